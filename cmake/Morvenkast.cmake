@@ -1,0 +1,61 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# Adds every folder below ROOT that holds a CMakeLists.txt, outermost first, skipping
+# folders whose parent already has one (the parent decides about its children).
+function(morvenkast_add_module_dirs root)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${root})
+  if(NOT EXISTS ${base})
+    return()
+  endif()
+  if(EXISTS ${base}/CMakeLists.txt)
+    add_subdirectory(${base})
+    return()
+  endif()
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS LIST_DIRECTORIES false ${base}/*/CMakeLists.txt)
+  list(SORT lists)
+  set(added "")
+  foreach(file IN LISTS lists)
+    get_filename_component(dir ${file} DIRECTORY)
+    if(dir MATCHES "/node_modules(/|$)")
+      continue()
+    endif()
+    set(covered FALSE)
+    foreach(prev IN LISTS added)
+      string(FIND "${dir}/" "${prev}/" pos)
+      if(pos EQUAL 0)
+        set(covered TRUE)
+      endif()
+    endforeach()
+    if(NOT covered)
+      add_subdirectory(${dir})
+      list(APPEND added ${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# morvenkast_module(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per module; its headers are included as "<module path>/<file>.h"
+# from the project root.
+function(morvenkast_module target)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${M_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+# morvenkast_test(<target> SOURCES ... [DEPS ...])
+# One GoogleTest program per module; every test case becomes its own CTest test.
+function(morvenkast_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# morvenkast_bench(<target> SOURCES ... [DEPS ...])
+function(morvenkast_bench target)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${B_SOURCES})
+  target_link_libraries(${target} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
