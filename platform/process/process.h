@@ -1,0 +1,63 @@
+#pragma once
+// Child processes: spawn, wait with a time-out, and "is it still running". The station starts
+// the native program and the maintenance helper, and the helper restarts the station; these are
+// the only operations they need. A child killed by a signal reports that signal in its error
+// text ("terminated by signal 9 (Killed)") where Windows would report an exit code.
+
+#include "core/common/result.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::process {
+
+struct SpawnOptions {
+    std::vector<std::string> args;                          // without the program itself
+    std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt)
+    std::optional<std::filesystem::path> working_dir;
+    bool detached = false;  // new session, so the child outlives its parent's process group
+};
+
+enum class WaitState { running, exited };
+
+struct WaitResult {
+    WaitState state = WaitState::running;
+    int exit_code = 0;             // valid when exited normally
+    std::optional<int> signal;     // set when the child was killed by a signal
+    std::string describe() const;  // "exit code N" or "terminated by signal N (name)"
+};
+
+// A started child. Destroying the handle neither kills nor waits for the child; a child that
+// is never waited for is reaped by wait_for/try_wait of a later handle or left to init when
+// detached.
+class Child {
+  public:
+    explicit Child(int pid) : pid_(pid) {}
+    int pid() const { return pid_; }
+    // Waits at most `timeout`; state is running when the child has not ended by then.
+    common::Result<WaitResult> wait_for(std::chrono::milliseconds timeout);
+    common::Result<WaitResult> wait();
+    common::Status kill();
+
+  private:
+    int pid_;
+    std::optional<WaitResult> done_;
+};
+
+// Starts `program` (a path; no search of PATH). Fails with "failed to start <program>: <cause>"
+// when the program cannot be executed (missing, not executable), reported synchronously.
+common::Result<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options = {});
+
+// True while a process with this id exists (for processes that are not our children, such as
+// the station the maintenance helper waits for).
+bool is_running(int pid);
+
+int current_pid();
+// Absolute path of the running program.
+common::Result<std::filesystem::path> current_executable();
+
+}  // namespace platform::process
