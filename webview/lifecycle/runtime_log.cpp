@@ -107,10 +107,7 @@ common::Status write_runtime_log(RuntimeState& state, std::string_view level,
         const fs::path current = state.folder_ / kRuntimeLogName;
         const fs::path previous = state.folder_ / kPreviousRuntimeLogName;
         std::error_code ec;
-        if (fs::exists(previous, ec) && !fs::remove(previous, ec) && ec) {
-            return common::fail("failed to remove previous runtime log " + previous.string(),
-                                ec.message());
-        }
+        fs::remove(previous, ec);  // a missing file is no error
         if (ec) {
             return common::fail("failed to remove previous runtime log " + previous.string(),
                                 ec.message());
