@@ -28,6 +28,13 @@ inline generator::GenerationPayload label_request(const std::string& config,
             parse_or_die(data)};
 }
 
+// A barcode "b" at (10, 50), 40 units high: at scale 2 its field starts at (20, 100).
+inline std::string barcode_element(const std::string& type, const std::string& value,
+                                   const std::string& extra = "", int w = 100) {
+    return R"({"id":"b","type":"barcode","x":10,"y":50,"w":)" + std::to_string(w) +
+           R"(,"h":40,"barcodeType":")" + type + R"(","value":")" + value + "\"" + extra + "}";
+}
+
 inline generator::PreparedGeneration prepare_or_die(const generator::GenerationPayload& p) {
     auto prepared = generator::prepare_generation(p.config, p.doc, p.data);
     EXPECT_TRUE(prepared) << (prepared ? "" : prepared.error().text);

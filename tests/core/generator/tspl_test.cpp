@@ -8,6 +8,7 @@
 
 namespace {
 
+using generator_test::barcode_element;
 using generator_test::label_request;
 using generator_test::prepare_or_die;
 
@@ -17,12 +18,6 @@ const std::string kFull = R"({"protocol":"tspl","compatibilityMode":"advanced")"
 std::string head(const std::string& gap = "2", int speed = 4, int density = 8) {
     return "SIZE 58 mm,40 mm\r\nGAP " + gap + " mm,0 mm\r\nDIRECTION 1\r\nREFERENCE 0,0\r\nSPEED " +
            std::to_string(speed) + "\r\nDENSITY " + std::to_string(density) + "\r\nCLS\r\n";
-}
-
-std::string barcode(const std::string& type, const std::string& value,
-                    const std::string& extra = "", int w = 100) {
-    return R"({"id":"b","type":"barcode","x":10,"y":50,"w":)" + std::to_string(w) +
-           R"(,"h":40,"barcodeType":")" + type + R"(","value":")" + value + "\"" + extra + "}";
 }
 
 TEST(Tspl, WritesEachElementKindExactly) {
@@ -35,7 +30,7 @@ TEST(Tspl, WritesEachElementKindExactly) {
         // The reference label of the ZPL writer, in TSPL: darkness 15 halves to density 8.
         {kSafe + R"(,"darkness":15)",
          R"({"id":"t","type":"text","x":10,"y":10,"w":0,"h":10,"text":"Net {{w}} kg","fontSize":14},)" +
-             barcode("code128", "A1", R"(,"showText":true)", 200),
+             barcode_element("code128", "A1", R"(,"showText":true)", 200),
          head() + "TEXT 20,20,\"0\",0,11,11,1,\"Net 1.25 kg\"\r\n"
                   "BARCODE 20,100,\"128\",80,1,0,7,14,\"A1\"\r\n"},
         {kSafe + R"(,"gapMm":3.456,"printSpeed":0,"darkness":30)", "", head("3.46", 1, 15)},
@@ -57,23 +52,25 @@ TEST(Tspl, WritesEachElementKindExactly) {
          head() + "BOX 0,0,100,20,1\r\n"},
         {kFull, R"({"id":"r","type":"rect","x":0,"y":0,"w":50,"h":10,"borderRadius":3})",
          head() + "BOX 0,0,100,20,2,6\r\n"},
-        {kSafe, barcode("code128", "ABCD"),
+        {kSafe, barcode_element("code128", "ABCD"),
          head() + "BARCODE 20,100,\"128\",80,0,0,2,4,\"ABCD\"\r\n"},
-        {kSafe, barcode("ean13", "4600000000003", R"(,"moduleWidth":3,"rotation":180)"),
+        {kSafe, barcode_element("ean13", "4600000000003", R"(,"moduleWidth":3,"rotation":180)"),
          head() + "BARCODE 20,100,\"EAN13\",80,0,180,3,6,\"4600000000003\"\r\n"},
-        {kSafe, barcode("ean8", "46000005", R"(,"moduleWidth":40)"),
+        {kSafe, barcode_element("ean8", "46000005", R"(,"moduleWidth":40)"),
          head() + "BARCODE 20,100,\"EAN8\",80,0,0,10,20,\"46000005\"\r\n"},
-        {kSafe, barcode("upca", "012345678905"),
+        {kSafe, barcode_element("upca", "012345678905"),
          head() + "BARCODE 20,100,\"UPCA\",80,0,0,2,4,\"012345678905\"\r\n"},
-        {kSafe, barcode("upce", "01234565"),
+        {kSafe, barcode_element("upce", "01234565"),
          head() + "BARCODE 20,100,\"UPCE\",80,0,0,3,6,\"01234565\"\r\n"},
-        {kSafe, barcode("code39", "AB1"), head() + "BARCODE 20,100,\"39\",80,0,0,2,4,\"AB1\"\r\n"},
-        {kSafe, barcode("itf", "1234", "", 1),
+        {kSafe, barcode_element("code39", "AB1"),
+         head() + "BARCODE 20,100,\"39\",80,0,0,2,4,\"AB1\"\r\n"},
+        {kSafe, barcode_element("itf", "1234", "", 1),
          head() + "BARCODE 20,100,\"25\",80,0,0,1,2,\"1234\"\r\n"},
-        {kFull, barcode("qr", "12345"), head() + "QRCODE 20,100,M,2,A,0,M2,S7,\"12345\"\r\n"},
-        {kFull, barcode("dm", "a~b", R"(,"rotation":270)"),
+        {kFull, barcode_element("qr", "12345"),
+         head() + "QRCODE 20,100,M,2,A,0,M2,S7,\"12345\"\r\n"},
+        {kFull, barcode_element("dm", "a~b", R"(,"rotation":270)"),
          head() + "DMATRIX 20,100,200,80,c126,x3,r270,\"a~~b\"\r\n"},
-        {kFull, barcode("dm", "x", R"(,"moduleWidth":1)"),
+        {kFull, barcode_element("dm", "x", R"(,"moduleWidth":1)"),
          head() + "DMATRIX 20,100,200,80,c126,x2,r0,\"x\"\r\n"},
     };
     for (const auto& c : cases) {
@@ -96,10 +93,10 @@ TEST(Tspl, RefusesWhatItCannotWriteWhenCalledDirectly) {
          "TSPL text requires bitmap: t"},
         {R"({"id":"t","type":"text","x":0,"y":0,"w":1,"h":1,"text":"a","fontWeight":"bold"})",
          "TSPL text requires bitmap: t"},
-        {barcode("gs1-128", "0104600000000000"), "TSPL barcode requires bitmap: b"},
-        {barcode("code128", "(01)04600000000000"), "TSPL barcode requires bitmap: b"},
-        {barcode("code128", "Ж"), "TSPL barcode requires bitmap: b"},
-        {barcode("pdf417", "x"), "native TSPL barcode is unsupported: pdf417"},
+        {barcode_element("gs1-128", "0104600000000000"), "TSPL barcode requires bitmap: b"},
+        {barcode_element("code128", "(01)04600000000000"), "TSPL barcode requires bitmap: b"},
+        {barcode_element("code128", "Ж"), "TSPL barcode requires bitmap: b"},
+        {barcode_element("pdf417", "x"), "native TSPL barcode is unsupported: pdf417"},
         {R"({"id":"g","type":"table","x":0,"y":0,"w":1,"h":1})",
          "native TSPL element is unsupported: table"},
     };
@@ -114,8 +111,8 @@ TEST(Tspl, RefusesWhatItCannotWriteWhenCalledDirectly) {
 }
 
 TEST(Tspl, SkipsBarcodesWithoutContentWhenCalledDirectly) {
-    const auto p = prepare_or_die(
-        label_request(kSafe + "}", "[" + barcode("code128", "{{empty}}") + "]", R"({"empty":""})"));
+    const auto p = prepare_or_die(label_request(
+        kSafe + "}", "[" + barcode_element("code128", "{{empty}}") + "]", R"({"empty":""})"));
     auto r = generator::map_tspl_elements(p, *generator::resolve_label_size(p));
     ASSERT_TRUE(r) << r.error().text;
     EXPECT_EQ(*r, head() + "PRINT 1,1\r\n");

@@ -8,6 +8,7 @@
 
 namespace {
 
+using generator_test::barcode_element;
 using generator_test::label_request;
 using generator_test::parse_or_die;
 using generator_test::prepare_or_die;
@@ -15,12 +16,6 @@ using generator_test::prepare_or_die;
 const std::string kSafe = R"({"protocol":"zpl","compatibilityMode":"compatible")";
 const std::string kFull = R"({"protocol":"zpl","compatibilityMode":"advanced")";
 const std::string kHead = "^XA\n^PW464\n^LL320\n^PON\n";
-
-std::string barcode(const std::string& type, const std::string& value,
-                    const std::string& extra = "") {
-    return R"({"id":"b","type":"barcode","x":10,"y":50,"w":100,"h":40,"barcodeType":")" + type +
-           R"(","value":")" + value + "\"" + extra + "}";
-}
 
 std::string zpl_for(const std::string& config, const std::string& elements,
                     const std::string& data = "{}") {
@@ -40,7 +35,7 @@ TEST(Zpl, WritesEachElementKindExactly) {
         // The reference label: a single-line text and a Code 128 whose "_" needs ^FH.
         {kSafe + R"(,"darkness":15)",
          R"({"id":"t","type":"text","x":10,"y":10,"w":0,"h":10,"text":"Net {{w}} kg","fontSize":14},)" +
-             barcode("code128", "A_1", R"(,"showText":true)"),
+             barcode_element("code128", "A_1", R"(,"showText":true)"),
          "^MD15\n^FO20,20^A0N,28,28^FDNet 1.25 kg^FS\n"
          "^FO20,100^BY2,3.0,80^BCN,80,Y,N,N^FH_^FDA_5F1^FS\n"},
         {kSafe + R"(,"darkness":12.5,"printSpeed":4)", "", "^MD12.5\n^PR4\n"},
@@ -60,19 +55,20 @@ TEST(Zpl, WritesEachElementKindExactly) {
         {kFull,
          R"({"id":"t","type":"text","x":0,"y":0,"w":0,"h":10,"text":"Молоко","rotation":270})",
          "^CI28\n^FO0,0^A0B,24,24^FDМолоко^FS\n"},
-        {kSafe, barcode("ean13", "4600000000003"),
+        {kSafe, barcode_element("ean13", "4600000000003"),
          "^FO20,100^BY2,3.0,80^BEN,80,N,N^FD4600000000003^FS\n"},
-        {kSafe, barcode("ean8", "{{code}}"), "^FO20,100^BY2,3.0,80^B8N,80,N,N^FD46000005^FS\n"},
-        {kSafe, barcode("upca", "012345678905"),
+        {kSafe, barcode_element("ean8", "{{code}}"),
+         "^FO20,100^BY2,3.0,80^B8N,80,N,N^FD46000005^FS\n"},
+        {kSafe, barcode_element("upca", "012345678905"),
          "^FO20,100^BY2,3.0,80^BUN,80,N,N,Y^FD012345678905^FS\n"},
-        {kSafe, barcode("upce", "01234565", R"(,"showText":true)"),
+        {kSafe, barcode_element("upce", "01234565", R"(,"showText":true)"),
          "^FO20,100^BY2,3.0,80^B9N,80,Y,N,Y^FD01234565^FS\n"},
-        {kSafe, barcode("code39", "AB-12", R"(,"rotation":180)"),
+        {kSafe, barcode_element("code39", "AB-12", R"(,"rotation":180)"),
          "^FO20,100^BY2,3.0,80^B3I,N,80,N,N^FDAB-12^FS\n"},
-        {kSafe, barcode("itf14", "12345678901231"),
+        {kSafe, barcode_element("itf14", "12345678901231"),
          "^FO20,100^BY2,3.0,80^B2N,80,N,N,N^FD12345678901231^FS\n"},
-        {kFull, barcode("qrcode", "12345"), "^CI28\n^FO20,100^BQN,2,4^FDQA,12345^FS\n"},
-        {kFull, barcode("datamatrix", "ABC", R"(,"rotation":90)"),
+        {kFull, barcode_element("qrcode", "12345"), "^CI28\n^FO20,100^BQN,2,4^FDQA,12345^FS\n"},
+        {kFull, barcode_element("datamatrix", "ABC", R"(,"rotation":90)"),
          "^CI28\n^FO20,100^BXR,4,200^FDABC^FS\n"},
         // Rounding is a degree 0..8 of half the shorter side: 6 dots of 10 is 4.8, so 5.
         {kFull,
@@ -136,7 +132,7 @@ TEST(Zpl, RefusesWhatItCannotWriteWhenCalledDirectly) {
     const Case cases[] = {
         {R"({"id":"g","type":"table","x":0,"y":0,"w":1,"h":1})",
          "native ZPL element is unsupported: table"},
-        {barcode("pdf417", "x"), "native ZPL barcode is unsupported: pdf417"},
+        {barcode_element("pdf417", "x"), "native ZPL barcode is unsupported: pdf417"},
     };
     for (const auto& c : cases) {
         const auto p = prepare_or_die(label_request(kFull + "}", "[" + c.element + "]"));
