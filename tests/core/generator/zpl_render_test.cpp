@@ -9,6 +9,7 @@
 
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
