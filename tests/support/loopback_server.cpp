@@ -27,6 +27,10 @@ LoopbackConnection::~LoopbackConnection() {
     close();
 }
 
+void LoopbackConnection::end_stream() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
 void LoopbackConnection::close() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }

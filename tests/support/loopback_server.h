@@ -25,6 +25,9 @@ class LoopbackConnection {
     std::string read_some(std::chrono::milliseconds timeout);
     // Reads until `count` bytes have arrived or `timeout` has passed.
     std::string read_at_least(std::size_t count, std::chrono::milliseconds timeout);
+    // Sends the end of the stream (FIN) but keeps reading; the peer sees an orderly close even
+    // when bytes it sent are still unread here (a plain close would reset the connection).
+    void end_stream();
     void close();
 
   private:
