@@ -13,6 +13,13 @@ void put_present(json::OrderedJson& object, const char* key, const std::optional
     if (value) object[key] = *value;
 }
 
+template <class T, class Write>
+json::OrderedJson array_of(const std::vector<T>& items, Write write) {
+    json::OrderedJson out = json::OrderedJson::array();
+    for (const auto& item : items) out.push_back(write(item));
+    return out;
+}
+
 }  // namespace
 
 json::OrderedJson reading_json(const ScaleReading& reading) {
@@ -51,9 +58,7 @@ json::OrderedJson protocol_info_json(const ScaleProtocolInfo& info) {
 }
 
 json::OrderedJson protocols_json() {
-    json::OrderedJson out = json::OrderedJson::array();
-    for (const auto& info : protocol_infos()) out.push_back(protocol_info_json(info));
-    return out;
+    return array_of(protocol_infos(), protocol_info_json);
 }
 
 json::OrderedJson port_list_entry_json(const PortListEntry& e) {
@@ -69,9 +74,7 @@ json::OrderedJson port_list_entry_json(const PortListEntry& e) {
 }
 
 json::OrderedJson port_list_json(const std::vector<PortListEntry>& entries) {
-    json::OrderedJson out = json::OrderedJson::array();
-    for (const auto& e : entries) out.push_back(port_list_entry_json(e));
-    return out;
+    return array_of(entries, port_list_entry_json);
 }
 
 }  // namespace scale

@@ -129,33 +129,11 @@ std::optional<double> parse_decimal(std::string_view text) {
     return value;
 }
 
-const Regex& cas_regex() {
-    static const Regex r(CAS_REGEX);
-    return r;
-}
-const Regex& p1_regex() {
-    static const Regex r(MASSA_P1_REGEX);
-    return r;
-}
-const Regex& atb_regex() {
-    static const Regex r(MASSA_ATB_REGEX);
-    return r;
-}
-const Regex& and_regex() {
-    static const Regex r(AND_REGEX);
-    return r;
-}
-const Regex& decimal_regex() {
-    static const Regex r(DECIMAL_REGEX);
-    return r;
-}
-const Regex& common_ascii_regex() {
-    static const Regex r(COMMON_ASCII_REGEX);
-    return r;
-}
-const Regex& dini_regex() {
-    static const Regex r(DINI_ARGEO_REGEX);
-    return r;
+// Each pattern is compiled on first use and shared by all threads afterwards.
+template <const std::string_view& Pattern>
+const Regex& compiled() {
+    static const Regex regex(Pattern);
+    return regex;
 }
 
 bool contains_s(std::string_view text) {
@@ -163,7 +141,7 @@ bool contains_s(std::string_view text) {
 }
 
 std::optional<ScaleReading> decimal_in(std::string_view text, bool stable) {
-    auto m = decimal_regex().search(text);
+    auto m = compiled<DECIMAL_REGEX>().search(text);
     if (!m) return std::nullopt;
     auto w = parse_signed_weight(m->group(1), m->group(2));
     if (!w) return std::nullopt;
@@ -171,7 +149,7 @@ std::optional<ScaleReading> decimal_in(std::string_view text, bool stable) {
 }
 
 std::optional<ScaleReading> parse_cas(std::string_view text) {
-    auto m = cas_regex().search(text);
+    auto m = compiled<CAS_REGEX>().search(text);
     if (!m) return std::nullopt;
     auto w = parse_signed_weight(m->group(2), m->group(3));
     if (!w) return std::nullopt;
@@ -180,7 +158,7 @@ std::optional<ScaleReading> parse_cas(std::string_view text) {
 }
 
 std::optional<ScaleReading> parse_p1(std::string_view text) {
-    auto m = p1_regex().search(text);
+    auto m = compiled<MASSA_P1_REGEX>().search(text);
     if (!m) return decimal_in(text, contains_s(text));
     auto w = parse_signed_weight(m->group(2), m->group(3));
     if (!w) return std::nullopt;
@@ -189,7 +167,7 @@ std::optional<ScaleReading> parse_p1(std::string_view text) {
 }
 
 std::optional<ScaleReading> parse_atb(std::string_view text) {
-    auto m = atb_regex().search(text);
+    auto m = compiled<MASSA_ATB_REGEX>().search(text);
     if (!m) return std::nullopt;
     auto w = parse_signed_weight(m->group(1), m->group(2));
     if (!w) return std::nullopt;
@@ -197,7 +175,7 @@ std::optional<ScaleReading> parse_atb(std::string_view text) {
 }
 
 std::optional<ScaleReading> parse_and(std::string_view text) {
-    auto m = and_regex().search(text);
+    auto m = compiled<AND_REGEX>().search(text);
     if (!m || m->group(1) == "OL") return std::nullopt;
     auto w = parse_signed_weight(m->group(2), m->group(3));
     if (!w) return std::nullopt;
@@ -205,7 +183,7 @@ std::optional<ScaleReading> parse_and(std::string_view text) {
 }
 
 std::optional<ScaleReading> parse_dibal(std::string_view text) {
-    auto m = decimal_regex().search(text);
+    auto m = compiled<DECIMAL_REGEX>().search(text);
     if (!m || m->group(1).empty()) return std::nullopt;
     auto w = parse_signed_weight(m->group(1), m->group(2));
     if (!w) return std::nullopt;
@@ -213,7 +191,7 @@ std::optional<ScaleReading> parse_dibal(std::string_view text) {
 }
 
 std::optional<ScaleReading> parse_common_ascii(std::string_view text) {
-    auto m = common_ascii_regex().search(text);
+    auto m = compiled<COMMON_ASCII_REGEX>().search(text);
     if (!m) return std::nullopt;
     auto w = parse_signed_weight(m->group(1), m->group(2));
     if (!w) return std::nullopt;
@@ -221,7 +199,7 @@ std::optional<ScaleReading> parse_common_ascii(std::string_view text) {
 }
 
 std::optional<ScaleReading> parse_dini(std::string_view text) {
-    auto m = dini_regex().search(text);
+    auto m = compiled<DINI_ARGEO_REGEX>().search(text);
     if (!m) return std::nullopt;
     std::string_view status = m->group(1);
     if (status != "ST" && status != "US") return std::nullopt;

@@ -152,17 +152,18 @@ class Worker {
         while (current()) {
             state_.reconnect_attempts.fetch_add(1);
             status(ScaleStatus::reconnecting);
-            auto transport = open_transport();
             std::string failure;
-            if (!transport) {
-                failure = transport.error().text;
-            } else {
-                auto run = connection_run(**transport);
-                if (run) return;  // stopped or replaced
-                failure = run.error().text;
-            }
+            {
+                auto transport = open_transport();
+                if (!transport) {
+                    failure = transport.error().text;
+                } else {
+                    auto run = connection_run(**transport);
+                    if (run) return;  // stopped or replaced
+                    failure = run.error().text;
+                }
+            }  // the port or socket is released before the pause
             if (!current()) return;
-            transport = common::fail("");  // release the port before pausing
             status(ScaleStatus::disconnected);
             report(failure);
             bool stopped = sleep_unless_stopped(stop_, pause);
