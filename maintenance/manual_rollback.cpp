@@ -58,7 +58,8 @@ common::Result<Rollback> safety_backup(const ApplyPlan& plan, const Rollback& re
         }
         safety.entries.push_back(std::move(saved));
     }
-    if (auto written = native_update::write_rollback_record(safety_folder / "rollback.json", safety);
+    if (auto written =
+            native_update::write_rollback_record(safety_folder / "rollback.json", safety);
         !written) {
         return std::unexpected(written.error());
     }
@@ -149,13 +150,15 @@ common::Status manual_rollback(const ApplyPlan& plan) {
             ec) {
             return common::fail("clear completed rollback marker", ec.message());
         }
-        return write_status(plan, "manually-rolled-back", "Предыдущая версия и данные восстановлены");
+        return write_status(plan, "manually-rolled-back",
+                            "Предыдущая версия и данные восстановлены");
     }
 
     terminate_station(*station);
     if (auto back = restore_current_state(plan, *safety, safety_data); !back) return back;
-    if (auto s = write_status(plan, kCancelled,
-                              "Восстановленная версия не прошла проверку; текущее состояние возвращено");
+    if (auto s =
+            write_status(plan, kCancelled,
+                         "Восстановленная версия не прошла проверку; текущее состояние возвращено");
         !s) {
         return s;
     }

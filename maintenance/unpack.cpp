@@ -29,8 +29,7 @@ common::Status extract(const native_update::ZipArchive& archive, std::uint64_t i
     stdfs::create_directories(destination.parent_path(), ec);
     if (ec) return common::fail(ec.message());
     stdfs::remove(destination, ec);  // a repeated name: the later entry's content wins
-    int fd = ::open(destination.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     executable ? 0755 : 0644);
     if (fd < 0) return common::fail(platform::fs::errno_text(errno));
     auto written = archive.read(index, [&](std::string_view chunk) -> common::Status {
@@ -134,7 +133,8 @@ common::Result<Rollback> unpack_and_replace(const ApplyPlan& plan, std::string_v
         }
     }
     bool has_launcher = false;
-    for (const auto& file : files) has_launcher = has_launcher || same_path(file, plan.launch_executable);
+    for (const auto& file : files)
+        has_launcher = has_launcher || same_path(file, plan.launch_executable);
     if (!has_launcher) return common::fail("package does not contain launch executable");
 
     const stdfs::path saved = plan.transaction_root / "binary-backup";

@@ -83,7 +83,8 @@ common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& t
         if (n == 0) break;
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n)) {
-            ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
+            ssize_t w =
+                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return errno_failure(errno);

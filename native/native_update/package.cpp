@@ -44,7 +44,9 @@ struct DigestDeleter {
 class Sha256 {
   public:
     Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr); }
-    void update(std::string_view bytes) { EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()); }
+    void update(std::string_view bytes) {
+        EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size());
+    }
     std::string hex() {
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int len = 0;

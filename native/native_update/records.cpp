@@ -64,17 +64,16 @@ constexpr FieldSpec kMetadataFields[] = {{"schema"}, {"version"}, {"platform"}};
 constexpr RecordSpec kMetadata{"PackageMetadata", kMetadataFields};
 
 constexpr FieldSpec kPlanFields[] = {
-    {"schema"},          {"packageVersion"}, {"packageSignature"}, {"packageSha256"},
-    {"packageSize"},     {"archivePath"},    {"installRoot"},      {"launchExecutable"},
-    {"healthMarker"},    {"healthToken"},    {"statusPath"},       {"transactionRoot"},
-    {"dataRoot"},        {"dataBackup"},     {"parentPid"},        {"startupTimeoutSeconds"}};
+    {"schema"},       {"packageVersion"}, {"packageSignature"}, {"packageSha256"},
+    {"packageSize"},  {"archivePath"},    {"installRoot"},      {"launchExecutable"},
+    {"healthMarker"}, {"healthToken"},    {"statusPath"},       {"transactionRoot"},
+    {"dataRoot"},     {"dataBackup"},     {"parentPid"},        {"startupTimeoutSeconds"}};
 constexpr RecordSpec kPlan{"ApplyPlan", kPlanFields};
 
 constexpr FieldSpec kEntryFields[] = {{"relativePath"}, {"existed"}, {"sha256", false}};
 constexpr RecordSpec kEntry{"RollbackEntry", kEntryFields};
 
-constexpr FieldSpec kRollbackFields[] = {
-    {"schema"}, {"version"}, {"transactionRoot"}, {"entries"}};
+constexpr FieldSpec kRollbackFields[] = {{"schema"}, {"version"}, {"transactionRoot"}, {"entries"}};
 constexpr RecordSpec kRollback{"Rollback", kRollbackFields};
 
 common::Result<RollbackEntry> read_entry(const RecordReader& r, const Node& node) {
@@ -95,7 +94,8 @@ common::Result<RollbackEntry> read_entry(const RecordReader& r, const Node& node
 
 // Paths go into records as their text; a path that is not UTF-8 cannot be stored.
 common::Result<std::string> path_text(const stdfs::path& path) {
-    if (!is_valid_utf8(path.native())) return common::fail("path contains invalid UTF-8 characters");
+    if (!is_valid_utf8(path.native()))
+        return common::fail("path contains invalid UTF-8 characters");
     return path.native();
 }
 
@@ -239,9 +239,12 @@ common::Result<std::string> serialize_apply_plan(const ApplyPlan& p) {
     o["packageSha256"] = p.package_sha256;
     o["packageSize"] = p.package_size;
     const std::pair<const char*, const stdfs::path*> paths[] = {
-        {"archivePath", &p.archive_path},         {"installRoot", &p.install_root},
-        {"healthMarker", &p.health_marker},       {"statusPath", &p.status_path},
-        {"transactionRoot", &p.transaction_root}, {"dataRoot", &p.data_root},
+        {"archivePath", &p.archive_path},
+        {"installRoot", &p.install_root},
+        {"healthMarker", &p.health_marker},
+        {"statusPath", &p.status_path},
+        {"transactionRoot", &p.transaction_root},
+        {"dataRoot", &p.data_root},
         {"dataBackup", &p.data_backup}};
     std::map<std::string, std::string> path_texts;
     for (const auto& [key, path] : paths) {

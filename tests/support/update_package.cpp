@@ -51,16 +51,17 @@ std::filesystem::path test_update_secret_key() {
 
 std::filesystem::path generate_minisign_key(const std::filesystem::path& folder) {
     auto secret = folder / "other.sec";
-    run("minisign -G -W -f -p " + shell_quoted(folder / "other.pub") + " -s " + shell_quoted(secret) +
-        " >/dev/null 2>&1");
+    run("minisign -G -W -f -p " + shell_quoted(folder / "other.pub") + " -s " +
+        shell_quoted(secret) + " >/dev/null 2>&1");
     return secret;
 }
 
 std::string minisign_signature_base64(const std::filesystem::path& file,
                                       const std::filesystem::path& secret_key, bool legacy) {
     auto sig = file.string() + ".minisig";
-    run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + shell_quoted(secret_key) + " -m " +
-        shell_quoted(file) + " -x " + shell_quoted(sig) + " -t 'morvenkast test package' >/dev/null 2>&1");
+    run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + shell_quoted(secret_key) +
+        " -m " + shell_quoted(file) + " -x " + shell_quoted(sig) +
+        " -t 'morvenkast test package' >/dev/null 2>&1");
     std::string text = read_text(sig);
     std::filesystem::remove(sig);
     return base64(text);

@@ -28,8 +28,7 @@ std::filesystem::path generate_minisign_key(const std::filesystem::path& folder)
 // Signs `file` with `secret_key` and returns the signature file's text in standard Base64,
 // the form manifests and plans carry. `legacy` makes a signature over the raw data.
 std::string minisign_signature_base64(const std::filesystem::path& file,
-                                      const std::filesystem::path& secret_key,
-                                      bool legacy = false);
+                                      const std::filesystem::path& secret_key, bool legacy = false);
 
 std::string base64(const std::string& bytes);
 std::string sha256_hex_of_file(const std::filesystem::path& path);

@@ -33,9 +33,9 @@ TEST(DataBackup, CopiesTableFilesAndOutboxAndForgetsVanishedOnes) {
     support::write_text(data / "outbox" / "a" / "r1.json", "r1");
     support::write_text(data / "outbox" / "r2.json", "r2");
     ASSERT_TRUE(backup_data(data, backup));
-    EXPECT_EQ(names_in(backup),
-              (std::vector<std::string>{"client_data.db", "client_data.db-wal", "outbox", "outbox/a",
-                                        "outbox/a/r1.json", "outbox/r2.json", "printer-config.json"}));
+    EXPECT_EQ(names_in(backup), (std::vector<std::string>{
+                                    "client_data.db", "client_data.db-wal", "outbox", "outbox/a",
+                                    "outbox/a/r1.json", "outbox/r2.json", "printer-config.json"}));
 
     stdfs::remove(data / "client_data.db-wal");
     stdfs::remove(data / "outbox" / "r2.json");
@@ -109,7 +109,10 @@ class RollbackValidation : public ::testing::Test {
         plan.transaction_root = transaction;
         plan.data_backup = transaction / "data-backup";
         plan.install_root = install;
-        record = {1, "2.1.0", transaction.string() + "/", {{"bin/app", true, ""}, {"new.dll", false, ""}}};
+        record = {1,
+                  "2.1.0",
+                  transaction.string() + "/",
+                  {{"bin/app", true, ""}, {"new.dll", false, ""}}};
         record.entries[0].sha256 = *sha256_file(transaction / "binary-backup" / "bin" / "app");
         for (char& c : record.entries[0].sha256) c = static_cast<char>(std::toupper(c));
     }
@@ -127,27 +130,44 @@ TEST_F(RollbackValidation, RefusesEachBrokenInvariant) {
         std::string error_prefix;
     } cases[] = {
         {"schema", [](ApplyPlan&, Rollback& r) { r.schema = 2; }, "unsupported rollback schema"},
-        {"launcher", [](ApplyPlan& p, Rollback&) { p.launch_executable = "bin/x"; }, "expected a single file name"},
-        {"token", [](ApplyPlan& p, Rollback&) { p.health_token = std::string(15, 't'); }, "invalid rollback health token"},
-        {"install", [&](ApplyPlan& p, Rollback&) { p.install_root = dir / "nowhere"; }, "canonicalize rollback install root: "},
-        {"empty", [](ApplyPlan&, Rollback& r) { r.entries.clear(); }, "rollback transaction boundaries are invalid"},
-        {"outside", [&](ApplyPlan& p, Rollback& r) {
+        {"launcher", [](ApplyPlan& p, Rollback&) { p.launch_executable = "bin/x"; },
+         "expected a single file name"},
+        {"token", [](ApplyPlan& p, Rollback&) { p.health_token = std::string(15, 't'); },
+         "invalid rollback health token"},
+        {"install", [&](ApplyPlan& p, Rollback&) { p.install_root = dir / "nowhere"; },
+         "canonicalize rollback install root: "},
+        {"empty", [](ApplyPlan&, Rollback& r) { r.entries.clear(); },
+         "rollback transaction boundaries are invalid"},
+        {"outside",
+         [&](ApplyPlan& p, Rollback& r) {
              stdfs::create_directories(dir / "elsewhere" / "data-backup");
              p.transaction_root = r.transaction_root = dir / "elsewhere";
              p.data_backup = dir / "elsewhere" / "data-backup";
-         }, "rollback transaction boundaries are invalid"},
-        {"other record", [&](ApplyPlan&, Rollback& r) {
+         },
+         "rollback transaction boundaries are invalid"},
+        {"other record",
+         [&](ApplyPlan&, Rollback& r) {
              stdfs::create_directories(data / "updates" / "transactions" / "t2");
              r.transaction_root = data / "updates" / "transactions" / "t2";
-         }, "rollback transaction boundaries are invalid"},
-        {"unsafe", [](ApplyPlan&, Rollback& r) { r.entries[1].relative_path = "../x"; }, "unsafe rollback path: ../x"},
-        {"duplicate", [](ApplyPlan&, Rollback& r) { r.entries[1].relative_path = "bin\\app"; }, "rollback contains duplicate file entries"},
-        {"missing copy", [](ApplyPlan&, Rollback& r) { r.entries[1].existed = true; }, "rollback binary backup is incomplete: new.dll"},
-        {"digest", [](ApplyPlan&, Rollback& r) { r.entries[0].sha256[0] = r.entries[0].sha256[0] == '0' ? '1' : '0'; },
+         },
+         "rollback transaction boundaries are invalid"},
+        {"unsafe", [](ApplyPlan&, Rollback& r) { r.entries[1].relative_path = "../x"; },
+         "unsafe rollback path: ../x"},
+        {"duplicate", [](ApplyPlan&, Rollback& r) { r.entries[1].relative_path = "bin\\app"; },
+         "rollback contains duplicate file entries"},
+        {"missing copy", [](ApplyPlan&, Rollback& r) { r.entries[1].existed = true; },
+         "rollback binary backup is incomplete: new.dll"},
+        {"digest",
+         [](ApplyPlan&, Rollback& r) {
+             r.entries[0].sha256[0] = r.entries[0].sha256[0] == '0' ? '1' : '0';
+         },
          "rollback binary checksum mismatch: bin/app"},
-        {"database", [&](ApplyPlan&, Rollback&) {
-             support::write_text(transaction / "data-backup" / "client_data.db", std::string(4096, 'x'));
-         }, "database recovery snapshot"},
+        {"database",
+         [&](ApplyPlan&, Rollback&) {
+             support::write_text(transaction / "data-backup" / "client_data.db",
+                                 std::string(4096, 'x'));
+         },
+         "database recovery snapshot"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -156,7 +176,8 @@ TEST_F(RollbackValidation, RefusesEachBrokenInvariant) {
         c.change(p, r);
         auto result = validate_rollback(p, r);
         ASSERT_FALSE(result) << c.name;
-        EXPECT_NE(result.error().text.find(c.error_prefix), std::string::npos) << c.name << ": " << result.error().text;
+        EXPECT_NE(result.error().text.find(c.error_prefix), std::string::npos)
+            << c.name << ": " << result.error().text;
     }
     // Letter case differs: not the same file on this platform.
     SetUp();

@@ -13,10 +13,18 @@ TEST(SingleFileName, AcceptsOnlyOnePlainName) {
     struct Case {
         const char* text;
         bool ok;
-    } cases[] = {{"run.exe", true},  {"package.mkupdate", true}, {"run.exe\\", true},
-                 {"tools\\run.exe", false}, {"tools/run.exe", false}, {"..", false},
-                 {".", false},       {"C:run.exe", false},       {"\\run.exe", false},
-                 {"/run", false},    {"", false},                {"\\\\server\\share", false}};
+    } cases[] = {{"run.exe", true},
+                 {"package.mkupdate", true},
+                 {"run.exe\\", true},
+                 {"tools\\run.exe", false},
+                 {"tools/run.exe", false},
+                 {"..", false},
+                 {".", false},
+                 {"C:run.exe", false},
+                 {"\\run.exe", false},
+                 {"/run", false},
+                 {"", false},
+                 {"\\\\server\\share", false}};
     for (const auto& c : cases) {
         auto r = single_file_name(c.text);
         EXPECT_EQ(r.has_value(), c.ok) << c.text;
@@ -85,7 +93,8 @@ TEST(AtomicPublish, RefusesUnusableTargetsAndMissingSources) {
     stdfs::create_directories(dir / "busy" / "inner");
     auto blocked = atomic_publish(dir / "src", dir / "busy");
     ASSERT_FALSE(blocked);
-    EXPECT_TRUE(blocked.error().text.starts_with("atomically publish update file: ")) << blocked.error().text;
+    EXPECT_TRUE(blocked.error().text.starts_with("atomically publish update file: "))
+        << blocked.error().text;
     EXPECT_TRUE(stdfs::exists(dir / "busy.update-new"));
 }
 

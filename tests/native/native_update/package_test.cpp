@@ -1,5 +1,5 @@
-#include "native/native_update/minisign.h"
 #include "native/native_update/package.h"
+#include "native/native_update/minisign.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/update_package.h"
 
@@ -26,7 +26,8 @@ class PackageVerification : public ::testing::Test {
         NativeUpdateArtifact a;
         a.size = stdfs::file_size(package);
         a.sha256 = support::sha256_hex_of_file(package);
-        a.signature = support::minisign_signature_base64(package, support::test_update_secret_key());
+        a.signature =
+            support::minisign_signature_base64(package, support::test_update_secret_key());
         return a;
     }
     NativeUpdateArtifact good() {
@@ -54,15 +55,48 @@ TEST_F(PackageVerification, RefusesSizeDigestAndSignatureFaults) {
         NativeUpdateArtifact artifact;
         const char* error_prefix;
     } cases[] = {
-        {"size", [&] { auto x = a; x.size += 1; return x; }(), "offline package size or SHA-256 mismatch"},
-        {"digest", [&] { auto x = a; x.sha256[0] = x.sha256[0] == '0' ? '1' : '0'; return x; }(),
+        {"size",
+         [&] {
+             auto x = a;
+             x.size += 1;
+             return x;
+         }(),
          "offline package size or SHA-256 mismatch"},
-        {"not base64", [&] { auto x = a; x.signature = "%%%"; return x; }(), "decode signature: "},
-        {"not a signature", [&] { auto x = a; x.signature = support::base64("hello"); return x; }(),
+        {"digest",
+         [&] {
+             auto x = a;
+             x.sha256[0] = x.sha256[0] == '0' ? '1' : '0';
+             return x;
+         }(),
+         "offline package size or SHA-256 mismatch"},
+        {"not base64",
+         [&] {
+             auto x = a;
+             x.signature = "%%%";
+             return x;
+         }(),
+         "decode signature: "},
+        {"not a signature",
+         [&] {
+             auto x = a;
+             x.signature = support::base64("hello");
+             return x;
+         }(),
          "signature: "},
-        {"other key", [&] { auto x = a; x.signature = support::minisign_signature_base64(package, other_key); return x; }(),
+        {"other key",
+         [&] {
+             auto x = a;
+             x.signature = support::minisign_signature_base64(package, other_key);
+             return x;
+         }(),
          "signature verification failed: "},
-        {"legacy", [&] { auto x = a; x.signature = support::minisign_signature_base64(package, support::test_update_secret_key(), true); return x; }(),
+        {"legacy",
+         [&] {
+             auto x = a;
+             x.signature = support::minisign_signature_base64(
+                 package, support::test_update_secret_key(), true);
+             return x;
+         }(),
          "signature verification failed: legacy"},
     };
     for (const auto& c : cases) {
@@ -72,7 +106,8 @@ TEST_F(PackageVerification, RefusesSizeDigestAndSignatureFaults) {
     }
     auto missing = verify_offline_package(dir / "absent", a, "2.1.0");
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().text.starts_with("inspect package " + (dir / "absent").string() + ": "));
+    EXPECT_TRUE(
+        missing.error().text.starts_with("inspect package " + (dir / "absent").string() + ": "));
 }
 
 TEST_F(PackageVerification, RefusesChangedByteAndAlteredTrustedComment) {
@@ -81,7 +116,8 @@ TEST_F(PackageVerification, RefusesChangedByteAndAlteredTrustedComment) {
     bytes[bytes.size() / 2] ^= 1;
     auto changed = verify_package_signature_bytes(bytes, a.signature);
     ASSERT_FALSE(changed);
-    EXPECT_EQ(changed.error().text, "signature verification failed: signature does not match the data");
+    EXPECT_EQ(changed.error().text,
+              "signature verification failed: signature does not match the data");
 
     std::string sig_text = *decode_base64(a.signature);
     auto at = sig_text.find("morvenkast test package");
@@ -97,15 +133,21 @@ TEST_F(PackageVerification, ChecksSignedMetadataAfterSignature) {
         std::vector<support::ZipItem> items;
         const char* error_prefix;
     } cases[] = {
-        {{{".morvenkast-update.json", metadata("v2.1.0")}}, "signed package metadata does not match the update manifest"},
-        {{{".morvenkast-update.json", metadata("2.1.0+build")}}, "signed package metadata does not match the update manifest"},
-        {{{".morvenkast-update.json", metadata("2.1.0", "WINDOWS-X86_64")}}, "signed package metadata does not match"},
-        {{{".morvenkast-update.json", metadata("2.1.0", "windows-x86_64", 2)}}, "signed package metadata does not match"},
+        {{{".morvenkast-update.json", metadata("v2.1.0")}},
+         "signed package metadata does not match the update manifest"},
+        {{{".morvenkast-update.json", metadata("2.1.0+build")}},
+         "signed package metadata does not match the update manifest"},
+        {{{".morvenkast-update.json", metadata("2.1.0", "WINDOWS-X86_64")}},
+         "signed package metadata does not match"},
+        {{{".morvenkast-update.json", metadata("2.1.0", "windows-x86_64", 2)}},
+         "signed package metadata does not match"},
         {{{".morvenkast-update.json", R"({"schema":1,"version":"2.1.0"})"}},
          "parse signed package metadata: missing field `platform`"},
-        {{{"sub/.morvenkast-update.json", metadata("2.1.0")}}, "read signed package metadata entry: "},
+        {{{"sub/.morvenkast-update.json", metadata("2.1.0")}},
+         "read signed package metadata entry: "},
         {{{".MORVENKAST-update.json", metadata("2.1.0")}}, "read signed package metadata entry: "},
-        {{{".morvenkast-update.json", metadata("2.1.0") + std::string(4097 - metadata("2.1.0").size(), ' ')}},
+        {{{".morvenkast-update.json",
+           metadata("2.1.0") + std::string(4097 - metadata("2.1.0").size(), ' ')}},
          "signed package metadata exceeds size limit"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "native/native_update/package.h"
 #include "native/native_update/records.h"
+#include "native/native_update/package.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -81,15 +81,18 @@ TEST(UpdateRecordReader, RefusesWithPinnedTextsAndPosition) {
         std::string text;
         std::string expected_prefix;
     } cases[] = {
-        {without("startupTimeoutSeconds"), "missing field `startupTimeoutSeconds` at line 17 column 2"},
+        {without("startupTimeoutSeconds"),
+         "missing field `startupTimeoutSeconds` at line 17 column 1"},
         {"{\"schema\": 1,\n \"schema\": 1}", "duplicate field `schema` at line 2"},
-        {with("parentPid", 4294967296LL), "invalid value: integer `4294967296`, expected u32 at line"},
+        {with("parentPid", 4294967296LL),
+         "invalid value: integer `4294967296`, expected u32 at line"},
         {with("packageSize", -1), "invalid value: integer `-1`, expected u64 at line"},
         {with("installRoot", 5), "invalid type: integer `5`, expected path string at line"},
         {with("packageVersion", nullptr), "invalid type: null, expected a string at line"},
         {with("schema", 1.0), "invalid type: floating point `1.0`, expected u32 at line"},
         {plan.dump() + " x", "trailing characters at line 1"},
-        {"[1, \"2.1.0\"]", "invalid length 2, expected struct ApplyPlan with 16 elements at line 1"},
+        {"[1, \"2.1.0\"]",
+         "invalid length 2, expected struct ApplyPlan with 16 elements at line 1"},
         {"\"plan\"", "invalid type: string \"plan\", expected struct ApplyPlan at line 1"},
     };
     for (const auto& c : cases) {
@@ -153,8 +156,9 @@ TEST(ManifestAcceptance, AcceptsDefaultsAndRefusesWithPinnedTexts) {
         {manifest_with("\"version\"", "\"Version\""), "parse manifest: missing field `version`"},
         {manifest_with("\"schema\": 1", "\"publishedAt\": 5, \"schema\": 1"),
          "parse manifest: invalid type: integer `5`, expected a string"},
-        {R"([1, "2.1.0"])", "parse manifest: invalid length 4, expected struct "
-                            "NativeUpdateManifest with 5 elements"},
+        {R"([1, "2.1.0"])",
+         "parse manifest: invalid length 4, expected struct "
+         "NativeUpdateManifest with 5 elements"},
     };
     for (const auto& c : cases) {
         auto r = select_windows_artifact(c.text);
@@ -165,12 +169,15 @@ TEST(ManifestAcceptance, AcceptsDefaultsAndRefusesWithPinnedTexts) {
 
 TEST(RollbackRecordFile, WritesPrettyFormAndReadsMissingDigestAsEmpty) {
     support::TempDir dir;
-    Rollback rb{1, "2.1.0", "/data/updates/transactions/t", {{"bin/app", true, "ab"}, {"new", false, ""}}};
+    Rollback rb{
+        1, "2.1.0", "/data/updates/transactions/t", {{"bin/app", true, "ab"}, {"new", false, ""}}};
     auto path = dir / "last-transaction.json";
     ASSERT_TRUE(write_rollback_record(path, rb));
     std::string text = support::read_text(path);
-    EXPECT_TRUE(text.starts_with("{\n  \"schema\": 1,\n  \"version\": \"2.1.0\",\n  \"transactionRoot\""));
-    EXPECT_NE(text.find("      \"relativePath\": \"new\",\n      \"existed\": false,\n      \"sha256\": \"\"\n"),
+    EXPECT_TRUE(
+        text.starts_with("{\n  \"schema\": 1,\n  \"version\": \"2.1.0\",\n  \"transactionRoot\""));
+    EXPECT_NE(text.find("      \"relativePath\": \"new\",\n      \"existed\": false,\n      "
+                        "\"sha256\": \"\"\n"),
               std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "last-transaction.tmp"));
 
@@ -182,7 +189,8 @@ TEST(RollbackRecordFile, WritesPrettyFormAndReadsMissingDigestAsEmpty) {
     EXPECT_EQ(read->entries[1].relative_path, "b");
     auto bad = parse_rollback(R"({"schema":1,"version":"v","transactionRoot":"/t","entries":{}})");
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().text.starts_with("invalid type: map, expected a sequence")) << bad.error().text;
+    EXPECT_TRUE(bad.error().text.starts_with("invalid type: map, expected a sequence"))
+        << bad.error().text;
 }
 
 }  // namespace

@@ -9,10 +9,10 @@ TEST(VersionComparison, RanksCandidatesAgainstRunningVersion) {
     struct Case {
         const char* candidate;
         bool newer;
-    } cases[] = {{"2.0.5", true},        {"2.1.0", true},       {"3.0.0", true},
-                 {"2.0.4", false},       {"2.0.3", false},      {"2.0.10", true},
-                 {"2.0.5-rc.1", true},   {"2.0.4-rc.1", false}, {"2.0.4+build.7", true},
-                 {"2.0.5+01", true},     {"1.99.99", false}};
+    } cases[] = {{"2.0.5", true},      {"2.1.0", true},       {"3.0.0", true},
+                 {"2.0.4", false},     {"2.0.3", false},      {"2.0.10", true},
+                 {"2.0.5-rc.1", true}, {"2.0.4-rc.1", false}, {"2.0.4+build.7", true},
+                 {"2.0.5+01", true},   {"1.99.99", false}};
     for (const auto& c : cases) {
         auto r = compare_with_current_version(c.candidate);
         ASSERT_TRUE(r) << c.candidate << ": " << r.error().text;
@@ -21,8 +21,8 @@ TEST(VersionComparison, RanksCandidatesAgainstRunningVersion) {
 }
 
 TEST(VersionComparison, OrdersPreReleasesBySemverRules) {
-    const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                               "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"};
+    const char* ascending[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                               "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         auto a = parse_semantic_version(ascending[i]);
         auto b = parse_semantic_version(ascending[i + 1]);
