@@ -44,19 +44,9 @@ common::Result<Rollback> safety_backup(const ApplyPlan& plan, const Rollback& re
         if (auto valid = native_update::validate_rollback_path(entry.relative_path); !valid) {
             return std::unexpected(valid.error());
         }
-        stdfs::path current = native_update::join_relative(plan.install_root, entry.relative_path);
-        native_update::RollbackEntry saved{entry.relative_path, false, ""};
-        if (stdfs::is_regular_file(stdfs::symlink_status(current, ec))) {
-            stdfs::path copy = native_update::join_relative(binaries, entry.relative_path);
-            if (auto copied = native_update::copy_file_durably(current, copy); !copied) {
-                return std::unexpected(copied.error());
-            }
-            auto digest = native_update::sha256_file(copy);
-            if (!digest) return std::unexpected(digest.error());
-            saved.existed = true;
-            saved.sha256 = *digest;
-        }
-        safety.entries.push_back(std::move(saved));
+        auto saved = save_current_file(plan.install_root, entry.relative_path, binaries);
+        if (!saved) return std::unexpected(saved.error());
+        safety.entries.push_back(std::move(*saved));
     }
     if (auto written =
             native_update::write_rollback_record(safety_folder / "rollback.json", safety);
