@@ -1,5 +1,5 @@
 #include "core/operational/database.h"
-#include "tests/support/temp_dir.h"
+#include "tests/core/operational/sql_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,7 @@ namespace {
 using operational::sqlite::Blob;
 using operational::sqlite::Value;
 
-class JsonRows : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        auto c = operational::open_operational_db(dir_.path());
-        ASSERT_TRUE(c) << c.error().text;
-        conn_.emplace(std::move(*c));
-    }
-    support::TempDir dir_;
-    std::optional<operational::sqlite::Connection> conn_;
-};
+using JsonRows = probe::DatabaseTest;
 
 TEST_F(JsonRows, ConvertsEachStorageClass) {
     auto rows = operational::query_json_rows(

@@ -1,11 +1,14 @@
 #pragma once
 // Small readers for assertions on a real database file.
 
+#include "core/operational/database.h"
 #include "core/operational/sqlite/connection.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,5 +52,17 @@ inline void exec(operational::sqlite::Connection& conn, const std::string& sql) 
     auto s = conn.exec(sql);
     ASSERT_TRUE(s) << sql << ": " << s.error().text;
 }
+
+// A fresh "client_data.db" opened with the full schema in a temporary data directory.
+class DatabaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto c = operational::open_operational_db(dir_.path());
+        ASSERT_TRUE(c) << c.error().text;
+        conn_.emplace(std::move(*c));
+    }
+    support::TempDir dir_;
+    std::optional<operational::sqlite::Connection> conn_;
+};
 
 }  // namespace probe

@@ -8,12 +8,10 @@ namespace {
 
 using operational::sqlite::Connection;
 
-class Totals : public ::testing::Test {
+class Totals : public probe::DatabaseTest {
   protected:
     void SetUp() override {
-        auto c = operational::open_operational_db(dir_.path());
-        ASSERT_TRUE(c) << c.error().text;
-        conn_.emplace(std::move(*c));
+        probe::DatabaseTest::SetUp();
         probe::exec(*conn_,
                     "INSERT INTO nomenclature (id, name, exp_date) VALUES (1, 'Cheese', 30);"
                     "INSERT INTO pallet (id, number) VALUES (1, 'P1');");
@@ -27,8 +25,6 @@ class Totals : public ::testing::Test {
                   probe::scalar(*conn_, "SELECT COUNT(*) FROM boxes WHERE status != 'Deleted'"))
             << "after: " << step;
     }
-    support::TempDir dir_;
-    std::optional<Connection> conn_;
 };
 
 std::string pack(int id, int box, const char* status) {
