@@ -2,6 +2,7 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/detail/write_transaction.h"
 #include "core/operational/payload_reader.h"
 
 #include <algorithm>
@@ -49,14 +50,9 @@ common::Result<json::Json> close_box(const SharedDatabase& db, const CloseBoxPay
     if (auto s = check_weight(p.weight_netto, "weightNetto"); !s) return std::unexpected(s.error());
     if (auto s = check_weight(p.weight_brutto, "weightBrutto"); !s)
         return std::unexpected(s.error());
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
-    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
-    if (!tx) {
-        return std::unexpected(
-            sql_context_error("failed to begin close-box transaction", tx.error()));
-    }
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin close-box transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
     auto changed = detail::execute(
         conn,
         "UPDATE boxes SET status = 'Closed', weight_netto = ?1, weight_brutto = ?2, updated_at "
@@ -67,26 +63,20 @@ common::Result<json::Json> close_box(const SharedDatabase& db, const CloseBoxPay
             sql_context_error("failed to close box " + std::to_string(p.box_id), changed.error()));
     }
     if (*changed == 0) {
-        (void)tx->rollback();
+        tx->rollback();
         return json::Json{{"success", false}};
     }
-    if (auto s = tx->commit(); !s) {
-        return std::unexpected(
-            sql_context_error("failed to commit close-box transaction", s.error()));
+    if (auto s = tx->commit("failed to commit close-box transaction"); !s) {
+        return std::unexpected(s.error());
     }
     return json::Json{{"success", true}};
 }
 
 common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pack_id) {
     if (auto s = check_id(pack_id, "packId"); !s) return std::unexpected(s.error());
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
-    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
-    if (!tx) {
-        return std::unexpected(
-            sql_context_error("failed to begin delete-pack transaction", tx.error()));
-    }
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin delete-pack transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
 
     auto pack = detail::query_row(
         conn, "SELECT box_id, status, weight_netto, weight_brutto FROM pack WHERE id = ?1",
@@ -149,9 +139,8 @@ common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pa
                                                      pallet_weights.error()));
         }
     }
-    if (auto s = tx->commit(); !s) {
-        return std::unexpected(
-            sql_context_error("failed to commit delete-pack transaction", s.error()));
+    if (auto s = tx->commit("failed to commit delete-pack transaction"); !s) {
+        return std::unexpected(s.error());
     }
     return json::Json{{"success", true}, {"boxId", box_id}};
 }
@@ -208,19 +197,13 @@ common::Result<json::Json> delete_box_rows(sqlite::Connection& conn, std::int64_
 
 common::Result<json::Json> delete_box(const SharedDatabase& db, std::int64_t box_id) {
     if (auto s = check_id(box_id, "boxId"); !s) return std::unexpected(s.error());
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
-    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
-    if (!tx) {
-        return std::unexpected(
-            sql_context_error("failed to begin delete-box transaction", tx.error()));
-    }
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin delete-box transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
     auto reply = delete_box_rows(conn, box_id);
     if (!reply) return std::unexpected(reply.error());
-    if (auto s = tx->commit(); !s) {
-        return std::unexpected(
-            sql_context_error("failed to commit delete-box transaction", s.error()));
+    if (auto s = tx->commit("failed to commit delete-box transaction"); !s) {
+        return std::unexpected(s.error());
     }
     return reply;
 }

@@ -2,6 +2,7 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/detail/write_transaction.h"
 #include "core/operational/pallets.h"
 #include "core/operational/payload_reader.h"
 
@@ -208,14 +209,9 @@ json::OrderedJson to_json(const RecordPackResult& r) {
 common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
                                              const std::optional<PackOperator>& op) {
     if (auto s = validate(p); !s) return std::unexpected(s.error());
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
-
-    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
-    if (!tx)
-        return std::unexpected(
-            sql_context_error("failed to begin record-pack transaction", tx.error()));
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin record-pack transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
     RecordPackResult result;
     auto open_box = find_open_box(conn, p.nomenclature_id);
     if (!open_box) return std::unexpected(sql_context_error("find open box", open_box.error()));
@@ -252,9 +248,8 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
     if (!inserted) return std::unexpected(sql_context_error("insert pack", inserted.error()));
     result.pack_id = conn.last_insert_rowid();
 
-    if (auto s = tx->commit(); !s) {
-        return std::unexpected(
-            sql_context_error("failed to commit record-pack transaction", s.error()));
+    if (auto s = tx->commit("failed to commit record-pack transaction"); !s) {
+        return std::unexpected(s.error());
     }
     return result;
 }

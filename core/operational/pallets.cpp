@@ -2,6 +2,7 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/detail/write_transaction.h"
 
 #include <chrono>
 
@@ -40,20 +41,14 @@ common::Result<std::int64_t> open_new_pallet(sqlite::Connection& conn) {
 }
 
 common::Result<json::Json> close_pallet(const SharedDatabase& db) {
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
-    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
-    if (!tx) {
-        return std::unexpected(
-            sql_context_error("failed to begin close-pallet transaction", tx.error()));
-    }
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin close-pallet transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
     auto pallet = newest_open_pallet(conn);
     if (!pallet) return std::unexpected(sql_context_error("find current pallet", pallet.error()));
     if (!*pallet) {
-        if (auto s = tx->commit(); !s) {
-            return std::unexpected(
-                sql_context_error("failed to commit close-pallet transaction", s.error()));
+        if (auto s = tx->commit("failed to commit close-pallet transaction"); !s) {
+            return std::unexpected(s.error());
         }
         return json::Json{{"success", false}};
     }
@@ -92,9 +87,8 @@ common::Result<json::Json> close_pallet(const SharedDatabase& db) {
         conn, "UPDATE pallet SET status = 'Closed', updated_at = CURRENT_TIMESTAMP WHERE id = ?1",
         {pallet_id});
     if (!done) return std::unexpected(sql_context_error("close pallet", done.error()));
-    if (auto s = tx->commit(); !s) {
-        return std::unexpected(
-            sql_context_error("failed to commit close-pallet transaction", s.error()));
+    if (auto s = tx->commit("failed to commit close-pallet transaction"); !s) {
+        return std::unexpected(s.error());
     }
     return json::Json{{"success", true}, {"palletId", pallet_id}};
 }

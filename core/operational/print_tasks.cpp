@@ -3,6 +3,7 @@
 #include "core/operational/boxes.h"
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/detail/write_transaction.h"
 
 #include <cmath>
 
@@ -61,14 +62,9 @@ common::Result<json::Json> update_print_job_progress(const SharedDatabase& db, s
     if (!std::isfinite(printed_qty) || printed_qty < 0) {
         return common::fail("printedQty must be a finite non-negative number");
     }
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
-    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
-    if (!tx) {
-        return std::unexpected(
-            sql_context_error("failed to begin print-job progress transaction", tx.error()));
-    }
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin print-job progress transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
 
     auto row =
         detail::query_row(conn, "SELECT quantity FROM print_jobs WHERE job_id = ?1", {job_id});
@@ -85,8 +81,8 @@ common::Result<json::Json> update_print_job_progress(const SharedDatabase& db, s
         {printed_qty, status, job_id});
     if (!updated)
         return std::unexpected(sql_context_error("update print job progress", updated.error()));
-    if (auto s = tx->commit(); !s) {
-        return std::unexpected(sql_context_error("update print job progress", s.error()));
+    if (auto s = tx->commit("update print job progress"); !s) {
+        return std::unexpected(s.error());
     }
     return json::Json{{"success", true},
                       {"status", status},
@@ -96,14 +92,10 @@ common::Result<json::Json> update_print_job_progress(const SharedDatabase& db, s
 
 common::Result<json::Json> complete_print_job(const SharedDatabase& db, std::int64_t job_id) {
     if (auto s = check_job_id(job_id); !s) return std::unexpected(s.error());
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
-    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
-    if (!tx) {
-        return std::unexpected(
-            sql_context_error("failed to begin print-job completion transaction", tx.error()));
-    }
+    auto tx =
+        detail::WriteTransaction::begin(db, "failed to begin print-job completion transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
 
     auto job = detail::query_row(conn, "SELECT nomenclature_id FROM print_jobs WHERE job_id = ?1",
                                  {job_id});
@@ -166,9 +158,8 @@ common::Result<json::Json> complete_print_job(const SharedDatabase& db, std::int
         {job_id});
     if (!completed)
         return std::unexpected(sql_context_error("complete print job", completed.error()));
-    if (auto s = tx->commit(); !s) {
-        return std::unexpected(
-            sql_context_error("failed to commit print-job completion", s.error()));
+    if (auto s = tx->commit("failed to commit print-job completion"); !s) {
+        return std::unexpected(s.error());
     }
     return json::Json{{"success", true},
                       {"discardedEmptyBoxes", static_cast<std::int64_t>(empty_boxes->size())}};
