@@ -31,6 +31,32 @@ double lowered(double stored, double removed) {
     return std::max(stored - removed, 0.0);
 }
 
+struct StoredBox {
+    std::int64_t pallet_id = 0;
+    std::string status;
+    double netto = 0, brutto = 0;  // NULL reads as 0
+};
+
+// The box row a deletion works from; "Box not found" when there is none, database errors
+// under `context`.
+common::Result<StoredBox> read_box(sqlite::Connection& conn, std::int64_t box_id,
+                                   std::string_view context) {
+    auto row = detail::query_row(conn,
+                                 "SELECT pallete_id, status, COALESCE(weight_netto, 0), "
+                                 "COALESCE(weight_brutto, 0) FROM boxes WHERE id = ?1",
+                                 {box_id});
+    if (!row) return std::unexpected(sql_context_error(context, row.error()));
+    if (!*row) return common::fail("Box not found");
+    detail::RowReader in(**row);
+    StoredBox box;
+    box.pallet_id = in.integer();
+    box.status = in.text();
+    box.netto = in.real();
+    box.brutto = in.real();
+    if (in.error()) return std::unexpected(sql_context_error(context, *in.error()));
+    return box;
+}
+
 }  // namespace
 
 common::Result<CloseBoxPayload> read_close_box_payload(const json::Json& payload) {
@@ -90,18 +116,10 @@ common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pa
     if (pack_in.error()) return std::unexpected(sql_context_error("find pack", *pack_in.error()));
     if (pack_status == "Deleted") return common::fail("Pack already deleted");
 
-    auto box = detail::query_row(conn,
-                                 "SELECT pallete_id, status, COALESCE(weight_netto, 0), "
-                                 "COALESCE(weight_brutto, 0) FROM boxes WHERE id = ?1",
-                                 {box_id});
-    if (!box) return std::unexpected(sql_context_error("find pack box", box.error()));
-    if (!*box) return common::fail("Box not found");
-    detail::RowReader box_in(**box);
-    std::int64_t pallet_id = box_in.integer();
-    std::string box_status = box_in.text();
-    double box_netto = box_in.real(), box_brutto = box_in.real();
-    if (box_in.error()) return std::unexpected(sql_context_error("find pack box", *box_in.error()));
-    if (box_status != "Open") return common::fail("Cannot delete pack from a closed box");
+    auto box = read_box(conn, box_id, "find pack box");
+    if (!box) return std::unexpected(box.error());
+    std::int64_t pallet_id = box->pallet_id;
+    if (box->status != "Open") return common::fail("Cannot delete pack from a closed box");
 
     auto marked = detail::execute(conn,
                                   "UPDATE pack SET status = 'Deleted', deleted_at = "
@@ -112,7 +130,7 @@ common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pa
         conn,
         "UPDATE boxes SET weight_netto = ?1, weight_brutto = ?2, updated_at = CURRENT_TIMESTAMP "
         "WHERE id = ?3",
-        {lowered(box_netto, pack_netto), lowered(box_brutto, pack_brutto), box_id});
+        {lowered(box->netto, pack_netto), lowered(box->brutto, pack_brutto), box_id});
     if (!box_weights) {
         return std::unexpected(
             sql_context_error("update box weights after pack deletion", box_weights.error()));
@@ -146,18 +164,10 @@ common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pa
 }
 
 common::Result<json::Json> delete_box_rows(sqlite::Connection& conn, std::int64_t box_id) {
-    auto box = detail::query_row(conn,
-                                 "SELECT pallete_id, status, COALESCE(weight_netto, 0), "
-                                 "COALESCE(weight_brutto, 0) FROM boxes WHERE id = ?1",
-                                 {box_id});
-    if (!box) return std::unexpected(sql_context_error("find box", box.error()));
-    if (!*box) return common::fail("Box not found");
-    detail::RowReader box_in(**box);
-    std::int64_t pallet_id = box_in.integer();
-    std::string box_status = box_in.text();
-    double box_netto = box_in.real(), box_brutto = box_in.real();
-    if (box_in.error()) return std::unexpected(sql_context_error("find box", *box_in.error()));
-    if (box_status == "Deleted") return common::fail("Box already deleted");
+    auto box = read_box(conn, box_id, "find box");
+    if (!box) return std::unexpected(box.error());
+    std::int64_t pallet_id = box->pallet_id;
+    if (box->status == "Deleted") return common::fail("Box already deleted");
 
     auto pallet = detail::query_row(conn,
                                     "SELECT status, COALESCE(weight_netto, 0), "
@@ -187,7 +197,7 @@ common::Result<json::Json> delete_box_rows(sqlite::Connection& conn, std::int64_
         conn,
         "UPDATE pallet SET weight_netto = ?1, weight_brutto = ?2, updated_at = CURRENT_TIMESTAMP "
         "WHERE id = ?3",
-        {lowered(pallet_netto, box_netto), lowered(pallet_brutto, box_brutto), pallet_id});
+        {lowered(pallet_netto, box->netto), lowered(pallet_brutto, box->brutto), pallet_id});
     if (!weights) {
         return std::unexpected(
             sql_context_error("update pallet weights after box deletion", weights.error()));

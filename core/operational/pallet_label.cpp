@@ -197,13 +197,11 @@ common::Result<json::Json> pallet_render_data(const SharedDatabase& db, const js
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     sqlite::Connection& conn = lock->connection();
-    auto pallets = query_json_rows(
-        conn, "SELECT * FROM pallet WHERE status = 'Open' ORDER BY id DESC LIMIT 1", {});
-    if (!pallets) return std::unexpected(pallets.error());
-    if (pallets->empty()) return json::Json(nullptr);
-    const json::Json& pallet = pallets->front();
-    std::int64_t pallet_id =
-        pallet["id"].is_number_integer() ? pallet["id"].get<std::int64_t>() : 0;
+    auto open_pallet = newest_open_pallet_row(conn);
+    if (!open_pallet) return std::unexpected(open_pallet.error());
+    if (!*open_pallet) return json::Json(nullptr);
+    const json::Json& pallet = (*open_pallet)->row;
+    std::int64_t pallet_id = (*open_pallet)->id;
 
     auto open_box = detail::query_row(
         conn,

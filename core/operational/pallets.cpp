@@ -93,18 +93,26 @@ common::Result<json::Json> close_pallet(const SharedDatabase& db) {
     return json::Json{{"success", true}, {"palletId", pallet_id}};
 }
 
+common::Result<std::optional<OpenPalletRow>> newest_open_pallet_row(sqlite::Connection& conn) {
+    auto rows = query_json_rows(
+        conn, "SELECT * FROM pallet WHERE status = 'Open' ORDER BY id DESC LIMIT 1", {});
+    if (!rows) return std::unexpected(rows.error());
+    if (rows->empty()) return std::optional<OpenPalletRow>{};
+    json::Json& row = rows->front();
+    std::int64_t id = row["id"].is_number_integer() ? row["id"].get<std::int64_t>() : 0;
+    return std::optional<OpenPalletRow>{OpenPalletRow{std::move(row), id}};
+}
+
 common::Result<json::Json> open_pallet_content(const SharedDatabase& db,
                                                std::optional<std::int64_t> product_id) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     sqlite::Connection& conn = lock->connection();
-    auto pallets = query_json_rows(
-        conn, "SELECT * FROM pallet WHERE status = 'Open' ORDER BY id DESC LIMIT 1", {});
-    if (!pallets) return std::unexpected(pallets.error());
-    if (pallets->empty()) return json::Json(nullptr);
-    json::Json pallet = pallets->front();
-    std::int64_t pallet_id =
-        pallet["id"].is_number_integer() ? pallet["id"].get<std::int64_t>() : 0;
+    auto open_pallet = newest_open_pallet_row(conn);
+    if (!open_pallet) return std::unexpected(open_pallet.error());
+    if (!*open_pallet) return json::Json(nullptr);
+    json::Json pallet = std::move((*open_pallet)->row);
+    std::int64_t pallet_id = (*open_pallet)->id;
 
     auto open_boxes =
         product_id ? query_json_rows(conn,

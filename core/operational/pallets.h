@@ -43,6 +43,14 @@ common::Result<json::Json> pallet_render_data(const SharedDatabase& db, const js
 common::Result<json::Json> open_pallet_content(const SharedDatabase& db,
                                                std::optional<std::int64_t> product_id);
 
+// The newest open pallet as a JSON row, with its id (0 when the row's id is not an integer),
+// or none. Errors as query_json_rows reports them.
+struct OpenPalletRow {
+    json::Json row;
+    std::int64_t id = 0;
+};
+common::Result<std::optional<OpenPalletRow>> newest_open_pallet_row(sqlite::Connection& conn);
+
 struct OpenWorkSummary {
     std::int64_t open_boxes = 0;
     std::optional<std::string> newest_open_box_number;
