@@ -2,17 +2,10 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/detail/text.h"
 
 namespace operational {
 namespace {
-
-constexpr std::string_view kWhitespace = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view s) {
-    size_t first = s.find_first_not_of(kWhitespace);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kWhitespace) - first + 1);
-}
 
 common::Result<json::Json> all_rows(const SharedDatabase& db, std::string_view sql) {
     auto lock = db.lock();
@@ -55,13 +48,7 @@ common::Result<json::Json> get_barcode_template(const SharedDatabase& db,
 common::Result<json::Json> get_products(const SharedDatabase& db,
                                         const std::optional<std::string>& search,
                                         bool fixed_weight_only) {
-    std::string term(trim(search.value_or("")));
-    // The first 256 characters, never cutting a character in two.
-    size_t chars = 0, end = 0;
-    for (; end < term.size(); ++end) {
-        if ((static_cast<unsigned char>(term[end]) & 0xC0) != 0x80 && chars++ == 256) break;
-    }
-    term.resize(end);
+    std::string term(detail::first_chars(detail::trim(search.value_or("")), 256));
 
     std::string sql =
         "SELECT n.*, pc.weight AS portion_weight, pc.name AS portion_container_name, bc.weight "
@@ -136,7 +123,7 @@ common::Result<std::vector<OperatorSummary>> list_operators(const SharedDatabase
         auto hash = in.optional_text();
         if (in.error())
             return std::unexpected(sql_context_error("read operator list", *in.error()));
-        op.has_pin = hash && !trim(*hash).empty();
+        op.has_pin = hash && !detail::trim(*hash).empty();
         out.push_back(std::move(op));
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/detail/text.h"
 #include "core/operational/detail/write_transaction.h"
 #include "core/operational/pallets.h"
 #include "core/operational/payload_reader.h"

@@ -3,6 +3,7 @@
 #include "core/operational/boxes.h"
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/detail/text.h"
 #include "core/operational/detail/write_transaction.h"
 
 #include <cmath>
@@ -19,29 +20,13 @@ std::string not_found(std::int64_t job_id) {
     return "Print job #" + std::to_string(job_id) + " not found";
 }
 
-std::string_view trim(std::string_view s) {
-    constexpr std::string_view ws = " \t\n\r\f\v";
-    size_t first = s.find_first_not_of(ws);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(ws) - first + 1);
-}
-
-// The first `n` characters of a UTF-8 text.
-std::string first_chars(std::string_view s, size_t n) {
-    size_t chars = 0, end = 0;
-    for (; end < s.size(); ++end) {
-        if ((static_cast<unsigned char>(s[end]) & 0xC0) != 0x80 && chars++ == n) break;
-    }
-    return std::string(s.substr(0, end));
-}
-
 }  // namespace
 
 common::Result<json::Json> list_print_jobs(const SharedDatabase& db,
                                            const std::optional<std::string>& status_filter) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
-    std::string_view filter = status_filter ? trim(*status_filter) : std::string_view();
+    std::string_view filter = status_filter ? detail::trim(*status_filter) : std::string_view();
     auto rows =
         filter.empty()
             ? query_json_rows(lock->connection(),
@@ -51,7 +36,7 @@ common::Result<json::Json> list_print_jobs(const SharedDatabase& db,
                               {})
             : query_json_rows(lock->connection(),
                               "SELECT * FROM print_jobs WHERE status = ?1 ORDER BY created_at DESC",
-                              {first_chars(filter, 32)});
+                              {std::string(detail::first_chars(filter, 32))});
     if (!rows) return std::unexpected(rows.error());
     return json::Json(std::move(*rows));
 }
@@ -146,7 +131,7 @@ common::Result<json::Json> complete_print_job(const SharedDatabase& db, std::int
                 "read open product box before print-job completion", number.error()));
         }
         std::string text = "перед завершением задания закройте открытый короб";
-        std::string_view trimmed = trim(*number);
+        std::string_view trimmed = detail::trim(*number);
         if (!trimmed.empty()) text.append(" ").append(trimmed);
         return common::fail(std::move(text));
     }

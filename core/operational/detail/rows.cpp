@@ -134,10 +134,4 @@ void rollback_quietly(sqlite::Connection& conn) {
     if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
 }
 
-std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 }  // namespace operational::detail

@@ -73,7 +73,4 @@ bool last_error_is_unique_violation(const sqlite::Connection& conn);
 // an error of the rollback is ignored, the caller reports the failure that led here.
 void rollback_quietly(sqlite::Connection& conn);
 
-// The number of Unicode characters of a UTF-8 text.
-std::size_t char_count(std::string_view text);
-
 }  // namespace operational::detail
