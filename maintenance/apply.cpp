@@ -81,8 +81,8 @@ common::Status apply_update(const ApplyPlan& plan) {
     }
     if (auto s = write_status(plan, "waiting", "Ожидание завершения приложения"); !s) return s;
     if (auto waited = wait_for_parent_exit(plan.parent_pid); !waited) return waited;
-    if (auto s = write_status(plan, "safeguarding",
-                              "Фиксация точки восстановления после закрытия базы");
+    if (auto s =
+            write_status(plan, "safeguarding", "Фиксация точки восстановления после закрытия базы");
         !s) {
         return s;
     }
@@ -107,9 +107,11 @@ common::Status apply_update(const ApplyPlan& plan) {
 
     if (auto s = write_status(plan, "applying", "Применение обновления"); !s) return s;
     auto record = unpack_and_replace(plan, *package);
-    common::Status replaced = record ? common::ok() : common::Status(std::unexpected(record.error()));
+    common::Status replaced =
+        record ? common::ok() : common::Status(std::unexpected(record.error()));
     if (record) {
-        replaced = native_update::write_rollback_record(restore_point_path(plan.data_root), *record);
+        replaced =
+            native_update::write_rollback_record(restore_point_path(plan.data_root), *record);
         // Without a restore point the station could not offer to undo this update, so the
         // update is undone now, like any other failure after the files were replaced.
         if (!replaced) (void)restore_binaries(plan.install_root, *record);
@@ -147,7 +149,8 @@ common::Status apply_update(const ApplyPlan& plan) {
         [&] { return restart_application(plan); },
         [&] { return write_status(plan, "rolled-back", "Предыдущая версия восстановлена"); });
     if (!rolled_back) return rolled_back;
-    if (!health) return common::fail("health check failed after successful rollback", health.error());
+    if (!health)
+        return common::fail("health check failed after successful rollback", health.error());
     return common::ok();
 }
 

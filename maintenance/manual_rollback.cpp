@@ -44,21 +44,12 @@ common::Result<Rollback> safety_backup(const ApplyPlan& plan, const Rollback& re
         if (auto valid = native_update::validate_rollback_path(entry.relative_path); !valid) {
             return std::unexpected(valid.error());
         }
-        stdfs::path current = native_update::join_relative(plan.install_root, entry.relative_path);
-        native_update::RollbackEntry saved{entry.relative_path, false, ""};
-        if (stdfs::is_regular_file(stdfs::symlink_status(current, ec))) {
-            stdfs::path copy = native_update::join_relative(binaries, entry.relative_path);
-            if (auto copied = native_update::copy_file_durably(current, copy); !copied) {
-                return std::unexpected(copied.error());
-            }
-            auto digest = native_update::sha256_file(copy);
-            if (!digest) return std::unexpected(digest.error());
-            saved.existed = true;
-            saved.sha256 = *digest;
-        }
-        safety.entries.push_back(std::move(saved));
+        auto saved = save_current_file(plan.install_root, entry.relative_path, binaries);
+        if (!saved) return std::unexpected(saved.error());
+        safety.entries.push_back(std::move(*saved));
     }
-    if (auto written = native_update::write_rollback_record(safety_folder / "rollback.json", safety);
+    if (auto written =
+            native_update::write_rollback_record(safety_folder / "rollback.json", safety);
         !written) {
         return std::unexpected(written.error());
     }
@@ -149,13 +140,15 @@ common::Status manual_rollback(const ApplyPlan& plan) {
             ec) {
             return common::fail("clear completed rollback marker", ec.message());
         }
-        return write_status(plan, "manually-rolled-back", "Предыдущая версия и данные восстановлены");
+        return write_status(plan, "manually-rolled-back",
+                            "Предыдущая версия и данные восстановлены");
     }
 
     terminate_station(*station);
     if (auto back = restore_current_state(plan, *safety, safety_data); !back) return back;
-    if (auto s = write_status(plan, kCancelled,
-                              "Восстановленная версия не прошла проверку; текущее состояние возвращено");
+    if (auto s =
+            write_status(plan, kCancelled,
+                         "Восстановленная версия не прошла проверку; текущее состояние возвращено");
         !s) {
         return s;
     }

@@ -26,6 +26,24 @@ stdfs::path restore_point_path(const stdfs::path& data_root) {
     return data_root / "updates" / "last-transaction.json";
 }
 
+common::Result<native_update::RollbackEntry> save_current_file(const stdfs::path& install_root,
+                                                               const std::string& relative_path,
+                                                               const stdfs::path& saved) {
+    native_update::RollbackEntry entry{relative_path, false, ""};
+    stdfs::path current = native_update::join_relative(install_root, relative_path);
+    std::error_code ec;
+    if (!stdfs::is_regular_file(current, ec)) return entry;
+    stdfs::path copy = native_update::join_relative(saved, relative_path);
+    if (auto copied = native_update::copy_file_durably(current, copy); !copied) {
+        return std::unexpected(copied.error());
+    }
+    auto digest = native_update::sha256_file(copy);
+    if (!digest) return std::unexpected(digest.error());
+    entry.existed = true;
+    entry.sha256 = *digest;
+    return entry;
+}
+
 common::Status restore_binaries(const stdfs::path& install_root,
                                 const native_update::Rollback& record) {
     const stdfs::path saved = record.transaction_root / "binary-backup";

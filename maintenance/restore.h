@@ -14,6 +14,13 @@ namespace stdfs = std::filesystem;
 
 stdfs::path restore_point_path(const stdfs::path& data_root);
 
+// The rollback entry of one program file about to change: when installRoot holds it as a
+// regular file, a durable copy goes to the same relative path under `saved` and the entry
+// carries the copy's digest; otherwise the entry says it did not exist.
+common::Result<native_update::RollbackEntry> save_current_file(const stdfs::path& install_root,
+                                                               const std::string& relative_path,
+                                                               const stdfs::path& saved);
+
 // Walks the entries from last to first: saved copies are checked against their digest and
 // published back; files the update added are deleted. Errors: "rollback binary checksum
 // mismatch: <path>", the digest's, the publish's or the system's text.

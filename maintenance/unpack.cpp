@@ -29,8 +29,7 @@ common::Status extract(const native_update::ZipArchive& archive, std::uint64_t i
     stdfs::create_directories(destination.parent_path(), ec);
     if (ec) return common::fail(ec.message());
     stdfs::remove(destination, ec);  // a repeated name: the later entry's content wins
-    int fd = ::open(destination.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     executable ? 0755 : 0644);
     if (fd < 0) return common::fail(platform::fs::errno_text(errno));
     auto written = archive.read(index, [&](std::string_view chunk) -> common::Status {
@@ -134,7 +133,8 @@ common::Result<Rollback> unpack_and_replace(const ApplyPlan& plan, std::string_v
         }
     }
     bool has_launcher = false;
-    for (const auto& file : files) has_launcher = has_launcher || same_path(file, plan.launch_executable);
+    for (const auto& file : files)
+        has_launcher = has_launcher || same_path(file, plan.launch_executable);
     if (!has_launcher) return common::fail("package does not contain launch executable");
 
     const stdfs::path saved = plan.transaction_root / "binary-backup";
@@ -142,19 +142,9 @@ common::Result<Rollback> unpack_and_replace(const ApplyPlan& plan, std::string_v
     if (ec) return common::fail(ec.message());
     Rollback record{1, plan.package_version, plan.transaction_root, {}};
     for (const auto& file : files) {
-        stdfs::path target = native_update::join_relative(plan.install_root, file);
-        native_update::RollbackEntry entry{file, false, ""};
-        if (stdfs::is_regular_file(target, ec)) {
-            stdfs::path copy = native_update::join_relative(saved, file);
-            if (auto copied = native_update::copy_file_durably(target, copy); !copied) {
-                return std::unexpected(copied.error());
-            }
-            auto digest = native_update::sha256_file(copy);
-            if (!digest) return std::unexpected(digest.error());
-            entry.existed = true;
-            entry.sha256 = *digest;
-        }
-        record.entries.push_back(std::move(entry));
+        auto entry = save_current_file(plan.install_root, file, saved);
+        if (!entry) return std::unexpected(entry.error());
+        record.entries.push_back(std::move(*entry));
     }
     if (auto written =
             native_update::write_rollback_record(plan.transaction_root / "rollback.json", record);

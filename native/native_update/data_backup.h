@@ -17,10 +17,10 @@ namespace native_update {
 namespace stdfs = std::filesystem;
 
 inline constexpr std::array<std::string_view, 13> kDataFiles = {
-    "client_data.db",      "client_data.db-wal",    "client_data.db-shm",
-    "identity.json",       "report_state.json",     "printer-config.json",
-    "scale-config.json",   "numbering-config.json", "sequence-store.json",
-    "last-operator.json",  "native-last-print.json", "demo.flag",
+    "client_data.db",        "client_data.db-wal",     "client_data.db-shm",
+    "identity.json",         "report_state.json",      "printer-config.json",
+    "scale-config.json",     "numbering-config.json",  "sequence-store.json",
+    "last-operator.json",    "native-last-print.json", "demo.flag",
     "identity_pre_demo.json"};
 inline constexpr std::string_view kOutboxFolder = "outbox";
 

@@ -1,5 +1,6 @@
 #include "native/native_update/file_helpers.h"
 
+#include "native/native_update/detail/fd.h"
 #include "native/native_update/text.h"
 #include "platform/fs/fs.h"
 
@@ -15,24 +16,7 @@
 namespace native_update {
 namespace {
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release_close() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-  private:
-    int fd_;
-};
+using detail::Fd;
 
 std::unexpected<common::Error> errno_failure(int err) {
     return common::fail(platform::fs::errno_text(err));
@@ -83,7 +67,8 @@ common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& t
         if (n == 0) break;
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n)) {
-            ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
+            ssize_t w =
+                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return errno_failure(errno);
@@ -92,7 +77,7 @@ common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& t
         }
     }
     if (::fsync(out.get()) != 0) return errno_failure(errno);
-    if (out.release_close() != 0) return errno_failure(errno);
+    if (out.close() != 0) return errno_failure(errno);
     return common::ok();
 }
 

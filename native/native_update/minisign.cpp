@@ -44,9 +44,9 @@ common::Result<std::string> decode_base64(std::string_view text) {
     std::string out(text.size() / 4 * 3, '\0');
     std::size_t len = 0;
     const char* end = nullptr;
-    int rc = sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(),
-                               text.data(), text.size(), nullptr, &len, &end,
-                               sodium_base64_VARIANT_ORIGINAL);
+    int rc =
+        sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                          text.size(), nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL);
     if (rc != 0 || end != text.data() + text.size()) return common::fail("invalid base64");
     out.resize(len);
     return out;
@@ -70,7 +70,8 @@ common::Result<MinisignPublicKey> parse_minisign_public_key(std::string_view tex
 common::Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
     auto lines = lines_of(text);
     if (lines.size() < 4 || !lines[0].starts_with(kUntrusted)) {
-        return common::fail("expected four lines: comment, signature, trusted comment, global signature");
+        return common::fail(
+            "expected four lines: comment, signature, trusted comment, global signature");
     }
     auto raw = decode_base64(trim_ascii_space(lines[1]));
     if (!raw) return common::fail("invalid encoding in the signature line");
@@ -102,8 +103,8 @@ common::Status verify_minisign(const MinisignPublicKey& key, const MinisignSigna
     unsigned char digest[crypto_generichash_BYTES_MAX];
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
                        data.size(), nullptr, 0);
-    if (crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest,
-                                    key.key.data()) != 0) {
+    if (crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest, key.key.data()) !=
+        0) {
         return common::fail("signature does not match the data");
     }
     std::string global(sig.signature.begin(), sig.signature.end());

@@ -1,5 +1,6 @@
 #include "native/native_update/package.h"
 
+#include "native/native_update/detail/fd.h"
 #include "native/native_update/minisign.h"
 #include "native/native_update/text.h"
 #include "native/native_update/version.h"
@@ -23,19 +24,7 @@ namespace {
 
 constexpr std::string_view kSizeOrDigestMismatch = "offline package size or SHA-256 mismatch";
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+using detail::Fd;
 
 struct DigestDeleter {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
@@ -44,7 +33,9 @@ struct DigestDeleter {
 class Sha256 {
   public:
     Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr); }
-    void update(std::string_view bytes) { EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()); }
+    void update(std::string_view bytes) {
+        EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size());
+    }
     std::string hex() {
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int len = 0;

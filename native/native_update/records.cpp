@@ -64,17 +64,16 @@ constexpr FieldSpec kMetadataFields[] = {{"schema"}, {"version"}, {"platform"}};
 constexpr RecordSpec kMetadata{"PackageMetadata", kMetadataFields};
 
 constexpr FieldSpec kPlanFields[] = {
-    {"schema"},          {"packageVersion"}, {"packageSignature"}, {"packageSha256"},
-    {"packageSize"},     {"archivePath"},    {"installRoot"},      {"launchExecutable"},
-    {"healthMarker"},    {"healthToken"},    {"statusPath"},       {"transactionRoot"},
-    {"dataRoot"},        {"dataBackup"},     {"parentPid"},        {"startupTimeoutSeconds"}};
+    {"schema"},       {"packageVersion"}, {"packageSignature"}, {"packageSha256"},
+    {"packageSize"},  {"archivePath"},    {"installRoot"},      {"launchExecutable"},
+    {"healthMarker"}, {"healthToken"},    {"statusPath"},       {"transactionRoot"},
+    {"dataRoot"},     {"dataBackup"},     {"parentPid"},        {"startupTimeoutSeconds"}};
 constexpr RecordSpec kPlan{"ApplyPlan", kPlanFields};
 
 constexpr FieldSpec kEntryFields[] = {{"relativePath"}, {"existed"}, {"sha256", false}};
 constexpr RecordSpec kEntry{"RollbackEntry", kEntryFields};
 
-constexpr FieldSpec kRollbackFields[] = {
-    {"schema"}, {"version"}, {"transactionRoot"}, {"entries"}};
+constexpr FieldSpec kRollbackFields[] = {{"schema"}, {"version"}, {"transactionRoot"}, {"entries"}};
 constexpr RecordSpec kRollback{"Rollback", kRollbackFields};
 
 common::Result<RollbackEntry> read_entry(const RecordReader& r, const Node& node) {
@@ -95,7 +94,8 @@ common::Result<RollbackEntry> read_entry(const RecordReader& r, const Node& node
 
 // Paths go into records as their text; a path that is not UTF-8 cannot be stored.
 common::Result<std::string> path_text(const stdfs::path& path) {
-    if (!is_valid_utf8(path.native())) return common::fail("path contains invalid UTF-8 characters");
+    if (!is_valid_utf8(path.native()))
+        return common::fail("path contains invalid UTF-8 characters");
     return path.native();
 }
 
@@ -238,26 +238,22 @@ common::Result<std::string> serialize_apply_plan(const ApplyPlan& p) {
     o["packageSignature"] = p.package_signature;
     o["packageSha256"] = p.package_sha256;
     o["packageSize"] = p.package_size;
-    const std::pair<const char*, const stdfs::path*> paths[] = {
-        {"archivePath", &p.archive_path},         {"installRoot", &p.install_root},
-        {"healthMarker", &p.health_marker},       {"statusPath", &p.status_path},
-        {"transactionRoot", &p.transaction_root}, {"dataRoot", &p.data_root},
-        {"dataBackup", &p.data_backup}};
-    std::map<std::string, std::string> path_texts;
-    for (const auto& [key, path] : paths) {
-        auto t = path_text(*path);
-        if (!t) return std::unexpected(t.error());
-        path_texts[key] = *t;
-    }
-    o["archivePath"] = path_texts["archivePath"];
-    o["installRoot"] = path_texts["installRoot"];
+    common::Status paths_ok = common::ok();
+    auto put_path = [&](const char* key, const stdfs::path& path) {
+        auto text = path_text(path);
+        if (!text) paths_ok = std::unexpected(text.error());
+        o[key] = text.value_or("");
+    };
+    put_path("archivePath", p.archive_path);
+    put_path("installRoot", p.install_root);
     o["launchExecutable"] = p.launch_executable;
-    o["healthMarker"] = path_texts["healthMarker"];
+    put_path("healthMarker", p.health_marker);
     o["healthToken"] = p.health_token;
-    o["statusPath"] = path_texts["statusPath"];
-    o["transactionRoot"] = path_texts["transactionRoot"];
-    o["dataRoot"] = path_texts["dataRoot"];
-    o["dataBackup"] = path_texts["dataBackup"];
+    put_path("statusPath", p.status_path);
+    put_path("transactionRoot", p.transaction_root);
+    put_path("dataRoot", p.data_root);
+    put_path("dataBackup", p.data_backup);
+    if (!paths_ok) return std::unexpected(paths_ok.error());
     o["parentPid"] = p.parent_pid;
     o["startupTimeoutSeconds"] = p.startup_timeout_seconds;
     return dump_pretty(o);

@@ -12,8 +12,8 @@
 namespace native_update {
 namespace {
 
-constexpr std::array<std::string_view, 3> kDatabaseFiles = {
-    "client_data.db", "client_data.db-wal", "client_data.db-shm"};
+constexpr std::array<std::string_view, 3> kDatabaseFiles = {"client_data.db", "client_data.db-wal",
+                                                            "client_data.db-shm"};
 
 struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }

@@ -1,6 +1,5 @@
 #include "native/native_update/version.h"
 
-
 #include <algorithm>
 #include <limits>
 

@@ -94,8 +94,7 @@ common::Status ZipArchive::read(std::uint64_t index,
     // Packages are stored, not compressed: nothing is inflated from a file that has not yet
     // been unpacked into place, and sizes on disk are known before writing.
     if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE) {
-        return common::fail("unsupported ZIP compression method " +
-                            std::to_string(st.comp_method));
+        return common::fail("unsupported ZIP compression method " + std::to_string(st.comp_method));
     }
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         return common::fail("encrypted ZIP entries are not supported");

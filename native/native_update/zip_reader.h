@@ -16,7 +16,7 @@ namespace native_update {
 
 struct ZipEntryInfo {
     std::string name;  // as stored, converted to UTF-8 where the archive used another code page
-    std::uint64_t size = 0;  // uncompressed size as the archive records it
+    std::uint64_t size = 0;   // uncompressed size as the archive records it
     bool executable = false;  // a Unix-made entry with an execute bit in its mode
 };
 

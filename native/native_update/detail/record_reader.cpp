@@ -146,8 +146,8 @@ common::Result<Node> RecordReader::document() const {
 
 std::unexpected<common::Error> RecordReader::invalid_type(const Node& node,
                                                           std::string_view expected) const {
-    return error_at(node.end, "invalid type: " + describe(node) + ", expected " +
-                                  std::string(expected));
+    return error_at(node.end - 1,
+                    "invalid type: " + describe(node) + ", expected " + std::string(expected));
 }
 
 common::Status RecordReader::read_record(const Node& node, const RecordSpec& spec,
@@ -165,7 +165,7 @@ common::Status RecordReader::read_record(const Node& node, const RecordSpec& spe
         }
         for (std::size_t i = 0; i < spec.fields.size(); ++i) {
             if (!seen[i] && spec.fields[i].required) {
-                return error_at(node.end,
+                return error_at(node.end - 1,
                                 "missing field `" + std::string(spec.fields[i].name) + "`");
             }
         }
@@ -176,9 +176,9 @@ common::Status RecordReader::read_record(const Node& node, const RecordSpec& spe
             if (i < node.items.size()) {
                 if (auto decoded = decode(i, node.items[i]); !decoded) return decoded;
             } else if (spec.fields[i].required) {
-                return error_at(node.end, "invalid length " + std::to_string(i) + ", expected " +
-                                              record + " with " +
-                                              std::to_string(spec.fields.size()) + " elements");
+                return error_at(node.end - 1, "invalid length " + std::to_string(i) +
+                                                  ", expected " + record + " with " +
+                                                  std::to_string(spec.fields.size()) + " elements");
             }
         }
         if (node.items.size() > spec.fields.size()) {
@@ -197,8 +197,8 @@ common::Result<std::uint64_t> RecordReader::unsigned_value(const Node& node, std
     }
     bool negative = v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() < 0;
     if (negative || v.get<std::uint64_t>() > max) {
-        return error_at(node.end, "invalid value: integer `" + v.dump() + "`, expected " +
-                                      std::string(expected));
+        return error_at(node.end - 1, "invalid value: integer `" + v.dump() + "`, expected " +
+                                          std::string(expected));
     }
     return v.get<std::uint64_t>();
 }

@@ -62,6 +62,8 @@ class RecordReader {
     common::Result<bool> boolean(const Node& node) const;
     common::Status expect(const Node& node, Node::Kind kind, std::string_view expected) const;
 
+    // " at line L column C" of the byte at `offset` (1-based); refusals about a whole value
+    // point at its last byte, as the value is known only once it has been read to its end.
     std::unexpected<common::Error> error_at(std::size_t offset, std::string_view what) const;
 
   private:

@@ -1,0 +1,34 @@
+#pragma once
+// The content rules that decide whether a text or a barcode can be written natively in a
+// printer language. Both the capability analysis and the generators apply them, and the
+// native rasteriser asks barcode_needs_bitmap before it chooses a printer barcode command.
+// All are pure functions of their arguments.
+
+#include "core/generator/label_doc.h"
+
+#include <string_view>
+
+namespace generator {
+
+// True when every byte is one of A-Z, 0-9, the blank and $ % + - . / (empty gives true).
+bool is_code39_text(std::string_view text);
+
+// True when the text holds ~ or _.
+bool has_zpl_special_chars(std::string_view text);
+
+// True when the ZPL barcode command of `symbology` (a canonical name) cannot carry `content`:
+// an empty content or one with a control character; a non-digit for the EAN/UPC/ITF family;
+// a character outside the Code 39 set; non-ASCII or > ^ ~ for Code 128; ~ or _ for Data
+// Matrix. Every other symbology has no further condition.
+bool barcode_needs_bitmap(std::string_view symbology, std::string_view content);
+
+// GS1 content cannot be generated natively: a symbology named "gs1..." or "databar...", or a
+// content holding an application-identifier marker such as "(01)".
+bool fails_gs1_rule(std::string_view symbology, std::string_view content);
+
+// True when the TSPL TEXT command cannot render the filled text `content` of `element` with
+// its styles (non-printable or non-ASCII bytes, a double quote or line feed, another font
+// than Arial or "0", italic, bold, decoration, justified or vertically centred/bottom text).
+bool tspl_text_is_complex(const LabelElement& element, std::string_view content);
+
+}  // namespace generator

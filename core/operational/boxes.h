@@ -1,0 +1,55 @@
+#pragma once
+// What happens to a box after pack recording opened it: closing it with the caller's final
+// weights, deleting one of its packs, deleting the whole box. Packs and boxes are deleted by
+// status ("Deleted"), never by removing rows; the production totals follow through the
+// database triggers. Deleting lowers the stored weights of the box and its pallet (a NULL
+// weight reads as 0, a weight never goes below 0).
+//
+// Each operation validates its ids first, then holds the shared connection's mutex for its
+// whole run and works in one "BEGIN IMMEDIATE" transaction (they read, then write; see
+// packs.h for why immediate). Any failure rolls the transaction back.
+//
+// Tables: boxes, pack, pallet.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/shared_database.h"
+
+#include <cstdint>
+
+namespace operational {
+
+struct CloseBoxPayload {
+    std::int64_t box_id = 0;
+    double weight_netto = 0;  // kilograms, the caller's final totals
+    double weight_brutto = 0;
+};
+
+// {"boxId", "weightNetto", "weightBrutto"} or an array of the three in that order; a missing
+// key or a value of the wrong JSON type (boxId written with a fraction or exponent included)
+// fails with a message naming the field.
+common::Result<CloseBoxPayload> read_close_box_payload(const json::Json& payload);
+
+// {"success":true} when an open box was closed, {"success":false} when there is no such open
+// box. Errors: "boxId must be a positive integer", "weightNetto must be a finite non-negative
+// number", "weightBrutto must be ..", "operational database lock is poisoned", "failed to begin
+// close-box transaction: ..", "failed to close box <id>: ..", "failed to commit close-box
+// transaction: ..".
+common::Result<json::Json> close_box(const SharedDatabase& db, const CloseBoxPayload& payload);
+
+// {"success":true,"boxId":<the pack's box>}. Errors: "packId must be a positive integer",
+// "Pack not found", "Pack already deleted", "Box not found", "Cannot delete pack from a closed
+// box", and the database errors of each step under its context.
+common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pack_id);
+
+// {"success":true,"palletId":<the box's pallet>}. Errors: "boxId must be a positive integer",
+// the errors of delete_box_rows, the begin and commit errors.
+common::Result<json::Json> delete_box(const SharedDatabase& db, std::int64_t box_id);
+
+// Marks a box and its live packs "Deleted" and lowers its pallet's weights, inside the
+// caller's transaction (delete_box, print-task completion). Errors: "Box not found", "Box
+// already deleted", "Pallet not found", "Cannot delete box from a closed pallet", and the
+// database errors of each step under its context.
+common::Result<json::Json> delete_box_rows(sqlite::Connection& conn, std::int64_t box_id);
+
+}  // namespace operational

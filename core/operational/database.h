@@ -1,0 +1,44 @@
+#pragma once
+// The station's operational database "client_data.db" in the data directory: opening it,
+// bringing its schema up to date, and the helpers every query of this module shares.
+//
+// Every open (the shared handle of the command handlers and the short-lived connections of
+// import, export, print-job files and telemetry) goes through open_operational_db, so each
+// one leaves the file with the full schema, the migrated columns and the totals triggers.
+// All of those steps are idempotent. The durable print store opens its own connection to
+// the same file.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/sqlite/connection.h"
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace operational {
+
+inline constexpr std::string_view kDatabaseFileName = "client_data.db";
+
+// Opens or creates "client_data.db" in `data_dir`, creating missing folders, with a busy
+// timeout of 5 seconds; runs the schema script, the column migration and the totals script.
+// Errors: "failed to create database directory <dir>: ...", "failed to open database <path>:
+// ...", "failed to set SQLite busy timeout: ...", "failed to initialize sync schema: ...",
+// the column migration's own texts, "failed to initialize operational counters: ...".
+common::Result<sqlite::Connection> open_operational_db(const std::filesystem::path& data_dir);
+
+// "<context>: <database error>", the form of every query error of this module.
+inline common::Error sql_context_error(std::string_view context, const common::Error& db_error) {
+    return common::context(context, db_error);
+}
+
+// Runs one SELECT (prepared through the statement cache) with parameters bound to ?1.. and
+// answers one JSON object per row, keyed by column name (a repeated name keeps the later
+// column). NULL -> null, INTEGER -> integer, REAL -> number (NaN and infinities -> null),
+// TEXT -> string (invalid UTF-8 replaced by U+FFFD), BLOB -> array of byte values.
+// Errors: "prepare JSON query: ...", "execute JSON query: ...", "advance JSON query: ...".
+common::Result<std::vector<json::Json>> query_json_rows(sqlite::Connection& conn,
+                                                        std::string_view sql,
+                                                        const std::vector<sqlite::Value>& params);
+
+}  // namespace operational

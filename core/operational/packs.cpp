@@ -1,0 +1,258 @@
+#include "core/operational/packs.h"
+
+#include "core/operational/database.h"
+#include "core/operational/detail/rows.h"
+#include "core/operational/detail/text.h"
+#include "core/operational/detail/write_transaction.h"
+#include "core/operational/pallets.h"
+#include "core/operational/payload_reader.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace operational {
+namespace {
+
+using detail::Params;
+using sqlite::Value;
+
+constexpr std::array<std::string_view, 11> kPackFields = {
+    "number",          "box_number",    "nomenclature_id", "weight_netto",
+    "weight_brutto",   "barcode_value", "station_number",  "production_date",
+    "expiration_date", "batch",         "barcode_spec"};
+
+constexpr int kBoxNumberAttempts = 50;
+// Probes for a free all-digit number after a collision; the UNIQUE index makes each one cheap.
+constexpr int kFreeNumberProbes = 1000;
+
+common::Status validate(const RecordPackPayload& p) {
+    auto chars = [](const std::string& s) { return detail::char_count(s); };
+    if (p.number.empty() || chars(p.number) > 512) {
+        return common::fail("number must contain 1..512 characters");
+    }
+    if (p.box_number.empty() || chars(p.box_number) > 512) {
+        return common::fail("box_number must contain 1..512 characters");
+    }
+    if (p.nomenclature_id <= 0) return common::fail("nomenclature_id must be a positive integer");
+    if (!std::isfinite(p.weight_netto) || p.weight_netto < 0) {
+        return common::fail("weight_netto must be a finite non-negative number");
+    }
+    if (!std::isfinite(p.weight_brutto) || p.weight_brutto < 0) {
+        return common::fail("weight_brutto must be a finite non-negative number");
+    }
+    return common::ok();
+}
+
+bool all_ascii_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+Value text_or_null(const std::optional<std::string>& s) {
+    if (!s || s->empty()) return nullptr;
+    return *s;
+}
+
+struct OpenBox {
+    std::int64_t id = 0;
+    std::string number;
+};
+
+common::Result<std::optional<OpenBox>> find_open_box(sqlite::Connection& conn,
+                                                     std::int64_t product) {
+    auto row = detail::query_row(conn,
+                                 "SELECT id, number FROM boxes WHERE status = 'Open' AND "
+                                 "nomenclature_id = ?1 ORDER BY id DESC LIMIT 1",
+                                 {product});
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<OpenBox>{};
+    auto id = detail::int_of((**row)[0]);
+    if (!id) return std::unexpected(id.error());
+    auto number = detail::text_of((**row)[1]);
+    if (!number) return std::unexpected(number.error());
+    return std::optional<OpenBox>{OpenBox{*id, std::move(*number)}};
+}
+
+common::Result<bool> box_number_taken(sqlite::Connection& conn, const std::string& number) {
+    auto row = detail::query_row(conn, "SELECT 1 FROM boxes WHERE number = ?1", {number});
+    if (!row) return std::unexpected(row.error());
+    return row->has_value();
+}
+
+// The next candidate after `candidate` collided on attempt `attempt` (1-based).
+common::Result<std::string> next_box_number(sqlite::Connection& conn, const std::string& requested,
+                                            const std::string& candidate, int attempt) {
+    auto totals =
+        detail::query_row(conn, "SELECT total_boxes FROM operational_totals WHERE id = 1");
+    if (!totals)
+        return std::unexpected(
+            sql_context_error("count boxes after number collision", totals.error()));
+    if (!*totals) {
+        return common::fail(
+            "count boxes after number collision: operational totals row is missing");
+    }
+    auto total = detail::int_of((**totals)[0]);
+    if (!total)
+        return std::unexpected(
+            sql_context_error("count boxes after number collision", total.error()));
+
+    if (!all_ascii_digits(candidate)) return requested + "_" + std::to_string(attempt);
+
+    // Box numbers stay taken by closed and deleted boxes, so total_boxes + 1 can be taken too:
+    // walk upwards from it (or from the last candidate, when that was larger) to a free one.
+    std::uint64_t next = static_cast<std::uint64_t>(std::max<std::int64_t>(*total, 0)) + 1;
+    if (attempt > 1 && candidate.size() <= 18) {
+        next = std::max<std::uint64_t>(next, std::stoull(candidate) + 1);
+    }
+    for (int probe = 0; probe < kFreeNumberProbes; ++probe, ++next) {
+        auto taken = box_number_taken(conn, std::to_string(next));
+        if (!taken) {
+            return std::unexpected(
+                sql_context_error("count boxes after number collision", taken.error()));
+        }
+        if (!*taken) break;
+    }
+    return std::to_string(next);
+}
+
+common::Result<OpenBox> create_box(sqlite::Connection& conn, const RecordPackPayload& p) {
+    auto pallet = detail::query_row(
+        conn, "SELECT id FROM pallet WHERE status = 'Open' ORDER BY id DESC LIMIT 1");
+    if (!pallet) return std::unexpected(sql_context_error("find open pallet", pallet.error()));
+    std::int64_t pallet_id = 0;
+    if (*pallet) {
+        auto id = detail::int_of((**pallet)[0]);
+        if (!id) return std::unexpected(sql_context_error("find open pallet", id.error()));
+        pallet_id = *id;
+    } else {
+        auto id = open_new_pallet(conn);
+        if (!id) return std::unexpected(id.error());
+        pallet_id = *id;
+    }
+
+    std::string candidate = p.box_number;
+    for (int attempt = 0; attempt < kBoxNumberAttempts;) {
+        auto inserted = detail::execute(conn,
+                                        "INSERT INTO boxes (pallete_id, number, status, "
+                                        "nomenclature_id) VALUES (?1, ?2, 'Open', ?3)",
+                                        {pallet_id, candidate, p.nomenclature_id});
+        if (inserted) return OpenBox{conn.last_insert_rowid(), std::move(candidate)};
+        // Only a taken number is worth another try; an unknown product fails its foreign
+        // key on every number, so it is reported at once as what it is.
+        if (!detail::last_error_is_unique_violation(conn)) {
+            return std::unexpected(sql_context_error("failed to create box", inserted.error()));
+        }
+        ++attempt;
+        auto next = next_box_number(conn, p.box_number, candidate, attempt);
+        if (!next) return std::unexpected(next.error());
+        candidate = std::move(*next);
+    }
+    return common::fail("Could not find a unique box number after 50 attempts");
+}
+
+}  // namespace
+
+common::Result<RecordPackPayload> read_record_pack_payload(const json::Json& payload) {
+    PayloadReader in(payload, kPackFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    RecordPackPayload p;
+    auto number = in.required_string("number");
+    if (!number) return std::unexpected(number.error());
+    p.number = std::move(*number);
+    auto box_number = in.required_string("box_number");
+    if (!box_number) return std::unexpected(box_number.error());
+    p.box_number = std::move(*box_number);
+    auto product = in.required_i64("nomenclature_id");
+    if (!product) return std::unexpected(product.error());
+    p.nomenclature_id = *product;
+    auto netto = in.required_f64("weight_netto");
+    if (!netto) return std::unexpected(netto.error());
+    p.weight_netto = *netto;
+    auto brutto = in.required_f64("weight_brutto");
+    if (!brutto) return std::unexpected(brutto.error());
+    p.weight_brutto = *brutto;
+    auto barcode_value = in.string_or_absent("barcode_value");
+    if (!barcode_value) return std::unexpected(barcode_value.error());
+    p.barcode_value = barcode_value->value_or("");
+
+    std::optional<std::string>* optional_texts[] = {&p.station_number, &p.production_date,
+                                                    &p.expiration_date, &p.batch};
+    std::string_view optional_names[] = {"station_number", "production_date", "expiration_date",
+                                         "batch"};
+    for (size_t i = 0; i < 4; ++i) {
+        auto text = in.nullable_string(optional_names[i]);
+        if (!text) return std::unexpected(text.error());
+        *optional_texts[i] = std::move(*text);
+    }
+    if (const json::Json* spec = in.member("barcode_spec")) {
+        auto decoded = barcode::decode_barcode_spec(*spec);
+        if (!decoded) return std::unexpected(decoded.error());
+        p.barcode_spec = std::move(*decoded);
+    }
+    return p;
+}
+
+json::OrderedJson to_json(const RecordPackResult& r) {
+    json::OrderedJson out = json::OrderedJson::object();
+    out["success"] = true;
+    out["packId"] = r.pack_id;
+    out["boxId"] = r.box_id;
+    out["boxNumber"] = r.box_number;
+    out["newBoxCreated"] = r.new_box_created;
+    out["barcodeValue"] = r.barcode_value;
+    return out;
+}
+
+common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
+                                             const std::optional<PackOperator>& op) {
+    if (auto s = validate(p); !s) return std::unexpected(s.error());
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin record-pack transaction");
+    if (!tx) return std::unexpected(tx.error());
+    sqlite::Connection& conn = tx->conn();
+    RecordPackResult result;
+    auto open_box = find_open_box(conn, p.nomenclature_id);
+    if (!open_box) return std::unexpected(sql_context_error("find open box", open_box.error()));
+    if (*open_box) {
+        result.box_id = (*open_box)->id;
+        result.box_number = std::move((*open_box)->number);
+    } else {
+        auto created = create_box(conn, p);
+        if (!created) return std::unexpected(created.error());
+        result.box_id = created->id;
+        result.box_number = std::move(created->number);
+        result.new_box_created = true;
+    }
+
+    if (p.barcode_spec && !p.barcode_spec->fields.empty()) {
+        json::Json data = p.barcode_spec->data;
+        data["box_number"] = result.box_number;
+        result.barcode_value = barcode::compose_barcode_value(p.barcode_spec->fields, data);
+    } else {
+        result.barcode_value = p.barcode_value;
+    }
+
+    Value op_uuid = op ? Value(op->uuid) : Value(nullptr);
+    Value op_name = op ? Value(op->full_name) : Value(nullptr);
+    auto inserted = detail::execute(
+        conn,
+        "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+        "barcode_value, station_number, status, production_date, expiration_date, batch, "
+        "operator_uuid, operator_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'Printed', ?8, ?9, "
+        "?10, ?11, ?12)",
+        {p.number, result.box_id, p.nomenclature_id, p.weight_netto, p.weight_brutto,
+         result.barcode_value, text_or_null(p.station_number), text_or_null(p.production_date),
+         text_or_null(p.expiration_date), text_or_null(p.batch), op_uuid, op_name});
+    if (!inserted) return std::unexpected(sql_context_error("insert pack", inserted.error()));
+    result.pack_id = conn.last_insert_rowid();
+
+    if (auto s = tx->commit("failed to commit record-pack transaction"); !s) {
+        return std::unexpected(s.error());
+    }
+    return result;
+}
+
+}  // namespace operational

@@ -1,0 +1,247 @@
+#include "core/operational/schema.h"
+
+namespace operational {
+
+const std::string_view kDeliveryJobsTableSql = R"sql(
+CREATE TABLE IF NOT EXISTS printer_delivery_jobs (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    job_id TEXT NOT NULL UNIQUE,
+    state TEXT NOT NULL CHECK (state IN ('queued', 'rendering', 'sending', 'accepted', 'uncertain', 'failed', 'cancelled')),
+    printer_id TEXT NOT NULL,
+    printer_name TEXT NOT NULL DEFAULT '',
+    physical_key TEXT NOT NULL,
+    protocol TEXT NOT NULL,
+    connection TEXT NOT NULL,
+    idempotency_key TEXT,
+    fingerprint TEXT NOT NULL,
+    config_json TEXT NOT NULL,
+    action_kind TEXT NOT NULL,
+    action_json TEXT NOT NULL,
+    payload BLOB NOT NULL,
+    payload_bytes INTEGER NOT NULL,
+    attempt_count INTEGER NOT NULL DEFAULT 0,
+    created_at_ms INTEGER NOT NULL,
+    updated_at_ms INTEGER NOT NULL,
+    accepted_at_ms INTEGER,
+    last_error TEXT,
+    receipt_json TEXT
+);
+)sql";
+
+const std::string_view kDeliveryJobsIndexesSql = R"sql(
+CREATE INDEX IF NOT EXISTS idx_printer_delivery_state_created
+    ON printer_delivery_jobs (state, created_at_ms DESC);
+CREATE INDEX IF NOT EXISTS idx_printer_delivery_idempotency
+    ON printer_delivery_jobs (physical_key, idempotency_key, created_at_ms DESC);
+)sql";
+
+namespace {
+
+// WAL lets the durable print store and the import services write beside the command
+// handlers; the other three PRAGMAs are per connection, so every open runs them.
+constexpr std::string_view kPragmasSql = R"sql(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = NORMAL;
+PRAGMA temp_store = MEMORY;
+PRAGMA foreign_keys = ON;
+)sql";
+
+constexpr std::string_view kOperationalTablesSql = R"sql(
+CREATE TABLE IF NOT EXISTS station (
+    uuid TEXT PRIMARY KEY NOT NULL,
+    number INTEGER,
+    name TEXT,
+    server_url TEXT,
+    last_sync_time DATETIME
+);
+CREATE TABLE IF NOT EXISTS nomenclature (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    article TEXT,
+    exp_date INTEGER NOT NULL,
+    portion_container_id INTEGER,
+    box_container_id INTEGER,
+    templates_pack_label INTEGER,
+    templates_box_label INTEGER,
+    templates_pallet_label INTEGER,
+    close_box_counter INTEGER,
+    extra_data TEXT,
+    is_fixed_weight INTEGER DEFAULT 0,
+    fixed_weight_grams REAL DEFAULT 0,
+    min_weight_grams REAL DEFAULT 0,
+    max_weight_grams REAL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS container (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    weight REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS operators (
+    uuid TEXT PRIMARY KEY NOT NULL,
+    full_name TEXT NOT NULL DEFAULT '',
+    short_code TEXT,
+    pin_hash TEXT,
+    is_active INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS barcodes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    structure TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS labels (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    structure TEXT NOT NULL,
+    created_at DATETIME DEFAULT CURRENT_TIMESTAMP,
+    updated_at DATETIME
+);
+CREATE TABLE IF NOT EXISTS pallet (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    number TEXT NOT NULL UNIQUE,
+    created_at DATETIME DEFAULT CURRENT_TIMESTAMP,
+    updated_at DATETIME,
+    status TEXT NOT NULL DEFAULT 'Open',
+    weight REAL,
+    weight_netto REAL,
+    weight_brutto REAL
+);
+CREATE TABLE IF NOT EXISTS boxes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    pallete_id INTEGER NOT NULL REFERENCES pallet(id),
+    number TEXT NOT NULL UNIQUE,
+    created_at DATETIME DEFAULT CURRENT_TIMESTAMP,
+    updated_at DATETIME,
+    status TEXT NOT NULL DEFAULT 'Open',
+    weight_netto REAL,
+    weight_brutto REAL,
+    nomenclature_id INTEGER REFERENCES nomenclature(id)
+);
+CREATE TABLE IF NOT EXISTS pack (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    number TEXT NOT NULL,
+    created_at DATETIME DEFAULT CURRENT_TIMESTAMP,
+    box_id INTEGER NOT NULL REFERENCES boxes(id),
+    nomenclature_id INTEGER NOT NULL REFERENCES nomenclature(id),
+    weight_netto REAL NOT NULL,
+    weight_brutto REAL NOT NULL,
+    barcode_value TEXT,
+    station_number TEXT,
+    status TEXT NOT NULL,
+    production_date TEXT,
+    expiration_date TEXT,
+    batch TEXT,
+    operator_uuid TEXT,
+    operator_name TEXT,
+    deleted_at TEXT
+);
+CREATE TABLE IF NOT EXISTS print_errors (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    event_uid TEXT NOT NULL,
+    level TEXT NOT NULL DEFAULT 'ERROR',
+    message TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS print_jobs (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    job_id INTEGER NOT NULL UNIQUE,
+    nomenclature_id INTEGER NOT NULL,
+    nomenclature_name TEXT NOT NULL,
+    nomenclature_article TEXT,
+    quantity REAL NOT NULL,
+    quantity_unit TEXT NOT NULL DEFAULT 'pcs',
+    batch_number TEXT,
+    printed_qty REAL NOT NULL DEFAULT 0,
+    status TEXT NOT NULL DEFAULT 'pending',
+    created_at DATETIME DEFAULT CURRENT_TIMESTAMP,
+    completed_at DATETIME,
+    marking_date TEXT
+);
+)sql";
+
+// These serve the open box of a product, the boxes of a pallet, the packs of a box and the
+// catalogue ordered by name.
+constexpr std::string_view kOperationalIndexesSql = R"sql(
+CREATE INDEX IF NOT EXISTS idx_pack_box_status ON pack (box_id, status);
+CREATE INDEX IF NOT EXISTS idx_boxes_nom_status ON boxes (nomenclature_id, status);
+CREATE INDEX IF NOT EXISTS idx_boxes_pallet_status ON boxes (pallete_id, status);
+CREATE INDEX IF NOT EXISTS idx_nomenclature_name ON nomenclature (name);
+)sql";
+
+}  // namespace
+
+const std::string& schema_script() {
+    static const std::string script = [] {
+        std::string s;
+        for (std::string_view part : {kPragmasSql, kOperationalTablesSql, kDeliveryJobsTableSql,
+                                      kDeliveryJobsIndexesSql, kOperationalIndexesSql}) {
+            s.append(part);
+        }
+        return s;
+    }();
+    return script;
+}
+
+// Totals are kept by triggers so production counters never need a COUNT over pack or boxes.
+// Existing rows are counted once, when row 1 is first created, and never again.
+const std::string_view kTotalsScript = R"sql(
+BEGIN IMMEDIATE;
+CREATE TABLE IF NOT EXISTS operational_totals (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    total_units INTEGER NOT NULL CHECK (total_units >= 0),
+    total_boxes INTEGER NOT NULL CHECK (total_boxes >= 0)
+);
+INSERT INTO operational_totals (id, total_units, total_boxes)
+SELECT 1,
+       (SELECT COUNT(*) FROM pack WHERE status != 'Deleted'),
+       (SELECT COUNT(*) FROM boxes WHERE status != 'Deleted')
+WHERE NOT EXISTS (SELECT 1 FROM operational_totals WHERE id = 1);
+CREATE TRIGGER IF NOT EXISTS operational_totals_pack_insert
+AFTER INSERT ON pack WHEN NEW.status != 'Deleted'
+BEGIN
+    UPDATE operational_totals SET total_units = total_units + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS operational_totals_pack_delete
+AFTER DELETE ON pack WHEN OLD.status != 'Deleted'
+BEGIN
+    UPDATE operational_totals SET total_units = total_units - 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS operational_totals_pack_status
+AFTER UPDATE OF status ON pack WHEN OLD.status IS NOT NEW.status
+BEGIN
+    UPDATE operational_totals
+    SET total_units = total_units + (NEW.status != 'Deleted') - (OLD.status != 'Deleted')
+    WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS operational_totals_box_insert
+AFTER INSERT ON boxes WHEN NEW.status != 'Deleted'
+BEGIN
+    UPDATE operational_totals SET total_boxes = total_boxes + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS operational_totals_box_delete
+AFTER DELETE ON boxes WHEN OLD.status != 'Deleted'
+BEGIN
+    UPDATE operational_totals SET total_boxes = total_boxes - 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS operational_totals_box_status
+AFTER UPDATE OF status ON boxes WHEN OLD.status IS NOT NEW.status
+BEGIN
+    UPDATE operational_totals
+    SET total_boxes = total_boxes + (NEW.status != 'Deleted') - (OLD.status != 'Deleted')
+    WHERE id = 1;
+END;
+COMMIT;
+)sql";
+
+const std::array<MigratedColumn, 9> kMigratedColumns = {{
+    {"nomenclature", "templates_pallet_label", "INTEGER"},
+    {"nomenclature", "is_fixed_weight", "INTEGER DEFAULT 0"},
+    {"nomenclature", "fixed_weight_grams", "REAL DEFAULT 0"},
+    {"nomenclature", "min_weight_grams", "REAL DEFAULT 0"},
+    {"nomenclature", "max_weight_grams", "REAL DEFAULT 0"},
+    {"print_jobs", "marking_date", "TEXT"},
+    {"pack", "operator_uuid", "TEXT"},
+    {"pack", "operator_name", "TEXT"},
+    {"pack", "deleted_at", "TEXT"},
+}};
+
+}  // namespace operational

@@ -1,0 +1,161 @@
+#include "core/operational/sqlite/connection.h"
+
+#include <sqlite3.h>
+
+#include <list>
+#include <string>
+#include <utility>
+
+namespace operational::sqlite {
+
+struct Connection::State {
+    sqlite3* db = nullptr;
+    std::size_t cache_capacity = kDefaultCacheCapacity;
+    // Most recently returned first; statements lent out are not in the list.
+    std::list<std::pair<std::string, Statement>> cache;
+
+    ~State() {
+        cache.clear();  // statements must be finalised before the connection closes
+        if (db) sqlite3_close_v2(db);
+    }
+    common::Error error() const { return common::Error{sqlite3_errmsg(db)}; }
+};
+
+namespace {
+
+// SQLite reads a name starting with "file:" as a URI (its build enables that by default);
+// a relative path spelled that way is made unambiguous by "./".
+std::string plain_file_name(const std::filesystem::path& path) {
+    std::string name = path.string();
+    if (name.starts_with("file:")) name.insert(0, "./");
+    return name;
+}
+
+}  // namespace
+
+Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+Connection::~Connection() = default;
+
+common::Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
+    auto state = std::make_unique<State>();
+    int flags = SQLITE_OPEN_NOMUTEX |
+                (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
+                                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    std::string name = plain_file_name(path);
+    int rc = sqlite3_open_v2(name.c_str(), &state->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!state->db) return common::fail(sqlite3_errstr(rc));
+        return std::unexpected(state->error());
+    }
+    sqlite3_extended_result_codes(state->db, 1);
+    return Connection(std::move(state));
+}
+
+common::Status Connection::exec(std::string_view sql) {
+    std::string text(sql);
+    char* message = nullptr;
+    int rc = sqlite3_exec(state_->db, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        common::Error err{message ? message : sqlite3_errstr(rc)};
+        sqlite3_free(message);
+        return std::unexpected(std::move(err));
+    }
+    return common::ok();
+}
+
+common::Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
+    if (sqlite3_busy_timeout(state_->db, static_cast<int>(timeout.count())) != SQLITE_OK) {
+        return std::unexpected(state_->error());
+    }
+    return common::ok();
+}
+
+common::Result<Statement> Connection::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc =
+        sqlite3_prepare_v2(state_->db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::unexpected(state_->error());
+    }
+    if (!stmt) return common::fail("statement is empty");
+    return Statement(state_->db, stmt);
+}
+
+common::Result<CachedStatement> Connection::prepare_cached(std::string_view sql) {
+    auto& cache = state_->cache;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->first == sql) {
+            CachedStatement out(state_.get(), std::move(it->first), std::move(it->second));
+            cache.erase(it);
+            return out;
+        }
+    }
+    auto stmt = prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    return CachedStatement(state_.get(), std::string(sql), std::move(*stmt));
+}
+
+std::int64_t Connection::last_insert_rowid() const {
+    return sqlite3_last_insert_rowid(state_->db);
+}
+
+std::int64_t Connection::changes() const {
+    return sqlite3_changes64(state_->db);
+}
+
+bool Connection::in_transaction() const {
+    return sqlite3_get_autocommit(state_->db) == 0;
+}
+
+sqlite3* Connection::handle() const {
+    return state_->db;
+}
+
+CachedStatement::CachedStatement(Connection::State* owner, std::string sql, Statement stmt)
+    : owner_(owner), sql_(std::move(sql)), stmt_(std::move(stmt)) {}
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)),
+      sql_(std::move(other.sql_)),
+      stmt_(std::move(other.stmt_)) {}
+
+CachedStatement::~CachedStatement() {
+    if (!owner_ || !stmt_.handle()) return;
+    stmt_.reset();
+    owner_->cache.emplace_front(std::move(sql_), std::move(stmt_));
+    while (owner_->cache.size() > owner_->cache_capacity) owner_->cache.pop_back();
+}
+
+common::Result<Transaction> Transaction::begin(Connection& conn, Begin kind) {
+    auto s = conn.exec(kind == Begin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    if (!s) return std::unexpected(s.error());
+    return Transaction(&conn);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)) {}
+
+Transaction::~Transaction() {
+    if (conn_) (void)rollback();
+}
+
+common::Status Transaction::commit() {
+    if (!conn_) return common::fail("transaction already finished");
+    auto s = conn_->exec("COMMIT");
+    // A failed COMMIT leaves the transaction open; the destructor then rolls it back.
+    if (s) conn_ = nullptr;
+    return s;
+}
+
+common::Status Transaction::rollback() {
+    if (!conn_) return common::ok();
+    Connection* conn = std::exchange(conn_, nullptr);
+    // SQLite may already have rolled back on its own (after some errors); nothing left to do.
+    if (!conn->in_transaction()) return common::ok();
+    return conn->exec("ROLLBACK");
+}
+
+}  // namespace operational::sqlite

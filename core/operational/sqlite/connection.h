@@ -1,0 +1,95 @@
+#pragma once
+// A thin RAII layer over one SQLite connection, shared by everything that keeps data in
+// "client_data.db": the operational records and the durable print store.
+//
+// - Connection: opened by plain file path (a name starting with "file:" is never read as a
+//   URI), without SQLite's own mutex: the owner serialises use, either by the shared handle's
+//   mutex or by keeping the connection on one thread.
+// - prepare_cached(): statements of hot queries are kept, ready, in a small per-connection
+//   cache (least recently used dropped first); a CachedStatement goes back into the cache,
+//   rewound and unbound, when it is destroyed. It must not outlive its connection.
+// - Transaction: BEGIN DEFERRED or BEGIN IMMEDIATE; rolls back unless committed.
+//
+// Errors carry SQLite's own error text.
+
+#include "core/common/result.h"
+#include "core/operational/sqlite/statement.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace operational::sqlite {
+
+enum class OpenMode { ReadWriteCreate, ReadOnly };
+
+class CachedStatement;
+
+class Connection {
+  public:
+    static constexpr std::size_t kDefaultCacheCapacity = 16;
+
+    static common::Result<Connection> open(const std::filesystem::path& path,
+                                           OpenMode mode = OpenMode::ReadWriteCreate);
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    ~Connection();
+
+    // Runs one or more statements separated by ";" (schema scripts, BEGIN, COMMIT).
+    common::Status exec(std::string_view sql);
+    common::Status set_busy_timeout(std::chrono::milliseconds timeout);
+
+    common::Result<Statement> prepare(std::string_view sql);
+    common::Result<CachedStatement> prepare_cached(std::string_view sql);
+
+    std::int64_t last_insert_rowid() const;
+    std::int64_t changes() const;
+    bool in_transaction() const;
+    sqlite3* handle() const;
+
+  private:
+    struct State;
+    explicit Connection(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+    friend class CachedStatement;
+};
+
+class CachedStatement {
+  public:
+    CachedStatement(CachedStatement&& other) noexcept;
+    CachedStatement& operator=(CachedStatement&& other) = delete;
+    CachedStatement(const CachedStatement&) = delete;
+    ~CachedStatement();
+
+    Statement& operator*() { return stmt_; }
+    Statement* operator->() { return &stmt_; }
+
+  private:
+    friend class Connection;
+    CachedStatement(Connection::State* owner, std::string sql, Statement stmt);
+    Connection::State* owner_;
+    std::string sql_;
+    Statement stmt_;
+};
+
+enum class Begin { Deferred, Immediate };
+
+class Transaction {
+  public:
+    static common::Result<Transaction> begin(Connection& conn, Begin kind);
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    ~Transaction();  // rolls back when neither committed nor rolled back
+
+    common::Status commit();
+    common::Status rollback();
+
+  private:
+    explicit Transaction(Connection* conn) : conn_(conn) {}
+    Connection* conn_;
+};
+
+}  // namespace operational::sqlite

@@ -1,0 +1,144 @@
+#include "core/persisted/printer_config.h"
+
+#include "core/persisted/json_files.h"
+#include "core/persisted/validation.h"
+
+#include <cctype>
+
+namespace persisted {
+namespace {
+
+struct Role {
+    std::string_view key, default_id, default_name;
+};
+constexpr Role kRoles[] = {
+    {"packPrinter", "pack_default", "Pack Printer"},
+    {"boxPrinter", "box_default", "Box Printer"},
+    {"palletPrinter", "pallet_default", "Pallet Printer"},
+};
+
+bool number_equal(const json::Json& device, const char* key, double expected) {
+    auto it = device.find(key);
+    return it != device.end() && it->is_number() && it->get<double>() == expected;
+}
+
+std::string trimmed_lower(const std::string& s) {
+    size_t begin = 0, end = s.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(s[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
+    std::string out = s.substr(begin, end - begin);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+void normalize_device(json::Json& device) {
+    // 58 x 40 mm is the built-in label size; stored, it would pin a size the printer's
+    // profile should decide.
+    if (number_equal(device, "widthMm", 58) && number_equal(device, "heightMm", 40)) {
+        device.erase("widthMm");
+        device.erase("heightMm");
+    }
+    device.erase("persistentConnection");
+    if (auto it = device.find("tcpJobBoundary"); it != device.end() && it->is_string()) {
+        std::string boundary = trimmed_lower(it->get<std::string>());
+        if (boundary == "eof" || boundary == "stream") {
+            *it = boundary;
+        } else {
+            device.erase(it);
+        }
+    }
+}
+
+common::Status check_device(const json::Json& config, std::string_view role) {
+    if (auto s = require_member(config, role, "printer config"); !s) return s;
+    const json::Json& device = config[std::string(role)];
+    if (auto s = require_object(device, role); !s) return s;
+    if (auto s = require_string_member(device, "id"); !s) return s;
+    if (auto s = require_boolean(device, "active"); !s) return s;
+    if (auto s = require_string_member(device, "name"); !s) return s;
+    if (auto s = require_string(device, "connection", {"tcp", "serial", "windows_driver"}); !s) {
+        return s;
+    }
+    if (auto s = require_string(device, "protocol",
+                                {"zpl", "tspl", "epl", "cpcl", "dpl", "sbpl", "image", "browser"});
+        !s) {
+        return s;
+    }
+    if (auto s = optional_one_of(device, "compatibilityMode", {"auto", "advanced", "compatible"});
+        !s) {
+        return s;
+    }
+    for (std::string_view key :
+         {"detectedProfileId", "detectedEndpointKey", "ip", "serialPort", "driverName"}) {
+        if (auto s = optional_string(device, key); !s) return s;
+    }
+    for (std::string_view key : {"detectedProfileAt", "port", "baudRate", "dpi", "widthMm",
+                                 "heightMm", "darkness", "printSpeed", "gapMm"}) {
+        if (auto s = optional_number(device, key); !s) return s;
+    }
+    if (auto s = optional_one_of(device, "ramCache", {"on", "off", "auto"}); !s) return s;
+    if (auto s = optional_boolean(device, "z64"); !s) return s;
+    return optional_one_of(device, "tcpJobBoundary", {"eof", "stream"});
+}
+
+}  // namespace
+
+json::Json default_printer_device(std::string_view id, std::string_view name) {
+    return {{"id", id},
+            {"active", false},
+            {"name", name},
+            {"connection", "windows_driver"},
+            {"protocol", "image"},
+            {"compatibilityMode", "auto"},
+            {"port", 9100},
+            {"baudRate", 9600},
+            {"dpi", 203}};
+}
+
+json::Json normalize_printer_config(const std::optional<json::Json>& value) {
+    json::Json defaults = json::Json::object();
+    for (const Role& role : kRoles) {
+        defaults[std::string(role.key)] =
+            default_printer_device(role.default_id, role.default_name);
+    }
+    defaults["autoPrintOnStable"] = true;
+    defaults["serverIp"] = "";
+    defaults["language"] = "ru";
+    json::Json config = overlay_json_object(std::move(defaults), value);
+    for (const Role& role : kRoles) {
+        json::Json& device = config[std::string(role.key)];
+        if (device.is_object()) normalize_device(device);
+    }
+    return config;
+}
+
+json::Json load_printer_config(const PersistedState& state) {
+    return state.printer_config_cache().get_or_load(
+        [&] { return normalize_printer_config(read_settings_file(state, kPrinterConfigFile)); });
+}
+
+common::Status save_printer_config(const PersistedState& state, const json::Json& candidate) {
+    // Normalising a non-object would save the pure defaults and wipe all three printers.
+    if (auto s = require_object(candidate, "printer config"); !s) return s;
+    json::Json config = normalize_printer_config(candidate);
+    for (const Role& role : kRoles) {
+        if (auto s = check_device(config, role.key); !s) return s;
+    }
+    if (auto s = require_boolean(config, "autoPrintOnStable"); !s) return s;
+    if (auto s = require_string_member(config, "serverIp"); !s) return s;
+    if (auto s = require_string_member(config, "language"); !s) return s;
+    return state.printer_config_cache().store(
+        config, [&] { return write_json_atomic(state.file(kPrinterConfigFile), config); });
+}
+
+common::Result<json::Json> store_server_ip(const PersistedState& state,
+                                           const std::string& address) {
+    json::Json config = load_printer_config(state);
+    config["serverIp"] = address;
+    if (auto s = save_printer_config(state, config); !s) return std::unexpected(s.error());
+    return config;
+}
+
+}  // namespace persisted

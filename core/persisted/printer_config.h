@@ -1,0 +1,43 @@
+#pragma once
+// "printer-config.json": one printer per role ("packPrinter", "boxPrinter", "palletPrinter")
+// and the station options "autoPrintOnStable", "serverIp", "language". A role object is a
+// printer device configuration plus its label generation settings; keys this module does not
+// know stay as stored. Every load and save normalises the object first. Cached in
+// PersistedState from the first load or save.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/persisted/state.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace persisted {
+
+inline constexpr std::string_view kPrinterConfigFile = "printer-config.json";
+
+// An inactive Windows-driver image printer: "id", "active" false, "name", "connection"
+// "windows_driver", "protocol" "image", "compatibilityMode" "auto", "port" 9100, "baudRate"
+// 9600, "dpi" 203.
+json::Json default_printer_device(std::string_view id, std::string_view name);
+
+// Overlays the value on the defaults (a role object replaces its default device whole), then
+// per role: drops "widthMm" 58 with "heightMm" 40 (the built-in label size), drops
+// "persistentConnection", and trims and lower-cases a text "tcpJobBoundary", dropping it
+// unless it is "eof" or "stream". Never fails.
+json::Json normalize_printer_config(const std::optional<json::Json>& value);
+
+// The cached value, else the normalised file. Never fails.
+json::Json load_printer_config(const PersistedState& state);
+
+// Refuses a candidate that is not an object ("printer config must be a JSON object"),
+// normalises it, checks each role and the station options (first failure wins) and writes it;
+// the cache follows only a successful write.
+common::Status save_printer_config(const PersistedState& state, const json::Json& config);
+
+// Loads, sets "serverIp" to `address` as given, saves with every check, and answers the
+// saved object.
+common::Result<json::Json> store_server_ip(const PersistedState& state, const std::string& address);
+
+}  // namespace persisted

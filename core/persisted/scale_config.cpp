@@ -1,0 +1,32 @@
+#include "core/persisted/scale_config.h"
+
+#include "core/persisted/json_files.h"
+#include "core/persisted/validation.h"
+
+namespace persisted {
+
+json::Json default_scale_config() {
+    return {{"type", "simulator"},
+            {"protocolId", "simulator"},
+            {"pollingInterval", 250},
+            {"stabilityCount", 4}};
+}
+
+json::Json load_scale_config(const PersistedState& state) {
+    return overlay_json_object(default_scale_config(), read_settings_file(state, kScaleConfigFile));
+}
+
+common::Status save_scale_config(const PersistedState& state, const json::Json& config) {
+    if (auto s = require_object(config, "scale config"); !s) return s;
+    if (auto s = require_string(config, "type", {"serial", "tcp", "simulator"}); !s) return s;
+    if (auto s = require_string_member(config, "protocolId"); !s) return s;
+    for (std::string_view key : {"path", "host"}) {
+        if (auto s = optional_string(config, key); !s) return s;
+    }
+    for (std::string_view key : {"baudRate", "port", "pollingInterval", "stabilityCount"}) {
+        if (auto s = optional_integer(config, key); !s) return s;
+    }
+    return write_json_atomic(state.file(kScaleConfigFile), config);
+}
+
+}  // namespace persisted

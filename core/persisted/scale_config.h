@@ -1,0 +1,29 @@
+#pragma once
+// "scale-config.json": the scale connection settings as a JSON object ("type", "protocolId",
+// "path", "host", "baudRate", "port", "pollingInterval", "stabilityCount"). Only shallow type
+// checks here; the scale worker checks ranges when it starts. No cache: every load reads the
+// file.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/persisted/state.h"
+
+#include <string_view>
+
+namespace persisted {
+
+inline constexpr std::string_view kScaleConfigFile = "scale-config.json";
+
+// "type" and "protocolId" "simulator", "pollingInterval" 250, "stabilityCount" 4.
+json::Json default_scale_config();
+
+// The file overlaid on the defaults. Never fails.
+json::Json load_scale_config(const PersistedState& state);
+
+// Checks the candidate ("scale config must be a JSON object", "type must be a string",
+// "type has unsupported value <v>", "protocolId must be a string", "<key> must be a string
+// when present" for path and host, "<key> must be an integer when present" for baudRate,
+// port, pollingInterval, stabilityCount) and writes it unchanged.
+common::Status save_scale_config(const PersistedState& state, const json::Json& config);
+
+}  // namespace persisted

@@ -1,0 +1,60 @@
+#include "core/session/session.h"
+
+#include "core/operational/catalogue.h"
+#include "core/session/pin.h"
+#include "platform/fs/fs.h"
+
+namespace session {
+namespace {
+
+bool is_blank(const std::string& s) {
+    return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
+}
+
+// Failures are dropped: the file only preselects an operator in the UI next time.
+void remember_operator(const std::filesystem::path& path, const std::string& uuid) {
+    json::Json record{{"uuid", uuid}};
+    (void)platform::fs::write_file_atomic(path, record.dump());
+}
+
+}  // namespace
+
+json::Json to_json(const Session& s) {
+    return json::Json{{"uuid", s.uuid}, {"full_name", s.full_name}, {"short_code", s.short_code}};
+}
+
+OperatorSessionStore::OperatorSessionStore(const std::filesystem::path& data_dir)
+    : path_(data_dir / kLastOperatorFileName) {}
+
+common::Result<json::Json> set_operator_session(OperatorSessionStore& store,
+                                                const operational::SharedDatabase& db,
+                                                const std::string& uuid, const std::string& pin) {
+    auto credentials = operational::get_operator_credentials(db, uuid);
+    if (!credentials) return std::unexpected(credentials.error());
+    if (!*credentials) return json::Json{{"ok", false}, {"reason", "not_found"}};
+    const operational::OperatorCredentials& c = **credentials;
+    if (c.pin_hash && !is_blank(*c.pin_hash) && !verify_pin(pin, *c.pin_hash)) {
+        return json::Json{{"ok", false}, {"reason", "bad_pin"}};
+    }
+
+    Session session{c.uuid, c.full_name, c.short_code};
+    {
+        std::lock_guard guard(store.session_mutex_);
+        store.current_ = session;
+    }
+    remember_operator(store.path_, session.uuid);
+    return json::Json{{"ok", true}, {"operator", to_json(session)}};
+}
+
+common::Status clear_operator_session(OperatorSessionStore& store) {
+    std::lock_guard guard(store.session_mutex_);
+    store.current_.reset();
+    return common::ok();
+}
+
+std::optional<Session> current_operator(const OperatorSessionStore& store) {
+    std::lock_guard guard(store.session_mutex_);
+    return store.current_;
+}
+
+}  // namespace session

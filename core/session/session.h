@@ -1,0 +1,67 @@
+#pragma once
+// The operator logged in at this station. Work is recorded in the operator's name (packs carry
+// the operator's uuid and full name). The session lives only in memory: a restarted station
+// starts with nobody logged in. The last operator's uuid is remembered in
+// "last-operator.json" in the data directory (one compact JSON object, {"uuid":"..."},
+// replaced atomically) so that the UI can preselect that operator; the store never reads it.
+//
+// OperatorSessionStore is created once at start-up and shared by the command handlers; the
+// current session sits behind its own mutex. The PIN check (PBKDF2, possibly slow) runs before
+// that mutex is taken, and the file is written after it is released.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/shared_database.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace session {
+
+inline constexpr std::string_view kLastOperatorFileName = "last-operator.json";
+
+struct Session {
+    std::string uuid;
+    std::string full_name;
+    std::string short_code;
+};
+json::Json to_json(const Session& s);  // {"uuid","full_name","short_code"}
+
+class OperatorSessionStore {
+  public:
+    // A store with nobody logged in, remembering operators in <data_dir>/last-operator.json.
+    explicit OperatorSessionStore(const std::filesystem::path& data_dir);
+    OperatorSessionStore(const OperatorSessionStore&) = delete;
+    OperatorSessionStore& operator=(const OperatorSessionStore&) = delete;
+
+    const std::filesystem::path& last_operator_path() const { return path_; }
+
+  private:
+    friend common::Result<json::Json> set_operator_session(OperatorSessionStore&,
+                                                           const operational::SharedDatabase&,
+                                                           const std::string&, const std::string&);
+    friend common::Status clear_operator_session(OperatorSessionStore&);
+    friend std::optional<Session> current_operator(const OperatorSessionStore&);
+
+    std::filesystem::path path_;
+    mutable std::mutex session_mutex_;
+    std::optional<Session> current_;  // guarded by session_mutex_
+};
+
+// Logs an operator in: {"ok":true,"operator":{..}}, {"ok":false,"reason":"not_found"} when
+// no active operator has that uuid, {"ok":false,"reason":"bad_pin"} when the operator has a
+// PIN hash and `pin` does not match it. An operator without a PIN hash logs in with any PIN.
+// Errors: the credentials read's error text. A failed login leaves the session unchanged.
+common::Result<json::Json> set_operator_session(OperatorSessionStore& store,
+                                                const operational::SharedDatabase& db,
+                                                const std::string& uuid, const std::string& pin);
+
+// Logs out; "last-operator.json" stays.
+common::Status clear_operator_session(OperatorSessionStore& store);
+
+// A copy of the current session, or none.
+std::optional<Session> current_operator(const OperatorSessionStore& store);
+
+}  // namespace session

@@ -1,0 +1,189 @@
+#include "platform/net/net.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform::net {
+namespace {
+
+io::IoResult<void> set_option(int fd, int level, int name, const void* value, socklen_t size) {
+    if (::setsockopt(fd, level, name, value, size) != 0) {
+        return std::unexpected(io::from_errno(errno));
+    }
+    return {};
+}
+
+io::IoResult<void> set_time_option(int fd, int name, std::chrono::milliseconds timeout) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    return set_option(fd, SOL_SOCKET, name, &tv, sizeof tv);
+}
+
+}  // namespace
+
+std::string Endpoint::to_string() const {
+    char host[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+        return std::string(host) + ":" + std::to_string(ntohs(a->sin_port));
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+        return "[" + std::string(host) + "]:" + std::to_string(ntohs(a->sin6_port));
+    }
+    return "(unknown address)";
+}
+
+io::IoResult<std::vector<Endpoint>> resolve(const std::string& host, std::uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0) {
+        auto kind = (rc == EAI_NONAME || rc == EAI_NODATA) ? io::ErrorKind::not_found
+                                                           : io::ErrorKind::other;
+        std::string text = rc == EAI_SYSTEM ? io::from_errno(errno).text : ::gai_strerror(rc);
+        return io::io_fail(kind, text);
+    }
+    std::vector<Endpoint> out;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        Endpoint e;
+        std::memcpy(&e.address, a->ai_addr, a->ai_addrlen);
+        e.length = a->ai_addrlen;
+        out.push_back(e);
+    }
+    ::freeaddrinfo(found);
+    return out;
+}
+
+io::IoResult<TcpSocket> TcpSocket::connect(const Endpoint& to, std::chrono::milliseconds timeout) {
+    int fd = ::socket(to.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return std::unexpected(io::from_errno(errno));
+    TcpSocket sock(fd, to);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0) {
+        if (errno != EINPROGRESS) return std::unexpected(io::from_errno(errno));
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLOUT, 0};
+            int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (r > 0) break;
+            if (r == 0) return io::io_fail(io::ErrorKind::timed_out, "connection timed out");
+            if (errno != EINTR) return std::unexpected(io::from_errno(errno));
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (err != 0) {
+            auto e = io::from_errno(err);
+            if (err == ECONNREFUSED) e.kind = io::ErrorKind::disconnected;
+            return std::unexpected(e);
+        }
+    }
+    // Blocking from here on: the read and write time-outs pace every call.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return std::unexpected(io::from_errno(errno));
+    }
+    return sock;
+}
+
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), peer_(other.peer_) {}
+
+TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        peer_ = other.peer_;
+    }
+    return *this;
+}
+
+TcpSocket::~TcpSocket() {
+    close();
+}
+
+void TcpSocket::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void TcpSocket::shutdown_and_close() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    close();
+}
+
+io::IoResult<void> TcpSocket::set_read_timeout(std::chrono::milliseconds timeout) {
+    return set_time_option(fd_, SO_RCVTIMEO, timeout);
+}
+
+io::IoResult<void> TcpSocket::set_write_timeout(std::chrono::milliseconds timeout) {
+    return set_time_option(fd_, SO_SNDTIMEO, timeout);
+}
+
+io::IoResult<void> TcpSocket::set_no_delay(bool on) {
+    int value = on ? 1 : 0;
+    return set_option(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
+}
+
+io::IoResult<std::size_t> TcpSocket::send(std::span<const std::uint8_t> bytes) {
+    while (true) {
+        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::unexpected(io::from_errno(errno));
+    }
+}
+
+io::IoResult<void> TcpSocket::send_all(std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        auto n = send(bytes.subspan(done));
+        if (!n) {
+            auto e = n.error();
+            e.bytes_done = done;
+            return std::unexpected(e);
+        }
+        if (*n == 0) return io::io_fail(io::ErrorKind::other, "send accepted no bytes", done);
+        done += *n;
+    }
+    return {};
+}
+
+io::IoResult<std::size_t> TcpSocket::receive(std::span<std::uint8_t> buffer) {
+    while (true) {
+        ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::unexpected(io::from_errno(errno));
+    }
+}
+
+bool TcpSocket::peer_closed() const {
+    if (fd_ < 0) return true;
+    std::uint8_t probe = 0;
+    ssize_t n = ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n > 0) return false;
+    return errno != EAGAIN && errno != EINTR;
+}
+
+}  // namespace platform::net

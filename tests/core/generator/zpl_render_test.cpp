@@ -1,0 +1,308 @@
+// Renders generated ZPL with zpl-renderer-js (a ZPL renderer written apart from the station,
+// run in Node) and reads the pictures back: every barcode must decode (zxing-cpp) to the value
+// the document asked for, and texts and boxes must land where the document put them, inside
+// the label.
+#include "core/generator/native.h"
+#include "platform/process/process.h"
+#include "request_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using generator_test::parse_or_die;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> grey;
+
+    bool ink(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] < 128; }
+};
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left when empty
+    bool empty() const { return right < left; }
+};
+
+Box ink_box(const Picture& p) {
+    Box b{p.width, p.height, -1, -1};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (!p.ink(x, y)) continue;
+            b.left = std::min(b.left, x);
+            b.top = std::min(b.top, y);
+            b.right = std::max(b.right, x);
+            b.bottom = std::max(b.bottom, y);
+        }
+    }
+    return b;
+}
+
+std::optional<fs::path> find_node() {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const fs::path candidate = fs::path(dir) / "node";
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+Picture read_pgm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    Picture p;
+    int maxval = 0;
+    in >> magic >> p.width >> p.height >> maxval;
+    in.get();
+    EXPECT_EQ(magic, "P5") << path;
+    p.grey.resize(static_cast<size_t>(p.width) * p.height);
+    in.read(reinterpret_cast<char*>(p.grey.data()), static_cast<std::streamsize>(p.grey.size()));
+    EXPECT_TRUE(in) << "short picture " << path;
+    return p;
+}
+
+struct Decoded {
+    std::string text;
+    ZXing::BarcodeFormat format;
+    ZXing::Position position;
+};
+
+std::vector<Decoded> decode_all(const Picture& p) {
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    const ZXing::ImageView view(p.grey.data(), p.width, p.height, ZXing::ImageFormat::Lum);
+    std::vector<Decoded> out;
+    for (const auto& r : ZXing::ReadBarcodes(view, hints)) {
+        if (r.isValid()) out.push_back({r.text(), r.format(), r.position()});
+    }
+    return out;
+}
+
+// One label to generate, render and inspect.
+struct Label {
+    std::string name;
+    std::string config;
+    std::string elements;  // JSON array text on a 232 x 160 canvas, 58 x 40 mm, scale 2
+    std::string data = "{}";
+    generator::GenerationResult result;
+    Picture picture;
+};
+
+class ZplRender : public ::testing::Test {
+  protected:
+    // Generates every label natively and renders all of them with one Node run.
+    void render(std::vector<Label>& labels) {
+        const auto node = find_node();
+        if (!node) GTEST_SKIP() << "node is not installed";
+        const fs::path tool = fs::path(MORVENKAST_SOURCE_DIR) / "tests/core/generator/zpl_render";
+        ASSERT_TRUE(fs::exists(tool / "node_modules/zpl-renderer-js"))
+            << "zpl-renderer-js is missing: run scripts/deps";
+
+        json::Json jobs = json::Json::array();
+        generator::GeneratorState state;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            auto& label = labels[i];
+            auto r = generator::generate_native_stream(
+                state, generator_test::label_request(label.config, label.elements, label.data));
+            ASSERT_TRUE(r) << label.name << ": " << r.error().text;
+            label.result = std::move(*r);
+            jobs.push_back({{"zpl", label.result.stream},
+                            {"widthMm", 58},
+                            {"heightMm", 40},
+                            {"dpmm", 8},
+                            {"out", (dir_ / (std::to_string(i) + ".pgm")).string()}});
+        }
+        support::write_text(dir_ / "jobs.json", jobs.dump());
+
+        platform::process::SpawnOptions options;
+        options.args = {(tool / "render.mjs").string(), (dir_ / "jobs.json").string()};
+        options.working_dir = tool;
+        auto child = platform::process::spawn(*node, options);
+        ASSERT_TRUE(child) << child.error().text;
+        auto done = child->wait_for(std::chrono::seconds(120));
+        ASSERT_TRUE(done) << done.error().text;
+        if (done->state != platform::process::WaitState::exited) child->kill();
+        ASSERT_EQ(done->state, platform::process::WaitState::exited) << "renderer hung";
+        ASSERT_FALSE(done->signal) << done->describe();
+        ASSERT_EQ(done->exit_code, 0) << "renderer failed: " << done->describe();
+
+        for (size_t i = 0; i < labels.size(); ++i) {
+            labels[i].picture = read_pgm(dir_ / (std::to_string(i) + ".pgm"));
+            ASSERT_EQ(labels[i].picture.width, labels[i].result.widthDots) << labels[i].name;
+            ASSERT_EQ(labels[i].picture.height, labels[i].result.heightDots) << labels[i].name;
+        }
+    }
+
+    // Nothing is cut at the label edge: the outermost ring of dots holds no ink.
+    static void expect_nothing_cut(const Label& label) {
+        const Picture& p = label.picture;
+        for (int x = 0; x < p.width; ++x) {
+            ASSERT_FALSE(p.ink(x, 0) || p.ink(x, p.height - 1)) << label.name << " cut at x " << x;
+        }
+        for (int y = 0; y < p.height; ++y) {
+            ASSERT_FALSE(p.ink(0, y) || p.ink(p.width - 1, y)) << label.name << " cut at y " << y;
+        }
+    }
+
+    support::TempDir dir_;
+};
+
+std::string barcode(const std::string& type, const std::string& value, int x = 20, int y = 30,
+                    int w = 150, int h = 40) {
+    return R"({"id":"b","type":"barcode","x":)" + std::to_string(x) + R"(,"y":)" +
+           std::to_string(y) + R"(,"w":)" + std::to_string(w) + R"(,"h":)" + std::to_string(h) +
+           R"(,"barcodeType":")" + type + R"(","value":")" + value + R"("})";
+}
+
+const std::string kSafe = R"({"protocol":"zpl","compatibilityMode":"compatible"})";
+const std::string kFull = R"({"protocol":"zpl","compatibilityMode":"advanced"})";
+
+TEST_F(ZplRender, EveryBarcodeDecodesToTheValueTheDocumentAskedFor) {
+    struct Expect {
+        std::string value;
+        ZXing::BarcodeFormat format;
+        int top_offset = 0;  // dots between the field origin and the first ink
+    };
+    // EAN-8, UPC-A and UPC-E are left out: the renderer draws only the digits for ^B8, ^BU
+    // and ^B9, so their command texts are held by the exact-text tests alone.
+    std::vector<Label> labels = {
+        {"code128", kSafe, "[" + barcode("code128", "{{lot}}") + "]", R"({"lot":"LOT_7-A/1"})"},
+        {"ean13", kSafe, "[" + barcode("ean-13", "4006381333931") + "]"},
+        {"code39", kSafe, "[" + barcode("code39", "AB-12 $%") + "]"},
+        {"itf", kSafe, "[" + barcode("itf14", "15400141288763") + "]"},
+        {"qrcode", kFull, "[" + barcode("qr", "Net {{w}} kg", 60, 20) + "]", R"({"w":1.25})"},
+        // Centred: zxing's Data Matrix detector searches outward from the middle of the picture.
+        {"datamatrix", kFull, "[" + barcode("datamatrix", "DM-4711/{{n}}", 102, 66) + "]",
+         R"({"n":9})"},
+    };
+    const std::vector<Expect> expected = {
+        {"LOT_7-A/1", ZXing::BarcodeFormat::Code128},
+        {"4006381333931", ZXing::BarcodeFormat::EAN13},
+        {"AB-12 $%", ZXing::BarcodeFormat::Code39},
+        {"15400141288763", ZXing::BarcodeFormat::ITF},
+        // Like the printers it imitates, the renderer sets a QR code 10 dots below its origin.
+        {"Net 1.25 kg", ZXing::BarcodeFormat::QRCode, 10},
+        {"DM-4711/9", ZXing::BarcodeFormat::DataMatrix},
+    };
+    render(labels);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const auto decoded = decode_all(labels[i].picture);
+        ASSERT_EQ(decoded.size(), 1u) << labels[i].name << "\n" << labels[i].result.stream;
+        EXPECT_EQ(decoded[0].text, expected[i].value) << labels[i].name;
+        EXPECT_EQ(decoded[0].format, expected[i].format) << labels[i].name;
+        // The symbol starts where the document placed it (x, y at scale 2).
+        const Box ink = ink_box(labels[i].picture);
+        const json::Json elements = parse_or_die(labels[i].elements);
+        EXPECT_NEAR(ink.left, elements[0]["x"].get<int>() * 2, 2) << labels[i].name;
+        EXPECT_NEAR(ink.top, elements[0]["y"].get<int>() * 2 + expected[i].top_offset, 2)
+            << labels[i].name;
+        expect_nothing_cut(labels[i]);
+    }
+}
+
+TEST_F(ZplRender, TypicalPackLabelDecodesBothBarcodesAndKeepsEverythingOnTheLabel) {
+    std::vector<Label> labels = {{"pack", kSafe, R"([
+        {"id":"frame","type":"rect","x":2,"y":2,"w":228,"h":156,"borderWidth":1},
+        {"id":"name","type":"text","x":8,"y":6,"w":216,"h":14,"text":"{{ product }}","fontSize":12},
+        {"id":"net","type":"text","x":8,"y":22,"w":0,"h":14,"text":"Net {{weight}} kg","fontSize":14},
+        {"id":"lot","type":"text","x":130,"y":22,"w":0,"h":10,"text":"Lot {{Batch}}","fontSize":10},
+        {"id":"ean","type":"barcode","x":24,"y":42,"w":110,"h":36,"barcodeType":"21","value":"{{ean}}","showText":true},
+        {"id":"code","type":"barcode","x":24,"y":100,"w":160,"h":34,"barcodeType":"code128","value":"{{code}}"},
+        {"id":"bar","type":"rect","x":130,"y":40,"w":90,"h":4,"fill":"#000000"}
+    ])",
+                                  R"({"product":"Chicken fillet","weight":1.25,"batch":"A7",
+                                      "ean":"4006381333931","code":"A7_2501/01"})"}};
+    render(labels);
+    auto decoded = decode_all(labels[0].picture);
+    std::vector<std::string> values;
+    for (const auto& d : decoded) values.push_back(d.text);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{"4006381333931", "A7_2501/01"}))
+        << labels[0].result.stream;
+    for (const auto& d : decoded) {
+        for (const auto& corner : d.position) {
+            EXPECT_TRUE(corner.x >= 0 && corner.x < 464 && corner.y >= 0 && corner.y < 320);
+        }
+    }
+    // The frame is the outermost ink: it starts at (4, 4) and ends 4 dots short of the edges.
+    const Box ink = ink_box(labels[0].picture);
+    EXPECT_EQ(ink.left, 4);
+    EXPECT_EQ(ink.top, 4);
+    EXPECT_EQ(ink.right, 459);
+    EXPECT_EQ(ink.bottom, 315);
+    expect_nothing_cut(labels[0]);
+}
+
+TEST_F(ZplRender, BoxesAndTextsLandWhereTheDocumentPutThem) {
+    struct Expect {
+        Box inside;      // the ink must stay within this box (inclusive)
+        Box must_cover;  // ... and reach at least this far
+    };
+    std::vector<Label> labels = {
+        // A tall narrow filled box stays 10 dots wide.
+        {"filled-tall", kSafe,
+         R"([{"id":"r","type":"rect","x":100,"y":20,"w":5,"h":50,"fill":"#000"}])"},
+        {"filled-wide", kSafe,
+         R"([{"id":"r","type":"rect","x":20,"y":100,"w":100,"h":20,"fill":"black"}])"},
+        {"rounded", kFull,
+         R"([{"id":"r","type":"rect","x":20,"y":20,"w":100,"h":50,"borderWidth":2,"borderRadius":10}])"},
+        {"turned", kSafe,
+         R"([{"id":"r","type":"rect","x":20,"y":20,"w":100,"h":10,"rotation":90}])"},
+        {"line", kSafe,
+         R"([{"id":"t","type":"text","x":20,"y":20,"w":0,"h":20,"text":"Net 1.25 kg","fontSize":20}])"},
+        {"block-right", kSafe,
+         R"([{"id":"t","type":"text","x":20,"y":20,"w":200,"h":20,"text":"Lot A7","fontSize":16,"textAlign":"right"}])"},
+        {"block-lines", kFull,
+         R"([{"id":"t","type":"text","x":20,"y":20,"w":200,"h":60,"text":"Line one\nLine two","fontSize":16}])"},
+    };
+    const std::vector<Expect> expected = {
+        {{200, 40, 210, 140}, {201, 41, 208, 138}},
+        {{40, 200, 240, 240}, {41, 201, 238, 238}},
+        {{40, 40, 240, 140}, {41, 41, 238, 138}},
+        {{40, 40, 60, 240}, {41, 41, 58, 238}},
+        // About 40-dot glyphs from (40, 40); the width depends on the font.
+        {{38, 38, 300, 82}, {46, 45, 200, 70}},
+        // Right-justified in a 400-dot block starting at 40: it ends near 440.
+        {{240, 38, 442, 72}, {400, 45, 430, 60}},
+        // Two lines of 32-dot glyphs.
+        {{38, 38, 300, 110}, {46, 45, 150, 95}},
+    };
+    render(labels);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const Box ink = ink_box(labels[i].picture);
+        const auto& in = expected[i].inside;
+        const auto& cover = expected[i].must_cover;
+        ASSERT_FALSE(ink.empty()) << labels[i].name;
+        EXPECT_TRUE(ink.left >= in.left && ink.top >= in.top && ink.right <= in.right &&
+                    ink.bottom <= in.bottom)
+            << labels[i].name << " ink " << ink.left << "," << ink.top << " - " << ink.right << ","
+            << ink.bottom << "\n"
+            << labels[i].result.stream;
+        EXPECT_TRUE(ink.left <= cover.left && ink.top <= cover.top && ink.right >= cover.right &&
+                    ink.bottom >= cover.bottom)
+            << labels[i].name << " ink " << ink.left << "," << ink.top << " - " << ink.right << ","
+            << ink.bottom << "\n"
+            << labels[i].result.stream;
+        expect_nothing_cut(labels[i]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "core/operational/boxes.h"
+#include "tests/core/operational/records_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using records_test::RecordsTest;
+
+class Boxes : public RecordsTest {
+  protected:
+    // Pallet 1 (open) with open box 10 of product 7 holding packs 100 (1.0/1.2) and 101
+    // (0.5/0.6); weights as given (NULL when negative).
+    void seed(double box_netto, double pallet_netto, const char* pallet_status = "Open") {
+        auto w = [](double v) { return v < 0 ? std::string("NULL") : std::to_string(v); };
+        sql("INSERT INTO pallet (id, number, status, weight_netto, weight_brutto) VALUES (1, 'P1', "
+            "'" +
+            std::string(pallet_status) + "', " + w(pallet_netto) + ", " + w(pallet_netto) + ");" +
+            "INSERT INTO boxes (id, pallete_id, number, status, nomenclature_id, weight_netto, "
+            "weight_brutto) VALUES (10, 1, 'B10', 'Open', 7, " +
+            w(box_netto) + ", " + w(box_netto) + ");" +
+            "INSERT INTO pack (id, number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+            "status) VALUES (100, 'a', 10, 7, 1.0, 1.2, 'Printed'), (101, 'b', 10, 7, 0.5, 0.6, "
+            "'Printed')");
+    }
+    std::string weights(const std::string& table, int id) {
+        return text("SELECT printf('%.3f/%.3f', weight_netto, weight_brutto) FROM " + table +
+                    " WHERE id = " + std::to_string(id));
+    }
+};
+
+TEST_F(Boxes, CloseBox_StoresFinalWeightsOnce) {
+    seed(-1, -1);
+    auto first = operational::close_box(db(), {10, 1.5, 1.9});
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(first->dump(), R"({"success":true})");
+    auto second = operational::close_box(db(), {10, 9.0, 9.0});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->dump(), R"({"success":false})");
+    EXPECT_EQ(weights("boxes", 10), "1.500/1.900");
+    EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 10"), "Closed");
+    EXPECT_EQ(operational::close_box(db(), {999, 0, -0.0})->dump(), R"({"success":false})");
+}
+
+TEST_F(Boxes, CloseBox_ValidatesIdFirstThenWeights) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        operational::CloseBoxPayload payload;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{0, 1, 1}, "boxId must be a positive integer"},
+        {{0, -1, 1}, "boxId must be a positive integer"},
+        {{1, -1, 1}, "weightNetto must be a finite non-negative number"},
+        {{1, 1, nan}, "weightBrutto must be a finite non-negative number"},
+    };
+    for (const Case& c : cases) {
+        auto r = operational::close_box(db(), c.payload);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text, c.error);
+    }
+}
+
+TEST(ReadCloseBoxPayload, ReadsObjectOrArrayAndRefusesWrongTypes) {
+    struct Case {
+        const char* json;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"boxId":3,"weightNetto":1,"weightBrutto":1.5,"x":0})", ""},
+        {R"([3,1,1.5])", ""},
+        {R"({"boxId":3.0,"weightNetto":1,"weightBrutto":1})",
+         "invalid type: floating point `3.0`, expected i64 for field `boxId`"},
+        {R"({"boxId":3,"weightNetto":1})", "missing field `weightBrutto`"},
+        {R"({"boxId":3,"weightNetto":null,"weightBrutto":1})",
+         "invalid type: null, expected f64 for field `weightNetto`"},
+        {R"([3,1])", "missing field `weightBrutto`"},
+    };
+    for (const Case& c : cases) {
+        auto r = operational::read_close_box_payload(*json::parse(c.json));
+        if (c.error.empty()) {
+            ASSERT_TRUE(r) << c.json << ": " << r.error().text;
+            EXPECT_EQ(r->box_id, 3);
+            EXPECT_EQ(r->weight_brutto, 1.5);
+        } else {
+            ASSERT_FALSE(r) << c.json;
+            EXPECT_EQ(r.error().text, c.error);
+        }
+    }
+}
+
+TEST_F(Boxes, DeletePack_LowersBoxAndPalletWeightsNeverBelowZero) {
+    struct Case {
+        const char* name;
+        double box_netto, pallet_netto;  // -1: NULL
+        const char* box_after;
+        const char* pallet_after;
+    };
+    const Case cases[] = {
+        {"stored weights lowered", 5.0, 8.0, "4.000/3.800", "7.000/6.800"},
+        {"NULL weights become 0", -1, -1, "0.000/0.000", "0.000/0.000"},
+        {"smaller weights stop at 0", 0.2, 0.7, "0.000/0.000", "0.000/0.000"},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM pack; DELETE FROM boxes; DELETE FROM pallet");
+        seed(c.box_netto, c.pallet_netto);
+        auto r = operational::delete_pack(db(), 100);
+        ASSERT_TRUE(r) << c.name << ": " << r.error().text;
+        EXPECT_EQ(r->dump(), R"({"boxId":10,"success":true})") << c.name;
+        EXPECT_EQ(weights("boxes", 10), c.box_after) << c.name;
+        EXPECT_EQ(weights("pallet", 1), c.pallet_after) << c.name;
+        EXPECT_EQ(scalar("SELECT status = 'Deleted' AND deleted_at IS NOT NULL FROM pack WHERE "
+                         "id = 100"),
+                  1);
+        EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 10"), "Open");
+    }
+    EXPECT_EQ(scalar("SELECT total_units FROM operational_totals"), 1);
+}
+
+TEST_F(Boxes, DeletePack_RefusesWhatCannotBeDeleted) {
+    seed(-1, -1);
+    sql("INSERT INTO boxes (id, pallete_id, number, status, nomenclature_id) VALUES (11, 1, "
+        "'B11', 'Closed', 7);"
+        "INSERT INTO pack (id, number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+        "status) VALUES (110, 'c', 11, 7, 1, 1, 'Printed')");
+    ASSERT_TRUE(operational::delete_pack(db(), 101));
+    struct Case {
+        std::int64_t pack_id;
+        const char* error;
+    };
+    const Case cases[] = {
+        {0, "packId must be a positive integer"},
+        {999, "Pack not found"},
+        {101, "Pack already deleted"},
+        {110, "Cannot delete pack from a closed box"},
+    };
+    for (const Case& c : cases) {
+        auto r = operational::delete_pack(db(), c.pack_id);
+        ASSERT_FALSE(r) << c.pack_id;
+        EXPECT_EQ(r.error().text, c.error);
+    }
+    EXPECT_EQ(scalar("SELECT status = 'Printed' FROM pack WHERE id = 110"), 1);
+}
+
+TEST_F(Boxes, DeletePack_WithoutPalletRowStillSucceeds) {
+    sql("PRAGMA foreign_keys = OFF;"
+        "INSERT INTO boxes (id, pallete_id, number, status, nomenclature_id) VALUES (10, 77, "
+        "'B10', 'Open', 7);"
+        "INSERT INTO pack (id, number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+        "status) VALUES (100, 'a', 10, 7, 1, 1, 'Printed');"
+        "PRAGMA foreign_keys = ON");
+    auto r = operational::delete_pack(db(), 100);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(r->dump(), R"({"boxId":10,"success":true})");
+}
+
+TEST_F(Boxes, DeleteBox_MarksBoxAndLivePacksAndLowersPallet) {
+    seed(1.5, 4.0);
+    sql("UPDATE pack SET status = 'Deleted', deleted_at = '2020-01-01 00:00:00.000' WHERE id = "
+        "101");
+    auto r = operational::delete_box(db(), 10);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(r->dump(), R"({"palletId":1,"success":true})");
+    EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 10"), "Deleted");
+    EXPECT_EQ(weights("boxes", 10), "1.500/1.500");  // the box keeps its weights
+    EXPECT_EQ(weights("pallet", 1), "2.500/2.500");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack WHERE status = 'Deleted'"), 2);
+    EXPECT_EQ(text("SELECT deleted_at FROM pack WHERE id = 101"), "2020-01-01 00:00:00.000");
+    EXPECT_EQ(scalar("SELECT total_units * 10 + total_boxes FROM operational_totals"), 0);
+
+    auto again = operational::delete_box(db(), 10);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().text, "Box already deleted");
+}
+
+TEST_F(Boxes, DeleteBox_RefusesClosedOrMissingPallet) {
+    seed(-1, -1, "Closed");
+    sql("PRAGMA foreign_keys = OFF;"
+        "INSERT INTO boxes (id, pallete_id, number, status, nomenclature_id) VALUES (12, 77, "
+        "'B12', 'Open', 7);"
+        "PRAGMA foreign_keys = ON");
+    struct Case {
+        std::int64_t box_id;
+        const char* error;
+    };
+    const Case cases[] = {
+        {-1, "boxId must be a positive integer"},
+        {999, "Box not found"},
+        {10, "Cannot delete box from a closed pallet"},
+        {12, "Pallet not found"},
+    };
+    for (const Case& c : cases) {
+        auto r = operational::delete_box(db(), c.box_id);
+        ASSERT_FALSE(r) << c.box_id;
+        EXPECT_EQ(r.error().text, c.error);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM boxes WHERE status = 'Open'"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack WHERE status = 'Printed'"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "core/operational/packs.h"
+#include "tests/core/operational/records_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using operational::RecordPackPayload;
+using records_test::RecordsTest;
+
+class RecordPack : public RecordsTest {};
+
+TEST_F(RecordPack, OpensBoxAndPalletForFirstPack) {
+    auto first = record(pack("1001", "B-1"), operational::PackOperator{"op-1", "Anna Berg"});
+    EXPECT_TRUE(first.new_box_created);
+    EXPECT_EQ(first.box_number, "B-1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pallet WHERE status = 'Open'"), 1);
+    std::string pallet = text("SELECT number FROM pallet");
+    ASSERT_GE(pallet.size(), 2u);
+    EXPECT_EQ(pallet[0], 'P');
+    EXPECT_EQ(pallet.find_first_not_of("0123456789", 1), std::string::npos) << pallet;
+    EXPECT_EQ(text("SELECT operator_uuid || '|' || operator_name || '|' || status FROM pack"),
+              "op-1|Anna Berg|Printed");
+
+    // The second pack joins the open box whatever number it asked for.
+    auto second = record(pack("1002", "B-2"));
+    EXPECT_FALSE(second.new_box_created);
+    EXPECT_EQ(second.box_id, first.box_id);
+    EXPECT_EQ(second.box_number, "B-1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack WHERE operator_uuid IS NULL"), 1);
+
+    // Another product gets its own box on the same pallet.
+    auto other = record(pack("1003", "B-3", 8));
+    EXPECT_TRUE(other.new_box_created);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT pallete_id) FROM boxes"), 1);
+    EXPECT_EQ(scalar("SELECT total_units * 100 + total_boxes FROM operational_totals"), 302);
+
+    auto json = operational::to_json(second);
+    EXPECT_EQ(json.dump(), R"({"success":true,"packId":)" + std::to_string(second.pack_id) +
+                               R"(,"boxId":)" + std::to_string(first.box_id) +
+                               R"(,"boxNumber":"B-1","newBoxCreated":false,"barcodeValue":""})");
+}
+
+TEST_F(RecordPack, ReplacesTakenBoxNumberWithAFreeOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> existing;  // closed boxes already stored
+        std::string requested;
+        std::string expected;
+    };
+    std::vector<std::string> twenty;
+    for (int i = 1; i <= 20; ++i) twenty.push_back(std::to_string(i));
+    std::vector<std::string> taken_above = {"15", "21", "22"};
+    for (int i = 0; i < 17; ++i) taken_above.push_back("X" + std::to_string(i));
+    const Case cases[] = {
+        {"digits take total_boxes + 1", twenty, "15", "21"},
+        {"every retry tries a different free number", taken_above, "15", "23"},
+        {"other numbers get a suffix", {"B-15"}, "B-15", "B-15_1"},
+        {"suffixes count on", {"B-15", "B-15_1", "B-15_2"}, "B-15", "B-15_3"},
+        {"a free number is kept", {"14"}, "15", "15"},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM pack; DELETE FROM boxes; DELETE FROM pallet;"
+            "INSERT INTO pallet (id, number, status) VALUES (1, 'P-old', 'Closed')");
+        for (const std::string& n : c.existing) {
+            sql("INSERT INTO boxes (pallete_id, number, status, nomenclature_id) VALUES (1, '" + n +
+                "', 'Closed', 7)");
+        }
+        auto r = record(pack("1", c.requested));
+        EXPECT_TRUE(r.new_box_created) << c.name;
+        EXPECT_EQ(r.box_number, c.expected) << c.name;
+    }
+}
+
+TEST_F(RecordPack, GivesUpAfterFiftyTakenNumbers) {
+    sql("INSERT INTO pallet (id, number, status) VALUES (1, 'P-old', 'Closed')");
+    sql("INSERT INTO boxes (pallete_id, number, status, nomenclature_id) VALUES (1, 'A', 'Closed', "
+        "7)");
+    for (int i = 1; i < 50; ++i) {
+        sql("INSERT INTO boxes (pallete_id, number, status, nomenclature_id) VALUES (1, 'A_" +
+            std::to_string(i) + "', 'Closed', 7)");
+    }
+    auto r = operational::record_pack(db(), pack("1", "A"), {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "Could not find a unique box number after 50 attempts");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pallet"), 1);  // the opened pallet was rolled back
+}
+
+TEST_F(RecordPack, UnknownProductFailsAtOnceAndStoresNothing) {
+    auto r = operational::record_pack(db(), pack("1", "15", 999), {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "failed to create box: FOREIGN KEY constraint failed");
+    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM pallet) + (SELECT COUNT(*) FROM boxes) + "
+                     "(SELECT COUNT(*) FROM pack)"),
+              0);
+}
+
+TEST_F(RecordPack, FailedPackInsertRollsBackBoxAndPallet) {
+    sql("CREATE TEMP TRIGGER refuse_pack BEFORE INSERT ON pack BEGIN SELECT RAISE(ABORT, "
+        "'disk full'); END");
+    auto r = operational::record_pack(db(), pack("1", "15"), {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "insert pack: disk full");
+    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM pallet) + (SELECT COUNT(*) FROM boxes)"), 0);
+    EXPECT_EQ(scalar("SELECT total_boxes FROM operational_totals"), 0);
+    auto lock = db().lock();
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->connection().in_transaction());
+}
+
+TEST_F(RecordPack, ValidatesBeforeTouchingTheDatabase) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::string cyrillic512, cyrillic513;
+    for (int i = 0; i < 512; ++i) cyrillic512 += "Ж";
+    cyrillic513 = cyrillic512 + "Ж";
+    struct Case {
+        RecordPackPayload payload;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {pack("", "1"), "number must contain 1..512 characters"},
+        {pack(cyrillic513, "1"), "number must contain 1..512 characters"},
+        {pack(cyrillic512, "1"), ""},
+        {pack("1", ""), "box_number must contain 1..512 characters"},
+        {pack("1", "1", 0), "nomenclature_id must be a positive integer"},
+        {pack("1", "1", -4), "nomenclature_id must be a positive integer"},
+        {pack("1", "1", 7, -0.001), "weight_netto must be a finite non-negative number"},
+        {pack("1", "1", 7, nan), "weight_netto must be a finite non-negative number"},
+        {pack("1", "1", 7, -0.0), ""},
+        {pack("1", "1", 7, 1.0, inf), "weight_brutto must be a finite non-negative number"},
+        {pack("1", "1", 7, 1.0, 0.5), ""},  // gross below net is not checked
+        {pack("", "", 0, nan, nan), "number must contain 1..512 characters"},
+    };
+    for (const Case& c : cases) {
+        auto r = operational::record_pack(db(), c.payload, {});
+        if (c.error.empty()) {
+            EXPECT_TRUE(r) << r.error().text;
+        } else {
+            ASSERT_FALSE(r) << c.error;
+            EXPECT_EQ(r.error().text, c.error);
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 3);
+}
+
+TEST_F(RecordPack, ComposesBarcodeWithTheRealBoxNumber) {
+    sql("INSERT INTO pallet (id, number, status) VALUES (1, 'P-old', 'Closed');"
+        "INSERT INTO boxes (pallete_id, number, status, nomenclature_id) VALUES (1, '5', 'Closed', "
+        "7)");
+    auto payload = json::parse(R"({"number":"1","box_number":"5","nomenclature_id":7,
+        "weight_netto":0.125,"weight_brutto":0.2,"barcode_value":"sent","batch":"",
+        "station_number":"03","barcode_spec":{"fields":[
+          {"field_type":"ai","value":"01"},{"field_type":"article"},
+          {"field_type":"ai","value":"3103"},{"field_type":"weight_netto_pack"},
+          {"field_type":"box_number","length":4}],
+          "data":{"article":"7","weight_netto_pack":0.125,"box_number":"5"}}})");
+    ASSERT_TRUE(payload);
+    auto read = operational::read_record_pack_payload(*payload);
+    ASSERT_TRUE(read) << read.error().text;
+    auto r = record(*read);
+    EXPECT_EQ(r.box_number, "2");  // 5 is taken; total_boxes is 1
+    EXPECT_EQ(r.barcode_value, "(01)00000000000079(3103)0001250002");
+    EXPECT_EQ(text("SELECT barcode_value FROM pack"), r.barcode_value);
+    EXPECT_EQ(scalar("SELECT batch IS NULL AND station_number = '03' FROM pack"), 1);
+
+    // Without fields the value sent is kept, an empty one as an empty text.
+    auto plain = *payload;
+    plain["number"] = "2";
+    plain["barcode_value"] = "";
+    plain["barcode_spec"]["fields"] = json::Json::array();
+    auto r2 = record(*operational::read_record_pack_payload(plain));
+    EXPECT_EQ(r2.barcode_value, "");
+    EXPECT_EQ(scalar("SELECT barcode_value = '' FROM pack WHERE number = '2'"), 1);
+}
+
+TEST(ReadRecordPackPayload, AppliesKeyRules) {
+    struct Case {
+        const char* json;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {R"({"number":"1","box_number":"2","nomenclature_id":7,"weight_netto":1,
+             "weight_brutto":1.5,"unknown":[1]})",
+         ""},
+        {R"(["1","2",7,1,1.5,"bc",null,"2025-01-01",null,"L1",null])", ""},
+        {R"({"box_number":"2","nomenclature_id":7,"weight_netto":1,"weight_brutto":1})",
+         "missing field `number`"},
+        {R"({"number":"1","box_number":"2","nomenclature_id":7,"weight_netto":1})",
+         "missing field `weight_brutto`"},
+        {R"({"number":1,"box_number":"2","nomenclature_id":7,"weight_netto":1,"weight_brutto":1})",
+         "invalid type: integer `1`, expected a string for field `number`"},
+        {R"({"number":"1","box_number":"2","nomenclature_id":7.0,"weight_netto":1,"weight_brutto":1})",
+         "invalid type: floating point `7.0`, expected i64 for field `nomenclature_id`"},
+        {R"({"number":"1","box_number":"2","nomenclature_id":7,"weight_netto":"1","weight_brutto":1})",
+         "invalid type: string \"1\", expected f64 for field `weight_netto`"},
+        {R"({"number":"1","box_number":"2","nomenclature_id":7,"weight_netto":1,"weight_brutto":1,
+             "barcode_value":null})",
+         "invalid type: null, expected a string for field `barcode_value`"},
+        {R"({"number":"1","box_number":"2","nomenclature_id":7,"weight_netto":1,"weight_brutto":1,
+             "batch":5})",
+         "invalid type: integer `5`, expected a string or null for field `batch`"},
+        {R"({"number":"1","box_number":"2","nomenclature_id":7,"weight_netto":1,"weight_brutto":1,
+             "barcode_spec":{"data":null}})",
+         "barcode_spec.data: invalid type null, expected an object"},
+        {R"("pack")", "invalid type: string \"pack\", expected an object"},
+    };
+    for (const Case& c : cases) {
+        auto v = json::parse(c.json);
+        ASSERT_TRUE(v) << c.json;
+        auto r = operational::read_record_pack_payload(*v);
+        if (c.error.empty()) {
+            EXPECT_TRUE(r) << c.json << ": " << r.error().text;
+        } else {
+            ASSERT_FALSE(r) << c.json;
+            EXPECT_EQ(r.error().text, c.error);
+        }
+    }
+    auto array_form =
+        operational::read_record_pack_payload(*json::parse(R"(["1","2",7,1,1.5,"bc",null,"d"])"));
+    ASSERT_TRUE(array_form);
+    EXPECT_EQ(array_form->barcode_value, "bc");
+    EXPECT_EQ(array_form->production_date, "d");
+    EXPECT_FALSE(array_form->station_number);
+}
+
+}  // namespace

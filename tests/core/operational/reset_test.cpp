@@ -1,0 +1,86 @@
+#include "core/operational/reset.h"
+#include "core/operational/schema.h"
+#include "tests/core/operational/records_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using records_test::RecordsTest;
+
+class Reset : public RecordsTest {
+  protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        record(pack("1", "B1", 7));
+        record(pack("2", "B2", 8));
+        sql("INSERT INTO station (uuid, number) VALUES ('u', 1);"
+            "INSERT INTO operators (uuid) VALUES ('op');"
+            "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
+            "VALUES (1, 7, 'Cheese', 5);"
+            "INSERT INTO printer_delivery_jobs (job_id, state, printer_id, physical_key, "
+            "protocol, connection, fingerprint, config_json, action_kind, action_json, payload, "
+            "payload_bytes, created_at_ms, updated_at_ms) VALUES ('j', 'queued', 'p', 'tcp:h:1', "
+            "'zpl', 'tcp', 'f', '{}', 'raw', '{}', x'00', 1, 1, 1)");
+    }
+    std::int64_t rows_left() {
+        return scalar(
+            "SELECT (SELECT COUNT(*) FROM pack) + (SELECT COUNT(*) FROM boxes) + (SELECT COUNT(*) "
+            "FROM pallet) + (SELECT COUNT(*) FROM print_jobs) + (SELECT COUNT(*) FROM operators) "
+            "+ (SELECT COUNT(*) FROM nomenclature) + (SELECT COUNT(*) FROM station)");
+    }
+};
+
+TEST_F(Reset, EmptiesEveryTableAndRestartsNumbering) {
+    int stopped = 0;
+    auto s = operational::reset_operational_data(db(), [&] {
+        ++stopped;
+        return common::ok();
+    });
+    ASSERT_TRUE(s) << s.error().text;
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(rows_left(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM printer_delivery_jobs"), 0);
+    EXPECT_EQ(scalar("SELECT total_units + total_boxes FROM operational_totals"), 0);
+    EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
+
+    sql("INSERT INTO nomenclature (id, name, exp_date) VALUES (7, 'Cheese', 30)");
+    auto next = record(pack("1", "B1", 7));
+    EXPECT_EQ(next.pack_id, 1);
+    EXPECT_EQ(next.box_id, 1);
+}
+
+TEST_F(Reset, LeavesThePrintQueueWhenDeliveryCannotBeStopped) {
+    auto refused = operational::reset_operational_data(
+        db(), [] { return common::fail("printer workers busy"); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "failed to reset operational database: printer workers busy");
+    EXPECT_EQ(rows_left(), 10);  // nothing deleted
+
+    // Without a way to stop delivery, the queue's rows stay and everything else goes.
+    ASSERT_TRUE(operational::reset_operational_data(db()));
+    EXPECT_EQ(rows_left(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM printer_delivery_jobs"), 1);
+}
+
+TEST_F(Reset, FailurePartWayRollsBackAndRestoresTheConnection) {
+    sql("CREATE TEMP TRIGGER refuse_reset BEFORE DELETE ON operators BEGIN SELECT RAISE(ABORT, "
+        "'locked by policy'); END");
+    auto s = operational::reset_operational_data(db(), [] { return common::ok(); });
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().text, "failed to reset operational database: locked by policy");
+    EXPECT_EQ(rows_left(), 10);  // the packs and boxes deleted before the failure are back
+    EXPECT_EQ(scalar("SELECT total_units * 10 + total_boxes FROM operational_totals"), 22);
+    EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
+    {
+        auto lock = db().lock();
+        ASSERT_TRUE(lock);
+        EXPECT_FALSE(lock->connection().in_transaction());
+    }
+    // The connection works as before: a pack for an unknown product still fails its key.
+    auto r = operational::record_pack(db(), pack("9", "B9", 999), {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, "failed to create box: FOREIGN KEY constraint failed");
+}
+
+}  // namespace

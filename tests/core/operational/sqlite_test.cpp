@@ -1,0 +1,64 @@
+#include "core/operational/sqlite/connection.h"
+#include "tests/core/operational/sql_probe.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace operational::sqlite;
+
+class Sqlite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto c = Connection::open(dir_ / "t.db");
+        ASSERT_TRUE(c) << c.error().text;
+        conn_.emplace(std::move(*c));
+        probe::exec(*conn_, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL)");
+    }
+    support::TempDir dir_;
+    std::optional<Connection> conn_;
+};
+
+TEST_F(Sqlite, TransactionRollsBackUnlessCommitted) {
+    {
+        auto tx = Transaction::begin(*conn_, Begin::Immediate);
+        ASSERT_TRUE(tx);
+        probe::exec(*conn_, "INSERT INTO t (v) VALUES ('dropped')");
+    }
+    EXPECT_FALSE(conn_->in_transaction());
+    {
+        auto tx = Transaction::begin(*conn_, Begin::Deferred);
+        ASSERT_TRUE(tx);
+        probe::exec(*conn_, "INSERT INTO t (v) VALUES ('kept')");
+        ASSERT_TRUE(tx->commit());
+    }
+    EXPECT_EQ(probe::text(*conn_, "SELECT group_concat(v) FROM t"), "kept");
+}
+
+TEST_F(Sqlite, CachedStatementIsReusedRewoundAndUnbound) {
+    sqlite3_stmt* first_handle = nullptr;
+    {
+        auto stmt = conn_->prepare_cached("INSERT INTO t (v) VALUES (?1)");
+        ASSERT_TRUE(stmt);
+        first_handle = (*stmt)->handle();
+        ASSERT_TRUE((*stmt)->execute(std::vector<Value>{Value{"a"}}));
+        EXPECT_EQ(conn_->last_insert_rowid(), 1);
+    }
+    auto stmt = conn_->prepare_cached("INSERT INTO t (v) VALUES (?1)");
+    ASSERT_TRUE(stmt);
+    EXPECT_EQ((*stmt)->handle(), first_handle);
+    // Bindings were cleared: stepping without binding inserts NULL, which NOT NULL refuses.
+    auto r = (*stmt)->step();
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().text.find("NOT NULL constraint failed"), std::string::npos);
+}
+
+TEST_F(Sqlite, ReadOnlyConnectionRefusesWrites) {
+    auto ro = Connection::open(dir_ / "t.db", OpenMode::ReadOnly);
+    ASSERT_TRUE(ro);
+    EXPECT_FALSE(ro->exec("INSERT INTO t (v) VALUES ('x')"));
+    EXPECT_FALSE(Connection::open(dir_ / "missing.db", OpenMode::ReadOnly));
+}
+
+}  // namespace

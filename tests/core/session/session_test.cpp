@@ -1,0 +1,92 @@
+#include "core/session/session.h"
+#include "tests/core/operational/records_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using records_test::RecordsTest;
+
+// PIN 1234, derived independently (Python's hashlib.pbkdf2_hmac).
+constexpr const char* kHash1234 =
+    "pbkdf2_sha256$1000$saltsalt$5H+PyfD+NrL3f3614/3BySuQSLtJDQtIzZAv5KnpEKU=";
+
+class OperatorSession : public RecordsTest {
+  protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        sql(std::string("INSERT INTO operators (uuid, full_name, short_code, pin_hash, is_active) "
+                        "VALUES ('u-pin', 'Anna Berg', 'AB', '") +
+            kHash1234 +
+            "\n', 1), ('u-open', 'Ivo', NULL, '  ', 1), "
+            "('u-null', 'Olga', 'O', NULL, 1), ('u-gone', 'Carl', 'C', NULL, 0)");
+    }
+    json::Json login(const std::string& uuid, const std::string& pin) {
+        auto r = session::set_operator_session(store_, db(), uuid, pin);
+        EXPECT_TRUE(r) << r.error().text;
+        return r ? *r : json::Json();
+    }
+    session::OperatorSessionStore store_{dir_.path()};
+};
+
+TEST_F(OperatorSession, LoginChecksPinAndKeepsSessionOnFailure) {
+    struct Case {
+        const char* uuid;
+        const char* pin;
+        const char* reply;
+        const char* current;  // uuid logged in afterwards, "" for none
+    };
+    const Case cases[] = {
+        {"u-pin", "1235", R"({"ok":false,"reason":"bad_pin"})", ""},
+        {"u-pin", "1234 ", R"({"ok":false,"reason":"bad_pin"})", ""},
+        {"u-pin", "1234",
+         R"({"ok":true,"operator":{"full_name":"Anna Berg","short_code":"AB","uuid":"u-pin"}})",
+         "u-pin"},
+        {"u-gone", "", R"({"ok":false,"reason":"not_found"})", "u-pin"},
+        {"u-nobody", "", R"({"ok":false,"reason":"not_found"})", "u-pin"},
+        {"u-pin", "0000", R"({"ok":false,"reason":"bad_pin"})", "u-pin"},
+        {"u-open", "anything",
+         R"({"ok":true,"operator":{"full_name":"Ivo","short_code":"","uuid":"u-open"}})", "u-open"},
+        {"u-null", "",
+         R"({"ok":true,"operator":{"full_name":"Olga","short_code":"O","uuid":"u-null"}})",
+         "u-null"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(login(c.uuid, c.pin).dump(), c.reply) << c.uuid << " / " << c.pin;
+        auto current = session::current_operator(store_);
+        EXPECT_EQ(current ? current->uuid : "", c.current) << c.uuid << " / " << c.pin;
+    }
+}
+
+TEST_F(OperatorSession, RemembersLastOperatorAcrossLogout) {
+    EXPECT_FALSE(session::current_operator(store_));
+    login("u-pin", "1234");
+    const auto path = dir_.path() / "last-operator.json";
+    EXPECT_EQ(store_.last_operator_path(), path);
+    EXPECT_EQ(support::read_text(path), R"({"uuid":"u-pin"})");
+    login("u-open", "");
+    EXPECT_EQ(support::read_text(path), R"({"uuid":"u-open"})");
+
+    ASSERT_TRUE(session::clear_operator_session(store_));
+    ASSERT_TRUE(session::clear_operator_session(store_));
+    EXPECT_FALSE(session::current_operator(store_));
+    EXPECT_EQ(support::read_text(path), R"({"uuid":"u-open"})");
+    // Only the file itself is left: no temporary files beside it.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        files += entry.path().filename().string().find("last-operator") != std::string::npos;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(OperatorSession, UnwritableDataDirectoryDoesNotFailLogin) {
+    session::OperatorSessionStore store(dir_.path() / "client_data.db");  // a file, not a folder
+    auto r = session::set_operator_session(store, db(), "u-open", "");
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ((*r)["ok"], true);
+    EXPECT_EQ(session::current_operator(store)->full_name, "Ivo");
+}
+
+}  // namespace
