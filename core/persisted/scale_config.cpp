@@ -16,7 +16,7 @@ json::Json load_scale_config(const PersistedState& state) {
     return overlay_json_object(default_scale_config(), read_settings_file(state, kScaleConfigFile));
 }
 
-common::Status save_scale_config(const PersistedState& state, const json::Json& config) {
+common::Status validate_scale_config(const json::Json& config) {
     if (auto s = require_object(config, "scale config"); !s) return s;
     if (auto s = require_string(config, "type", {"serial", "tcp", "simulator"}); !s) return s;
     if (auto s = require_string_member(config, "protocolId"); !s) return s;
@@ -26,6 +26,11 @@ common::Status save_scale_config(const PersistedState& state, const json::Json& 
     for (std::string_view key : {"baudRate", "port", "pollingInterval", "stabilityCount"}) {
         if (auto s = optional_integer(config, key); !s) return s;
     }
+    return common::ok();
+}
+
+common::Status save_scale_config(const PersistedState& state, const json::Json& config) {
+    if (auto s = validate_scale_config(config); !s) return s;
     return write_json_atomic(state.file(kScaleConfigFile), config);
 }
 

@@ -20,10 +20,12 @@ json::Json default_scale_config();
 // The file overlaid on the defaults. Never fails.
 json::Json load_scale_config(const PersistedState& state);
 
-// Checks the candidate ("scale config must be a JSON object", "type must be a string",
+// The checks of a candidate ("scale config must be a JSON object", "type must be a string",
 // "type has unsupported value <v>", "protocolId must be a string", "<key> must be a string
 // when present" for path and host, "<key> must be an integer when present" for baudRate,
-// port, pollingInterval, stabilityCount) and writes it unchanged.
+// port, pollingInterval, stabilityCount), first failure wins.
+common::Status validate_scale_config(const json::Json& config);
+// validate_scale_config, then writes the candidate unchanged.
 common::Status save_scale_config(const PersistedState& state, const json::Json& config);
 
 }  // namespace persisted

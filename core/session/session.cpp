@@ -57,4 +57,14 @@ std::optional<Session> current_operator(const OperatorSessionStore& store) {
     return store.current_;
 }
 
+std::optional<std::string> last_operator_uuid(const OperatorSessionStore& store) {
+    auto text = platform::fs::read_file(store.last_operator_path());
+    if (!text) return std::nullopt;
+    auto record = json::parse(*text);
+    if (!record || !record->is_object()) return std::nullopt;
+    auto uuid = record->find("uuid");
+    if (uuid == record->end() || !uuid->is_string()) return std::nullopt;
+    return uuid->get<std::string>();
+}
+
 }  // namespace session

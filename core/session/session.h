@@ -3,7 +3,8 @@
 // the operator's uuid and full name). The session lives only in memory: a restarted station
 // starts with nobody logged in. The last operator's uuid is remembered in
 // "last-operator.json" in the data directory (one compact JSON object, {"uuid":"..."},
-// replaced atomically) so that the UI can preselect that operator; the store never reads it.
+// replaced atomically) so that the UI can preselect that operator; the session itself never
+// comes from it.
 //
 // OperatorSessionStore is created once at start-up and shared by the command handlers; the
 // current session sits behind its own mutex. The PIN check (PBKDF2, possibly slow) runs before
@@ -63,5 +64,9 @@ common::Status clear_operator_session(OperatorSessionStore& store);
 
 // A copy of the current session, or none.
 std::optional<Session> current_operator(const OperatorSessionStore& store);
+
+// The "uuid" text of "last-operator.json"; none when the file is missing, unreadable or
+// malformed, or its "uuid" is not a text.
+std::optional<std::string> last_operator_uuid(const OperatorSessionStore& store);
 
 }  // namespace session

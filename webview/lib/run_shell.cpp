@@ -1,6 +1,7 @@
 #include "webview/lib/run_shell.h"
 
 #include "platform/thread/thread_name.h"
+#include "webview/commands/commands.h"
 #include "webview/lib/setup.h"
 #include "webview/lifecycle/shutdown.h"
 #include "webview/shell/app.h"
@@ -107,6 +108,7 @@ void run_shell(const shell::WindowHostFactory& window) {
         fail_start("Failed to setup app: " + setup.error().text, kExitSetupFailed);
     }
     register_frame_commands(*app);
+    commands::register_commands(*app);
 
     auto* server = new shell::IpcServer(*app, {port, token, station_assets()});
     auto bound = server->start();
@@ -117,6 +119,7 @@ void run_shell(const shell::WindowHostFactory& window) {
     if (host) {
         host->open(app->config(), page + "#token=" + token,
                    [app] { (void)lifecycle::request_runtime_exit(*app, "window close"); });
+        if (auto dialog = host->file_dialog()) app->plugins().manage<shell::FileDialog>(dialog);
     } else {
         std::printf("webview shell listening on %s\n", page.c_str());
         std::fflush(stdout);

@@ -8,7 +8,8 @@ namespace shell {
 
 namespace {
 
-common::Result<nlohmann::json> run_handler(const Command& command, const nlohmann::json& args) {
+common::Result<nlohmann::ordered_json> run_handler(const Command& command,
+                                                   const nlohmann::json& args) {
     // A library exception inside a command must not take the IPC thread down with it.
     try {
         return command.handler(args);
@@ -21,12 +22,13 @@ common::Result<nlohmann::json> run_handler(const Command& command, const nlohman
 
 App::App(MainLoop& loop, const ShellConfig& config) : loop_(loop), config_(config) {}
 
-common::Result<nlohmann::json> App::invoke(const std::string& name, const nlohmann::json& args) {
+common::Result<nlohmann::ordered_json> App::invoke(const std::string& name,
+                                                   const nlohmann::json& args) {
     auto command = commands_.find(name);
     if (!command) return common::fail(command_not_found(name));
     if (command->thread == CommandThread::worker) return run_handler(*command, args);
 
-    auto promise = std::make_shared<std::promise<common::Result<nlohmann::json>>>();
+    auto promise = std::make_shared<std::promise<common::Result<nlohmann::ordered_json>>>();
     auto answer = promise->get_future();
     bool queued = loop_.post([promise, command = std::move(*command), args] {
         promise->set_value(run_handler(command, args));

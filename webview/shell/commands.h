@@ -1,10 +1,11 @@
 #pragma once
 // The command table of the shell: every IPC call from the page names one command and carries
 // one JSON argument object; the handler answers JSON or an error text, which the shell sends
-// back in its reply envelope. Commands marked main_thread run one at a time on the shell's
-// main loop (they may touch the window and need no locking among themselves); worker commands
-// run on the HTTP thread that received them, for device, server and update work that blocks.
-// The table is filled before the server starts and only read afterwards.
+// back in its reply envelope. Answers keep their keys in the order the handler wrote them:
+// records with a declared field list go out in that order. Commands marked main_thread run one at a
+// time on the shell's main loop (they may touch the window and need no locking among themselves);
+// worker commands run on the HTTP thread that received them, for device, server and update work
+// that blocks. The table is filled before the server starts and only read afterwards.
 
 #include "core/common/result.h"
 
@@ -18,7 +19,8 @@
 
 namespace shell {
 
-using CommandHandler = std::function<common::Result<nlohmann::json>(const nlohmann::json& args)>;
+using CommandHandler =
+    std::function<common::Result<nlohmann::ordered_json>(const nlohmann::json& args)>;
 
 enum class CommandThread { main_thread, worker };
 

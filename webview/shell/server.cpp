@@ -64,9 +64,13 @@ struct IpcServer::Impl {
             args = std::move(*parsed);
         }
         auto answer = app.invoke(name, args);
-        const nlohmann::json reply =
-            answer ? nlohmann::json{{"ok", true}, {"value", *answer}}
-                   : nlohmann::json{{"ok", false}, {"error", answer.error().text}};
+        nlohmann::ordered_json reply;
+        reply["ok"] = answer.has_value();
+        if (answer) {
+            reply["value"] = std::move(*answer);
+        } else {
+            reply["error"] = answer.error().text;
+        }
         answer_json(res, 200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 

@@ -3,6 +3,7 @@
 // showing the shell's page. The headless shell has no host; the windowed program provides one.
 
 #include "webview/shell/config.h"
+#include "webview/shell/file_dialog.h"
 #include "webview/shell/main_loop.h"
 
 #include <functional>
@@ -19,6 +20,8 @@ class WindowHost {
     // `on_close_requested` on the main thread, and the window goes when the loop ends.
     virtual void open(const ShellConfig& config, const std::string& url,
                       std::function<void()> on_close_requested) = 0;
+    // The window's native file dialog; none when the toolkit offers no dialog.
+    virtual std::shared_ptr<FileDialog> file_dialog() { return nullptr; }
 };
 
 using WindowHostFactory = std::function<std::unique_ptr<WindowHost>()>;

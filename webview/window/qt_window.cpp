@@ -1,5 +1,7 @@
 #include "webview/window/qt_window.h"
 
+#include "webview/window/qt_file_dialog.h"
+
 #include <unistd.h>
 
 #include <QApplication>
@@ -94,6 +96,10 @@ class QtHost final : public shell::WindowHost {
             view_->setWindowState(Qt::WindowMaximized | Qt::WindowFullScreen);
         }
         view_->show();
+    }
+
+    std::shared_ptr<shell::FileDialog> file_dialog() override {
+        return make_qt_file_dialog(view_.get());
     }
 
     ~QtHost() override { view_.reset(); }

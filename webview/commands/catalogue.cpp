@@ -1,0 +1,110 @@
+// Catalogue reads and the print tasks the operator works off.
+
+#include "core/operational/catalogue.h"
+#include "core/operational/payload_reader.h"
+#include "core/operational/print_tasks.h"
+#include "webview/commands/commands.h"
+#include "webview/commands/table.h"
+
+#include <array>
+
+namespace commands {
+
+namespace {
+
+using operational::SharedDatabase;
+
+struct ProgressPayload {
+    std::int64_t job_id = 0;
+    double printed_qty = 0;
+};
+
+common::Result<ProgressPayload> read_progress_payload(const json::Json& value) {
+    static constexpr std::array<std::string_view, 2> kFields{"jobId", "printedQty"};
+    operational::PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto id = in.required_i64("jobId");
+    if (!id) return std::unexpected(id.error());
+    auto qty = in.required_f64("printedQty");
+    if (!qty) return std::unexpected(qty.error());
+    return ProgressPayload{*id, *qty};
+}
+
+// Every change of a print task tells the page to reload its list.
+Reply announce_task_change(Call& call, common::Result<json::Json> changed) {
+    if (changed) call.app().emit("print-jobs-updated");
+    return forward(std::move(changed));
+}
+
+Reply list_print_jobs(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto status = call.optional_string();
+    if (!status) return std::unexpected(status.error());
+    return forward(operational::list_print_jobs(**db, *status));
+}
+
+Body change_task(common::Result<json::Json> (*change)(const SharedDatabase&, std::int64_t)) {
+    return [change](Call& call) -> Reply {
+        auto db = call.state<SharedDatabase>("operational");
+        if (!db) return std::unexpected(db.error());
+        auto id = call.integer();
+        if (!id) return std::unexpected(id.error());
+        return announce_task_change(call, change(**db, *id));
+    };
+}
+
+Reply update_progress(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto payload =
+        call.record<ProgressPayload>("UpdatePrintJobProgressPayload", read_progress_payload);
+    if (!payload) return std::unexpected(payload.error());
+    return announce_task_change(
+        call, operational::update_print_job_progress(**db, payload->job_id, payload->printed_qty));
+}
+
+Body lookup_by_id(common::Result<json::Json> (*read)(const SharedDatabase&, std::int64_t)) {
+    return [read](Call& call) -> Reply {
+        auto db = call.state<SharedDatabase>("operational");
+        if (!db) return std::unexpected(db.error());
+        auto id = call.integer();
+        if (!id) return std::unexpected(id.error());
+        return forward(read(**db, *id));
+    };
+}
+
+Body list_all(common::Result<json::Json> (*read)(const SharedDatabase&)) {
+    return [read](Call& call) -> Reply {
+        auto db = call.state<SharedDatabase>("operational");
+        if (!db) return std::unexpected(db.error());
+        return forward(read(**db));
+    };
+}
+
+Body products(bool fixed_weight_only) {
+    return [fixed_weight_only](Call& call) -> Reply {
+        auto db = call.state<SharedDatabase>("operational");
+        if (!db) return std::unexpected(db.error());
+        auto search = call.optional_string();
+        if (!search) return std::unexpected(search.error());
+        return forward(operational::get_products(**db, *search, fixed_weight_only));
+    };
+}
+
+}  // namespace
+
+void register_catalogue(shell::App& app) {
+    add_sync(app, "desktop_get_print_jobs", list_print_jobs);
+    add_sync(app, "desktop_delete_print_job", change_task(operational::delete_print_job));
+    add_sync(app, "desktop_complete_print_job", change_task(operational::complete_print_job));
+    add_sync(app, "desktop_update_print_job_progress", update_progress);
+    add_sync(app, "desktop_get_barcode_template", lookup_by_id(operational::get_barcode_template));
+    add_sync(app, "desktop_get_all_labels", list_all(operational::get_all_labels));
+    add_sync(app, "desktop_get_label", lookup_by_id(operational::get_label));
+    add_sync(app, "desktop_get_containers", list_all(operational::get_containers));
+    add_sync(app, "desktop_get_fixed_weight_products", products(true));
+    add_sync(app, "desktop_get_products", products(false));
+}
+
+}  // namespace commands

@@ -1,0 +1,164 @@
+// Weighing and production: packs, boxes, pallets, counters, numbering and identity.
+
+#include "core/operational/boxes.h"
+#include "core/operational/catalogue.h"
+#include "core/operational/counters.h"
+#include "core/operational/packs.h"
+#include "core/operational/pallets.h"
+#include "core/persisted/identity.h"
+#include "core/persisted/numbering_config.h"
+#include "core/persisted/state.h"
+#include "core/session/session.h"
+#include "webview/commands/commands.h"
+#include "webview/commands/table.h"
+#include "webview/lifecycle/runtime_log.h"
+
+namespace commands {
+
+namespace {
+
+using operational::SharedDatabase;
+using persisted::PersistedState;
+
+Reply record_pack(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto store = call.state<session::OperatorSessionStore>("session");
+    if (!store) return std::unexpected(store.error());
+    auto payload = call.record<operational::RecordPackPayload>(
+        "RecordPackPayload", operational::read_record_pack_payload);
+    if (!payload) return std::unexpected(payload.error());
+
+    std::optional<operational::PackOperator> op;
+    if (auto current = session::current_operator(**store)) {
+        op = operational::PackOperator{current->uuid, current->full_name};
+    }
+    auto recorded = operational::record_pack(**db, *payload, op);
+    if (!recorded) return std::unexpected(recorded.error());
+    return operational::to_json(*recorded);
+}
+
+Reply close_box(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto payload = call.record<operational::CloseBoxPayload>("CloseBoxPayload",
+                                                             operational::read_close_box_payload);
+    if (!payload) return std::unexpected(payload.error());
+    return forward(operational::close_box(**db, *payload));
+}
+
+// desktop_delete_pack and desktop_delete_box: an integer id.
+Body delete_by_id(common::Result<json::Json> (*erase)(const SharedDatabase&, std::int64_t)) {
+    return [erase](Call& call) -> Reply {
+        auto db = call.state<SharedDatabase>("operational");
+        if (!db) return std::unexpected(db.error());
+        auto id = call.integer();
+        if (!id) return std::unexpected(id.error());
+        return forward(erase(**db, *id));
+    };
+}
+
+Reply close_pallet(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto closed = operational::close_pallet(**db);
+    if (!closed) {
+        json::OrderedJson failure;
+        failure["success"] = false;
+        failure["error"] = closed.error().text;
+        return failure;
+    }
+    if (closed->value("success", false) == true) call.app().emit("data-updated");
+    return json::OrderedJson(std::move(*closed));
+}
+
+Reply pallet_render_data(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto request = call.optional_value();
+    if (!request) return std::unexpected(request.error());
+    return forward(operational::pallet_render_data(**db, request->value_or(nullptr)));
+}
+
+// desktop_get_open_pallet_content and desktop_get_latest_counters: an optional product id.
+Body by_product(common::Result<json::Json> (*read)(const SharedDatabase&,
+                                                   std::optional<std::int64_t>)) {
+    return [read](Call& call) -> Reply {
+        auto db = call.state<SharedDatabase>("operational");
+        if (!db) return std::unexpected(db.error());
+        auto product = call.optional_integer();
+        if (!product) return std::unexpected(product.error());
+        return forward(read(**db, *product));
+    };
+}
+
+Reply next_sequence(Call& call) {
+    auto state = call.state<PersistedState>("state");
+    if (!state) return std::unexpected(state.error());
+    auto kind = call.string();
+    if (!kind) return std::unexpected(kind.error());
+    auto number = persisted::next_sequence_number(**state, *kind);
+    json::OrderedJson reply;
+    reply["success"] = number.has_value();
+    if (number) {
+        reply["number"] = *number;
+    } else {
+        reply["message"] = number.error().text;
+    }
+    return reply;
+}
+
+Reply numbering_config(Call& call) {
+    auto state = call.state<PersistedState>("state");
+    if (!state) return std::unexpected(state.error());
+    return json::OrderedJson(persisted::load_numbering_config(**state));
+}
+
+Reply save_numbering_config(Call& call) {
+    auto state = call.state<PersistedState>("state");
+    if (!state) return std::unexpected(state.error());
+    auto runtime = call.state<lifecycle::RuntimeState>("runtime");
+    if (!runtime) return std::unexpected(runtime.error());
+    auto config = call.value();
+    if (!config) return std::unexpected(config.error());
+    if (auto saved = persisted::save_numbering_config(**state, *config); !saved) {
+        return std::unexpected(saved.error());
+    }
+    (void)lifecycle::write_runtime_log(**runtime, "INFO",
+                                       "numbering config persisted by Backend runtime");
+    return nullptr;
+}
+
+Reply station_info(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    return forward(operational::get_station_info(**db));
+}
+
+Reply identity(Call& call) {
+    auto state = call.state<PersistedState>("state");
+    if (!state) return std::unexpected(state.error());
+    auto found = persisted::load_identity(**state);
+    if (!found) return nullptr;
+    return json::OrderedJson(std::move(*found));
+}
+
+}  // namespace
+
+void register_production(shell::App& app) {
+    add_sync(app, "desktop_record_pack", record_pack);
+    add_sync(app, "desktop_close_box", close_box);
+    add_sync(app, "desktop_delete_pack", delete_by_id(operational::delete_pack));
+    add_sync(app, "desktop_delete_box", delete_by_id(operational::delete_box));
+    add_sync(app, "desktop_close_pallet", close_pallet);
+    add_sync(app, "desktop_get_pallet_render_data", pallet_render_data);
+    add_sync(app, "desktop_get_open_pallet_content", by_product(operational::open_pallet_content));
+    add_sync(app, "desktop_get_latest_counters", by_product(operational::get_latest_counters));
+    add_sync(app, "desktop_get_next_sequence", next_sequence);
+    add_sync(app, "desktop_get_numbering_config", numbering_config);
+    add_sync(app, "desktop_save_numbering_config", save_numbering_config);
+    add_sync(app, "desktop_get_station_info", station_info);
+    add_sync(app, "desktop_get_identity", identity);
+}
+
+}  // namespace commands

@@ -1,0 +1,15 @@
+#include "webview/commands/commands.h"
+
+namespace commands {
+
+void register_commands(shell::App& app) {
+    register_production(app);
+    register_catalogue(app);
+    register_session(app);
+    register_scale(app);
+    register_generation(app);
+    register_exchange(app);
+    register_application(app);
+}
+
+}  // namespace commands

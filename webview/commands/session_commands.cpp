@@ -1,0 +1,148 @@
+// The operator session: who works at the station, log-in with PIN, log-out.
+
+#include "core/operational/catalogue.h"
+#include "core/operational/pallets.h"
+#include "core/operational/payload_reader.h"
+#include "core/persisted/printer_config.h"
+#include "core/persisted/state.h"
+#include "core/session/session.h"
+#include "webview/commands/commands.h"
+#include "webview/commands/table.h"
+
+#include <array>
+
+namespace commands {
+
+namespace {
+
+using operational::SharedDatabase;
+
+struct SetSessionPayload {
+    std::string uuid;
+    std::string pin;
+};
+
+common::Result<SetSessionPayload> read_set_session(const json::Json& value) {
+    static constexpr std::array<std::string_view, 2> kFields{"uuid", "pin"};
+    operational::PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto uuid = in.required_string("uuid");
+    if (!uuid) return std::unexpected(uuid.error());
+    auto pin = in.string_or_absent("pin");
+    if (!pin) return std::unexpected(pin.error());
+    return SetSessionPayload{std::move(*uuid), pin->value_or("")};
+}
+
+bool non_empty_text(const json::Json& object, std::string_view key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() && !it->get<std::string>().empty();
+}
+
+// A pallet printer names its target: the serial port, the TCP address or the driver.
+bool pallet_printer_configured(const persisted::PersistedState& state) {
+    const json::Json config = persisted::load_printer_config(state);
+    auto printer = config.find("palletPrinter");
+    if (printer == config.end() || !printer->is_object()) return false;
+    auto connection = printer->find("connection");
+    const std::string kind = connection != printer->end() && connection->is_string()
+                                 ? connection->get<std::string>()
+                                 : "";
+    if (kind == "serial") return non_empty_text(*printer, "serialPort");
+    if (kind == "tcp") return non_empty_text(*printer, "ip");
+    return non_empty_text(*printer, "driverName");
+}
+
+Reply session_set(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto store = call.state<session::OperatorSessionStore>("session");
+    if (!store) return std::unexpected(store.error());
+    auto payload = call.record<SetSessionPayload>("SetSessionPayload", read_set_session);
+    if (!payload) return std::unexpected(payload.error());
+    auto reply = session::set_operator_session(**store, **db, payload->uuid, payload->pin);
+    if (!reply) return std::unexpected(reply.error());
+    if (reply->value("ok", false) == true) {
+        call.app().emit("session-changed", reply->value("operator", json::Json(nullptr)));
+    }
+    json::OrderedJson ordered;
+    ordered["ok"] = (*reply)["ok"];
+    for (const char* key : {"operator", "reason"}) {
+        if (reply->contains(key)) ordered[key] = (*reply)[key];
+    }
+    return ordered;
+}
+
+Reply session_get(Call& call) {
+    auto store = call.state<session::OperatorSessionStore>("session");
+    if (!store) return std::unexpected(store.error());
+    auto current = session::current_operator(**store);
+    if (!current) return nullptr;
+    json::OrderedJson op;
+    op["uuid"] = current->uuid;
+    op["full_name"] = current->full_name;
+    op["short_code"] = current->short_code;
+    return op;
+}
+
+Reply session_logout(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto state = call.state<persisted::PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto store = call.state<session::OperatorSessionStore>("session");
+    if (!store) return std::unexpected(store.error());
+
+    auto open = operational::open_work_summary(**db);
+    if (!open) return std::unexpected(open.error());
+    const bool pallets_count = open->open_pallets > 0 && pallet_printer_configured(**state);
+    if (open->open_boxes > 0 || pallets_count) {
+        json::OrderedJson refused;
+        refused["ok"] = false;
+        refused["reason"] = "open_entities";
+        refused["openBoxCount"] = open->open_boxes;
+        refused["openBoxNumber"] = open->newest_open_box_number
+                                       ? json::OrderedJson(*open->newest_open_box_number)
+                                       : json::OrderedJson(nullptr);
+        refused["openPalletCount"] = pallets_count ? open->open_pallets : 0;
+        return refused;
+    }
+    if (auto cleared = session::clear_operator_session(**store); !cleared) {
+        return std::unexpected(cleared.error());
+    }
+    call.app().emit("session-changed");
+    return json::OrderedJson{{"ok", true}};
+}
+
+Reply list_operators(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto store = call.state<session::OperatorSessionStore>("session");
+    if (!store) return std::unexpected(store.error());
+    auto operators = operational::list_operators(**db);
+    if (!operators) return std::unexpected(operators.error());
+    json::OrderedJson list = json::OrderedJson::array();
+    for (const auto& op : *operators) {
+        json::OrderedJson entry;
+        entry["uuid"] = op.uuid;
+        entry["full_name"] = op.full_name;
+        entry["short_code"] = op.short_code;
+        entry["has_pin"] = op.has_pin;
+        list.push_back(std::move(entry));
+    }
+    json::OrderedJson reply;
+    reply["operators"] = std::move(list);
+    auto last = session::last_operator_uuid(**store);
+    reply["lastOperatorUuid"] = last ? json::OrderedJson(*last) : json::OrderedJson(nullptr);
+    return reply;
+}
+
+}  // namespace
+
+void register_session(shell::App& app) {
+    add_sync(app, "desktop_session_set", session_set);
+    add_sync(app, "desktop_session_get", session_get);
+    add_sync(app, "desktop_session_logout", session_logout);
+    add_sync(app, "desktop_list_operators", list_operators);
+}
+
+}  // namespace commands
