@@ -11,6 +11,14 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 1024,
+    rollupOptions: {
+      // lucide-react marks its modules "use client" for server-rendering frameworks; a plain
+      // browser bundle has nothing to do with that marker.
+      onwarn(warning, warn) {
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
+    },
   },
   test: {
     include: ['tests/**/*.test.ts'],
