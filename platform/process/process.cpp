@@ -3,6 +3,8 @@
 #include "platform/fs/fs.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -71,6 +73,17 @@ common::Status Child::kill() {
         return common::fail("kill process", fs::errno_text(errno));
     }
     return common::ok();
+}
+
+common::Result<WaitResult> Child::terminate(std::chrono::milliseconds grace) {
+    if (done_) return *done_;
+    if (::kill(pid_, SIGTERM) != 0 && errno != ESRCH) {
+        return common::fail("terminate process", fs::errno_text(errno));
+    }
+    auto ended = wait_for(grace);
+    if (!ended || ended->state == WaitState::exited) return ended;
+    if (auto killed = kill(); !killed) return std::unexpected(killed.error());
+    return wait();
 }
 
 common::Result<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options) {
@@ -151,6 +164,36 @@ bool is_running(int pid) {
         return r == 0 || (r < 0 && errno == ECHILD);
     }
     return errno == EPERM;
+}
+
+common::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout) {
+    if (pid <= 0) return true;
+    // Through the system call: glibc 2.36's wrapper header lacks C linkage for C++.
+    int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        if (errno == ESRCH) return true;
+        return common::fail("open process " + std::to_string(pid), fs::errno_text(errno));
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        int r = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (r > 0) {
+            ::close(fd);
+            return true;
+        }
+        if (r == 0) {
+            ::close(fd);
+            return false;
+        }
+        if (errno != EINTR) {
+            int err = errno;
+            ::close(fd);
+            return common::fail("wait for process " + std::to_string(pid), fs::errno_text(err));
+        }
+    }
 }
 
 int current_pid() {

@@ -42,6 +42,8 @@ class Child {
     common::Result<WaitResult> wait_for(std::chrono::milliseconds timeout);
     common::Result<WaitResult> wait();
     common::Status kill();
+    // SIGTERM, then SIGKILL when the child has not ended within `grace`; waits for its end.
+    common::Result<WaitResult> terminate(std::chrono::milliseconds grace);
 
   private:
     int pid_;
@@ -55,6 +57,12 @@ common::Result<Child> spawn(const std::filesystem::path& program, const SpawnOpt
 // True while a process with this id exists (for processes that are not our children, such as
 // the station the maintenance helper waits for).
 bool is_running(int pid);
+
+// Waits at most `timeout` for any process (not only our children) to end, through a pidfd.
+// True when it ended or no process has this id ("no such process" only); false when it is
+// still running at the deadline. Any other failure (no permission, no pidfd support) is an
+// error: a process we cannot watch is not assumed gone.
+common::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout);
 
 int current_pid();
 // Absolute path of the running program.

@@ -1,0 +1,154 @@
+#include "maintenance/apply.h"
+
+#include "maintenance/restore.h"
+#include "maintenance/station.h"
+#include "maintenance/status.h"
+#include "maintenance/unpack.h"
+#include "native/native_update/data_backup.h"
+#include "native/native_update/file_helpers.h"
+#include "native/native_update/package.h"
+#include "native/native_update/snapshot_check.h"
+#include "native/native_update/text.h"
+
+#include <unistd.h>
+
+namespace maintenance {
+namespace {
+
+namespace stdfs = std::filesystem;
+using native_update::ApplyPlan;
+
+// Runs the steps of an automatic rollback in order; the first failure ends it with its text.
+template <class... Steps>
+common::Status all_of(Steps&&... steps) {
+    common::Status result = common::ok();
+    ((result = result ? steps() : result), ...);
+    return result;
+}
+
+}  // namespace
+
+common::Status check_plan(const ApplyPlan& plan) {
+    std::error_code ec;
+    bool valid = plan.schema == 1 && native_update::is_absolute_path(plan.archive_path) &&
+                 native_update::is_absolute_path(plan.install_root) &&
+                 native_update::is_absolute_path(plan.transaction_root) &&
+                 native_update::is_absolute_path(plan.data_root) &&
+                 stdfs::is_regular_file(plan.archive_path, ec) &&
+                 stdfs::is_directory(plan.install_root, ec) && plan.package_size >= 1 &&
+                 plan.package_size <= native_update::kPackageSizeLimit &&
+                 native_update::is_sha256_hex(plan.package_sha256) &&
+                 !native_update::trim_unicode_space(plan.package_signature).empty();
+    if (!valid) return common::fail("invalid maintenance plan");
+    if (auto name = native_update::single_file_name(plan.launch_executable); !name) {
+        return std::unexpected(name.error());
+    }
+    if (plan.health_token.size() < 16 || plan.health_token.size() > 128) {
+        return common::fail("invalid health token");
+    }
+    auto transaction = stdfs::canonical(plan.transaction_root, ec);
+    if (ec) return common::fail("canonicalize transaction", ec.message());
+    auto data_root = stdfs::canonical(plan.data_root, ec);
+    if (ec) return common::fail("canonicalize data root", ec.message());
+    if (!native_update::path_is_within(transaction, data_root)) {
+        return common::fail("transaction escapes data root");
+    }
+    return common::ok();
+}
+
+common::Result<std::string> verify_package(const ApplyPlan& plan) {
+    native_update::NativeUpdateArtifact expected;
+    expected.size = plan.package_size;
+    expected.sha256 = plan.package_sha256;
+    expected.signature = plan.package_signature;
+    return native_update::load_verified_package(plan.archive_path, expected, plan.package_version);
+}
+
+void restart_after_refused_plan(const ApplyPlan& plan) {
+    std::error_code ec;
+    stdfs::path program = plan.install_root / plan.launch_executable;
+    bool startable = native_update::is_absolute_path(plan.install_root) &&
+                     native_update::single_file_name(plan.launch_executable).has_value() &&
+                     stdfs::is_regular_file(program, ec) && ::access(program.c_str(), X_OK) == 0;
+    // Never beside a station that is still running: only once it has exited.
+    if (startable && wait_for_parent_exit(plan.parent_pid)) (void)restart_application(plan);
+}
+
+common::Status apply_update(const ApplyPlan& plan) {
+    if (auto checked = check_plan(plan); !checked) {
+        restart_after_refused_plan(plan);
+        return checked;
+    }
+    if (auto s = write_status(plan, "waiting", "Ожидание завершения приложения"); !s) return s;
+    if (auto waited = wait_for_parent_exit(plan.parent_pid); !waited) return waited;
+    if (auto s = write_status(plan, "safeguarding",
+                              "Фиксация точки восстановления после закрытия базы");
+        !s) {
+        return s;
+    }
+
+    auto backup = native_update::backup_data(plan.data_root, plan.data_backup);
+    if (backup) backup = native_update::check_database_snapshot(plan.data_backup);
+    if (!backup) {
+        (void)write_status(plan, "backup-failed",
+                           "Точка восстановления не создана; установка отменена");
+        (void)restart_application(plan);
+        return common::fail("create consistent pre-update backup", backup.error());
+    }
+
+    if (auto s = write_status(plan, "verifying", "Повторная проверка подписи пакета"); !s) return s;
+    auto package = verify_package(plan);
+    if (!package) {
+        (void)restore_data_backup(plan.data_backup, plan.data_root);
+        (void)write_status(plan, "rejected", "Подготовленный пакет не прошёл проверку");
+        (void)restart_application(plan);
+        return std::unexpected(package.error());
+    }
+
+    if (auto s = write_status(plan, "applying", "Применение обновления"); !s) return s;
+    auto record = unpack_and_replace(plan, *package);
+    common::Status replaced = record ? common::ok() : common::Status(std::unexpected(record.error()));
+    if (record) {
+        replaced = native_update::write_rollback_record(restore_point_path(plan.data_root), *record);
+        // Without a restore point the station could not offer to undo this update, so the
+        // update is undone now, like any other failure after the files were replaced.
+        if (!replaced) (void)restore_binaries(plan.install_root, *record);
+    }
+    if (!replaced) {
+        (void)restore_data_backup(plan.data_backup, plan.data_root);
+        (void)write_status(plan, "apply-failed", "Замена файлов прервана; версия восстановлена");
+        (void)restart_application(plan);
+        return replaced;
+    }
+
+    auto station = start_station_with_token(plan, false);
+    if (!station) {
+        auto rolled_back = all_of(
+            [&] { return restore_binaries(plan.install_root, *record); },
+            [&] { return restore_data_backup(plan.data_backup, plan.data_root); },
+            [&] { return clear_restore_point(plan.data_root); },
+            [&] { return write_status(plan, "rolling-back", "Новая версия не запустилась"); },
+            [&] { return restart_application(plan); },
+            [&] { return write_status(plan, "rolled-back", "Предыдущая версия восстановлена"); });
+        if (!rolled_back) return rolled_back;
+        return common::fail("start updated application", station.error());
+    }
+
+    auto health = wait_for_health(plan, *station);
+    if (health && *health == Health::confirmed) {
+        return write_status(plan, "confirmed", "Обновление запущено и подтверждено");
+    }
+    terminate_station(*station);
+    auto rolled_back = all_of(
+        [&] { return write_status(plan, "rolling-back", "Новая версия не подтвердила запуск"); },
+        [&] { return restore_binaries(plan.install_root, *record); },
+        [&] { return restore_data_backup(plan.data_backup, plan.data_root); },
+        [&] { return clear_restore_point(plan.data_root); },
+        [&] { return restart_application(plan); },
+        [&] { return write_status(plan, "rolled-back", "Предыдущая версия восстановлена"); });
+    if (!rolled_back) return rolled_back;
+    if (!health) return common::fail("health check failed after successful rollback", health.error());
+    return common::ok();
+}
+
+}  // namespace maintenance

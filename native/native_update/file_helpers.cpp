@@ -1,0 +1,242 @@
+#include "native/native_update/file_helpers.h"
+
+#include "native/native_update/text.h"
+#include "platform/fs/fs.h"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace native_update {
+namespace {
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release_close() {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+  private:
+    int fd_;
+};
+
+std::unexpected<common::Error> errno_failure(int err) {
+    return common::fail(platform::fs::errno_text(err));
+}
+
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+std::string os_error_text(int err) {
+    return platform::fs::errno_text(err) + " (os error " + std::to_string(err) + ")";
+}
+
+stdfs::path temporary_path_for(const stdfs::path& path) {
+    stdfs::path tmp = path;
+    tmp.replace_extension("tmp");
+    return tmp;
+}
+
+common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& target) {
+    if (target.has_parent_path()) {
+        std::error_code ec;
+        stdfs::create_directories(target.parent_path(), ec);
+        if (ec) return common::fail(ec.message());
+    }
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return errno_failure(errno);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return errno_failure(errno);
+    if (S_ISDIR(st.st_mode)) return errno_failure(EISDIR);
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.get() < 0) return errno_failure(errno);
+    // Program files must stay executable after a copy; set-id bits are never carried over.
+    if (::fchmod(out.get(), st.st_mode & 0777) != 0) return errno_failure(errno);
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno_failure(errno);
+        }
+        if (n == 0) break;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(n)) {
+            ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno_failure(errno);
+            }
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    if (::fsync(out.get()) != 0) return errno_failure(errno);
+    if (out.release_close() != 0) return errno_failure(errno);
+    return common::ok();
+}
+
+common::Status atomic_publish(const stdfs::path& source, const stdfs::path& target) {
+    stdfs::path name = target.filename();
+    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name.native())) {
+        return common::fail("invalid target name");
+    }
+    stdfs::path staging = target.parent_path() / (name.native() + std::string(kStagingSuffix));
+    if (auto copied = copy_file_durably(source, staging); !copied) return copied;
+    if (::rename(staging.c_str(), target.c_str()) != 0) {
+        return common::fail("atomically publish update file", os_error_text(errno));
+    }
+    // The rename is only durable once the folder entry itself is on the disk.
+    if (auto synced = platform::fs::sync_directory(target.parent_path()); !synced) {
+        return common::fail("atomically publish update file", synced.error());
+    }
+    return common::ok();
+}
+
+common::Status copy_dir(const stdfs::path& source, const stdfs::path& target) {
+    std::error_code ec;
+    stdfs::create_directories(target, ec);
+    if (ec) return common::fail(ec.message());
+    stdfs::directory_iterator it(source, ec);
+    if (ec) return common::fail(ec.message());
+    for (; it != stdfs::directory_iterator(); it.increment(ec)) {
+        const auto& entry = *it;
+        stdfs::path to = target / entry.path().filename();
+        bool folder = entry.is_directory(ec) && !entry.is_symlink(ec);
+        auto copied = folder ? copy_dir(entry.path(), to) : copy_file_durably(entry.path(), to);
+        if (!copied) return copied;
+    }
+    if (ec) return common::fail(ec.message());
+    return common::ok();
+}
+
+std::vector<PathComponent> split_path(std::string_view text) {
+    using Kind = PathComponent::Kind;
+    std::vector<PathComponent> out;
+    std::size_t i = 0;
+    if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') {
+        out.push_back({Kind::prefix, std::string(text.substr(0, 2))});
+        i = 2;
+    } else if (text.size() >= 2 && is_separator(text[0]) && is_separator(text[1])) {
+        // Network or verbatim prefix: the two leading separators and the next two names.
+        std::size_t end = 2;
+        for (int part = 0; part < 2 && end < text.size(); ++part) {
+            while (end < text.size() && !is_separator(text[end])) ++end;
+            if (part == 0 && end < text.size()) ++end;
+        }
+        out.push_back({Kind::prefix, std::string(text.substr(0, end))});
+        i = end;
+    }
+    if (i < text.size() && is_separator(text[i])) {
+        out.push_back({Kind::root, std::string(1, text[i])});
+        ++i;
+    }
+    while (i < text.size()) {
+        std::size_t start = i;
+        while (i < text.size() && !is_separator(text[i])) ++i;
+        std::string_view piece = text.substr(start, i - start);
+        if (i < text.size()) ++i;
+        if (piece.empty()) continue;
+        if (piece == ".") {
+            if (out.empty()) out.push_back({Kind::current, "."});
+        } else if (piece == "..") {
+            out.push_back({Kind::parent, ".."});
+        } else {
+            out.push_back({Kind::normal, std::string(piece)});
+        }
+    }
+    return out;
+}
+
+stdfs::path join_relative(const stdfs::path& base, std::string_view relative) {
+    stdfs::path out = base;
+    for (const auto& part : split_path(relative)) {
+        if (part.kind == PathComponent::Kind::normal || part.kind == PathComponent::Kind::parent) {
+            out /= part.text;
+        }
+    }
+    return out;
+}
+
+common::Result<std::string> single_file_name(std::string_view text) {
+    auto parts = split_path(text);
+    if (parts.size() != 1 || parts[0].kind != PathComponent::Kind::normal) {
+        return common::fail("expected a single file name");
+    }
+    return std::string(text);
+}
+
+common::Status validate_rollback_path(std::string_view text) {
+    auto parts = split_path(text);
+    for (const auto& part : parts) {
+        if (part.kind != PathComponent::Kind::normal) {
+            return common::fail("unsafe rollback path: " + std::string(text));
+        }
+    }
+    if (parts.empty() || parts.size() > kMaxRelativePathComponents) {
+        return common::fail("invalid rollback path: " + std::string(text));
+    }
+    return common::ok();
+}
+
+common::Result<stdfs::path> maintenance_executable(const stdfs::path& install_root) {
+    std::error_code ec;
+    if (const char* env = std::getenv(std::string(kMaintenanceExecutableEnv).c_str())) {
+        stdfs::path candidate(env);
+        if (stdfs::is_regular_file(candidate, ec)) return candidate;
+    }
+    stdfs::path beside = install_root / kMaintenanceFileName;
+    if (stdfs::is_regular_file(beside, ec)) return beside;
+    return common::fail("morvenkast-maintenance helper is missing");
+}
+
+std::string now_unix_text() {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    return seconds < 0 ? "0" : std::to_string(seconds);
+}
+
+common::Result<std::string> new_uuid_v4() {
+    unsigned char b[16];
+    if (RAND_bytes(b, sizeof b) != 1) return common::fail("system random source is unavailable");
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    std::string hex = to_lower_hex(b, sizeof b);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+           hex.substr(16, 4) + "-" + hex.substr(20, 12);
+}
+
+bool is_absolute_path(const stdfs::path& path) {
+    return !path.empty() && path.native().front() == '/';
+}
+
+bool path_is_within(const stdfs::path& inner, const stdfs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+}  // namespace native_update

@@ -1,0 +1,273 @@
+#include "native/native_update/package.h"
+
+#include "native/native_update/minisign.h"
+#include "native/native_update/text.h"
+#include "native/native_update/version.h"
+#include "native/native_update/zip_reader.h"
+#include "platform/fs/fs.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#ifndef MORVENKAST_UPDATE_PUBLIC_KEY
+#error "MORVENKAST_UPDATE_PUBLIC_KEY must be defined by the build"
+#endif
+
+namespace native_update {
+namespace {
+
+constexpr std::string_view kSizeOrDigestMismatch = "offline package size or SHA-256 mismatch";
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+struct DigestDeleter {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+class Sha256 {
+  public:
+    Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr); }
+    void update(std::string_view bytes) { EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()); }
+    std::string hex() {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(ctx_.get(), out, &len);
+        return to_lower_hex(out, len);
+    }
+
+  private:
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx_;
+};
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+bool insecure_allowed() {
+    const char* value = std::getenv(std::string(kAllowInsecureEnv).c_str());
+    if (!value) return false;
+    std::string_view v(value);
+    return v == "1" || v == "yes" || v == "true";
+}
+
+bool is_loopback_http(std::string_view url) {
+    constexpr std::string_view kHttp = "http://";
+    if (!url.starts_with(kHttp)) return false;
+    std::string_view rest = url.substr(kHttp.size());
+    for (std::string_view host : {"127.0.0.1", "localhost", "[::1]"}) {
+        if (!rest.starts_with(host)) continue;
+        std::string_view after = rest.substr(host.size());
+        if (after.empty() || after.front() == ':' || after.front() == '/') return true;
+    }
+    return false;
+}
+
+common::Status check_metadata_in(const ZipArchive& archive, std::string_view version) {
+    auto index = archive.locate(kMetadataEntryName);
+    if (!index) return common::fail("read signed package metadata entry", index.error());
+    auto info = archive.entry(*index);
+    if (!info) return common::fail("read signed package metadata entry", info.error());
+    if (info->size > kMetadataSizeLimit) {
+        return common::fail("signed package metadata exceeds size limit");
+    }
+    std::string text;
+    text.reserve(info->size);
+    auto read = archive.read(*index, [&](std::string_view chunk) -> common::Status {
+        if (text.size() + chunk.size() > kMetadataSizeLimit) {
+            return common::fail("entry is longer than its recorded size");
+        }
+        text.append(chunk);
+        return common::ok();
+    });
+    if (!read) return common::fail("read signed package metadata", read.error());
+    auto metadata = parse_package_metadata(text);
+    if (!metadata) return common::fail("parse signed package metadata", metadata.error());
+    if (metadata->schema != 1 || metadata->platform != kPlatformKey ||
+        metadata->version != version) {
+        return common::fail("signed package metadata does not match the update manifest");
+    }
+    return common::ok();
+}
+
+}  // namespace
+
+std::string_view built_in_public_key() {
+    return MORVENKAST_UPDATE_PUBLIC_KEY;
+}
+
+common::Status validate_update_url(std::string_view url) {
+    std::string normalised = lower_ascii(trim_unicode_space(url));
+    if (normalised.starts_with("https://")) return common::ok();
+    if (insecure_allowed() && is_loopback_http(normalised)) return common::ok();
+    return common::fail("update URL must use HTTPS");
+}
+
+common::Result<NativeUpdateManifest> select_windows_artifact(std::string_view manifest_bytes) {
+    auto manifest = parse_manifest(manifest_bytes);
+    if (!manifest) return common::fail("parse manifest", manifest.error());
+    if (manifest->schema != 1) {
+        return common::fail("unsupported manifest schema " + std::to_string(manifest->schema));
+    }
+    if (auto v = parse_semantic_version(manifest->version); !v) {
+        return common::fail("invalid update version", v.error());
+    }
+    auto artifact = find_windows_artifact(*manifest);
+    if (!artifact) return std::unexpected(artifact.error());
+    bool valid = artifact->format == kPackageFormat && artifact->size >= 1 &&
+                 artifact->size <= kPackageSizeLimit && is_sha256_hex(artifact->sha256) &&
+                 !trim_unicode_space(artifact->signature).empty();
+    if (!valid) return common::fail("invalid windows update artifact");
+    return manifest;
+}
+
+common::Result<NativeUpdateArtifact> find_windows_artifact(const NativeUpdateManifest& manifest) {
+    auto it = manifest.platforms.find(std::string(kPlatformKey));
+    if (it == manifest.platforms.end()) {
+        return common::fail("manifest has no windows-x86_64 package");
+    }
+    return it->second;
+}
+
+common::Result<std::string> sha256_file(const stdfs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return common::fail("open file for hash", platform::fs::errno_text(errno));
+    Sha256 digest;
+    std::string buffer(65536, '\0');
+    while (true) {
+        ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return common::fail(platform::fs::errno_text(errno));
+        }
+        if (n == 0) break;
+        digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    return digest.hex();
+}
+
+std::string sha256_bytes(std::string_view bytes) {
+    Sha256 digest;
+    digest.update(bytes);
+    return digest.hex();
+}
+
+common::Status verify_package_signature_bytes(std::string_view package_bytes,
+                                              std::string_view signature) {
+    auto check = prepare_minisign_check(signature, built_in_public_key());
+    if (!check) return std::unexpected(check.error());
+    if (package_bytes.size() > kPackageSizeLimit) {
+        return common::fail("package exceeds verification limit");
+    }
+    return verify_minisign_check(*check, package_bytes);
+}
+
+common::Status verify_package_signature(const stdfs::path& package, std::string_view signature) {
+    auto check = prepare_minisign_check(signature, built_in_public_key());
+    if (!check) return std::unexpected(check.error());
+    Fd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return common::fail("read package", platform::fs::errno_text(errno));
+    std::string bytes;
+    std::string buffer(65536, '\0');
+    while (true) {
+        ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return common::fail("read package", platform::fs::errno_text(errno));
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > kPackageSizeLimit) {
+            return common::fail("package exceeds verification limit");
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return verify_minisign_check(*check, bytes);
+}
+
+common::Status read_package_metadata(const stdfs::path& package, std::string_view version) {
+    int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return common::fail("open package metadata", platform::fs::errno_text(errno));
+    auto archive = ZipArchive::open_fd(fd);
+    if (!archive) return common::fail("open package ZIP", archive.error());
+    return check_metadata_in(*archive, version);
+}
+
+common::Status read_package_metadata_bytes(std::string_view package_bytes,
+                                           std::string_view version) {
+    auto archive = ZipArchive::open_buffer(package_bytes);
+    if (!archive) return common::fail("open package ZIP", archive.error());
+    return check_metadata_in(*archive, version);
+}
+
+common::Result<std::string> load_verified_package(const stdfs::path& package,
+                                                  const NativeUpdateArtifact& artifact,
+                                                  std::string_view version) {
+    const std::string inspect = "inspect package " + package.string();
+    Fd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return common::fail(inspect, platform::fs::errno_text(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return common::fail(inspect, platform::fs::errno_text(errno));
+    if (static_cast<std::uint64_t>(st.st_size) != artifact.size) {
+        return common::fail(std::string(kSizeOrDigestMismatch));
+    }
+    if (artifact.size > kPackageSizeLimit) {
+        return common::fail("package exceeds verification limit");
+    }
+    std::string bytes(artifact.size, '\0');
+    std::size_t done = 0;
+    while (true) {
+        // One byte of room past the expected end shows a file that grew after fstat.
+        char extra;
+        char* at = done < bytes.size() ? bytes.data() + done : &extra;
+        std::size_t room = done < bytes.size() ? bytes.size() - done : 1;
+        ssize_t n = ::read(fd.get(), at, room);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return common::fail(platform::fs::errno_text(errno));
+        }
+        if (n == 0) break;
+        if (done >= bytes.size()) return common::fail(std::string(kSizeOrDigestMismatch));
+        done += static_cast<std::size_t>(n);
+    }
+    if (done != bytes.size()) return common::fail(std::string(kSizeOrDigestMismatch));
+    if (!equal_ignoring_ascii_case(sha256_bytes(bytes), artifact.sha256)) {
+        return common::fail(std::string(kSizeOrDigestMismatch));
+    }
+    if (auto signed_ok = verify_package_signature_bytes(bytes, artifact.signature); !signed_ok) {
+        return std::unexpected(signed_ok.error());
+    }
+    if (auto meta = read_package_metadata_bytes(bytes, version); !meta) {
+        return std::unexpected(meta.error());
+    }
+    return bytes;
+}
+
+common::Status verify_offline_package(const stdfs::path& package,
+                                      const NativeUpdateArtifact& artifact,
+                                      std::string_view version) {
+    auto loaded = load_verified_package(package, artifact, version);
+    if (!loaded) return std::unexpected(loaded.error());
+    return common::ok();
+}
+
+}  // namespace native_update

@@ -1,0 +1,69 @@
+#pragma once
+// Whether an update package may reach the program folder: the transport rule for update
+// addresses, the acceptance of a release manifest and its Windows artefact, and the check of
+// a package file against that artefact (size, SHA-256, minisign signature with the built-in
+// release key, signed metadata). Shared by the station's update client and the maintenance
+// helper: the same inputs give the same results and texts in both programs. Nothing here
+// writes, moves or deletes a file.
+//
+// The release public key is fixed at build time (CMake cache variable
+// MORVENKAST_UPDATE_PUBLIC_KEY); nothing at run time can replace it.
+
+#include "core/common/result.h"
+#include "native/native_update/records.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace native_update {
+
+namespace stdfs = std::filesystem;
+
+inline constexpr std::uint64_t kPackageSizeLimit = 268'435'456;  // 256 MiB, inclusive
+inline constexpr std::uint64_t kManifestSizeLimit = 1'048'576;
+inline constexpr std::string_view kPlatformKey = "windows-x86_64";
+inline constexpr std::string_view kPackageFormat = "portable-zip";
+inline constexpr std::string_view kMetadataEntryName = ".morvenkast-update.json";
+inline constexpr std::uint64_t kMetadataSizeLimit = 4096;
+inline constexpr std::string_view kAllowInsecureEnv = "MORVENKAST_UPDATE_ALLOW_INSECURE";
+
+// Standard Base64 of the release key's minisign public-key file, as built in.
+std::string_view built_in_public_key();
+
+// https, or plain http to a loopback host while MORVENKAST_UPDATE_ALLOW_INSECURE is "1",
+// "yes" or "true"; "update URL must use HTTPS" otherwise.
+common::Status validate_update_url(std::string_view url);
+
+// Reads and accepts a manifest document ("parse manifest: ", "unsupported manifest schema N",
+// "invalid update version: ", "manifest has no windows-x86_64 package", "invalid windows
+// update artifact").
+common::Result<NativeUpdateManifest> select_windows_artifact(std::string_view manifest_bytes);
+common::Result<NativeUpdateArtifact> find_windows_artifact(const NativeUpdateManifest& manifest);
+
+// 64 lower-case hexadecimal digits; streams the file in 64 KiB blocks.
+common::Result<std::string> sha256_file(const stdfs::path& path);
+std::string sha256_bytes(std::string_view bytes);
+
+common::Status verify_package_signature(const stdfs::path& package, std::string_view signature);
+common::Status verify_package_signature_bytes(std::string_view package_bytes,
+                                              std::string_view signature);
+
+// The signed ".morvenkast-update.json" entry must say schema 1, platform "windows-x86_64" and
+// exactly the expected version.
+common::Status read_package_metadata(const stdfs::path& package, std::string_view version);
+common::Status read_package_metadata_bytes(std::string_view package_bytes,
+                                           std::string_view version);
+
+// Size, SHA-256, signature and metadata of a package file, all checked on one reading of the
+// file, whose bytes are returned: whoever unpacks them unpacks exactly what was verified,
+// even if the file on disk is swapped afterwards.
+common::Result<std::string> load_verified_package(const stdfs::path& package,
+                                                  const NativeUpdateArtifact& artifact,
+                                                  std::string_view version);
+common::Status verify_offline_package(const stdfs::path& package,
+                                      const NativeUpdateArtifact& artifact,
+                                      std::string_view version);
+
+}  // namespace native_update
