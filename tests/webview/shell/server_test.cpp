@@ -1,0 +1,160 @@
+#include "webview/shell/server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr const char* kToken = "0123456789abcdef";
+
+class Shell : public testing::Test {
+  protected:
+    void SetUp() override {
+        app_.commands().add("echo", [this](const json& args) -> common::Result<json> {
+            command_thread_ = std::this_thread::get_id();
+            return args;
+        });
+        app_.commands().add("fail", [](const json&) -> common::Result<json> {
+            return common::fail("printer is offline");
+        });
+        app_.commands().add(
+            "announce",
+            [this](const json& args) -> common::Result<json> {
+                app_.emit("scale-reading", args);
+                return nullptr;
+            },
+            shell::CommandThread::worker);
+        loop_thread_ = std::jthread([this] {
+            loop_thread_id_ = std::this_thread::get_id();
+            loop_.run();
+        });
+        auto port = server_.start();
+        ASSERT_TRUE(port) << port.error().text;
+        port_ = *port;
+    }
+    void TearDown() override {
+        loop_.quit(0);
+        server_.stop();
+    }
+
+    httplib::Result call(const std::string& command, const std::string& body,
+                         httplib::Headers headers = {{"X-Morvenkast-Token", kToken}}) {
+        httplib::Client client("127.0.0.1", port_);
+        return client.Post("/ipc/" + command, headers, body, "application/json");
+    }
+
+    shell::QueueLoop loop_;
+    shell::App app_{loop_};
+    shell::IpcServer server_{app_, {0, kToken, shell::placeholder_assets()}};
+    std::jthread loop_thread_;
+    std::thread::id loop_thread_id_, command_thread_;
+    int port_ = 0;
+};
+
+TEST_F(Shell, CommandsAnswerInTheReplyEnvelope) {
+    struct Case {
+        std::string command, body;
+        int status;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"echo", R"({"b":[1,2.5],"a":"й"})", 200, R"({"ok":true,"value":{"a":"й","b":[1,2.5]}})"},
+        {"echo", "", 200, R"({"ok":true,"value":{}})"},
+        {"fail", "{}", 200, R"({"error":"printer is offline","ok":false})"},
+        {"desktop_missing", "{}", 200,
+         R"({"error":"Command desktop_missing not found","ok":false})"},
+        {"echo", R"({"a":1,"a":2})", 400, ""},
+    };
+    for (const auto& c : cases) {
+        auto res = call(c.command, c.body);
+        ASSERT_TRUE(res) << c.command;
+        EXPECT_EQ(res->status, c.status) << c.body;
+        if (!c.reply.empty()) {
+            EXPECT_EQ(res->body, c.reply) << c.body;
+        }
+    }
+    auto dup = call("echo", R"({"a":1,"a":2})");
+    EXPECT_NE(dup->body.find("invalid IPC arguments: "), std::string::npos) << dup->body;
+}
+
+TEST_F(Shell, MainThreadCommandsRunOnTheLoop) {
+    ASSERT_TRUE(call("echo", "{}"));
+    EXPECT_EQ(command_thread_, loop_thread_id_);
+}
+
+TEST_F(Shell, RefusesCallsWithoutTokenOrFromForeignOrigin) {
+    const std::string own = "http://127.0.0.1:" + std::to_string(port_);
+    const httplib::Headers refused[] = {
+        {},
+        {{"X-Morvenkast-Token", "0123456789abcdeF"}},
+        {{"X-Morvenkast-Token", kToken}, {"Origin", "http://localhost:" + std::to_string(port_)}},
+        {{"X-Morvenkast-Token", kToken}, {"Origin", "null"}},
+    };
+    for (const auto& headers : refused) {
+        auto res = call("echo", "{}", headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403);
+    }
+    EXPECT_EQ(command_thread_, std::thread::id{});  // nothing ran
+    auto allowed = call("echo", "{}", {{"X-Morvenkast-Token", kToken}, {"Origin", own}});
+    EXPECT_EQ(allowed->status, 200);
+
+    httplib::Client client("127.0.0.1", port_);
+    EXPECT_EQ(client.Get("/ipc/events?token=wrong")->status, 403);
+    EXPECT_EQ(
+        client.Get(std::string("/ipc/events?token=") + kToken, {{"Origin", "http://evil.example"}})
+            ->status,
+        403);
+}
+
+TEST_F(Shell, EventsReachTheStream) {
+    std::promise<std::string> received;
+    std::jthread reader([&] {
+        httplib::Client client("127.0.0.1", port_);
+        std::string buffer;
+        client.Get(std::string("/ipc/events?token=") + kToken, [&](const char* data, size_t size) {
+            buffer.append(data, size);
+            auto at = buffer.find("data: ");
+            auto end = buffer.find("\n\n", at);
+            if (at == std::string::npos || end == std::string::npos) return true;
+            received.set_value(buffer.substr(at, end - at));
+            return false;
+        });
+    });
+    for (int i = 0; i < 200 && app_.events().subscriber_count() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(app_.events().subscriber_count(), 1u);
+    ASSERT_TRUE(call("announce", R"({"weight":1.25,"stable":true})"));
+    auto future = received.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.get(),
+              R"(data: {"event":"scale-reading","payload":{"stable":true,"weight":1.25}})");
+}
+
+TEST_F(Shell, ServesThePageUnderItsSecurityPolicy) {
+    httplib::Client client("127.0.0.1", port_);
+    auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"),
+              std::string::npos);
+    EXPECT_EQ(client.Get("/assets/missing.js")->status, 404);
+}
+
+TEST_F(Shell, MainThreadCommandAfterLoopEndedAnswersShuttingDown) {
+    loop_.quit(0);
+    loop_thread_.join();
+    auto res = call("echo", "{}");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"error":"shell is shutting down","ok":false})");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "webview/shell/app.h"
+
+#include <chrono>
+#include <exception>
+#include <future>
+
+namespace shell {
+
+namespace {
+
+common::Result<nlohmann::json> run_handler(const Command& command, const nlohmann::json& args) {
+    // A library exception inside a command must not take the IPC thread down with it.
+    try {
+        return command.handler(args);
+    } catch (const std::exception& e) {
+        return common::fail(e.what());
+    }
+}
+
+}  // namespace
+
+App::App(MainLoop& loop, const ShellConfig& config) : loop_(loop), config_(config) {}
+
+common::Result<nlohmann::json> App::invoke(const std::string& name, const nlohmann::json& args) {
+    auto command = commands_.find(name);
+    if (!command) return common::fail(command_not_found(name));
+    if (command->thread == CommandThread::worker) return run_handler(*command, args);
+
+    auto promise = std::make_shared<std::promise<common::Result<nlohmann::json>>>();
+    auto answer = promise->get_future();
+    bool queued = loop_.post([promise, command = std::move(*command), args] {
+        promise->set_value(run_handler(command, args));
+    });
+    if (!queued) return common::fail("shell is shutting down");
+    // A loop that ends with the task still queued never runs it: stop waiting then.
+    while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (loop_.ended()) return common::fail("shell is shutting down");
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        // The loop ended with the task still queued and dropped it.
+        return common::fail("shell is shutting down");
+    }
+}
+
+void App::request_exit(int code) {
+    exit_requested_.store(true);
+    loop_.quit(code);
+}
+
+}  // namespace shell

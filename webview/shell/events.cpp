@@ -1,0 +1,74 @@
+#include "webview/shell/events.h"
+
+#include <algorithm>
+
+namespace shell {
+
+EventSubscription::Next EventSubscription::wait_next(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(queue_mutex_);
+    queue_cv_.wait_for(lock, timeout, [&] { return ended_ || !queue_.empty(); });
+    if (ended_) return {std::nullopt, true};
+    if (queue_.empty()) return {};
+    Next next{std::move(queue_.front()), false};
+    queue_.pop_front();
+    return next;
+}
+
+void EventSubscription::push(const std::string& data) {
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (ended_) return;
+        if (queue_.size() >= kMaxQueued) {
+            ended_ = true;
+            queue_.clear();
+        } else {
+            queue_.push_back(data);
+        }
+    }
+    queue_cv_.notify_all();
+}
+
+void EventSubscription::end() {
+    {
+        std::lock_guard lock(queue_mutex_);
+        ended_ = true;
+    }
+    queue_cv_.notify_all();
+}
+
+std::shared_ptr<EventSubscription> EventHub::subscribe() {
+    auto subscription = std::make_shared<EventSubscription>();
+    std::lock_guard lock(subscribers_mutex_);
+    if (closed_) {
+        subscription->end();
+    } else {
+        subscribers_.push_back(subscription);
+    }
+    return subscription;
+}
+
+void EventHub::unsubscribe(const std::shared_ptr<EventSubscription>& subscription) {
+    std::lock_guard lock(subscribers_mutex_);
+    std::erase(subscribers_, subscription);
+}
+
+void EventHub::emit(const std::string& name, const nlohmann::json& payload) {
+    const std::string data = nlohmann::json{{"event", name}, {"payload", payload}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::lock_guard lock(subscribers_mutex_);
+    for (const auto& subscriber : subscribers_) subscriber->push(data);
+}
+
+void EventHub::close() {
+    std::lock_guard lock(subscribers_mutex_);
+    closed_ = true;
+    for (const auto& subscriber : subscribers_) subscriber->end();
+    subscribers_.clear();
+}
+
+std::size_t EventHub::subscriber_count() const {
+    std::lock_guard lock(subscribers_mutex_);
+    return subscribers_.size();
+}
+
+}  // namespace shell

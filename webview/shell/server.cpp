@@ -1,0 +1,188 @@
+#include "webview/shell/server.h"
+
+#include "core/json/strict.h"
+#include "platform/thread/thread_name.h"
+#include "webview/shell/config.h"
+#include "webview/shell/token.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace shell {
+
+namespace {
+
+constexpr auto kEventWait = std::chrono::milliseconds(250);
+// A comment line now and then finds readers that went away without closing the connection.
+constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+
+std::string envelope_error(const std::string& text) {
+    return nlohmann::json{{"ok", false}, {"error", text}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void answer_json(httplib::Response& res, int status, const std::string& body) {
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(body, "application/json");
+}
+
+}  // namespace
+
+struct IpcServer::Impl {
+    App& app;
+    ServerOptions options;
+    httplib::Server server;
+    std::jthread thread;
+    int port = 0;
+
+    Impl(App& a, ServerOptions o) : app(a), options(std::move(o)) {}
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // Refusal text, or empty when the request may go on.
+    std::string refusal(const httplib::Request& req, const std::string& token) const {
+        if (req.has_header("Origin") && req.get_header_value("Origin") != origin()) {
+            return "forbidden: foreign origin";
+        }
+        if (!token_matches(options.token, token)) return "forbidden: missing or wrong IPC token";
+        return {};
+    }
+
+    void handle_command(const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        nlohmann::json args = nlohmann::json::object();
+        if (!req.body.empty()) {
+            auto parsed = json::parse(req.body);
+            if (!parsed) {
+                answer_json(res, 400,
+                            envelope_error("invalid IPC arguments: " + parsed.error().text));
+                return;
+            }
+            args = std::move(*parsed);
+        }
+        auto answer = app.invoke(name, args);
+        const nlohmann::json reply =
+            answer ? nlohmann::json{{"ok", true}, {"value", *answer}}
+                   : nlohmann::json{{"ok", false}, {"error", answer.error().text}};
+        answer_json(res, 200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
+    void handle_events(httplib::Response& res) {
+        auto subscription = app.events().subscribe();
+        auto last_write = std::make_shared<std::chrono::steady_clock::time_point>(
+            std::chrono::steady_clock::now());
+        res.set_header("Cache-Control", "no-store");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [subscription, last_write, first = true](size_t, httplib::DataSink& sink) mutable {
+                if (first) {
+                    first = false;
+                    static constexpr std::string_view kHello = ": connected\n\n";
+                    return sink.write(kHello.data(), kHello.size());
+                }
+                if (!sink.is_writable()) return false;
+                auto next = subscription->wait_next(kEventWait);
+                if (next.ended) {
+                    sink.done();
+                    return true;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (next.data) {
+                    *last_write = now;
+                    std::string message = "data: " + *next.data + "\n\n";
+                    return sink.write(message.data(), message.size());
+                }
+                if (now - *last_write >= kKeepAliveEvery) {
+                    *last_write = now;
+                    static constexpr std::string_view kPing = ": keep-alive\n\n";
+                    return sink.write(kPing.data(), kPing.size());
+                }
+                return true;
+            },
+            [this, subscription](bool) { app.events().unsubscribe(subscription); });
+    }
+
+    void handle_asset(const httplib::Request& req, httplib::Response& res) {
+        std::string path = req.path == "/" ? "/index.html" : req.path;
+        auto asset = options.assets ? options.assets(path) : std::nullopt;
+        res.set_header("X-Content-Type-Options", "nosniff");
+        if (!asset) {
+            res.status = 404;
+            res.set_content("not found", "text/plain; charset=utf-8");
+            return;
+        }
+        res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));
+        if (path == "/index.html") res.set_header("Cache-Control", "no-store");
+        res.set_content(std::move(asset->body), asset->content_type);
+    }
+
+    void install_routes() {
+        // The gate runs before the body is read, so a refused caller costs nothing.
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (!req.path.starts_with("/ipc/")) return httplib::Server::HandlerResponse::Unhandled;
+            const bool events = req.path == "/ipc/events" && req.method == "GET";
+            std::string token =
+                events ? req.get_param_value("token") : req.get_header_value("X-Morvenkast-Token");
+            std::string refused = refusal(req, token);
+            if (refused.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            answer_json(res, 403, envelope_error(refused));
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        server.Post(R"(/ipc/([A-Za-z0-9_:.\-]+))",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        handle_command(req, res);
+                    });
+        server.Get("/ipc/events",
+                   [this](const httplib::Request&, httplib::Response& res) { handle_events(res); });
+        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            handle_asset(req, res);
+        });
+    }
+};
+
+IpcServer::IpcServer(App& app, ServerOptions options)
+    : impl_(std::make_unique<Impl>(app, std::move(options))) {
+    impl_->install_routes();
+}
+
+IpcServer::~IpcServer() {
+    stop();
+}
+
+common::Result<int> IpcServer::start() {
+    auto& s = impl_->server;
+    const std::string host = "127.0.0.1";
+    int port = impl_->options.port;
+    if (port == 0) {
+        port = s.bind_to_any_port(host);
+        if (port < 0) return common::fail("failed to listen on 127.0.0.1:0");
+    } else if (!s.bind_to_port(host, port)) {
+        return common::fail("failed to listen on 127.0.0.1:" + std::to_string(port));
+    }
+    impl_->port = port;
+    impl_->thread = std::jthread([this] {
+        platform::thread::set_current_name("morvenkast-shell-http");
+        impl_->server.listen_after_bind();
+    });
+    return port;
+}
+
+void IpcServer::stop() {
+    if (!impl_->thread.joinable()) return;
+    impl_->app.events().close();
+    impl_->server.stop();
+    impl_->thread.join();
+}
+
+int IpcServer::port() const {
+    return impl_->port;
+}
+
+std::string IpcServer::origin() const {
+    return impl_->origin();
+}
+
+}  // namespace shell

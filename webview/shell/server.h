@@ -1,0 +1,50 @@
+#pragma once
+// The shell's loopback HTTP server: the window's page, its assets and the IPC.
+//  - GET  /<path>             the embedded front end (no token: the page itself is not secret)
+//  - POST /ipc/<command>      body: the JSON argument object (empty body: {}); header
+//                             X-Morvenkast-Token. Reply 200 {"ok":true,"value":<answer>} or
+//                             {"ok":false,"error":"<text>"}; unknown command answers
+//                             "Command <name> not found" the same way.
+//  - GET  /ipc/events?token=  Server-Sent Events; each message's data is
+//                             {"event":"<name>","payload":<json>}.
+// IPC requests without the token, or with an Origin other than the server's own, are refused
+// with 403 before anything is read or run. The server binds 127.0.0.1 only.
+
+#include "core/common/result.h"
+#include "webview/shell/app.h"
+#include "webview/shell/assets.h"
+
+#include <memory>
+#include <string>
+
+namespace shell {
+
+struct ServerOptions {
+    int port = 0;  // 0: any free port
+    std::string token;
+    AssetLookup assets;
+};
+
+class IpcServer {
+  public:
+    IpcServer(App& app, ServerOptions options);
+    ~IpcServer();
+    IpcServer(const IpcServer&) = delete;
+    IpcServer& operator=(const IpcServer&) = delete;
+
+    // Binds and starts serving on its own thread; answers the port. Fails with
+    // "failed to listen on 127.0.0.1:<port>".
+    common::Result<int> start();
+    // Ends the event streams, stops accepting and waits for the serving thread.
+    void stop();
+
+    int port() const;
+    // "http://127.0.0.1:<port>"
+    std::string origin() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace shell
