@@ -1,53 +1,81 @@
 #include "webview/lifecycle/backend.h"
 
-#include "platform/fs/fs.h"
+#include "core/generator/native.h"
+#include "core/operational/shared_database.h"
+#include "core/persisted/scale_config.h"
+#include "core/persisted/state.h"
+#include "core/scale/state.h"
+#include "core/scale/worker.h"
+#include "core/session/session.h"
+#include "webview/lifecycle/event_sink.h"
 
-#include <cstdlib>
+#include <memory>
 
-// The back-end modules join here as they land; until then their steps keep their place in the
-// order and do nothing. Still to join, in order:
-//   open_and_register_stores: operational::open_shared_database (SharedDatabase),
-//     session::OperatorSessionStore on the data folder, scale::ScaleState,
-//     printer::init_transport_state on "client_data.db" (PrinterTransportState), GeneratorState;
-//     PersistedState from persisted::resolve_data_dir replaces resolve_data_dir below.
+// The back-end modules join here as they land. Still to join, in order:
+//   open_and_register_stores: printer::init_transport_state on "client_data.db"
+//     (PrinterTransportState, between ScaleState and GeneratorState).
 //   apply_pending_rollback: transfer::apply_pending_rollback.
 //   start_workers: TelemetryState on the data folder; printer::durable::start_recovery_worker
 //     ("scheduled N durable print jobs for recovery" when N > 0); NetworkState +
-//     network::start_network_worker; IngressState + ingress::start_ingress_worker; the saved
-//     scale configuration + scale::start_scale_worker ("scale auto-connect failed: <error>" at
-//     ERROR, tolerated); telemetry::start_telemetry_worker.
+//     network::start_network_worker; IngressState + ingress::start_ingress_worker;
+//     telemetry::start_telemetry_worker.
 //   stop_*: ingress::wake_listener and the ingress thread; telemetry::stop_telemetry; the
-//     network worker's stop flag and thread; desktop_disconnect_scale; stopping every printer
-//     worker of PrinterTransportState.
+//     network worker's stop flag and thread; stopping every printer worker.
 
 namespace lifecycle::backend {
 
 namespace fs = std::filesystem;
 
 common::Result<fs::path> resolve_data_dir() {
-    if (const char* dir = std::getenv("MORVENKAST_DATA_DIR"); dir && *dir) return fs::path(dir);
-    auto base = platform::fs::app_data_dir();
-    if (!base)
-        return common::fail("APPDATA is not available; legacy Morvenkast data path is unknown");
-    return *base / "morvenkast-desktop";
+    auto state = persisted::resolve_data_dir();
+    if (!state) return std::unexpected(state.error());
+    return state->data_dir();
+}
+
+std::shared_ptr<common::RuntimeEventSink> station_sink(shell::App& app) {
+    if (auto sink = app.plugins().state<StationEventSink>()) return sink;
+    auto sink = std::make_shared<StationEventSink>(app, app.state<RuntimeState>());
+    app.plugins().manage(sink);
+    return sink;
 }
 
 common::Result<std::optional<std::string>> apply_pending_rollback(const fs::path&) {
     return std::optional<std::string>{};
 }
 
-common::Status open_and_register_stores(shell::App&, const fs::path&) {
+common::Status open_and_register_stores(shell::App& app, const fs::path& data_dir) {
+    auto sink = station_sink(app);
+    app.states().manage(std::make_shared<persisted::PersistedState>(data_dir, sink.get()));
+    auto db = operational::open_shared_database(data_dir);
+    if (!db) return std::unexpected(db.error());
+    app.states().manage(std::make_shared<operational::SharedDatabase>(std::move(*db)));
+    app.states().manage(std::make_shared<session::OperatorSessionStore>(data_dir));
+    app.states().manage(scale::ScaleState::create());
+    app.states().manage(std::make_shared<generator::GeneratorState>());
     return common::ok();
 }
 
-common::Status start_workers(shell::App&, RuntimeState&, const fs::path&) {
+common::Status start_workers(shell::App& app, RuntimeState& runtime, const fs::path&) {
+    auto sink = station_sink(app);
+    auto persisted_state = app.state<persisted::PersistedState>();
+    auto scale_state = app.state<scale::ScaleState>();
+    if (persisted_state && scale_state) {
+        auto config = persisted::load_scale_config(*persisted_state);
+        if (auto started = scale::start_scale_worker(*scale_state, sink, config); !started) {
+            (void)write_runtime_log(runtime, "ERROR",
+                                    "scale auto-connect failed: " + started.error().text);
+        }
+    }
     return common::ok();
 }
 
 void stop_ingress(shell::App&) {}
 void stop_telemetry(shell::App&) {}
 void stop_network(shell::App&) {}
-void stop_scale(shell::App&) {}
+void stop_scale(shell::App& app) {
+    if (auto state = app.state<scale::ScaleState>())
+        scale::disconnect_scale(*state, *station_sink(app));
+}
 void stop_printers(shell::App&) {}
 
 }  // namespace lifecycle::backend
