@@ -1,5 +1,6 @@
 #include "core/printer/device_config.h"
 
+#include "core/printer/json_fields.h"
 #include "core/printer/text.h"
 
 #include <array>
@@ -52,8 +53,8 @@ common::Result<PrinterDeviceConfig> read_fields(Lookup&& lookup) {
     auto opt_uint = [&](const char* key, std::optional<std::uint64_t>& out) -> common::Status {
         const json::Json* v = lookup(key);
         if (!v || v->is_null()) return common::ok();
-        if (v->is_number_unsigned()) {
-            out = v->template get<std::uint64_t>();
+        if (auto n = as_u64(*v)) {
+            out = *n;
             return common::ok();
         }
         if (v->is_number_integer())

@@ -66,8 +66,8 @@ void FieldReader::boolean(const char* key, bool& out) {
 
 void FieldReader::u64(const char* key, std::uint64_t& out) {
     if (const auto* v = require(key)) {
-        if (v->is_number_unsigned())
-            out = v->get<std::uint64_t>();
+        if (auto n = as_u64(*v))
+            out = *n;
         else
             fail(fmt::format("invalid value for field `{}`, expected u64", key));
     }
@@ -75,8 +75,8 @@ void FieldReader::u64(const char* key, std::uint64_t& out) {
 
 void FieldReader::u8(const char* key, std::uint8_t& out) {
     if (const auto* v = require(key)) {
-        if (v->is_number_unsigned() && v->get<std::uint64_t>() <= 255)
-            out = static_cast<std::uint8_t>(v->get<std::uint64_t>());
+        if (auto n = as_u64(*v); n && *n <= 255)
+            out = static_cast<std::uint8_t>(*n);
         else
             fail(fmt::format("invalid value for field `{}`, expected u8", key));
     }

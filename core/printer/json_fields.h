@@ -14,6 +14,14 @@
 
 namespace printer {
 
+// A JSON integer that is not negative (the reader may keep it signed or unsigned).
+inline std::optional<std::uint64_t> as_u64(const json::Json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    return std::nullopt;
+}
+
 class FieldReader {
   public:
     FieldReader(const json::Json& value, std::span<const char* const> keys, const char* type);

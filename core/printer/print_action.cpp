@@ -1,5 +1,7 @@
 #include "core/printer/print_action.h"
 
+#include "core/printer/json_fields.h"
+
 #include <bit>
 #include <cstring>
 #include <fmt/format.h>
@@ -46,9 +48,10 @@ common::Result<double> number_field(const json::Json& obj, const char* key, bool
 }
 
 common::Result<std::uint32_t> u32_value(const json::Json& v, const char* key) {
-    if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 0xFFFFFFFFull)
+    auto n = as_u64(v);
+    if (!n || *n > 0xFFFFFFFFull)
         return common::fail(fmt::format("invalid value for field `{}`, expected u32", key));
-    return static_cast<std::uint32_t>(v.get<std::uint64_t>());
+    return static_cast<std::uint32_t>(*n);
 }
 
 common::Result<std::uint32_t> u32_field(const json::Json& obj, const char* key) {
