@@ -10,21 +10,29 @@
 
 namespace support {
 
-LoopbackPrinter::LoopbackPrinter() {
+LoopbackPrinter::LoopbackPrinter(int receive_buffer) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (receive_buffer > 0)
+        ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listen_fd_, 16) != 0) {
+        ::listen(listen_fd_, 64) != 0) {
         ADD_FAILURE() << "loopback printer cannot listen";
         return;
     }
     socklen_t len = sizeof addr;
     ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
+    // A second, never-listening socket on the same port: connects are refused once the
+    // listener closes, and no other test can take the port over in the meantime.
+    reserve_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::setsockopt(reserve_fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (::bind(reserve_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        ADD_FAILURE() << "loopback printer cannot reserve its port";
     thread_ = std::jthread([this](std::stop_token st) { run(st); });
 }
 
@@ -33,6 +41,7 @@ LoopbackPrinter::~LoopbackPrinter() {
     if (thread_.joinable()) thread_.join();
     for (auto& c : open_) ::close(c.fd);
     if (listen_fd_ >= 0) ::close(listen_fd_);
+    if (reserve_fd_ >= 0) ::close(reserve_fd_);
 }
 
 void LoopbackPrinter::stall(bool on) {

@@ -17,7 +17,9 @@ namespace support {
 
 class LoopbackPrinter {
   public:
-    LoopbackPrinter();  // fails the test when no port can be bound
+    // receive_buffer > 0 fixes the kernel's receive buffer of every connection, so a stalled
+    // printer holds back a station's write after a known amount instead of megabytes.
+    explicit LoopbackPrinter(int receive_buffer = 0);  // fails the test when it cannot listen
     ~LoopbackPrinter();
     LoopbackPrinter(const LoopbackPrinter&) = delete;
     LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
@@ -54,6 +56,7 @@ class LoopbackPrinter {
     void close_conn(Conn& c);
 
     int listen_fd_ = -1;
+    int reserve_fd_ = -1;  // keeps the port bound after refuse(), so nobody else takes it
     std::uint16_t port_ = 0;
     mutable std::mutex state_mutex_;  // guards everything below
     mutable std::condition_variable changed_;
