@@ -61,10 +61,11 @@ void LoopbackPrinter::close_connections() {
 }
 
 void LoopbackPrinter::refuse() {
-    std::lock_guard lock(state_mutex_);
+    // The printer thread closes the listener itself: a socket closed while another thread
+    // polls it lives on until the poll returns and would still complete connects.
+    std::unique_lock lock(state_mutex_);
     refuse_ = true;
-    if (listen_fd_ >= 0) ::close(listen_fd_);
-    listen_fd_ = -1;
+    changed_.wait_for(lock, std::chrono::seconds(2), [&] { return listen_fd_ < 0; });
 }
 
 void LoopbackPrinter::answer_status(std::string reply) {
@@ -110,7 +111,12 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 close_all_ = false;
                 changed_.notify_all();
             }
-            if (listen_fd_ >= 0 && !refuse_) fds.push_back({listen_fd_, POLLIN, 0});
+            if (refuse_ && listen_fd_ >= 0) {
+                ::close(listen_fd_);
+                listen_fd_ = -1;
+                changed_.notify_all();
+            }
+            if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
             if (!stalled_)
                 for (auto& c : open_) fds.push_back({c.fd, POLLIN, 0});
         }
