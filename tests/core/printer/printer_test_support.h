@@ -66,3 +66,29 @@ inline std::filesystem::path wal_database(const std::filesystem::path& dir) {
 }
 
 }  // namespace printer_test
+
+namespace printer_test {
+
+// One installed printer of the spool-folder spooler, with its attributes.
+inline std::filesystem::path spool_printer(const std::filesystem::path& root, const std::string& name,
+                                           const json::Json& attributes) {
+    const auto folder = root / name;
+    std::filesystem::create_directories(folder);
+    FILE* f = std::fopen((folder / "printer.json").c_str(), "w");
+    const std::string text = attributes.dump();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return folder;
+}
+
+// The documents the spooler finished for one printer, oldest first, by file name.
+inline std::vector<std::filesystem::path> spooled_documents(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename() != "printer.json" && e.path().filename().string()[0] != '.')
+            out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace printer_test
