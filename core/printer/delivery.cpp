@@ -24,7 +24,8 @@ TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMess
     const std::string unsupported = "unsupported printer connection: " + config.connection;
     if (auto* raw = std::get_if<RawAction>(&m.action)) {
         if (config.connection == "tcp") return send_tcp_raw(c.tcp, config, raw->data, counters);
-        if (config.connection == "serial") return serial::send(c.serial, config, raw->data, counters);
+        if (config.connection == "serial")
+            return serial::send(c.serial, config, raw->data, counters);
         if (config.connection == "windows_driver") return spooler::print_raw(config, raw->data);
         return transport_fail(unsupported);
     }
@@ -78,7 +79,8 @@ PrintOutcome status_query(WorkerConnections& c, const PrintJobMessage& m,
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
                                                     const PrinterDeviceConfig& config) {
     const bool reused = connection.port && connection.key == physical_key(config);
-    if (auto s = serial::ensure_connection(connection, config); !s) return std::unexpected(s.error());
+    if (auto s = serial::ensure_connection(connection, config); !s)
+        return std::unexpected(s.error());
     return SendResult{0, 1, reused};
 }
 

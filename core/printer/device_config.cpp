@@ -3,16 +3,16 @@
 #include "core/printer/json_fields.h"
 #include "core/printer/text.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace printer {
 
 namespace {
 
 constexpr std::array<const char*, 12> kKeys = {
-    "id",         "active",   "name",       "connection", "protocol",   "ip",
-    "port",       "tcpJobBoundary", "serialPort", "baudRate",   "driverName", "jobIdempotencyKey"};
+    "id",   "active",         "name",       "connection", "protocol",   "ip",
+    "port", "tcpJobBoundary", "serialPort", "baudRate",   "driverName", "jobIdempotencyKey"};
 
 std::string type_name(const json::Json& v) {
     if (v.is_null()) return "null";
@@ -25,8 +25,8 @@ std::string type_name(const json::Json& v) {
 }
 
 common::Error type_error(const char* key, const json::Json& v, const char* expected) {
-    return {fmt::format("invalid type: {} for field `{}`, expected {}", type_name(v), key,
-                        expected)};
+    return {
+        fmt::format("invalid type: {} for field `{}`, expected {}", type_name(v), key, expected)};
 }
 
 // Reads every field from a lookup that answers the value of a key or nullptr when missing.
@@ -58,8 +58,9 @@ common::Result<PrinterDeviceConfig> read_fields(Lookup&& lookup) {
             return common::ok();
         }
         if (v->is_number_integer())
-            return common::fail(fmt::format("invalid value: integer `{}` for field `{}`, expected u64",
-                                            v->template get<std::int64_t>(), key));
+            return common::fail(
+                fmt::format("invalid value: integer `{}` for field `{}`, expected u64",
+                            v->template get<std::int64_t>(), key));
         return std::unexpected(type_error(key, *v, "u64"));
     };
     if (auto s = text("id", c.id, true); !s) return std::unexpected(s.error());
@@ -67,12 +68,12 @@ common::Result<PrinterDeviceConfig> read_fields(Lookup&& lookup) {
         if (!v->is_boolean()) return std::unexpected(type_error("active", *v, "a boolean"));
         c.active = v->template get<bool>();
     }
-    for (auto s : {text("name", c.name, false), text("connection", c.connection, true),
-                   text("protocol", c.protocol, false), opt_text("ip", c.ip),
-                   opt_uint("port", c.port), opt_text("tcpJobBoundary", c.tcp_job_boundary),
-                   opt_text("serialPort", c.serial_port), opt_uint("baudRate", c.baud_rate),
-                   opt_text("driverName", c.driver_name),
-                   opt_text("jobIdempotencyKey", c.job_idempotency_key)}) {
+    for (auto s :
+         {text("name", c.name, false), text("connection", c.connection, true),
+          text("protocol", c.protocol, false), opt_text("ip", c.ip), opt_uint("port", c.port),
+          opt_text("tcpJobBoundary", c.tcp_job_boundary), opt_text("serialPort", c.serial_port),
+          opt_uint("baudRate", c.baud_rate), opt_text("driverName", c.driver_name),
+          opt_text("jobIdempotencyKey", c.job_idempotency_key)}) {
         if (!s) return std::unexpected(s.error());
     }
     return c;
@@ -130,7 +131,8 @@ common::Result<PrinterDeviceConfig> parse_device_config(const json::Json& value)
     if (c.job_idempotency_key &&
         (c.job_idempotency_key->size() > 128 || has_control_char(*c.job_idempotency_key)))
         return common::fail("job idempotency key must contain 1..128 printable bytes");
-    if (c.id.empty() || c.id.size() > 128) return common::fail("printer id must contain 1..128 bytes");
+    if (c.id.empty() || c.id.size() > 128)
+        return common::fail("printer id must contain 1..128 bytes");
     if (c.name.size() > 256) return common::fail("printer name exceeds 256 bytes");
 
     if (c.connection == "tcp") {
@@ -161,7 +163,8 @@ std::string physical_key(const PrinterDeviceConfig& c) {
         return fmt::format("serial:{}:{}", ascii_upper(c.serial_port.value_or("")),
                            c.effective_baud_rate());
     if (c.connection == "windows_driver") {
-        if (c.driver_name && !c.driver_name->empty()) return "spooler:" + ascii_lower(*c.driver_name);
+        if (c.driver_name && !c.driver_name->empty())
+            return "spooler:" + ascii_lower(*c.driver_name);
         return "spooler:<default>";
     }
     return "unsupported:" + c.connection;

@@ -1,7 +1,7 @@
 #include "core/printer/payloads.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 namespace printer {
 
@@ -19,9 +19,11 @@ std::size_t bitmap_bytes(std::uint32_t w, std::uint32_t h) {
 common::Result<Bytes> decode_rows(std::string_view what, std::string_view b64, std::uint32_t w,
                                   std::uint32_t h) {
     if (b64.size() > kMaxBase64Chars)
-        return common::fail(fmt::format("{} base64 exceeds {} encoded bytes", what, kMaxBase64Chars));
+        return common::fail(
+            fmt::format("{} base64 exceeds {} encoded bytes", what, kMaxBase64Chars));
     auto decoded = decode_base64_strict(b64);
-    if (!decoded.bytes) return common::fail(fmt::format("invalid {} base64: {}", what, decoded.error));
+    if (!decoded.bytes)
+        return common::fail(fmt::format("invalid {} base64: {}", what, decoded.error));
     const std::size_t expected = bitmap_bytes(w, h);
     if (decoded.bytes->size() != expected || decoded.bytes->size() > kMaxJobBytes)
         return common::fail(fmt::format("{} requires exactly {} bytes, got {}", what, expected,
@@ -57,7 +59,8 @@ PrintOutcome submit_driver_page(PrinterTransportState& state, const SharedSink& 
     auto rows = decode_rows("driver page", r.data_base64, r.width_dots, r.height_dots);
     if (!rows) return std::unexpected(rows.error());
     PageMetadata page{r.width_dots, r.height_dots, r.page_width_mm, r.page_height_mm, m, fit, name};
-    return submit_print_job(state, sink, *config, DriverPageAction{std::move(page), std::move(*rows)});
+    return submit_print_job(state, sink, *config,
+                            DriverPageAction{std::move(page), std::move(*rows)});
 }
 
 PrintOutcome submit_driver_bitmap(PrinterTransportState& state, const SharedSink& sink,
@@ -79,7 +82,8 @@ PrintOutcome submit_raw_base64(PrinterTransportState& state, const SharedSink& s
     if (!config) return std::unexpected(config.error());
     if (data_base64.size() > kMaxBase64Chars) {
         state.counters()->rejected_jobs.fetch_add(1);
-        return common::fail(fmt::format("raw print base64 exceeds {} encoded bytes", kMaxBase64Chars));
+        return common::fail(
+            fmt::format("raw print base64 exceeds {} encoded bytes", kMaxBase64Chars));
     }
     auto decoded = decode_base64_strict(data_base64);
     if (!decoded.bytes) return common::fail("invalid raw print base64: " + decoded.error);

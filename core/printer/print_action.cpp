@@ -2,9 +2,9 @@
 
 #include "core/printer/json_fields.h"
 
+#include <fmt/format.h>
 #include <bit>
 #include <cstring>
-#include <fmt/format.h>
 
 namespace printer {
 
@@ -127,8 +127,8 @@ common::Result<PageMarginsMm> margins_from_json(const json::Json& value) {
     }
     if (value.is_array()) {
         if (value.size() > 4)
-            return common::fail(fmt::format("invalid length {}, expected at most 4 elements",
-                                            value.size()));
+            return common::fail(
+                fmt::format("invalid length {}, expected at most 4 elements", value.size()));
         double* slots[] = {&m.top, &m.right, &m.bottom, &m.left};
         for (std::size_t i = 0; i < value.size(); ++i) {
             if (!value[i].is_number())
@@ -201,7 +201,8 @@ common::Result<std::pair<std::uint32_t, std::uint32_t>> bitmap_metadata_from_jso
     const json::Json& value) {
     if (value.is_array()) {
         if (value.size() != 2)
-            return common::fail(fmt::format("invalid length {}, expected 2 elements", value.size()));
+            return common::fail(
+                fmt::format("invalid length {}, expected 2 elements", value.size()));
         auto w = u32_value(value[0], "width");
         if (!w) return std::unexpected(w.error());
         auto h = u32_value(value[1], "height");

@@ -33,10 +33,9 @@ std::string PrintReceipt::serialize() const {
 
 common::Result<PrintReceipt> PrintReceipt::from_json(const json::Json& value) {
     static constexpr const char* kKeys[] = {
-        "printerId",         "physicalKey",    "bytes",        "queueMs",
-        "sendMs",            "attempts",       "reusedConnection", "deliveryState",
-        "confirmationMode",  "idempotencyKey", "deduplicated", "durableJobId",
-        "durableState",      "statusReport"};
+        "printerId",    "physicalKey",      "bytes",         "queueMs",          "sendMs",
+        "attempts",     "reusedConnection", "deliveryState", "confirmationMode", "idempotencyKey",
+        "deduplicated", "durableJobId",     "durableState",  "statusReport"};
     FieldReader r(value, kKeys, "PrintReceipt");
     PrintReceipt p;
     r.text("printerId", p.printer_id);

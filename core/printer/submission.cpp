@@ -17,63 +17,49 @@ struct CacheDecision {
 };
 
 CacheDecision consult_cache(PrinterTransportState& state, const SharedSink& sink,
-                            const PrinterDeviceConfig& config, const std::string& key,
-                            const std::string& cache_key, std::uint64_t fingerprint) {
+                            const PrinterDeviceConfig& config, const std::string& cache_key,
+                            std::uint64_t fingerprint) {
     auto& counters = *state.counters();
     const auto deadline = Clock::now() + kOutcomeWait;
     std::unique_lock lock(state.idempotency_mutex);
     auto& cache = state.idempotency;
-    const auto now = Clock::now();
-    std::erase_if(cache, [&](const auto& item) {
-        return item.second.state != IdempotencyEntry::State::in_flight &&
-               now - item.second.created > kIdempotencyTtl;
-    });
-    for (;;) {
-        auto it = cache.find(cache_key);
-        if (it == cache.end()) break;
-        auto& entry = it->second;
-        entry.last_seen = Clock::now();
-        if (entry.fingerprint != fingerprint) {
+    cache.expire(Clock::now());
+    while (IdempotencyEntry* entry = cache.find(cache_key)) {
+        cache.touch(*entry, Clock::now());
+        if (entry->fingerprint != fingerprint) {
             counters.idempotency_conflicts.fetch_add(1);
-            return {false, common::fail("idempotency key conflict for printer " + printer_label(config))};
+            return {false,
+                    common::fail("idempotency key conflict for printer " + printer_label(config))};
         }
-        if (entry.state == IdempotencyEntry::State::in_flight) {
+        if (entry->state == IdempotencyEntry::State::in_flight) {
             if (state.idempotency_changed.wait_until(lock, deadline) == std::cv_status::timeout &&
                 Clock::now() >= deadline)
-                return {false, common::fail("timed out waiting for the first idempotent print attempt")};
+                return {false,
+                        common::fail("timed out waiting for the first idempotent print attempt")};
             continue;  // look again: finished, or gone after a failed registration
         }
-        if (entry.state == IdempotencyEntry::State::failed) {
+        if (entry->state == IdempotencyEntry::State::failed) {
             counters.uncertain_jobs.fetch_add(1);
             return {false, common::fail("IDEMPOTENCY_OUTCOME_UNCERTAIN: previous attempt with this "
                                         "key failed: " +
-                                        entry.error)};
+                                        entry->error)};
         }
         counters.deduplicated_jobs.fetch_add(1);
-        PrintReceipt copy = *entry.receipt;
+        PrintReceipt copy = *entry->receipt;
         copy.deduplicated = true;
         lock.unlock();
         emit_status_update(*sink, config.id, "connected", &copy);
         log_duplicate_suppressed(*sink, config, physical_key(config), copy);
         return {false, PrintOutcome(std::move(copy))};
     }
-    if (cache.size() >= kMaxIdempotencyEntries) {
-        auto oldest = cache.end();
-        for (auto e = cache.begin(); e != cache.end(); ++e) {
-            if (e->second.state == IdempotencyEntry::State::in_flight) continue;
-            if (oldest == cache.end() || e->second.last_seen < oldest->second.last_seen) oldest = e;
-        }
-        if (oldest == cache.end())
-            return {false, common::fail(fmt::format(
-                               "printer idempotency cache reached {} in-flight entries",
-                               kMaxIdempotencyEntries))};
-        cache.erase(oldest);
-    }
-    (void)key;
+    if (cache.entries.size() >= kMaxIdempotencyEntries && !cache.evict_one())
+        return {false,
+                common::fail(fmt::format("printer idempotency cache reached {} in-flight entries",
+                                         kMaxIdempotencyEntries))};
     IdempotencyEntry entry;
     entry.fingerprint = fingerprint;
     entry.created = entry.last_seen = Clock::now();
-    cache.emplace(cache_key, std::move(entry));
+    cache.insert(cache_key, std::move(entry));
     return {true, std::nullopt};
 }
 
@@ -81,27 +67,76 @@ void drop_entry(PrinterTransportState& state, const std::string& cache_key,
                 std::uint64_t fingerprint) {
     {
         std::lock_guard lock(state.idempotency_mutex);
-        auto it = state.idempotency.find(cache_key);
-        if (it != state.idempotency.end() && it->second.fingerprint == fingerprint)
-            state.idempotency.erase(it);
+        auto* entry = state.idempotency.find(cache_key);
+        if (entry && entry->fingerprint == fingerprint) state.idempotency.erase(cache_key);
     }
     state.idempotency_changed.notify_all();
 }
 
 }  // namespace
 
+IdempotencyEntry* IdempotencyCache::find(const std::string& key) {
+    auto it = entries.find(key);
+    return it == entries.end() ? nullptr : &it->second;
+}
+
+void IdempotencyCache::touch(IdempotencyEntry& entry, Clock::time_point now) {
+    entry.last_seen = now;
+    by_recency.splice(by_recency.end(), by_recency, entry.recency);
+}
+
+void IdempotencyCache::insert(const std::string& key, IdempotencyEntry entry) {
+    entry.recency = by_recency.insert(by_recency.end(), key);
+    by_creation.emplace_back(entry.created, key);
+    entries.insert_or_assign(key, std::move(entry));
+}
+
+void IdempotencyCache::erase(const std::string& key) {
+    auto it = entries.find(key);
+    if (it == entries.end()) return;
+    by_recency.erase(it->second.recency);
+    entries.erase(it);
+}
+
+void IdempotencyCache::expire(Clock::time_point now) {
+    // Creation order is time order; stop at the first entry still within its lifetime. An
+    // expired entry still in flight stays until it finishes (and the next sweep takes it).
+    std::size_t kept = 0;
+    while (kept < by_creation.size() && now - by_creation[kept].first > kIdempotencyTtl) {
+        const auto& [created, key] = by_creation[kept];
+        auto* entry = find(key);
+        if (entry && entry->created == created &&
+            entry->state == IdempotencyEntry::State::in_flight) {
+            ++kept;
+            continue;
+        }
+        if (entry && entry->created == created) erase(key);
+        by_creation.erase(by_creation.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+}
+
+bool IdempotencyCache::evict_one() {
+    for (const auto& key : by_recency) {
+        auto* entry = find(key);
+        if (entry->state == IdempotencyEntry::State::in_flight) continue;
+        erase(std::string(key));
+        return true;
+    }
+    return false;
+}
+
 void complete_idempotency_entry(PrinterTransportState& state, const std::string& cache_key,
                                 std::uint64_t fingerprint, const PrintOutcome& outcome) {
     {
         std::lock_guard lock(state.idempotency_mutex);
-        auto it = state.idempotency.find(cache_key);
-        if (it != state.idempotency.end() && it->second.fingerprint == fingerprint) {
+        auto* entry = state.idempotency.find(cache_key);
+        if (entry && entry->fingerprint == fingerprint) {
             if (outcome) {
-                it->second.state = IdempotencyEntry::State::completed;
-                it->second.receipt = *outcome;
+                entry->state = IdempotencyEntry::State::completed;
+                entry->receipt = *outcome;
             } else {
-                it->second.state = IdempotencyEntry::State::failed;
-                it->second.error = outcome.error().text;
+                entry->state = IdempotencyEntry::State::failed;
+                entry->error = outcome.error().text;
             }
         }
     }
@@ -118,8 +153,7 @@ PrintOutcome submit_print_job(PrinterTransportState& state, const SharedSink& si
     std::optional<std::string> cache_key;
     if (config.job_idempotency_key) {
         cache_key = key + "|" + *config.job_idempotency_key;
-        auto decision =
-            consult_cache(state, sink, config, *config.job_idempotency_key, *cache_key, fingerprint);
+        auto decision = consult_cache(state, sink, config, *cache_key, fingerprint);
         if (decision.answer) return std::move(*decision.answer);
     }
 

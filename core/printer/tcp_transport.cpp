@@ -23,7 +23,8 @@ TransportResult<net::Endpoint> resolve_tcp_address(const PrinterDeviceConfig& co
     auto found = net::resolve(host, static_cast<std::uint16_t>(port));
     if (!found) return std::unexpected(transport_error("TCP printer resolve", found.error()));
     if (found->empty())
-        return transport_fail(fmt::format("TCP printer address did not resolve: {}:{}", host, port));
+        return transport_fail(
+            fmt::format("TCP printer address did not resolve: {}:{}", host, port));
     return found->front();
 }
 
@@ -100,7 +101,8 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
         }
         const io::IoError& cause = sent.error();
         const bool retry = attempt == 1 && cause.bytes_done == 0 && !cause.timed_out();
-        TransportError err = transport_write_failure(cause, cause.bytes_done, "write", "TCP printer write");
+        TransportError err =
+            transport_write_failure(cause, cause.bytes_done, "write", "TCP printer write");
         close_tcp_connection(conn);
         if (!retry) return std::unexpected(std::move(err));
         counters.reconnects.fetch_add(1);

@@ -6,8 +6,8 @@
 
 #include "core/printer/counters.h"
 #include "core/printer/device_config.h"
-#include "core/printer/transport_error.h"
 #include "core/printer/text.h"
+#include "core/printer/transport_error.h"
 #include "platform/net/net.h"
 
 #include <chrono>

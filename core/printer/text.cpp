@@ -154,7 +154,8 @@ int sextet(char c) {
 
 Base64Result decode_base64_strict(std::string_view text) {
     if (text.size() % 4 != 0)
-        return {std::nullopt, fmt::format("invalid length {} (must be a multiple of 4)", text.size())};
+        return {std::nullopt,
+                fmt::format("invalid length {} (must be a multiple of 4)", text.size())};
     Bytes out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {

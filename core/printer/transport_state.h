@@ -24,7 +24,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +69,24 @@ struct IdempotencyEntry {
     std::string error;
     std::uint64_t fingerprint = 0;
     std::chrono::steady_clock::time_point created, last_seen;
+    std::list<std::string>::iterator recency;  // position in the cache's recency order
+};
+
+// Entries keyed by "<physical key>|<idempotency key>", with their creation order (for expiry)
+// and their recency order (for eviction), so neither needs a walk over the whole cache.
+struct IdempotencyCache {
+    std::map<std::string, IdempotencyEntry> entries;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> by_creation;
+    std::list<std::string> by_recency;  // least recently seen first
+
+    IdempotencyEntry* find(const std::string& key);
+    void touch(IdempotencyEntry& entry, std::chrono::steady_clock::time_point now);
+    void insert(const std::string& key, IdempotencyEntry entry);
+    void erase(const std::string& key);
+    // Drops finished entries created more than the lifetime ago.
+    void expire(std::chrono::steady_clock::time_point now);
+    // Drops the least recently seen finished entry; false when every entry is in flight.
+    bool evict_one();
 };
 
 class PrinterTransportState {
@@ -87,7 +107,7 @@ class PrinterTransportState {
     // The idempotency cache of submission.
     std::mutex idempotency_mutex;  // guards idempotency
     std::condition_variable idempotency_changed;
-    std::map<std::string, IdempotencyEntry> idempotency;
+    IdempotencyCache idempotency;
 
   private:
     std::shared_ptr<durable::DurableStore> store_;

@@ -32,7 +32,8 @@ void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
     if (m.config.connection == "tcp") counters.tcp_jobs.fetch_add(1);
     if (m.config.connection == "serial") counters.serial_jobs.fetch_add(1);
     if (m.config.connection == "windows_driver") counters.spooler_jobs.fetch_add(1);
-    if (std::holds_alternative<DriverBitmapAction>(m.action)) counters.driver_bitmap_jobs.fetch_add(1);
+    if (std::holds_alternative<DriverBitmapAction>(m.action))
+        counters.driver_bitmap_jobs.fetch_add(1);
     if (std::holds_alternative<DriverPageAction>(m.action)) counters.driver_page_jobs.fetch_add(1);
 }
 
@@ -61,7 +62,8 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
         counters->failed_jobs.fetch_add(1);
         const std::string error = "printer worker stopped during reconfiguration";
         if (message.durable_job_id) {
-            (void)durable::mark_terminal(*store, *message.durable_job_id, "queued", "failed", error);
+            (void)durable::mark_terminal(*store, *message.durable_job_id, "queued", "failed",
+                                         error);
             emit_durable_job_update(*message.sink, message.durable_job_id, "failed", error);
         }
         message.completion.send(common::fail(error));
@@ -168,9 +170,10 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
         return std::unexpected(worker.error());
     }
     OneShot<PrintOutcome> completion;
-    PrintJobMessage message{sink,           config, std::move(action), durable_job_id,
-                            Clock::now(), completion.sender()};
-    if (auto refused = push(**worker, counters, std::move(message)); refused != QueueRefusal::none) {
+    PrintJobMessage message{sink,           config,       std::move(action),
+                            durable_job_id, Clock::now(), completion.sender()};
+    if (auto refused = push(**worker, counters, std::move(message));
+        refused != QueueRefusal::none) {
         const std::string error = refusal_text(refused);
         counters.rejected_jobs.fetch_add(1);
         fail_durable(state, *sink, durable_job_id, error);
@@ -180,10 +183,10 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
     }
     counters.submitted_jobs.fetch_add(1);
     auto [wait, value] = completion.wait_for(kOutcomeWait);
-    PrintOutcome outcome =
-        wait == OneShot<PrintOutcome>::Wait::ready    ? std::move(*value)
-        : wait == OneShot<PrintOutcome>::Wait::dropped ? common::fail("printer completion channel disconnected")
-                                                       : common::fail("printer job completion timed out");
+    PrintOutcome outcome = wait == OneShot<PrintOutcome>::Wait::ready ? std::move(*value)
+                           : wait == OneShot<PrintOutcome>::Wait::dropped
+                               ? common::fail("printer completion channel disconnected")
+                               : common::fail("printer job completion timed out");
     log_delivery_result(*sink, config.id, physical_key, outcome);
     return outcome;
 }
@@ -205,8 +208,8 @@ common::Result<status::PrinterStatusReport> query_printer_status(
     }
     if (!worker) return direct();  // nobody holds the port open
     OneShot<PrintOutcome> completion;
-    PrintJobMessage message{sink, config, StatusAction{}, std::nullopt, Clock::now(),
-                            completion.sender()};
+    PrintJobMessage message{sink,         config,       StatusAction{},
+                            std::nullopt, Clock::now(), completion.sender()};
     if (auto refused = push(*worker, *state.counters(), std::move(message));
         refused != QueueRefusal::none)
         return common::fail(refusal_text(refused));
@@ -292,8 +295,8 @@ json::OrderedJson transport_summary(PrinterTransportState& state) {
     j["maxIdempotencyEntries"] = kMaxIdempotencyEntries;
     j["supportedConnections"] = {"tcp", "serial", "windows_driver"};
     j["supportedPrintTargets"] = {"label-roll", "page-sheet"};
-    j["availableBackends"] = {"zpl-hybrid",  "tspl-hybrid",  "zpl-bitmap",
-                              "epl-raster",  "cpcl-raster",  "dpl-raster",
+    j["availableBackends"] = {"zpl-hybrid",  "tspl-hybrid",       "zpl-bitmap",
+                              "epl-raster",  "cpcl-raster",       "dpl-raster",
                               "sbpl-raster", "windows-gdi-label", "windows-gdi-page"};
     return j;
 }

@@ -53,7 +53,7 @@ SpoolResult<Installed> read_printer(const stdfs::path& folder, const char* step)
     auto get_int = [&](const char* key, auto fallback) {
         auto it = j->find(key);
         return it != j->end() && it->is_number_integer() ? it->template get<decltype(fallback)>()
-                                                          : fallback;
+                                                         : fallback;
     };
     auto get_bool = [&](const char* key) {
         auto it = j->find(key);

@@ -75,8 +75,11 @@ class RawDocument {
   private:
     RawDocument(std::filesystem::path folder, std::string name, PrinterAttributes attrs,
                 bool fail_write, long write_limit)
-        : folder_(std::move(folder)), name_(std::move(name)), attrs_(std::move(attrs)),
-          fail_write_(fail_write), write_limit_(write_limit) {}
+        : folder_(std::move(folder)),
+          name_(std::move(name)),
+          attrs_(std::move(attrs)),
+          fail_write_(fail_write),
+          write_limit_(write_limit) {}
     std::filesystem::path folder_;
     std::string name_;
     PrinterAttributes attrs_;

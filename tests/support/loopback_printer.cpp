@@ -133,7 +133,8 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 }
                 continue;
             }
-            auto it = std::find_if(open_.begin(), open_.end(), [&](const Conn& c) { return c.fd == p.fd; });
+            auto it = std::find_if(open_.begin(), open_.end(),
+                                   [&](const Conn& c) { return c.fd == p.fd; });
             if (it == open_.end()) continue;
             char buf[65536];
             const ssize_t n = ::recv(it->fd, buf, sizeof buf, MSG_DONTWAIT);

@@ -29,10 +29,10 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
                                                         std::optional<std::string_view> state,
                                                         std::optional<std::uint64_t> limit) {
     std::string filter = state ? trim_unicode(*state) : std::string();
-    static constexpr std::string_view kStates[] = {"queued", "rendering", "sending", "accepted",
-                                                   "uncertain", "failed", "cancelled"};
-    if (!filter.empty() && std::find(std::begin(kStates), std::end(kStates), filter) ==
-                               std::end(kStates))
+    static constexpr std::string_view kStates[] = {"queued",    "rendering", "sending",  "accepted",
+                                                   "uncertain", "failed",    "cancelled"};
+    if (!filter.empty() &&
+        std::find(std::begin(kStates), std::end(kStates), filter) == std::end(kStates))
         return common::fail("invalid durable print state filter: " + filter);
     const auto n = static_cast<std::int64_t>(
         std::clamp<std::uint64_t>(limit.value_or(kDefaultListJobs), 1, kMaxListJobs));
@@ -40,13 +40,14 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
     auto locked = store.lock();
     auto& db = locked.connection;
     const std::string sql =
-        filter.empty()
-            ? fmt::format("SELECT {} FROM printer_delivery_jobs ORDER BY created_at_ms DESC, id "
-                          "DESC LIMIT ?1",
-                          detail::kRecordColumns)
-            : fmt::format("SELECT {} FROM printer_delivery_jobs WHERE state = ?1 ORDER BY "
-                          "created_at_ms DESC, id DESC LIMIT ?2",
-                          detail::kRecordColumns);
+        filter.empty() ? fmt::format(
+                             "SELECT {} FROM printer_delivery_jobs ORDER BY created_at_ms DESC, id "
+                             "DESC LIMIT ?1",
+                             detail::kRecordColumns)
+                       : fmt::format(
+                             "SELECT {} FROM printer_delivery_jobs WHERE state = ?1 ORDER BY "
+                             "created_at_ms DESC, id DESC LIMIT ?2",
+                             detail::kRecordColumns);
     auto stmt = db.prepare(sql);
     if (!stmt) return common::fail("prepare durable print job list", stmt.error());
     if (filter.empty())
@@ -57,8 +58,9 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
     for (;;) {
         auto row = stmt->step();
         if (!row)
-            return common::fail(out.empty() ? "query durable print jobs" : "decode durable print jobs",
-                                row.error());
+            return common::fail(
+                out.empty() ? "query durable print jobs" : "decode durable print jobs",
+                row.error());
         if (!*row) break;
         auto record = detail::read_record(*stmt);
         if (!record) return std::unexpected(record.error());
@@ -69,8 +71,8 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
 
 common::Result<DurableSummary> summarize(DurableStore& store) {
     auto locked = store.lock();
-    auto stmt =
-        locked.connection.prepare("SELECT state, COUNT(*) FROM printer_delivery_jobs GROUP BY state");
+    auto stmt = locked.connection.prepare(
+        "SELECT state, COUNT(*) FROM printer_delivery_jobs GROUP BY state");
     if (!stmt) return common::fail("prepare durable print summary", stmt.error());
     std::map<std::string, std::uint64_t> counts;
     for (;;) {

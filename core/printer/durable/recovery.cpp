@@ -19,12 +19,14 @@ common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store) 
             "SELECT job_id, config_json, action_kind, action_json, payload FROM "
             "printer_delivery_jobs WHERE state = ?1 ORDER BY created_at_ms ASC, id ASC LIMIT ?2");
         if (!stmt) return common::fail("prepare durable recovery jobs", stmt.error());
-        stmt->bind(1, std::string_view("queued")).bind(2, static_cast<std::int64_t>(kMaxRecoveryJobs));
+        stmt->bind(1, std::string_view("queued"))
+            .bind(2, static_cast<std::int64_t>(kMaxRecoveryJobs));
         for (bool first = true;; first = false) {
             auto row = stmt->step();
             if (!row)
-                return common::fail(first ? "query durable recovery jobs" : "decode durable recovery rows",
-                                    row.error());
+                return common::fail(
+                    first ? "query durable recovery jobs" : "decode durable recovery rows",
+                    row.error());
             if (!*row) break;
             auto job = detail::decode_job(stmt->text(0), stmt->text(1), stmt->text(2),
                                           stmt->text(3), stmt->blob(4));
@@ -48,7 +50,8 @@ PrintOutcome dispatch_stored_job(PrinterTransportState& state, const SharedSink&
 
 void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState state,
                           SharedSink sink) {
-    pthread_setname_np(pthread_self(), std::string("morvenkast-durable-recovery").substr(0, 15).c_str());
+    pthread_setname_np(pthread_self(),
+                       std::string("morvenkast-durable-recovery").substr(0, 15).c_str());
     for (auto& job : jobs) {
         const std::string job_id = job.job_id;
         emit_durable_job_update(*sink, job_id, "queued", std::nullopt);

@@ -17,6 +17,8 @@ common::Result<Connection> Connection::open(const std::string& path) {
 }
 
 void Connection::close() {
+    for (auto& [_, stmt] : cache_) sqlite3_finalize(stmt);
+    cache_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -44,9 +46,18 @@ common::Result<Statement> Connection::prepare(std::string_view sql) {
     return Statement(db_, stmt);
 }
 
+common::Result<Statement> Connection::prepare_cached(const std::string& sql) {
+    if (auto it = cache_.find(sql); it != cache_.end()) return Statement(db_, it->second, true);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr) != SQLITE_OK)
+        return common::fail(message());
+    cache_.emplace(sql, stmt);
+    return Statement(db_, stmt, true);
+}
+
 Statement& Statement::bind(int index, std::int64_t value) {
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK && !bind_error_)
-        bind_error_ = error();
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK && !bind_error_) bind_error_ = error();
     return *this;
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace printer::durable::sql {
@@ -21,11 +22,13 @@ class Connection {
   public:
     Connection() = default;
     explicit Connection(sqlite3* db) : db_(db) {}
-    Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+    Connection(Connection&& o) noexcept
+        : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
     Connection& operator=(Connection&& o) noexcept {
         if (this != &o) {
             close();
             db_ = std::exchange(o.db_, nullptr);
+            cache_ = std::move(o.cache_);
         }
         return *this;
     }
@@ -37,6 +40,9 @@ class Connection {
     common::Status exec(const char* sql);
     common::Status busy_timeout(int ms);
     common::Result<Statement> prepare(std::string_view sql);
+    // The same statement text is compiled once and kept for the life of the connection
+    // (every print runs the same few statements).
+    common::Result<Statement> prepare_cached(const std::string& sql);
     int changes() const { return sqlite3_changes(db_); }
     bool in_transaction() const { return !sqlite3_get_autocommit(db_); }
     std::string message() const { return sqlite3_errmsg(db_); }
@@ -45,20 +51,31 @@ class Connection {
   private:
     void close();
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
 // One prepared statement; bind with 1-based indexes like the SQL's "?N".
 class Statement {
   public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt, bool cached = false)
+        : db_(db), stmt_(stmt), cached_(cached) {}
     Statement(Statement&& o) noexcept
-        : db_(o.db_), stmt_(std::exchange(o.stmt_, nullptr)) {}
+        : db_(o.db_), stmt_(std::exchange(o.stmt_, nullptr)), cached_(o.cached_) {}
     Statement& operator=(Statement&&) = delete;
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (!cached_) {
+            sqlite3_finalize(stmt_);
+        } else if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
 
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, std::string_view text);
-    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const std::string& text) {
+        return bind(index, std::string_view(text));
+    }
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Statement& bind_opt(int index, const std::optional<std::string>& text);
     Statement& bind_blob(int index, std::span<const std::uint8_t> bytes);
@@ -78,6 +95,7 @@ class Statement {
     common::Error error() const { return {sqlite3_errmsg(db_)}; }
     sqlite3* db_;
     sqlite3_stmt* stmt_;
+    bool cached_;
     std::optional<common::Error> bind_error_;
 };
 

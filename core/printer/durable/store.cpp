@@ -2,8 +2,8 @@
 
 #include <openssl/rand.h>
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 #include <limits>
 
 namespace printer::durable {
@@ -51,8 +51,8 @@ std::string new_job_id() {
     if (RAND_bytes(b, sizeof b) != 1) {
         // The system RNG failing is not expected; fall back to the clock-seeded C++ engine
         // rather than refusing to print.
-        std::uint64_t seed = static_cast<std::uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        std::uint64_t seed =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         for (auto& x : b) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             x = static_cast<std::uint8_t>(seed >> 56);

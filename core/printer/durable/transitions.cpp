@@ -2,8 +2,8 @@
 #include "core/printer/durable/store.h"
 #include "core/printer/text.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace printer::durable {
 
@@ -28,7 +28,8 @@ common::Result<EncodedAction> encode_action(const PrintAction& action) {
     if (auto* r = std::get_if<RawAction>(&action)) return EncodedAction{"raw", "{}", r->data};
     if (auto* b = std::get_if<DriverBitmapAction>(&action))
         return EncodedAction{"driver-bitmap",
-                             bitmap_metadata_to_json(b->width_dots, b->height_dots).dump(), b->rows};
+                             bitmap_metadata_to_json(b->width_dots, b->height_dots).dump(),
+                             b->rows};
     if (auto* p = std::get_if<DriverPageAction>(&action))
         return EncodedAction{"driver-page", page_metadata_to_json(p->page).dump(), p->rows};
     if (std::holds_alternative<ProbeAction>(action))
@@ -39,7 +40,7 @@ common::Result<EncodedAction> encode_action(const PrintAction& action) {
 // Reads the state of one job; nullopt when there is no row.
 common::Result<std::optional<std::string>> read_state(sql::Connection& db, std::string_view job_id,
                                                       std::string_view ctx) {
-    auto stmt = db.prepare("SELECT state FROM printer_delivery_jobs WHERE job_id = ?1");
+    auto stmt = db.prepare_cached("SELECT state FROM printer_delivery_jobs WHERE job_id = ?1");
     if (!stmt) return common::fail(ctx, stmt.error());
     stmt->bind(1, job_id);
     auto row = stmt->step();
@@ -56,7 +57,8 @@ common::Result<DurableJob> load_job(sql::Connection& db, std::string_view job_id
     stmt->bind(1, job_id);
     auto row = stmt->step();
     if (!row) return common::fail("load durable print job", row.error());
-    if (!*row) return common::fail("load durable print job", "no row for job " + std::string(job_id));
+    if (!*row)
+        return common::fail("load durable print job", "no row for job " + std::string(job_id));
     return detail::decode_job(std::string(job_id), stmt->text(0), stmt->text(1), stmt->text(2),
                               stmt->blob(3));
 }
@@ -85,7 +87,8 @@ common::Result<DurableJobRecord> read_record(const sql::Statement& row) {
     r.last_error = row.opt_text(15);
     if (auto receipt = row.opt_text(16)) {
         auto decoded = PrintReceipt::deserialize(*receipt);
-        if (!decoded) return common::fail("decode durable receipt for " + r.job_id, decoded.error());
+        if (!decoded)
+            return common::fail("decode durable receipt for " + r.job_id, decoded.error());
         r.receipt = std::move(*decoded);
     }
     return r;
@@ -135,7 +138,7 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
 
     if (config.job_idempotency_key) {
         // The newest row is the one registered last, whatever the wall clock said then.
-        auto stmt = db.prepare(
+        auto stmt = db.prepare_cached(
             "SELECT job_id, fingerprint, state, receipt_json, last_error FROM "
             "printer_delivery_jobs WHERE physical_key = ?1 AND idempotency_key = ?2 ORDER BY id "
             "DESC LIMIT 1");
@@ -159,7 +162,8 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
                                                 stmt->opt_text(4).value_or("no error details")));
             if (state == "accepted") {
                 auto receipt_json = stmt->opt_text(3);
-                if (!receipt_json) return common::fail("accepted durable job is missing its receipt");
+                if (!receipt_json)
+                    return common::fail("accepted durable job is missing its receipt");
                 auto receipt = PrintReceipt::deserialize(*receipt_json);
                 if (!receipt) return common::fail("decode durable print receipt", receipt.error());
                 receipt->durable_job_id = job_id;
@@ -177,7 +181,7 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
     if (!encoded) return std::unexpected(encoded.error());
     const std::string config_json = device_config_to_json(config).dump();
     const std::int64_t now = now_ms();
-    auto stmt = db.prepare(
+    auto stmt = db.prepare_cached(
         "INSERT INTO printer_delivery_jobs ( job_id, state, printer_id, printer_name, "
         "physical_key, protocol, connection, idempotency_key, fingerprint, config_json, "
         "action_kind, action_json, payload, payload_bytes, attempt_count, created_at_ms, "
@@ -205,7 +209,7 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id) {
     auto locked = store.lock();
     auto& db = locked.connection;
-    auto stmt = db.prepare(
+    auto stmt = db.prepare_cached(
         "UPDATE printer_delivery_jobs SET state = 'sending', updated_at_ms = ?1, attempt_count = "
         "attempt_count + 1 WHERE job_id = ?2 AND state = 'queued'");
     if (!stmt) return common::fail("mark durable print job sending", stmt.error());
@@ -225,30 +229,37 @@ common::Status mark_accepted(DurableStore& store, std::string_view job_id,
     const std::string receipt_json = receipt.serialize();
     auto locked = store.lock();
     auto& db = locked.connection;
-    auto stmt = db.prepare(
+    auto stmt = db.prepare_cached(
         "UPDATE printer_delivery_jobs SET state = 'accepted', updated_at_ms = ?1, accepted_at_ms "
         "= ?1, last_error = NULL, receipt_json = ?2 WHERE job_id = ?3 AND state = 'sending'");
     if (!stmt) return common::fail("mark durable print job accepted", stmt.error());
     if (auto s = stmt->bind(1, now_ms()).bind(2, receipt_json).bind(3, job_id).run(); !s)
         return common::fail("mark durable print job accepted", s.error());
     if (db.changes() != 1)
-        return common::fail(
-            fmt::format("durable print job {} did not transition from sending to accepted", job_id));
+        return common::fail(fmt::format(
+            "durable print job {} did not transition from sending to accepted", job_id));
     return common::ok();
 }
 
 common::Status mark_terminal(DurableStore& store, std::string_view job_id, std::string_view source,
                              std::string_view target, std::string_view error) {
-    if (!is_state(target)) return common::fail("invalid durable terminal state: " + std::string(target));
-    if (!is_state(source)) return common::fail("invalid durable source state: " + std::string(source));
+    if (!is_state(target))
+        return common::fail("invalid durable terminal state: " + std::string(target));
+    if (!is_state(source))
+        return common::fail("invalid durable source state: " + std::string(source));
     const std::string cut = utf8_prefix(error, kMaxStoredErrorChars);
     auto locked = store.lock();
     auto& db = locked.connection;
-    auto stmt = db.prepare(
+    auto stmt = db.prepare_cached(
         "UPDATE printer_delivery_jobs SET state = ?1, updated_at_ms = ?2, last_error = ?3 WHERE "
         "job_id = ?4 AND state IN (?5)");
     if (!stmt) return common::fail("mark durable print job failed", stmt.error());
-    if (auto s = stmt->bind(1, target).bind(2, now_ms()).bind(3, cut).bind(4, job_id).bind(5, source).run();
+    if (auto s = stmt->bind(1, target)
+                     .bind(2, now_ms())
+                     .bind(3, cut)
+                     .bind(4, job_id)
+                     .bind(5, source)
+                     .run();
         !s)
         return common::fail("mark durable print job failed", s.error());
     if (db.changes() != 1)
@@ -269,8 +280,8 @@ common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_vie
     if (auto s = stmt->bind(1, now_ms()).bind(2, job_id).run(); !s)
         return common::fail("cancel durable print job", s.error());
     if (db.changes() == 1) {
-        auto read = db.prepare(fmt::format(
-            "SELECT {} FROM printer_delivery_jobs WHERE job_id = ?1", detail::kRecordColumns));
+        auto read = db.prepare(fmt::format("SELECT {} FROM printer_delivery_jobs WHERE job_id = ?1",
+                                           detail::kRecordColumns));
         if (!read) return common::fail("load durable print record", read.error());
         read->bind(1, job_id);
         auto row = read->step();
@@ -289,7 +300,8 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
     if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
     auto locked = store.lock();
     auto& db = locked.connection;
-    if (auto s = db.exec("BEGIN DEFERRED"); !s) return common::fail("begin durable retry", s.error());
+    if (auto s = db.exec("BEGIN DEFERRED"); !s)
+        return common::fail("begin durable retry", s.error());
 
     auto attempt = [&]() -> common::Result<DurableJob> {
         auto stmt = db.prepare(
@@ -315,9 +327,10 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
             auto found = newer->step();
             if (!found) return common::fail("query durable retry state", found.error());
             if (*found)
-                return common::fail(fmt::format(
-                    "durable print job {} cannot be retried: newer job {} holds its idempotency key",
-                    job_id, newer->text(0)));
+                return common::fail(
+                    fmt::format("durable print job {} cannot be retried: newer job {} holds its "
+                                "idempotency key",
+                                job_id, newer->text(0)));
         }
         auto update = db.prepare(
             "UPDATE printer_delivery_jobs SET state = 'queued', updated_at_ms = ?1, "

@@ -48,7 +48,8 @@ TransportResult<SendResult> send(SerialPrinterConnection& conn, const PrinterDev
         auto written = conn.port->write_all(payload);
         if (written) {
             auto flushed = conn.port->flush();
-            if (flushed) return SendResult{payload.size(), attempt, reuse_candidate && attempt == 1};
+            if (flushed)
+                return SendResult{payload.size(), attempt, reuse_candidate && attempt == 1};
             TransportError err = transport_write_failure(flushed.error(), payload.size(), "flush",
                                                          "serial printer write");
             conn.close();

@@ -2,8 +2,8 @@
 
 #include "platform/spooler/spooler.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 #include <limits>
 
 namespace printer::spooler {
@@ -52,8 +52,8 @@ TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const B
     if (!written) return spool_error("Windows spooler", written.error());
     if (*written < data.size())
         return spool_error("Windows spooler",
-                           {"WritePrinter", fmt::format("the spooler took {} of {} bytes", *written,
-                                                        data.size())});
+                           {"WritePrinter",
+                            fmt::format("the spooler took {} of {} bytes", *written, data.size())});
     if (auto s = doc->end_document(); !s) return spool_error("Windows spooler", s.error());
     return SendResult{data.size(), 1, false};
 }
@@ -69,17 +69,21 @@ common::Result<PagePlacement> place_page(std::uint32_t bw, std::uint32_t bh, std
     const std::int32_t right = round_px(px_per_mm_x * m.right);
     const std::int32_t top = round_px(px_per_mm_y * m.top);
     const std::int32_t bottom = round_px(px_per_mm_y * m.bottom);
-    if (static_cast<std::int64_t>(left) + right >= pw || static_cast<std::int64_t>(top) + bottom >= ph)
+    if (static_cast<std::int64_t>(left) + right >= pw ||
+        static_cast<std::int64_t>(top) + bottom >= ph)
         return common::fail("page margins exceed the printer printable area");
     const std::int32_t avail_w = sat_sub(sat_sub(pw, left), right);
     const std::int32_t avail_h = sat_sub(sat_sub(ph, top), bottom);
     std::int32_t box_w = avail_w, box_h = avail_h;
     if (page.fit_mode == "actual-size") {
-        box_w = std::clamp(round_px(px_per_mm_x * (page.page_width_mm - m.left - m.right)), 1, avail_w);
-        box_h = std::clamp(round_px(px_per_mm_y * (page.page_height_mm - m.top - m.bottom)), 1, avail_h);
+        box_w =
+            std::clamp(round_px(px_per_mm_x * (page.page_width_mm - m.left - m.right)), 1, avail_w);
+        box_h = std::clamp(round_px(px_per_mm_y * (page.page_height_mm - m.top - m.bottom)), 1,
+                           avail_h);
     }
     const double scale = std::min(static_cast<double>(box_w) / bw, static_cast<double>(box_h) / bh);
-    if (!std::isfinite(scale) || scale <= 0) return common::fail("failed to calculate Windows page scaling");
+    if (!std::isfinite(scale) || scale <= 0)
+        return common::fail("failed to calculate Windows page scaling");
     const std::int32_t draw_w = std::max(1, round_px(bw * scale));
     const std::int32_t draw_h = std::max(1, round_px(bh * scale));
     PagePlacement out;
@@ -98,9 +102,11 @@ TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std:
     // Never read past the buffer, whatever the caller checked.
     const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
     if (rows.size() < row_bytes * height)
-        return transport_fail(fmt::format("Windows printer StretchDIBits: bitmap needs {} bytes, got {}",
-                                          row_bytes * height, rows.size()));
-    ps::PageImage image{width, height, rows, 0, 0, static_cast<int>(width), static_cast<int>(height)};
+        return transport_fail(
+            fmt::format("Windows printer StretchDIBits: bitmap needs {} bytes, got {}",
+                        row_bytes * height, rows.size()));
+    ps::PageImage image{
+        width, height, rows, 0, 0, static_cast<int>(width), static_cast<int>(height)};
     std::string document = kBitmapDocumentName;
     if (page) {
         document = page->document_name;
@@ -122,7 +128,8 @@ TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std:
 TransportResult<SendResult> probe(const PrinterDeviceConfig& config) {
     auto name = resolve_printer_name(config);
     if (!name) return std::unexpected(name.error());
-    if (auto a = ps::printer_attributes(*name); !a) return spool_error("Windows spooler", a.error());
+    if (auto a = ps::printer_attributes(*name); !a)
+        return spool_error("Windows spooler", a.error());
     return SendResult{0, 1, false};
 }
 

@@ -4,8 +4,8 @@
 #include "core/printer/spooler/spooler.h"
 #include "core/printer/tcp_transport.h"
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 
 namespace printer::status {
 
@@ -31,8 +31,8 @@ StatusInterpretation no_command(const PrinterDeviceConfig& config) {
 
 bool collection_complete(std::string_view protocol, const Bytes& got) {
     if (protocol == "tspl") return !got.empty();
-    return split_host_status_frames(std::string_view(reinterpret_cast<const char*>(got.data()),
-                                                     got.size()))
+    return split_host_status_frames(
+               std::string_view(reinterpret_cast<const char*>(got.data()), got.size()))
         .has_value();
 }
 
@@ -106,8 +106,11 @@ std::optional<std::array<std::string, 3>> split_host_status_frames(std::string_v
     // Valid UTF-8 only: a replacement character would mean the bytes were not text.
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                                                        : (b & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t len = b < 0x80             ? 1
+                          : (b & 0xE0) == 0xC0 ? 2
+                          : (b & 0xF0) == 0xE0 ? 3
+                          : (b & 0xF8) == 0xF0 ? 4
+                                               : 0;
         if (len == 0 || i + len > text.size()) return std::nullopt;
         for (std::size_t k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
@@ -140,7 +143,8 @@ std::vector<std::string> split_commas(const std::string& s) {
     std::size_t start = 0;
     for (;;) {
         const auto comma = s.find(',', start);
-        out.push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        out.push_back(
+            s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) return out;
         start = comma + 1;
     }
@@ -231,8 +235,8 @@ StatusInterpretation interpret_tspl(Bytes received) {
     out.received = std::move(received);
     out.status = "ready";
     static constexpr std::pair<const char*, const char*> kBits[] = {
-        {"head open", "head-open"}, {"paper jam", "paper-jam"},   {"paper out", "paper-out"},
-        {"ribbon out", "ribbon-out"}, {"paused", "paused"},       {"printing", "printing"},
+        {"head open", "head-open"},      {"paper jam", "paper-jam"}, {"paper out", "paper-out"},
+        {"ribbon out", "ribbon-out"},    {"paused", "paused"},       {"printing", "printing"},
         {"other printer error", "error"}};
     for (int bit = 0; bit < 7; ++bit) {
         if (!(byte & (1u << bit))) continue;
@@ -258,8 +262,8 @@ StatusInterpretation classify_text_response(Bytes received) {
     }
     text = ascii_upper(text);
     static constexpr std::pair<const char*, const char*> kKeywords[] = {
-        {"HEAD OPEN", "head-open"}, {"PAPER JAM", "paper-jam"}, {"PAPER OUT", "paper-out"},
-        {"RIBBON OUT", "ribbon-out"}, {"PAUSED", "paused"},    {"ERROR", "error"}};
+        {"HEAD OPEN", "head-open"},   {"PAPER JAM", "paper-jam"}, {"PAPER OUT", "paper-out"},
+        {"RIBBON OUT", "ribbon-out"}, {"PAUSED", "paused"},       {"ERROR", "error"}};
     for (const auto& [keyword, status] : kKeywords) {
         if (text.find(keyword) == std::string::npos) continue;
         std::string readable = status;
@@ -275,12 +279,14 @@ StatusInterpretation interpret_response(std::string_view protocol, Bytes receive
         return unknown({}, "status command sent; readiness is unknown because no response arrived");
     if (protocol == "tspl") return interpret_tspl(std::move(received));
     if (protocol == "zpl" || protocol == "image") {
-        const std::string_view text(reinterpret_cast<const char*>(received.data()), received.size());
+        const std::string_view text(reinterpret_cast<const char*>(received.data()),
+                                    received.size());
         if (auto frames = split_host_status_frames(text))
             return interpret_host_status(*frames, std::move(received));
         for (auto b : received)
             if (b == 0x02 || b == 0x03)
-                return unknown(std::move(received), "incomplete or malformed ZPL host-status frames");
+                return unknown(std::move(received),
+                               "incomplete or malformed ZPL host-status frames");
     }
     return classify_text_response(std::move(received));
 }
@@ -329,8 +335,10 @@ PrinterStatusReport build_report(const PrinterDeviceConfig& config,
     r.supports_bidirectional_status = in.supports_bidirectional_status;
     r.response_bytes = in.received.size();
     if (!in.received.empty()) {
-        r.response_preview = readable_preview(in.received.data(), std::min<std::size_t>(256, in.received.size()));
-        r.raw_response_hex = hex_pairs(in.received.data(), std::min<std::size_t>(128, in.received.size()));
+        r.response_preview =
+            readable_preview(in.received.data(), std::min<std::size_t>(256, in.received.size()));
+        r.raw_response_hex =
+            hex_pairs(in.received.data(), std::min<std::size_t>(128, in.received.size()));
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
@@ -350,7 +358,8 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
     }
     if (config.connection == "serial") {
         const std::string path = config.serial_port.value_or("");
-        auto port = platform::serial::SerialPort::open(path, serial::port_settings(config, kStatusReadTimeout));
+        auto port = platform::serial::SerialPort::open(
+            path, serial::port_settings(config, kStatusReadTimeout));
         if (!port)
             return transport_fail(fmt::format("serial printer status open {}@{}: {}", path,
                                               config.effective_baud_rate(), port.error().text));
@@ -363,8 +372,8 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
         if (!address) return std::unexpected(address.error());
         auto socket = platform::net::TcpSocket::connect(*address, kStatusConnectTimeout);
         if (!socket)
-            return std::unexpected(
-                transport_error("TCP printer status connect " + address->to_string(), socket.error()));
+            return std::unexpected(transport_error(
+                "TCP printer status connect " + address->to_string(), socket.error()));
         if (auto s = socket->set_read_timeout(kStatusReadTimeout); !s)
             return std::unexpected(transport_error("TCP printer status read timeout", s.error()));
         if (auto s = socket->set_write_timeout(kStatusReadTimeout); !s)

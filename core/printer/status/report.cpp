@@ -28,9 +28,10 @@ std::string PrinterStatusReport::serialize() const {
 
 common::Result<PrinterStatusReport> PrinterStatusReport::from_json(const json::Json& value) {
     static constexpr const char* kKeys[] = {
-        "printerId", "printerName", "physicalKey",   "protocol",
-        "connection", "reachable", "status",        "details",
-        "supportsBidirectionalStatus", "responseBytes", "responsePreview", "rawResponseHex",
+        "printerId",     "printerName",     "physicalKey",
+        "protocol",      "connection",      "reachable",
+        "status",        "details",         "supportsBidirectionalStatus",
+        "responseBytes", "responsePreview", "rawResponseHex",
         "queriedAtMs"};
     FieldReader r(value, kKeys, "PrinterStatusReport");
     PrinterStatusReport rep;

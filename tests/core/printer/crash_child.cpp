@@ -21,7 +21,10 @@ using namespace std::chrono_literals;
 namespace {
 
 json::Json config(std::uint16_t port, const char* key) {
-    return {{"id", "crash"}, {"connection", "tcp"}, {"ip", "127.0.0.1"}, {"port", port},
+    return {{"id", "crash"},
+            {"connection", "tcp"},
+            {"ip", "127.0.0.1"},
+            {"port", port},
             {"jobIdempotencyKey", key}};
 }
 
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
     auto ready = [&](const std::string& text) { std::ofstream(argv[4]) << text; };
 
     if (mode == "hold") {
-        auto d = submit_raw_bytes(**state, sink, config(port, "D"), Bytes{'L', 'A', 'B', 'E', 'L', '-', 'D'});
+        auto d = submit_raw_bytes(**state, sink, config(port, "D"),
+                                  Bytes{'L', 'A', 'B', 'E', 'L', '-', 'D'});
         if (!d) die("D: " + d.error().text);
         std::thread([&] {
             (void)submit_raw_bytes(**state, sink, config(port, "A"), Bytes(8 * 1024 * 1024, 'A'));
@@ -58,7 +62,8 @@ int main(int argc, char** argv) {
         for (const char* key : {"B", "C"}) {
             std::thread([&, key] {
                 const std::string label = std::string("LABEL-") + key;
-                (void)submit_raw_bytes(**state, sink, config(port, key), Bytes(label.begin(), label.end()));
+                (void)submit_raw_bytes(**state, sink, config(port, key),
+                                       Bytes(label.begin(), label.end()));
             }).detach();
             if (!wait_for([&] { return counters.queued_now.load() == (key[0] == 'B' ? 1u : 2u); }))
                 die(std::string("job ") + key + " never queued");

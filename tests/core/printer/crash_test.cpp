@@ -18,13 +18,16 @@ namespace proc = platform::process;
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
-    for (auto pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + 1)) ++n;
+    for (auto pos = haystack.find(needle); pos != std::string::npos;
+         pos = haystack.find(needle, pos + 1))
+        ++n;
     return n;
 }
 
 std::string state_of(const std::filesystem::path& db, const char* key) {
-    return query_text(db, std::string("SELECT state FROM printer_delivery_jobs WHERE idempotency_key = '") +
-                              key + "'");
+    return query_text(
+        db, std::string("SELECT state FROM printer_delivery_jobs WHERE idempotency_key = '") + key +
+                "'");
 }
 
 bool wait_file(const std::filesystem::path& f) {
@@ -66,8 +69,9 @@ TEST(Crash, KilledMidDeliveryPrintsQueuedJobsOnceAndLeavesSendingUncertain) {
     EXPECT_EQ(support::read_text(dir / "recovered"), "2");  // B and C, never A
 
     EXPECT_EQ(state_of(db, "A"), "uncertain");
-    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE idempotency_key = 'A'"),
-              "process stopped while delivery was in progress");
+    EXPECT_EQ(
+        query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE idempotency_key = 'A'"),
+        "process stopped while delivery was in progress");
     EXPECT_EQ(state_of(db, "B"), "accepted");
     EXPECT_EQ(state_of(db, "C"), "accepted");
 
@@ -94,7 +98,10 @@ TEST(Crash, KilledMidDeliveryPrintsQueuedJobsOnceAndLeavesSendingUncertain) {
     EXPECT_EQ(count(received, "LABEL-B"), 1u);
     EXPECT_EQ(count(received, "LABEL-C"), 1u);
     EXPECT_LT(count(received, "A"), 8u * 1024 * 1024);  // A was cut short and never sent again
-    EXPECT_EQ(query_text(db, "SELECT attempt_count FROM printer_delivery_jobs WHERE idempotency_key = 'A'"), "1");
+    EXPECT_EQ(
+        query_text(db,
+                   "SELECT attempt_count FROM printer_delivery_jobs WHERE idempotency_key = 'A'"),
+        "1");
 }
 
 }  // namespace

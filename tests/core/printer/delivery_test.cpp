@@ -54,7 +54,8 @@ class DeliveryTest : public ::testing::Test {
         return out;
     }
     std::string state_of(const std::string& id) {
-        return query_text(db, "SELECT state FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
+        return query_text(db,
+                          "SELECT state FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
     }
     std::string only_job_in(const char* st) {
         auto jobs = durable::list_jobs(state->store(), st, std::nullopt);
@@ -64,7 +65,8 @@ class DeliveryTest : public ::testing::Test {
     support::TempDir dir;
     std::filesystem::path db;
     support::LoopbackPrinter printer{16 * 1024};
-    std::shared_ptr<common::RecordingEventSink> sink = std::make_shared<common::RecordingEventSink>();
+    std::shared_ptr<common::RecordingEventSink> sink =
+        std::make_shared<common::RecordingEventSink>();
     SharedTransportState state;
 };
 
@@ -84,14 +86,15 @@ TEST_F(DeliveryTest, Submit_DeliversBytesStoresReceiptAndReportsEveryStep) {
     EXPECT_EQ(state_of(id), "accepted");
     EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "sending", "accepted"}));
 
-    auto stored = PrintReceipt::deserialize(
-        query_text(db, "SELECT receipt_json FROM printer_delivery_jobs WHERE job_id = '" + id + "'"));
+    auto stored = PrintReceipt::deserialize(query_text(
+        db, "SELECT receipt_json FROM printer_delivery_jobs WHERE job_id = '" + id + "'"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, *receipt);
     const auto logs = sink->logs();
     ASSERT_FALSE(logs.empty());
     EXPECT_EQ(logs.back().level, "INFO");
-    EXPECT_TRUE(logs.back().message.starts_with("Backend raw printer sent: id=p1 key=tcp:127.0.0.1:"))
+    EXPECT_TRUE(
+        logs.back().message.starts_with("Backend raw printer sent: id=p1 key=tcp:127.0.0.1:"))
         << logs.back().message;
     const auto summary = transport_summary(*state);
     EXPECT_EQ(summary["completedJobs"], 1);
@@ -116,7 +119,8 @@ TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
     start();
     auto conflict = print(j, "LABEL-43");
     ASSERT_FALSE(conflict);
-    EXPECT_TRUE(conflict.error().has_prefix("DURABLE_IDEMPOTENCY_CONFLICT:")) << conflict.error().text;
+    EXPECT_TRUE(conflict.error().has_prefix("DURABLE_IDEMPOTENCY_CONFLICT:"))
+        << conflict.error().text;
     auto third = print(j, "LABEL-42");
     ASSERT_TRUE(third) << third.error().text;
     EXPECT_TRUE(third->deduplicated);
@@ -185,8 +189,8 @@ TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     printer.refuse();
     auto failed = print(tcp_json(printer.port()), "X");
     ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().has_prefix("TCP printer connect 127.0.0.1:" +
-                                          std::to_string(printer.port()) + ": "))
+    EXPECT_TRUE(failed.error().has_prefix(
+        "TCP printer connect 127.0.0.1:" + std::to_string(printer.port()) + ": "))
         << failed.error().text;
     EXPECT_EQ(transport_summary(*state)["reconnects"], 1);  // a refusal is retried once
     const auto id = only_job_in("uncertain");
@@ -195,7 +199,8 @@ TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
 
     auto fast = print(tcp_json(printer.port()), "Y");
     ASSERT_FALSE(fast);
-    EXPECT_TRUE(fast.error().has_prefix("printer \"p1\" unreachable (failing fast for ")) << fast.error().text;
+    EXPECT_TRUE(fast.error().has_prefix("printer \"p1\" unreachable (failing fast for "))
+        << fast.error().text;
     const auto events = sink->events();
     const auto& last_status = *std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
         return e.name == "printer-status-update";
@@ -209,7 +214,8 @@ TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay)
     const std::string payload(kMaxJobBytes, 'L');
     auto failed = print(tcp_json(printer.port()), payload);
     ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().has_prefix("DELIVERY_UNCERTAIN: TCP printer write: ")) << failed.error().text;
+    EXPECT_TRUE(failed.error().has_prefix("DELIVERY_UNCERTAIN: TCP printer write: "))
+        << failed.error().text;
     EXPECT_TRUE(failed.error().text.ends_with("phase=write); automatic replay suppressed"));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(printer.received().size(), 1000u);
@@ -219,9 +225,8 @@ TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay)
 TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
     printer.stall(true);
     std::vector<std::future<PrintOutcome>> waiting;
-    waiting.push_back(std::async(std::launch::async, [&] {
-        return print(tcp_json(printer.port()), kBlockingJob);
-    }));
+    waiting.push_back(std::async(std::launch::async,
+                                 [&] { return print(tcp_json(printer.port()), kBlockingJob); }));
     ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
     for (int i = 0; i < 16; ++i)
         waiting.push_back(std::async(std::launch::async, [&, i] {
@@ -239,11 +244,11 @@ TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
 
 TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
     printer.stall(true);
-    auto busy = std::async(std::launch::async, [&] {
-        return print(tcp_json(printer.port()), kBlockingJob);
-    });
+    auto busy = std::async(std::launch::async,
+                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
     ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued = std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "CANCEL-ME"); });
+    auto queued = std::async(std::launch::async,
+                             [&] { return print(tcp_json(printer.port()), "CANCEL-ME"); });
     ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
     const auto id = only_job_in("queued");
     ASSERT_TRUE(durable::cancel_job(state->store(), id));
@@ -259,16 +264,17 @@ TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
 
 TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) {
     printer.stall(true);
-    auto busy = std::async(std::launch::async, [&] {
-        return print(tcp_json(printer.port()), kBlockingJob);
-    });
+    auto busy = std::async(std::launch::async,
+                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
     ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued = std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "LATER"); });
+    auto queued =
+        std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "LATER"); });
     ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
     auto worker = ensure_worker(*state, "tcp:127.0.0.1:" + std::to_string(printer.port()));
     ASSERT_TRUE(worker);
     // Settings without this printer: its worker stops after the job it is sending.
-    auto stopping = std::async(std::launch::async, [&] { retain_configured_workers(*state, json::Json::object()); });
+    auto stopping = std::async(std::launch::async,
+                               [&] { retain_configured_workers(*state, json::Json::object()); });
     ASSERT_TRUE(eventually([&] { return transport_summary(*state)["workerCount"] == 0; }));
     printer.stall(false);
     stopping.get();
@@ -278,8 +284,9 @@ TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) 
     EXPECT_EQ(drained.error().text, "printer worker stopped during reconfiguration");
     EXPECT_FALSE(only_job_in("failed").empty());
 
-    PrintJobMessage late{sink, config(tcp_json(printer.port())), RawAction{}, std::nullopt,
-                         std::chrono::steady_clock::now(), OneShot<PrintOutcome>().sender()};
+    PrintJobMessage late{
+        sink,         config(tcp_json(printer.port())), RawAction{},
+        std::nullopt, std::chrono::steady_clock::now(), OneShot<PrintOutcome>().sender()};
     EXPECT_EQ((*worker)->queue->try_push(std::move(late)), JobQueue::Push::closed);
 }
 
@@ -297,7 +304,8 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
         ASSERT_TRUE(r);
         ids.push_back(r->job_id());
     }
-    exec_sql(db, "UPDATE printer_delivery_jobs SET action_kind = 'pdf' WHERE job_id = '" + ids[1] + "'");
+    exec_sql(
+        db, "UPDATE printer_delivery_jobs SET action_kind = 'pdf' WHERE job_id = '" + ids[1] + "'");
     start();  // a restart finds them queued
     auto n = durable::start_recovery_worker(state, sink);
     ASSERT_TRUE(n) << n.error().text;
@@ -305,7 +313,8 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
     ASSERT_TRUE(eventually([&] { return state_of(ids[2]) == "accepted"; }));
     EXPECT_EQ(state_of(ids[0]), "accepted");
     EXPECT_EQ(state_of(ids[1]), "failed");
-    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" + ids[1] + "'"),
+    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
+                                 ids[1] + "'"),
               "unsupported durable action kind: pdf");
     ASSERT_TRUE(printer.wait_for_bytes(4, 2s));
     EXPECT_EQ(printer.received(), "R1R3");

@@ -19,7 +19,8 @@ TEST(DeviceConfig, NormalisesTextsAndDerivesPhysicalKeys) {
         const char* key;
     } cases[] = {
         {R"({"id":"p1","connection":" TCP ","ip":" 10.0.0.5 "})", "tcp:10.0.0.5:9100"},
-        {R"({"id":"p1","connection":"tcp","ip":"Printer.LOCAL","port":6101})", "tcp:printer.local:6101"},
+        {R"({"id":"p1","connection":"tcp","ip":"Printer.LOCAL","port":6101})",
+         "tcp:printer.local:6101"},
         {R"({"id":"p1","connection":"serial","serialPort":"com3"})", "serial:COM3:9600"},
         {R"({"id":"p1","connection":"serial","serialPort":"/dev/ttyUSB0","baudRate":115200})",
          "serial:/DEV/TTYUSB0:115200"},
@@ -48,10 +49,13 @@ TEST(DeviceConfig, RefusesBadValuesWithTheirRuleMessage) {
         const char* json;
         const char* error;  // exact text, or prefix when ending in "..."
     } cases[] = {
-        {R"({"id":"p1","connection":"tcp","ip":"   "})", "TCP printer IP/host must contain 1..253 bytes"},
+        {R"({"id":"p1","connection":"tcp","ip":"   "})",
+         "TCP printer IP/host must contain 1..253 bytes"},
         {R"({"id":"p1","connection":"tcp"})", "TCP printer IP/host must contain 1..253 bytes"},
-        {R"({"id":"p1","connection":"tcp","ip":"h","port":0})", "TCP printer port must be in 1..65535"},
-        {R"({"id":"p1","connection":"tcp","ip":"h","port":65536})", "TCP printer port must be in 1..65535"},
+        {R"({"id":"p1","connection":"tcp","ip":"h","port":0})",
+         "TCP printer port must be in 1..65535"},
+        {R"({"id":"p1","connection":"tcp","ip":"h","port":65536})",
+         "TCP printer port must be in 1..65535"},
         {R"({"id":"p1","connection":"tcp","ip":"h","port":-1})", "invalid printer config: ..."},
         {R"({"id":"p1","connection":"tcp","ip":"h","tcpJobBoundary":"close"})",
          "TCP job boundary must be stream or eof"},
@@ -79,7 +83,8 @@ TEST(DeviceConfig, RefusesBadValuesWithTheirRuleMessage) {
             EXPECT_EQ(config.error().text, expected) << c.json;
     }
     const std::string long_key(129, 'k');
-    json::Json j = {{"id", "p1"}, {"connection", "tcp"}, {"ip", "h"}, {"jobIdempotencyKey", long_key}};
+    json::Json j = {
+        {"id", "p1"}, {"connection", "tcp"}, {"ip", "h"}, {"jobIdempotencyKey", long_key}};
     EXPECT_EQ(parse_device_config(j).error().text,
               "job idempotency key must contain 1..128 printable bytes");
     j["jobIdempotencyKey"] = std::string(128, 'k');
@@ -94,14 +99,17 @@ TEST(DeviceConfig, BlankOptionalTextsBecomeAbsentAndBoundaryIsLowerCased) {
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->tcp_job_boundary);
     EXPECT_FALSE(c->job_idempotency_key);
-    c = parse_device_config(parse(R"({"id":"p1","connection":"tcp","ip":"h","tcpJobBoundary":"EOF"})"));
+    c = parse_device_config(
+        parse(R"({"id":"p1","connection":"tcp","ip":"h","tcpJobBoundary":"EOF"})"));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->tcp_job_boundary, "eof");
 }
 
 TEST(DeviceConfig, ConfigsThatDifferOnlyInNameIdOrCaseShareOnePrinter) {
-    auto a = parse_device_config(parse(R"({"id":"a","name":"Pack","connection":"tcp","ip":"PRN-1"})"));
-    auto b = parse_device_config(parse(R"({"id":"b","connection":"tcp","ip":" prn-1 ","port":9100})"));
+    auto a =
+        parse_device_config(parse(R"({"id":"a","name":"Pack","connection":"tcp","ip":"PRN-1"})"));
+    auto b =
+        parse_device_config(parse(R"({"id":"b","connection":"tcp","ip":" prn-1 ","port":9100})"));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(physical_key(*a), physical_key(*b));
     EXPECT_EQ(printer::printer_label(*a), "Pack");
@@ -112,10 +120,11 @@ TEST(DeviceConfig, JsonFormRoundTripsWithAllTwelveKeysInOrder) {
     auto c = parse_device_config(parse(R"({"id":"p1","connection":"serial","serialPort":"COM2"})"));
     ASSERT_TRUE(c);
     const auto j = printer::device_config_to_json(*c);
-    EXPECT_EQ(j.dump(),
-              R"({"id":"p1","active":true,"name":"","connection":"serial","protocol":"zpl","ip":null,)"
-              R"("port":null,"tcpJobBoundary":null,"serialPort":"COM2","baudRate":null,)"
-              R"("driverName":null,"jobIdempotencyKey":null})");
+    EXPECT_EQ(
+        j.dump(),
+        R"({"id":"p1","active":true,"name":"","connection":"serial","protocol":"zpl","ip":null,)"
+        R"("port":null,"tcpJobBoundary":null,"serialPort":"COM2","baudRate":null,)"
+        R"("driverName":null,"jobIdempotencyKey":null})");
     auto back = parse_device_config(*json::parse(j.dump()));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, *c);

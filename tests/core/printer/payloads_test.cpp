@@ -16,7 +16,8 @@ class PayloadTest : public ::testing::Test {
         auto s = init_transport_state(wal_database(dir.path()));
         ASSERT_TRUE(s);
         state = *s;
-        folder = spool_printer(spool.path(), "Office", {{"default", true}, {"horzRes", 2400}, {"vertRes", 3300}});
+        folder = spool_printer(spool.path(), "Office",
+                               {{"default", true}, {"horzRes", 2400}, {"vertRes", 3300}});
     }
     DriverPageRequest page() {
         DriverPageRequest r;
@@ -45,7 +46,8 @@ TEST_F(PayloadTest, DriverPage_ChecksInTheirOrder) {
     } cases[] = {
         {[](auto& r) { r.config["connection"] = "tcp", r.config["ip"] = "h"; },
          "page-sheet printing requires windows_driver connection"},
-        {[](auto& r) { r.width_dots = 10001; }, "driver page bitmap dimensions must be in 1..10000 dots"},
+        {[](auto& r) { r.width_dots = 10001; },
+         "driver page bitmap dimensions must be in 1..10000 dots"},
         {[](auto& r) { r.page_width_mm = 24.9; }, "driver page size must be in 25..2000 mm"},
         {[](auto& r) { r.page_height_mm = NAN; }, "driver page size must be in 25..2000 mm"},
         {[](auto& r) { r.margins_mm.left = 100.5; }, "driver page margins must be in 0..100 mm"},
@@ -54,7 +56,8 @@ TEST_F(PayloadTest, DriverPage_ChecksInTheirOrder) {
         {[](auto& r) { r.margins_mm.left = r.margins_mm.right = 74.9; }, ""},
         {[](auto& r) { r.fit_mode = " fit "; }, "unsupported driver page fit mode: fit"},
         {[](auto& r) { r.fit_mode = " Fit-Printable "; }, ""},
-        {[](auto& r) { r.document_name = "   "; }, "driver page document name must contain 1..256 bytes"},
+        {[](auto& r) { r.document_name = "   "; },
+         "driver page document name must contain 1..256 bytes"},
         {[](auto& r) { r.data_base64 = "/w"; }, "invalid driver page base64: ..."},
         {[](auto& r) { r.data_base64 = "/w=\n="; }, "invalid driver page base64: ..."},
         {[](auto& r) { r.data_base64 = "//8="; }, "driver page requires exactly 1 bytes, got 2"},
@@ -69,7 +72,8 @@ TEST_F(PayloadTest, DriverPage_ChecksInTheirOrder) {
             EXPECT_TRUE(outcome) << outcome.error().text;
         } else if (c.error.ends_with("...")) {
             ASSERT_FALSE(outcome);
-            EXPECT_TRUE(outcome.error().has_prefix(c.error.substr(0, c.error.size() - 3))) << outcome.error().text;
+            EXPECT_TRUE(outcome.error().has_prefix(c.error.substr(0, c.error.size() - 3)))
+                << outcome.error().text;
         } else {
             ASSERT_FALSE(outcome) << c.error;
             EXPECT_EQ(outcome.error().text, c.error);
@@ -111,7 +115,9 @@ TEST_F(PayloadTest, Raw_LimitsAreCountedAsRejectedJobs) {
               "raw print base64 exceeds 22369632 encoded bytes");
     EXPECT_EQ(rejected(), 3u);
     EXPECT_TRUE(submit_raw_base64(*state, sink, driver, "XlhB").has_value());
-    EXPECT_TRUE(submit_raw_base64(*state, sink, driver, "XlhB\n").error().has_prefix("invalid raw print base64: "));
+    EXPECT_TRUE(submit_raw_base64(*state, sink, driver, "XlhB\n")
+                    .error()
+                    .has_prefix("invalid raw print base64: "));
     auto full = submit_raw_bytes(*state, sink, driver, Bytes(kMaxJobBytes, 'x'));
     ASSERT_TRUE(full) << full.error().text;
     EXPECT_EQ(full->bytes, kMaxJobBytes);

@@ -70,8 +70,8 @@ inline std::filesystem::path wal_database(const std::filesystem::path& dir) {
 namespace printer_test {
 
 // One installed printer of the spool-folder spooler, with its attributes.
-inline std::filesystem::path spool_printer(const std::filesystem::path& root, const std::string& name,
-                                           const json::Json& attributes) {
+inline std::filesystem::path spool_printer(const std::filesystem::path& root,
+                                           const std::string& name, const json::Json& attributes) {
     const auto folder = root / name;
     std::filesystem::create_directories(folder);
     FILE* f = std::fopen((folder / "printer.json").c_str(), "w");

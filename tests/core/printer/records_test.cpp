@@ -14,9 +14,12 @@ Bytes bytes(std::string_view s) {
 TEST(Records, FingerprintsAreStableAndSeparateKindsAndPageFields) {
     // Stored with durable jobs: these values must never change between versions.
     EXPECT_EQ(job_fingerprint(RawAction{}), 0x89f6c11960ff5191ull);
-    EXPECT_EQ(job_fingerprint(RawAction{bytes("a")}), (0x89f6c11960ff5191ull ^ 'a') * 1099511628211ull);
-    EXPECT_EQ(job_fingerprint(RawAction{bytes("^XA^XZ")}), job_fingerprint(RawAction{bytes("^XA^XZ")}));
-    EXPECT_NE(job_fingerprint(RawAction{bytes("^XA^XZ")}), job_fingerprint(RawAction{bytes("^XA^XZ ")}));
+    EXPECT_EQ(job_fingerprint(RawAction{bytes("a")}),
+              (0x89f6c11960ff5191ull ^ 'a') * 1099511628211ull);
+    EXPECT_EQ(job_fingerprint(RawAction{bytes("^XA^XZ")}),
+              job_fingerprint(RawAction{bytes("^XA^XZ")}));
+    EXPECT_NE(job_fingerprint(RawAction{bytes("^XA^XZ")}),
+              job_fingerprint(RawAction{bytes("^XA^XZ ")}));
     EXPECT_NE(job_fingerprint(DriverBitmapAction{8, 1, {0xFF}}),
               job_fingerprint(DriverBitmapAction{1, 8, {0xFF}}));
 
@@ -36,11 +39,12 @@ TEST(Records, ReceiptWritesFixedKeysAndReadsBackStoredForms) {
     r.confirmation_mode = "transport-write";
     r.durable_job_id = "0b4e9d44-8c43-4d7c-9b70-2a3f3f0f6a10";
     r.durable_state = "accepted";
-    EXPECT_EQ(r.serialize(),
-              R"({"printerId":"p1","physicalKey":"tcp:10.0.0.5:9100","bytes":42,"queueMs":0,)"
-              R"("sendMs":0,"attempts":1,"reusedConnection":false,"deliveryState":"transport-accepted",)"
-              R"("confirmationMode":"transport-write","idempotencyKey":null,"deduplicated":false,)"
-              R"("durableJobId":"0b4e9d44-8c43-4d7c-9b70-2a3f3f0f6a10","durableState":"accepted"})");
+    EXPECT_EQ(
+        r.serialize(),
+        R"({"printerId":"p1","physicalKey":"tcp:10.0.0.5:9100","bytes":42,"queueMs":0,)"
+        R"("sendMs":0,"attempts":1,"reusedConnection":false,"deliveryState":"transport-accepted",)"
+        R"("confirmationMode":"transport-write","idempotencyKey":null,"deduplicated":false,)"
+        R"("durableJobId":"0b4e9d44-8c43-4d7c-9b70-2a3f3f0f6a10","durableState":"accepted"})");
     auto back = PrintReceipt::deserialize("  " + r.serialize() + "\n");
     ASSERT_TRUE(back) << back.error().text;
     EXPECT_EQ(*back, r);
@@ -54,7 +58,8 @@ TEST(Records, ReceiptWritesFixedKeysAndReadsBackStoredForms) {
 
     auto without_bytes = json::parse(r.serialize());
     without_bytes->erase("bytes");
-    EXPECT_EQ(PrintReceipt::deserialize(without_bytes->dump()).error().text, "missing field `bytes`");
+    EXPECT_EQ(PrintReceipt::deserialize(without_bytes->dump()).error().text,
+              "missing field `bytes`");
     EXPECT_FALSE(PrintReceipt::deserialize(R"({"printerId":"a","printerId":"b"})"));
 
     auto as_array = PrintReceipt::deserialize(
@@ -89,7 +94,8 @@ TEST(Records, StatusReportKeepsOptionalPreviewAndRequiresTheRest) {
     EXPECT_FALSE(read->response_preview);
     EXPECT_FALSE(read->raw_response_hex);
     j.erase("queriedAtMs");
-    EXPECT_EQ(status::PrinterStatusReport::from_json(j).error().text, "missing field `queriedAtMs`");
+    EXPECT_EQ(status::PrinterStatusReport::from_json(j).error().text,
+              "missing field `queriedAtMs`");
 }
 
 TEST(Records, MarginsAndPageMetadataReadTheirStoredForms) {
@@ -104,10 +110,9 @@ TEST(Records, MarginsAndPageMetadataReadTheirStoredForms) {
 
     PageMetadata page{800, 1200, 210, 297, {10, 10, 10, 10}, "actual-size", "Pallet 7"};
     const auto text = page_metadata_to_json(page).dump();
-    EXPECT_EQ(text,
-              R"({"width":800,"height":1200,"pageWidthMm":210.0,"pageHeightMm":297.0,)"
-              R"("marginsMm":{"top":10.0,"right":10.0,"bottom":10.0,"left":10.0},)"
-              R"("fitMode":"actual-size","documentName":"Pallet 7"})");
+    EXPECT_EQ(text, R"({"width":800,"height":1200,"pageWidthMm":210.0,"pageHeightMm":297.0,)"
+                    R"("marginsMm":{"top":10.0,"right":10.0,"bottom":10.0,"left":10.0},)"
+                    R"("fitMode":"actual-size","documentName":"Pallet 7"})");
     auto back = page_metadata_from_json(*json::parse(text));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, page);

@@ -49,14 +49,19 @@ TEST(SpoolFolder, FinishedDocumentsAppearWholeInOrder) {
     const std::string bytes = "^XA^XZ";
     auto doc = sp::RawDocument::start("Zebra", "Morvenkast RAW label");
     ASSERT_TRUE(doc);
-    ASSERT_EQ(doc->write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).value(), 6u);
+    ASSERT_EQ(
+        doc->write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+            .value(),
+        6u);
     EXPECT_TRUE(documents(root.path() / "Zebra").empty());  // nothing before the end
     ASSERT_TRUE(doc->end_document());
     const std::uint8_t rows[] = {0x80};
     ASSERT_TRUE(sp::print_driver_document("Zebra", "Sheet/1", {{1, 1, rows, 5, 6, 7, 8}}));
-    EXPECT_EQ(documents(root.path() / "Zebra"),
-              (std::vector<std::string>{"000001 Morvenkast RAW label.raw", "000002 Sheet_1.page.json"}));
-    EXPECT_EQ(support::read_text(root.path() / "Zebra" / "000001 Morvenkast RAW label.raw"), "^XA^XZ");
+    EXPECT_EQ(
+        documents(root.path() / "Zebra"),
+        (std::vector<std::string>{"000001 Morvenkast RAW label.raw", "000002 Sheet_1.page.json"}));
+    EXPECT_EQ(support::read_text(root.path() / "Zebra" / "000001 Morvenkast RAW label.raw"),
+              "^XA^XZ");
     EXPECT_EQ(support::read_text(root.path() / "Zebra" / "000002 Sheet_1.page.json"),
               R"({"documentName":"Sheet/1","pages":[{"width":1,"height":1,"x":5,"y":6,)"
               R"("drawWidth":7,"drawHeight":8,"rows":"gA=="}]})");

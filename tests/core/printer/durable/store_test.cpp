@@ -1,5 +1,5 @@
-#include "core/printer/durable/list.h"
 #include "core/printer/durable/store.h"
+#include "core/printer/durable/list.h"
 #include "tests/core/printer/printer_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,7 +34,8 @@ class DurableStoreTest : public ::testing::Test {
         EXPECT_TRUE(r) << (r ? "" : r.error().text);
         return r && r->is_new() ? r->job_id() : std::string();
     }
-    common::Result<RegisterOutcome> try_reg(const PrinterDeviceConfig& c, std::string_view payload) {
+    common::Result<RegisterOutcome> try_reg(const PrinterDeviceConfig& c,
+                                            std::string_view payload) {
         RawAction a{bytes(payload)};
         return register_job(*store, c, physical_key(c), job_fingerprint(a), a);
     }
@@ -52,7 +53,8 @@ class DurableStoreTest : public ::testing::Test {
         ASSERT_TRUE(mark_accepted(*store, id, receipt()));
     }
     std::string state_of(const std::string& id) {
-        return query_text(db, "SELECT state FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
+        return query_text(db,
+                          "SELECT state FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
     }
 
     support::TempDir dir;
@@ -76,8 +78,9 @@ TEST_F(DurableStoreTest, Register_SameKeyIsJudgedByTheNewestJobsState) {
 
     auto again = try_reg(c, "AAA");
     EXPECT_EQ(again.error().text, "DURABLE_JOB_IN_PROGRESS: existing job " + first + " is queued");
-    EXPECT_EQ(try_reg(c, "BBB").error().text,
-              "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload (" + first + ")");
+    EXPECT_EQ(
+        try_reg(c, "BBB").error().text,
+        "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload (" + first + ")");
 
     accept(first);
     auto dedup = try_reg(c, "AAA");
@@ -95,11 +98,14 @@ TEST_F(DurableStoreTest, Register_SameKeyIsJudgedByTheNewestJobsState) {
 TEST_F(DurableStoreTest, Register_FailedOrUncertainJobRequiresAnExplicitRetry) {
     const auto c = keyed("label-2");
     const auto first = reg(c, "AAA");
-    exec_sql(db, "UPDATE printer_delivery_jobs SET state = 'failed' WHERE job_id = '" + first + "'");
+    exec_sql(db,
+             "UPDATE printer_delivery_jobs SET state = 'failed' WHERE job_id = '" + first + "'");
     EXPECT_EQ(try_reg(c, "AAA").error().text,
               "DURABLE_RETRY_REQUIRED: existing job " + first + " is failed: no error details");
-    exec_sql(db, "UPDATE printer_delivery_jobs SET state = 'uncertain', last_error = 'timeout' "
-                 "WHERE job_id = '" + first + "'");
+    exec_sql(db,
+             "UPDATE printer_delivery_jobs SET state = 'uncertain', last_error = 'timeout' "
+             "WHERE job_id = '" +
+                 first + "'");
     EXPECT_EQ(try_reg(c, "AAA").error().text,
               "DURABLE_RETRY_REQUIRED: existing job " + first + " is uncertain: timeout");
 }
@@ -108,8 +114,9 @@ TEST_F(DurableStoreTest, Register_CancelledJobFreesTheKeyButStillRefusesOtherPay
     const auto c = keyed("label-3");
     const auto first = reg(c, "AAA");
     ASSERT_TRUE(cancel_job(*store, first));
-    EXPECT_EQ(try_reg(c, "BBB").error().text,
-              "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload (" + first + ")");
+    EXPECT_EQ(
+        try_reg(c, "BBB").error().text,
+        "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload (" + first + ")");
     const auto second = reg(c, "AAA");
     ASSERT_FALSE(second.empty());
     EXPECT_NE(second, first);
@@ -123,7 +130,8 @@ TEST_F(DurableStoreTest, Register_NewestJobIsDecidedByRowOrderNotByClock) {
     const auto first = reg(c, "AAA");
     ASSERT_TRUE(cancel_job(*store, first));
     const auto second = reg(c, "AAA");
-    exec_sql(db, "UPDATE printer_delivery_jobs SET created_at_ms = 1000 WHERE job_id = '" + second + "'");
+    exec_sql(db, "UPDATE printer_delivery_jobs SET created_at_ms = 1000 WHERE job_id = '" + second +
+                     "'");
     EXPECT_EQ(try_reg(c, "AAA").error().text,
               "DURABLE_JOB_IN_PROGRESS: existing job " + second + " is queued");
 }
@@ -189,7 +197,8 @@ TEST_F(DurableStoreTest, Retry_ClearsOutcomeKeepsAttemptsAndReloadsTheJob) {
     EXPECT_EQ(std::get<RawAction>(job->action).data, bytes("AAA"));
     EXPECT_EQ(job->config.name, "Pack");
     EXPECT_EQ(state_of(id), "queued");
-    EXPECT_EQ(query_text(db, "SELECT COALESCE(last_error,'null') FROM printer_delivery_jobs"), "null");
+    EXPECT_EQ(query_text(db, "SELECT COALESCE(last_error,'null') FROM printer_delivery_jobs"),
+              "null");
     ASSERT_TRUE(mark_sending(*store, id).value_or(false));
     EXPECT_EQ(query_text(db, "SELECT attempt_count FROM printer_delivery_jobs"), "2");
 }
@@ -214,7 +223,8 @@ TEST_F(DurableStoreTest, Open_MarksInterruptedJobsUncertainAndPrunesOldHistory) 
     const auto without = reg(c, "B");
     ASSERT_TRUE(mark_sending(*store, with_error).value_or(false));
     ASSERT_TRUE(mark_sending(*store, without).value_or(false));
-    exec_sql(db, "UPDATE printer_delivery_jobs SET last_error = 'timeout' WHERE job_id = '" + with_error + "'");
+    exec_sql(db, "UPDATE printer_delivery_jobs SET last_error = 'timeout' WHERE job_id = '" +
+                     with_error + "'");
 
     const auto old_accepted = reg(c, "C");
     const auto edge_accepted = reg(c, "D");
@@ -227,14 +237,17 @@ TEST_F(DurableStoreTest, Open_MarksInterruptedJobsUncertainAndPrunesOldHistory) 
                      std::to_string(now - kRetentionMs - 1) + " WHERE job_id IN ('" + old_accepted +
                      "', '" + old_queued + "')");
     exec_sql(db, "UPDATE printer_delivery_jobs SET updated_at_ms = " +
-                     std::to_string(now - kRetentionMs + 60000) + " WHERE job_id = '" + edge_accepted + "'");
+                     std::to_string(now - kRetentionMs + 60000) + " WHERE job_id = '" +
+                     edge_accepted + "'");
     reopen();
 
     EXPECT_EQ(store->startup_marked_uncertain(), 2);
     EXPECT_EQ(state_of(with_error), "uncertain");
-    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" + with_error + "'"),
+    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
+                                 with_error + "'"),
               "timeout");
-    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" + without + "'"),
+    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
+                                 without + "'"),
               "process stopped while delivery was in progress");
     EXPECT_EQ(state_of(old_accepted), "");
     EXPECT_EQ(state_of(edge_accepted), "accepted");
@@ -278,7 +291,8 @@ TEST_F(DurableStoreTest, List_FiltersClampsAndFailsOnDamagedReceipts) {
               R"("cancelled":0,"total":5,"startupMarkedUncertain":0,"maxRecoveryJobs":512,)"
               R"("maxListJobs":200,"retentionMs":2592000000})");
 
-    exec_sql(db, "UPDATE printer_delivery_jobs SET receipt_json = '{broken' WHERE job_id = '" + a + "'");
+    exec_sql(
+        db, "UPDATE printer_delivery_jobs SET receipt_json = '{broken' WHERE job_id = '" + a + "'");
     auto broken = list_jobs(*store, std::nullopt, std::nullopt);
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().text.starts_with("decode durable receipt for " + a + ": "));
@@ -290,7 +304,8 @@ TEST_F(DurableStoreTest, DecodeAction_RebuildsStoredKindsAndRefusesUnknownOnes) 
     auto bmp = decode_action("driver-bitmap", R"([8, 1])", rows);
     ASSERT_TRUE(bmp);
     EXPECT_EQ(std::get<DriverBitmapAction>(*bmp).width_dots, 8u);
-    EXPECT_EQ(decode_action("pdf", "{}", rows).error().text, "unsupported durable action kind: pdf");
+    EXPECT_EQ(decode_action("pdf", "{}", rows).error().text,
+              "unsupported durable action kind: pdf");
     EXPECT_TRUE(decode_action("driver-bitmap", R"({"width":8})", rows)
                     .error()
                     .text.starts_with("decode driver bitmap metadata: "));

@@ -1,6 +1,6 @@
+#include "platform/serial/serial.h"
 #include "core/printer/payloads.h"
 #include "core/printer/serial/serial_transport.h"
-#include "platform/serial/serial.h"
 #include "tests/core/printer/printer_test_support.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
@@ -28,8 +28,11 @@ class SerialPrinterTest : public ::testing::Test {
         device.emplace(std::move(*dev));
     }
     json::Json serial_json(const char* protocol = "zpl") {
-        return {{"id", "s1"}, {"connection", "serial"}, {"serialPort", pty.station_end()},
-                {"baudRate", 115200}, {"protocol", protocol}};
+        return {{"id", "s1"},
+                {"connection", "serial"},
+                {"serialPort", pty.station_end()},
+                {"baudRate", 115200},
+                {"protocol", protocol}};
     }
     // Reads on the printer's end until `count` bytes arrived (bounded).
     std::string read_device(std::size_t count) {
@@ -88,7 +91,8 @@ TEST_F(SerialPrinterTest, StatusQuery_WithoutWorkerOpensThePortItselfAndStartsNo
     auto printer = std::async(std::launch::async, [&] {
         std::string cmd = read_device(5);
         const std::string reply = "PAUSED";
-        (void)device->write_all(std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
+        (void)device->write_all(
+            std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
         return cmd;
     });
     auto report = query_printer_status(*state, sink, config(serial_json()));
@@ -103,8 +107,8 @@ TEST_F(SerialPrinterTest, Send_MissingPortFailsWithOpenErrorAfterOneRetry) {
     j["serialPort"] = (dir.path() / "no-such-port").string();
     auto failed = submit_raw(*state, sink, config(j), bytes("X"));
     ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().has_prefix("serial printer open " + (dir.path() / "no-such-port").string() +
-                                          "@115200: "))
+    EXPECT_TRUE(failed.error().has_prefix("serial printer open " +
+                                          (dir.path() / "no-such-port").string() + "@115200: "))
         << failed.error().text;
     EXPECT_EQ(transport_summary(*state)["reconnects"], 1);
 }
@@ -115,8 +119,10 @@ TEST_F(SerialPrinterTest, WriteFailure_AfterBytesWentOutIsUncertainAndNeverRetri
     EXPECT_EQ(e.message, "DELIVERY_UNCERTAIN: serial printer write: " + cause.text +
                              " (100 bytes written, phase=write); automatic replay suppressed");
     e = transport_write_failure(cause, 300, "flush", "serial printer write");
-    EXPECT_TRUE(e.message.ends_with("(300 bytes written, phase=flush); automatic replay suppressed"));
-    e = transport_write_failure(platform::io::from_errno(EAGAIN), 0, "write", "serial printer write");
+    EXPECT_TRUE(
+        e.message.ends_with("(300 bytes written, phase=flush); automatic replay suppressed"));
+    e = transport_write_failure(platform::io::from_errno(EAGAIN), 0, "write",
+                                "serial printer write");
     EXPECT_TRUE(e.timed_out);
     EXPECT_FALSE(e.message.starts_with("DELIVERY_UNCERTAIN"));
 }

@@ -1,5 +1,5 @@
-#include "core/printer/payloads.h"
 #include "core/printer/spooler/spooler.h"
+#include "core/printer/payloads.h"
 #include "core/printer/status/query.h"
 #include "platform/spooler/spooler.h"
 #include "tests/core/printer/printer_test_support.h"
@@ -19,10 +19,26 @@ TEST(PagePlacement, CentresTheScaledBitmapInThePrintableArea) {
         PageMetadata page;
         spooler::PagePlacement expected;
     } cases[] = {
-        {832, 1200, 832, 1200, 203, {832, 1200, 104, 150, {}, "fit-printable", "x"}, {0, 0, 832, 1200}},
-        {800, 1200, 2400, 3300, 300, {800, 1200, 210, 297, {10, 10, 10, 10}, "fit-printable", "x"},
+        {832,
+         1200,
+         832,
+         1200,
+         203,
+         {832, 1200, 104, 150, {}, "fit-printable", "x"},
+         {0, 0, 832, 1200}},
+        {800,
+         1200,
+         2400,
+         3300,
+         300,
+         {800, 1200, 210, 297, {10, 10, 10, 10}, "fit-printable", "x"},
          {178, 118, 2043, 3064}},
-        {600, 1000, 2400, 3300, 300, {600, 1000, 100, 150, {5, 5, 5, 5}, "actual-size", "x"},
+        {600,
+         1000,
+         2400,
+         3300,
+         300,
+         {600, 1000, 100, 150, {5, 5, 5, 5}, "actual-size", "x"},
          {704, 823, 992, 1654}},
     };
     for (const auto& c : cases) {
@@ -43,11 +59,12 @@ class SpoolerPrintingTest : public ::testing::Test {
         auto s = init_transport_state(wal_database(dir.path()));
         ASSERT_TRUE(s);
         state = *s;
-        zebra = spool_printer(spool.path(), "Zebra ZD421",
-                              {{"default", true}, {"dpiX", 203}, {"dpiY", 203}, {"horzRes", 832},
-                               {"vertRes", 1218}});
-        office = spool_printer(spool.path(), "Office",
-                               {{"dpiX", 300}, {"dpiY", 300}, {"horzRes", 2400}, {"vertRes", 3300}});
+        zebra = spool_printer(
+            spool.path(), "Zebra ZD421",
+            {{"default", true}, {"dpiX", 203}, {"dpiY", 203}, {"horzRes", 832}, {"vertRes", 1218}});
+        office =
+            spool_printer(spool.path(), "Office",
+                          {{"dpiX", 300}, {"dpiY", 300}, {"horzRes", 2400}, {"vertRes", 3300}});
     }
     json::Json driver(const char* name) {
         json::Json j = {{"id", "d1"}, {"connection", "windows_driver"}};

@@ -12,7 +12,8 @@ using namespace printer::status;
 using namespace printer_test;
 using namespace std::chrono_literals;
 
-std::string host_status(const std::string& a, const std::string& b, const std::string& c = "1234,0") {
+std::string host_status(const std::string& a, const std::string& b,
+                        const std::string& c = "1234,0") {
     return "\x02" + a + "\x03\r\n\x02" + b + "\x03\r\n\x02" + c + "\x03\r\n";
 }
 const std::string kReadyA = "030,0,0,0245,000,0,0,0,000,0,0,0";
@@ -24,16 +25,23 @@ TEST(StatusInterpretation, ReadsZplHostStatusFlags) {
         const char* status;
         std::vector<std::string> details;
     } cases[] = {
-        {host_status(kReadyA, kReadyB), "ready", {"complete ZPL host-status response reports ready"}},
+        {host_status(kReadyA, kReadyB),
+         "ready",
+         {"complete ZPL host-status response reports ready"}},
         {host_status("030,1,0,0245,000,0,0,0,000,0,0,0", "000,0,1,0,0,2,4,0,00000000,1,000"),
-         "head-open", {"paper out", "head open"}},
-        {host_status("030,0,0,0245,002,0,0,0,000,0,0,0", kReadyB), "printing",
+         "head-open",
+         {"paper out", "head open"}},
+        {host_status("030,0,0,0245,002,0,0,0,000,0,0,0", kReadyB),
+         "printing",
          {"complete ZPL host-status response reports printing"}},
         {host_status("030,0,0,0245,000,0,0,1,000,0,0,0", "000,0,0,0,0,A,4,1,00000000,1,000"),
-         "busy", {"partial format in progress", "label waiting to be removed"}},
-        {host_status("030,0,2,0245,000,0,0,0,000,0,0,0", kReadyB), "unknown",
+         "busy",
+         {"partial format in progress", "label waiting to be removed"}},
+        {host_status("030,0,2,0245,000,0,0,0,000,0,0,0", kReadyB),
+         "unknown",
          {"invalid ZPL host-status fields"}},
-        {"\x02" + kReadyA + "\x03\r\n\x02" + kReadyB + "\x03", "unknown",
+        {"\x02" + kReadyA + "\x03\r\n\x02" + kReadyB + "\x03",
+         "unknown",
          {"incomplete or malformed ZPL host-status frames"}},
         {"\r\n", "unknown", {"unrecognized status response; readiness is unknown"}},
         {"PRINTER PAPER OUT", "paper-out", {"printer response contains paper out"}},
@@ -45,7 +53,8 @@ TEST(StatusInterpretation, ReadsZplHostStatusFlags) {
         EXPECT_EQ(in.details, c.details) << c.answer;
         EXPECT_TRUE(in.reachable);
     }
-    EXPECT_TRUE(interpret_response("zpl", bytes(host_status(kReadyA, kReadyB))).supports_bidirectional_status);
+    EXPECT_TRUE(interpret_response("zpl", bytes(host_status(kReadyA, kReadyB)))
+                    .supports_bidirectional_status);
 }
 
 TEST(StatusInterpretation, ReadsTsplStatusBitsAndSpoolerFlags) {
@@ -104,7 +113,8 @@ TEST(StatusQuery, LanguagesWithoutStatusCommandAreOnlyCheckedForReachability) {
     ASSERT_TRUE(report) << report.error().message;
     EXPECT_EQ(report->status, "reachable");
     EXPECT_EQ(report->details,
-              (std::vector<std::string>{"tcp transport is reachable; epl has no generic status command"}));
+              (std::vector<std::string>{
+                  "tcp transport is reachable; epl has no generic status command"}));
     EXPECT_EQ(report->response_bytes, 0u);
     EXPECT_FALSE(report->response_preview);
     EXPECT_FALSE(report->raw_response_hex);
