@@ -175,23 +175,19 @@ std::string printer_label(const PrinterDeviceConfig& c) {
 }
 
 json::OrderedJson device_config_to_json(const PrinterDeviceConfig& c) {
-    auto opt = [](const auto& v) -> json::OrderedJson {
-        if (!v) return nullptr;
-        return *v;
-    };
     json::OrderedJson j = json::OrderedJson::object();
     j["id"] = c.id;
     j["active"] = c.active;
     j["name"] = c.name;
     j["connection"] = c.connection;
     j["protocol"] = c.protocol;
-    j["ip"] = opt(c.ip);
-    j["port"] = opt(c.port);
-    j["tcpJobBoundary"] = opt(c.tcp_job_boundary);
-    j["serialPort"] = opt(c.serial_port);
-    j["baudRate"] = opt(c.baud_rate);
-    j["driverName"] = opt(c.driver_name);
-    j["jobIdempotencyKey"] = opt(c.job_idempotency_key);
+    j["ip"] = or_null(c.ip);
+    j["port"] = or_null(c.port);
+    j["tcpJobBoundary"] = or_null(c.tcp_job_boundary);
+    j["serialPort"] = or_null(c.serial_port);
+    j["baudRate"] = or_null(c.baud_rate);
+    j["driverName"] = or_null(c.driver_name);
+    j["jobIdempotencyKey"] = or_null(c.job_idempotency_key);
     return j;
 }
 

@@ -22,6 +22,13 @@ inline std::optional<std::uint64_t> as_u64(const json::Json& v) {
     return std::nullopt;
 }
 
+// An optional value as written in records: the value, or null when absent.
+template <class T>
+json::OrderedJson or_null(const std::optional<T>& v) {
+    if (!v) return nullptr;
+    return json::OrderedJson(*v);
+}
+
 class FieldReader {
   public:
     FieldReader(const json::Json& value, std::span<const char* const> keys, const char* type);

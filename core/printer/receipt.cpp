@@ -5,10 +5,6 @@
 namespace printer {
 
 json::OrderedJson PrintReceipt::to_json() const {
-    auto opt = [](const std::optional<std::string>& v) -> json::OrderedJson {
-        if (!v) return nullptr;
-        return *v;
-    };
     json::OrderedJson j = json::OrderedJson::object();
     j["printerId"] = printer_id;
     j["physicalKey"] = physical_key;
@@ -19,10 +15,10 @@ json::OrderedJson PrintReceipt::to_json() const {
     j["reusedConnection"] = reused_connection;
     j["deliveryState"] = delivery_state;
     j["confirmationMode"] = confirmation_mode;
-    j["idempotencyKey"] = opt(idempotency_key);
+    j["idempotencyKey"] = or_null(idempotency_key);
     j["deduplicated"] = deduplicated;
-    j["durableJobId"] = opt(durable_job_id);
-    j["durableState"] = opt(durable_state);
+    j["durableJobId"] = or_null(durable_job_id);
+    j["durableState"] = or_null(durable_state);
     if (status_report) j["statusReport"] = status_report->to_json();
     return j;
 }

@@ -164,6 +164,8 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
                                 const std::string& physical_key,
                                 const std::optional<std::string>& durable_job_id) {
     auto& counters = *state.counters();
+    // Probes open connections; only print jobs are reported as delivered or failed.
+    const bool reported = !std::holds_alternative<ProbeAction>(action);
     auto worker = ensure_worker(state, physical_key);
     if (!worker) {
         fail_durable(state, *sink, durable_job_id, worker.error().text);
@@ -178,7 +180,7 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
         counters.rejected_jobs.fetch_add(1);
         fail_durable(state, *sink, durable_job_id, error);
         PrintOutcome outcome = common::fail(error);
-        log_delivery_result(*sink, config.id, physical_key, outcome);
+        if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
         return outcome;
     }
     counters.submitted_jobs.fetch_add(1);

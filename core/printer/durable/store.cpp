@@ -1,5 +1,7 @@
 #include "core/printer/durable/store.h"
 
+#include "core/printer/json_fields.h"
+
 #include <openssl/rand.h>
 
 #include <fmt/format.h>
@@ -121,10 +123,6 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
 }
 
 json::OrderedJson DurableJobRecord::to_json() const {
-    auto opt = [](const auto& v) -> json::OrderedJson {
-        if (!v) return nullptr;
-        return *v;
-    };
     json::OrderedJson j = json::OrderedJson::object();
     j["jobId"] = job_id;
     j["state"] = state;
@@ -133,15 +131,15 @@ json::OrderedJson DurableJobRecord::to_json() const {
     j["physicalKey"] = physical_key;
     j["protocol"] = protocol;
     j["connection"] = connection;
-    j["idempotencyKey"] = opt(idempotency_key);
+    j["idempotencyKey"] = or_null(idempotency_key);
     j["fingerprint"] = fingerprint;
     j["actionKind"] = action_kind;
     j["payloadBytes"] = payload_bytes;
     j["attemptCount"] = attempt_count;
     j["createdAtMs"] = created_at_ms;
     j["updatedAtMs"] = updated_at_ms;
-    j["acceptedAtMs"] = opt(accepted_at_ms);
-    j["lastError"] = opt(last_error);
+    j["acceptedAtMs"] = or_null(accepted_at_ms);
+    j["lastError"] = or_null(last_error);
     j["receipt"] = receipt ? receipt->to_json() : json::OrderedJson(nullptr);
     return j;
 }

@@ -16,8 +16,8 @@ json::OrderedJson PrinterStatusReport::to_json() const {
     j["details"] = details;
     j["supportsBidirectionalStatus"] = supports_bidirectional_status;
     j["responseBytes"] = response_bytes;
-    j["responsePreview"] = response_preview ? json::OrderedJson(*response_preview) : nullptr;
-    j["rawResponseHex"] = raw_response_hex ? json::OrderedJson(*raw_response_hex) : nullptr;
+    j["responsePreview"] = or_null(response_preview);
+    j["rawResponseHex"] = or_null(raw_response_hex);
     j["queriedAtMs"] = queried_at_ms;
     return j;
 }
