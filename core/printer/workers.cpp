@@ -189,7 +189,7 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
                            : wait == OneShot<PrintOutcome>::Wait::dropped
                                ? common::fail("printer completion channel disconnected")
                                : common::fail("printer job completion timed out");
-    log_delivery_result(*sink, config.id, physical_key, outcome);
+    if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
     return outcome;
 }
 
