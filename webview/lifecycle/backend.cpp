@@ -4,6 +4,8 @@
 #include "core/operational/shared_database.h"
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
+#include "core/printer/durable/recovery.h"
+#include "core/printer/transport_state.h"
 #include "core/scale/state.h"
 #include "core/scale/worker.h"
 #include "core/session/session.h"
@@ -12,15 +14,12 @@
 #include <memory>
 
 // The back-end modules join here as they land. Still to join, in order:
-//   open_and_register_stores: printer::init_transport_state on "client_data.db"
-//     (PrinterTransportState, between ScaleState and GeneratorState).
 //   apply_pending_rollback: transfer::apply_pending_rollback.
-//   start_workers: TelemetryState on the data folder; printer::durable::start_recovery_worker
-//     ("scheduled N durable print jobs for recovery" when N > 0); NetworkState +
+//   start_workers: TelemetryState on the data folder (before durable recovery); NetworkState +
 //     network::start_network_worker; IngressState + ingress::start_ingress_worker;
 //     telemetry::start_telemetry_worker.
 //   stop_*: ingress::wake_listener and the ingress thread; telemetry::stop_telemetry; the
-//     network worker's stop flag and thread; stopping every printer worker.
+//     network worker's stop flag and thread.
 
 namespace lifecycle::backend {
 
@@ -51,12 +50,24 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     app.states().manage(std::make_shared<operational::SharedDatabase>(std::move(*db)));
     app.states().manage(std::make_shared<session::OperatorSessionStore>(data_dir));
     app.states().manage(scale::ScaleState::create());
+    auto printers = printer::init_transport_state(data_dir / "client_data.db");
+    if (!printers) return std::unexpected(printers.error());
+    app.states().manage(*printers);
     app.states().manage(std::make_shared<generator::GeneratorState>());
     return common::ok();
 }
 
 common::Status start_workers(shell::App& app, RuntimeState& runtime, const fs::path&) {
     auto sink = station_sink(app);
+    if (auto printers = app.state<printer::PrinterTransportState>()) {
+        auto scheduled = printer::durable::start_recovery_worker(printers, sink);
+        if (!scheduled) return std::unexpected(scheduled.error());
+        if (*scheduled > 0) {
+            (void)write_runtime_log(
+                runtime, "INFO",
+                "scheduled " + std::to_string(*scheduled) + " durable print jobs for recovery");
+        }
+    }
     auto persisted_state = app.state<persisted::PersistedState>();
     auto scale_state = app.state<scale::ScaleState>();
     if (persisted_state && scale_state) {
@@ -76,6 +87,10 @@ void stop_scale(shell::App& app) {
     if (auto state = app.state<scale::ScaleState>())
         scale::disconnect_scale(*state, *station_sink(app));
 }
-void stop_printers(shell::App&) {}
+void stop_printers(shell::App& app) {
+    if (auto printers = app.state<printer::PrinterTransportState>()) {
+        printer::stop_all_workers(*printers);
+    }
+}
 
 }  // namespace lifecycle::backend
