@@ -1,5 +1,7 @@
 #include "webview/commands/table.h"
 
+#include "webview/lifecycle/backend.h"
+
 #include <exception>
 
 namespace commands {
@@ -45,22 +47,7 @@ json::OrderedJson cancelled_reply() {
 }
 
 std::shared_ptr<common::RuntimeEventSink> station_sink(shell::App& app) {
-    if (auto sink = app.plugins().state<common::RuntimeEventSink>()) return sink;
-    // A shell set up without one (tests of single commands): events still reach the page.
-    class PageOnlySink final : public common::RuntimeEventSink {
-      public:
-        explicit PageOnlySink(shell::App& app) : app_(app) {}
-        void emit(const common::RuntimeEvent& event) override {
-            app_.emit(event.name, event.payload.value_or(nullptr));
-        }
-        void log(std::string_view, std::string_view, std::string_view) override {}
-
-      private:
-        shell::App& app_;
-    };
-    auto sink = std::make_shared<PageOnlySink>(app);
-    app.plugins().manage<common::RuntimeEventSink>(sink);
-    return app.plugins().state<common::RuntimeEventSink>();
+    return lifecycle::backend::station_sink(app);
 }
 
 Reply forward(common::Result<json::Json> result) {

@@ -33,8 +33,7 @@ json::OrderedJson error_reply(std::string_view message);
 // a choice.
 json::OrderedJson cancelled_reply();
 
-// The station's sink (events to the page, log lines to the runtime log), registered among the
-// shell's plug-ins by the set-up.
+// The station's sink (events to the page, log lines to the runtime log).
 std::shared_ptr<common::RuntimeEventSink> station_sink(shell::App& app);
 
 // A service's JSON result as the reply, its error as the rejection.

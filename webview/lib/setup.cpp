@@ -3,7 +3,7 @@
 #include "platform/fs/fs.h"
 #include "webview/lifecycle/backend.h"
 #include "webview/lifecycle/runtime_log.h"
-#include "webview/lifecycle/updater_state.h"
+#include "webview/lifecycle/updater.h"
 
 namespace lib {
 
@@ -37,6 +37,7 @@ common::Status setup_runtime(shell::App& app) {
 
     app.states().manage(*runtime);
     app.states().manage(std::make_shared<lifecycle::UpdaterState>());
+    app.plugins().manage(std::make_shared<lifecycle::Updater>(lifecycle::default_updater_config()));
     if (auto opened = lifecycle::backend::open_and_register_stores(app, *data_dir); !opened) {
         return opened;
     }

@@ -4,37 +4,38 @@
 #include "core/operational/shared_database.h"
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
+#include "core/printer/durable/recovery.h"
+#include "core/printer/transport_state.h"
 #include "core/scale/state.h"
 #include "core/scale/worker.h"
 #include "core/session/session.h"
-#include "platform/fs/fs.h"
 #include "webview/lifecycle/event_sink.h"
 
-#include <cstdlib>
+#include <memory>
 
-// The back-end modules join here as they land; until then their steps keep their place in the
-// order and do nothing. Still to join, in order:
-//   open_and_register_stores: printer::init_transport_state on "client_data.db"
-//     (PrinterTransportState, between the scale and the generator).
+// The back-end modules join here as they land. Still to join, in order:
 //   apply_pending_rollback: transfer::apply_pending_rollback.
-//   start_workers: TelemetryState on the data folder; printer::durable::start_recovery_worker
-//     ("scheduled N durable print jobs for recovery" when N > 0); NetworkState +
+//   start_workers: TelemetryState on the data folder (before durable recovery); NetworkState +
 //     network::start_network_worker; IngressState + ingress::start_ingress_worker;
 //     telemetry::start_telemetry_worker.
 //   stop_*: ingress::wake_listener and the ingress thread; telemetry::stop_telemetry; the
-//     network worker's stop flag and thread; stopping every printer worker of
-//     PrinterTransportState.
+//     network worker's stop flag and thread.
 
 namespace lifecycle::backend {
 
 namespace fs = std::filesystem;
 
 common::Result<fs::path> resolve_data_dir() {
-    if (const char* dir = std::getenv("MORVENKAST_DATA_DIR"); dir && *dir) return fs::path(dir);
-    auto base = platform::fs::app_data_dir();
-    if (!base)
-        return common::fail("APPDATA is not available; legacy Morvenkast data path is unknown");
-    return *base / "morvenkast-desktop";
+    auto state = persisted::resolve_data_dir();
+    if (!state) return std::unexpected(state.error());
+    return state->data_dir();
+}
+
+std::shared_ptr<common::RuntimeEventSink> station_sink(shell::App& app) {
+    if (auto sink = app.plugins().state<StationEventSink>()) return sink;
+    auto sink = std::make_shared<StationEventSink>(app, app.state<RuntimeState>());
+    app.plugins().manage(sink);
+    return sink;
 }
 
 common::Result<std::optional<std::string>> apply_pending_rollback(const fs::path&) {
@@ -42,31 +43,36 @@ common::Result<std::optional<std::string>> apply_pending_rollback(const fs::path
 }
 
 common::Status open_and_register_stores(shell::App& app, const fs::path& data_dir) {
-    // One sink for the whole station: the workers' events go to the page, their log lines to
-    // the runtime log.
-    auto sink = std::make_shared<StationEventSink>(app, app.state<RuntimeState>());
-    app.plugins().manage<common::RuntimeEventSink>(sink);
-
+    auto sink = station_sink(app);
     app.states().manage(std::make_shared<persisted::PersistedState>(data_dir, sink.get()));
     auto db = operational::open_shared_database(data_dir);
     if (!db) return std::unexpected(db.error());
     app.states().manage(std::make_shared<operational::SharedDatabase>(std::move(*db)));
     app.states().manage(std::make_shared<session::OperatorSessionStore>(data_dir));
     app.states().manage(scale::ScaleState::create());
+    auto printers = printer::init_transport_state(data_dir / "client_data.db");
+    if (!printers) return std::unexpected(printers.error());
+    app.states().manage(*printers);
     app.states().manage(std::make_shared<generator::GeneratorState>());
     return common::ok();
 }
 
 common::Status start_workers(shell::App& app, RuntimeState& runtime, const fs::path&) {
-    // The scale connects on its own at start; a configuration it refuses leaves it
-    // disconnected and is reported, and the station starts anyway.
+    auto sink = station_sink(app);
+    if (auto printers = app.state<printer::PrinterTransportState>()) {
+        auto scheduled = printer::durable::start_recovery_worker(printers, sink);
+        if (!scheduled) return std::unexpected(scheduled.error());
+        if (*scheduled > 0) {
+            (void)write_runtime_log(
+                runtime, "INFO",
+                "scheduled " + std::to_string(*scheduled) + " durable print jobs for recovery");
+        }
+    }
+    auto persisted_state = app.state<persisted::PersistedState>();
     auto scale_state = app.state<scale::ScaleState>();
-    auto settings = app.state<persisted::PersistedState>();
-    auto sink = app.plugins().state<common::RuntimeEventSink>();
-    if (scale_state && settings && sink) {
-        auto started =
-            scale::start_scale_worker(*scale_state, sink, persisted::load_scale_config(*settings));
-        if (!started) {
+    if (persisted_state && scale_state) {
+        auto config = persisted::load_scale_config(*persisted_state);
+        if (auto started = scale::start_scale_worker(*scale_state, sink, config); !started) {
             (void)write_runtime_log(runtime, "ERROR",
                                     "scale auto-connect failed: " + started.error().text);
         }
@@ -78,10 +84,13 @@ void stop_ingress(shell::App&) {}
 void stop_telemetry(shell::App&) {}
 void stop_network(shell::App&) {}
 void stop_scale(shell::App& app) {
-    auto scale_state = app.state<scale::ScaleState>();
-    auto sink = app.plugins().state<common::RuntimeEventSink>();
-    if (scale_state && sink) scale::disconnect_scale(*scale_state, *sink);
+    if (auto state = app.state<scale::ScaleState>())
+        scale::disconnect_scale(*state, *station_sink(app));
 }
-void stop_printers(shell::App&) {}
+void stop_printers(shell::App& app) {
+    if (auto printers = app.state<printer::PrinterTransportState>()) {
+        printer::stop_all_workers(*printers);
+    }
+}
 
 }  // namespace lifecycle::backend

@@ -34,7 +34,7 @@ AssetLookup placeholder_assets() {
         return Asset{
             "<!doctype html>\n<html lang=\"ru\">\n<head><meta charset=\"utf-8\">"
             "<title>Morvenkast</title></head>\n<body><h1>Morvenkast</h1>"
-            "<p>This build carries no web front end; the station's back end is running.</p>"
+            "<p>This build carries no web front end.</p>"
             "</body>\n</html>\n",
             content_type_for(path)};
     };

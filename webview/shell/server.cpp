@@ -171,6 +171,8 @@ common::Result<int> IpcServer::start() {
         platform::thread::set_current_name("morvenkast-shell-http");
         impl_->server.listen_after_bind();
     });
+    // A stop() before the loop runs would be lost and leave the server listening for good.
+    while (!s.is_running()) std::this_thread::yield();
     return port;
 }
 

@@ -6,9 +6,11 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
 #include <httplib.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <sstream>
 
@@ -76,10 +78,17 @@ class Station : public testing::Test {
         return std::stoi(line->substr(std::string(kReady).size()));
     }
 
+    // The shutdown's own lines, in order; the modules' lines between them are left out.
     std::vector<std::string> shutdown_tail() const {
-        auto log = runtime_log();
-        if (log.size() < 6) return log;
-        return {log.end() - 6, log.end()};
+        std::vector<std::string> stages;
+        for (const auto& line : runtime_log()) {
+            if (line.find("shutdown stage complete") != std::string::npos ||
+                line == "[INFO] runtime shutdown complete") {
+                stages.push_back(line);
+            }
+        }
+        if (stages.size() < 6) return stages;
+        return {stages.end() - 6, stages.end()};
     }
 
     support::TempDir dir_;
@@ -166,13 +175,16 @@ TEST_F(Station, FailingNativeStationFallsBackToShellAndSigtermShutsDownInOrder) 
     EXPECT_EQ(
         selector_log().back(),
         "Native sidecar exited during startup with status exit code: 1; falling back to webview");
+    // The set-up opened the station's database in the data folder before it became ready.
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "client_data.db"));
     run.send_signal(SIGTERM);
     ASSERT_EQ(run.wait_exit(10s), 0);
     auto log = runtime_log();
     ASSERT_GE(log.size(), 9u);
     EXPECT_EQ(log[0], "[INFO] Webview runtime started");
     EXPECT_EQ(log[1], "[INFO] legacy-compatible data directory: " + (dir_ / "data").string());
-    EXPECT_EQ(log[log.size() - 7], "[INFO] runtime exit requested by SIGTERM");
+    auto requested = std::find(log.begin(), log.end(), "[INFO] runtime exit requested by SIGTERM");
+    EXPECT_TRUE(requested < std::find(log.begin(), log.end(), kShutdownLines.front()));
     EXPECT_EQ(shutdown_tail(), kShutdownLines);
 }
 
@@ -230,8 +242,9 @@ TEST_F(Station, IpcNeedsTokenAndOwnOriginAndQuitRunsTheShutdown) {
     EXPECT_EQ(quit->body, R"({"ok":true,"value":null})");
     ASSERT_EQ(run.wait_exit(10s), 0);
     auto log = runtime_log();
-    ASSERT_GE(log.size(), 7u);
-    EXPECT_EQ(log[log.size() - 7], "[INFO] runtime exit requested by renderer");
+    auto requested = std::find(log.begin(), log.end(), "[INFO] runtime exit requested by renderer");
+    auto first_stage = std::find(log.begin(), log.end(), kShutdownLines.front());
+    EXPECT_TRUE(requested < first_stage);
     EXPECT_EQ(shutdown_tail(), kShutdownLines);
 }
 

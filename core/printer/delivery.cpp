@@ -1,0 +1,161 @@
+#include "core/printer/delivery.h"
+
+#include "core/printer/events.h"
+#include "core/printer/spooler/spooler.h"
+#include "core/printer/status/query.h"
+
+#include <fmt/format.h>
+#include <limits>
+
+namespace printer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t whole_ms(Clock::duration d) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMessage& m,
+                                        TransportCounters& counters) {
+    const auto& config = m.config;
+    const std::string unsupported = "unsupported printer connection: " + config.connection;
+    if (auto* raw = std::get_if<RawAction>(&m.action)) {
+        if (config.connection == "tcp") return send_tcp_raw(c.tcp, config, raw->data, counters);
+        if (config.connection == "serial")
+            return serial::send(c.serial, config, raw->data, counters);
+        if (config.connection == "windows_driver") return spooler::print_raw(config, raw->data);
+        return transport_fail(unsupported);
+    }
+    if (auto* bmp = std::get_if<DriverBitmapAction>(&m.action))
+        return spooler::print_bitmap(config, bmp->width_dots, bmp->height_dots, bmp->rows,
+                                     std::nullopt);
+    if (auto* page = std::get_if<DriverPageAction>(&m.action))
+        return spooler::print_bitmap(config, page->page.width, page->page.height, page->rows,
+                                     page->page);
+    // Probe.
+    if (config.connection == "tcp") {
+        const bool reused = c.tcp.socket && c.tcp.key == physical_key(config);
+        bool reconnected = false;
+        if (auto s = ensure_tcp_connection(c.tcp, config, &reconnected); !s)
+            return std::unexpected(s.error());
+        if (reconnected) counters.reconnects.fetch_add(1);
+        apply_tcp_boundary(c.tcp, config);
+        return SendResult{0, 1, reused && !reconnected};
+    }
+    if (config.connection == "serial") return probe_serial_connection(c.serial, config);
+    if (config.connection == "windows_driver") return spooler::probe(config);
+    return transport_fail(unsupported);
+}
+
+std::pair<const char*, const char*> delivery_mode(const PrintJobMessage& m) {
+    if (std::holds_alternative<ProbeAction>(m.action)) return {"reachable", "connect-probe"};
+    if (m.config.connection == "windows_driver") return {"spooler-accepted", "windows-spooler"};
+    return {"transport-accepted", "transport-write"};
+}
+
+PrintOutcome status_query(WorkerConnections& c, const PrintJobMessage& m,
+                          const std::string& worker_key) {
+    auto report = m.config.connection == "serial"
+                      ? serial::query_status_on_connection(c.serial, m.config)
+                      : status::query_status(m.config);
+    if (!report) return common::fail(report.error().message);
+    PrintReceipt r;
+    r.printer_id = m.config.id;
+    r.physical_key = worker_key;
+    r.bytes = 0;
+    r.attempts = 1;
+    r.delivery_state = "status-queried";
+    r.confirmation_mode = "protocol-status";
+    r.idempotency_key = m.config.job_idempotency_key;
+    r.status_report = std::move(*report);
+    return r;
+}
+
+}  // namespace
+
+TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
+                                                    const PrinterDeviceConfig& config) {
+    const bool reused = connection.port && connection.key == physical_key(config);
+    if (auto s = serial::ensure_connection(connection, config); !s)
+        return std::unexpected(s.error());
+    return SendResult{0, 1, reused};
+}
+
+PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
+                               const std::string& worker_key, TransportCounters& counters,
+                               durable::DurableStore& store) {
+    common::RuntimeEventSink& sink = *m.sink;
+    const auto& job_id = m.durable_job_id;
+
+    if (job_id) {
+        auto started = durable::mark_sending(store, *job_id);
+        if (!started || !*started) {
+            const std::string error =
+                started ? "durable print job was cancelled before sending" : started.error().text;
+            std::string state = "cancelled";
+            if (!started) {
+                // The row was not moved; report what it really is. A job we cannot start is
+                // ended "failed" so the operator sees it; if even that fails it stays queued.
+                state = durable::mark_terminal(store, *job_id, "queued", "failed", error)
+                            ? "failed"
+                            : "queued";
+            }
+            emit_durable_job_update(sink, job_id, state, error);
+            return common::fail(error);
+        }
+        emit_durable_job_update(sink, job_id, "sending", std::nullopt);
+    }
+
+    if (std::holds_alternative<StatusAction>(m.action)) return status_query(c, m, worker_key);
+
+    PrintOutcome outcome = [&]() -> PrintOutcome {
+        const auto now = Clock::now();
+        if (c.fail_fast_until && *c.fail_fast_until > now)
+            return common::fail(fmt::format("printer \"{}\" unreachable (failing fast for {}ms)",
+                                            printer_label(m.config),
+                                            whole_ms(*c.fail_fast_until - now)));
+        const auto start = now;
+        auto sent = send_action(c, m, counters);
+        if (!sent) {
+            c.fail_fast_until = Clock::now() + kBreaker;
+            return common::fail(sent.error().message);
+        }
+        c.fail_fast_until.reset();
+        const auto [delivery, confirmation] = delivery_mode(m);
+        PrintReceipt r;
+        r.printer_id = m.config.id;
+        r.physical_key = worker_key;
+        r.bytes = sent->bytes;
+        r.attempts = sent->attempts;
+        r.reused_connection = sent->reused;
+        r.queue_ms = whole_ms(start - m.queued_at);
+        r.send_ms = whole_ms(Clock::now() - start);
+        r.delivery_state = delivery;
+        r.confirmation_mode = confirmation;
+        r.idempotency_key = m.config.job_idempotency_key;
+        return r;
+    }();
+
+    if (!job_id) return outcome;
+    if (outcome) {
+        outcome->durable_job_id = *job_id;
+        outcome->durable_state = "accepted";
+        if (auto s = durable::mark_accepted(store, *job_id, *outcome); s) {
+            emit_durable_job_update(sink, job_id, "accepted", std::nullopt);
+            return outcome;
+        } else {
+            outcome = common::fail(
+                "DURABLE_RECEIPT_PERSISTENCE_UNCERTAIN: transport accepted but receipt update "
+                "failed: " +
+                s.error().text);
+        }
+    }
+    (void)durable::mark_terminal(store, *job_id, "sending", "uncertain", outcome.error().text);
+    emit_durable_job_update(sink, job_id, "uncertain", outcome.error().text);
+    return outcome;
+}
+
+}  // namespace printer

@@ -1,0 +1,36 @@
+#pragma once
+// What a printer worker does with one job: move its durable job to "sending", refuse work for
+// 5 s after the printer failed (fail-fast), send over TCP, serial or the spooler, build the
+// receipt and record the result. A job that failed after "sending" is left "uncertain", never
+// "failed": the printer may hold it, so only the operator decides to send it again. Runs on the
+// worker's thread only; the connections and the fail-fast deadline belong to it.
+
+#include "core/printer/counters.h"
+#include "core/printer/durable/store.h"
+#include "core/printer/serial/serial_transport.h"
+#include "core/printer/tcp_transport.h"
+#include "core/printer/transport_state.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace printer {
+
+inline constexpr std::chrono::milliseconds kBreaker{5000};
+
+struct WorkerConnections {
+    TcpPrinterConnection tcp;
+    serial::SerialPrinterConnection serial;
+    std::optional<std::chrono::steady_clock::time_point> fail_fast_until;
+};
+
+PrintOutcome deliver_print_job(WorkerConnections& connections, const PrintJobMessage& message,
+                               const std::string& worker_key, TransportCounters& counters,
+                               durable::DurableStore& store);
+
+// Opens or reuses the worker's serial port: 0 bytes, 1 attempt, reused when it was open.
+TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
+                                                    const PrinterDeviceConfig& config);
+
+}  // namespace printer

@@ -1,0 +1,101 @@
+#include "core/printer/durable/list.h"
+
+#include "core/printer/durable/rows.h"
+#include "core/printer/text.h"
+
+#include <fmt/format.h>
+#include <map>
+
+namespace printer::durable {
+
+json::OrderedJson DurableSummary::to_json() const {
+    json::OrderedJson j = json::OrderedJson::object();
+    j["queued"] = queued;
+    j["rendering"] = rendering;
+    j["sending"] = sending;
+    j["accepted"] = accepted;
+    j["uncertain"] = uncertain;
+    j["failed"] = failed;
+    j["cancelled"] = cancelled;
+    j["total"] = total;
+    j["startupMarkedUncertain"] = startup_marked_uncertain;
+    j["maxRecoveryJobs"] = kMaxRecoveryJobs;
+    j["maxListJobs"] = kMaxListJobs;
+    j["retentionMs"] = kRetentionMs;
+    return j;
+}
+
+common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
+                                                        std::optional<std::string_view> state,
+                                                        std::optional<std::uint64_t> limit) {
+    std::string filter = state ? trim_unicode(*state) : std::string();
+    static constexpr std::string_view kStates[] = {"queued",    "rendering", "sending",  "accepted",
+                                                   "uncertain", "failed",    "cancelled"};
+    if (!filter.empty() &&
+        std::find(std::begin(kStates), std::end(kStates), filter) == std::end(kStates))
+        return common::fail("invalid durable print state filter: " + filter);
+    const auto n = static_cast<std::int64_t>(
+        std::clamp<std::uint64_t>(limit.value_or(kDefaultListJobs), 1, kMaxListJobs));
+
+    auto locked = store.lock();
+    auto& db = locked.connection;
+    const std::string sql =
+        filter.empty() ? fmt::format(
+                             "SELECT {} FROM printer_delivery_jobs ORDER BY created_at_ms DESC, id "
+                             "DESC LIMIT ?1",
+                             detail::kRecordColumns)
+                       : fmt::format(
+                             "SELECT {} FROM printer_delivery_jobs WHERE state = ?1 ORDER BY "
+                             "created_at_ms DESC, id DESC LIMIT ?2",
+                             detail::kRecordColumns);
+    auto stmt = db.prepare(sql);
+    if (!stmt) return common::fail("prepare durable print job list", stmt.error());
+    if (filter.empty())
+        stmt->bind(1, n);
+    else
+        stmt->bind(1, filter).bind(2, n);
+    std::vector<DurableJobRecord> out;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row)
+            return common::fail(
+                out.empty() ? "query durable print jobs" : "decode durable print jobs",
+                row.error());
+        if (!*row) break;
+        auto record = detail::read_record(*stmt);
+        if (!record) return std::unexpected(record.error());
+        out.push_back(std::move(*record));
+    }
+    return out;
+}
+
+common::Result<DurableSummary> summarize(DurableStore& store) {
+    auto locked = store.lock();
+    auto stmt = locked.connection.prepare(
+        "SELECT state, COUNT(*) FROM printer_delivery_jobs GROUP BY state");
+    if (!stmt) return common::fail("prepare durable print summary", stmt.error());
+    std::map<std::string, std::uint64_t> counts;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return common::fail("query durable print summary", row.error());
+        if (!*row) break;
+        counts[stmt->text(0)] = static_cast<std::uint64_t>(stmt->int64(1));
+    }
+    DurableSummary s;
+    auto take = [&](const char* name) {
+        auto it = counts.find(name);
+        return it == counts.end() ? 0 : it->second;
+    };
+    s.queued = take("queued");
+    s.rendering = take("rendering");
+    s.sending = take("sending");
+    s.accepted = take("accepted");
+    s.uncertain = take("uncertain");
+    s.failed = take("failed");
+    s.cancelled = take("cancelled");
+    for (const auto& [_, c] : counts) s.total += c;
+    s.startup_marked_uncertain = static_cast<std::uint64_t>(store.startup_marked_uncertain());
+    return s;
+}
+
+}  // namespace printer::durable

@@ -1,0 +1,88 @@
+#include "core/printer/durable/recovery.h"
+
+#include "core/printer/durable/rows.h"
+#include "core/printer/events.h"
+
+#include <pthread.h>
+
+#include <fmt/format.h>
+#include <thread>
+
+namespace printer::durable {
+
+common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store) {
+    std::vector<DurableJob> jobs;
+    std::vector<std::pair<std::string, std::string>> undecodable;
+    {
+        auto locked = store.lock();
+        auto stmt = locked.connection.prepare(
+            "SELECT job_id, config_json, action_kind, action_json, payload FROM "
+            "printer_delivery_jobs WHERE state = ?1 ORDER BY created_at_ms ASC, id ASC LIMIT ?2");
+        if (!stmt) return common::fail("prepare durable recovery jobs", stmt.error());
+        stmt->bind(1, std::string_view("queued"))
+            .bind(2, static_cast<std::int64_t>(kMaxRecoveryJobs));
+        for (bool first = true;; first = false) {
+            auto row = stmt->step();
+            if (!row)
+                return common::fail(
+                    first ? "query durable recovery jobs" : "decode durable recovery rows",
+                    row.error());
+            if (!*row) break;
+            auto job = detail::decode_job(stmt->text(0), stmt->text(1), stmt->text(2),
+                                          stmt->text(3), stmt->blob(4));
+            if (job)
+                jobs.push_back(std::move(*job));
+            else
+                undecodable.emplace_back(stmt->text(0), job.error().text);
+        }
+    }
+    for (const auto& [job_id, error] : undecodable)
+        if (auto s = mark_terminal(store, job_id, "queued", "failed", error); !s)
+            return std::unexpected(s.error());
+    return jobs;
+}
+
+PrintOutcome dispatch_stored_job(PrinterTransportState& state, const SharedSink& sink,
+                                 DurableJob job) {
+    const std::string key = physical_key(job.config);
+    return dispatch_to_worker(state, sink, job.config, std::move(job.action), key, job.job_id);
+}
+
+void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState state,
+                          SharedSink sink) {
+    pthread_setname_np(pthread_self(),
+                       std::string("morvenkast-durable-recovery").substr(0, 15).c_str());
+    for (auto& job : jobs) {
+        const std::string job_id = job.job_id;
+        emit_durable_job_update(*sink, job_id, "queued", std::nullopt);
+        auto outcome = dispatch_stored_job(*state, sink, std::move(job));
+        if (!outcome)
+            sink->log("printer", "WARN",
+                      fmt::format("durable print recovery failed: job={} error={}", job_id,
+                                  outcome.error().text));
+    }
+}
+
+common::Result<std::size_t> start_recovery_worker(const SharedTransportState& state,
+                                                  SharedSink sink) {
+    auto jobs = load_recovery_jobs(state->store());
+    if (!jobs) return std::unexpected(jobs.error());
+    const std::size_t n = jobs->size();
+    if (n == 0) return 0;
+    try {
+        std::jthread(recovery_worker_main, std::move(*jobs), state, std::move(sink)).detach();
+    } catch (const std::system_error& e) {
+        return common::fail("failed to start durable print recovery", e.what());
+    }
+    return n;
+}
+
+PrintOutcome retry_and_dispatch(PrinterTransportState& state, const SharedSink& sink,
+                                std::string_view job_id) {
+    auto job = retry_job(state.store(), job_id);
+    if (!job) return std::unexpected(job.error());
+    emit_durable_job_update(*sink, job->job_id, "queued", std::nullopt);
+    return dispatch_stored_job(state, sink, std::move(*job));
+}
+
+}  // namespace printer::durable

@@ -1,0 +1,147 @@
+#include "core/printer/durable/store.h"
+
+#include "core/printer/json_fields.h"
+
+#include <openssl/rand.h>
+
+#include <fmt/format.h>
+#include <chrono>
+#include <limits>
+
+namespace printer::durable {
+
+const char* const kSchemaSql =
+    "CREATE TABLE IF NOT EXISTS printer_delivery_jobs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " job_id TEXT NOT NULL UNIQUE,"
+    " state TEXT NOT NULL CHECK(state IN ('queued','rendering','sending','accepted','uncertain',"
+    "'failed','cancelled')),"
+    " printer_id TEXT NOT NULL,"
+    " printer_name TEXT NOT NULL DEFAULT '',"
+    " physical_key TEXT NOT NULL,"
+    " protocol TEXT NOT NULL,"
+    " connection TEXT NOT NULL,"
+    " idempotency_key TEXT,"
+    " fingerprint TEXT NOT NULL,"
+    " config_json TEXT NOT NULL,"
+    " action_kind TEXT NOT NULL,"
+    " action_json TEXT NOT NULL,"
+    " payload BLOB NOT NULL,"
+    " payload_bytes INTEGER NOT NULL,"
+    " attempt_count INTEGER NOT NULL DEFAULT 0,"
+    " created_at_ms INTEGER NOT NULL,"
+    " updated_at_ms INTEGER NOT NULL,"
+    " accepted_at_ms INTEGER,"
+    " last_error TEXT,"
+    " receipt_json TEXT"
+    ");"
+    "CREATE INDEX IF NOT EXISTS idx_printer_delivery_state_created"
+    " ON printer_delivery_jobs(state, created_at_ms DESC);"
+    "CREATE INDEX IF NOT EXISTS idx_printer_delivery_idempotency"
+    " ON printer_delivery_jobs(physical_key, idempotency_key, created_at_ms DESC);";
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    const auto since = system_clock::now().time_since_epoch();
+    if (since.count() < 0) return 0;
+    const auto ms = duration_cast<milliseconds>(since).count();
+    return ms < 0 ? std::numeric_limits<std::int64_t>::max() : ms;
+}
+
+std::string new_job_id() {
+    std::uint8_t b[16];
+    if (RAND_bytes(b, sizeof b) != 1) {
+        // The system RNG failing is not expected; fall back to the clock-seeded C++ engine
+        // rather than refusing to print.
+        std::uint64_t seed =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (auto& x : b) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            x = static_cast<std::uint8_t>(seed >> 56);
+        }
+    }
+    b[6] = (b[6] & 0x0F) | 0x40;
+    b[8] = (b[8] & 0x3F) | 0x80;
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+        out += fmt::format("{:02x}", b[i]);
+    }
+    return out;
+}
+
+bool is_uuid(std::string_view t) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    auto all_hex = [&](std::string_view s) {
+        for (char c : s)
+            if (!hex(c)) return false;
+        return true;
+    };
+    if (t.size() >= 9 && (t.substr(0, 9) == "urn:uuid:" || t.substr(0, 9) == "URN:UUID:"))
+        t.remove_prefix(9);
+    if (t.size() == 38 && t.front() == '{' && t.back() == '}') t = t.substr(1, 36);
+    if (t.size() == 32) return all_hex(t);
+    if (t.size() != 36) return false;
+    for (std::size_t i = 0; i < 36; ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? t[i] != '-' : !hex(t[i])) return false;
+    }
+    return true;
+}
+
+common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::path& db_path) {
+    auto conn = sql::Connection::open(db_path.string());
+    if (!conn) return common::fail("open durable print database", conn.error());
+    if (auto s = conn->busy_timeout(kBusyTimeoutMs); !s)
+        return common::fail("set durable print busy timeout", s.error());
+    if (auto s = conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"); !s)
+        return common::fail("configure durable print database", s.error());
+    if (auto s = conn->exec(kSchemaSql); !s)
+        return common::fail("initialize durable print schema", s.error());
+
+    const std::int64_t now = now_ms();
+    std::int64_t marked = 0;
+    {
+        auto stmt = conn->prepare(
+            "UPDATE printer_delivery_jobs SET state = 'uncertain', updated_at_ms = ?1, last_error "
+            "= COALESCE(last_error, 'process stopped while delivery was in progress') WHERE state "
+            "IN ('rendering', 'sending')");
+        if (!stmt) return common::fail("recover interrupted durable print jobs", stmt.error());
+        if (auto s = stmt->bind(1, now).run(); !s)
+            return common::fail("recover interrupted durable print jobs", s.error());
+        marked = conn->changes();
+    }
+    {
+        auto stmt = conn->prepare(
+            "DELETE FROM printer_delivery_jobs WHERE updated_at_ms < ?1 AND state IN ('accepted', "
+            "'failed', 'cancelled')");
+        if (!stmt) return common::fail("prune durable print history", stmt.error());
+        if (auto s = stmt->bind(1, now - kRetentionMs).run(); !s)
+            return common::fail("prune durable print history", s.error());
+    }
+    return std::make_shared<DurableStore>(std::move(*conn), marked);
+}
+
+json::OrderedJson DurableJobRecord::to_json() const {
+    json::OrderedJson j = json::OrderedJson::object();
+    j["jobId"] = job_id;
+    j["state"] = state;
+    j["printerId"] = printer_id;
+    j["printerName"] = printer_name;
+    j["physicalKey"] = physical_key;
+    j["protocol"] = protocol;
+    j["connection"] = connection;
+    j["idempotencyKey"] = or_null(idempotency_key);
+    j["fingerprint"] = fingerprint;
+    j["actionKind"] = action_kind;
+    j["payloadBytes"] = payload_bytes;
+    j["attemptCount"] = attempt_count;
+    j["createdAtMs"] = created_at_ms;
+    j["updatedAtMs"] = updated_at_ms;
+    j["acceptedAtMs"] = or_null(accepted_at_ms);
+    j["lastError"] = or_null(last_error);
+    j["receipt"] = receipt ? receipt->to_json() : json::OrderedJson(nullptr);
+    return j;
+}
+
+}  // namespace printer::durable

@@ -1,0 +1,136 @@
+#pragma once
+// The durable print-job store: table printer_delivery_jobs in "client_data.db", reached over
+// the store's own SQLite connection (the operational database keeps its own). Every print job
+// is written here before it is sent and every step of its delivery is recorded, so a job cut
+// short by a crash is found again at the next start and a repeated submission under the same
+// idempotency key is answered from the stored receipt instead of printing twice.
+//
+// Owns: the table and its two indexes (created here with the same statements as the
+// operational schema), the job state machine and every operation that changes a row.
+// Threads: submitting threads, printer workers, the recovery thread, command handlers and
+// telemetry all call in; one mutex serialises every operation from its first statement to its
+// last, so lookup-then-insert and check-then-update are atomic within the process. SQLite's
+// file locks (5 s busy timeout) arbitrate with the operational connections.
+//
+// States: queued -> sending -> accepted | uncertain; queued -> failed | cancelled;
+// failed/uncertain/cancelled -> queued (operator retry); failed/uncertain/queued -> cancelled.
+// At open, rows left in rendering/sending become uncertain (never re-sent on their own) and
+// finished rows older than 30 days are pruned.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/printer/device_config.h"
+#include "core/printer/durable/sqlite.h"
+#include "core/printer/print_action.h"
+#include "core/printer/receipt.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace printer::durable {
+
+inline constexpr std::int64_t kRetentionMs = 2592000000;
+inline constexpr std::size_t kMaxStoredErrorChars = 2048;
+inline constexpr std::size_t kMaxRecoveryJobs = 512;
+inline constexpr std::size_t kDefaultListJobs = 50;
+inline constexpr std::size_t kMaxListJobs = 200;
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// The creation batch of the table and its indexes; the operational schema runs the same text.
+extern const char* const kSchemaSql;
+
+// Milliseconds since 1970 from the system clock; 0 before 1970.
+std::int64_t now_ms();
+
+// A random version 4 UUID, lower-case hyphenated.
+std::string new_job_id();
+// Accepts the hyphenated, simple (32 digits), braced and urn forms in any letter case.
+bool is_uuid(std::string_view text);
+
+class DurableStore {
+  public:
+    DurableStore(sql::Connection connection, std::int64_t startup_marked_uncertain)
+        : connection_(std::move(connection)), startup_marked_uncertain_(startup_marked_uncertain) {}
+
+    // Rows that the open moved from rendering/sending to uncertain; fixed for the process.
+    std::int64_t startup_marked_uncertain() const { return startup_marked_uncertain_; }
+
+    // The connection with the store's mutex held for the guard's lifetime.
+    struct Locked {
+        std::unique_lock<std::mutex> guard;
+        sql::Connection& connection;
+    };
+    Locked lock() { return {std::unique_lock(mutex_), connection_}; }
+
+  private:
+    std::mutex mutex_;  // guards connection_
+    sql::Connection connection_;
+    const std::int64_t startup_marked_uncertain_;
+};
+
+// One row as reported to the operator (never the payload or the stored config/action).
+struct DurableJobRecord {
+    std::string job_id;
+    std::string state;
+    std::string printer_id;
+    std::string printer_name;
+    std::string physical_key;
+    std::string protocol;
+    std::string connection;
+    std::optional<std::string> idempotency_key;
+    std::string fingerprint;
+    std::string action_kind;
+    std::uint64_t payload_bytes = 0;
+    std::uint64_t attempt_count = 0;
+    std::int64_t created_at_ms = 0;
+    std::int64_t updated_at_ms = 0;
+    std::optional<std::int64_t> accepted_at_ms;
+    std::optional<std::string> last_error;
+    std::optional<PrintReceipt> receipt;
+
+    json::OrderedJson to_json() const;
+};
+
+// A stored job loaded for delivery.
+struct DurableJob {
+    std::string job_id;
+    PrinterDeviceConfig config;
+    PrintAction action;
+};
+
+// A new job id, or the receipt of an earlier accepted job with the same key and payload.
+struct RegisterOutcome {
+    std::variant<std::string, PrintReceipt> value;
+    bool is_new() const { return std::holds_alternative<std::string>(value); }
+    const std::string& job_id() const { return std::get<std::string>(value); }
+    const PrintReceipt& receipt() const { return std::get<PrintReceipt>(value); }
+};
+
+common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::path& db_path);
+
+common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterDeviceConfig& config,
+                                             std::string_view physical_key,
+                                             std::uint64_t fingerprint, const PrintAction& action);
+
+// true: the job is now "sending"; false: it had been cancelled (do not send).
+common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id);
+common::Status mark_accepted(DurableStore& store, std::string_view job_id,
+                             const PrintReceipt& receipt);
+common::Status mark_terminal(DurableStore& store, std::string_view job_id, std::string_view source,
+                             std::string_view target, std::string_view error);
+common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_view job_id);
+common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_id);
+
+// Rebuilds a stored action from its kind, metadata JSON and payload.
+common::Result<PrintAction> decode_action(std::string_view kind, std::string_view action_json,
+                                          std::span<const std::uint8_t> payload);
+
+// The current state of one job (for callers that must report the true state).
+common::Result<std::string> job_state(DurableStore& store, std::string_view job_id);
+
+}  // namespace printer::durable

@@ -1,0 +1,364 @@
+#include "core/printer/durable/rows.h"
+#include "core/printer/durable/store.h"
+#include "core/printer/text.h"
+
+#include <fmt/format.h>
+#include <array>
+
+namespace printer::durable {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kStates = {
+    "queued", "rendering", "sending", "accepted", "uncertain", "failed", "cancelled"};
+
+bool is_state(std::string_view s) {
+    for (auto st : kStates)
+        if (st == s) return true;
+    return false;
+}
+
+struct EncodedAction {
+    std::string kind;
+    std::string json;
+    std::span<const std::uint8_t> payload;
+};
+
+common::Result<EncodedAction> encode_action(const PrintAction& action) {
+    if (auto* r = std::get_if<RawAction>(&action)) return EncodedAction{"raw", "{}", r->data};
+    if (auto* b = std::get_if<DriverBitmapAction>(&action))
+        return EncodedAction{"driver-bitmap",
+                             bitmap_metadata_to_json(b->width_dots, b->height_dots).dump(),
+                             b->rows};
+    if (auto* p = std::get_if<DriverPageAction>(&action))
+        return EncodedAction{"driver-page", page_metadata_to_json(p->page).dump(), p->rows};
+    if (std::holds_alternative<ProbeAction>(action))
+        return common::fail("probe jobs are not persisted");
+    return common::fail("status jobs are not persisted");
+}
+
+// Reads the state of one job; nullopt when there is no row.
+common::Result<std::optional<std::string>> read_state(sql::Connection& db, std::string_view job_id,
+                                                      std::string_view ctx) {
+    auto stmt = db.prepare_cached("SELECT state FROM printer_delivery_jobs WHERE job_id = ?1");
+    if (!stmt) return common::fail(ctx, stmt.error());
+    stmt->bind(1, job_id);
+    auto row = stmt->step();
+    if (!row) return common::fail(ctx, row.error());
+    if (!*row) return std::optional<std::string>{};
+    return std::optional<std::string>{stmt->text(0)};
+}
+
+common::Result<DurableJob> load_job(sql::Connection& db, std::string_view job_id) {
+    auto stmt = db.prepare(
+        "SELECT config_json, action_kind, action_json, payload FROM printer_delivery_jobs WHERE "
+        "job_id = ?1");
+    if (!stmt) return common::fail("load durable print job", stmt.error());
+    stmt->bind(1, job_id);
+    auto row = stmt->step();
+    if (!row) return common::fail("load durable print job", row.error());
+    if (!*row)
+        return common::fail("load durable print job", "no row for job " + std::string(job_id));
+    return detail::decode_job(std::string(job_id), stmt->text(0), stmt->text(1), stmt->text(2),
+                              stmt->blob(3));
+}
+
+}  // namespace
+
+namespace detail {
+
+common::Result<DurableJobRecord> read_record(const sql::Statement& row) {
+    DurableJobRecord r;
+    r.job_id = row.text(0);
+    r.state = row.text(1);
+    r.printer_id = row.text(2);
+    r.printer_name = row.text(3);
+    r.physical_key = row.text(4);
+    r.protocol = row.text(5);
+    r.connection = row.text(6);
+    r.idempotency_key = row.opt_text(7);
+    r.fingerprint = row.text(8);
+    r.action_kind = row.text(9);
+    r.payload_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, row.int64(10)));
+    r.attempt_count = static_cast<std::uint64_t>(std::max<std::int64_t>(0, row.int64(11)));
+    r.created_at_ms = row.int64(12);
+    r.updated_at_ms = row.int64(13);
+    if (!row.is_null(14)) r.accepted_at_ms = row.int64(14);
+    r.last_error = row.opt_text(15);
+    if (auto receipt = row.opt_text(16)) {
+        auto decoded = PrintReceipt::deserialize(*receipt);
+        if (!decoded)
+            return common::fail("decode durable receipt for " + r.job_id, decoded.error());
+        r.receipt = std::move(*decoded);
+    }
+    return r;
+}
+
+common::Result<DurableJob> decode_job(std::string job_id, const std::string& config_json,
+                                      std::string_view kind, std::string_view action_json,
+                                      std::span<const std::uint8_t> payload) {
+    auto value = json::parse(config_json);
+    if (!value) return common::fail("decode durable printer config", value.error());
+    auto config = parse_device_config_value(*value);
+    if (!config) return common::fail("decode durable printer config", config.error());
+    auto action = decode_action(kind, action_json, payload);
+    if (!action) return std::unexpected(action.error());
+    return DurableJob{std::move(job_id), std::move(*config), std::move(*action)};
+}
+
+}  // namespace detail
+
+common::Result<PrintAction> decode_action(std::string_view kind, std::string_view action_json,
+                                          std::span<const std::uint8_t> payload) {
+    Bytes bytes(payload.begin(), payload.end());
+    if (kind == "raw") return RawAction{std::move(bytes)};
+    if (kind == "driver-page") {
+        auto value = json::parse(action_json);
+        if (!value) return common::fail("decode driver page metadata", value.error());
+        auto page = page_metadata_from_json(*value);
+        if (!page) return common::fail("decode driver page metadata", page.error());
+        return DriverPageAction{std::move(*page), std::move(bytes)};
+    }
+    if (kind == "driver-bitmap") {
+        auto value = json::parse(action_json);
+        if (!value) return common::fail("decode driver bitmap metadata", value.error());
+        auto dims = bitmap_metadata_from_json(*value);
+        if (!dims) return common::fail("decode driver bitmap metadata", dims.error());
+        return DriverBitmapAction{dims->first, dims->second, std::move(bytes)};
+    }
+    return common::fail("unsupported durable action kind: " + std::string(kind));
+}
+
+common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterDeviceConfig& config,
+                                             std::string_view physical_key,
+                                             std::uint64_t fingerprint, const PrintAction& action) {
+    const std::string fp = hex_upper(fingerprint, 16);
+    auto locked = store.lock();
+    auto& db = locked.connection;
+
+    if (config.job_idempotency_key) {
+        // The newest row is the one registered last, whatever the wall clock said then.
+        auto stmt = db.prepare_cached(
+            "SELECT job_id, fingerprint, state, receipt_json, last_error FROM "
+            "printer_delivery_jobs WHERE physical_key = ?1 AND idempotency_key = ?2 ORDER BY id "
+            "DESC LIMIT 1");
+        if (!stmt) return common::fail("query durable idempotency record", stmt.error());
+        stmt->bind(1, physical_key).bind(2, *config.job_idempotency_key);
+        auto row = stmt->step();
+        if (!row) return common::fail("query durable idempotency record", row.error());
+        if (*row) {
+            const std::string job_id = stmt->text(0);
+            const std::string state = stmt->text(2);
+            if (stmt->text(1) != fp)
+                return common::fail(fmt::format(
+                    "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload ({})",
+                    job_id));
+            if (state == "queued" || state == "rendering" || state == "sending")
+                return common::fail(
+                    fmt::format("DURABLE_JOB_IN_PROGRESS: existing job {} is {}", job_id, state));
+            if (state == "failed" || state == "uncertain")
+                return common::fail(fmt::format("DURABLE_RETRY_REQUIRED: existing job {} is {}: {}",
+                                                job_id, state,
+                                                stmt->opt_text(4).value_or("no error details")));
+            if (state == "accepted") {
+                auto receipt_json = stmt->opt_text(3);
+                if (!receipt_json)
+                    return common::fail("accepted durable job is missing its receipt");
+                auto receipt = PrintReceipt::deserialize(*receipt_json);
+                if (!receipt) return common::fail("decode durable print receipt", receipt.error());
+                receipt->durable_job_id = job_id;
+                receipt->durable_state = "accepted";
+                receipt->deduplicated = true;
+                return RegisterOutcome{std::move(*receipt)};
+            }
+            if (state != "cancelled")
+                return common::fail("invalid durable job state in database: " + state);
+        }
+    }
+
+    const std::string job_id = new_job_id();
+    auto encoded = encode_action(action);
+    if (!encoded) return std::unexpected(encoded.error());
+    const std::string config_json = device_config_to_json(config).dump();
+    const std::int64_t now = now_ms();
+    auto stmt = db.prepare_cached(
+        "INSERT INTO printer_delivery_jobs ( job_id, state, printer_id, printer_name, "
+        "physical_key, protocol, connection, idempotency_key, fingerprint, config_json, "
+        "action_kind, action_json, payload, payload_bytes, attempt_count, created_at_ms, "
+        "updated_at_ms ) VALUES (?1, 'queued', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "?13, 0, ?14, ?14)");
+    if (!stmt) return common::fail("insert durable print job", stmt.error());
+    stmt->bind(1, job_id)
+        .bind(2, config.id)
+        .bind(3, config.name)
+        .bind(4, physical_key)
+        .bind(5, config.protocol)
+        .bind(6, config.connection)
+        .bind_opt(7, config.job_idempotency_key)
+        .bind(8, fp)
+        .bind(9, config_json)
+        .bind(10, encoded->kind)
+        .bind(11, encoded->json)
+        .bind_blob(12, encoded->payload)
+        .bind(13, static_cast<std::int64_t>(encoded->payload.size()))
+        .bind(14, now);
+    if (auto s = stmt->run(); !s) return common::fail("insert durable print job", s.error());
+    return RegisterOutcome{job_id};
+}
+
+common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id) {
+    auto locked = store.lock();
+    auto& db = locked.connection;
+    auto stmt = db.prepare_cached(
+        "UPDATE printer_delivery_jobs SET state = 'sending', updated_at_ms = ?1, attempt_count = "
+        "attempt_count + 1 WHERE job_id = ?2 AND state = 'queued'");
+    if (!stmt) return common::fail("mark durable print job sending", stmt.error());
+    if (auto s = stmt->bind(1, now_ms()).bind(2, job_id).run(); !s)
+        return common::fail("mark durable print job sending", s.error());
+    if (db.changes() == 1) return true;
+    auto state = read_state(db, job_id, "query durable print start state");
+    if (!state) return std::unexpected(state.error());
+    if (!*state) return common::fail("durable print job not found: " + std::string(job_id));
+    if (**state == "cancelled") return false;
+    return common::fail(
+        fmt::format("durable print job {} cannot start from state {}", job_id, **state));
+}
+
+common::Status mark_accepted(DurableStore& store, std::string_view job_id,
+                             const PrintReceipt& receipt) {
+    const std::string receipt_json = receipt.serialize();
+    auto locked = store.lock();
+    auto& db = locked.connection;
+    auto stmt = db.prepare_cached(
+        "UPDATE printer_delivery_jobs SET state = 'accepted', updated_at_ms = ?1, accepted_at_ms "
+        "= ?1, last_error = NULL, receipt_json = ?2 WHERE job_id = ?3 AND state = 'sending'");
+    if (!stmt) return common::fail("mark durable print job accepted", stmt.error());
+    if (auto s = stmt->bind(1, now_ms()).bind(2, receipt_json).bind(3, job_id).run(); !s)
+        return common::fail("mark durable print job accepted", s.error());
+    if (db.changes() != 1)
+        return common::fail(fmt::format(
+            "durable print job {} did not transition from sending to accepted", job_id));
+    return common::ok();
+}
+
+common::Status mark_terminal(DurableStore& store, std::string_view job_id, std::string_view source,
+                             std::string_view target, std::string_view error) {
+    if (!is_state(target))
+        return common::fail("invalid durable terminal state: " + std::string(target));
+    if (!is_state(source))
+        return common::fail("invalid durable source state: " + std::string(source));
+    const std::string cut = utf8_prefix(error, kMaxStoredErrorChars);
+    auto locked = store.lock();
+    auto& db = locked.connection;
+    auto stmt = db.prepare_cached(
+        "UPDATE printer_delivery_jobs SET state = ?1, updated_at_ms = ?2, last_error = ?3 WHERE "
+        "job_id = ?4 AND state IN (?5)");
+    if (!stmt) return common::fail("mark durable print job failed", stmt.error());
+    if (auto s = stmt->bind(1, target)
+                     .bind(2, now_ms())
+                     .bind(3, cut)
+                     .bind(4, job_id)
+                     .bind(5, source)
+                     .run();
+        !s)
+        return common::fail("mark durable print job failed", s.error());
+    if (db.changes() != 1)
+        return common::fail(fmt::format("durable print job {} did not transition from {} to {}",
+                                        job_id, source, target));
+    return common::ok();
+}
+
+common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_view job_id) {
+    if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
+    auto locked = store.lock();
+    auto& db = locked.connection;
+    auto stmt = db.prepare(
+        "UPDATE printer_delivery_jobs SET state = 'cancelled', updated_at_ms = ?1, last_error = "
+        "'cancelled by operator' WHERE job_id = ?2 AND state IN ('queued', 'failed', "
+        "'uncertain')");
+    if (!stmt) return common::fail("cancel durable print job", stmt.error());
+    if (auto s = stmt->bind(1, now_ms()).bind(2, job_id).run(); !s)
+        return common::fail("cancel durable print job", s.error());
+    if (db.changes() == 1) {
+        auto read = db.prepare(fmt::format("SELECT {} FROM printer_delivery_jobs WHERE job_id = ?1",
+                                           detail::kRecordColumns));
+        if (!read) return common::fail("load durable print record", read.error());
+        read->bind(1, job_id);
+        auto row = read->step();
+        if (!row) return common::fail("load durable print record", row.error());
+        if (!*row) return common::fail("load durable print record", "row vanished");
+        return detail::read_record(*read);
+    }
+    auto state = read_state(db, job_id, "query durable cancellation state");
+    if (!state) return std::unexpected(state.error());
+    if (!*state) return common::fail("durable print job not found: " + std::string(job_id));
+    return common::fail(
+        fmt::format("durable print job {} cannot be cancelled from state {}", job_id, **state));
+}
+
+common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_id) {
+    if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
+    auto locked = store.lock();
+    auto& db = locked.connection;
+    if (auto s = db.exec("BEGIN DEFERRED"); !s)
+        return common::fail("begin durable retry", s.error());
+
+    auto attempt = [&]() -> common::Result<DurableJob> {
+        auto stmt = db.prepare(
+            "SELECT state, id, physical_key, idempotency_key FROM printer_delivery_jobs WHERE "
+            "job_id = ?1");
+        if (!stmt) return common::fail("query durable retry state", stmt.error());
+        stmt->bind(1, job_id);
+        auto row = stmt->step();
+        if (!row) return common::fail("query durable retry state", row.error());
+        if (!*row) return common::fail("durable print job not found: " + std::string(job_id));
+        const std::string state = stmt->text(0);
+        if (state != "failed" && state != "uncertain" && state != "cancelled")
+            return common::fail(
+                fmt::format("durable print job {} cannot be retried from state {}", job_id, state));
+        if (auto key = stmt->opt_text(3)) {
+            // A later job under the same key may already have printed this label; sending the
+            // older one again would print it twice.
+            auto newer = db.prepare(
+                "SELECT job_id FROM printer_delivery_jobs WHERE physical_key = ?1 AND "
+                "idempotency_key = ?2 AND id > ?3 ORDER BY id DESC LIMIT 1");
+            if (!newer) return common::fail("query durable retry state", newer.error());
+            newer->bind(1, stmt->text(2)).bind(2, *key).bind(3, stmt->int64(1));
+            auto found = newer->step();
+            if (!found) return common::fail("query durable retry state", found.error());
+            if (*found)
+                return common::fail(
+                    fmt::format("durable print job {} cannot be retried: newer job {} holds its "
+                                "idempotency key",
+                                job_id, newer->text(0)));
+        }
+        auto update = db.prepare(
+            "UPDATE printer_delivery_jobs SET state = 'queued', updated_at_ms = ?1, "
+            "accepted_at_ms = NULL, last_error = NULL, receipt_json = NULL WHERE job_id = ?2");
+        if (!update) return common::fail("queue durable retry", update.error());
+        if (auto s = update->bind(1, now_ms()).bind(2, job_id).run(); !s)
+            return common::fail("queue durable retry", s.error());
+        return load_job(db, job_id);
+    };
+
+    auto job = attempt();
+    if (job) {
+        if (auto s = db.exec("COMMIT"); !s) {
+            if (db.in_transaction()) (void)db.exec("ROLLBACK");
+            return common::fail("commit durable retry", s.error());
+        }
+        return job;
+    }
+    if (db.in_transaction()) (void)db.exec("ROLLBACK");
+    return job;
+}
+
+common::Result<std::string> job_state(DurableStore& store, std::string_view job_id) {
+    auto locked = store.lock();
+    auto state = read_state(locked.connection, job_id, "query durable job state");
+    if (!state) return std::unexpected(state.error());
+    if (!*state) return common::fail("durable print job not found: " + std::string(job_id));
+    return **state;
+}
+
+}  // namespace printer::durable

@@ -1,0 +1,34 @@
+#pragma once
+// What printer delivery tells its host while it works: the events
+// "printer-durable-job-update" and "printer-status-update", and the log lines of target
+// "printer". A failing sink never fails a job.
+
+#include "core/common/event_sink.h"
+#include "core/printer/device_config.h"
+#include "core/printer/receipt.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace printer {
+
+// Nothing when the job has no durable id. Payload: jobId, state, error (or null), updatedAtMs.
+void emit_durable_job_update(common::RuntimeEventSink& sink,
+                             const std::optional<std::string>& job_id, std::string_view state,
+                             const std::optional<std::string>& error);
+
+// status "connected" or "error"; with a receipt also deliveryState, confirmationMode,
+// idempotencyKey and deduplicated.
+void emit_status_update(common::RuntimeEventSink& sink, std::string_view printer_id,
+                        std::string_view status, const PrintReceipt* receipt);
+
+// For every outcome of a raw, bitmap or page job: the status update and an INFO or WARN line.
+void log_delivery_result(common::RuntimeEventSink& sink, std::string_view printer_id,
+                         std::string_view physical_key, const PrintOutcome& outcome);
+
+// When a repeat is answered from an earlier job.
+void log_duplicate_suppressed(common::RuntimeEventSink& sink, const PrinterDeviceConfig& config,
+                              std::string_view physical_key, const PrintReceipt& receipt);
+
+}  // namespace printer

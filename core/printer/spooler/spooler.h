@@ -1,0 +1,48 @@
+#pragma once
+// Printers reached through the print spooler ("windows_driver" connection): raw documents of
+// printer-language bytes, label bitmaps drawn one device pixel per dot, page bitmaps scaled
+// onto a sheet with margins (the pallet sheet), a probe that opens and closes the printer, and
+// the queue status and driver resolution for status queries. Every failure names the spooler
+// call as its context ("Windows spooler WritePrinter: <cause>") and is never a time-out.
+// No state persists between calls; printing runs on the printer's worker thread.
+
+#include "core/printer/device_config.h"
+#include "core/printer/print_action.h"
+#include "core/printer/transport_error.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace printer::spooler {
+
+inline constexpr const char* kRawDocumentName = "Morvenkast RAW label";
+inline constexpr const char* kBitmapDocumentName = "Morvenkast bitmap label";
+
+struct PagePlacement {
+    std::int32_t x = 0, y = 0;
+    std::uint32_t width = 1, height = 1;
+    friend bool operator==(const PagePlacement&, const PagePlacement&) = default;
+};
+
+// `driverName` when present and not empty, else the default printer.
+TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& config);
+TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data);
+// Without page metadata a driver bitmap at (0, 0) in its own size; with it a driver page.
+TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std::uint32_t width,
+                                         std::uint32_t height, const Bytes& rows,
+                                         const std::optional<PageMetadata>& page);
+common::Result<PagePlacement> place_page(std::uint32_t bitmap_width, std::uint32_t bitmap_height,
+                                         std::int32_t printable_width,
+                                         std::int32_t printable_height, std::int32_t dpi_x,
+                                         std::int32_t dpi_y, const PageMetadata& page);
+TransportResult<SendResult> probe(const PrinterDeviceConfig& config);
+// The printer name and its queue's PRINTER_STATUS word.
+TransportResult<std::pair<std::string, std::uint32_t>> query_queue_status(
+    const PrinterDeviceConfig& config);
+// Horizontal and vertical dots per inch.
+TransportResult<std::pair<std::int32_t, std::int32_t>> query_driver_dpi(
+    const PrinterDeviceConfig& config);
+
+}  // namespace printer::spooler

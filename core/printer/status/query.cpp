@@ -1,0 +1,391 @@
+#include "core/printer/status/query.h"
+
+#include "core/printer/serial/serial_transport.h"
+#include "core/printer/spooler/spooler.h"
+#include "core/printer/tcp_transport.h"
+
+#include <fmt/format.h>
+#include <chrono>
+
+namespace printer::status {
+
+namespace io = platform::io;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::optional<Bytes> status_command(std::string_view protocol) {
+    if (protocol == "zpl" || protocol == "image") return Bytes{'~', 'H', 'S', '\r', '\n'};
+    if (protocol == "tspl") return Bytes{0x1B, '!', '?'};
+    return std::nullopt;
+}
+
+StatusInterpretation no_command(const PrinterDeviceConfig& config) {
+    return {{fmt::format("{} transport is reachable; {} has no generic status command",
+                         config.connection, config.protocol)},
+            {},
+            "reachable",
+            true,
+            false};
+}
+
+bool collection_complete(std::string_view protocol, const Bytes& got) {
+    if (protocol == "tspl") return !got.empty();
+    return split_host_status_frames(
+               std::string_view(reinterpret_cast<const char*>(got.data()), got.size()))
+        .has_value();
+}
+
+// The exchange over any channel with write(bytes) and read(buffer, remaining time-out); read
+// answers the bytes read, 0 when the collection is over (end of stream, time-out), or the
+// error that ends the query.
+template <class Write, class Read>
+TransportResult<StatusInterpretation> exchange(const PrinterDeviceConfig& config, Write&& write,
+                                               Read&& read) {
+    auto command = status_command(config.protocol);
+    if (!command) return no_command(config);
+    if (auto s = write(*command); !s)
+        return std::unexpected(transport_error("printer status command write", s.error()));
+    const auto deadline = Clock::now() + kStatusReadTimeout;
+    Bytes got;
+    std::uint8_t chunk[512];
+    while (got.size() < kMaxStatusResponse) {
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        if (remaining.count() < 1) remaining = std::chrono::milliseconds(1);
+        const std::size_t want =
+            std::min<std::size_t>(sizeof chunk, kMaxStatusResponse - got.size());
+        auto n = read(std::span<std::uint8_t>(chunk, want), remaining);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
+        got.insert(got.end(), chunk, chunk + *n);
+        if (collection_complete(config.protocol, got)) break;
+    }
+    return interpret_response(config.protocol, std::move(got));
+}
+
+// Maps one read to the exchange's convention.
+TransportResult<std::size_t> read_outcome(const io::IoResult<std::size_t>& n) {
+    if (n) return *n;
+    if (n.error().timed_out()) return 0;
+    return std::unexpected(transport_error("printer status response read", n.error()));
+}
+
+}  // namespace
+
+TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& config,
+                                                   platform::net::TcpSocket& socket) {
+    return exchange(
+        config, [&](const Bytes& cmd) { return socket.send_all(cmd); },
+        [&](std::span<std::uint8_t> buf,
+            std::chrono::milliseconds remaining) -> TransportResult<std::size_t> {
+            if (auto s = socket.set_read_timeout(remaining); !s)
+                return std::unexpected(
+                    transport_error("printer status remaining read timeout", s.error()));
+            return read_outcome(socket.receive(buf));
+        });
+}
+
+TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,
+                                                      platform::serial::SerialPort& port) {
+    return exchange(
+        config,
+        [&](const Bytes& cmd) -> io::IoResult<void> {
+            if (auto s = port.write_all(cmd); !s) return s;
+            return port.flush();
+        },
+        [&](std::span<std::uint8_t> buf,
+            std::chrono::milliseconds remaining) -> TransportResult<std::size_t> {
+            port.set_timeout(remaining);
+            return read_outcome(port.read(buf));
+        });
+}
+
+std::optional<std::array<std::string, 3>> split_host_status_frames(std::string_view text) {
+    // Valid UTF-8 only: a replacement character would mean the bytes were not text.
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t len = b < 0x80             ? 1
+                          : (b & 0xE0) == 0xC0 ? 2
+                          : (b & 0xF0) == 0xE0 ? 3
+                          : (b & 0xF8) == 0xF0 ? 4
+                                               : 0;
+        if (len == 0 || i + len > text.size()) return std::nullopt;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+        i += len;
+    }
+    auto is_space = [](char c) {
+        return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+    };
+    std::array<std::string, 3> frames;
+    std::size_t pos = 0;
+    for (int f = 0; f < 3; ++f) {
+        while (pos < text.size() && is_space(text[pos])) ++pos;
+        if (pos >= text.size() || text[pos] != '\x02') return std::nullopt;
+        const std::size_t end = text.find('\x03', pos + 1);
+        if (end == std::string_view::npos) return std::nullopt;
+        std::string_view content = text.substr(pos + 1, end - pos - 1);
+        if (content.empty() || content.find('\x02') != std::string_view::npos) return std::nullopt;
+        frames[f] = std::string(content);
+        pos = end + 1;
+    }
+    while (pos < text.size() && is_space(text[pos])) ++pos;
+    if (pos != text.size()) return std::nullopt;
+    return frames;
+}
+
+namespace {
+
+std::vector<std::string> split_commas(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = s.find(',', start);
+        out.push_back(
+            s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) return out;
+        start = comma + 1;
+    }
+}
+
+bool digits(const std::string& f) {
+    if (f.empty() || f.size() > 10) return false;
+    for (char c : f)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool nonzero(const std::string& f) {
+    return f.find_first_not_of('0') != std::string::npos;
+}
+
+StatusInterpretation unknown(Bytes received, std::string detail) {
+    return {{std::move(detail)}, std::move(received), "unknown", true, false};
+}
+
+StatusInterpretation interpret_host_status(const std::array<std::string, 3>& frames,
+                                           Bytes received) {
+    const auto a = split_commas(frames[0]);
+    const auto b = split_commas(frames[1]);
+    const auto c = split_commas(frames[2]);
+    bool valid = a.size() == 12 && b.size() == 11 && c.size() == 2;
+    if (valid) {
+        for (const auto& f : a) valid = valid && digits(f);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            valid = valid && (digits(b[i]) ||
+                              (i == 5 && b[i].size() == 1 && b[i][0] >= 'A' && b[i][0] <= 'Z'));
+        for (const auto& f : c) valid = valid && digits(f);
+    }
+    auto flag = [](const std::string& f) { return f == "0" || f == "1"; };
+    if (valid) {
+        for (int i : {1, 2, 5, 6, 7, 9, 10, 11}) valid = valid && flag(a[i]);
+        for (int i : {2, 3, 4, 7, 9}) valid = valid && flag(b[i]);
+        valid = valid && flag(c[1]);
+    }
+    if (!valid) return unknown(std::move(received), "invalid ZPL host-status fields");
+
+    auto set = [](const std::string& f) { return f == "1"; };
+    StatusInterpretation out;
+    out.received = std::move(received);
+    const std::pair<bool, const char*> flags[] = {
+        {set(a[1]), "paper out"},
+        {set(a[2]), "paused"},
+        {set(a[5]), "receive buffer full"},
+        {set(a[6]), "communications diagnostic mode"},
+        {set(a[7]), "partial format in progress"},
+        {set(a[9]), "corrupt RAM"},
+        {set(a[10]), "under temperature"},
+        {set(a[11]), "over temperature"},
+        {set(b[2]), "head open"},
+        {set(b[3]), "ribbon out"},
+        {set(b[7]), "label waiting to be removed"},
+    };
+    for (const auto& [on, text] : flags)
+        if (on) out.details.emplace_back(text);
+    if (set(b[2]))
+        out.status = "head-open";
+    else if (set(a[1]))
+        out.status = "paper-out";
+    else if (set(b[3]))
+        out.status = "ribbon-out";
+    else if (set(a[2]))
+        out.status = "paused";
+    else if (set(a[6]) || set(a[9]) || set(a[10]) || set(a[11]))
+        out.status = "error";
+    else if (set(a[5]))
+        out.status = "buffer-full";
+    else if (set(a[7]) || set(b[7]))
+        out.status = "busy";
+    else if (nonzero(a[4]) || nonzero(b[8]))
+        out.status = "printing";
+    else
+        out.status = "ready";
+    if (out.details.empty())
+        out.details.push_back("complete ZPL host-status response reports " + out.status);
+    out.reachable = true;
+    out.supports_bidirectional_status = true;
+    return out;
+}
+
+StatusInterpretation interpret_tspl(Bytes received) {
+    StatusInterpretation out;
+    const std::uint8_t byte = received.front();
+    out.received = std::move(received);
+    out.status = "ready";
+    static constexpr std::pair<const char*, const char*> kBits[] = {
+        {"head open", "head-open"},      {"paper jam", "paper-jam"}, {"paper out", "paper-out"},
+        {"ribbon out", "ribbon-out"},    {"paused", "paused"},       {"printing", "printing"},
+        {"other printer error", "error"}};
+    for (int bit = 0; bit < 7; ++bit) {
+        if (!(byte & (1u << bit))) continue;
+        out.details.emplace_back(kBits[bit].first);
+        const std::string state = kBits[bit].second;
+        if (state != "printing" || out.status == "ready") out.status = state;
+    }
+    if (out.details.empty()) out.details.emplace_back("TSC real-time status reports ready");
+    out.reachable = true;
+    out.supports_bidirectional_status = true;
+    return out;
+}
+
+}  // namespace
+
+StatusInterpretation classify_text_response(Bytes received) {
+    std::string text;
+    for (std::size_t i = 0; i < received.size();) {
+        // Decode leniently: only ASCII letters matter for the keywords.
+        const auto b = received[i];
+        text.push_back(b < 0x80 ? static_cast<char>(b) : '?');
+        ++i;
+    }
+    text = ascii_upper(text);
+    static constexpr std::pair<const char*, const char*> kKeywords[] = {
+        {"HEAD OPEN", "head-open"},   {"PAPER JAM", "paper-jam"}, {"PAPER OUT", "paper-out"},
+        {"RIBBON OUT", "ribbon-out"}, {"PAUSED", "paused"},       {"ERROR", "error"}};
+    for (const auto& [keyword, status] : kKeywords) {
+        if (text.find(keyword) == std::string::npos) continue;
+        std::string readable = status;
+        for (auto& ch : readable)
+            if (ch == '-') ch = ' ';
+        return {{"printer response contains " + readable}, std::move(received), status, true, true};
+    }
+    return unknown(std::move(received), "unrecognized status response; readiness is unknown");
+}
+
+StatusInterpretation interpret_response(std::string_view protocol, Bytes received) {
+    if (received.empty())
+        return unknown({}, "status command sent; readiness is unknown because no response arrived");
+    if (protocol == "tspl") return interpret_tspl(std::move(received));
+    if (protocol == "zpl" || protocol == "image") {
+        const std::string_view text(reinterpret_cast<const char*>(received.data()),
+                                    received.size());
+        if (auto frames = split_host_status_frames(text))
+            return interpret_host_status(*frames, std::move(received));
+        for (auto b : received)
+            if (b == 0x02 || b == 0x03)
+                return unknown(std::move(received),
+                               "incomplete or malformed ZPL host-status frames");
+    }
+    return classify_text_response(std::move(received));
+}
+
+StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view printer_name) {
+    static constexpr struct {
+        std::uint32_t flag;
+        const char* detail;
+        const char* status;
+    } kFlags[] = {{0x80, "offline", "offline"},
+                  {0x400000, "door open", "head-open"},
+                  {0x8, "paper jam", "paper-jam"},
+                  {0x10, "paper out", "paper-out"},
+                  {0x1, "paused", "paused"},
+                  {0x2, "spooler error", "error"},
+                  {0x100000, "user intervention required", "error"},
+                  {0x400, "printing", "printing"},
+                  {0x200, "busy", "printing"}};
+    StatusInterpretation out;
+    for (const auto& f : kFlags) {
+        if (!(word & f.flag)) continue;
+        out.details.emplace_back(f.detail);
+        if (out.status.empty()) out.status = f.status;
+    }
+    if (out.status.empty()) {
+        out.status = "ready";
+        out.details.push_back(fmt::format("Windows print queue {} is ready", printer_name));
+    }
+    for (int i = 0; i < 4; ++i) out.received.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    out.reachable = true;
+    out.supports_bidirectional_status = true;
+    return out;
+}
+
+PrinterStatusReport build_report(const PrinterDeviceConfig& config,
+                                 const StatusInterpretation& in) {
+    PrinterStatusReport r;
+    r.printer_id = config.id;
+    r.printer_name = printer_label(config);
+    r.physical_key = physical_key(config);
+    r.protocol = config.protocol;
+    r.connection = config.connection;
+    r.reachable = in.reachable;
+    r.status = in.status;
+    r.details = in.details;
+    r.supports_bidirectional_status = in.supports_bidirectional_status;
+    r.response_bytes = in.received.size();
+    if (!in.received.empty()) {
+        r.response_preview =
+            readable_preview(in.received.data(), std::min<std::size_t>(256, in.received.size()));
+        r.raw_response_hex =
+            hex_pairs(in.received.data(), std::min<std::size_t>(128, in.received.size()));
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    r.queried_at_ms = ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+    return r;
+}
+
+TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config) {
+    if (config.connection == "windows_driver") {
+        auto queue = spooler::query_queue_status(config);
+        if (!queue) return std::unexpected(queue.error());
+        StatusInterpretation in = interpret_queue_status(queue->second, queue->first);
+        if (auto dpi = spooler::query_driver_dpi(config); dpi && dpi->first > 0)
+            in.details.push_back(fmt::format("Windows driver DPI: {}", dpi->first));
+        return build_report(config, in);
+    }
+    if (config.connection == "serial") {
+        const std::string path = config.serial_port.value_or("");
+        auto port = platform::serial::SerialPort::open(
+            path, serial::port_settings(config, kStatusReadTimeout));
+        if (!port)
+            return transport_fail(fmt::format("serial printer status open {}@{}: {}", path,
+                                              config.effective_baud_rate(), port.error().text));
+        auto in = exchange_serial(config, *port);
+        if (!in) return std::unexpected(in.error());
+        return build_report(config, *in);
+    }
+    if (config.connection == "tcp") {
+        auto address = resolve_tcp_address(config);
+        if (!address) return std::unexpected(address.error());
+        auto socket = platform::net::TcpSocket::connect(*address, kStatusConnectTimeout);
+        if (!socket)
+            return std::unexpected(transport_error(
+                "TCP printer status connect " + address->to_string(), socket.error()));
+        if (auto s = socket->set_read_timeout(kStatusReadTimeout); !s)
+            return std::unexpected(transport_error("TCP printer status read timeout", s.error()));
+        if (auto s = socket->set_write_timeout(kStatusReadTimeout); !s)
+            return std::unexpected(transport_error("TCP printer status write timeout", s.error()));
+        if (auto s = socket->set_no_delay(true); !s)
+            return std::unexpected(transport_error("TCP printer status TCP_NODELAY", s.error()));
+        auto in = exchange_tcp(config, *socket);
+        socket->shutdown_and_close();
+        if (!in) return std::unexpected(in.error());
+        return build_report(config, *in);
+    }
+    return transport_fail("unsupported printer connection: " + config.connection);
+}
+
+}  // namespace printer::status

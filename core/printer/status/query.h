@@ -1,0 +1,54 @@
+#pragma once
+// Asks one printer whether it is ready. ZPL and image printers get "~HS\r\n", TSPL printers
+// ESC ! ?, spooler printers report their queue's status flags, other languages are only tested
+// for reachability. The direct road (query_status) opens and closes its own socket or port on
+// the caller's thread; serial printers with a running worker are asked over the worker's open
+// port instead (printer::serial::query_status_on_connection). A printer that answers nothing
+// or something unreadable gives a report with status "unknown", not an error.
+
+#include "core/printer/device_config.h"
+#include "core/printer/status/report.h"
+#include "core/printer/text.h"
+#include "core/printer/transport_error.h"
+#include "platform/net/net.h"
+#include "platform/serial/serial.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace printer::status {
+
+inline constexpr std::chrono::milliseconds kStatusReadTimeout{700};
+inline constexpr std::chrono::milliseconds kStatusConnectTimeout{1500};
+inline constexpr std::size_t kMaxStatusResponse = 4096;
+
+struct StatusInterpretation {
+    std::vector<std::string> details;
+    Bytes received;
+    std::string status;
+    bool reachable = true;
+    bool supports_bidirectional_status = false;
+};
+
+TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config);
+
+// Send the language's status command and collect the answer (at most 4096 bytes, 700 ms).
+TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,
+                                                      platform::serial::SerialPort& port);
+TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& config,
+                                                   platform::net::TcpSocket& socket);
+
+StatusInterpretation interpret_response(std::string_view protocol, Bytes received);
+// The contents of exactly three STX..ETX frames with only ASCII white space around them.
+std::optional<std::array<std::string, 3>> split_host_status_frames(std::string_view text);
+StatusInterpretation classify_text_response(Bytes received);
+// The spooler queue's PRINTER_STATUS flags.
+StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view printer_name);
+
+PrinterStatusReport build_report(const PrinterDeviceConfig& config,
+                                 const StatusInterpretation& interpretation);
+
+}  // namespace printer::status

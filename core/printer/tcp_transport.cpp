@@ -1,0 +1,113 @@
+#include "core/printer/tcp_transport.h"
+
+#include <arpa/inet.h>
+
+#include <fmt/format.h>
+
+namespace printer {
+
+namespace io = platform::io;
+namespace net = platform::net;
+
+void close_tcp_connection(TcpPrinterConnection& conn) {
+    if (conn.socket) conn.socket->shutdown_and_close();
+    conn.socket.reset();
+    conn.key.reset();
+    conn.last_used.reset();
+    conn.keep_open = false;
+}
+
+TransportResult<net::Endpoint> resolve_tcp_address(const PrinterDeviceConfig& config) {
+    const std::string host = config.ip.value_or("");
+    const auto port = config.effective_port();
+    auto found = net::resolve(host, static_cast<std::uint16_t>(port));
+    if (!found) return std::unexpected(transport_error("TCP printer resolve", found.error()));
+    if (found->empty())
+        return transport_fail(
+            fmt::format("TCP printer address did not resolve: {}:{}", host, port));
+    return found->front();
+}
+
+TransportResult<void> ensure_tcp_connection(TcpPrinterConnection& conn,
+                                            const PrinterDeviceConfig& config, bool* reconnected) {
+    const std::string key = physical_key(config);
+    if (conn.key != key) close_tcp_connection(conn);
+    if (conn.socket) {
+        // A printer that closed an idle connection (power cycle, its own idle time-out) would
+        // swallow the next label without a word; check before reusing.
+        if (!conn.socket->peer_closed()) return {};
+        close_tcp_connection(conn);
+        if (reconnected) *reconnected = true;
+    }
+    auto address = resolve_tcp_address(config);
+    if (!address) return std::unexpected(address.error());
+    auto socket = net::TcpSocket::connect(*address, kTcpConnectTimeout);
+    if (!socket)
+        return std::unexpected(
+            transport_error("TCP printer connect " + address->to_string(), socket.error()));
+    if (auto s = socket->set_write_timeout(kTcpWriteTimeout); !s)
+        return std::unexpected(transport_error("TCP printer write timeout", s.error()));
+    if (auto s = socket->set_no_delay(true); !s)
+        return std::unexpected(transport_error("TCP printer TCP_NODELAY", s.error()));
+    conn.socket = std::move(*socket);
+    conn.key = key;
+    return {};
+}
+
+bool use_tcp_stream_boundary(const PrinterDeviceConfig& config) {
+    if (config.connection != "tcp") return false;
+    if (config.tcp_job_boundary == "eof") return false;
+    if (config.tcp_job_boundary == "stream") return true;
+    std::string host = trim_unicode(config.ip.value_or(""));
+    while (!host.empty() && host.front() == '[') host.erase(host.begin());
+    while (!host.empty() && host.back() == ']') host.pop_back();
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    if (ascii_lower(host) == "localhost") return false;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) return false;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6)) return false;
+    static constexpr std::string_view kStreamProtocols[] = {"zpl",  "epl",  "dpl",  "tspl",
+                                                            "cpcl", "sbpl", "image"};
+    for (auto p : kStreamProtocols)
+        if (config.protocol == p) return true;
+    return false;
+}
+
+void apply_tcp_boundary(TcpPrinterConnection& conn, const PrinterDeviceConfig& config) {
+    conn.keep_open = use_tcp_stream_boundary(config);
+    conn.last_used = std::chrono::steady_clock::now();
+    if (!conn.keep_open) close_tcp_connection(conn);
+}
+
+TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
+                                         const PrinterDeviceConfig& config, const Bytes& payload,
+                                         TransportCounters& counters) {
+    const bool reuse_candidate = conn.socket && conn.key == physical_key(config);
+    for (std::uint8_t attempt = 1; attempt <= 2; ++attempt) {
+        bool reconnected = false;
+        if (auto s = ensure_tcp_connection(conn, config, &reconnected); !s) {
+            if (s.error().timed_out || attempt == 2) return std::unexpected(s.error());
+            counters.reconnects.fetch_add(1);
+            close_tcp_connection(conn);
+            continue;
+        }
+        if (reconnected) counters.reconnects.fetch_add(1);
+        auto sent = conn.socket->send_all(payload);
+        if (sent) {
+            apply_tcp_boundary(conn, config);
+            return SendResult{payload.size(), attempt,
+                              reuse_candidate && attempt == 1 && !reconnected};
+        }
+        const io::IoError& cause = sent.error();
+        const bool retry = attempt == 1 && cause.bytes_done == 0 && !cause.timed_out();
+        TransportError err =
+            transport_write_failure(cause, cause.bytes_done, "write", "TCP printer write");
+        close_tcp_connection(conn);
+        if (!retry) return std::unexpected(std::move(err));
+        counters.reconnects.fetch_add(1);
+    }
+    return transport_fail("TCP printer write: no attempt left");
+}
+
+}  // namespace printer

@@ -1,0 +1,47 @@
+#pragma once
+// Raw TCP printing (port 9100 unless configured): the connection a printer worker keeps, its
+// reuse across jobs, the job boundary rule (keep the stream open, or close it so the printer
+// sees end-of-stream as end-of-job) and the one automatic retry, allowed only while no byte of
+// the job can have reached the printer. Runs on the owning worker's thread only.
+
+#include "core/printer/counters.h"
+#include "core/printer/device_config.h"
+#include "core/printer/text.h"
+#include "core/printer/transport_error.h"
+#include "platform/net/net.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace printer {
+
+inline constexpr std::chrono::milliseconds kTcpConnectTimeout{3000};
+inline constexpr std::chrono::milliseconds kTcpWriteTimeout{3000};
+
+struct TcpPrinterConnection {
+    std::optional<std::string> key;
+    std::optional<platform::net::TcpSocket> socket;
+    std::optional<std::chrono::steady_clock::time_point> last_used;
+    bool keep_open = false;
+};
+
+// Opens (or keeps) a socket for the configuration's physical key. A kept socket that the
+// printer has closed meanwhile is dropped and a new one opened, so no job goes into a dead
+// connection; `reconnected` (when given) is set in that case.
+TransportResult<void> ensure_tcp_connection(TcpPrinterConnection& conn,
+                                            const PrinterDeviceConfig& config,
+                                            bool* reconnected = nullptr);
+void close_tcp_connection(TcpPrinterConnection& conn);
+TransportResult<platform::net::Endpoint> resolve_tcp_address(const PrinterDeviceConfig& config);
+// true: keep the connection open after a job ("stream"); false: close it ("eof").
+bool use_tcp_stream_boundary(const PrinterDeviceConfig& config);
+// After a successful job or probe: remember the decision, close at once under "eof".
+void apply_tcp_boundary(TcpPrinterConnection& conn, const PrinterDeviceConfig& config);
+
+// Sends one raw job, at most two attempts; only `reconnects` of the counters is touched.
+TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
+                                         const PrinterDeviceConfig& config, const Bytes& payload,
+                                         TransportCounters& counters);
+
+}  // namespace printer

@@ -1,0 +1,200 @@
+#include "core/printer/text.h"
+
+#include <fmt/format.h>
+
+namespace printer {
+
+namespace {
+
+// Decodes one UTF-8 scalar at `pos`; returns the code point and its length, or U+FFFD and 1
+// for a malformed sequence.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) return {b0, 1};
+    std::size_t len = 0;
+    char32_t cp = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        return {0xFFFD, 1};
+    }
+    if (pos + len > s.size()) return {0xFFFD, 1};
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return {cp, len};
+}
+
+bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// Start offsets of every scalar, so trimming from the right can step back whole characters.
+std::vector<std::size_t> scalar_starts(std::string_view s) {
+    std::vector<std::size_t> starts;
+    for (std::size_t pos = 0; pos < s.size();) {
+        starts.push_back(pos);
+        pos += decode_at(s, pos).second;
+    }
+    return starts;
+}
+
+}  // namespace
+
+std::string trim_unicode(std::string_view text) {
+    const auto starts = scalar_starts(text);
+    std::size_t first = 0;
+    while (first < starts.size() && is_unicode_space(decode_at(text, starts[first]).first)) ++first;
+    std::size_t last = starts.size();
+    while (last > first && is_unicode_space(decode_at(text, starts[last - 1]).first)) --last;
+    if (first == last) return {};
+    const std::size_t begin = starts[first];
+    const std::size_t end = last < starts.size() ? starts[last] : text.size();
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool has_control_char(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [cp, len] = decode_at(text, pos);
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;
+        pos += len;
+    }
+    return false;
+}
+
+std::size_t utf8_length(std::string_view text) {
+    return scalar_starts(text).size();
+}
+
+std::string utf8_prefix(std::string_view text, std::size_t max_chars) {
+    const auto starts = scalar_starts(text);
+    if (starts.size() <= max_chars) return std::string(text);
+    return std::string(text.substr(0, starts[max_chars]));
+}
+
+std::uint32_t fnv1a32(std::string_view bytes) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::string hex_lower(std::uint64_t value, int width) {
+    return fmt::format("{:0{}x}", value, width);
+}
+
+std::string hex_upper(std::uint64_t value, int width) {
+    return fmt::format("{:0{}X}", value, width);
+}
+
+std::string readable_preview(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto b = data[i];
+        if (b >= 0x20 && b <= 0x7E)
+            out.push_back(static_cast<char>(b));
+        else if (b == '\r')
+            out += "\u21B5";
+        else if (b == '\n')
+            out += "\u23CE";
+        else
+            out += "\u00B7";
+    }
+    return out;
+}
+
+std::string hex_pairs(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i) out.push_back(' ');
+        out += fmt::format("{:02X}", data[i]);
+    }
+    return out;
+}
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int sextet(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+}  // namespace
+
+Base64Result decode_base64_strict(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return {std::nullopt,
+                fmt::format("invalid length {} (must be a multiple of 4)", text.size())};
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad > 0 || (v[k] = sextet(c)) < 0)
+                return {std::nullopt, fmt::format("invalid symbol at offset {}", i + k)};
+        }
+        const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n));
+        // Non-canonical trailing bits would let two texts decode to one payload.
+        if ((pad == 1 && (v[2] & 0x3)) || (pad == 2 && (v[1] & 0xF)))
+            return {std::nullopt, fmt::format("invalid last symbol at offset {}", i + 3 - pad)};
+    }
+    return {std::move(out), {}};
+}
+
+std::string encode_base64(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    for (std::size_t i = 0; i < size; i += 3) {
+        const std::uint32_t n = (data[i] << 16) | ((i + 1 < size ? data[i + 1] : 0) << 8) |
+                                (i + 2 < size ? data[i + 2] : 0);
+        out.push_back(kAlphabet[(n >> 18) & 63]);
+        out.push_back(kAlphabet[(n >> 12) & 63]);
+        out.push_back(i + 1 < size ? kAlphabet[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < size ? kAlphabet[n & 63] : '=');
+    }
+    return out;
+}
+
+}  // namespace printer

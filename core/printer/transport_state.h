@@ -1,0 +1,149 @@
+#pragma once
+// The printer transport of the process: one worker thread per physical printer, so jobs for
+// one printer go out strictly in queue order over one connection while different printers
+// print in parallel. Owns the worker map, the idempotency cache, the delivery counters and the
+// durable job store handle. Created once at start-up (init_transport_state) and shared by the
+// command handlers, the native UI workers and the durable recovery thread; dropping the last
+// reference stops every worker.
+//
+// Locks: the worker map mutex (find, insert, remove workers only) and the idempotency cache
+// mutex with its condition variable. Neither is held while a printer is written or a worker's
+// answer is awaited. Worker threads are named "morvenkast-printer-<fnv1a32 of the key, hex8>".
+
+#include "core/common/event_sink.h"
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/printer/counters.h"
+#include "core/printer/device_config.h"
+#include "core/printer/durable/store.h"
+#include "core/printer/job_queue.h"
+#include "core/printer/print_action.h"
+#include "core/printer/receipt.h"
+#include "core/printer/status/report.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace printer {
+
+inline constexpr std::size_t kQueueCapacityPerPrinter = 16;
+inline constexpr std::size_t kMaxWorkers = 12;
+inline constexpr std::chrono::seconds kOutcomeWait{60};
+inline constexpr std::chrono::milliseconds kWorkerIdleWake{50};
+inline constexpr std::size_t kMaxIdempotencyEntries = 2048;
+inline constexpr std::chrono::milliseconds kIdempotencyTtl{600000};
+
+using SharedSink = std::shared_ptr<common::RuntimeEventSink>;
+
+struct PrintJobMessage {
+    SharedSink sink;
+    PrinterDeviceConfig config;
+    PrintAction action;
+    std::optional<std::string> durable_job_id;
+    std::chrono::steady_clock::time_point queued_at;
+    OneShot<PrintOutcome>::Sender completion;
+};
+
+using JobQueue = BoundedQueue<PrintJobMessage>;
+
+struct PrinterWorker {
+    std::shared_ptr<JobQueue> queue;
+    std::mutex thread_mutex;  // guards thread; its stop token is the worker's stop flag
+    std::optional<std::jthread> thread;
+};
+
+struct IdempotencyEntry {
+    enum class State { in_flight, completed, failed };
+    State state = State::in_flight;
+    std::optional<PrintReceipt> receipt;
+    std::string error;
+    std::uint64_t fingerprint = 0;
+    std::chrono::steady_clock::time_point created, last_seen;
+    std::list<std::string>::iterator recency;  // position in the cache's recency order
+};
+
+// Entries keyed by "<physical key>|<idempotency key>", with their creation order (for expiry)
+// and their recency order (for eviction), so neither needs a walk over the whole cache.
+struct IdempotencyCache {
+    std::map<std::string, IdempotencyEntry> entries;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> by_creation;
+    std::list<std::string> by_recency;  // least recently seen first
+
+    IdempotencyEntry* find(const std::string& key);
+    void touch(IdempotencyEntry& entry, std::chrono::steady_clock::time_point now);
+    void insert(const std::string& key, IdempotencyEntry entry);
+    void erase(const std::string& key);
+    // Drops finished entries created more than the lifetime ago.
+    void expire(std::chrono::steady_clock::time_point now);
+    // Drops the least recently seen finished entry; false when every entry is in flight.
+    bool evict_one();
+};
+
+class PrinterTransportState {
+  public:
+    explicit PrinterTransportState(std::shared_ptr<durable::DurableStore> store);
+    ~PrinterTransportState();
+    PrinterTransportState(const PrinterTransportState&) = delete;
+    PrinterTransportState& operator=(const PrinterTransportState&) = delete;
+
+    durable::DurableStore& store() { return *store_; }
+    const std::shared_ptr<durable::DurableStore>& store_handle() const { return store_; }
+    const std::shared_ptr<TransportCounters>& counters() const { return counters_; }
+
+    // The worker map; reached through the operations below.
+    std::mutex workers_mutex;  // guards workers
+    std::map<std::string, std::shared_ptr<PrinterWorker>> workers;
+
+    // The idempotency cache of submission.
+    std::mutex idempotency_mutex;  // guards idempotency
+    std::condition_variable idempotency_changed;
+    IdempotencyCache idempotency;
+
+  private:
+    std::shared_ptr<durable::DurableStore> store_;
+    std::shared_ptr<TransportCounters> counters_;
+};
+
+using SharedTransportState = std::shared_ptr<PrinterTransportState>;
+
+// Opens the durable store at `db_path` and creates the state.
+common::Result<SharedTransportState> init_transport_state(const std::filesystem::path& db_path);
+
+// "morvenkast-printer-" + 8 lower-case hex digits of the 32-bit FNV-1a of the key.
+std::string worker_thread_name(std::string_view physical_key);
+
+common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportState& state,
+                                                             const std::string& physical_key);
+
+// Queues the job on its printer's worker and waits (60 s at most) for its outcome. A job that
+// cannot be queued is refused at once; a durable one is then marked "failed".
+PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
+                                const PrinterDeviceConfig& config, PrintAction action,
+                                const std::string& physical_key,
+                                const std::optional<std::string>& durable_job_id);
+
+// Direct query, except for a serial printer whose worker holds the port: then the query waits
+// in that worker's queue. Never starts a worker.
+common::Result<status::PrinterStatusReport> query_printer_status(PrinterTransportState& state,
+                                                                 const SharedSink& sink,
+                                                                 const PrinterDeviceConfig& config);
+common::Result<status::PrinterStatusReport> query_status_for_config_json(
+    PrinterTransportState& state, const json::Json& value);
+
+void stop_all_workers(PrinterTransportState& state);
+// Keeps the workers of the printers in the saved settings object, stops the others.
+void retain_configured_workers(PrinterTransportState& state, const json::Json& settings);
+
+json::OrderedJson transport_summary(PrinterTransportState& state);
+
+}  // namespace printer

@@ -1,0 +1,306 @@
+#include "core/printer/delivery.h"
+#include "core/printer/events.h"
+#include "core/printer/status/query.h"
+#include "core/printer/text.h"
+#include "core/printer/transport_state.h"
+
+#include <pthread.h>
+
+#include <fmt/format.h>
+#include <set>
+
+namespace printer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The OS keeps 15 bytes of a thread name; logs keep the whole name.
+void name_this_thread(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
+                   const PrintOutcome& outcome) {
+    if (std::holds_alternative<StatusAction>(m.action)) return;
+    if (!outcome) {
+        counters.failed_jobs.fetch_add(1);
+        return;
+    }
+    counters.completed_jobs.fetch_add(1);
+    counters.bytes_sent.fetch_add(outcome->bytes);
+    if (m.config.connection == "tcp") counters.tcp_jobs.fetch_add(1);
+    if (m.config.connection == "serial") counters.serial_jobs.fetch_add(1);
+    if (m.config.connection == "windows_driver") counters.spooler_jobs.fetch_add(1);
+    if (std::holds_alternative<DriverBitmapAction>(m.action))
+        counters.driver_bitmap_jobs.fetch_add(1);
+    if (std::holds_alternative<DriverPageAction>(m.action)) counters.driver_page_jobs.fetch_add(1);
+}
+
+void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
+                         std::string physical_key, std::shared_ptr<TransportCounters> counters,
+                         std::shared_ptr<durable::DurableStore> store) {
+    name_this_thread(worker_thread_name(physical_key));
+    WorkerConnections connections;
+    while (!stop.stop_requested()) {
+        auto message = queue->pop_for(kWorkerIdleWake);
+        if (!message) continue;
+        counters->queued_now.fetch_sub(1);
+        counters->active_now.fetch_add(1);
+        PrintOutcome outcome =
+            deliver_print_job(connections, *message, physical_key, *counters, *store);
+        counters->active_now.fetch_sub(1);
+        count_outcome(*counters, *message, outcome);
+        message->completion.send(std::move(outcome));
+    }
+    close_tcp_connection(connections.tcp);
+    connections.serial.close();
+    // Closing refuses later sends ("printer worker is disconnected"), so nothing can slip in
+    // after the drain below.
+    for (auto& message : queue->close()) {
+        counters->queued_now.fetch_sub(1);
+        counters->failed_jobs.fetch_add(1);
+        const std::string error = "printer worker stopped during reconfiguration";
+        if (message.durable_job_id) {
+            (void)durable::mark_terminal(*store, *message.durable_job_id, "queued", "failed",
+                                         error);
+            emit_durable_job_update(*message.sink, message.durable_job_id, "failed", error);
+        }
+        message.completion.send(common::fail(error));
+    }
+}
+
+void request_stop(PrinterWorker& worker) {
+    std::lock_guard lock(worker.thread_mutex);
+    if (worker.thread) worker.thread->request_stop();
+}
+
+void stop_worker(PrinterWorker& worker) {
+    request_stop(worker);
+    std::optional<std::jthread> thread;
+    {
+        std::lock_guard lock(worker.thread_mutex);
+        thread = std::exchange(worker.thread, std::nullopt);
+    }
+    if (thread && thread->joinable()) thread->join();
+}
+
+void stop_workers(std::vector<std::shared_ptr<PrinterWorker>> workers) {
+    for (auto& w : workers) request_stop(*w);  // let them all finish in parallel
+    for (auto& w : workers) stop_worker(*w);
+}
+
+enum class QueueRefusal { none, full, disconnected };
+
+QueueRefusal push(PrinterWorker& worker, TransportCounters& counters, PrintJobMessage message) {
+    counters.queued_now.fetch_add(1);
+    switch (worker.queue->try_push(std::move(message))) {
+        case JobQueue::Push::queued:
+            return QueueRefusal::none;
+        case JobQueue::Push::full:
+            counters.queued_now.fetch_sub(1);
+            return QueueRefusal::full;
+        case JobQueue::Push::closed:
+            break;
+    }
+    counters.queued_now.fetch_sub(1);
+    return QueueRefusal::disconnected;
+}
+
+std::string refusal_text(QueueRefusal r) {
+    return r == QueueRefusal::full
+               ? fmt::format("printer queue is full (capacity {})", kQueueCapacityPerPrinter)
+               : std::string("printer worker is disconnected");
+}
+
+void fail_durable(PrinterTransportState& state, common::RuntimeEventSink& sink,
+                  const std::optional<std::string>& job_id, const std::string& error) {
+    if (!job_id) return;
+    (void)durable::mark_terminal(state.store(), *job_id, "queued", "failed", error);
+    emit_durable_job_update(sink, job_id, "failed", error);
+}
+
+}  // namespace
+
+PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableStore> store)
+    : store_(std::move(store)), counters_(std::make_shared<TransportCounters>()) {}
+
+PrinterTransportState::~PrinterTransportState() {
+    stop_all_workers(*this);
+}
+
+common::Result<SharedTransportState> init_transport_state(const std::filesystem::path& db_path) {
+    auto store = durable::open_store(db_path);
+    if (!store) return std::unexpected(store.error());
+    return std::make_shared<PrinterTransportState>(std::move(*store));
+}
+
+std::string worker_thread_name(std::string_view physical_key) {
+    return "morvenkast-printer-" + hex_lower(fnv1a32(physical_key), 8);
+}
+
+common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportState& state,
+                                                             const std::string& physical_key) {
+    std::lock_guard lock(state.workers_mutex);
+    if (auto it = state.workers.find(physical_key); it != state.workers.end()) return it->second;
+    if (state.workers.size() >= kMaxWorkers) {
+        state.counters()->rejected_jobs.fetch_add(1);
+        return common::fail(fmt::format("printer worker limit reached ({})", kMaxWorkers));
+    }
+    auto worker = std::make_shared<PrinterWorker>();
+    worker->queue = std::make_shared<JobQueue>(kQueueCapacityPerPrinter);
+    try {
+        worker->thread.emplace(printer_worker_main, worker->queue, physical_key, state.counters(),
+                               state.store_handle());
+    } catch (const std::system_error& e) {
+        return common::fail("failed to start printer worker", e.what());
+    }
+    state.workers.emplace(physical_key, worker);
+    return worker;
+}
+
+PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
+                                const PrinterDeviceConfig& config, PrintAction action,
+                                const std::string& physical_key,
+                                const std::optional<std::string>& durable_job_id) {
+    auto& counters = *state.counters();
+    // Probes open connections; only print jobs are reported as delivered or failed.
+    const bool reported = !std::holds_alternative<ProbeAction>(action);
+    auto worker = ensure_worker(state, physical_key);
+    if (!worker) {
+        fail_durable(state, *sink, durable_job_id, worker.error().text);
+        return std::unexpected(worker.error());
+    }
+    OneShot<PrintOutcome> completion;
+    PrintJobMessage message{sink,           config,       std::move(action),
+                            durable_job_id, Clock::now(), completion.sender()};
+    if (auto refused = push(**worker, counters, std::move(message));
+        refused != QueueRefusal::none) {
+        const std::string error = refusal_text(refused);
+        counters.rejected_jobs.fetch_add(1);
+        fail_durable(state, *sink, durable_job_id, error);
+        PrintOutcome outcome = common::fail(error);
+        if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
+        return outcome;
+    }
+    counters.submitted_jobs.fetch_add(1);
+    auto [wait, value] = completion.wait_for(kOutcomeWait);
+    PrintOutcome outcome = wait == OneShot<PrintOutcome>::Wait::ready ? std::move(*value)
+                           : wait == OneShot<PrintOutcome>::Wait::dropped
+                               ? common::fail("printer completion channel disconnected")
+                               : common::fail("printer job completion timed out");
+    if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
+    return outcome;
+}
+
+common::Result<status::PrinterStatusReport> query_printer_status(
+    PrinterTransportState& state, const SharedSink& sink, const PrinterDeviceConfig& config) {
+    const std::string key = physical_key(config);
+    auto direct = [&]() -> common::Result<status::PrinterStatusReport> {
+        auto report = status::query_status(config);
+        if (!report) return common::fail(report.error().message);
+        return *report;
+    };
+    if (config.connection != "serial") return direct();
+    std::shared_ptr<PrinterWorker> worker;
+    {
+        // One lookup under one lock; a status query never starts a worker.
+        std::lock_guard lock(state.workers_mutex);
+        if (auto it = state.workers.find(key); it != state.workers.end()) worker = it->second;
+    }
+    if (!worker) return direct();  // nobody holds the port open
+    OneShot<PrintOutcome> completion;
+    PrintJobMessage message{sink,         config,       StatusAction{},
+                            std::nullopt, Clock::now(), completion.sender()};
+    if (auto refused = push(*worker, *state.counters(), std::move(message));
+        refused != QueueRefusal::none)
+        return common::fail(refusal_text(refused));
+    auto [wait, value] = completion.wait_for(kOutcomeWait);
+    if (wait != OneShot<PrintOutcome>::Wait::ready)
+        return common::fail("printer job completion timed out");
+    if (!*value) return std::unexpected(value->error());
+    if (!(*value)->status_report)
+        return common::fail("printer status report missing from transport response");
+    return *(*value)->status_report;
+}
+
+common::Result<status::PrinterStatusReport> query_status_for_config_json(
+    PrinterTransportState& state, const json::Json& value) {
+    auto config = parse_device_config(value);
+    if (!config) return std::unexpected(config.error());
+    return query_printer_status(state, std::make_shared<common::NullEventSink>(), *config);
+}
+
+void stop_all_workers(PrinterTransportState& state) {
+    std::vector<std::shared_ptr<PrinterWorker>> taken;
+    {
+        std::lock_guard lock(state.workers_mutex);
+        for (auto& [_, w] : state.workers) taken.push_back(w);
+        state.workers.clear();
+    }
+    stop_workers(std::move(taken));
+}
+
+void retain_configured_workers(PrinterTransportState& state, const json::Json& settings) {
+    std::set<std::string> keep;
+    if (settings.is_object() || settings.is_array())
+        for (const auto& value : settings)
+            if (auto config = parse_device_config(value)) keep.insert(physical_key(*config));
+    std::vector<std::shared_ptr<PrinterWorker>> taken;
+    {
+        std::lock_guard lock(state.workers_mutex);
+        for (auto it = state.workers.begin(); it != state.workers.end();) {
+            if (keep.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            taken.push_back(it->second);
+            it = state.workers.erase(it);
+        }
+    }
+    stop_workers(std::move(taken));
+}
+
+json::OrderedJson transport_summary(PrinterTransportState& state) {
+    std::size_t workers = 0;
+    {
+        std::lock_guard lock(state.workers_mutex);
+        workers = state.workers.size();
+    }
+    const auto& c = *state.counters();
+    json::OrderedJson j = json::OrderedJson::object();
+    j["workerCount"] = workers;
+    j["queuedNow"] = c.queued_now.load();
+    j["activeNow"] = c.active_now.load();
+    j["submittedJobs"] = c.submitted_jobs.load();
+    j["completedJobs"] = c.completed_jobs.load();
+    j["failedJobs"] = c.failed_jobs.load();
+    j["rejectedJobs"] = c.rejected_jobs.load();
+    j["bytesSent"] = c.bytes_sent.load();
+    j["reconnects"] = c.reconnects.load();
+    j["queueCapacityPerPrinter"] = kQueueCapacityPerPrinter;
+    j["maxWorkers"] = kMaxWorkers;
+    j["maxJobBytes"] = kMaxJobBytes;
+    j["connectTimeoutMs"] = 3000;
+    j["writeTimeoutMs"] = 3000;
+    j["idleCloseMs"] = 400;
+    j["breakerMs"] = 5000;
+    j["tcpJobs"] = c.tcp_jobs.load();
+    j["serialJobs"] = c.serial_jobs.load();
+    j["spoolerJobs"] = c.spooler_jobs.load();
+    j["driverBitmapJobs"] = c.driver_bitmap_jobs.load();
+    j["driverPageJobs"] = c.driver_page_jobs.load();
+    j["deduplicatedJobs"] = c.deduplicated_jobs.load();
+    j["idempotencyConflicts"] = c.idempotency_conflicts.load();
+    j["uncertainJobs"] = c.uncertain_jobs.load();
+    j["idempotencyTtlMs"] = kIdempotencyTtl.count();
+    j["maxIdempotencyEntries"] = kMaxIdempotencyEntries;
+    j["supportedConnections"] = {"tcp", "serial", "windows_driver"};
+    j["supportedPrintTargets"] = {"label-roll", "page-sheet"};
+    j["availableBackends"] = {"zpl-hybrid",  "tspl-hybrid",       "zpl-bitmap",
+                              "epl-raster",  "cpcl-raster",       "dpl-raster",
+                              "sbpl-raster", "windows-gdi-label", "windows-gdi-page"};
+    return j;
+}
+
+}  // namespace printer

@@ -1,0 +1,363 @@
+#include "core/printer/durable/list.h"
+#include "core/printer/durable/recovery.h"
+#include "core/printer/payloads.h"
+#include "core/printer/submission.h"
+#include "tests/core/printer/printer_test_support.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace printer;
+using namespace printer_test;
+using namespace std::chrono_literals;
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds timeout = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return pred();
+}
+
+// More than the kernel buffers hold between the station and a stalled printer, so its
+// delivery stays in progress until the printer reads again.
+const std::string kBlockingJob(8 * 1024 * 1024, 'B');
+
+class DeliveryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db = wal_database(dir.path());
+        start();
+    }
+    void start() {
+        state.reset();
+        auto s = init_transport_state(db);
+        ASSERT_TRUE(s) << s.error().text;
+        state = *s;
+    }
+    PrintOutcome print(const json::Json& j, std::string_view payload) {
+        return submit_raw(*state, sink, config(j), bytes(payload));
+    }
+    std::vector<std::string> durable_states(const std::string& job_id) {
+        std::vector<std::string> out;
+        for (const auto& e : sink->events())
+            if (e.name == "printer-durable-job-update" && (*e.payload)["jobId"] == job_id)
+                out.push_back((*e.payload)["state"]);
+        return out;
+    }
+    std::string state_of(const std::string& id) {
+        return query_text(db,
+                          "SELECT state FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
+    }
+    std::string only_job_in(const char* st) {
+        auto jobs = durable::list_jobs(state->store(), st, std::nullopt);
+        return jobs && jobs->size() == 1 ? (*jobs)[0].job_id : std::string();
+    }
+
+    support::TempDir dir;
+    std::filesystem::path db;
+    support::LoopbackPrinter printer{16 * 1024};
+    std::shared_ptr<common::RecordingEventSink> sink =
+        std::make_shared<common::RecordingEventSink>();
+    SharedTransportState state;
+};
+
+TEST_F(DeliveryTest, Submit_DeliversBytesStoresReceiptAndReportsEveryStep) {
+    auto receipt = print(tcp_json(printer.port()), "^XA^FDpack 1^FS^XZ");
+    ASSERT_TRUE(receipt) << receipt.error().text;
+    EXPECT_TRUE(printer.wait_for_bytes(18, 2s));
+    EXPECT_EQ(printer.received(), "^XA^FDpack 1^FS^XZ");
+    EXPECT_EQ(receipt->bytes, 18u);
+    EXPECT_EQ(receipt->attempts, 1);
+    EXPECT_EQ(receipt->delivery_state, "transport-accepted");
+    EXPECT_EQ(receipt->confirmation_mode, "transport-write");
+    EXPECT_EQ(receipt->physical_key, "tcp:127.0.0.1:" + std::to_string(printer.port()));
+    ASSERT_TRUE(receipt->durable_job_id);
+    EXPECT_EQ(receipt->durable_state, "accepted");
+    const auto id = *receipt->durable_job_id;
+    EXPECT_EQ(state_of(id), "accepted");
+    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "sending", "accepted"}));
+
+    auto stored = PrintReceipt::deserialize(query_text(
+        db, "SELECT receipt_json FROM printer_delivery_jobs WHERE job_id = '" + id + "'"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, *receipt);
+    const auto logs = sink->logs();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back().level, "INFO");
+    EXPECT_TRUE(
+        logs.back().message.starts_with("Backend raw printer sent: id=p1 key=tcp:127.0.0.1:"))
+        << logs.back().message;
+    const auto summary = transport_summary(*state);
+    EXPECT_EQ(summary["completedJobs"], 1);
+    EXPECT_EQ(summary["tcpJobs"], 1);
+    EXPECT_EQ(summary["bytesSent"], 18);
+    EXPECT_EQ(summary["workerCount"], 1);
+}
+
+TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
+    auto j = tcp_json(printer.port());
+    j["name"] = "Pack";
+    j["jobIdempotencyKey"] = "pack-42";
+    auto first = print(j, "LABEL-42");
+    ASSERT_TRUE(first) << first.error().text;
+    auto second = print(j, "LABEL-42");
+    ASSERT_TRUE(second) << second.error().text;
+    EXPECT_TRUE(second->deduplicated);
+    EXPECT_EQ(second->durable_job_id, first->durable_job_id);
+    EXPECT_EQ(print(j, "LABEL-43").error().text, "idempotency key conflict for printer Pack");
+
+    // After a restart only the durable table remembers.
+    start();
+    auto conflict = print(j, "LABEL-43");
+    ASSERT_FALSE(conflict);
+    EXPECT_TRUE(conflict.error().has_prefix("DURABLE_IDEMPOTENCY_CONFLICT:"))
+        << conflict.error().text;
+    auto third = print(j, "LABEL-42");
+    ASSERT_TRUE(third) << third.error().text;
+    EXPECT_TRUE(third->deduplicated);
+    EXPECT_EQ(third->durable_job_id, first->durable_job_id);
+
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printer.received(), "LABEL-42");
+    EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
+    EXPECT_EQ(transport_summary(*state)["deduplicatedJobs"], 1);
+}
+
+TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
+    auto j = tcp_json(printer.port());
+    j["jobIdempotencyKey"] = "box-7";
+    printer.stall(true);
+    const std::string payload = kBlockingJob;
+    auto a = std::async(std::launch::async, [&] { return print(j, payload); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+    auto b = std::async(std::launch::async, [&] { return print(j, payload); });
+    std::this_thread::sleep_for(30ms);
+    printer.stall(false);
+    auto ra = a.get();
+    auto rb = b.get();
+    ASSERT_TRUE(ra && rb) << (ra ? "" : ra.error().text) << (rb ? "" : rb.error().text);
+    EXPECT_FALSE(ra->deduplicated);
+    EXPECT_TRUE(rb->deduplicated);
+    EXPECT_EQ(ra->durable_job_id, rb->durable_job_id);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printer.received().size(), payload.size());
+}
+
+TEST_F(DeliveryTest, Tcp_StreamBoundaryReusesOneConnectionAndEofOpensOnePerJob) {
+    auto stream = tcp_json(printer.port());
+    stream["tcpJobBoundary"] = "stream";
+    auto r1 = print(stream, "one");
+    auto r2 = print(stream, "two");
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_FALSE(r1->reused_connection);
+    EXPECT_TRUE(r2->reused_connection);
+    EXPECT_EQ(r2->attempts, 1);
+    ASSERT_TRUE(printer.wait_for_bytes(6, 2s));
+    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"onetwo"}));
+
+    support::LoopbackPrinter local;  // 127.0.0.1 without a boundary: one job per connection
+    ASSERT_TRUE(print(tcp_json(local.port(), "p2"), "A"));
+    ASSERT_TRUE(print(tcp_json(local.port(), "p2"), "B"));
+    ASSERT_TRUE(local.wait_for_bytes(2, 2s));
+    EXPECT_EQ(local.connections(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
+    auto stream = tcp_json(printer.port());
+    stream["tcpJobBoundary"] = "stream";
+    ASSERT_TRUE(print(stream, "first"));
+    ASSERT_TRUE(printer.wait_for_bytes(5, 2s));
+    printer.close_connections();
+    auto second = print(stream, "second");
+    ASSERT_TRUE(second) << second.error().text;
+    EXPECT_FALSE(second->reused_connection);
+    ASSERT_TRUE(printer.wait_for_bytes(11, 2s));
+    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 1);
+}
+
+TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
+    printer.refuse();
+    auto failed = print(tcp_json(printer.port()), "X");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().has_prefix(
+        "TCP printer connect 127.0.0.1:" + std::to_string(printer.port()) + ": "))
+        << failed.error().text;
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 1);  // a refusal is retried once
+    const auto id = only_job_in("uncertain");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "sending", "uncertain"}));
+
+    auto fast = print(tcp_json(printer.port()), "Y");
+    ASSERT_FALSE(fast);
+    EXPECT_TRUE(fast.error().has_prefix("printer \"p1\" unreachable (failing fast for "))
+        << fast.error().text;
+    const auto events = sink->events();
+    const auto& last_status = *std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
+        return e.name == "printer-status-update";
+    });
+    EXPECT_EQ(*last_status.payload, (nlohmann::json{{"id", "p1"}, {"status", "error"}}));
+    EXPECT_EQ(sink->logs().back().level, "WARN");
+}
+
+TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay) {
+    printer.close_after(1000);
+    const std::string payload(kMaxJobBytes, 'L');
+    auto failed = print(tcp_json(printer.port()), payload);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().has_prefix("DELIVERY_UNCERTAIN: TCP printer write: "))
+        << failed.error().text;
+    EXPECT_TRUE(failed.error().text.ends_with("phase=write); automatic replay suppressed"));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printer.received().size(), 1000u);
+    EXPECT_FALSE(only_job_in("uncertain").empty());
+}
+
+TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
+    printer.stall(true);
+    std::vector<std::future<PrintOutcome>> waiting;
+    waiting.push_back(std::async(std::launch::async,
+                                 [&] { return print(tcp_json(printer.port()), kBlockingJob); }));
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+    for (int i = 0; i < 16; ++i)
+        waiting.push_back(std::async(std::launch::async, [&, i] {
+            return print(tcp_json(printer.port()), "job" + std::to_string(i));
+        }));
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 16; }));
+    auto refused = print(tcp_json(printer.port()), "one too many");
+    printer.stall(false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "printer queue is full (capacity 16)");
+    for (auto& w : waiting) EXPECT_TRUE(w.get());
+    EXPECT_EQ(only_job_in("failed").empty(), false);
+    EXPECT_EQ(transport_summary(*state)["rejectedJobs"], 1);
+}
+
+TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
+    printer.stall(true);
+    auto busy = std::async(std::launch::async,
+                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+    auto queued = std::async(std::launch::async,
+                             [&] { return print(tcp_json(printer.port()), "CANCEL-ME"); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    const auto id = only_job_in("queued");
+    ASSERT_TRUE(durable::cancel_job(state->store(), id));
+    printer.stall(false);
+    EXPECT_TRUE(busy.get());
+    auto outcome = queued.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text, "durable print job was cancelled before sending");
+    EXPECT_EQ(durable_states(id).back(), "cancelled");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printer.received().find("CANCEL-ME"), std::string::npos);
+}
+
+TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) {
+    printer.stall(true);
+    auto busy = std::async(std::launch::async,
+                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+    auto queued =
+        std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "LATER"); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto worker = ensure_worker(*state, "tcp:127.0.0.1:" + std::to_string(printer.port()));
+    ASSERT_TRUE(worker);
+    // Settings without this printer: its worker stops after the job it is sending.
+    auto stopping = std::async(std::launch::async,
+                               [&] { retain_configured_workers(*state, json::Json::object()); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["workerCount"] == 0; }));
+    printer.stall(false);
+    stopping.get();
+    EXPECT_TRUE(busy.get());
+    auto drained = queued.get();
+    ASSERT_FALSE(drained);
+    EXPECT_EQ(drained.error().text, "printer worker stopped during reconfiguration");
+    EXPECT_FALSE(only_job_in("failed").empty());
+
+    PrintJobMessage late{
+        sink,         config(tcp_json(printer.port())), RawAction{},
+        std::nullopt, std::chrono::steady_clock::now(), OneShot<PrintOutcome>().sender()};
+    EXPECT_EQ((*worker)->queue->try_push(std::move(late)), JobQueue::Push::closed);
+}
+
+TEST_F(DeliveryTest, Workers_ThreadNameIsTheFnvHashOfThePhysicalKey) {
+    EXPECT_EQ(worker_thread_name(""), "morvenkast-printer-811c9dc5");
+    EXPECT_EQ(worker_thread_name("a"), "morvenkast-printer-e40c292c");
+}
+
+TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) {
+    const auto c = config(tcp_json(printer.port()));
+    std::vector<std::string> ids;
+    for (const char* p : {"R1", "R2", "R3"}) {
+        RawAction a{bytes(p)};
+        auto r = durable::register_job(state->store(), c, physical_key(c), job_fingerprint(a), a);
+        ASSERT_TRUE(r);
+        ids.push_back(r->job_id());
+    }
+    exec_sql(
+        db, "UPDATE printer_delivery_jobs SET action_kind = 'pdf' WHERE job_id = '" + ids[1] + "'");
+    start();  // a restart finds them queued
+    auto n = durable::start_recovery_worker(state, sink);
+    ASSERT_TRUE(n) << n.error().text;
+    EXPECT_EQ(*n, 2u);
+    ASSERT_TRUE(eventually([&] { return state_of(ids[2]) == "accepted"; }));
+    EXPECT_EQ(state_of(ids[0]), "accepted");
+    EXPECT_EQ(state_of(ids[1]), "failed");
+    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
+                                 ids[1] + "'"),
+              "unsupported durable action kind: pdf");
+    ASSERT_TRUE(printer.wait_for_bytes(4, 2s));
+    EXPECT_EQ(printer.received(), "R1R3");
+
+    start();
+    auto again = durable::start_recovery_worker(state, sink);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, 0u);
+}
+
+TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {
+    printer.refuse();
+    ASSERT_FALSE(print(tcp_json(printer.port()), "AGAIN"));
+    const auto id = only_job_in("uncertain");
+    support::LoopbackPrinter back;  // the printer is back, at another port in this test
+    exec_sql(db, "UPDATE printer_delivery_jobs SET config_json = json_set(config_json, '$.port', " +
+                     std::to_string(back.port()) + ")");
+    auto outcome = durable::retry_and_dispatch(*state, sink, id);
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(outcome->durable_job_id, id);
+    ASSERT_TRUE(back.wait_for_bytes(5, 2s));
+    EXPECT_EQ(back.received(), "AGAIN");
+    const auto states = durable_states(id);
+    EXPECT_EQ(std::vector<std::string>(states.end() - 3, states.end()),
+              (std::vector<std::string>{"queued", "sending", "accepted"}));
+    EXPECT_EQ(query_text(db, "SELECT attempt_count FROM printer_delivery_jobs"), "2");
+}
+
+TEST_F(DeliveryTest, Probe_OpensTheConnectionWithoutStoringAJob) {
+    auto j = tcp_json(printer.port());
+    j["tcpJobBoundary"] = "stream";
+    j["jobIdempotencyKey"] = "probe-key";
+    auto probe = submit_probe(*state, sink, j);
+    ASSERT_TRUE(probe) << probe.error().text;
+    EXPECT_EQ(probe->delivery_state, "reachable");
+    EXPECT_EQ(probe->confirmation_mode, "connect-probe");
+    EXPECT_EQ(probe->bytes, 0u);
+    EXPECT_FALSE(probe->durable_job_id);
+    EXPECT_TRUE(printer.wait_for_connections(1, 2s));
+    auto job = print(j, "after-probe");
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->reused_connection);
+    EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
+}
+
+}  // namespace

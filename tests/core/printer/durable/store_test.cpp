@@ -1,0 +1,317 @@
+#include "core/printer/durable/store.h"
+#include "core/printer/durable/list.h"
+#include "tests/core/printer/printer_test_support.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace printer;
+using namespace printer::durable;
+using namespace printer_test;
+
+class DurableStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db = wal_database(dir.path());
+        reopen();
+    }
+    void reopen() {
+        store.reset();
+        auto s = open_store(db);
+        ASSERT_TRUE(s) << s.error().text;
+        store = *s;
+    }
+    PrinterDeviceConfig keyed(const char* key, const char* host = "10.0.0.5") {
+        json::Json j = {{"id", "p1"}, {"name", "Pack"}, {"connection", "tcp"}, {"ip", host}};
+        if (key) j["jobIdempotencyKey"] = key;
+        return config(j);
+    }
+    std::string reg(const PrinterDeviceConfig& c, std::string_view payload) {
+        RawAction a{bytes(payload)};
+        auto r = register_job(*store, c, physical_key(c), job_fingerprint(a), a);
+        EXPECT_TRUE(r) << (r ? "" : r.error().text);
+        return r && r->is_new() ? r->job_id() : std::string();
+    }
+    common::Result<RegisterOutcome> try_reg(const PrinterDeviceConfig& c,
+                                            std::string_view payload) {
+        RawAction a{bytes(payload)};
+        return register_job(*store, c, physical_key(c), job_fingerprint(a), a);
+    }
+    PrintReceipt receipt() {
+        PrintReceipt r;
+        r.printer_id = "p1";
+        r.physical_key = "tcp:10.0.0.5:9100";
+        r.bytes = 5;
+        r.delivery_state = "transport-accepted";
+        r.confirmation_mode = "transport-write";
+        return r;
+    }
+    void accept(const std::string& id) {
+        ASSERT_TRUE(mark_sending(*store, id).value_or(false));
+        ASSERT_TRUE(mark_accepted(*store, id, receipt()));
+    }
+    std::string state_of(const std::string& id) {
+        return query_text(db,
+                          "SELECT state FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
+    }
+
+    support::TempDir dir;
+    std::filesystem::path db;
+    std::shared_ptr<DurableStore> store;
+};
+
+TEST_F(DurableStoreTest, Register_JobsWithoutKeyAreNeverDeduplicated) {
+    const auto c = keyed(nullptr);
+    const auto a = reg(c, "^XA^XZ");
+    const auto b = reg(c, "^XA^XZ");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(is_uuid(a));
+    EXPECT_EQ(state_of(a), "queued");
+    EXPECT_EQ(query_text(db, "SELECT fingerprint FROM printer_delivery_jobs LIMIT 1").size(), 16u);
+}
+
+TEST_F(DurableStoreTest, Register_SameKeyIsJudgedByTheNewestJobsState) {
+    const auto c = keyed("label-1");
+    const auto first = reg(c, "AAA");
+
+    auto again = try_reg(c, "AAA");
+    EXPECT_EQ(again.error().text, "DURABLE_JOB_IN_PROGRESS: existing job " + first + " is queued");
+    EXPECT_EQ(
+        try_reg(c, "BBB").error().text,
+        "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload (" + first + ")");
+
+    accept(first);
+    auto dedup = try_reg(c, "AAA");
+    ASSERT_TRUE(dedup);
+    ASSERT_FALSE(dedup->is_new());
+    EXPECT_TRUE(dedup->receipt().deduplicated);
+    EXPECT_EQ(dedup->receipt().durable_job_id, first);
+    EXPECT_EQ(dedup->receipt().durable_state, "accepted");
+    EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
+
+    // Another printer is another key space.
+    EXPECT_FALSE(reg(keyed("label-1", "10.0.0.6"), "BBB").empty());
+}
+
+TEST_F(DurableStoreTest, Register_FailedOrUncertainJobRequiresAnExplicitRetry) {
+    const auto c = keyed("label-2");
+    const auto first = reg(c, "AAA");
+    exec_sql(db,
+             "UPDATE printer_delivery_jobs SET state = 'failed' WHERE job_id = '" + first + "'");
+    EXPECT_EQ(try_reg(c, "AAA").error().text,
+              "DURABLE_RETRY_REQUIRED: existing job " + first + " is failed: no error details");
+    exec_sql(db,
+             "UPDATE printer_delivery_jobs SET state = 'uncertain', last_error = 'timeout' "
+             "WHERE job_id = '" +
+                 first + "'");
+    EXPECT_EQ(try_reg(c, "AAA").error().text,
+              "DURABLE_RETRY_REQUIRED: existing job " + first + " is uncertain: timeout");
+}
+
+TEST_F(DurableStoreTest, Register_CancelledJobFreesTheKeyButStillRefusesOtherPayloads) {
+    const auto c = keyed("label-3");
+    const auto first = reg(c, "AAA");
+    ASSERT_TRUE(cancel_job(*store, first));
+    EXPECT_EQ(
+        try_reg(c, "BBB").error().text,
+        "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload (" + first + ")");
+    const auto second = reg(c, "AAA");
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(try_reg(c, "AAA").error().text,
+              "DURABLE_JOB_IN_PROGRESS: existing job " + second + " is queued");
+}
+
+TEST_F(DurableStoreTest, Register_NewestJobIsDecidedByRowOrderNotByClock) {
+    // A clock stepped back gives the newer row the smaller time; it must still be the newest.
+    const auto c = keyed("label-4");
+    const auto first = reg(c, "AAA");
+    ASSERT_TRUE(cancel_job(*store, first));
+    const auto second = reg(c, "AAA");
+    exec_sql(db, "UPDATE printer_delivery_jobs SET created_at_ms = 1000 WHERE job_id = '" + second +
+                     "'");
+    EXPECT_EQ(try_reg(c, "AAA").error().text,
+              "DURABLE_JOB_IN_PROGRESS: existing job " + second + " is queued");
+}
+
+TEST_F(DurableStoreTest, Register_ProbeAndStatusActionsAreNotStored) {
+    const auto c = keyed(nullptr);
+    EXPECT_EQ(register_job(*store, c, physical_key(c), 0, ProbeAction{}).error().text,
+              "probe jobs are not persisted");
+    EXPECT_EQ(register_job(*store, c, physical_key(c), 0, StatusAction{}).error().text,
+              "status jobs are not persisted");
+    EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "0");
+}
+
+TEST_F(DurableStoreTest, Transitions_GuardTheirSourceState) {
+    const auto c = keyed(nullptr);
+    const auto id = reg(c, "AAA");
+    EXPECT_EQ(cancel_job(*store, "abc").error().text, "durable print job id must be a UUID");
+
+    ASSERT_TRUE(mark_sending(*store, id).value_or(false));
+    EXPECT_EQ(cancel_job(*store, id).error().text,
+              "durable print job " + id + " cannot be cancelled from state sending");
+    ASSERT_TRUE(mark_accepted(*store, id, receipt()));
+    EXPECT_EQ(mark_accepted(*store, id, receipt()).error().text,
+              "durable print job " + id + " did not transition from sending to accepted");
+    EXPECT_EQ(mark_sending(*store, id).error().text,
+              "durable print job " + id + " cannot start from state accepted");
+    EXPECT_EQ(retry_job(*store, id).error().text,
+              "durable print job " + id + " cannot be retried from state accepted");
+    EXPECT_EQ(mark_terminal(*store, id, "queued", "bogus", "x").error().text,
+              "invalid durable terminal state: bogus");
+
+    const auto upper = ascii_upper(id);
+    EXPECT_EQ(cancel_job(*store, upper).error().text, "durable print job not found: " + upper);
+
+    const auto queued = reg(c, "BBB");
+    ASSERT_TRUE(cancel_job(*store, queued));
+    auto cancelled = mark_sending(*store, queued);
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(*cancelled);
+    EXPECT_EQ(state_of(queued), "cancelled");
+}
+
+TEST_F(DurableStoreTest, MarkTerminal_StoresTheFirst2048Characters) {
+    const auto id = reg(keyed(nullptr), "AAA");
+    ASSERT_TRUE(mark_sending(*store, id).value_or(false));
+    std::string error;
+    for (int i = 0; i < 3000; ++i) error += "\u00e9";  // two bytes each: cut by characters
+    ASSERT_TRUE(mark_terminal(*store, id, "sending", "uncertain", error));
+    const auto stored =
+        query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
+    EXPECT_EQ(utf8_length(stored), 2048u);
+    EXPECT_EQ(mark_terminal(*store, id, "sending", "uncertain", "x").error().text,
+              "durable print job " + id + " did not transition from sending to uncertain");
+}
+
+TEST_F(DurableStoreTest, Retry_ClearsOutcomeKeepsAttemptsAndReloadsTheJob) {
+    const auto id = reg(keyed(nullptr), "AAA");
+    ASSERT_TRUE(mark_sending(*store, id).value_or(false));
+    ASSERT_TRUE(mark_terminal(*store, id, "sending", "uncertain", "timeout"));
+    auto job = retry_job(*store, id);
+    ASSERT_TRUE(job) << job.error().text;
+    EXPECT_EQ(job->job_id, id);
+    EXPECT_EQ(std::get<RawAction>(job->action).data, bytes("AAA"));
+    EXPECT_EQ(job->config.name, "Pack");
+    EXPECT_EQ(state_of(id), "queued");
+    EXPECT_EQ(query_text(db, "SELECT COALESCE(last_error,'null') FROM printer_delivery_jobs"),
+              "null");
+    ASSERT_TRUE(mark_sending(*store, id).value_or(false));
+    EXPECT_EQ(query_text(db, "SELECT attempt_count FROM printer_delivery_jobs"), "2");
+}
+
+TEST_F(DurableStoreTest, Retry_OfCancelledJobIsRefusedWhenANewerJobHoldsItsKey) {
+    // The newer job may already have printed the same label.
+    const auto c = keyed("label-5");
+    const auto first = reg(c, "AAA");
+    ASSERT_TRUE(cancel_job(*store, first));
+    const auto second = reg(c, "AAA");
+    auto refused = retry_job(*store, first);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "durable print job " + first +
+                                        " cannot be retried: newer job " + second +
+                                        " holds its idempotency key");
+    EXPECT_EQ(state_of(first), "cancelled");
+}
+
+TEST_F(DurableStoreTest, Open_MarksInterruptedJobsUncertainAndPrunesOldHistory) {
+    const auto c = keyed(nullptr);
+    const auto with_error = reg(c, "A");
+    const auto without = reg(c, "B");
+    ASSERT_TRUE(mark_sending(*store, with_error).value_or(false));
+    ASSERT_TRUE(mark_sending(*store, without).value_or(false));
+    exec_sql(db, "UPDATE printer_delivery_jobs SET last_error = 'timeout' WHERE job_id = '" +
+                     with_error + "'");
+
+    const auto old_accepted = reg(c, "C");
+    const auto edge_accepted = reg(c, "D");
+    const auto old_queued = reg(c, "E");
+    accept(old_accepted);
+    accept(edge_accepted);
+    const auto now = now_ms();
+    // One stays a millisecond inside retention even after the reopen's own clock read.
+    exec_sql(db, "UPDATE printer_delivery_jobs SET updated_at_ms = " +
+                     std::to_string(now - kRetentionMs - 1) + " WHERE job_id IN ('" + old_accepted +
+                     "', '" + old_queued + "')");
+    exec_sql(db, "UPDATE printer_delivery_jobs SET updated_at_ms = " +
+                     std::to_string(now - kRetentionMs + 60000) + " WHERE job_id = '" +
+                     edge_accepted + "'");
+    reopen();
+
+    EXPECT_EQ(store->startup_marked_uncertain(), 2);
+    EXPECT_EQ(state_of(with_error), "uncertain");
+    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
+                                 with_error + "'"),
+              "timeout");
+    EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
+                                 without + "'"),
+              "process stopped while delivery was in progress");
+    EXPECT_EQ(state_of(old_accepted), "");
+    EXPECT_EQ(state_of(edge_accepted), "accepted");
+    EXPECT_EQ(state_of(old_queued), "queued");
+
+    auto summary = summarize(*store);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->startup_marked_uncertain, 2u);
+    EXPECT_EQ(summary->uncertain, 2u);
+    EXPECT_EQ(summary->total, 4u);
+}
+
+TEST_F(DurableStoreTest, List_FiltersClampsAndFailsOnDamagedReceipts) {
+    const auto c = keyed(nullptr);
+    for (int i = 0; i < 3; ++i) reg(c, "Q" + std::to_string(i));
+    const auto a = reg(c, "A1");
+    const auto b = reg(c, "A2");
+    accept(a);
+    accept(b);
+
+    auto failed = list_jobs(*store, "  accepted ", std::nullopt);
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(failed->size(), 2u);
+    EXPECT_EQ((*failed)[0].job_id, b);  // newest first
+    ASSERT_TRUE((*failed)[0].receipt);
+    EXPECT_EQ(list_jobs(*store, "Failed", std::nullopt).error().text,
+              "invalid durable print state filter: Failed");
+    EXPECT_EQ(list_jobs(*store, "   ", std::nullopt)->size(), 5u);
+    EXPECT_EQ(list_jobs(*store, std::nullopt, 0)->size(), 1u);
+    EXPECT_EQ(list_jobs(*store, std::nullopt, 1000)->size(), 5u);
+
+    const auto j = (*failed)[1].to_json();
+    EXPECT_EQ(j["payloadBytes"], 2);
+    EXPECT_EQ(j["idempotencyKey"], nullptr);
+    EXPECT_FALSE(j.contains("payload"));
+
+    auto summary = summarize(*store);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->to_json().dump(),
+              R"({"queued":3,"rendering":0,"sending":0,"accepted":2,"uncertain":0,"failed":0,)"
+              R"("cancelled":0,"total":5,"startupMarkedUncertain":0,"maxRecoveryJobs":512,)"
+              R"("maxListJobs":200,"retentionMs":2592000000})");
+
+    exec_sql(
+        db, "UPDATE printer_delivery_jobs SET receipt_json = '{broken' WHERE job_id = '" + a + "'");
+    auto broken = list_jobs(*store, std::nullopt, std::nullopt);
+    ASSERT_FALSE(broken);
+    EXPECT_TRUE(broken.error().text.starts_with("decode durable receipt for " + a + ": "));
+    EXPECT_TRUE(summarize(*store));
+}
+
+TEST_F(DurableStoreTest, DecodeAction_RebuildsStoredKindsAndRefusesUnknownOnes) {
+    const Bytes rows{0xFF};
+    auto bmp = decode_action("driver-bitmap", R"([8, 1])", rows);
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(std::get<DriverBitmapAction>(*bmp).width_dots, 8u);
+    EXPECT_EQ(decode_action("pdf", "{}", rows).error().text,
+              "unsupported durable action kind: pdf");
+    EXPECT_TRUE(decode_action("driver-bitmap", R"({"width":8})", rows)
+                    .error()
+                    .text.starts_with("decode driver bitmap metadata: "));
+    EXPECT_TRUE(decode_action("driver-page", "{}", rows)
+                    .error()
+                    .text.starts_with("decode driver page metadata: "));
+}
+
+}  // namespace

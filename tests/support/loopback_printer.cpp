@@ -1,0 +1,175 @@
+#include "tests/support/loopback_printer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace support {
+
+LoopbackPrinter::LoopbackPrinter(int receive_buffer) {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (receive_buffer > 0)
+        ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listen_fd_, 64) != 0) {
+        ADD_FAILURE() << "loopback printer cannot listen";
+        return;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    // A second, never-listening socket on the same port: connects are refused once the
+    // listener closes, and no other test can take the port over in the meantime.
+    reserve_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::setsockopt(reserve_fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (::bind(reserve_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        ADD_FAILURE() << "loopback printer cannot reserve its port";
+    thread_ = std::jthread([this](std::stop_token st) { run(st); });
+}
+
+LoopbackPrinter::~LoopbackPrinter() {
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+    for (auto& c : open_) ::close(c.fd);
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    if (reserve_fd_ >= 0) ::close(reserve_fd_);
+}
+
+void LoopbackPrinter::stall(bool on) {
+    std::lock_guard lock(state_mutex_);
+    stalled_ = on;
+}
+
+void LoopbackPrinter::close_after(std::size_t bytes) {
+    std::lock_guard lock(state_mutex_);
+    close_after_ = bytes;
+}
+
+void LoopbackPrinter::close_connections() {
+    std::unique_lock lock(state_mutex_);
+    close_all_ = true;
+    changed_.wait_for(lock, std::chrono::seconds(2), [&] { return !close_all_; });
+}
+
+void LoopbackPrinter::refuse() {
+    // The printer thread closes the listener itself: a socket closed while another thread
+    // polls it lives on until the poll returns and would still complete connects.
+    std::unique_lock lock(state_mutex_);
+    refuse_ = true;
+    changed_.wait_for(lock, std::chrono::seconds(2), [&] { return listen_fd_ < 0; });
+}
+
+void LoopbackPrinter::answer_status(std::string reply) {
+    std::lock_guard lock(state_mutex_);
+    status_reply_ = std::move(reply);
+}
+
+std::string LoopbackPrinter::received() const {
+    std::lock_guard lock(state_mutex_);
+    return all_;
+}
+
+std::vector<std::string> LoopbackPrinter::connections() const {
+    std::lock_guard lock(state_mutex_);
+    return per_connection_;
+}
+
+bool LoopbackPrinter::wait_for_bytes(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return all_.size() >= count; });
+}
+
+bool LoopbackPrinter::wait_for_connections(std::size_t count,
+                                           std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return per_connection_.size() >= count; });
+}
+
+void LoopbackPrinter::close_conn(Conn& c) {
+    ::shutdown(c.fd, SHUT_RDWR);
+    ::close(c.fd);
+    c.fd = -1;
+}
+
+void LoopbackPrinter::run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        std::vector<pollfd> fds;
+        {
+            std::lock_guard lock(state_mutex_);
+            if (close_all_) {
+                for (auto& c : open_) close_conn(c);
+                open_.clear();
+                close_all_ = false;
+                changed_.notify_all();
+            }
+            if (refuse_ && listen_fd_ >= 0) {
+                ::close(listen_fd_);
+                listen_fd_ = -1;
+                changed_.notify_all();
+            }
+            if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
+            if (!stalled_)
+                for (auto& c : open_) fds.push_back({c.fd, POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), 5);
+        std::lock_guard lock(state_mutex_);
+        for (const auto& p : fds) {
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (p.fd == listen_fd_) {
+                const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    open_.push_back({fd, per_connection_.size(), {}});
+                    per_connection_.emplace_back();
+                    changed_.notify_all();
+                }
+                continue;
+            }
+            auto it = std::find_if(open_.begin(), open_.end(),
+                                   [&](const Conn& c) { return c.fd == p.fd; });
+            if (it == open_.end()) continue;
+            char buf[65536];
+            const ssize_t n = ::recv(it->fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) {
+                if (n < 0 && errno == EAGAIN) continue;
+                close_conn(*it);
+                open_.erase(it);
+                continue;
+            }
+            std::string chunk(buf, static_cast<std::size_t>(n));
+            if (close_after_ && all_.size() + chunk.size() >= *close_after_) {
+                chunk.resize(*close_after_ - std::min(*close_after_, all_.size()));
+                all_ += chunk;
+                per_connection_[it->index] += chunk;
+                close_after_.reset();
+                // Reset rather than a clean close: the peer learns at once that the rest was lost.
+                linger hard{1, 0};
+                ::setsockopt(it->fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                ::close(it->fd);
+                open_.erase(it);
+                changed_.notify_all();
+                continue;
+            }
+            all_ += chunk;
+            per_connection_[it->index] += chunk;
+            it->pending += chunk;
+            if (status_reply_ && (it->pending.find("~HS\r\n") != std::string::npos ||
+                                  it->pending.find("\x1b!?") != std::string::npos)) {
+                (void)::send(it->fd, status_reply_->data(), status_reply_->size(), MSG_NOSIGNAL);
+                it->pending.clear();
+            }
+            if (it->pending.size() > 16) it->pending.erase(0, it->pending.size() - 16);
+            changed_.notify_all();
+        }
+    }
+}
+
+}  // namespace support

@@ -1,0 +1,74 @@
+#pragma once
+// A raw-TCP label printer on 127.0.0.1 for tests: it records every byte of every connection,
+// and can be told to stall (stop reading, so the station's writes back up), close connections
+// at a chosen moment, refuse connections, or answer a status command ("~HS\r\n" or ESC ! ?)
+// with a chosen reply. It runs on its own thread so the station under test can block on it.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace support {
+
+class LoopbackPrinter {
+  public:
+    // receive_buffer > 0 fixes the kernel's receive buffer of every connection, so a stalled
+    // printer holds back a station's write after a known amount instead of megabytes.
+    explicit LoopbackPrinter(int receive_buffer = 0);  // fails the test when it cannot listen
+    ~LoopbackPrinter();
+    LoopbackPrinter(const LoopbackPrinter&) = delete;
+    LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+    // Stop (true) or resume (false) reading from every connection.
+    void stall(bool on);
+    // Close the connection that is receiving once it has received `bytes` in total.
+    void close_after(std::size_t bytes);
+    // Close every open connection now (the printer dropped idle connections).
+    void close_connections();
+    // Stop listening: later connects are refused.
+    void refuse();
+    // Reply to a status command; nothing is answered when unset.
+    void answer_status(std::string reply);
+
+    // Every byte received, in arrival order over all connections.
+    std::string received() const;
+    // The bytes of each accepted connection, in accept order.
+    std::vector<std::string> connections() const;
+    // Waits until at least `count` bytes have arrived in total.
+    bool wait_for_bytes(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until `count` connections have been accepted.
+    bool wait_for_connections(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  private:
+    struct Conn {
+        int fd;
+        std::size_t index;
+        std::string pending;  // unanswered bytes that may hold a status command
+    };
+    void run(std::stop_token stop);
+    void close_conn(Conn& c);
+
+    int listen_fd_ = -1;
+    int reserve_fd_ = -1;  // keeps the port bound after refuse(), so nobody else takes it
+    std::uint16_t port_ = 0;
+    mutable std::mutex state_mutex_;  // guards everything below
+    mutable std::condition_variable changed_;
+    std::vector<Conn> open_;
+    std::vector<std::string> per_connection_;
+    std::string all_;
+    bool stalled_ = false;
+    std::optional<std::size_t> close_after_;
+    bool close_all_ = false;
+    bool refuse_ = false;
+    std::optional<std::string> status_reply_;
+    std::jthread thread_;
+};
+
+}  // namespace support

@@ -1,0 +1,223 @@
+// The update download against a loopback release feed, with packages signed by the minisign
+// tool itself (an independent implementation of the signature format).
+
+#include "webview/lifecycle/updater.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+class UpdateDownload : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string keygen = "minisign -G -W -f -p '" + (dir_ / "key.pub").string() +
+                                   "' -s '" + (dir_ / "key.sec").string() + "' >/dev/null";
+        ASSERT_EQ(std::system(keygen.c_str()), 0) << "the minisign tool is needed";
+        package_ = std::string(1000, '\0');
+        for (std::size_t i = 0; i < package_.size(); ++i) package_[i] = static_cast<char>(i * 7);
+
+        // Sends the package in pieces of 400, 400 and 200 bytes.
+        auto pieces = [this](size_t offset, size_t, httplib::DataSink& sink) {
+            return sink.write(package_.data() + offset,
+                              std::min<size_t>(400, package_.size() - offset));
+        };
+        feed_.Get("/pkg", [this, pieces](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(package_.size(), "application/octet-stream", pieces);
+        });
+        feed_.Get("/pkg-unsized", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= package_.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(package_.data() + offset,
+                                      std::min<size_t>(400, package_.size() - offset));
+                });
+        });
+        feed_.Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(latest_, "application/json");
+        });
+        port_ = feed_.bind_to_any_port("127.0.0.1");
+        server_thread_ = std::jthread([this] { feed_.listen_after_bind(); });
+        // Stopping a server that has not begun to listen would leave it listening forever.
+        while (!feed_.is_running()) std::this_thread::yield();
+        events_ = app_.events().subscribe();
+    }
+    void TearDown() override { feed_.stop(); }
+
+    std::string sign(const std::string& data) {
+        support::write_text(dir_ / "signed", data);
+        const std::string cmd = "minisign -S -s '" + (dir_ / "key.sec").string() + "' -m '" +
+                                (dir_ / "signed").string() + "' >/dev/null";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        return base64(support::read_text(dir_ / "signed.minisig"));
+    }
+
+    lifecycle::Updater updater(std::uint64_t limit = 1 << 20) {
+        lifecycle::UpdaterConfig config;
+        config.endpoint = url("/latest.json");
+        config.public_key = base64(support::read_text(dir_ / "key.pub"));
+        config.max_package_bytes = limit;
+        return lifecycle::Updater(config);
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    void make_pending(const std::string& path, const std::string& signature) {
+        state_.put_pending({"2.0.5", "fixes", url(path), signature, std::nullopt});
+    }
+
+    std::vector<json> drain_events() {
+        std::vector<json> out;
+        for (;;) {
+            auto next = events_->wait_next(std::chrono::milliseconds(0));
+            if (!next.data) return out;
+            out.push_back(json::parse(*next.data));
+        }
+    }
+
+    support::TempDir dir_;
+    std::string package_;
+    std::string latest_;
+    httplib::Server feed_;
+    std::jthread server_thread_;
+    int port_ = 0;
+    shell::QueueLoop loop_;
+    shell::App app_{loop_};
+    std::shared_ptr<shell::EventSubscription> events_;
+    lifecycle::UpdaterState state_;
+};
+
+TEST_F(UpdateDownload, VerifiedPackageIsKeptWithProgressAndDownloadedEvents) {
+    make_pending("/pkg", sign(package_));
+    auto reply = lifecycle::run_updater_download(app_, state_, updater());
+    ASSERT_TRUE(reply) << reply.error().text;
+    EXPECT_EQ(reply->dump(), R"({"bytes":1000,"success":true,"version":"2.0.5"})");
+    EXPECT_EQ(state_.peek_pending()->package, package_);
+
+    auto events = drain_events();
+    ASSERT_GE(events.size(), 2u);
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        const auto& e = events[i];
+        ASSERT_EQ(e["event"], "updater:progress");
+        EXPECT_GT(e["payload"]["transferred"].get<std::uint64_t>(), last);
+        last = e["payload"]["transferred"];
+        EXPECT_EQ(e["payload"]["total"], 1000);
+        EXPECT_DOUBLE_EQ(e["payload"]["percent"].get<double>(), last / 10.0);
+        EXPECT_TRUE(e["payload"]["bytesPerSecond"].is_number_unsigned());
+    }
+    EXPECT_EQ(last, 1000u);
+    EXPECT_EQ(events.back().dump(),
+              R"({"event":"updater:downloaded","payload":{"version":"2.0.5"}})");
+
+    auto again = lifecycle::run_updater_download(app_, state_, updater());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->dump(), R"({"alreadyDownloaded":true,"success":true,"version":"2.0.5"})");
+    EXPECT_TRUE(drain_events().empty());
+}
+
+TEST_F(UpdateDownload, FailuresReportErrorEventAndLeaveUpdatePendingWithoutBytes) {
+    struct Case {
+        std::string path;
+        std::string signature_of;
+        std::uint64_t limit;
+        std::string error;
+    };
+    const std::string other(1000, 'x');
+    const Case cases[] = {
+        {"/pkg", other, 1 << 20,
+         "signature verification failed: signature does not match the data"},
+        {"/pkg", package_, 999, "update package is larger than the limit of 999 bytes"},
+        {"/pkg-unsized", package_, 999, "update package is larger than the limit of 999 bytes"},
+        {"/nothing-here", package_, 1 << 20, "Download request failed with status: 404"},
+    };
+    for (const auto& c : cases) {
+        make_pending(c.path, sign(c.signature_of));
+        auto reply = lifecycle::run_updater_download(app_, state_, updater(c.limit));
+        ASSERT_FALSE(reply) << c.path;
+        const std::string message = "Не удалось скачать обновление: " + c.error;
+        EXPECT_EQ(reply.error().text, message);
+        auto events = drain_events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(),
+                  (json{{"event", "updater:error"}, {"payload", {{"message", message}}}}));
+        auto pending = state_.peek_pending();
+        ASSERT_TRUE(pending) << "a failed download can be repeated without a new check";
+        EXPECT_FALSE(pending->package);
+    }
+}
+
+TEST_F(UpdateDownload, UnsizedTransferReportsZeroTotalAndPercent) {
+    make_pending("/pkg-unsized", sign(package_));
+    ASSERT_TRUE(lifecycle::run_updater_download(app_, state_, updater()));
+    auto events = drain_events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2]["payload"]["transferred"], 1000);
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i]["payload"]["total"], 0);
+        EXPECT_EQ(events[i]["payload"]["percent"], 0.0);
+    }
+}
+
+TEST_F(UpdateDownload, WithoutPendingUpdateFailsQuietly) {
+    auto reply = lifecycle::run_updater_download(app_, state_, updater());
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().text, "Нет подготовленного обновления. Сначала выполните проверку.");
+    EXPECT_TRUE(drain_events().empty());
+}
+
+TEST_F(UpdateDownload, BuildWithoutKeyRefusesEveryPackage) {
+    make_pending("/pkg", sign(package_));
+    lifecycle::UpdaterConfig config;
+    auto reply = lifecycle::run_updater_download(app_, state_, lifecycle::Updater(config));
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().text,
+              "Не удалось скачать обновление: no update public key is configured");
+}
+
+TEST_F(UpdateDownload, CheckFindsOnlyNewerRelease) {
+    auto feed = [&](const std::string& version) {
+        latest_ =
+            json{{"version", version},
+                 {"notes", "fixes"},
+                 {"platforms", {{"linux-x86_64", {{"url", url("/pkg")}, {"signature", "c2ln"}}}}}}
+                .dump();
+    };
+    feed("2.0.5");
+    auto found = updater().check("2.0.4");
+    ASSERT_TRUE(found) << found.error().text;
+    ASSERT_TRUE(*found);
+    EXPECT_EQ((*found)->version, "2.0.5");
+    EXPECT_EQ((*found)->url, url("/pkg"));
+    EXPECT_EQ((*found)->notes, "fixes");
+    feed("2.0.4");
+    auto same = updater().check("2.0.4");
+    ASSERT_TRUE(same);
+    EXPECT_FALSE(*same);
+    latest_ = R"({"version":"2.0.5"})";
+    EXPECT_FALSE(updater().check("2.0.4"));
+}
+
+}  // namespace

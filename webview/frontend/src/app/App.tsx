@@ -1,0 +1,217 @@
+// Root of the station application: loads the station state, follows server, session and data
+// events, asks for the operator when the station needs one, and lays out sidebar and pages.
+
+import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { desktopBridge } from '../bridge/pageShell';
+import { Modal } from '../dialogs/Modal';
+import { WarningTitle } from '../shared/ui';
+import { useTexts } from '../i18n/useTexts';
+import { LoginScreen } from '../operator/LoginScreen';
+import { asOperator, switchBlockedLines, type Operator } from '../operator/operator';
+import { demoOperator, OperatorSessionProvider, useOperatorSession } from '../operator/session';
+import { PAGES, type PageId } from './pages';
+import { Sidebar } from './Sidebar';
+import { discoveryEffect, DISCOVERY_HOLD_MS, isDemoStation, parseStationNumber, TOAST_MS } from './stationState';
+import { ThemeProvider } from './theme';
+import { Toast, type ToastMessage } from './Toast';
+
+interface StationState {
+  stationNumber: number | null;
+  stationUuid: string | null;
+  identityPresent: boolean;
+  demoFlag: boolean;
+  session: Operator | null;
+}
+
+const NO_STATION: StationState = {
+  stationNumber: null,
+  stationUuid: null,
+  identityPresent: false,
+  demoFlag: false,
+  session: null,
+};
+
+export function App() {
+  const { t } = useTexts();
+  const [station, setStation] = useState<StationState>(NO_STATION);
+  const [serverStatus, setServerStatus] = useState('disconnected');
+  const [loading, setLoading] = useState(true);
+  const [continuedWithout, setContinuedWithout] = useState(false);
+  const [toast, setToast] = useState<ToastMessage | null>(null);
+  const discoveryTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  const showToast = useCallback((message: ToastMessage) => {
+    setToast(message);
+    clearTimeout(toastTimer.current);
+    toastTimer.current = setTimeout(() => setToast(null), TOAST_MS);
+  }, []);
+
+  const loadStation = useCallback(async () => {
+    const bridge = desktopBridge();
+    try {
+      if (!bridge) throw new Error('desktop bridge is not installed');
+      const identity = (await bridge.invoke('get-identity')) as Record<string, unknown> | null;
+      const uuid = identity && typeof identity.station_uuid === 'string' && identity.station_uuid !== '' ? identity.station_uuid : null;
+      const stationNumber = identity ? parseStationNumber(identity.station_number) : null;
+      let demoFlag = false;
+      try {
+        demoFlag = Boolean(((await bridge.invoke('demo:status')) as { isDemo?: boolean } | null)?.isDemo);
+      } catch {
+        demoFlag = false;
+      }
+      let session: Operator | null = null;
+      try {
+        session = asOperator(await bridge.invoke('session:get'));
+      } catch {
+        session = null;
+      }
+      setStation({ stationNumber, stationUuid: uuid, identityPresent: uuid !== null, demoFlag, session });
+      const status = await bridge.invoke('get-server-status');
+      if (typeof status === 'string' && status !== '') setServerStatus(status);
+    } catch (error) {
+      console.error('App: Failed to load station config/status', error);
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    const bridge = desktopBridge();
+    if (!bridge) {
+      setLoading(false);
+      return;
+    }
+    const offs = [
+      bridge.on('sync-complete', (payload) => {
+        if ((payload as { success?: unknown } | null)?.success === true) {
+          showToast({ text: t('app.syncComplete'), kind: 'success' });
+          void loadStation();
+        }
+      }),
+      bridge.on('data-updated', () => void loadStation()),
+      bridge.on('server-status-updated', (payload) => {
+        const status = (payload as { status?: unknown } | null)?.status;
+        if (typeof status === 'string' && status !== '') setServerStatus(status);
+      }),
+      bridge.on('session-changed', (payload) => {
+        setStation((current) => ({ ...current, session: asOperator(payload) }));
+        setContinuedWithout(false);
+      }),
+      bridge.on('discovery-event', (payload) => {
+        const effect = discoveryEffect(payload);
+        if (effect.kind === 'status') setServerStatus(effect.status);
+        if (effect.kind === 'server-found') {
+          setServerStatus('connected');
+          clearTimeout(discoveryTimer.current);
+          discoveryTimer.current = setTimeout(() => setServerStatus('disconnected'), DISCOVERY_HOLD_MS);
+        }
+      }),
+    ];
+    bridge.send('renderer-ready');
+    void loadStation();
+    return () => {
+      offs.forEach((off) => off());
+      clearTimeout(discoveryTimer.current);
+      clearTimeout(toastTimer.current);
+    };
+    // The subscriptions live as long as the application; texts are read when a toast shows.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loadStation, showToast]);
+
+  if (loading) {
+    return <div className="flex h-full items-center justify-center bg-neutral-50 text-neutral-500 dark:bg-neutral-950">Loading...</div>;
+  }
+
+  const demo = isDemoStation(station.demoFlag, station.stationUuid);
+  if (station.identityPresent && !demo && !station.session && !continuedWithout) {
+    return (
+      <ThemeProvider>
+        <OperatorSessionProvider demo={null}>
+          <LoginScreen onContinueWithout={() => setContinuedWithout(true)} />
+        </OperatorSessionProvider>
+      </ThemeProvider>
+    );
+  }
+
+  return (
+    <ThemeProvider>
+      <OperatorSessionProvider demo={demo ? demoOperator(station.stationUuid, t('operator.demoOperator')) : null}>
+        <StationApplication serverStatus={serverStatus} stationNumber={station.stationNumber} />
+        <Toast toast={toast} />
+      </OperatorSessionProvider>
+    </ThemeProvider>
+  );
+}
+
+function StationApplication({ serverStatus, stationNumber }: { serverStatus: string; stationNumber: number | null }) {
+  const { t } = useTexts();
+  const session = useOperatorSession();
+  const [activePage, setActivePage] = useState<PageId>('weighing');
+  const [mounted, setMounted] = useState<Set<PageId>>(() => new Set<PageId>(['weighing']));
+  const [collapsed, setCollapsed] = useState(false);
+  const [blocked, setBlocked] = useState<string[] | null>(null);
+
+  const select = (page: PageId) => {
+    setActivePage(page);
+    if (PAGES.find((entry) => entry.id === page)?.keepAlive) {
+      setMounted((current) => (current.has(page) ? current : new Set(current).add(page)));
+    }
+  };
+
+  const switchOperator = async () => {
+    const reply = await session.logout();
+    if (!reply.ok && reply.reason === 'open_entities') setBlocked(switchBlockedLines(reply, t));
+  };
+
+  return (
+    <div className="flex h-full text-neutral-900 dark:text-neutral-100">
+      <Sidebar
+        activePage={activePage}
+        onSelect={select}
+        collapsed={collapsed}
+        onToggle={() => setCollapsed((value) => !value)}
+        serverStatus={serverStatus}
+        stationNumber={stationNumber}
+        onExit={() => desktopBridge()?.send('quit-app')}
+        onSwitchOperator={() => void switchOperator()}
+      />
+      <main className="relative min-w-0 flex-1 overflow-auto">
+        {PAGES.map((page) => {
+          const Page = page.component;
+          if (page.keepAlive) {
+            if (!mounted.has(page.id)) return null;
+            return (
+              <div key={page.id} className="h-full" hidden={page.id !== activePage} data-page={page.id}>
+                <Suspense fallback={<div className="flex h-full items-center justify-center text-neutral-400">Loading...</div>}>
+                  <Page activePage={activePage} />
+                </Suspense>
+              </div>
+            );
+          }
+          if (page.id !== activePage) return null;
+          return (
+            <div key={page.id} className="h-full" data-page={page.id}>
+              <Suspense fallback={null}>
+                {page.id === 'settings' ? <Page onNavigate={select} /> : <Page />}
+              </Suspense>
+            </div>
+          );
+        })}
+      </main>
+      {blocked && (
+        <Modal onBackdrop={() => setBlocked(null)} labelledBy="switch-blocked-title" className="w-full max-w-md p-6">
+          <WarningTitle id="switch-blocked-title">{t('operator.switchBlockedTitle')}</WarningTitle>
+          <ul className="mb-5 list-disc space-y-1 pl-5 text-neutral-700 dark:text-neutral-300">
+            {blocked.map((line) => (
+              <li key={line}>{line}</li>
+            ))}
+          </ul>
+          <button type="button" className="h-12 w-full !bg-emerald-600 font-semibold text-white" onClick={() => setBlocked(null)}>
+            {t('operator.switchBlockedClose')}
+          </button>
+        </Modal>
+      )}
+    </div>
+  );
+}

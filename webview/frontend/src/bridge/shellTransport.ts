@@ -1,0 +1,166 @@
+// The web-view shell's IPC as the page sees it: commands are POSTed to /ipc/<command> with the
+// per-launch token in a header, events arrive over one Server-Sent Events stream. The token comes
+// from the page address fragment (never sent to a server by the browser) and stays in memory.
+
+export interface ShellTransport {
+  /** Calls a back-end command with one JSON argument object; rejects with the command's error text. */
+  call(command: string, args: Record<string, unknown>): Promise<unknown>;
+  /**
+   * Registers a handler for one event. Resolves with the function that removes it once the shell
+   * delivers events to this page; rejects when the event stream cannot be opened.
+   */
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+}
+
+export const TOKEN_HEADER = 'X-Morvenkast-Token';
+
+/** Reads `token` from a fragment such as "#token=abc"; null when there is none. */
+export function tokenFromFragment(hash: string): string | null {
+  const params = new URLSearchParams(hash.startsWith('#') ? hash.slice(1) : hash);
+  const token = params.get('token');
+  return token && token.trim() !== '' ? token : null;
+}
+
+export const NO_SHELL_TEXT =
+  'desktop shell is not reachable: the page address carries no IPC token';
+
+/** Turns the shell's reply envelope into the command's value or its error. */
+export function unwrapEnvelope(status: number, body: string): unknown {
+  let envelope: unknown;
+  try {
+    envelope = JSON.parse(body);
+  } catch {
+    throw new Error(`desktop shell answered HTTP ${status} without a JSON reply`);
+  }
+  if (envelope && typeof envelope === 'object' && !Array.isArray(envelope)) {
+    const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown };
+    if (reply.ok === true) return reply.value ?? null;
+    if (reply.ok === false) {
+      throw new Error(typeof reply.error === 'string' ? reply.error : String(reply.error));
+    }
+  }
+  throw new Error(`desktop shell answered HTTP ${status} with an unknown reply`);
+}
+
+type EventSourceLike = {
+  onopen: ((ev: Event) => void) | null;
+  onmessage: ((ev: MessageEvent) => void) | null;
+  onerror: ((ev: Event) => void) | null;
+  readyState: number;
+  close(): void;
+};
+
+export interface HttpTransportOptions {
+  baseUrl: string;
+  token: string | null;
+  fetch: typeof fetch;
+  createEventSource: (url: string) => EventSourceLike;
+  onEventError?: (text: string) => void;
+}
+
+export function createHttpTransport(options: HttpTransportOptions): ShellTransport {
+  const { baseUrl, token } = options;
+  const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  let stream: EventSourceLike | null = null;
+  let opened = false;
+  let waiting: Array<{ resolve: () => void; reject: (error: Error) => void }> = [];
+
+  const dispatch = (message: MessageEvent) => {
+    let parsed: { event?: unknown; payload?: unknown };
+    try {
+      parsed = JSON.parse(String(message.data));
+    } catch {
+      options.onEventError?.('event from the desktop shell is not JSON');
+      return;
+    }
+    if (typeof parsed?.event !== 'string') return;
+    const set = handlers.get(parsed.event);
+    if (!set) return;
+    for (const handler of [...set]) {
+      try {
+        handler(parsed.payload ?? null);
+      } catch (error) {
+        options.onEventError?.(`handler of ${parsed.event} failed: ${String(error)}`);
+      }
+    }
+  };
+
+  const openStream = () => {
+    if (stream) return;
+    const url = `${baseUrl}ipc/events?token=${encodeURIComponent(token ?? '')}`;
+    const source = options.createEventSource(url);
+    stream = source;
+    source.onmessage = dispatch;
+    source.onopen = () => {
+      opened = true;
+      const pending = waiting;
+      waiting = [];
+      pending.forEach((w) => w.resolve());
+    };
+    source.onerror = () => {
+      // Before the first open the shell refused or is gone: the registrations fail. After it,
+      // EventSource reconnects by itself and the handlers stay.
+      if (opened) return;
+      const pending = waiting;
+      waiting = [];
+      source.close();
+      stream = null;
+      pending.forEach((w) => w.reject(new Error('event stream of the desktop shell failed')));
+    };
+  };
+
+  const closeIfUnused = () => {
+    if (handlers.size > 0 || !stream) return;
+    stream.close();
+    stream = null;
+    opened = false;
+  };
+
+  return {
+    async call(command, args) {
+      if (!token) throw new Error(NO_SHELL_TEXT);
+      const response = await options.fetch(`${baseUrl}ipc/${encodeURIComponent(command)}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', [TOKEN_HEADER]: token },
+        body: JSON.stringify(args),
+      });
+      return unwrapEnvelope(response.status, await response.text());
+    },
+
+    listen(event, handler) {
+      if (!token) return Promise.reject(new Error(NO_SHELL_TEXT));
+      let set = handlers.get(event);
+      if (!set) handlers.set(event, (set = new Set()));
+      set.add(handler);
+      const remove = () => {
+        const current = handlers.get(event);
+        if (!current) return;
+        current.delete(handler);
+        if (current.size === 0) handlers.delete(event);
+        closeIfUnused();
+      };
+      openStream();
+      if (opened) return Promise.resolve(remove);
+      return new Promise((resolve, reject) => {
+        waiting.push({
+          resolve: () => resolve(remove),
+          reject: (error) => {
+            remove();
+            reject(error);
+          },
+        });
+      });
+    },
+  };
+}
+
+/** The transport of this page: same origin as the page, token from its fragment. */
+export function createPageTransport(): ShellTransport {
+  return createHttpTransport({
+    baseUrl: `${window.location.origin}/`,
+    token: tokenFromFragment(window.location.hash),
+    fetch: window.fetch.bind(window),
+    createEventSource: (url) => new EventSource(url),
+    onEventError: (text) => console.error(`[WebviewBridge] ${text}`),
+  });
+}

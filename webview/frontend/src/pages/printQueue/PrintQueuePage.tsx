@@ -1,0 +1,316 @@
+// Print queue monitor: the durable delivery queue by state, retry and cancel of single jobs,
+// and an on-demand status query of the three role printers.
+
+import { Loader2, Printer, RefreshCw, RotateCcw, XCircle } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
+import { errorText } from '../../bridge/errorReport';
+import { Modal } from '../../dialogs/Modal';
+import { StatTiles, WarningTitle } from '../../shared/ui';
+import { useTexts } from '../../i18n/useTexts';
+import { isConfigured, PRINTER_ROLES, ROLE_TITLE_KEYS, roleConfigs, type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
+import {
+  CANCELLABLE_STATES,
+  createDebouncer,
+  EMPTY_SUMMARY,
+  FILTERS,
+  formatPayloadBytes,
+  formatUpdatedAt,
+  jobsForFilter,
+  printerCardTone,
+  RETRYABLE_STATES,
+  shortJobId,
+  stateBadgeClass,
+  toSummary,
+  TONE_CLASSES,
+  type PrinterStatusReport,
+  type QueueFilter,
+  type QueueJob,
+  type QueueSummary,
+} from './queueRules';
+
+const EVENT_DEBOUNCE_MS = 120;
+const POLL_MS = 5000;
+const LIST_LIMIT = 200;
+
+export default function PrintQueuePage() {
+  const { t } = useTexts();
+  const hasBackend = desktopBridge()?.runtime === 'webview';
+  const [summary, setSummary] = useState<QueueSummary>(EMPTY_SUMMARY);
+  const [jobs, setJobs] = useState<QueueJob[]>([]);
+  const [filter, setFilter] = useState<QueueFilter>('attention');
+  const [loading, setLoading] = useState(true);
+  const [banner, setBanner] = useState<string | null>(null);
+  const [busyJob, setBusyJob] = useState<string | null>(null);
+  const [confirmJob, setConfirmJob] = useState<QueueJob | null>(null);
+  const [checking, setChecking] = useState(false);
+  const [configs, setConfigs] = useState<Partial<Record<PrinterRole, PrinterConfig>>>({});
+  const [reports, setReports] = useState<Partial<Record<PrinterRole, PrinterStatusReport>>>({});
+  const [roleErrors, setRoleErrors] = useState<Partial<Record<PrinterRole, string>>>({});
+  const shown = useRef(true);
+
+  const reload = useCallback(
+    async (withIndicator: boolean) => {
+      if (!hasBackend) {
+        setLoading(false);
+        return;
+      }
+      if (withIndicator) setLoading(true);
+      try {
+        const commands = desktopCommands();
+        const [nextSummary, nextJobs] = await Promise.all([
+          commands.printerDurableSummary(),
+          commands.printerDurableJobs({ limit: LIST_LIMIT }),
+        ]);
+        if (!shown.current) return;
+        setSummary(toSummary(nextSummary));
+        setJobs(Array.isArray(nextJobs) ? (nextJobs as QueueJob[]) : []);
+        setBanner(null);
+      } catch (error) {
+        if (shown.current) setBanner(errorText(error));
+      } finally {
+        if (shown.current) setLoading(false);
+      }
+    },
+    [hasBackend],
+  );
+
+  useEffect(() => {
+    shown.current = true;
+    void reload(true);
+    const debouncer = createDebouncer(() => void reload(false), EVENT_DEBOUNCE_MS);
+    let unsubscribe: (() => void) | null = null;
+    let left = false;
+    if (hasBackend) {
+      desktopCommands()
+        .subscribeDurableJobUpdates(() => debouncer.trigger())
+        .then((off) => (left ? off() : (unsubscribe = off)))
+        .catch((error) => console.error('[WebviewBridge] listen printer-durable-job-update:', error));
+    }
+    const poll = setInterval(() => {
+      if (document.visibilityState === 'visible') void reload(false);
+    }, POLL_MS);
+    return () => {
+      left = true;
+      shown.current = false;
+      unsubscribe?.();
+      debouncer.cancel();
+      clearInterval(poll);
+    };
+  }, [hasBackend, reload]);
+
+  const retry = async (job: QueueJob) => {
+    setBusyJob(job.jobId);
+    setBanner(null);
+    try {
+      await desktopCommands().printerRetryDurable(job.jobId);
+      setConfirmJob(null);
+      await reload(false);
+    } catch (error) {
+      setBanner(errorText(error));
+    } finally {
+      setBusyJob(null);
+    }
+  };
+
+  const cancel = async (job: QueueJob) => {
+    setBusyJob(job.jobId);
+    setBanner(null);
+    try {
+      await desktopCommands().printerCancelDurable(job.jobId);
+      await reload(false);
+    } catch (error) {
+      setBanner(errorText(error));
+    } finally {
+      setBusyJob(null);
+    }
+  };
+
+  const checkPrinters = async () => {
+    setChecking(true);
+    setRoleErrors({});
+    try {
+      const loaded = roleConfigs(await desktopBridge()?.invoke('get-printer-config'));
+      const nextReports: Partial<Record<PrinterRole, PrinterStatusReport>> = {};
+      const nextErrors: Partial<Record<PrinterRole, string>> = {};
+      await Promise.all(
+        PRINTER_ROLES.filter((role) => isConfigured(loaded[role])).map(async (role) => {
+          try {
+            nextReports[role] = (await desktopCommands().printerQueryStatus(loaded[role])) as PrinterStatusReport;
+          } catch (error) {
+            nextErrors[role] = errorText(error);
+          }
+        }),
+      );
+      if (!shown.current) return;
+      setConfigs(loaded);
+      setReports(nextReports);
+      setRoleErrors(nextErrors);
+    } catch (error) {
+      if (shown.current) setBanner(errorText(error));
+    } finally {
+      if (shown.current) setChecking(false);
+    }
+  };
+
+  const listed = jobsForFilter(jobs, filter);
+  const stats: Array<[string, number]> = [
+    ['queue.total', summary.total],
+    ['queue.active', summary.queued + summary.rendering + summary.sending],
+    ['queue.accepted', summary.accepted],
+    ['queue.uncertain', summary.uncertain],
+    ['queue.failed', summary.failed],
+    ['queue.cancelled', summary.cancelled],
+  ];
+
+  return (
+    <div className="mx-auto flex max-w-6xl flex-col gap-5 p-6">
+      <header className="flex flex-wrap items-start justify-between gap-4">
+        <div>
+          <h1 className="text-2xl font-bold">{t('queue.title')}</h1>
+          <p className="text-neutral-500">{t('queue.subtitle')}</p>
+        </div>
+        <div className="flex gap-2">
+          <button type="button" data-testid="queue-refresh" disabled={loading} onClick={() => void reload(true)} className="flex min-h-11 items-center gap-2">
+            <RefreshCw size={18} className={loading ? 'animate-spin' : ''} /> {t('queue.refresh')}
+          </button>
+          <button type="button" disabled={checking || !hasBackend} onClick={() => void checkPrinters()} className="flex min-h-11 items-center gap-2 !bg-emerald-600 text-white">
+            <Printer size={18} className={checking ? 'animate-pulse' : ''} /> {t('queue.checkPrinters')}
+          </button>
+        </div>
+      </header>
+      {!hasBackend && <div className="rounded-xl border border-amber-300 bg-amber-50 p-3 text-amber-800">{t('queue.webviewOnly')}</div>}
+      {banner && (
+        <div role="alert" className="rounded-xl border border-red-300 bg-red-50 p-3 text-red-700 dark:border-red-800 dark:bg-red-950 dark:text-red-300">
+          {banner}
+        </div>
+      )}
+      <StatTiles tiles={stats.map(([key, value]) => [t(key), value])} className="grid-cols-2 md:grid-cols-6" />
+      <section className="rounded-2xl border border-neutral-200 bg-white dark:border-neutral-800 dark:bg-neutral-900">
+        <div className="flex flex-wrap gap-2 border-b border-neutral-200 p-3 dark:border-neutral-800" role="tablist">
+          {FILTERS.map((entry) => (
+            <button
+              key={entry.id}
+              type="button"
+              role="tab"
+              data-filter={entry.id}
+              aria-selected={filter === entry.id}
+              onClick={() => setFilter(entry.id)}
+              className={`min-h-11 ${filter === entry.id ? '!bg-emerald-600 text-white' : ''}`}
+            >
+              {t(entry.textKey)} <span className="ml-1 font-mono">{entry.count(summary)}</span>
+            </button>
+          ))}
+        </div>
+        <div className="overflow-y-auto" style={{ maxHeight: 'min(46vh, 420px)' }}>
+          {loading && jobs.length === 0 ? (
+            <div className="flex items-center justify-center gap-2 p-8 text-neutral-500">
+              <Loader2 className="animate-spin" size={20} /> {t('queue.loading')}
+            </div>
+          ) : listed.length === 0 ? (
+            <div className="p-8 text-center">
+              <div className="font-medium">{t('queue.empty')}</div>
+              <div className="text-sm text-neutral-500">{t('queue.emptyHint')}</div>
+            </div>
+          ) : (
+            <ul className="divide-y divide-neutral-200 dark:divide-neutral-800">
+              {listed.map((job) => (
+                <li key={job.jobId} data-job-id={job.jobId} className="flex flex-wrap items-center gap-4 p-3">
+                  <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(job.state)}`}>
+                    {t(`queue.state.${job.state}`)}
+                  </span>
+                  <div className="min-w-0 flex-1">
+                    <div className="flex flex-wrap items-baseline gap-x-3">
+                      <span className="font-bold">{job.printerName}</span>
+                      <span className="font-mono text-xs text-neutral-500" title={job.jobId}>
+                        ID {shortJobId(job.jobId)}
+                      </span>
+                      <span className="text-xs text-neutral-500">
+                        {(job.protocol ?? '').toUpperCase()} / {job.connection}
+                      </span>
+                      <span className="font-mono text-xs text-neutral-500">{formatPayloadBytes(job.payloadBytes)}</span>
+                    </div>
+                    {job.lastError ? <div className="line-clamp-2 text-sm text-red-600">{job.lastError}</div> : null}
+                    <div className="text-xs text-neutral-500">
+                      {t('queue.attempts')}: {job.attemptCount ?? 0} · {t('queue.updated')}: {formatUpdatedAt(job.updatedAtMs)}
+                    </div>
+                  </div>
+                  <div className="flex gap-2">
+                    {RETRYABLE_STATES.includes(job.state) && (
+                      <button
+                        type="button"
+                        data-action="retry"
+                        disabled={busyJob === job.jobId}
+                        onClick={() => (job.state === 'uncertain' ? setConfirmJob(job) : void retry(job))}
+                        className="flex min-h-11 items-center gap-1"
+                      >
+                        <RotateCcw size={16} className={busyJob === job.jobId ? 'animate-spin' : ''} /> {t('queue.retry')}
+                      </button>
+                    )}
+                    {CANCELLABLE_STATES.includes(job.state) && (
+                      <button
+                        type="button"
+                        data-action="cancel"
+                        disabled={busyJob === job.jobId}
+                        onClick={() => void cancel(job)}
+                        className="flex min-h-11 items-center gap-1 text-red-600"
+                      >
+                        <XCircle size={16} /> {t('queue.cancel')}
+                      </button>
+                    )}
+                  </div>
+                </li>
+              ))}
+            </ul>
+          )}
+        </div>
+      </section>
+      <section className="flex flex-col gap-3">
+        <div>
+          <h2 className="text-lg font-semibold">{t('queue.printerStatus')}</h2>
+          <p className="text-sm text-neutral-500">{t('queue.printerStatusHint')}</p>
+        </div>
+        <div className="grid gap-3 md:grid-cols-3">
+          {PRINTER_ROLES.map((role) => {
+            const report = reports[role];
+            const error = roleErrors[role];
+            const name = configs[role]?.name || report?.printerName || t('queue.notChecked');
+            const badge = report?.status ?? (error ? t('queue.unreachable') : t('queue.notChecked'));
+            const detail = error ?? (report?.details?.length ? report.details.join(' · ') : t('queue.checkOnDemand'));
+            return (
+              <div key={role} data-role={role} className={`rounded-2xl border-2 bg-white p-4 dark:bg-neutral-900 ${TONE_CLASSES[printerCardTone(report)]}`}>
+                <div className="text-sm text-neutral-500">{t(ROLE_TITLE_KEYS[role])}</div>
+                <div className="font-semibold">{name}</div>
+                <span className="mt-1 inline-block rounded-full bg-neutral-100 px-2 py-0.5 text-xs font-semibold dark:bg-neutral-800">{badge}</span>
+                <div className="mt-1 text-sm text-neutral-500">{detail}</div>
+              </div>
+            );
+          })}
+        </div>
+      </section>
+      {confirmJob && (
+        <Modal layer={300} labelledBy="retry-title" className="w-full max-w-md p-6">
+          <WarningTitle id="retry-title">{t('queue.retryUncertainTitle')}</WarningTitle>
+          <p className="mb-2 text-neutral-600 dark:text-neutral-300">{t('queue.retryUncertainText')}</p>
+          <p className="mb-4 font-mono text-sm">
+            {confirmJob.printerName} · {shortJobId(confirmJob.jobId)}
+          </p>
+          <div className="flex gap-2">
+            <button type="button" className="h-12 flex-1" onClick={() => setConfirmJob(null)}>
+              {t('queue.close')}
+            </button>
+            <button
+              type="button"
+              data-action="retry-anyway"
+              disabled={busyJob === confirmJob.jobId}
+              className="h-12 flex-1 !bg-amber-500 font-semibold text-white"
+              onClick={() => void retry(confirmJob)}
+            >
+              {t('queue.retryAnyway')}
+            </button>
+          </div>
+        </Modal>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,161 @@
+// Rules of the print queue monitor: state groups, filters, display forms and card colours.
+
+import type { DurableState } from '../../bridge/desktopCommands';
+
+export interface QueueSummary {
+  queued: number;
+  rendering: number;
+  sending: number;
+  accepted: number;
+  uncertain: number;
+  failed: number;
+  cancelled: number;
+  total: number;
+  startupMarkedUncertain: number;
+  maxRecoveryJobs: number;
+  maxListJobs: number;
+  retentionMs: number;
+}
+
+export const EMPTY_SUMMARY: QueueSummary = {
+  queued: 0,
+  rendering: 0,
+  sending: 0,
+  accepted: 0,
+  uncertain: 0,
+  failed: 0,
+  cancelled: 0,
+  total: 0,
+  startupMarkedUncertain: 0,
+  maxRecoveryJobs: 0,
+  maxListJobs: 200,
+  retentionMs: 0,
+};
+
+export interface QueueJob {
+  jobId: string;
+  state: DurableState;
+  printerName?: string;
+  protocol?: string;
+  connection?: string;
+  payloadBytes?: number;
+  attemptCount?: number;
+  updatedAtMs?: number;
+  lastError?: string;
+}
+
+export const ACTIVE_STATES: readonly string[] = ['queued', 'rendering', 'sending'];
+export const ATTENTION_STATES: readonly string[] = ['uncertain', 'failed'];
+export const RETRYABLE_STATES: readonly string[] = ['failed', 'uncertain'];
+export const CANCELLABLE_STATES: readonly string[] = ['queued', 'failed', 'uncertain'];
+
+export type QueueFilter = 'attention' | 'active' | 'accepted' | 'all';
+
+export const FILTERS: ReadonlyArray<{ id: QueueFilter; textKey: string; count: (s: QueueSummary) => number }> = [
+  { id: 'attention', textKey: 'queue.filterAttention', count: (s) => s.failed + s.uncertain },
+  { id: 'active', textKey: 'queue.filterActive', count: (s) => s.queued + s.rendering + s.sending },
+  { id: 'accepted', textKey: 'queue.filterAccepted', count: (s) => s.accepted },
+  { id: 'all', textKey: 'queue.filterAll', count: (s) => s.total },
+];
+
+export function jobsForFilter(jobs: readonly QueueJob[], filter: QueueFilter): QueueJob[] {
+  switch (filter) {
+    case 'attention':
+      return jobs.filter((job) => ATTENTION_STATES.includes(job.state));
+    case 'active':
+      return jobs.filter((job) => ACTIVE_STATES.includes(job.state));
+    case 'accepted':
+      return jobs.filter((job) => job.state === 'accepted');
+    default:
+      return [...jobs];
+  }
+}
+
+export function toSummary(value: unknown): QueueSummary {
+  const summary = { ...EMPTY_SUMMARY };
+  if (value && typeof value === 'object') {
+    for (const key of Object.keys(summary) as Array<keyof QueueSummary>) {
+      const field = (value as Record<string, unknown>)[key];
+      if (typeof field === 'number' && Number.isFinite(field)) summary[key] = field;
+    }
+  }
+  return summary;
+}
+
+export function shortJobId(id: string): string {
+  return id.length > 18 ? `${id.slice(0, 8)}…${id.slice(-6)}` : id;
+}
+
+export function stateBadgeClass(state: string): string {
+  switch (state) {
+    case 'accepted':
+      return 'bg-emerald-100 text-emerald-800 dark:bg-emerald-950 dark:text-emerald-300';
+    case 'failed':
+      return 'bg-red-100 text-red-800 dark:bg-red-950 dark:text-red-300';
+    case 'uncertain':
+      return 'bg-amber-100 text-amber-800 dark:bg-amber-950 dark:text-amber-300';
+    case 'cancelled':
+      return 'bg-neutral-200 text-neutral-700 dark:bg-neutral-800 dark:text-neutral-300';
+    default:
+      return 'bg-sky-100 text-sky-800 dark:bg-sky-950 dark:text-sky-300';
+  }
+}
+
+export function formatPayloadBytes(bytes: number | undefined): string {
+  return `${(bytes ?? 0).toLocaleString('ru-RU')} B`;
+}
+
+export function formatUpdatedAt(ms: number | undefined): string {
+  if (!ms) return '—';
+  return new Date(ms).toLocaleString(undefined, {
+    day: '2-digit',
+    month: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+    second: '2-digit',
+  });
+}
+
+export interface PrinterStatusReport {
+  printerName?: string;
+  reachable?: boolean;
+  status?: string;
+  details?: string[];
+}
+
+export type CardTone = 'neutral' | 'red' | 'amber' | 'green';
+
+const RED_STATUSES = ['offline', 'error', 'paper-out', 'paper-jam', 'head-open'];
+const AMBER_STATUSES = ['paused', 'printing', 'reachable'];
+
+export function printerCardTone(report: PrinterStatusReport | undefined): CardTone {
+  if (!report) return 'neutral';
+  if (report.reachable === false || RED_STATUSES.includes(report.status ?? '')) return 'red';
+  if (AMBER_STATUSES.includes(report.status ?? '')) return 'amber';
+  return 'green';
+}
+
+export const TONE_CLASSES: Record<CardTone, string> = {
+  neutral: 'border-neutral-200 dark:border-neutral-800',
+  red: 'border-red-400 bg-red-50/60 dark:border-red-800 dark:bg-red-950/40',
+  amber: 'border-amber-400 bg-amber-50/60 dark:border-amber-800 dark:bg-amber-950/40',
+  green: 'border-emerald-400 bg-emerald-50/60 dark:border-emerald-800 dark:bg-emerald-950/40',
+};
+
+/** Calls `run` once after `delayMs` of quiet; every new trigger restarts the wait. */
+export function createDebouncer(run: () => void, delayMs: number, timers = { setTimeout, clearTimeout }) {
+  let handle: ReturnType<typeof setTimeout> | undefined;
+  return {
+    trigger() {
+      if (handle !== undefined) timers.clearTimeout(handle);
+      handle = timers.setTimeout(() => {
+        handle = undefined;
+        run();
+      }, delayMs);
+    },
+    cancel() {
+      if (handle !== undefined) timers.clearTimeout(handle);
+      handle = undefined;
+    },
+  };
+}

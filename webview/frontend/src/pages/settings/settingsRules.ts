@@ -1,0 +1,107 @@
+// Working copies of the settings screen: defaults, loading overlay, validation and the saved
+// snapshot that tells whether anything is unsaved.
+
+import { isPlainObject, PRINTER_ROLES, type PrinterConfig } from '../../shared/printerRoles';
+
+export type PrinterSettings = Record<string, unknown> & {
+  packPrinter: PrinterConfig;
+  boxPrinter: PrinterConfig;
+  palletPrinter: PrinterConfig;
+  autoPrintOnStable: boolean;
+  serverIp: string;
+};
+
+export type ScaleConfig = Record<string, unknown> & {
+  type: string;
+  protocolId: string;
+  path: string;
+  baudRate: number;
+  host: string;
+  port: number;
+  pollingInterval: number;
+  stabilityCount: number;
+};
+
+const defaultRole = (id: string, name: string): PrinterConfig => ({
+  id,
+  active: false,
+  name,
+  connection: 'windows_driver',
+  protocol: 'image',
+  port: 9100,
+  baudRate: 9600,
+  dpi: 203,
+});
+
+export const DEFAULT_PRINTER_SETTINGS: PrinterSettings = {
+  packPrinter: defaultRole('pack_default', 'Pack Printer'),
+  boxPrinter: defaultRole('box_default', 'Box Printer'),
+  palletPrinter: defaultRole('pallet_default', 'Pallet Printer'),
+  autoPrintOnStable: true,
+  serverIp: '',
+};
+
+export const DEFAULT_SCALE_CONFIG: ScaleConfig = {
+  type: 'serial',
+  protocolId: 'simulator',
+  path: '',
+  baudRate: 9600,
+  host: '192.168.1.50',
+  port: 8000,
+  pollingInterval: 250,
+  stabilityCount: 4,
+};
+
+/** The current working copy overlaid with the loaded keys; a role missing there is kept. */
+export function overlayPrinterSettings(current: PrinterSettings, loaded: unknown): PrinterSettings {
+  if (!isPlainObject(loaded)) return current;
+  const next = { ...current, ...loaded } as PrinterSettings;
+  for (const role of PRINTER_ROLES) {
+    next[role] = isPlainObject(loaded[role]) ? (loaded[role] as PrinterConfig) : current[role];
+  }
+  return next;
+}
+
+/** Four groups of one to three digits, each at most 255. */
+export function isDottedIpv4(text: string): boolean {
+  const groups = text.split('.');
+  return groups.length === 4 && groups.every((group) => /^\d{1,3}$/.test(group) && Number(group) <= 255);
+}
+
+/** Whether an Ethernet role can be saved: an empty address is allowed, a wrong one is not. */
+export function tcpRoleValid(config: PrinterConfig): boolean {
+  if (config.connection !== 'tcp') return true;
+  const ip = typeof config.ip === 'string' ? config.ip : '';
+  if (ip !== '' && !isDottedIpv4(ip)) return false;
+  const port = config.port as unknown;
+  if (port !== undefined && port !== null && port !== '') {
+    const value = Number(port);
+    if (!Number.isInteger(value) || value < 1 || value > 65535) return false;
+  }
+  return true;
+}
+
+export function printerSettingsValid(settings: PrinterSettings): boolean {
+  return PRINTER_ROLES.every((role) => tcpRoleValid(settings[role]));
+}
+
+export function settingsSnapshot(scale: ScaleConfig, printers: PrinterSettings): string {
+  return JSON.stringify({ config: scale, printerConfig: printers });
+}
+
+export function isUnsaved(snapshot: string, scale: ScaleConfig, printers: PrinterSettings): boolean {
+  return snapshot !== '' && snapshot !== settingsSnapshot(scale, printers);
+}
+
+export const STABILITY_PRESETS = [
+  { id: 'fast', textKey: 'settings.presetFast', pollingInterval: 150, stabilityCount: 3, hint: '~450ms' },
+  { id: 'balanced', textKey: 'settings.presetBalanced', pollingInterval: 250, stabilityCount: 4, hint: '~1s' },
+  { id: 'accurate', textKey: 'settings.presetAccurate', pollingInterval: 500, stabilityCount: 5, hint: '~2.5s' },
+] as const;
+
+export const SCALE_BAUD_RATES = [1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200];
+
+/** The reset is confirmed by typing RESET; blanks around it and letter case do not matter. */
+export function resetConfirmed(typed: string): boolean {
+  return typed.trim().toUpperCase() === 'RESET';
+}

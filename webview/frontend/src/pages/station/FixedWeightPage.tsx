@@ -1,0 +1,5 @@
+import { StationPlaceholder } from './StationPlaceholder';
+
+export default function FixedWeightPage(_props: { activePage: string }) {
+  return <StationPlaceholder titleKey="fw.title" />;
+}

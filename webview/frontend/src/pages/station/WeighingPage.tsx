@@ -1,0 +1,5 @@
+import { StationPlaceholder } from './StationPlaceholder';
+
+export default function WeighingPage(_props: { activePage: string }) {
+  return <StationPlaceholder titleKey="ws.title" />;
+}

@@ -1,0 +1,147 @@
+import { describe, expect, it } from 'vitest';
+import { buildCalibrationDoc, clampSizeMm, defaultSize } from '../src/pages/diagnostics/calibration';
+import { buildDiagnosticReport, connectionText, whitelistConfig } from '../src/pages/diagnostics/report';
+import { applyDetection, effectiveProfile, endpointKey, headerEndpoint, withField } from '../src/pages/settings/printerProfiles';
+import {
+  DEFAULT_PRINTER_SETTINGS,
+  DEFAULT_SCALE_CONFIG,
+  isDottedIpv4,
+  isUnsaved,
+  overlayPrinterSettings,
+  printerSettingsValid,
+  resetConfirmed,
+  settingsSnapshot,
+} from '../src/pages/settings/settingsRules';
+
+describe('calibration label', () => {
+  it('lays out a 100 × 50 mm label', () => {
+    const doc = buildCalibrationDoc('packPrinter', { dpi: 300 }, { widthMm: 100, heightMm: 50 }, 1_700_000_123_456);
+    expect(doc.canvas).toEqual({ width: 1000, height: 500, widthCm: 10, heightCm: 5, labelType: 'label' });
+    const ids = doc.elements.map((e) => e.id);
+    expect(ids.filter((id) => id.startsWith('tick-x-top-'))).toHaveLength(9);
+    expect(ids.filter((id) => id.startsWith('tick-y-left-'))).toHaveLength(4);
+    const top = doc.elements.find((e) => e.id === 'border-top')!;
+    expect([top.x, top.y, top.w, top.h]).toEqual([13, 13, 974, 4]);
+    expect(doc.elements.find((e) => e.id === 'code128')!.value).toBe('MK0000123456');
+    expect(doc.elements.find((e) => e.id === 'qr')!.value).toBe('MK|packPrinter|100x50|300');
+    expect(doc.dpi).toBe(300);
+  });
+
+  it('clamps extreme sizes', () => {
+    expect(buildCalibrationDoc('boxPrinter', undefined, { widthMm: 20, heightMm: 500 }, 0).canvas.height).toBe(1400);
+    expect(buildCalibrationDoc('boxPrinter', undefined, { widthMm: 500, heightMm: 20 }, 0).canvas.height).toBe(400);
+    expect(clampSizeMm('abc')).toBe(20);
+    expect(clampSizeMm(900)).toBe(500);
+  });
+
+  it('prints a driver pallet sheet on A4 with label type pallet', () => {
+    const config = { connection: 'windows_driver', protocol: 'image' };
+    expect(defaultSize('palletPrinter', config)).toEqual({ widthMm: 210, heightMm: 297 });
+    expect(defaultSize('boxPrinter', config)).toEqual({ widthMm: 58, heightMm: 40 });
+    expect(buildCalibrationDoc('palletPrinter', config, { widthMm: 210, heightMm: 297 }, 0).canvas.labelType).toBe('pallet');
+  });
+
+  it('gives two calibrations a millisecond apart different barcodes', () => {
+    const value = (ms: number) => buildCalibrationDoc('packPrinter', {}, {}, ms).elements.find((e) => e.id === 'code128')!.value;
+    expect(value(1_700_000_000_001)).not.toBe(value(1_700_000_000_002));
+  });
+});
+
+describe('diagnostic report', () => {
+  it('copies only whitelisted configuration keys', () => {
+    expect(whitelistConfig({ id: 'p', ip: '10.0.0.5', port: 9100, secret: 'x', name: 'Zebra' })).toEqual({ id: 'p', ip: '10.0.0.5', port: 9100, name: 'Zebra' });
+    const report = buildDiagnosticReport({
+      generatedAt: 'now',
+      version: '2.0.4',
+      runtime: 'webview',
+      environment: {},
+      runtimeSummaries: { network: { error: 'down' } },
+      configs: { packPrinter: { id: 'p', token: 't' } },
+      results: {},
+    });
+    expect(report.kind).toBe('morvenkast-printer-diagnostic');
+    expect(report.printers).toEqual({ packPrinter: { id: 'p' } });
+    expect(report.diagnostics).toEqual({});
+  });
+
+  it('describes connections', () => {
+    expect(connectionText({ connection: 'tcp', ip: '10.0.0.5' })).toBe('10.0.0.5:9100');
+    expect(connectionText({ connection: 'serial', serialPort: 'COM3' })).toBe('COM3 · 9600');
+    expect(connectionText({ connection: 'windows_driver', driverName: 'ZDesigner' })).toBe('ZDesigner');
+    expect(connectionText(undefined)).toBe('—');
+  });
+});
+
+describe('printer profiles', () => {
+  const detected = { connection: 'tcp', ip: '10.0.0.5', port: 9100, protocol: 'zpl', detectedProfileId: 'zpl-full', detectedEndpointKey: 'tcp:10.0.0.5:9100' };
+
+  it('uses a detected profile only for the same endpoint and language', () => {
+    expect(effectiveProfile(detected)).toBe('zpl-full');
+    expect(effectiveProfile({ ...detected, ip: '10.0.0.6' })).toBe('generic-zpl-safe');
+    expect(effectiveProfile({ ...detected, protocol: 'tspl' })).toBe('generic-tspl-safe');
+    expect(effectiveProfile({ ...detected, compatibilityMode: 'compatible' })).toBe('generic-zpl-safe');
+    expect(effectiveProfile({ protocol: 'tspl', compatibilityMode: 'advanced' })).toBe('tspl2-full');
+    expect(effectiveProfile({ protocol: 'epl', compatibilityMode: 'advanced' })).toBe('generic-epl-raster');
+    expect(effectiveProfile({ protocol: 'browser' })).toBe('windows-driver');
+  });
+
+  it('forgets the detection when the port changes', () => {
+    const moved = withField(detected, 'port', 9101);
+    expect(moved.detectedProfileId).toBeUndefined();
+    expect(effectiveProfile(moved)).toBe('generic-zpl-safe');
+    expect(withField(detected, 'dpi', 300).detectedProfileId).toBe('zpl-full');
+  });
+
+  it('builds endpoint keys and header lines', () => {
+    expect(endpointKey({ connection: 'serial', serialPort: 'com3' })).toBe('serial:COM3:9600');
+    expect(endpointKey({ connection: 'windows_driver' })).toBe('spooler:');
+    expect(headerEndpoint({ connection: 'tcp' }, 'Default')).toBe('Ethernet · ?:9100');
+    expect(headerEndpoint({ connection: 'windows_driver' }, 'Default')).toBe('Windows · Default');
+  });
+
+  it('keeps "image" when detection reports zpl', () => {
+    const next = applyDetection({ protocol: 'image' }, { detected: true, protocol: 'zpl', dpi: 300, recommendedProfileId: 'zpl-full', endpointKey: 'tcp:a:1', detectedAt: 5 });
+    expect(next).toMatchObject({ protocol: 'image', dpi: 300, detectedProfileId: 'zpl-full', detectedEndpointKey: 'tcp:a:1', detectedProfileAt: 5 });
+  });
+});
+
+describe('settings working copies', () => {
+  it.each([
+    ['192.168.1.10', true],
+    ['192.168.1.256', false],
+    ['1.2.3', false],
+    ['1.2.3.4.5', false],
+    ['01.2.3.4', true],
+    ['a.b.c.d', false],
+  ])('address %s valid: %s', (ip, valid) => {
+    expect(isDottedIpv4(ip)).toBe(valid);
+  });
+
+  it('refuses to save a wrong Ethernet address or port but allows an empty address', () => {
+    const withPack = (pack: object) => ({ ...DEFAULT_PRINTER_SETTINGS, packPrinter: { ...DEFAULT_PRINTER_SETTINGS.packPrinter, ...pack } });
+    expect(printerSettingsValid(withPack({ connection: 'tcp', ip: '192.168.1.256' }))).toBe(false);
+    expect(printerSettingsValid(withPack({ connection: 'tcp', ip: '', port: 9100 }))).toBe(true);
+    expect(printerSettingsValid(withPack({ connection: 'tcp', ip: '10.0.0.1', port: 70000 }))).toBe(false);
+    expect(printerSettingsValid(withPack({ connection: 'serial', ip: 'garbage' }))).toBe(true);
+  });
+
+  it('overlays loaded keys and keeps roles the file lacks', () => {
+    const next = overlayPrinterSettings(DEFAULT_PRINTER_SETTINGS, { packPrinter: { id: 'x' }, boxPrinter: [1], serverIp: '10.0.0.9', language: 'de' });
+    expect(next.packPrinter).toEqual({ id: 'x' });
+    expect(next.boxPrinter).toBe(DEFAULT_PRINTER_SETTINGS.boxPrinter);
+    expect(next.serverIp).toBe('10.0.0.9');
+    expect(overlayPrinterSettings(DEFAULT_PRINTER_SETTINGS, null)).toBe(DEFAULT_PRINTER_SETTINGS);
+  });
+
+  it('has nothing unsaved before the first load and notices edits after it', () => {
+    expect(isUnsaved('', DEFAULT_SCALE_CONFIG, { ...DEFAULT_PRINTER_SETTINGS, serverIp: 'x' })).toBe(false);
+    const snapshot = settingsSnapshot(DEFAULT_SCALE_CONFIG, DEFAULT_PRINTER_SETTINGS);
+    expect(isUnsaved(snapshot, DEFAULT_SCALE_CONFIG, DEFAULT_PRINTER_SETTINGS)).toBe(false);
+    expect(isUnsaved(snapshot, { ...DEFAULT_SCALE_CONFIG, stabilityCount: 5 }, DEFAULT_PRINTER_SETTINGS)).toBe(true);
+  });
+
+  it('confirms the reset with RESET only', () => {
+    expect(resetConfirmed('  reset ')).toBe(true);
+    expect(resetConfirmed('RESET!')).toBe(false);
+  });
+});

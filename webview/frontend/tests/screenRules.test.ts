@@ -1,0 +1,181 @@
+import { describe, expect, it, vi } from 'vitest';
+import { discoveryEffect, formatStationNumber, isDemoStation, parseStationNumber } from '../src/app/stationState';
+import { daysInMonth, keypadValue, leadingBlanks, shiftMonth } from '../src/dialogs/calendar';
+import { keyCharacter, LAYOUT_ROWS } from '../src/dialogs/keyboard';
+import { loadErrorText } from '../src/dialogs/DeleteItemsDialog';
+import { translate } from '../src/i18n/lookup';
+import { switchBlockedLines } from '../src/operator/operator';
+import { createDebouncer, FILTERS, jobsForFilter, printerCardTone, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
+import { firstFailure, serverStatusOf } from '../src/pages/runtimeCheck/runtimeChecks';
+import { containerText, extraDataObject, filterProducts } from '../src/shared/products';
+import { formatBackupSize, statusAfterCheck } from '../src/pages/settings/updatesRules';
+
+const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
+
+describe('app shell station state', () => {
+  it.each([
+    [7, '07'],
+    ['123', '123'],
+    ['12abc', '12'],
+    ['abc', '--'],
+    [null, '--'],
+  ])('station number %s shows as %s', (raw, shown) => {
+    expect(formatStationNumber(parseStationNumber(raw))).toBe(shown);
+  });
+
+  it('counts a demo- station uuid as demo mode', () => {
+    expect(isDemoStation(false, 'demo-42')).toBe(true);
+    expect(isDemoStation(false, 'a-demo-42')).toBe(false);
+    expect(isDemoStation(true, null)).toBe(true);
+  });
+
+  it('reads discovery events', () => {
+    expect(discoveryEffect({ status: 'disconnected', type: 'server-found' })).toEqual({ kind: 'status', status: 'disconnected' });
+    expect(discoveryEffect({ type: 'server-found' })).toEqual({ kind: 'server-found' });
+    expect(discoveryEffect({ type: 'station-found' })).toEqual({ kind: 'ignore' });
+    expect(discoveryEffect(null)).toEqual({ kind: 'ignore' });
+  });
+});
+
+describe('operator switch refusal', () => {
+  it.each([
+    [{ ok: false, openBoxCount: 0, openPalletCount: 2 }, ['Закройте открытую паллету — напечатайте паллетный лист.']],
+    [{ ok: false, openBoxCount: 1, openBoxNumber: '', openPalletCount: 0 }, ['Закройте открытый короб №? (или удалите его в разделе удаления).']],
+    [{ ok: false, openBoxCount: 1, openBoxNumber: 'B-7', openPalletCount: 1 }, ['Закройте открытый короб №B-7 (или удалите его в разделе удаления).', 'Закройте открытую паллету — напечатайте паллетный лист.']],
+    [{ ok: false }, ['Сначала закройте открытые короба и паллеты.']],
+  ])('%j lists its lines', (reply, lines) => {
+    expect(switchBlockedLines(reply, t)).toEqual(lines);
+  });
+});
+
+describe('keypad and date picker', () => {
+  it('edits the typed text without limits', () => {
+    expect(['1', '2', '3'].reduce(keypadValue, '')).toBe('123');
+    expect(keypadValue('', '⌫')).toBe('');
+    expect(keypadValue('12', 'C')).toBe('');
+  });
+
+  it('starts weeks on Monday and steps across years', () => {
+    expect(leadingBlanks({ year: 2023, month: 9 })).toBe(6); // 1 October 2023 is a Sunday
+    expect(leadingBlanks({ year: 2024, month: 0 })).toBe(0); // 1 January 2024 is a Monday
+    expect(daysInMonth({ year: 2024, month: 1 })).toBe(29);
+    expect(shiftMonth({ year: 2024, month: 0 }, -1)).toEqual({ year: 2023, month: 11 });
+    expect(shiftMonth({ year: 2024, month: 11 }, 1)).toEqual({ year: 2025, month: 0 });
+  });
+
+  it('types upper case and "_" with shift', () => {
+    expect(LAYOUT_ROWS.ru[1]).toHaveLength(12);
+    expect(keyCharacter('-', true)).toBe('_');
+    expect(keyCharacter('ж', true)).toBe('Ж');
+    expect(keyCharacter('q', false)).toBe('q');
+  });
+});
+
+describe('products', () => {
+  const products = [
+    { id: 1, name: 'Сыр', article: 'АБ-12' },
+    { id: 2, name: 'Колбаса аб', article: null },
+    { id: 3, name: 'Milk', article: 'M-1' },
+  ];
+
+  it('matches name or article case-insensitively, keeping order', () => {
+    expect(filterProducts(products, 'аб').map((p) => p.id)).toEqual([1, 2]);
+    expect(filterProducts(products, '').map((p) => p.id)).toEqual([1, 2, 3]);
+  });
+
+  it('names a container only for an id of the same type and value', () => {
+    const containers = [{ id: 5, name: 'Лоток', weight: 12 }];
+    expect(containerText(5, containers, t)).toBe('Лоток (12 г)');
+    expect(containerText('5', containers, t)).toBe('#5');
+    expect(containerText(null, containers, t)).toBe('—');
+  });
+
+  it('shows extra data only for an object with keys', () => {
+    expect(extraDataObject('{"fat":"45%"}')).toEqual({ fat: '45%' });
+    expect(extraDataObject('{not json')).toBeNull();
+    expect(extraDataObject('{}')).toBeNull();
+    expect(extraDataObject('[1]')).toBeNull();
+  });
+});
+
+describe('delete dialog', () => {
+  it('explains load failures', () => {
+    expect(loadErrorText(new Error('No handler registered for x'), 'fallback')).toBe('Internal Error: IPC Handler missing. Please restart app.');
+    expect(loadErrorText(new Error('database is locked'), 'fallback')).toBe('database is locked');
+    expect(loadErrorText({}, 'fallback')).toBe('fallback');
+  });
+});
+
+describe('print queue', () => {
+  const job = (jobId: string, state: QueueJob['state']): QueueJob => ({ jobId, state });
+  const jobs = [job('a', 'failed'), job('b', 'uncertain'), job('c', 'queued'), job('d', 'sending'), job('e', 'accepted'), job('f', 'cancelled')];
+
+  it('lists jobs by filter and counts from the summary', () => {
+    expect(jobsForFilter(jobs, 'attention').map((j) => j.jobId)).toEqual(['a', 'b']);
+    expect(jobsForFilter(jobs, 'active').map((j) => j.jobId)).toEqual(['c', 'd']);
+    expect(jobsForFilter(jobs, 'accepted').map((j) => j.jobId)).toEqual(['e']);
+    expect(jobsForFilter(jobs, 'all')).toHaveLength(6);
+    const summary = toSummary({ failed: 300, uncertain: 5, queued: 1, total: 900, maxListJobs: 'x' });
+    expect(FILTERS.map((f) => f.count(summary))).toEqual([305, 1, 0, 900]);
+    expect(summary.maxListJobs).toBe(200);
+  });
+
+  it('shortens job ids longer than 18 characters', () => {
+    expect(shortJobId('123456789012345678')).toBe('123456789012345678');
+    expect(shortJobId('1234567890123456789')).toBe('12345678…456789');
+  });
+
+  it('colours printer cards', () => {
+    expect(printerCardTone(undefined)).toBe('neutral');
+    expect(printerCardTone({ reachable: false, status: 'ready' })).toBe('red');
+    expect(printerCardTone({ reachable: true, status: 'paper-out' })).toBe('red');
+    expect(printerCardTone({ reachable: true, status: 'paused' })).toBe('amber');
+    expect(printerCardTone({ reachable: true, status: 'ready' })).toBe('green');
+  });
+
+  it('reloads once for a burst of job events', () => {
+    vi.useFakeTimers();
+    const run = vi.fn();
+    const debouncer = createDebouncer(run, 120);
+    for (let i = 0; i < 20; i++) {
+      debouncer.trigger();
+      vi.advanceTimersByTime(5);
+    }
+    vi.advanceTimersByTime(120);
+    expect(run).toHaveBeenCalledTimes(1);
+    vi.useRealTimers();
+  });
+});
+
+describe('runtime check', () => {
+  const good = { scaleConfig: {}, numberingConfig: {}, printerConfig: {}, counters: {}, network: { workerRunning: true }, ingress: { workerRunning: true } };
+  it.each([
+    [{}, null],
+    [{ printerConfig: [] }, 'Backend storage вернул некорректную конфигурацию'],
+    [{ counters: null }, 'Операционный SQLite вернул некорректные счётчики'],
+    [{ network: { workerRunning: false } }, 'Фоновый сетевой worker не запущен'],
+    [{ ingress: { workerRunning: false } }, 'HTTP-вход синхронизации не запущен'],
+  ])('%j fails with %s', (change, failure) => {
+    expect(firstFailure({ ...good, ...change })).toBe(failure);
+  });
+
+  it('takes only connected or disconnected as server status', () => {
+    expect(serverStatusOf({ status: 'connected' })).toBe('connected');
+    expect(serverStatusOf('disconnected')).toBe('disconnected');
+    expect(serverStatusOf({ status: 'searching' })).toBeNull();
+  });
+});
+
+describe('updates panel', () => {
+  it('formats backup sizes', () => {
+    expect(formatBackupSize(1023)).toBe('1023 B');
+    expect(formatBackupSize(1536)).toBe('1.5 KB');
+    expect(formatBackupSize(5 * 1024 * 1024)).toBe('5.0 MB');
+  });
+
+  it('offers no download for an incompatible update', () => {
+    expect(statusAfterCheck({ available: true, compatible: false })).toBe('incompatible');
+    expect(statusAfterCheck({ available: true })).toBe('available');
+    expect(statusAfterCheck({ available: false })).toBe('up-to-date');
+  });
+});

@@ -1,0 +1,120 @@
+import { describe, expect, it, vi } from 'vitest';
+import { formatErrorReport } from '../src/bridge/errorReport';
+import { createHttpTransport, NO_SHELL_TEXT, tokenFromFragment } from '../src/bridge/shellTransport';
+
+class FakeEventSource {
+  static last: FakeEventSource | null = null;
+  onopen: ((ev: Event) => void) | null = null;
+  onmessage: ((ev: MessageEvent) => void) | null = null;
+  onerror: ((ev: Event) => void) | null = null;
+  readyState = 0;
+  closed = false;
+  constructor(public url: string) {
+    FakeEventSource.last = this;
+  }
+  open() {
+    this.readyState = 1;
+    this.onopen?.(new Event('open'));
+  }
+  fail() {
+    this.onerror?.(new Event('error'));
+  }
+  deliver(data: string) {
+    this.onmessage?.({ data } as MessageEvent);
+  }
+  close() {
+    this.closed = true;
+  }
+}
+
+function transportWith(reply: { status?: number; body: string }, token: string | null = 'tok-1') {
+  const fetch = vi.fn(async () => ({ status: reply.status ?? 200, text: async () => reply.body }) as Response);
+  const transport = createHttpTransport({
+    baseUrl: 'http://127.0.0.1:4000/',
+    token,
+    fetch: fetch as unknown as typeof globalThis.fetch,
+    createEventSource: (url) => new FakeEventSource(url),
+  });
+  return { transport, fetch };
+}
+
+describe('token', () => {
+  it('comes from the fragment only', () => {
+    expect(tokenFromFragment('#token=abc')).toBe('abc');
+    expect(tokenFromFragment('#a=1&token=x%2By')).toBe('x+y');
+    expect(tokenFromFragment('')).toBeNull();
+    expect(tokenFromFragment('#token=')).toBeNull();
+  });
+});
+
+describe('command call', () => {
+  it('posts the argument object with the token header and answers the value', async () => {
+    const { transport, fetch } = transportWith({ body: '{"ok":true,"value":{"isDemo":false}}' });
+    await expect(transport.call('desktop_demo_status', { payload: 1 })).resolves.toEqual({ isDemo: false });
+    expect(fetch).toHaveBeenCalledWith('http://127.0.0.1:4000/ipc/desktop_demo_status', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': 'tok-1' },
+      body: '{"payload":1}',
+    });
+  });
+
+  const failures = [
+    { body: '{"ok":false,"error":"Command desktop_x not found"}', text: 'Command desktop_x not found' },
+    { status: 403, body: '{"ok":false,"error":"forbidden"}', text: 'forbidden' },
+    { status: 502, body: '<html>', text: 'desktop shell answered HTTP 502 without a JSON reply' },
+    { body: '[1]', text: 'desktop shell answered HTTP 200 with an unknown reply' },
+  ];
+  it.each(failures)('rejects with "$text"', async ({ status, body, text }) => {
+    const { transport } = transportWith({ status, body });
+    await expect(transport.call('desktop_x', {})).rejects.toThrow(text);
+  });
+
+  it('fails at once without a token and calls nothing', async () => {
+    const { transport, fetch } = transportWith({ body: '{}' }, null);
+    await expect(transport.call('desktop_get_identity', {})).rejects.toThrow(NO_SHELL_TEXT);
+    await expect(transport.listen('data-updated', () => {})).rejects.toThrow(NO_SHELL_TEXT);
+    expect(fetch).not.toHaveBeenCalled();
+  });
+});
+
+describe('events', () => {
+  it('open one stream with the token in the query and deliver payloads by name', async () => {
+    const { transport } = transportWith({ body: '{}' });
+    const reading = vi.fn();
+    const status = vi.fn();
+    const first = transport.listen('scale-reading', reading);
+    const second = transport.listen('scale-status', status);
+    const stream = FakeEventSource.last!;
+    expect(stream.url).toBe('http://127.0.0.1:4000/ipc/events?token=tok-1');
+    stream.open();
+    const offReading = await first;
+    await second;
+    stream.deliver('{"event":"scale-reading","payload":{"weight":1.25}}');
+    stream.deliver('{"event":"scale-status","payload":"connected"}');
+    stream.deliver('not json');
+    offReading();
+    stream.deliver('{"event":"scale-reading","payload":{"weight":2}}');
+    expect(reading.mock.calls).toEqual([[{ weight: 1.25 }]]);
+    expect(status.mock.calls).toEqual([['connected']]);
+    expect(stream.closed).toBe(false);
+  });
+
+  it('reject registrations when the stream fails before it opened', async () => {
+    const { transport } = transportWith({ body: '{}' });
+    const pending = transport.listen('data-updated', () => {});
+    FakeEventSource.last!.fail();
+    await expect(pending).rejects.toThrow('event stream of the desktop shell failed');
+  });
+});
+
+describe('error report text', () => {
+  it('is one line of at most 2000 characters', () => {
+    const error = new Error('boom\r\nsecond');
+    error.stack = 'Error: boom\n    at a (x.js:1)\n\0    at b (y.js:2)' + 'z'.repeat(3000);
+    const text = formatErrorReport(error);
+    expect(text).not.toMatch(/[\r\n\0]/);
+    expect(text.length).toBe(2000);
+    expect(text.startsWith('Error: boom second Error: boom     at a (x.js:1)     at b')).toBe(true);
+    expect(formatErrorReport('plain\n\nreason')).toBe('plain reason');
+  });
+});

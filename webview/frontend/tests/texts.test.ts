@@ -1,0 +1,95 @@
+import { describe, expect, it, vi } from 'vitest';
+import { changeLanguage, LANGUAGE_EVENT, readLanguage } from '../src/i18n/language';
+import { LANGUAGES, TEXTS, translate } from '../src/i18n/lookup';
+
+const memoryStorage = (initial: Record<string, string> = {}) => {
+  const data = new Map(Object.entries(initial));
+  return {
+    getItem: (key: string) => data.get(key) ?? null,
+    setItem: (key: string, value: string) => void data.set(key, value),
+    data,
+  };
+};
+
+describe('text table', () => {
+  it('holds the same keys, all non-empty, in every language', () => {
+    const ruKeys = Object.keys(TEXTS.ru).sort();
+    // 372 keys of the screens plus the sidebar's collapse label.
+    expect(ruKeys).toHaveLength(373);
+    for (const lang of LANGUAGES) {
+      expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
+      for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
+    }
+  });
+
+  it('keeps the placeholders of every key in every language', () => {
+    const placeholders = (text: string) => (text.match(/\{[a-z]+\}/gi) ?? []).sort();
+    for (const key of Object.keys(TEXTS.ru)) {
+      for (const lang of LANGUAGES) {
+        expect(placeholders(TEXTS[lang][key]), `${lang} ${key}`).toEqual(placeholders(TEXTS.ru[key]));
+      }
+    }
+  });
+});
+
+describe('translate', () => {
+  const cases: Array<{ lang: string; key: string; values?: Record<string, string | number>; expected: string }> = [
+    { lang: 'ru', key: 'sidebar.weighing', expected: 'Весовой товар' },
+    { lang: 'en', key: 'sidebar.weighing', expected: 'Weighted Goods' },
+    { lang: 'fr', key: 'queue.title', expected: 'Print Queue' },
+    { lang: 'ru', key: 'no.such.key', expected: 'no.such.key' },
+    {
+      lang: 'ru',
+      key: 'operator.switchBlockedBox',
+      values: { num: 12 },
+      expected: 'Закройте открытый короб №12 (или удалите его в разделе удаления).',
+    },
+    { lang: 'en', key: 'error.serialNotFound', values: { port: '$&COM3' }, expected: 'Port $&COM3 not found.' },
+    { lang: 'en', key: 'error.serialNotFound', values: {}, expected: 'Port {port} not found.' },
+    { lang: 'de', key: 'ws.kg', expected: 'kg' },
+  ];
+  it.each(cases)('$lang $key', ({ lang, key, values, expected }) => {
+    expect(translate(lang, key, values)).toBe(expected);
+  });
+
+  it('keeps line breaks of multi-line texts', () => {
+    expect(translate('ru', 'pallet.errNoPrinter').split('\n')).toEqual([
+      'Принтер для паллетного листа не настроен.',
+      'Укажите его в Настройках → Принтер.',
+    ]);
+  });
+});
+
+describe('language', () => {
+  it('is Russian without a stored code', () => {
+    expect(readLanguage(memoryStorage())).toBe('ru');
+    expect(readLanguage(memoryStorage({ morvenkast_language: 'uk' }))).toBe('uk');
+  });
+
+  it('changes the stored code and tells the screens even when the back end refuses', async () => {
+    const storage = memoryStorage();
+    const target = new EventTarget();
+    const heard = vi.fn();
+    target.addEventListener(LANGUAGE_EVENT, heard);
+    const logError = vi.fn();
+    const saved: string[] = [];
+    changeLanguage('de', {
+      storage,
+      target,
+      saveBackendLanguage: (code) => {
+        saved.push(code);
+        return Promise.reject(new Error('printer config unreadable'));
+      },
+      logError,
+    });
+    expect(storage.data.get('morvenkast_language')).toBe('de');
+    expect(heard).toHaveBeenCalledTimes(1);
+    expect(saved).toEqual(['de']);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(logError).toHaveBeenCalledWith(
+      'Failed to sync language to main process config:',
+      expect.any(Error),
+    );
+  });
+});

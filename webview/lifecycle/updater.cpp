@@ -1,0 +1,186 @@
+#include "webview/lifecycle/updater.h"
+
+#include "core/json/strict.h"
+#include "native/native_update/minisign.h"
+#include "native/native_update/version.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace lifecycle {
+
+namespace {
+
+struct Url {
+    std::string origin;  // scheme://host[:port]
+    std::string path;    // with query
+};
+
+common::Result<Url> split_url(const std::string& url) {
+    if (!url.starts_with("http://") && !url.starts_with("https://")) {
+        return common::fail("unsupported update address '" + url + "'");
+    }
+    const auto host_at = url.find("://") + 3;
+    const auto path_at = url.find('/', host_at);
+    if (path_at == host_at) return common::fail("unsupported update address '" + url + "'");
+    if (path_at == std::string::npos) return Url{url, "/"};
+    return Url{url.substr(0, path_at), url.substr(path_at)};
+}
+
+httplib::Client make_client(const Url& url, const UpdaterConfig& config) {
+    httplib::Client client(url.origin);
+    client.set_follow_location(true);
+    client.set_connection_timeout(config.connect_timeout);
+    client.set_read_timeout(config.read_timeout);
+    return client;
+}
+
+std::string transfer_error(httplib::Error error) {
+    return "update transfer failed: " + httplib::to_string(error);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+}  // namespace
+
+common::Result<std::optional<PendingUpdate>> Updater::check(
+    std::string_view current_version) const {
+    if (config_.endpoint.empty()) return common::fail("no update feed is configured");
+    auto url = split_url(config_.endpoint);
+    if (!url) return std::unexpected(url.error());
+    auto client = make_client(*url, config_);
+    auto res = client.Get(url->path, {{"Accept", "application/json"}});
+    if (!res) return common::fail(transfer_error(res.error()));
+    if (res->status < 200 || res->status > 299) {
+        return common::fail("Update feed request failed with status: " +
+                            std::to_string(res->status));
+    }
+    auto feed = json::parse(res->body);
+    if (!feed) return common::fail("invalid update feed", feed.error());
+    try {
+        const auto& entry = feed->at("platforms").at(config_.platform);
+        PendingUpdate update;
+        update.version = feed->at("version").get<std::string>();
+        if (auto notes = feed->find("notes"); notes != feed->end() && notes->is_string()) {
+            update.notes = notes->get<std::string>();
+        }
+        update.url = entry.at("url").get<std::string>();
+        update.signature = entry.at("signature").get<std::string>();
+        auto candidate = native_update::parse_semantic_version(update.version);
+        auto current = native_update::parse_semantic_version(current_version);
+        if (!candidate) return common::fail("invalid update version", candidate.error());
+        if (!current) return common::fail("invalid running version", current.error());
+        if (native_update::compare_versions(*candidate, *current) <= 0) return std::nullopt;
+        return update;
+    } catch (const nlohmann::json::exception& e) {
+        return common::fail("invalid update feed", e.what());
+    }
+}
+
+common::Result<std::string> Updater::download(const PendingUpdate& update,
+                                              const ChunkCallback& on_chunk) const {
+    if (config_.public_key.empty()) return common::fail("no update public key is configured");
+    // The signature and key are read before a single byte is fetched: a release that could
+    // never verify is not worth downloading.
+    auto check = native_update::prepare_minisign_check(update.signature, config_.public_key);
+    if (!check) return std::unexpected(check.error());
+    auto url = split_url(update.url);
+    if (!url) return std::unexpected(url.error());
+    auto client = make_client(*url, config_);
+
+    std::optional<int> bad_status;
+    bool too_large = false;
+    std::optional<std::uint64_t> total;
+    std::string package;
+    auto res = client.Get(
+        url->path, {{"Accept", "application/octet-stream"}},
+        [&](const httplib::Response& head) {
+            if (head.status < 200 || head.status > 299) {
+                bad_status = head.status;
+                return false;
+            }
+            const std::string length = head.get_header_value("Content-Length");
+            if (!length.empty() && std::all_of(length.begin(), length.end(), ::isdigit)) {
+                total = std::strtoull(length.c_str(), nullptr, 10);
+                if (*total > config_.max_package_bytes) too_large = true;
+            }
+            return !too_large;
+        },
+        [&](const char* data, size_t size) {
+            if (package.size() + size > config_.max_package_bytes) {
+                too_large = true;
+                return false;
+            }
+            package.append(data, size);
+            on_chunk(size, total);
+            return true;
+        });
+    if (bad_status) {
+        return common::fail("Download request failed with status: " + std::to_string(*bad_status));
+    }
+    if (too_large) {
+        return common::fail("update package is larger than the limit of " +
+                            std::to_string(config_.max_package_bytes) + " bytes");
+    }
+    if (!res) return common::fail(transfer_error(res.error()));
+    if (auto verified = native_update::verify_minisign_check(*check, package); !verified) {
+        return std::unexpected(verified.error());
+    }
+    return package;
+}
+
+common::Result<nlohmann::json> run_updater_download(shell::App& app, UpdaterState& state,
+                                                    const Updater& updater) {
+    auto pending = state.take_pending();
+    if (!pending)
+        return common::fail("Нет подготовленного обновления. Сначала выполните проверку.");
+    if (pending->package) {
+        const std::string version = pending->version;
+        state.put_pending(std::move(*pending));
+        return nlohmann::json{{"alreadyDownloaded", true}, {"success", true}, {"version", version}};
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    std::uint64_t received = 0;
+    auto downloaded = updater.download(*pending, [&](std::uint64_t chunk,
+                                                     std::optional<std::uint64_t> announced) {
+        received = saturating_add(received, chunk);
+        const std::uint64_t total = announced.value_or(0);
+        const double percent = total == 0 ? 0.0
+                                          : std::min(100.0, static_cast<double>(received) * 100.0 /
+                                                                static_cast<double>(total));
+        const double seconds = std::max(
+            0.001,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        const double rate = static_cast<double>(received) / seconds;
+        const std::uint64_t per_second = rate >= 18446744073709551615.0
+                                             ? std::numeric_limits<std::uint64_t>::max()
+                                             : static_cast<std::uint64_t>(rate);
+        app.emit("updater:progress", {{"bytesPerSecond", per_second},
+                                      {"percent", percent},
+                                      {"total", total},
+                                      {"transferred", received}});
+    });
+
+    if (!downloaded) {
+        state.put_pending(std::move(*pending));
+        const std::string message = "Не удалось скачать обновление: " + downloaded.error().text;
+        app.emit("updater:error", {{"message", message}});
+        return common::fail(message);
+    }
+    const std::string version = pending->version;
+    const auto size = downloaded->size();
+    pending->package = std::move(*downloaded);
+    state.put_pending(std::move(*pending));
+    app.emit("updater:downloaded", {{"version", version}});
+    return nlohmann::json{{"bytes", size}, {"success", true}, {"version", version}};
+}
+
+}  // namespace lifecycle
