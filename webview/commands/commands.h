@@ -22,6 +22,8 @@ void register_catalogue(shell::App& app);    // catalogue reads and print tasks
 void register_session(shell::App& app);      // operator log-in and log-out
 void register_scale(shell::App& app);        // scale settings, worker and ports
 void register_generation(shell::App& app);   // print route, generation plan and streams
+void register_printer(shell::App& app);      // printer settings, status, warm-up, summaries
+void register_delivery(shell::App& app);     // print sends and the durable print queue
 void register_exchange(shell::App& app);     // exchange files, reset, demonstration data
 void register_application(shell::App& app);  // quit, log folder, contract, version
 

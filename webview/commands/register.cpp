@@ -8,6 +8,8 @@ void register_commands(shell::App& app) {
     register_session(app);
     register_scale(app);
     register_generation(app);
+    register_printer(app);
+    register_delivery(app);
     register_exchange(app);
     register_application(app);
 }

@@ -65,11 +65,12 @@ struct IpcServer::Impl {
         }
         auto answer = app.invoke(name, args);
         nlohmann::ordered_json reply;
-        reply["ok"] = answer.has_value();
         if (answer) {
+            reply["ok"] = true;
             reply["value"] = std::move(*answer);
         } else {
             reply["error"] = answer.error().text;
+            reply["ok"] = false;
         }
         answer_json(res, 200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }

@@ -1,0 +1,148 @@
+// The station's main road through the commands, as the page walks it: an operator logs in with
+// a PIN, the scale reports a stable weight, the pack is recorded, its label is planned,
+// generated in ZPL and delivered to a loopback TCP printer through the durable queue; the
+// same pack sent again prints once.
+
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/webview_station.h"
+#include "tests/webview/commands/station_data.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const fs::path kProgram = MORVENKAST_WEBVIEW_PROGRAM;
+
+Json label_request(int printer_port, const std::string& key, const Json& data) {
+    const Json config = {{"id", "pack"},
+                         {"name", "Pack printer"},
+                         {"connection", "tcp"},
+                         {"ip", "127.0.0.1"},
+                         {"port", printer_port},
+                         {"protocol", "zpl"},
+                         {"compatibilityMode", "compatible"},
+                         {"jobIdempotencyKey", key}};
+    const Json doc = Json::parse(R"({
+        "canvas": {"width": 400, "height": 300}, "widthMm": 58, "heightMm": 40,
+        "elements": [
+          {"id": "t", "type": "text", "x": 10, "y": 10, "w": 300, "h": 24,
+           "text": "Net {{weight}} kg"},
+          {"id": "b", "type": "barcode", "x": 10, "y": 60, "w": 300, "h": 80,
+           "barcodeType": "code128", "value": "{{barcode}}"}
+        ]})");
+    return {{"config", config}, {"doc", doc}, {"data", data}};
+}
+
+TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
+    support::TempDir dir;
+    support::LoopbackPrinter printer;
+    support::WebviewStation station(kProgram, dir.path());
+    ASSERT_TRUE(station.ready()) << station.output();
+
+    commands_test::exec_sql(
+        station.data_dir() / "client_data.db",
+        "INSERT INTO station (uuid, number, name) VALUES ('st-1', 7, 'Line 7');"
+        "INSERT INTO operators (uuid, full_name, short_code, pin_hash) VALUES ('op-1', 'Анна', "
+        "'A1', '" +
+            commands_test::pin_hash("4321", "salt-1") +
+            "');"
+            "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (5, 'Fillet', 'F-5', "
+            "7);");
+
+    auto operators = station.invoke("desktop_list_operators")["value"];
+    ASSERT_EQ(operators["operators"].size(), 1u);
+    EXPECT_EQ(operators["operators"][0]["has_pin"], true);
+
+    // A wrong PIN is refused without a session; the right one logs in and says so.
+    EXPECT_EQ(station.call("desktop_session_set", {{"uuid", "op-1"}, {"pin", "0000"}}).dump(),
+              R"({"ok":true,"value":{"ok":false,"reason":"bad_pin"}})");
+    EXPECT_EQ(
+        station.call("desktop_session_set", {{"uuid", "op-1"}, {"pin", "4321"}}).dump(),
+        R"({"ok":true,"value":{"ok":true,"operator":{"full_name":"Анна","short_code":"A1","uuid":"op-1"}}})");
+    auto session_event = station.wait_event("session-changed", 5s);
+    ASSERT_TRUE(session_event);
+    EXPECT_EQ(session_event->payload["uuid"], "op-1");
+
+    // The simulated scale runs from the start; take its first stable reading.
+    std::optional<double> weight;
+    for (std::size_t i = 0; i < 200 && !weight; ++i) {
+        auto reading = station.wait_event("scale-reading", 5s, i);
+        ASSERT_TRUE(reading) << "no scale reading";
+        if (reading->payload["stable"] == true) weight = reading->payload["weight"].get<double>();
+    }
+    ASSERT_TRUE(weight);
+
+    auto recorded = station.call("desktop_record_pack", {{"number", "U-1"},
+                                                         {"box_number", "1"},
+                                                         {"nomenclature_id", 5},
+                                                         {"weight_netto", *weight},
+                                                         {"weight_brutto", *weight + 0.05},
+                                                         {"barcode_value", "2000000000017"}});
+    ASSERT_EQ(recorded["ok"], true) << recorded.dump();
+    const auto& pack = recorded["value"];
+    EXPECT_EQ(pack["success"], true);
+    EXPECT_EQ(pack["newBoxCreated"], true);
+    EXPECT_EQ(pack["barcodeValue"], "2000000000017");
+
+    const std::string key = "pack-" + std::to_string(pack["packId"].get<int>());
+    const Json request =
+        label_request(printer.port(), key,
+                      {{"weight", std::to_string(*weight)}, {"barcode", pack["barcodeValue"]}});
+    auto plan = station.call("desktop_printer_plan_generation", request)["value"];
+    EXPECT_EQ(plan["nativeEligible"], true) << plan.dump();
+
+    auto sent = station.call("desktop_printer_generate_and_send", request);
+    ASSERT_EQ(sent["ok"], true) << sent.dump();
+    const auto& receipt = sent["value"]["transport"];
+    EXPECT_EQ(receipt["deduplicated"], false);
+    EXPECT_EQ(receipt["idempotencyKey"], key);
+    const auto bytes = sent["value"]["generation"]["bytes"].get<std::size_t>();
+    ASSERT_TRUE(printer.wait_for_bytes(bytes, 5s));
+    const std::string printed = printer.received();
+    EXPECT_TRUE(printed.starts_with("^XA")) << printed.substr(0, 20);
+    EXPECT_NE(printed.find("2000000000017"), std::string::npos);
+
+    // The durable job is accepted and the page heard of it.
+    auto jobs = station.call("desktop_printer_durable_jobs", {{"state", "accepted"}})["value"];
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]["jobId"], receipt["durableJobId"]);
+    bool accepted_event = false;
+    for (std::size_t i = 0; i < 10 && !accepted_event; ++i) {
+        auto update = station.wait_event("printer-durable-job-update", 5s, i);
+        ASSERT_TRUE(update);
+        accepted_event = update->payload["state"] == "accepted" &&
+                         update->payload["jobId"] == receipt["durableJobId"];
+    }
+    EXPECT_TRUE(accepted_event);
+
+    // The same pack again: answered from the first delivery, nothing more reaches the printer.
+    auto again = station.call("desktop_printer_generate_and_send", request);
+    ASSERT_EQ(again["ok"], true) << again.dump();
+    EXPECT_EQ(again["value"]["transport"]["deduplicated"], true);
+    EXPECT_EQ(again["value"]["transport"]["durableJobId"], receipt["durableJobId"]);
+    station.settle(300ms);
+    EXPECT_EQ(printer.received().size(), printed.size());
+
+    auto counters = station.invoke("desktop_get_latest_counters")["value"];
+    EXPECT_EQ(counters["totalUnits"], 1);
+    EXPECT_EQ(counters["unitsInBox"], 1);
+    EXPECT_EQ(counters["currentBoxId"], pack["boxId"]);
+    auto summary = station.invoke("desktop_printer_durable_summary")["value"];
+    EXPECT_EQ(summary["accepted"], 1);
+    EXPECT_EQ(summary["total"], 1);
+    auto generator_summary = station.invoke("desktop_printer_generator_summary")["value"];
+    EXPECT_EQ(generator_summary["generatedJobs"], 2);
+
+    // The open box keeps the operator at the station.
+    auto logout = station.invoke("desktop_session_logout")["value"];
+    EXPECT_EQ(
+        logout.dump(),
+        R"({"ok":false,"reason":"open_entities","openBoxCount":1,"openBoxNumber":"1","openPalletCount":0})");
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// Print delivery from the page: finished print data to the printers through the durable queue,
+// labels generated and sent in one call, and the operator's work on the durable queue.
+
+#include "core/generator/generator.h"
+#include "core/operational/payload_reader.h"
+#include "core/printer/device_config.h"
+#include "core/printer/durable/list.h"
+#include "core/printer/durable/recovery.h"
+#include "core/printer/durable/store.h"
+#include "core/printer/events.h"
+#include "core/printer/payloads.h"
+#include "core/printer/print_action.h"
+#include "core/printer/transport_state.h"
+#include "webview/commands/commands.h"
+#include "webview/commands/generation.h"
+#include "webview/commands/table.h"
+
+#include <array>
+#include <limits>
+
+namespace commands {
+
+namespace {
+
+using operational::PayloadReader;
+using printer::PrinterTransportState;
+
+// A config member held as a raw JSON value: only its presence is read here.
+common::Result<json::Json> required_value(const PayloadReader& in, std::string_view name) {
+    const json::Json* v = in.member(name);
+    if (v == nullptr) return common::fail("missing field `" + std::string(name) + "`");
+    return *v;
+}
+
+common::Result<std::uint32_t> required_u32(const PayloadReader& in, std::string_view name) {
+    const json::Json* v = in.member(name);
+    if (v == nullptr) return common::fail("missing field `" + std::string(name) + "`");
+    if (!v->is_number_integer()) {
+        return common::fail(type_mismatch(*v, "u32") + " for field `" + std::string(name) + "`");
+    }
+    const bool negative = !v->is_number_unsigned() && v->get<std::int64_t>() < 0;
+    if (negative || v->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+        return common::fail("invalid value: integer `" + v->dump() + "`, expected u32 for field `" +
+                            std::string(name) + "`");
+    }
+    return static_cast<std::uint32_t>(v->get<std::uint64_t>());
+}
+
+struct RawPrintPayload {
+    json::Json config;
+    std::string data_base64;
+};
+
+common::Result<RawPrintPayload> read_raw_payload(const json::Json& value) {
+    static constexpr std::array<std::string_view, 2> kFields{"config", "dataBase64"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto config = required_value(in, "config");
+    if (!config) return std::unexpected(config.error());
+    auto data = in.required_string("dataBase64");
+    if (!data) return std::unexpected(data.error());
+    return RawPrintPayload{std::move(*config), std::move(*data)};
+}
+
+struct DriverBitmapPayload {
+    json::Json config;
+    std::uint32_t width_dots = 0, height_dots = 0;
+    std::string data_base64;
+};
+
+common::Result<DriverBitmapPayload> read_bitmap_payload(const json::Json& value) {
+    static constexpr std::array<std::string_view, 4> kFields{"config", "widthDots", "heightDots",
+                                                             "dataBase64"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto config = required_value(in, "config");
+    if (!config) return std::unexpected(config.error());
+    auto width = required_u32(in, "widthDots");
+    if (!width) return std::unexpected(width.error());
+    auto height = required_u32(in, "heightDots");
+    if (!height) return std::unexpected(height.error());
+    auto data = in.required_string("dataBase64");
+    if (!data) return std::unexpected(data.error());
+    return DriverBitmapPayload{std::move(*config), *width, *height, std::move(*data)};
+}
+
+common::Result<printer::DriverPageRequest> read_page_payload(const json::Json& value) {
+    static constexpr std::array<std::string_view, 9> kFields{
+        "config",       "widthDots", "heightDots", "dataBase64",  "pageWidthMm",
+        "pageHeightMm", "marginsMm", "fitMode",    "documentName"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    printer::DriverPageRequest request;
+    auto config = required_value(in, "config");
+    if (!config) return std::unexpected(config.error());
+    request.config = std::move(*config);
+    auto width = required_u32(in, "widthDots");
+    if (!width) return std::unexpected(width.error());
+    auto height = required_u32(in, "heightDots");
+    if (!height) return std::unexpected(height.error());
+    request.width_dots = *width;
+    request.height_dots = *height;
+    auto data = in.required_string("dataBase64");
+    if (!data) return std::unexpected(data.error());
+    request.data_base64 = std::move(*data);
+    auto page_width = in.required_f64("pageWidthMm");
+    if (!page_width) return std::unexpected(page_width.error());
+    auto page_height = in.required_f64("pageHeightMm");
+    if (!page_height) return std::unexpected(page_height.error());
+    request.page_width_mm = *page_width;
+    request.page_height_mm = *page_height;
+    if (const json::Json* margins = in.member("marginsMm")) {
+        auto read = printer::margins_from_json(*margins);
+        if (!read) return std::unexpected(read.error());
+        request.margins_mm = *read;
+    }
+    auto fit = in.string_or_absent("fitMode");
+    if (!fit) return std::unexpected(fit.error());
+    if (*fit) request.fit_mode = **fit;
+    auto name = in.string_or_absent("documentName");
+    if (!name) return std::unexpected(name.error());
+    if (*name) request.document_name = **name;
+    return request;
+}
+
+common::Result<std::string> read_job_id(const json::Json& value) {
+    static constexpr std::array<std::string_view, 1> kFields{"jobId"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    return in.required_string("jobId");
+}
+
+struct DurableJobsQuery {
+    std::optional<std::string> state;
+    std::optional<std::uint64_t> limit;
+};
+
+common::Result<DurableJobsQuery> read_jobs_query(const json::Json& value) {
+    static constexpr std::array<std::string_view, 2> kFields{"state", "limit"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    DurableJobsQuery query;
+    auto state = in.nullable_string("state");
+    if (!state) return std::unexpected(state.error());
+    query.state = std::move(*state);
+    if (const json::Json* limit = in.member("limit"); limit && !limit->is_null()) {
+        if (!limit->is_number_unsigned() &&
+            !(limit->is_number_integer() && limit->get<std::int64_t>() >= 0)) {
+            const bool negative = limit->is_number_integer();
+            return common::fail(negative ? "invalid value: integer `" + limit->dump() +
+                                               "`, expected u64 for field `limit`"
+                                         : type_mismatch(*limit, "u64") + " for field `limit`");
+        }
+        query.limit = limit->get<std::uint64_t>();
+    }
+    return query;
+}
+
+Reply receipt_reply(const printer::PrintOutcome& outcome) {
+    if (!outcome) return std::unexpected(outcome.error());
+    return outcome->to_json();
+}
+
+// The raster fallbacks count as the generator's fallback prints once a printer took them.
+Reply count_fallback(Call& call, const printer::PrintOutcome& outcome) {
+    if (outcome) {
+        if (auto generator_state = call.app().state<generator::GeneratorState>()) {
+            generator_state->add_fallback_print(outcome->bytes);
+        }
+    }
+    return receipt_reply(outcome);
+}
+
+Body send_raw(bool fallback) {
+    return [fallback](Call& call) -> Reply {
+        auto printers = call.state<PrinterTransportState>("printer");
+        if (!printers) return std::unexpected(printers.error());
+        auto payload = call.record<RawPrintPayload>("RawPrintPayload", read_raw_payload);
+        if (!payload) return std::unexpected(payload.error());
+        auto outcome = printer::submit_raw_base64(**printers, station_sink(call.app()),
+                                                  payload->config, payload->data_base64);
+        return fallback ? count_fallback(call, outcome) : receipt_reply(outcome);
+    };
+}
+
+Reply send_driver_bitmap(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto payload = call.record<DriverBitmapPayload>("DriverBitmapPayload", read_bitmap_payload);
+    if (!payload) return std::unexpected(payload.error());
+    return count_fallback(
+        call, printer::submit_driver_bitmap(**printers, station_sink(call.app()), payload->config,
+                                            payload->width_dots, payload->height_dots,
+                                            payload->data_base64));
+}
+
+Reply send_driver_page(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto payload = call.record<printer::DriverPageRequest>("DriverPagePayload", read_page_payload);
+    if (!payload) return std::unexpected(payload.error());
+    return count_fallback(
+        call, printer::submit_driver_page(**printers, station_sink(call.app()), *payload));
+}
+
+Reply retry_durable(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
+    if (!job_id) return std::unexpected(job_id.error());
+    return receipt_reply(
+        printer::durable::retry_and_dispatch(**printers, station_sink(call.app()), *job_id));
+}
+
+Reply cancel_durable(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
+    if (!job_id) return std::unexpected(job_id.error());
+    auto job = printer::durable::cancel_job((*printers)->store(), *job_id);
+    if (!job) return std::unexpected(job.error());
+    printer::emit_durable_job_update(*station_sink(call.app()), job->job_id, "cancelled",
+                                     job->last_error);
+    return job->to_json();
+}
+
+Reply durable_jobs(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto query = call.optional_record<DurableJobsQuery>(read_jobs_query);
+    if (!query) return std::unexpected(query.error());
+    const DurableJobsQuery q = query->value_or(DurableJobsQuery{});
+    std::optional<std::string_view> state;
+    if (q.state) state = *q.state;
+    auto jobs = printer::durable::list_jobs((*printers)->store(), state, q.limit);
+    if (!jobs) return std::unexpected(jobs.error());
+    json::OrderedJson list = json::OrderedJson::array();
+    for (const auto& job : *jobs) list.push_back(job.to_json());
+    return list;
+}
+
+Reply durable_summary(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto summary = printer::durable::summarize((*printers)->store());
+    if (!summary) return std::unexpected(summary.error());
+    return summary->to_json();
+}
+
+Reply generate_and_send(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto payload =
+        call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
+    if (!payload) return std::unexpected(payload.error());
+    auto generator_state = call.state<generator::GeneratorState>("generator");
+    if (!generator_state) return std::unexpected(generator_state.error());
+    auto generated = generator::generate_native_stream(**generator_state, *payload);
+    if (!generated) return std::unexpected(generated.error());
+    auto config = printer::parse_device_config(payload->config);
+    if (!config) return std::unexpected(config.error());
+    printer::Bytes stream(generated->stream.begin(), generated->stream.end());
+    generated->stream.clear();
+    auto receipt =
+        printer::submit_raw(**printers, station_sink(call.app()), *config, std::move(stream));
+    if (!receipt) return std::unexpected(receipt.error());
+    json::OrderedJson reply;
+    reply["generation"] = generation_summary_json(*generated);
+    reply["transport"] = receipt->to_json();
+    return reply;
+}
+
+}  // namespace
+
+void register_delivery(shell::App& app) {
+    add_async(app, "desktop_printer_send_raw", "raw printer task failed: ", send_raw(false));
+    add_async(app, "desktop_printer_send_fallback_raw",
+              "bitmap fallback printer task failed: ", send_raw(true));
+    add_async(app, "desktop_printer_send_driver_bitmap",
+              "driver bitmap printer task failed: ", send_driver_bitmap);
+    add_async(app, "desktop_printer_send_driver_page",
+              "driver page printer task failed: ", send_driver_page);
+    add_async(app, "desktop_printer_retry_durable",
+              "durable printer retry task failed: ", retry_durable);
+    add_sync(app, "desktop_printer_cancel_durable", cancel_durable);
+    add_sync(app, "desktop_printer_durable_jobs", durable_jobs);
+    add_sync(app, "desktop_printer_durable_summary", durable_summary);
+    add_async(app, "desktop_printer_generate_and_send",
+              "native printer generate/send task failed: ", generate_and_send);
+}
+
+}  // namespace commands

@@ -1,0 +1,160 @@
+// Printer settings, the installed printers, status queries, warm-up, and the summaries of the
+// printer transport.
+
+#include "core/persisted/printer_config.h"
+#include "core/persisted/state.h"
+#include "core/printer/device_config.h"
+#include "core/printer/submission.h"
+#include "core/printer/transport_state.h"
+#include "platform/spooler/spooler.h"
+#include "webview/commands/commands.h"
+#include "webview/commands/table.h"
+#include "webview/lifecycle/runtime_log.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace commands {
+
+namespace {
+
+using printer::PrinterTransportState;
+
+Reply printer_config(Call& call) {
+    auto state = call.state<persisted::PersistedState>("state");
+    if (!state) return std::unexpected(state.error());
+    return json::OrderedJson(persisted::load_printer_config(**state));
+}
+
+Reply save_printer_config(Call& call) {
+    auto state = call.state<persisted::PersistedState>("state");
+    if (!state) return std::unexpected(state.error());
+    auto runtime = call.state<lifecycle::RuntimeState>("runtime");
+    if (!runtime) return std::unexpected(runtime.error());
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto settings = call.value();
+    if (!settings) return std::unexpected(settings.error());
+    if (auto saved = persisted::save_printer_config(**state, *settings); !saved) {
+        return std::unexpected(saved.error());
+    }
+    // Workers of printers the settings no longer name would keep their connections open.
+    printer::retain_configured_workers(**printers, *settings);
+    call.app().emit("printer-config-updated", *settings);
+    (void)lifecycle::write_runtime_log(**runtime, "INFO",
+                                       "printer config persisted by Backend runtime");
+    return nullptr;
+}
+
+// Printer names compare without regard to letter case: Latin, Latin-1 and Cyrillic capitals
+// are lowered, the rest is compared as it stands.
+std::string lowered(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            out.push_back(static_cast<char>(b0 >= 'A' && b0 <= 'Z' ? b0 + 32 : b0));
+            ++i;
+            continue;
+        }
+        if ((b0 & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            std::uint32_t cp =
+                ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x410 && cp <= 0x42F)) {
+                cp += 0x20;
+            } else if (cp >= 0x400 && cp <= 0x40F) {
+                cp += 0x50;
+            }
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            i += 2;
+            continue;
+        }
+        out.push_back(static_cast<char>(b0));
+        ++i;
+    }
+    return out;
+}
+
+Reply installed_printers(Call&) {
+    auto listed = platform::spooler::list_printers();
+    if (!listed) {
+        return common::fail("Windows spooler " + listed.error().step + ": " + listed.error().text);
+    }
+    const auto default_name = platform::spooler::default_printer();
+    struct Entry {
+        std::string name;
+        bool is_default;
+    };
+    std::vector<Entry> entries;
+    for (const auto& p : *listed) {
+        if (p.name.empty()) continue;
+        entries.push_back({p.name, default_name && *default_name == p.name});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.is_default != b.is_default) return a.is_default;
+        return lowered(a.name) < lowered(b.name);
+    });
+    json::OrderedJson list = json::OrderedJson::array();
+    for (const auto& e : entries) {
+        json::OrderedJson entry;
+        entry["name"] = e.name;
+        entry["displayName"] = e.name;
+        entry["description"] = "";
+        entry["status"] = 0;
+        entry["isDefault"] = e.is_default;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+Reply query_status(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    auto config = printer::parse_device_config(*payload);
+    if (!config) return std::unexpected(config.error());
+    auto report = printer::query_printer_status(**printers, station_sink(call.app()), *config);
+    if (!report) return std::unexpected(report.error());
+    return report->to_json();
+}
+
+Reply warmup(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    auto receipt = printer::submit_probe(**printers, station_sink(call.app()), *payload);
+    if (!receipt) return std::unexpected(receipt.error());
+    return receipt->to_json();
+}
+
+Reply disconnect_all(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    printer::stop_all_workers(**printers);
+    return nullptr;
+}
+
+Reply transport_summary(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    return printer::transport_summary(**printers);
+}
+
+}  // namespace
+
+void register_printer(shell::App& app) {
+    add_sync(app, "desktop_get_printer_config", printer_config);
+    add_sync(app, "desktop_save_printer_config", save_printer_config);
+    add_sync(app, "desktop_get_printers", installed_printers);
+    add_async(app, "desktop_printer_query_status", "printer status task failed: ", query_status);
+    add_async(app, "desktop_printer_warmup_raw", "raw printer warmup task failed: ", warmup);
+    add_sync(app, "desktop_printer_disconnect_all", disconnect_all);
+    add_sync(app, "desktop_printer_transport_summary", transport_summary);
+}
+
+}  // namespace commands
