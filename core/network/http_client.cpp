@@ -14,14 +14,14 @@ bool forbidden_host_char(char c) {
            std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos;
 }
 
+// Percent-encoding of everything but unreserved characters; a blank as %20, which every
+// server decodes (a "+" is read literally by some).
 std::string url_encode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
         if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '*') {
             out.push_back(static_cast<char>(c));
-        } else if (c == ' ') {
-            out.push_back('+');
         } else {
             out.push_back('%');
             out.push_back(kHex[c >> 4]);
