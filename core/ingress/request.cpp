@@ -1,5 +1,7 @@
 #include "core/ingress/request.h"
 
+#include "core/operational/database.h"
+
 #include <charconv>
 #include <vector>
 
@@ -18,40 +20,6 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
     for (std::size_t k = 1; k < length; ++k)
         cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     return cp;
-}
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k <= need; ++k) {
-            if (i + k >= s.size()) return false;
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if (c < lo || c > hi) return false;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        i += need + 1;
-    }
-    return true;
 }
 
 // The Unicode White_Space property.
@@ -125,7 +93,7 @@ std::optional<std::uint64_t> parse_content_length(std::string_view v) {
 }  // namespace
 
 common::Result<RequestHead> parse_request_head(std::string_view head) {
-    if (!valid_utf8(head)) return common::fail("Request headers must be UTF-8");
+    if (operational::utf8_lossy(head) != head) return common::fail("Request headers must be UTF-8");
     std::vector<std::string_view> lines;
     for (std::size_t start = 0;;) {
         auto end = head.find("\r\n", start);

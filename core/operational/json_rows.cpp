@@ -5,7 +5,6 @@
 #include <string>
 
 namespace operational {
-namespace {
 
 // Text columns may hold bytes written by older tools; JSON needs valid UTF-8. Each maximal
 // ill-formed subsequence becomes one U+FFFD, the usual lossy decoding.
@@ -55,8 +54,6 @@ std::string utf8_lossy(std::string_view in) {
     }
     return out;
 }
-
-}  // namespace
 
 json::Json column_json(const sqlite::Statement& stmt, int index) {
     switch (stmt.column_type(index)) {
