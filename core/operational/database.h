@@ -13,6 +13,7 @@
 #include "core/operational/sqlite/connection.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,13 @@ common::Result<sqlite::Connection> open_operational_db(const std::filesystem::pa
 inline common::Error sql_context_error(std::string_view context, const common::Error& db_error) {
     return common::context(context, db_error);
 }
+
+// The text with each maximal ill-formed UTF-8 sequence replaced by one U+FFFD; a valid text
+// comes back unchanged.
+std::string utf8_lossy(std::string_view text);
+
+// The JSON form of one column of the statement's current row, by the conversion below.
+json::Json column_json(const sqlite::Statement& stmt, int index);
 
 // Runs one SELECT (prepared through the statement cache) with parameters bound to ?1.. and
 // answers one JSON object per row, keyed by column name (a repeated name keeps the later

@@ -5,7 +5,6 @@
 #include <string>
 
 namespace operational {
-namespace {
 
 // Text columns may hold bytes written by older tools; JSON needs valid UTF-8. Each maximal
 // ill-formed subsequence becomes one U+FFFD, the usual lossy decoding.
@@ -76,8 +75,6 @@ json::Json column_json(const sqlite::Statement& stmt, int index) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 common::Result<std::vector<json::Json>> query_json_rows(sqlite::Connection& conn,
                                                         std::string_view sql,

@@ -1,0 +1,262 @@
+#include "core/transfer/demo.h"
+
+#include "core/persisted/identity.h"
+#include "core/processor/import.h"
+#include "platform/fs/fs.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace transfer {
+namespace {
+
+using json::Json;
+
+constexpr std::string_view kDemoFlag = "demo.flag";
+constexpr std::string_view kIdentityBackup = "identity_pre_demo.json";
+constexpr std::uint64_t kIdentityBackupLimit = 1'048'576;
+
+// The exchange-file primitives of this module (write through a temporary file, bounded read)
+// and its timestamp text are used here through these three helpers, so that demo mode keeps
+// to the same file rules.
+common::Status demo_write_file(const std::filesystem::path& path, std::string_view bytes) {
+    return platform::fs::write_file_atomic(path, bytes);
+}
+
+common::Result<std::string> demo_read_file(const std::filesystem::path& path, std::uint64_t limit) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec) return common::fail("failed to inspect " + path.string(), ec.message());
+    if (!std::filesystem::is_regular_file(status))
+        return common::fail("Not a file: " + path.string());
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return common::fail("failed to inspect " + path.string(), ec.message());
+    if (size > limit) {
+        return common::fail("File is too large: " + std::to_string(size) + " bytes (limit " +
+                            std::to_string(limit) + ")");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return common::fail("failed to read " + path.string(), "cannot open");
+    std::string bytes(static_cast<std::size_t>(limit) + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) return common::fail("failed to read " + path.string(), "read error");
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > limit) {
+        return common::fail("File exceeds the " + std::to_string(limit) + "-byte limit");
+    }
+    return bytes;
+}
+
+// UTC, RFC 3339: "2024-05-14T06:00:00Z", with the fraction of the second when there is one.
+std::string demo_timestamp() {
+    auto now = std::chrono::system_clock::now();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count();
+    std::time_t t = std::chrono::system_clock::to_time_t(seconds);
+    std::tm utc{};
+    if (gmtime_r(&t, &utc) == nullptr) return std::to_string(static_cast<long long>(t));
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::string out = text;
+    if (nanos > 0) {
+        char fraction[32];
+        std::snprintf(fraction, sizeof fraction, ".%09lld", static_cast<long long>(nanos));
+        std::string f = fraction;
+        while (f.back() == '0') f.pop_back();
+        out += f;
+    }
+    return out + "Z";
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+bool is_demo_identity(const Json& identity) {
+    auto uuid = identity.find("station_uuid");
+    return uuid != identity.end() && uuid->is_string() &&
+           uuid->get_ref<const std::string&>().starts_with("demo-");
+}
+
+Json demo_label() {
+    return {{"version", 1},
+            {"canvas", {{"width", 58}, {"height", 40}, {"labelType", "pack"}}},
+            {"elements", Json::array({{{"type", "text"},
+                                       {"x", 3},
+                                       {"y", 3},
+                                       {"width", 52},
+                                       {"height", 7},
+                                       {"text", "{{name}}"},
+                                       {"fontSize", 4}},
+                                      {{"type", "text"},
+                                       {"x", 3},
+                                       {"y", 12},
+                                       {"width", 30},
+                                       {"height", 5},
+                                       {"text", "Вес: {{weight}} кг"},
+                                       {"fontSize", 3}},
+                                      {{"type", "barcode"},
+                                       {"x", 4},
+                                       {"y", 20},
+                                       {"width", 50},
+                                       {"height", 15},
+                                       {"format", "code128"},
+                                       {"value", "{{barcode}}"}}})}};
+}
+
+Json demo_product(int id, const char* name, const char* article, int exp_date, int close_box,
+                  int price, bool fixed) {
+    Json product = {{"id", id},
+                    {"name", name},
+                    {"article", article},
+                    {"exp_date", exp_date},
+                    {"close_box_counter", close_box},
+                    {"extra_data", {{"price", price}}},
+                    {"is_fixed_weight", fixed},
+                    {"portion_container_id", 1},
+                    {"box_container_id", 2},
+                    {"templates_pack_label", 1}};
+    if (fixed) {
+        product["fixed_weight_grams"] = 1000;
+    } else {
+        product["min_weight_grams"] = 50;
+        product["max_weight_grams"] = 5000;
+    }
+    return product;
+}
+
+common::Result<processor::ImportSummary> import_waived(const persisted::PersistedState& state,
+                                                       std::string_view client_version,
+                                                       const Json& document) {
+    processor::ImportOptions options;
+    options.identity_lock = processor::IdentityLock::WaiveForDemoMode;
+    return processor::import_unified_data(state, client_version, document, options);
+}
+
+}  // namespace
+
+Json demo_document(std::string_view client_version, std::string_view generated_at) {
+    return {{"meta",
+             {{"type", "demo"},
+              {"generated_at", generated_at},
+              {"min_client_version", client_version}}},
+            {"station",
+             {{"uuid", "demo-0000-0000-0000-000000000001"},
+              {"number", 0},
+              {"name", "Демо-станция"},
+              {"server_url", "http://127.0.0.1:8000"}}},
+            {"payload",
+             {{"operators", Json::array({{{"uuid", "demo-operator"},
+                                          {"full_name", "Демо оператор"},
+                                          {"short_code", "00"},
+                                          {"pin_hash", nullptr},
+                                          {"is_active", true}}})},
+              {"containers", Json::array({{{"id", 1}, {"name", "Лоток"}, {"weight", 0.015}},
+                                          {{"id", 2}, {"name", "Короб"}, {"weight", 0.24}}})},
+              {"barcodes",
+               Json::array(
+                   {{{"id", 1},
+                     {"name", "Демо Code 128"},
+                     {"structure", {{"type", "code128"}, {"value", "{{article}}{{weight}}"}}}}})},
+              {"labels", Json::array({{{"id", 1},
+                                       {"name", "Демо этикетка 58×40"},
+                                       {"structure", demo_label()},
+                                       {"created_at", generated_at},
+                                       {"updated_at", generated_at}}})},
+              {"nomenclature",
+               Json::array({demo_product(1, "Сыр Российский 45%", "460001", 30, 8, 899, false),
+                            demo_product(2, "Колбаса Докторская", "460002", 20, 6, 549, false),
+                            demo_product(3, "Молоко 3,2%", "460003", 7, 12, 89, true)})}}}};
+}
+
+common::Result<Json> seed_demo_data(const persisted::PersistedState& state,
+                                    std::string_view client_version) {
+    std::filesystem::path backup = state.file(kIdentityBackup);
+    if (auto identity = persisted::load_identity(state)) {
+        std::error_code ec;
+        if (!is_demo_identity(*identity) && !std::filesystem::is_regular_file(backup, ec)) {
+            std::string text;
+            try {
+                text = identity->dump(2);
+            } catch (const Json::exception& e) {
+                return common::fail("failed to serialize identity backup", e.what());
+            }
+            if (auto written = demo_write_file(backup, text); !written) {
+                return std::unexpected(written.error());
+            }
+        }
+    }
+    remove_quietly(state.file(persisted::kIdentityFile));
+    auto summary =
+        import_waived(state, client_version, demo_document(client_version, demo_timestamp()));
+    if (!summary) return std::unexpected(summary.error());
+    if (auto flag = demo_write_file(state.file(kDemoFlag), "1"); !flag) {
+        return std::unexpected(flag.error());
+    }
+    return Json{{"success", true},
+                {"message", "Демо-данные загружены"},
+                {"importedRows", summary->master_rows}};
+}
+
+common::Result<Json> exit_demo_mode(const persisted::PersistedState& state,
+                                    std::string_view client_version) {
+    std::filesystem::path backup_path = state.file(kIdentityBackup);
+    std::optional<Json> backup;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(backup_path, ec)) {
+        auto bytes = demo_read_file(backup_path, kIdentityBackupLimit);
+        if (!bytes) return std::unexpected(bytes.error());
+        auto parsed = json::parse(*bytes);
+        if (!parsed) return common::fail("failed to parse pre-demo identity", parsed.error());
+        backup = std::move(*parsed);
+    }
+    remove_quietly(state.file(persisted::kIdentityFile));
+    remove_quietly(state.file(kDemoFlag));
+    if (backup) {
+        auto text_of = [&](const char* key) -> std::optional<std::string> {
+            if (!backup->is_object()) return std::nullopt;
+            auto it = backup->find(key);
+            if (it == backup->end() || !it->is_string()) return std::nullopt;
+            return it->get<std::string>();
+        };
+        auto uuid = text_of("station_uuid");
+        if (!uuid) return common::fail("pre-demo identity has no station_uuid");
+        std::string number = "00";
+        if (auto text = text_of("station_number")) {
+            number = *text;
+        } else if (auto it = backup->find("station_number");
+                   it != backup->end() && it->is_number()) {
+            number = it->dump();
+        }
+        Json restoring = {{"meta",
+                           {{"type", "demo_exit"},
+                            {"generated_at", demo_timestamp()},
+                            {"min_client_version", client_version}}},
+                          {"station",
+                           {{"uuid", *uuid},
+                            {"number", number},
+                            {"name", text_of("station_name").value_or("")},
+                            {"server_url", text_of("server_url").value_or("")}}},
+                          {"payload",
+                           {{"operators", Json::array()},
+                            {"containers", Json::array()},
+                            {"barcodes", Json::array()},
+                            {"labels", Json::array()},
+                            {"nomenclature", Json::array()}}}};
+        auto summary = import_waived(state, client_version, restoring);
+        if (!summary) return std::unexpected(summary.error());
+    }
+    remove_quietly(backup_path);
+    bool restored = backup.has_value();
+    return Json{
+        {"success", true},
+        {"restored", restored},
+        {"message", restored ? "Реальная идентификация восстановлена" : "Демо-режим завершён"}};
+}
+
+}  // namespace transfer

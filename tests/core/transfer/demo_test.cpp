@@ -1,0 +1,134 @@
+#include "core/transfer/demo.h"
+#include "core/operational/database.h"
+#include "core/persisted/identity.h"
+#include "core/persisted/printer_config.h"
+#include "core/processor/import.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unified_document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using json::Json;
+namespace fs = std::filesystem;
+
+constexpr const char* kVersion = "2.0.4";
+
+class DemoMode : public ::testing::Test {
+  protected:
+    std::int64_t count(const std::string& table) {
+        auto conn = operational::open_operational_db(dir_.path());
+        auto rows = operational::query_json_rows(*conn, "SELECT count(*) AS n FROM " + table, {});
+        return (*rows)[0]["n"].get<std::int64_t>();
+    }
+    Json identity() { return persisted::load_identity(state_).value_or(Json()); }
+    std::string server_ip() { return persisted::load_printer_config(state_)["serverIp"]; }
+    void import_real_station() {
+        auto summary = processor::import_unified_data(
+            state_, kVersion, support::make_unified_document({.products = 30}));
+        ASSERT_TRUE(summary) << summary.error().text;
+    }
+
+    support::TempDir dir_;
+    persisted::PersistedState state_{dir_.path()};
+};
+
+TEST_F(DemoMode, SeedOnAFreshStationImportsTheDemoCatalogue) {
+    auto answer = transfer::seed_demo_data(state_, kVersion);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(answer->dump(),
+              R"({"importedRows":8,"message":"Демо-данные загружены","success":true})");
+    EXPECT_FALSE(fs::exists(dir_ / "identity_pre_demo.json"));
+    EXPECT_EQ(support::read_text(dir_ / "demo.flag"), "1");
+    EXPECT_EQ(identity()["station_uuid"], "demo-0000-0000-0000-000000000001");
+    EXPECT_EQ(Json::parse(support::read_text(dir_ / "identity.json"))["station_number"], "00");
+    EXPECT_EQ(server_ip(), "127.0.0.1");
+    EXPECT_EQ(count("nomenclature"), 3);
+    EXPECT_EQ(count("operators"), 1);
+    auto conn = operational::open_operational_db(dir_.path());
+    auto milk = operational::query_json_rows(
+        *conn,
+        "SELECT is_fixed_weight, fixed_weight_grams, extra_data FROM nomenclature WHERE id = 3",
+        {});
+    EXPECT_EQ((*milk)[0].dump(),
+              R"({"extra_data":"{\"price\":89}","fixed_weight_grams":1000.0,"is_fixed_weight":1})");
+}
+
+TEST_F(DemoMode, RealIdentityIsKeptThroughTheDemoAndRestoredAfterIt) {
+    import_real_station();
+    Json real = identity();
+    ASSERT_TRUE(transfer::seed_demo_data(state_, kVersion));
+    std::string backup = support::read_text(dir_ / "identity_pre_demo.json");
+    EXPECT_EQ(Json::parse(backup), real);
+    ASSERT_TRUE(transfer::seed_demo_data(state_, kVersion));
+    EXPECT_EQ(support::read_text(dir_ / "identity_pre_demo.json"), backup);
+
+    auto answer = transfer::exit_demo_mode(state_, kVersion);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(
+        answer->dump(),
+        R"({"message":"Реальная идентификация восстановлена","restored":true,"success":true})");
+    Json restored = identity();
+    EXPECT_EQ(restored["station_uuid"], real["station_uuid"]);
+    EXPECT_EQ(restored["station_number"], "07");
+    EXPECT_EQ(server_ip(), "127.0.0.1");
+    EXPECT_EQ(count("nomenclature"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "demo.flag"));
+    EXPECT_FALSE(fs::exists(dir_ / "identity_pre_demo.json"));
+    // The station takes its server's documents again, and only those.
+    import_real_station();
+    Json pushed_demo = transfer::demo_document(kVersion, "2024-05-14T06:00:00Z");
+    auto refused = processor::import_unified_data(state_, kVersion, pushed_demo);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().text.starts_with("Идентификация станции заблокирована"))
+        << refused.error().text;
+}
+
+TEST_F(DemoMode, ExitWithoutBackupKeepsTheDemoRecords) {
+    ASSERT_TRUE(transfer::seed_demo_data(state_, kVersion));
+    auto answer = transfer::exit_demo_mode(state_, kVersion);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(answer->dump(),
+              R"({"message":"Демо-режим завершён","restored":false,"success":true})");
+    EXPECT_FALSE(fs::exists(dir_ / "identity.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "demo.flag"));
+    EXPECT_EQ(count("nomenclature"), 3);
+}
+
+TEST_F(DemoMode, UnusableBackupsStopTheExit) {
+    ASSERT_TRUE(transfer::seed_demo_data(state_, kVersion));
+    support::write_text(dir_ / "identity_pre_demo.json", std::string(1'048'577, ' '));
+    auto too_large = transfer::exit_demo_mode(state_, kVersion);
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error().text, "File is too large: 1048577 bytes (limit 1048576)");
+    EXPECT_TRUE(fs::exists(dir_ / "demo.flag"));
+
+    struct Case {
+        std::string backup;
+        std::string error;
+    } cases[] = {
+        {"{nope", "failed to parse pre-demo identity: "},
+        {R"({"station_number":"07"})", "pre-demo identity has no station_uuid"},
+        {R"({"station_uuid":"A","station_number":"7a"})",
+         "Invalid unified data format: 'station.number' must be an integer or numeric string."},
+    };
+    for (const Case& c : cases) {
+        support::write_text(dir_ / "identity_pre_demo.json", c.backup);
+        auto exit = transfer::exit_demo_mode(state_, kVersion);
+        ASSERT_FALSE(exit) << c.backup;
+        EXPECT_TRUE(exit.error().text.starts_with(c.error)) << exit.error().text;
+        EXPECT_TRUE(fs::exists(dir_ / "identity_pre_demo.json"));
+    }
+    EXPECT_EQ(count("nomenclature"), 3);
+    support::write_text(dir_ / "identity_pre_demo.json",
+                        R"({"station_uuid":"A","station_number":7})");
+    auto exit = transfer::exit_demo_mode(state_, kVersion);
+    ASSERT_TRUE(exit) << exit.error().text;
+    EXPECT_EQ(identity()["station_number"], "07");
+    EXPECT_EQ(server_ip(), "127.0.0.1");
+}
+
+}  // namespace
