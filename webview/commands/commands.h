@@ -25,6 +25,8 @@ void register_generation(shell::App& app);   // print route, generation plan and
 void register_printer(shell::App& app);      // printer settings, status, warm-up, summaries
 void register_delivery(shell::App& app);     // print sends and the durable print queue
 void register_exchange(shell::App& app);     // exchange files, reset, demonstration data
+void register_network(shell::App& app);      // server status, discovery, ingress, ping
+void register_updates(shell::App& app);      // update check, download, server version
 void register_application(shell::App& app);  // quit, log folder, contract, version
 
 }  // namespace commands

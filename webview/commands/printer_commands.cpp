@@ -1,6 +1,7 @@
 // Printer settings, the installed printers, status queries, warm-up, and the summaries of the
 // printer transport.
 
+#include "core/network/network.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/state.h"
 #include "core/printer/device_config.h"
@@ -41,6 +42,10 @@ Reply save_printer_config(Call& call) {
     }
     // Workers of printers the settings no longer name would keep their connections open.
     printer::retain_configured_workers(**printers, *settings);
+    // The network worker reads the server address from these settings on its next pass.
+    if (auto network_state = call.app().state<network::NetworkState>()) {
+        network_state->request_ping();
+    }
     call.app().emit("printer-config-updated", *settings);
     (void)lifecycle::write_runtime_log(**runtime, "INFO",
                                        "printer config persisted by Backend runtime");

@@ -11,6 +11,8 @@ void register_commands(shell::App& app) {
     register_printer(app);
     register_delivery(app);
     register_exchange(app);
+    register_network(app);
+    register_updates(app);
     register_application(app);
 }
 

@@ -1,6 +1,8 @@
 #include "webview/lifecycle/backend.h"
 
 #include "core/generator/native.h"
+#include "core/ingress/ingress.h"
+#include "core/network/network.h"
 #include "core/operational/shared_database.h"
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
@@ -15,11 +17,9 @@
 
 // The back-end modules join here as they land. Still to join, in order:
 //   apply_pending_rollback: transfer::apply_pending_rollback.
-//   start_workers: TelemetryState on the data folder (before durable recovery); NetworkState +
-//     network::start_network_worker; IngressState + ingress::start_ingress_worker;
+//   start_workers: TelemetryState on the data folder (before durable recovery);
 //     telemetry::start_telemetry_worker.
-//   stop_*: ingress::wake_listener and the ingress thread; telemetry::stop_telemetry; the
-//     network worker's stop flag and thread.
+//   stop_*: telemetry::stop_telemetry.
 
 namespace lifecycle::backend {
 
@@ -69,6 +69,29 @@ common::Status start_workers(shell::App& app, RuntimeState& runtime, const fs::p
         }
     }
     auto persisted_state = app.state<persisted::PersistedState>();
+    const std::string version(app.config().version);
+    // Discovery and the ingress listener are registered once their workers exist. A port
+    // another program holds costs the station its pushes or its discovery, not its start:
+    // the failure goes to the runtime log and the station goes on.
+    auto network_state = std::make_shared<network::NetworkState>();
+    if (auto started = network::start_network_worker(
+            *network_state, network::NetworkHost{persisted_state, sink, version, {}});
+        !started) {
+        (void)write_runtime_log(runtime, "ERROR", started.error().text);
+    }
+    app.states().manage(network_state);
+    auto ingress_state = std::make_shared<ingress::IngressState>();
+    ingress::IngressContext context;
+    context.client_version = version;
+    context.persisted = persisted_state;
+    context.events = sink;
+    context.on_sync = [network_state] { network_state->request_ping(); };
+    if (auto started = ingress::start_ingress_worker(*ingress_state, std::move(context));
+        !started) {
+        (void)write_runtime_log(runtime, "ERROR", started.error().text);
+    }
+    app.states().manage(ingress_state);
+
     auto scale_state = app.state<scale::ScaleState>();
     if (persisted_state && scale_state) {
         auto config = persisted::load_scale_config(*persisted_state);
@@ -80,9 +103,13 @@ common::Status start_workers(shell::App& app, RuntimeState& runtime, const fs::p
     return common::ok();
 }
 
-void stop_ingress(shell::App&) {}
+void stop_ingress(shell::App& app) {
+    if (auto state = app.state<ingress::IngressState>()) ingress::wake_listener(*state);
+}
 void stop_telemetry(shell::App&) {}
-void stop_network(shell::App&) {}
+void stop_network(shell::App& app) {
+    if (auto state = app.state<network::NetworkState>()) network::stop_network_worker(*state);
+}
 void stop_scale(shell::App& app) {
     if (auto state = app.state<scale::ScaleState>())
         scale::disconnect_scale(*state, *station_sink(app));

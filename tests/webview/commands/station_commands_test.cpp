@@ -1,0 +1,129 @@
+// Station-data maintenance, the network view and the update server version through the
+// station's IPC.
+
+#include "tests/support/fake_station_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/webview_station.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const fs::path kProgram = MORVENKAST_WEBVIEW_PROGRAM;
+
+class StationCommands : public testing::Test {
+  protected:
+    void SetUp() override {
+        // A real station identity before anything else.
+        support::write_text(dir_ / "data" / "identity.json",
+                            R"({"station_uuid":"st-real","station_number":"07"})");
+        station_ = std::make_unique<support::WebviewStation>(kProgram, dir_.path());
+        ASSERT_TRUE(station_->ready()) << station_->output();
+    }
+    fs::path data(const std::string& name) const { return station_->data_dir() / name; }
+
+    support::TempDir dir_;
+    std::unique_ptr<support::WebviewStation> station_;
+};
+
+TEST_F(StationCommands, DemoDataComesAndGoesAndKeepsTheRealIdentity) {
+    auto seeded = station_->invoke("desktop_seed_demo_data");
+    ASSERT_EQ(seeded["value"]["success"], true) << seeded.dump();
+    EXPECT_EQ(seeded["value"]["message"], "Демо-данные загружены");
+    ASSERT_TRUE(station_->wait_event("data-updated", 5s));
+    EXPECT_EQ(station_->invoke("desktop_demo_status").dump(),
+              R"({"ok":true,"value":{"isDemo":true}})");
+    EXPECT_EQ(station_->invoke("desktop_list_operators")["value"]["operators"].size(), 1u);
+    EXPECT_TRUE(fs::exists(data("identity_pre_demo.json")));
+
+    // A second seeding keeps the identity kept aside by the first.
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    EXPECT_NE(support::read_text(data("identity_pre_demo.json")).find("st-real"),
+              std::string::npos);
+
+    auto left = station_->invoke("desktop_exit_demo");
+    EXPECT_EQ(left["value"]["restored"], true) << left.dump();
+    EXPECT_EQ(left["value"]["message"], "Реальная идентификация восстановлена");
+    EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], false);
+    EXPECT_EQ(station_->invoke("desktop_get_identity")["value"]["station_uuid"], "st-real");
+    EXPECT_EQ(station_->invoke("desktop_get_products")["value"].size(), 0u);
+    EXPECT_FALSE(fs::exists(data("identity_pre_demo.json")));
+}
+
+TEST_F(StationCommands, FailedDemoExitLeavesTheDataAsItWas) {
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    ASSERT_TRUE(station_->wait_event("data-updated", 5s));
+    const auto products = station_->invoke("desktop_get_products")["value"];
+    ASSERT_FALSE(products.empty());
+    // The kept identity is damaged: leaving the demonstration fails after the reset.
+    support::write_text(data("identity_pre_demo.json"), "{not json");
+
+    auto left = station_->invoke("desktop_exit_demo");
+    ASSERT_EQ(left["ok"], true);
+    EXPECT_EQ(left["value"]["success"], false);
+    EXPECT_TRUE(left["value"]["message"].get<std::string>().starts_with(
+        "failed to parse pre-demo identity: "))
+        << left.dump();
+    station_->settle();
+    EXPECT_EQ(station_->events("data-updated").size(), 1u);
+
+    // Database, marker and files are those of before the call.
+    EXPECT_EQ(station_->invoke("desktop_get_products")["value"], products);
+    EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
+    EXPECT_EQ(support::read_text(data("identity_pre_demo.json")), "{not json");
+    EXPECT_FALSE(fs::exists(data(".maintenance-snapshot.db")));
+}
+
+TEST_F(StationCommands, NetworkViewAndConnectionTest) {
+    EXPECT_EQ(station_->call("desktop_set_app_mode", "Station").dump(),
+              R"({"error":"unsupported discovery mode: Station","ok":false})");
+    EXPECT_EQ(station_->call("desktop_set_app_mode", "server").dump(),
+              R"({"ok":true,"value":null})");
+    EXPECT_EQ(
+        station_->call("desktop_set_app_mode", 5).dump(),
+        R"({"error":"invalid args `payload` for command `desktop_set_app_mode`: invalid type: integer `5`, expected a string","ok":false})");
+    auto summary = station_->invoke("desktop_network_summary")["value"];
+    EXPECT_EQ(
+        summary.dump(),
+        R"({"status":"disconnected","mode":"server","workerRunning":true,"httpTimeoutMs":3000,"discoveryIntervalMs":3000,"discoveryDatagramLimit":4096})");
+    EXPECT_EQ(station_->invoke("desktop_get_server_status").dump(),
+              R"({"ok":true,"value":"disconnected"})");
+    auto ingress = station_->invoke("desktop_ingress_summary")["value"];
+    EXPECT_EQ(ingress["bindAddress"], "0.0.0.0:5556");
+
+    EXPECT_EQ(station_->invoke("desktop_renderer_ready").dump(), R"({"ok":true,"value":null})");
+    auto found = station_->wait_event("discovery-event", 5s);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->payload, (Json{{"type", "server-found"}, {"status", "disconnected"}}));
+    auto updated = station_->wait_event("server-status-updated", 5s);
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->payload, (Json{{"status", "disconnected"}}));
+
+    support::FakeStationServer server;
+    server.set_ping_reply(200, R"({"status":"online","server_version":"1.1.23"})");
+    EXPECT_EQ(station_->call("desktop_sync_data", "   ").dump(), R"({"ok":true,"value":false})");
+    EXPECT_EQ(station_->call("desktop_sync_data", server.address()).dump(),
+              R"({"ok":true,"value":true})");
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().back().station_uuid, "st-real");
+
+    // The update screen's server version comes from the configured server address.
+    auto before = station_->invoke("desktop_updater_refresh_server_version");
+    EXPECT_EQ(before.dump(),
+              R"({"ok":true,"value":{"success":true,"online":false,"serverVersion":null}})");
+    auto saved = station_->call("desktop_save_printer_config", {{"serverIp", server.address()}});
+    ASSERT_EQ(saved.dump(), R"({"ok":true,"value":null})");
+    auto config_event = station_->wait_event("printer-config-updated", 5s);
+    ASSERT_TRUE(config_event);
+    EXPECT_EQ(config_event->payload, (Json{{"serverIp", server.address()}}));
+    EXPECT_EQ(station_->invoke("desktop_updater_refresh_server_version").dump(),
+              R"({"ok":true,"value":{"success":true,"online":true,"serverVersion":"1.1.23"}})");
+}
+
+}  // namespace
