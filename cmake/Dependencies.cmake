@@ -9,6 +9,8 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
+# Debian's cpp-httplib is a compiled library: its flags (TLS, compression) must match it.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(MORVENKAST_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(ZXing REQUIRED)
