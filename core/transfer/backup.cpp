@@ -35,8 +35,8 @@ class Fd {
 };
 
 bool id_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
 common::Result<std::vector<std::string>> string_array(const json::Json& v, const char* key) {
@@ -159,7 +159,8 @@ common::Status copy_file_durable(const stdfs::path& source, const stdfs::path& d
         }
     }
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return common::fail("failed to open " + display_text(source), errno_text(errno));
+    if (in.get() < 0)
+        return common::fail("failed to open " + display_text(source), errno_text(errno));
     Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.get() < 0) {
         return common::fail("failed to create " + display_text(destination), errno_text(errno));
@@ -281,13 +282,13 @@ common::Result<std::vector<BackupInfo>> list_backups(const stdfs::path& data_dir
         stdfs::path meta_path = it->path() / kBackupMetaFile;
         if (!stdfs::is_regular_file(meta_path, ec)) continue;
         auto meta = read_backup_metadata(meta_path);
-        if (!meta || !validate_backup_id(meta->id) ||
-            meta->id != it->path().filename().native()) {
+        if (!meta || !validate_backup_id(meta->id) || meta->id != it->path().filename().native()) {
             continue;
         }
         auto size = directory_size(it->path());
         if (!size) return std::unexpected(size.error());
-        found.push_back({meta->id, meta->version, meta->createdAt, display_text(it->path()), *size});
+        found.push_back(
+            {meta->id, meta->version, meta->createdAt, display_text(it->path()), *size});
     }
     if (ec) return common::fail("failed to read backup directory", ec.message());
     std::stable_sort(found.begin(), found.end(), [](const BackupInfo& a, const BackupInfo& b) {
@@ -304,7 +305,9 @@ common::Status prune_backups(const stdfs::path& data_dir) {
         if (!folder) return std::unexpected(folder.error());
         std::error_code ec;
         stdfs::remove_all(*folder, ec);
-        if (ec) return common::fail("failed to remove old backup " + display_text(*folder), ec.message());
+        if (ec)
+            return common::fail("failed to remove old backup " + display_text(*folder),
+                                ec.message());
     }
     return common::ok();
 }
@@ -352,7 +355,8 @@ common::Result<BackupInfo> create_backup(const stdfs::path& data_dir, std::strin
 
     stdfs::path final_dir = root / meta.id;
     if (::rename(staging.c_str(), final_dir.c_str()) != 0) {
-        return common::fail("failed to publish backup " + display_text(final_dir), errno_text(errno));
+        return common::fail("failed to publish backup " + display_text(final_dir),
+                            errno_text(errno));
     }
     if (auto s = platform::fs::sync_directory(root); !s) {
         return common::fail("failed to publish backup " + display_text(final_dir), s.error());

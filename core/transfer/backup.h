@@ -29,9 +29,9 @@
 namespace transfer {
 
 inline constexpr std::array<std::string_view, 9> kBackupFiles = {
-    "client_data.db",        "identity.json",       "report_state.json",
-    "printer-config.json",   "scale-config.json",   "numbering-config.json",
-    "sequence-store.json",   "demo.flag",           "identity_pre_demo.json"};
+    "client_data.db",      "identity.json",     "report_state.json",
+    "printer-config.json", "scale-config.json", "numbering-config.json",
+    "sequence-store.json", "demo.flag",         "identity_pre_demo.json"};
 inline constexpr std::string_view kBackupFolder = "outbox";
 inline constexpr std::string_view kBackupMetaFile = "backup-meta.json";
 inline constexpr std::size_t kBackupsKept = 3;

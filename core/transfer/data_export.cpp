@@ -8,8 +8,8 @@
 #include <openssl/evp.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace transfer {
@@ -47,18 +47,18 @@ common::Result<std::vector<json::OrderedJson>> query_rows_as_json(
     auto stmt = conn.prepare(sql);
     if (!stmt) return common::fail("failed to prepare report query", stmt.error());
     if (stmt->parameter_count() != 0) {
-        return common::fail("failed to execute report query",
-                            "statement expects " + std::to_string(stmt->parameter_count()) +
-                                " parameters");
+        return common::fail(
+            "failed to execute report query",
+            "statement expects " + std::to_string(stmt->parameter_count()) + " parameters");
     }
     std::vector<json::OrderedJson> rows;
     while (true) {
         auto more = stmt->step();
         if (!more) {
             // A step error on the first row is the execution failing; later ones are reads.
-            return common::fail(rows.empty() ? "failed to execute report query"
-                                             : "failed to read report rows",
-                                more.error());
+            return common::fail(
+                rows.empty() ? "failed to execute report query" : "failed to read report rows",
+                more.error());
         }
         if (!*more) break;
         json::OrderedJson row = json::OrderedJson::object();
@@ -204,7 +204,7 @@ common::Result<json::Json> export_data_file(const persisted::PersistedState& sta
 }
 
 std::string default_export_file_name(const std::optional<json::Json>& identity,
-                                      std::chrono::system_clock::time_point now) {
+                                     std::chrono::system_clock::time_point now) {
     std::string number = "00";
     if (identity && identity->is_object()) {
         auto it = identity->find("station_number");

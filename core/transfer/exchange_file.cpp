@@ -24,7 +24,8 @@ common::Result<std::string> read_at_most(const stdfs::path& path, std::uint64_t 
     std::string out;
     char buf[65536];
     while (out.size() < most) {
-        auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof buf, most - out.size()));
+        auto want =
+            static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof buf, most - out.size()));
         in.read(buf, want);
         out.append(buf, static_cast<std::size_t>(in.gcount()));
         if (in.eof()) break;
@@ -110,7 +111,8 @@ common::Result<json::Json> export_usb_file(const stdfs::path& path, json::Json d
     } catch (const json::Json::exception& e) {
         return common::fail("failed to serialize USB envelope", e.what());
     }
-    if (text.size() > kExchangeFileLimit) return common::fail("USB export exceeds the 64 MiB limit");
+    if (text.size() > kExchangeFileLimit)
+        return common::fail("USB export exceeds the 64 MiB limit");
     if (auto written = write_exchange_file(path, text); !written) {
         return std::unexpected(written.error());
     }

@@ -29,7 +29,7 @@ InstallerCommand installer_command(const std::filesystem::path& installer);
 struct OfflineInstall {
     std::filesystem::path data_dir;
     std::filesystem::path installer;
-    std::string version;                // of the running program, for the backup
+    std::string version;                    // of the running program, for the backup
     std::function<void(int)> exit_program;  // ends the program with the exit code
     std::chrono::milliseconds exit_delay{1200};
 };

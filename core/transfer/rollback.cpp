@@ -23,8 +23,8 @@ common::Result<PendingRollback> parse_marker(const stdfs::path& path) {
     auto parsed = json::parse(*text);
     if (!parsed) return common::fail("failed to parse " + display_text(path), parsed.error());
     PendingRollback marker;
-    for (auto [key, field] : {std::pair{"backupId", &marker.backupId},
-                              std::pair{"requestedAt", &marker.requestedAt}}) {
+    for (auto [key, field] :
+         {std::pair{"backupId", &marker.backupId}, std::pair{"requestedAt", &marker.requestedAt}}) {
         auto it = parsed->is_object() ? parsed->find(key) : parsed->end();
         if (!parsed->is_object() || it == parsed->end() || !it->is_string()) {
             return common::fail("failed to parse " + display_text(path),
@@ -49,7 +49,8 @@ common::Status remove_database_companions(const stdfs::path& db) {
 
 }  // namespace
 
-common::Result<json::Json> request_rollback(const stdfs::path& data_dir, std::string_view backup_id) {
+common::Result<json::Json> request_rollback(const stdfs::path& data_dir,
+                                            std::string_view backup_id) {
     auto folder = backup_dir_for_id(data_dir, backup_id);
     if (!folder) return std::unexpected(folder.error());
     std::error_code ec;
@@ -65,8 +66,8 @@ common::Result<json::Json> request_rollback(const stdfs::path& data_dir, std::st
     }
     json::Json reply = json::Json::object();
     reply["success"] = true;
-    reply["message"] = "Откат на бэкап \"" + std::string(backup_id) +
-                       "\" подготовлен. Перезапустите приложение.";
+    reply["message"] =
+        "Откат на бэкап \"" + std::string(backup_id) + "\" подготовлен. Перезапустите приложение.";
     reply["restartRequired"] = true;
     return reply;
 }
@@ -134,7 +135,8 @@ common::Result<std::optional<std::string>> apply_pending_rollback(const stdfs::p
         if (!accepted_name(name)) return common::fail("backup contains unsupported path: " + name);
         stdfs::path source = *folder / name;
         if (!stdfs::is_directory(source, ec)) continue;
-        if (auto s = restore_directory(source, data_dir / name); !s) return std::unexpected(s.error());
+        if (auto s = restore_directory(source, data_dir / name); !s)
+            return std::unexpected(s.error());
     }
     stdfs::remove(marker_path, ec);
     if (ec) return common::fail("failed to clear pending rollback marker", ec.message());

@@ -1,7 +1,7 @@
 #include "core/transfer/texts.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
@@ -86,8 +86,8 @@ std::string new_uuid_v4() {
 
 std::string lossy_utf8(std::string_view in) {
     if (valid_utf8(in)) return std::string(in);
-    std::string quoted =
-        nlohmann::json(std::string(in)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string quoted = nlohmann::json(std::string(in))
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return nlohmann::json::parse(quoted).get<std::string>();
 }
 

@@ -39,9 +39,10 @@ std::string envelope_text(const std::string& checksum_json, const std::string& d
 TEST(UsbExchange, CanonicalTextSortsKeysAndEscapesMinimally) {
     auto text = transfer::canonical_text(sample());
     ASSERT_TRUE(text) << text.error().text;
-    EXPECT_EQ(*text,
-              "{\"note\":\"line\\nbreak \\\"quoted\\\" / \\u0001 Привет\",\"station\":{\"number\":7,"
-              "\"uuid\":\"S1\"},\"weights\":[1.5,2,-3e-07]}");
+    EXPECT_EQ(
+        *text,
+        "{\"note\":\"line\\nbreak \\\"quoted\\\" / \\u0001 Привет\",\"station\":{\"number\":7,"
+        "\"uuid\":\"S1\"},\"weights\":[1.5,2,-3e-07]}");
     EXPECT_EQ(transfer::envelope_checksum(*text), hex_hmac(MORVENKAST_TEST_EXCHANGE_KEY, *text));
     EXPECT_EQ(std::string_view(MORVENKAST_TEST_EXCHANGE_KEY).size(), 30u);
 }
@@ -75,7 +76,8 @@ TEST(UsbExchange, LayoutOfTheFileDoesNotMatterOnlyTheValue) {
         "note":"line\nbreak \"quoted\" \/ \u0001 \u041f\u0440\u0438\u0432\u0435\u0442"})";
     std::string checksum = transfer::envelope_checksum(*transfer::canonical_text(sample()));
     // Reordered keys, other indentation, escaped solidus and \u escapes for Cyrillic.
-    support::write_text(dir / "f.json", "{\"data\":   " + data + ",\"checksum\":\"" + checksum + "\"}");
+    support::write_text(dir / "f.json",
+                        "{\"data\":   " + data + ",\"checksum\":\"" + checksum + "\"}");
     auto imported = import_usb_file(dir / "f.json");
     ASSERT_TRUE(imported) << imported.error().text;
     EXPECT_EQ((*imported)["data"], sample());
@@ -148,8 +150,8 @@ TEST(ExchangeFiles, ExtensionCheckIgnoresCaseAndLeadingDots) {
         bool accepted;
     };
     const Case cases[] = {
-        {"/media/DATA.MKS", true}, {"/media/data.mki", true},   {"/media/data.mks.json", false},
-        {"/media/.mks", false},    {"/media/mks", false},       {"/media/data.", false},
+        {"/media/DATA.MKS", true},  {"/media/data.mki", true},  {"/media/data.mks.json", false},
+        {"/media/.mks", false},     {"/media/mks", false},      {"/media/data.", false},
         {"/media/a.b/data", false}, {"/media/x.tar.MkS", true},
     };
     for (const Case& c : cases) {

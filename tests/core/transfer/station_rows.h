@@ -11,8 +11,9 @@ namespace station_rows {
 inline void seed_product_box(operational::sqlite::Connection& conn) {
     probe::exec(conn, "INSERT INTO nomenclature (id, name, exp_date) VALUES (1, 'Fillet', 5)");
     probe::exec(conn, "INSERT INTO pallet (id, number) VALUES (1, 'P1')");
-    probe::exec(conn, "INSERT INTO boxes (id, pallete_id, number, nomenclature_id) "
-                      "VALUES (1, 1, 'B1', 1)");
+    probe::exec(conn,
+                "INSERT INTO boxes (id, pallete_id, number, nomenclature_id) "
+                "VALUES (1, 1, 'B1', 1)");
 }
 
 // Values are SQL literals: "1.5", "'Deleted'", "NULL".
