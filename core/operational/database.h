@@ -32,6 +32,9 @@ inline common::Error sql_context_error(std::string_view context, const common::E
     return common::context(context, db_error);
 }
 
+// The JSON form of one column of the statement's current row, by the conversion below.
+json::Json column_json(const sqlite::Statement& stmt, int index);
+
 // Runs one SELECT (prepared through the statement cache) with parameters bound to ?1.. and
 // answers one JSON object per row, keyed by column name (a repeated name keeps the later
 // column). NULL -> null, INTEGER -> integer, REAL -> number (NaN and infinities -> null),

@@ -56,6 +56,8 @@ std::string utf8_lossy(std::string_view in) {
     return out;
 }
 
+}  // namespace
+
 json::Json column_json(const sqlite::Statement& stmt, int index) {
     switch (stmt.column_type(index)) {
         case sqlite::ColumnType::Integer:
@@ -76,8 +78,6 @@ json::Json column_json(const sqlite::Statement& stmt, int index) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 common::Result<std::vector<json::Json>> query_json_rows(sqlite::Connection& conn,
                                                         std::string_view sql,
