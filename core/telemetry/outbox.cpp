@@ -3,7 +3,7 @@
 #include "core/telemetry/report.h"
 #include "core/transfer/texts.h"
 
-#include <httplib.h>
+#include "core/network/server_api.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,14 +55,6 @@ common::Result<OutboxUsage> usage_of(const std::vector<stdfs::path>& files) {
                           : usage.bytes + size;
     }
     return usage;
-}
-
-// "http://host:port/api/v1" -> ("http://host:port", "/api/v1").
-std::pair<std::string, std::string> split_base(const std::string& base) {
-    auto scheme_end = base.find("://");
-    auto path_start = base.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
-    if (path_start == std::string::npos) return {base, ""};
-    return {base.substr(0, path_start), base.substr(path_start)};
 }
 
 std::string text_member(const json::Json& settings, const char* key) {
@@ -134,40 +126,20 @@ common::Status set_aside_report(const stdfs::path& queued) {
 
 common::Result<UploadOutcome> upload_report(const TelemetryState& state, std::string_view payload,
                                             const json::Json& printer_settings) {
-    const auto& options = state.options();
     std::string server_ip = trimmed(text_member(printer_settings, "serverIp"));
-    std::optional<std::string> base;
-    if (!server_ip.empty() && options.server_api_base) base = options.server_api_base(server_ip);
-    if (!base) return UploadOutcome{UploadKind::RetryLater, 0};
+    std::optional<std::string> url = network::report_upload_url(server_ip);
+    if (!url) return UploadOutcome{UploadKind::RetryLater, 0};
     std::string language = text_member(printer_settings, "language");
     if (language.empty()) language = "ru";
 
-    auto [origin, prefix] = split_base(*base);
-    try {
-        httplib::Client client(origin);
-        if (!client.is_valid())
-            return common::fail("failed to build telemetry upload",
-                                "invalid server address " + origin);
-        auto seconds = [](std::chrono::milliseconds ms) {
-            return std::make_pair(static_cast<time_t>(ms.count() / 1000),
-                                  static_cast<time_t>((ms.count() % 1000) * 1000));
-        };
-        auto [sec, usec] = seconds(options.http_timeout);
-        client.set_connection_timeout(sec, usec);
-        client.set_read_timeout(sec, usec);
-        client.set_write_timeout(sec, usec);
-        httplib::MultipartFormDataItems form = {
-            {"file", std::string(payload), "report.mkr", "application/octet-stream"}};
-        httplib::Headers headers = {{"X-Lang", language}};
-        auto answer = client.Post(prefix + "/stations/upload_report/", headers, form);
-        if (!answer) return UploadOutcome{UploadKind::RetryLater, 0};
-        int status = answer->status;
-        if (status >= 200 && status <= 299) return UploadOutcome{UploadKind::Delivered, status};
-        if (status >= 500 && status <= 599) return UploadOutcome{UploadKind::RetryLater, status};
-        return UploadOutcome{UploadKind::Rejected, status};
-    } catch (const std::exception& e) {
-        return common::fail("failed to build telemetry upload", e.what());
-    }
+    network::FilePart file{"file", "report.mkr", "application/octet-stream", std::string(payload)};
+    auto answer = state.options().http_client.post_file(*url, file, {{"X-Lang", language}});
+    // No answer (refused, timed out, broken) is the same as a server that cannot take it now.
+    if (!answer) return UploadOutcome{UploadKind::RetryLater, 0};
+    int status = answer->status;
+    if (status >= 200 && status <= 299) return UploadOutcome{UploadKind::Delivered, status};
+    if (status >= 500 && status <= 599) return UploadOutcome{UploadKind::RetryLater, status};
+    return UploadOutcome{UploadKind::Rejected, status};
 }
 
 common::Status flush_outbox(TelemetryState& state, const json::Json& printer_settings) {

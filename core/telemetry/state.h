@@ -13,12 +13,13 @@
 // atomic.
 //
 // The summaries of other subsystems (network, ingress, scale, printer transport, durable
-// print queue, generator), the server status and the server's API address come through
-// TelemetryOptions, wired by the program's set-up; a hook left empty gives null (or, for the
-// server status, "disconnected").
+// print queue, generator) and the server status come through TelemetryOptions, wired by the
+// program's set-up; a hook left empty gives null (or, for the server status,
+// "disconnected").
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/network/http_client.h"
 #include "core/persisted/state.h"
 
 #include <atomic>
@@ -45,10 +46,9 @@ struct TelemetryOptions {
     // The runtime log of the program (level "INFO", "WARN" or "ERROR"). Never the event
     // sink: a line logged there would come back as a telemetry event.
     std::function<void(std::string_view level, std::string_view message)> runtime_log;
-    std::function<bool()> server_connected;  // the network worker's server status
-    // The server's API base address for a "serverIp" text ("http://10.0.0.5:8000/api/v1").
-    std::function<std::optional<std::string>(std::string_view server_ip)> server_api_base;
-    std::chrono::milliseconds http_timeout{3000};  // connect, read and write, each
+    std::function<bool()> server_connected;  // !network::server_status of the network worker
+    // Report uploads go through the network worker's client and its time-outs.
+    network::HttpClient http_client;
 
     std::function<json::OrderedJson()> network_summary;
     std::function<json::OrderedJson()> ingress_summary;
