@@ -142,9 +142,11 @@ common::Result<UploadOutcome> upload_report(const TelemetryState& state, std::st
     return UploadOutcome{UploadKind::Rejected, status};
 }
 
-common::Status flush_outbox(TelemetryState& state, const json::Json& printer_settings) {
+common::Result<std::optional<std::string>> flush_outbox(TelemetryState& state,
+                                                        const json::Json& printer_settings) {
     auto queued = list_outbox(state.outbox_dir());
     if (!queued) return std::unexpected(queued.error());
+    std::optional<std::string> refused;
     std::size_t count = std::min(queued->size(), kOutboxBatch);
     for (std::size_t i = 0; i < count; ++i) {
         const stdfs::path& path = (*queued)[i];
@@ -154,11 +156,10 @@ common::Status flush_outbox(TelemetryState& state, const json::Json& printer_set
         if (!outcome) return std::unexpected(outcome.error());
         if (outcome->kind == UploadKind::RetryLater) break;
         if (outcome->kind == UploadKind::Rejected) {
-            if (auto s = set_aside_report(path); !s) return s;
-            record_cycle_failure(
-                state, "server rejected queued telemetry report " + transfer::display_text(path) +
-                           " with HTTP " + std::to_string(outcome->status) + "; kept as " +
-                           transfer::display_text(path.filename()) + std::string(kRejectedSuffix));
+            if (auto s = set_aside_report(path); !s) return std::unexpected(s.error());
+            refused = "server rejected queued telemetry report " + transfer::display_text(path) +
+                      " with HTTP " + std::to_string(outcome->status) + "; kept as " +
+                      transfer::display_text(path.filename()) + std::string(kRejectedSuffix);
             continue;
         }
         std::error_code ec;
@@ -170,7 +171,7 @@ common::Status flush_outbox(TelemetryState& state, const json::Json& printer_set
         state.retriedReports.fetch_add(1);
         state.mark_delivery_success();
     }
-    return common::ok();
+    return refused;
 }
 
 }  // namespace telemetry

@@ -19,6 +19,8 @@
 #include "core/telemetry/state.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,9 +62,11 @@ common::Result<UploadOutcome> upload_report(const TelemetryState& state, std::st
                                             const json::Json& printer_settings);
 
 // Delivers up to 32 queued reports oldest first; stops at the first RetryLater. A rejected
-// one is set aside, counted as failed and shown as the last error, and delivery goes on.
-// Errors (a file that cannot be read or removed, a request that cannot be built) fail the
-// cycle.
-common::Status flush_outbox(TelemetryState& state, const json::Json& printer_settings);
+// one is set aside and delivery goes on; the answer then names it ("server rejected queued
+// telemetry report <path> with HTTP <status>; kept as <name>.rejected", the last one), for
+// the cycle to report once the rest of its work is done. Errors (a file that cannot be read,
+// set aside or removed) fail the cycle.
+common::Result<std::optional<std::string>> flush_outbox(TelemetryState& state,
+                                                        const json::Json& printer_settings);
 
 }  // namespace telemetry

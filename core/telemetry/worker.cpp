@@ -154,14 +154,23 @@ common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reaso
     if (auto s = record_telemetry_event(state, "INFO", "runtime", "heartbeat", heartbeat); !s)
         return s;
 
+    // A queued report the server refused is reported once the fresh report is handed over,
+    // so its refusal is what the summary shows after this cycle.
+    std::optional<std::string> refused;
     if (state.server_connected()) {
-        if (auto s = flush_outbox(state, state.printer_settings()); !s) return s;
+        auto flushed = flush_outbox(state, state.printer_settings());
+        if (!flushed) return std::unexpected(flushed.error());
+        refused = std::move(*flushed);
     }
+    auto finish = [&]() -> common::Status {
+        if (refused) return common::fail(*refused);
+        return common::ok();
+    };
     auto cursor = read_report_cursor(state.cursor_path());
     if (!cursor) return std::unexpected(cursor.error());
     auto report = build_production_report(state.persisted(), *cursor);
     if (!report) return std::unexpected(report.error());
-    if (report->printed == 0 && report->deleted == 0 && report->logs == 0) return common::ok();
+    if (report->printed == 0 && report->deleted == 0 && report->logs == 0) return finish();
 
     if (!persisted::load_identity(state.persisted())) {
         state.deferredWithoutIdentity.fetch_add(1);
@@ -169,7 +178,7 @@ common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reaso
             "telemetry report deferred: station identity is not available; the rows stay queued";
         state.runtime_log("WARN", warning);
         state.set_last_error(warning);
-        return common::ok();
+        return finish();
     }
     auto payload = serialize_payload(*report);
     if (!payload) return std::unexpected(payload.error());
@@ -208,7 +217,7 @@ common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reaso
                                   "): " + std::to_string(report->printed) + " labels, " +
                                   std::to_string(report->deleted) + " deleted, " +
                                   std::to_string(report->logs) + " logs -> " + outcome);
-    return common::ok();
+    return finish();
 }
 
 void stop_telemetry(TelemetryState& state) {
