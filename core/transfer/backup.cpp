@@ -220,7 +220,8 @@ common::Status copy_database(const stdfs::path& source, const stdfs::path& desti
     return common::ok();
 }
 
-common::Status copy_directory(const stdfs::path& source, const stdfs::path& destination) {
+common::Status copy_tree(const stdfs::path& source, const stdfs::path& destination,
+                         const FileCopy& copy_file) {
     std::error_code ec;
     stdfs::create_directories(destination, ec);
     if (ec) return common::fail("failed to create " + display_text(destination), ec.message());
@@ -232,13 +233,17 @@ common::Status copy_directory(const stdfs::path& source, const stdfs::path& dest
         if (entry.is_symlink(ec)) continue;
         stdfs::path target = destination / entry.path().filename();
         if (entry.is_directory(ec)) {
-            if (auto s = copy_directory(entry.path(), target); !s) return s;
+            if (auto s = copy_tree(entry.path(), target, copy_file); !s) return s;
         } else if (entry.is_regular_file(ec)) {
-            if (auto s = copy_file_durable(entry.path(), target); !s) return s;
+            if (auto s = copy_file(entry.path(), target); !s) return s;
         }
     }
     if (ec) return common::fail("failed to read directory entry", ec.message());
     return common::ok();
+}
+
+common::Status copy_directory(const stdfs::path& source, const stdfs::path& destination) {
+    return copy_tree(source, destination, copy_file_durable);
 }
 
 common::Result<std::uint64_t> directory_size(const stdfs::path& folder) {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,17 @@ common::Status copy_file_durable(const std::filesystem::path& source,
 common::Status copy_database(const std::filesystem::path& source,
                              const std::filesystem::path& destination);
 
-// Files and sub-folders, links skipped. Errors: "failed to create <destination>: ...",
+using FileCopy = std::function<common::Status(const std::filesystem::path& source,
+                                              const std::filesystem::path& destination)>;
+
+// Walks the source folder: sub-folders recursively, each file through `copy_file` under the
+// same name, links skipped; nothing in the destination is deleted. Errors: "failed to create
+// <destination>: ...", "failed to read <source>: ...", "failed to read directory entry: ...",
+// the copy's own texts.
+common::Status copy_tree(const std::filesystem::path& source,
+                         const std::filesystem::path& destination, const FileCopy& copy_file);
+
+// copy_tree with copy_file_durable. Errors: "failed to create <destination>: ...",
 // "failed to read <source>: ...", "failed to read directory entry: ...", the copy's texts.
 common::Status copy_directory(const std::filesystem::path& source,
                               const std::filesystem::path& destination);

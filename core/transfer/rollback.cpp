@@ -89,23 +89,7 @@ common::Status restore_file(const stdfs::path& source, const stdfs::path& destin
 }
 
 common::Status restore_directory(const stdfs::path& source, const stdfs::path& destination) {
-    std::error_code ec;
-    stdfs::create_directories(destination, ec);
-    if (ec) return common::fail("failed to create " + display_text(destination), ec.message());
-    stdfs::directory_iterator it(source, ec);
-    if (ec) return common::fail("failed to read " + display_text(source), ec.message());
-    for (; it != stdfs::directory_iterator(); it.increment(ec)) {
-        if (ec) return common::fail("failed to read directory entry", ec.message());
-        if (it->is_symlink(ec)) continue;
-        stdfs::path target = destination / it->path().filename();
-        if (it->is_directory(ec)) {
-            if (auto s = restore_directory(it->path(), target); !s) return s;
-        } else if (it->is_regular_file(ec)) {
-            if (auto s = restore_file(it->path(), target); !s) return s;
-        }
-    }
-    if (ec) return common::fail("failed to read directory entry", ec.message());
-    return common::ok();
+    return copy_tree(source, destination, restore_file);
 }
 
 common::Result<std::optional<std::string>> apply_pending_rollback(const stdfs::path& data_dir) {
