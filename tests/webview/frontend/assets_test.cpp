@@ -36,8 +36,9 @@ TEST(FrontendAssets, EveryScriptAndStyleThePageNamesIsEmbedded) {
 }
 
 TEST(FrontendAssets, ShipsTheLabelFontsAsTrueType) {
-    for (const char* font : {"Inter-Regular", "Inter-Bold", "Roboto-Regular", "Roboto-Bold",
-                             "Montserrat-Regular", "Montserrat-Bold", "Ubuntu-Regular", "Ubuntu-Bold"}) {
+    for (const char* font :
+         {"Inter-Regular", "Inter-Bold", "Roboto-Regular", "Roboto-Bold", "Montserrat-Regular",
+          "Montserrat-Bold", "Ubuntu-Regular", "Ubuntu-Bold"}) {
         const auto asset = find_asset(std::string("/fonts/label-fonts/") + font + ".ttf");
         ASSERT_TRUE(asset.has_value()) << font;
         EXPECT_EQ(asset->content_type, "font/ttf");
@@ -48,9 +49,11 @@ TEST(FrontendAssets, ShipsTheLabelFontsAsTrueType) {
 }
 
 TEST(FrontendAssets, KeepsEveryByteOfTheBuiltFiles) {
-    for (const char* path : {"/fonts/label-fonts/Inter-Regular.ttf", "/fonts/label-fonts/Ubuntu-Bold.ttf",
-                             "/app-icon.svg", "/index.html"}) {
-        const auto on_disk = platform::fs::read_file(std::string(MORVENKAST_FRONTEND_DIST_DIR) + path);
+    for (const char* path :
+         {"/fonts/label-fonts/Inter-Regular.ttf", "/fonts/label-fonts/Ubuntu-Bold.ttf",
+          "/app-icon.svg", "/index.html"}) {
+        const auto on_disk =
+            platform::fs::read_file(std::string(MORVENKAST_FRONTEND_DIST_DIR) + path);
         ASSERT_TRUE(on_disk.has_value()) << path;
         const auto asset = find_asset(path);
         ASSERT_TRUE(asset.has_value()) << path;
@@ -60,7 +63,8 @@ TEST(FrontendAssets, KeepsEveryByteOfTheBuiltFiles) {
 }
 
 TEST(FrontendAssets, RefusesUnknownPaths) {
-    for (const char* path : {"/missing.js", "index.html", "/assets", "/../index.html", "/INDEX.HTML"}) {
+    for (const char* path :
+         {"/missing.js", "index.html", "/assets", "/../index.html", "/INDEX.HTML"}) {
         EXPECT_FALSE(find_asset(path).has_value()) << path;
     }
 }

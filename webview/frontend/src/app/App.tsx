@@ -1,10 +1,10 @@
 // Root of the station application: loads the station state, follows server, session and data
 // events, asks for the operator when the station needs one, and lays out sidebar and pages.
 
-import { AlertTriangle } from 'lucide-react';
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { Modal } from '../dialogs/Modal';
+import { WarningTitle } from '../shared/ui';
 import { useTexts } from '../i18n/useTexts';
 import { LoginScreen } from '../operator/LoginScreen';
 import { asOperator, switchBlockedLines, type Operator } from '../operator/operator';
@@ -201,12 +201,7 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
       </main>
       {blocked && (
         <Modal onBackdrop={() => setBlocked(null)} labelledBy="switch-blocked-title" className="w-full max-w-md p-6">
-          <div className="mb-3 flex items-center gap-3">
-            <AlertTriangle className="text-amber-500" size={28} />
-            <h2 id="switch-blocked-title" className="text-lg font-semibold">
-              {t('operator.switchBlockedTitle')}
-            </h2>
-          </div>
+          <WarningTitle id="switch-blocked-title">{t('operator.switchBlockedTitle')}</WarningTitle>
           <ul className="mb-5 list-disc space-y-1 pl-5 text-neutral-700 dark:text-neutral-300">
             {blocked.map((line) => (
               <li key={line}>{line}</li>

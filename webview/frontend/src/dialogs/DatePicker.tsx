@@ -1,9 +1,10 @@
 // Touch calendar for the marking date; the caller gets the chosen date on "OK".
 
-import { ChevronLeft, ChevronRight, X } from 'lucide-react';
+import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { useState } from 'react';
 import { daysInMonth, leadingBlanks, MONTH_NAMES, sameDay, shiftMonth, WEEKDAY_NAMES, type ShownMonth } from './calendar';
 import { Modal } from './Modal';
+import { DialogHeader } from '../shared/ui';
 
 export interface DatePickerProps {
   value: Date;
@@ -20,12 +21,7 @@ export default function DatePicker({ value, onUpdate, onClose, title = 'Выбе
   const days = Array.from({ length: daysInMonth(shown) }, (_, i) => i + 1);
   return (
     <Modal layer={300} className="w-full max-w-md p-5">
-      <div className="mb-3 flex items-center justify-between">
-        <h2 className="text-lg font-semibold">{title}</h2>
-        <button type="button" aria-label="close" className="!p-2" onClick={onClose}>
-          <X size={20} />
-        </button>
-      </div>
+      <DialogHeader title={title} onClose={onClose} />
       <div className="mb-2 flex items-center justify-between">
         <button type="button" aria-label="previous month" className="!p-2" onClick={() => setShown(shiftMonth(shown, -1))}>
           <ChevronLeft size={20} />

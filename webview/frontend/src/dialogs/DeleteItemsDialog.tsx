@@ -1,11 +1,12 @@
 // Removes wrongly recorded packs from the open box and boxes from the open pallet, one at a
 // time after a confirmation; deleted items stay listed with their badge.
 
-import { Loader2, Trash2, X } from 'lucide-react';
+import { Loader2, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { useTexts } from '../i18n/useTexts';
 import { Modal } from './Modal';
+import { DialogHeader } from '../shared/ui';
 
 export interface DeleteItemsDialogProps {
   isOpen: boolean;
@@ -114,12 +115,7 @@ export default function DeleteItemsDialog({ isOpen, onClose, onDeleted, nomencla
 
   return (
     <Modal layer={300} className="flex h-[85vh] w-full max-w-2xl flex-col p-5">
-      <div className="mb-3 flex items-center justify-between">
-        <h2 className="text-xl font-semibold">{t('delete.title')}</h2>
-        <button type="button" aria-label="close" className="!p-2" onClick={onClose}>
-          <X size={20} />
-        </button>
-      </div>
+      <DialogHeader title={t('delete.title')} onClose={onClose} />
       <div className="mb-3 flex gap-2" role="tablist">
         {(['packs', 'boxes'] as const).map((id) => (
           <button key={id} type="button" role="tab" aria-selected={tab === id} onClick={() => setTab(id)} className={`min-h-11 flex-1 ${tab === id ? '!bg-emerald-600 text-white' : ''}`}>

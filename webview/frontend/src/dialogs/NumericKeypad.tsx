@@ -1,8 +1,8 @@
 // Touch keypad for digits (the operator's PIN); the caller owns the value.
 
-import { X } from 'lucide-react';
 import { keypadValue } from './calendar';
 import { Modal } from './Modal';
+import { DialogHeader } from '../shared/ui';
 
 const KEYS = ['1', '2', '3', '4', '5', '6', '7', '8', '9', 'C', '0', '⌫'];
 
@@ -28,12 +28,7 @@ export default function NumericKeypad({
   const shown = value === '' ? '_' : mask ? '•'.repeat(value.length) : value;
   return (
     <Modal layer={300} className="w-full max-w-sm p-5">
-      <div className="mb-3 flex items-center justify-between gap-3">
-        <h2 className="text-lg font-semibold">{title}</h2>
-        <button type="button" aria-label="close" className="!p-2" onClick={onClose}>
-          <X size={20} />
-        </button>
-      </div>
+      <DialogHeader title={title} onClose={onClose} />
       <div
         data-testid="keypad-display"
         className="mb-4 rounded-xl bg-neutral-100 px-4 py-3 text-center font-mono text-3xl tracking-widest dark:bg-neutral-800"

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import { Modal } from '../../dialogs/Modal';
+import { StatTiles } from '../../shared/ui';
 import { useTexts } from '../../i18n/useTexts';
 import { isConfigured, PRINTER_ROLES, ROLE_TITLE_KEYS, roleConfigs, type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import { APP_VERSION } from '../../version';
@@ -228,14 +229,7 @@ export default function PrinterDiagnosticsPage() {
           </button>
         </div>
       </header>
-      <section className="grid grid-cols-2 gap-3 md:grid-cols-4">
-        {tiles.map(([key, value]) => (
-          <div key={key} className="rounded-xl border border-neutral-200 bg-white p-3 dark:border-neutral-800 dark:bg-neutral-900">
-            <div className="text-sm text-neutral-500">{t(key)}</div>
-            <div className="font-mono text-2xl font-semibold">{value}</div>
-          </div>
-        ))}
-      </section>
+      <StatTiles tiles={tiles.map(([key, value]) => [t(key), value])} className="grid-cols-2 md:grid-cols-4" />
       {!hasBackend && <div className="rounded-xl border border-amber-300 bg-amber-50 p-3 text-amber-800">{t('diagnostics.webviewOnly')}</div>}
       {message && (
         <div role={message.kind === 'error' ? 'alert' : 'status'} className={`rounded-xl p-3 ${message.kind === 'error' ? 'bg-red-50 text-red-700 dark:bg-red-950 dark:text-red-300' : 'bg-emerald-50 text-emerald-700 dark:bg-emerald-950 dark:text-emerald-300'}`}>

@@ -1,11 +1,12 @@
 // Print queue monitor: the durable delivery queue by state, retry and cancel of single jobs,
 // and an on-demand status query of the three role printers.
 
-import { AlertTriangle, Loader2, Printer, RefreshCw, RotateCcw, XCircle } from 'lucide-react';
+import { Loader2, Printer, RefreshCw, RotateCcw, XCircle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import { Modal } from '../../dialogs/Modal';
+import { StatTiles, WarningTitle } from '../../shared/ui';
 import { useTexts } from '../../i18n/useTexts';
 import { isConfigured, PRINTER_ROLES, ROLE_TITLE_KEYS, roleConfigs, type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import {
@@ -184,14 +185,7 @@ export default function PrintQueuePage() {
           {banner}
         </div>
       )}
-      <section className="grid grid-cols-2 gap-3 md:grid-cols-6">
-        {stats.map(([key, value]) => (
-          <div key={key} className="rounded-xl border border-neutral-200 bg-white p-3 dark:border-neutral-800 dark:bg-neutral-900">
-            <div className="text-sm text-neutral-500">{t(key)}</div>
-            <div className="font-mono text-2xl font-semibold">{value}</div>
-          </div>
-        ))}
-      </section>
+      <StatTiles tiles={stats.map(([key, value]) => [t(key), value])} className="grid-cols-2 md:grid-cols-6" />
       <section className="rounded-2xl border border-neutral-200 bg-white dark:border-neutral-800 dark:bg-neutral-900">
         <div className="flex flex-wrap gap-2 border-b border-neutral-200 p-3 dark:border-neutral-800" role="tablist">
           {FILTERS.map((entry) => (
@@ -296,12 +290,7 @@ export default function PrintQueuePage() {
       </section>
       {confirmJob && (
         <Modal layer={300} labelledBy="retry-title" className="w-full max-w-md p-6">
-          <div className="mb-3 flex items-center gap-3">
-            <AlertTriangle className="text-amber-500" size={26} />
-            <h2 id="retry-title" className="text-lg font-semibold">
-              {t('queue.retryUncertainTitle')}
-            </h2>
-          </div>
+          <WarningTitle id="retry-title">{t('queue.retryUncertainTitle')}</WarningTitle>
           <p className="mb-2 text-neutral-600 dark:text-neutral-300">{t('queue.retryUncertainText')}</p>
           <p className="mb-4 font-mono text-sm">
             {confirmJob.printerName} · {shortJobId(confirmJob.jobId)}

@@ -7,6 +7,7 @@ import { desktopBridge } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import { useTexts } from '../../i18n/useTexts';
 import type { PrinterConfig } from '../../shared/printerRoles';
+import { BaudRateSelect } from '../../shared/ui';
 import { isDottedIpv4 } from './settingsRules';
 import {
   applyDetection,
@@ -203,16 +204,13 @@ export function PrinterCard(props: PrinterCardProps) {
                     ))}
                   </select>
                 </label>
-                <label className="block text-sm">
-                  {t('settings.baudRate')}
-                  <select value={config.baudRate ?? 9600} onChange={(event) => update('baudRate', Number(event.target.value))} className={`${inputClass} border-neutral-300 dark:border-neutral-700`}>
-                    {CARD_BAUD_RATES.map((rate) => (
-                      <option key={rate} value={rate}>
-                        {rate}
-                      </option>
-                    ))}
-                  </select>
-                </label>
+                <BaudRateSelect
+                  label={t('settings.baudRate')}
+                  rates={CARD_BAUD_RATES}
+                  value={config.baudRate ?? 9600}
+                  onChange={(rate) => update('baudRate', rate)}
+                  selectClass={`${inputClass} border-neutral-300 dark:border-neutral-700`}
+                />
               </div>
             )}
           </section>

@@ -11,6 +11,7 @@ import { useTheme, type Theme } from '../../app/theme';
 import { Modal } from '../../dialogs/Modal';
 import { useTexts } from '../../i18n/useTexts';
 import { type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
+import { BaudRateSelect } from '../../shared/ui';
 import { PrinterCard } from './PrinterCard';
 import {
   DEFAULT_PRINTER_SETTINGS,
@@ -400,16 +401,13 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
                 ))}
               </select>
             </label>
-            <label className="block text-sm">
-              {t('settings.baudRate')}
-              <select value={scale.baudRate} onChange={(event) => setScaleField({ baudRate: Number(event.target.value) })} className={inputClass}>
-                {SCALE_BAUD_RATES.map((rate) => (
-                  <option key={rate} value={rate}>
-                    {rate}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <BaudRateSelect
+              label={t('settings.baudRate')}
+              rates={SCALE_BAUD_RATES}
+              value={scale.baudRate}
+              onChange={(rate) => setScaleField({ baudRate: rate })}
+              selectClass={inputClass}
+            />
           </div>
         )}
         {scale.type === 'tcp' && (

@@ -1,0 +1,141 @@
+// The web front end served by the real morvenkast_webview, driven in headless Chromium.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+
+const PAGES = [
+  ['weighing', 'Станция маркировки'],
+  ['fixedWeight', 'Фиксированный вес'],
+  ['printJob', 'Маркировка по заданию'],
+  ['printQueue', 'Очередь печати'],
+  ['printerDiagnostics', 'Диагностика принтеров'],
+  ['products', 'Номенклатура'],
+  ['settings', 'Настройки'],
+];
+
+describe('station front end in the real program', () => {
+  let station;
+  let browser;
+
+  before(async () => {
+    station = await startStation();
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await station?.stop();
+  });
+
+  it('serves the page with its fonts and installs a bridge that no script can replace', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    await page.locator('[data-tab-id="weighing"]').waitFor();
+    const bridge = await page.evaluate(() => {
+      const before = window.desktopBridge;
+      try {
+        window.desktopBridge = { runtime: 'fake' };
+      } catch {
+        // assignment to a read-only property throws in strict code only
+      }
+      return { same: window.desktopBridge === before, runtime: window.desktopBridge.runtime, keys: Object.keys(window.desktopBridge).sort() };
+    });
+    assert.deepEqual(bridge, { same: true, runtime: 'webview', keys: ['invoke', 'on', 'runtime', 'send'] });
+    const fonts = await page.evaluate(async () => {
+      const names = ['Inter-Regular', 'Roboto-Bold', 'Montserrat-Regular', 'Ubuntu-Bold'];
+      return Promise.all(names.map(async (name) => (await fetch(`/fonts/label-fonts/${name}.ttf`)).headers.get('content-type')));
+    });
+    assert.deepEqual(fonts, ['font/ttf', 'font/ttf', 'font/ttf', 'font/ttf']);
+    const warmup = await page.evaluate(() => window.desktopBridge.invoke('printer:warmup-bg'));
+    assert.deepEqual(warmup, { ok: true, skipped: 'Backend generator renders static content inline' });
+    await context.close();
+  });
+
+  it('passes the back end\'s error text through the bridge and refuses a page without the token', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    await page.locator('[data-tab-id="weighing"]').waitFor();
+    const error = await page.evaluate(() => window.desktopBridge.invoke('updater:rollback', 'no-such-backup').then(() => 'resolved', (e) => e.message));
+    assert.match(error, /desktop_updater_rollback/);
+    const refused = await page.evaluate(async () => {
+      const response = await fetch('/ipc/desktop_quit_app', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': 'wrong' }, body: '{}' });
+      return response.status;
+    });
+    assert.notEqual(refused, 200);
+    await context.close();
+
+    const withoutToken = await openPage(browser, station.baseUrl);
+    await withoutToken.page.locator('[data-tab-id="weighing"]').waitFor();
+    const noShell = await withoutToken.page.evaluate(() => window.desktopBridge.invoke('get-identity').then(() => 'resolved', (e) => e.message));
+    assert.equal(noShell, 'desktop shell is not reachable: the page address carries no IPC token');
+    await withoutToken.context.close();
+  });
+
+  it('opens every page from the sidebar in Russian', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    await page.locator('[data-tab-id="weighing"]').waitFor();
+    assert.equal(await page.getAttribute('html', 'class'), 'light');
+    for (const [id, title] of PAGES) {
+      await page.click(`[data-tab-id="${id}"]`);
+      await page.locator(`[data-page="${id}"] h1`, { hasText: title }).first().waitFor();
+      assert.equal(await page.getAttribute(`[data-tab-id="${id}"]`, 'aria-current'), 'page');
+      await screenshot(page, `page-${id}`);
+    }
+    // Station pages stay alive while hidden; other pages are created only while shown.
+    assert.equal(await page.locator('[data-page="weighing"]').count(), 1);
+    assert.equal(await page.locator('[data-page="printQueue"]').count(), 0);
+    await context.close();
+  });
+
+  it('shows the back end\'s refusal on the print queue instead of an empty queue', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    await page.click('[data-tab-id="printQueue"]');
+    const banner = page.locator('[data-page="printQueue"] [role="alert"]');
+    await banner.waitFor();
+    assert.match(await banner.innerText(), /desktop_printer_durable_(summary|jobs) not found/);
+    await context.close();
+  });
+
+  it('switches the language at once on every screen and keeps it across a reload', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    await page.click('[data-tab-id="settings"]');
+    await page.click('[data-lang="en"]');
+    await page.locator('[data-tab-id="printQueue"]', { hasText: 'Print Queue' }).waitFor();
+    await page.locator('[data-page="settings"] h1', { hasText: 'Settings' }).waitFor();
+    await screenshot(page, 'settings-english');
+    await page.click('[data-lang="de"]');
+    await page.locator('[data-tab-id="printQueue"]', { hasText: 'Druckwarteschlange' }).waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('morvenkast_language')), 'de');
+    await page.reload();
+    await page.locator('[data-tab-id="settings"]', { hasText: 'Einstellungen' }).waitFor();
+    await page.click('[data-tab-id="settings"]');
+    await page.click('[data-lang="uk"]');
+    await page.locator('[data-tab-id="weighing"]', { hasText: 'Ваговий товар' }).waitFor();
+    await context.close();
+  });
+
+  it('switches to the dark theme from the settings', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl());
+    await page.click('[data-tab-id="settings"]');
+    await page.click('button:has-text("Dark")');
+    assert.equal(await page.getAttribute('html', 'class'), 'dark');
+    await screenshot(page, 'settings-dark');
+    await context.close();
+  });
+
+  it('runs the runtime check page and reports the first missing part', async () => {
+    const { page, context } = await openPage(browser, station.pageUrl('?diagnostics=true'));
+    const status = page.locator('[data-testid="runtime-status"]');
+    await page.waitForFunction(() => !document.querySelector('[data-testid="runtime-status"]')?.textContent?.startsWith('Инициализация'));
+    const text = await status.innerText();
+    assert.ok(text.length > 0);
+    assert.notEqual(text, 'Backend storage, SQLite, scale worker, сеть, HTTP-вход и TCP-печать готовы');
+    await screenshot(page, 'runtime-check');
+    await context.close();
+  });
+
+  it('ends the program from the sidebar exit', async () => {
+    const { page } = await openPage(browser, station.pageUrl());
+    await page.click('[data-testid="sidebar-exit"]');
+    const result = await Promise.race([station.exited, new Promise((r) => setTimeout(() => r('still running'), 15000))]);
+    assert.deepEqual(result, { code: 0, signal: null });
+  });
+});

@@ -1,0 +1,100 @@
+// Starts the real morvenkast_webview headless on a temporary data folder and a chosen IPC token,
+// and opens its page in Debian's Chromium through playwright-core.
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '..', '..', '..');
+export const buildDir = process.env.MORVENKAST_BUILD_DIR || join(root, 'build');
+export const artifactsDir = join(here, '..', 'artifacts');
+
+const READY_TIMEOUT_MS = 20_000;
+
+export async function startStation() {
+  const dataDir = mkdtempSync(join(tmpdir(), 'morvenkast-browser-'));
+  const token = randomBytes(16).toString('hex');
+  const child = spawn(join(buildDir, 'webview', 'morvenkast_webview'), [], {
+    env: {
+      ...process.env,
+      MORVENKAST_WEBVIEW_HEADLESS: '1',
+      MORVENKAST_DATA_DIR: dataDir,
+      MORVENKAST_IPC_TOKEN: token,
+      MORVENKAST_UI_RUNTIME: 'webview',
+      XDG_DATA_HOME: join(dataDir, 'xdg'),
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  const exited = new Promise((resolveExit) => child.once('exit', (code, signal) => resolveExit({ code, signal })));
+  const baseUrl = await new Promise((resolveUrl, reject) => {
+    const timer = setTimeout(() => reject(new Error(`station did not get ready:\n${output}`)), READY_TIMEOUT_MS);
+    const onData = (chunk) => {
+      output += chunk;
+      const match = output.match(/webview shell listening on (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (match) {
+        clearTimeout(timer);
+        resolveUrl(match[1]);
+      }
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`station exited with ${code} before it was ready:\n${output}`));
+    });
+  });
+  return {
+    baseUrl,
+    token,
+    dataDir,
+    exited,
+    pageUrl: (query = '') => `${baseUrl}${query}#token=${token}`,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGTERM');
+        await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+        if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      }
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  mkdirSync(artifactsDir, { recursive: true });
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+/** A fresh page (own local storage) that records console errors. */
+export async function openPage(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 860 } });
+  const page = await context.newPage();
+  const consoleErrors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(message.text());
+  });
+  page.on('pageerror', (error) => consoleErrors.push(String(error)));
+  await page.goto(url);
+  return { page, context, consoleErrors };
+}
+
+export async function screenshot(page, name) {
+  await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
+}
