@@ -2,8 +2,8 @@
 // morvenkast_webview serves. The back end's print commands are not part of the program yet, so
 // the three print-road commands are answered here and the stream they would carry is captured.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { launchBrowser, openPage, startStation } from './support/station.mjs';
+import { describe, it } from 'node:test';
+import { stationSuite } from './support/station.mjs';
 
 const label = {
   canvas: { width: 464, height: 320 },
@@ -40,22 +40,10 @@ const blackIn = (mono, bytesPerRow, x0, y0, x1, y1) => {
 };
 
 describe('label rasteriser in the page', () => {
-  let station;
-  let browser;
-
-  before(async () => {
-    station = await startStation();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await station?.stop();
-  });
+  const suite = stationSuite();
 
   it('draws text, a QR code and rules into a TSPL bitmap at 203 dpi', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
-    await page.locator('[data-tab-id="weighing"]').waitFor();
+    const { page, context } = await suite.openStationPage();
     const { printed, sent } = await printThroughPage(page, { id: 'p', connection: 'tcp', ip: '127.0.0.1', protocol: 'tspl', dpi: 203 });
     assert.equal(printed, true);
     assert.equal(sent.length, 1);
@@ -72,8 +60,7 @@ describe('label rasteriser in the page', () => {
   });
 
   it('leaves the EAN-13 to a ZPL printer and rasters the rest', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
-    await page.locator('[data-tab-id="weighing"]').waitFor();
+    const { page, context } = await suite.openStationPage();
     const { printed, sent } = await printThroughPage(page, { id: 'z', connection: 'tcp', ip: '127.0.0.1', protocol: 'zpl', dpi: 203 });
     assert.equal(printed, true);
     const stream = Buffer.from(sent[0].dataBase64, 'base64').toString('latin1');
@@ -83,8 +70,7 @@ describe('label rasteriser in the page', () => {
   });
 
   it('refuses a barcode whose data is missing and sends nothing', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
-    await page.locator('[data-tab-id="weighing"]').waitFor();
+    const { page, context } = await suite.openStationPage();
     const unresolved = { ...label, elements: [{ id: 'lot', type: 'barcode', barcodeType: 'qr', value: '{{missing}}', x: 0, y: 0, w: 100, h: 100 }] };
     const { printed, sent } = await printThroughPage(page, { id: 'e', connection: 'tcp', ip: '127.0.0.1', protocol: 'epl', dpi: 203 }, unresolved);
     assert.equal(printed, false);

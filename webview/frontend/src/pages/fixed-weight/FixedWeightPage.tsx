@@ -1,13 +1,14 @@
 // The fixed-weight station: in scale mode a pack is labelled only within the product's weight
 // tolerance; in count mode a run of boxes is recorded and printed at the fixed weight.
 
-import { lazy, Suspense, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
 import { closeBoxByHand, countersAfterDelete, errorMessage, printPackAndCount, printPalletOf, reprintLast } from '../../station/stationActions';
 import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
+import { usePackPrinting } from '../../station/usePackPrinting';
 import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
 import { useStation } from '../../station/useStation';
@@ -28,36 +29,21 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const [running, setRunning] = useState(false);
   const [progress, setProgress] = useState<{ box: number; pack: number } | null>(null);
   const stopRef = useRef(false);
-  const printingRef = useRef(false);
   const palletBusy = useRef(false);
-  const [printing, setPrinting] = useState(false);
   const product = s.product as StationProduct | null;
   const inRange = weightInRange(s.weight, product);
 
-  const printScale = async (automatic: boolean) => {
-    if (printingRef.current) return;
-    if (!inRange) {
-      s.setAlert(s.t('fw.printNotAllowed'));
-      return;
-    }
-    printingRef.current = true;
-    setPrinting(true);
-    try {
+  const { printing, run } = usePackPrinting(
+    s,
+    async (automatic) => {
+      if (!weightInRange(s.weight, product)) {
+        if (!automatic) s.setAlert(s.t('fw.printNotAllowed'));
+        return;
+      }
       await printPackAndCount(s, s.weight, { manual: !automatic });
-    } finally {
-      printingRef.current = false;
-      setPrinting(false);
-    }
-  };
-
-  useEffect(() => {
-    if (mode !== 'scale' || !s.ready || !s.autoPrintOnStable || !s.stable || !s.product || !s.labels.packDoc) return;
-    if (s.autoPrinted || printingRef.current || !s.active || !(s.weight > PRINT_THRESHOLD_KG) || !inRange) return;
-    s.setAutoPrinted(true);
-    void printScale(true);
-    // The check runs again on every stable reading (the counter), not on every state change.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [s.stable, s.product, s.labels.packDoc, s.autoPrintOnStable, s.ready, s.stableCount, mode]);
+    },
+    mode === 'scale' && inRange,
+  );
 
   const startRun = async () => {
     if (!product) return s.setAlert(s.t('fw.selectProductFirst'));
@@ -158,7 +144,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       <ActionBar
         s={s}
         canPrint={mode === 'scale' && canPrint && !running}
-        onPrint={() => void printScale(false)}
+        onPrint={() => void run(false)}
         onCloseBox={() => void closeBoxByHand(s)}
         onReprint={() => void reprintLast(s)}
         onPallet={() => void printPalletOf(s, palletBusy)}

@@ -13,6 +13,7 @@ import { type StationProduct, ZERO_COUNTERS } from '../../station/stationTypes';
 import { fixedWeightKg, weightInRange } from '../../station/tolerance';
 import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
+import { usePackPrinting } from '../../station/usePackPrinting';
 import { useStation } from '../../station/useStation';
 
 export default function PrintJobPage({ activePage }: { activePage: string }) {
@@ -23,9 +24,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
   const [confirmJob, setConfirmJob] = useState<PrintJob | null>(null);
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const progressBase = useRef(0);
-  const printingRef = useRef(false);
   const palletBusy = useRef(false);
-  const [printing, setPrinting] = useState(false);
 
   const loadJobs = useCallback(async () => {
     try {
@@ -73,8 +72,8 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
     s.setProductState(product);
   };
 
-  const print = async () => {
-    if (printingRef.current || !job || !s.product || !s.labels.packDoc) return;
+  const printPack = async () => {
+    if (!job || !s.product || !s.labels.packDoc) return;
     if (!(s.weight > PRINT_THRESHOLD_KG)) {
       s.setAlert(s.t('pj.putOnScale'));
       return;
@@ -87,23 +86,17 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
       }
       weight = fixedWeightKg(s.product);
     }
-    printingRef.current = true;
-    setPrinting(true);
-    try {
-      await printPackAndCount(s, weight, {
-        manual: true,
-        boxBatch: job.batch_number ?? '',
-        afterRecord: async (result) => {
-          progressBase.current = nextProgress(progressBase.current, job, result.netWeight);
-          await s.invoke('update-print-job-progress', { jobId: job.job_id, printedQty: progressBase.current });
-        },
-      });
-      await loadJobs();
-    } finally {
-      printingRef.current = false;
-      setPrinting(false);
-    }
+    await printPackAndCount(s, weight, {
+      manual: true,
+      boxBatch: job.batch_number ?? '',
+      afterRecord: async (result) => {
+        progressBase.current = nextProgress(progressBase.current, job, result.netWeight);
+        await s.invoke('update-print-job-progress', { jobId: job.job_id, printedQty: progressBase.current });
+      },
+    });
+    await loadJobs();
   };
+  const { printing, run } = usePackPrinting(s, printPack, false);
 
   const complete = async (target: PrintJob) => {
     setConfirmJob(null);
@@ -227,7 +220,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
             <ActionBar
               s={s}
               canPrint={canPrint}
-              onPrint={() => void print()}
+              onPrint={() => void run(false)}
               onCloseBox={() => void closeBoxByHand(s, 'pj.emptyBox')}
               onReprint={() => void reprintLast(s, 'pj.noReprintData')}
               onPallet={() => void printPalletOf(s, palletBusy)}

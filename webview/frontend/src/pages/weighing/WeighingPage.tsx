@@ -1,10 +1,10 @@
 // The weighing station: a stable reading of a pack records it and prints its label; a full box
 // is closed and labelled; boxes are closed by hand, labels reprinted, pallet sheets printed.
 
-import { useEffect, useRef, useState } from 'react';
-import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
+import { useRef, useState } from 'react';
 import { closeBoxByHand, countersAfterDelete, printPackAndCount, printPalletOf, reprintLast } from '../../station/stationActions';
 import { ProductBar } from '../../station/ui/ProductBar';
+import { usePackPrinting } from '../../station/usePackPrinting';
 import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
 import { useStation } from '../../station/useStation';
@@ -14,30 +14,8 @@ const PRODUCTS = { channel: 'get-products', storageKey: 'lastSelectedProductId' 
 export default function WeighingPage({ activePage }: { activePage: string }) {
   const s = useStation({ tab: 'weighing', activePage, products: PRODUCTS, textReadings: 'show', scaleErrors: 'ports' });
   const [dialog, setDialog] = useState<OpenDialog>(null);
-  const printingRef = useRef(false);
   const palletBusy = useRef(false);
-  const [printing, setPrinting] = useState(false);
-
-  const print = async (automatic: boolean) => {
-    if (printingRef.current) return;
-    printingRef.current = true;
-    setPrinting(true);
-    try {
-      await printPackAndCount(s, s.weight, { manual: !automatic });
-    } finally {
-      printingRef.current = false;
-      setPrinting(false);
-    }
-  };
-
-  useEffect(() => {
-    if (!s.ready || !s.autoPrintOnStable || !s.stable || !s.product || !s.labels.packDoc) return;
-    if (s.autoPrinted || printingRef.current || !s.active || !(s.weight > PRINT_THRESHOLD_KG)) return;
-    s.setAutoPrinted(true);
-    void print(true);
-    // The check runs again on every stable reading (the counter), not on every state change.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [s.stable, s.product, s.labels.packDoc, s.autoPrintOnStable, s.ready, s.stableCount]);
+  const { printing, run } = usePackPrinting(s, async (automatic) => void (await printPackAndCount(s, s.weight, { manual: !automatic })), true);
 
   const changeDate = () => (s.counters.unitsInBox > 0 ? s.setAlert(s.t('ws.closeBoxBeforeChange')) : setDialog('date'));
   const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected') && !printing;
@@ -59,7 +37,7 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
       <ActionBar
         s={s}
         canPrint={canPrint}
-        onPrint={() => void print(false)}
+        onPrint={() => void run(false)}
         onCloseBox={() => void closeBoxByHand(s)}
         onReprint={() => void reprintLast(s)}
         onPallet={() => void printPalletOf(s, palletBusy)}

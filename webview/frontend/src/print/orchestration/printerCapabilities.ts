@@ -4,7 +4,8 @@
 import { isObject, type JsonObject } from '../raster/request';
 import { callWithPayload, type CommandCall } from './commandCall';
 
-const PROFILES: Readonly<Record<string, string>> = {
+/** The generator profile recommended for each label language. */
+export const RECOMMENDED_PROFILES: Readonly<Record<string, string>> = {
   zpl: 'generic-zpl-safe',
   tspl: 'generic-tspl-safe',
   epl: 'generic-epl-raster',
@@ -20,7 +21,7 @@ const text = (value: unknown, fallback = '') => (value === undefined || value ==
 export function detectedProtocol(config: JsonObject): string | null {
   const protocol = text(config.protocol).toLowerCase();
   if (protocol === 'image') return 'zpl';
-  return Object.prototype.hasOwnProperty.call(PROFILES, protocol) ? protocol : null;
+  return Object.prototype.hasOwnProperty.call(RECOMMENDED_PROFILES, protocol) ? protocol : null;
 }
 
 export function resolutionClass(dpi: unknown): number {
@@ -45,7 +46,7 @@ export async function detectPrinterCapabilities(call: CommandCall, config: unkno
   const key = endpointKey(config);
   const connection = text(config.connection);
   const base = { detected: protocol !== null, cached: false, source: protocol ? 'probe' : 'unavailable', dpi, dotsPerMm: dpi / 25.4, detectedAt };
-  const detectedKeys = protocol ? { protocol, recommendedProfileId: PROFILES[protocol], endpointKey: key } : {};
+  const detectedKeys = protocol ? { protocol, recommendedProfileId: RECOMMENDED_PROFILES[protocol], endpointKey: key } : {};
   try {
     const reply = await callWithPayload(call, 'desktop_printer_query_status', config);
     const status = isObject(reply) ? reply : {};
