@@ -4,7 +4,7 @@
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { closeBoxByHand, countersAfterDelete, errorMessage, printPackAndCount, printPalletOf, reprintLast } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, printPackAndCount } from '../../station/stationActions';
 import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
@@ -29,7 +29,6 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const [running, setRunning] = useState(false);
   const [progress, setProgress] = useState<{ box: number; pack: number } | null>(null);
   const stopRef = useRef(false);
-  const palletBusy = useRef(false);
   const product = s.product as StationProduct | null;
   const inRange = weightInRange(s.weight, product);
 
@@ -145,9 +144,6 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         s={s}
         canPrint={mode === 'scale' && canPrint && !running}
         onPrint={() => void run(false)}
-        onCloseBox={() => void closeBoxByHand(s)}
-        onReprint={() => void reprintLast(s)}
-        onPallet={() => void printPalletOf(s, palletBusy)}
         onDelete={() => setDialog('delete')}
       />
       {entry && (

@@ -8,7 +8,7 @@ import { Modal } from '../../dialogs/Modal';
 import { localDate, today } from '../../station/markingDates';
 import { isCompleted, jobProgress, nextProgress, type PrintJob, quantityText } from '../../station/printJobs';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { closeBoxByHand, countersAfterDelete, errorMessage, printPackAndCount, printPalletOf, reprintLast } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, printPackAndCount } from '../../station/stationActions';
 import { type StationProduct, ZERO_COUNTERS } from '../../station/stationTypes';
 import { fixedWeightKg, weightInRange } from '../../station/tolerance';
 import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
@@ -24,7 +24,6 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
   const [confirmJob, setConfirmJob] = useState<PrintJob | null>(null);
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const progressBase = useRef(0);
-  const palletBusy = useRef(false);
 
   const loadJobs = useCallback(async () => {
     try {
@@ -221,10 +220,9 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
               s={s}
               canPrint={canPrint}
               onPrint={() => void run(false)}
-              onCloseBox={() => void closeBoxByHand(s, 'pj.emptyBox')}
-              onReprint={() => void reprintLast(s, 'pj.noReprintData')}
-              onPallet={() => void printPalletOf(s, palletBusy)}
               onDelete={() => setDialog('delete')}
+              emptyBoxKey="pj.emptyBox"
+              noReprintKey="pj.noReprintData"
             />
           </>
         )}

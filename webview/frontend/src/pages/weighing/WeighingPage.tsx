@@ -1,8 +1,8 @@
 // The weighing station: a stable reading of a pack records it and prints its label; a full box
 // is closed and labelled; boxes are closed by hand, labels reprinted, pallet sheets printed.
 
-import { useRef, useState } from 'react';
-import { closeBoxByHand, countersAfterDelete, printPackAndCount, printPalletOf, reprintLast } from '../../station/stationActions';
+import { useState } from 'react';
+import { countersAfterDelete, printPackAndCount } from '../../station/stationActions';
 import { ProductBar } from '../../station/ui/ProductBar';
 import { usePackPrinting } from '../../station/usePackPrinting';
 import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
@@ -14,7 +14,6 @@ const PRODUCTS = { channel: 'get-products', storageKey: 'lastSelectedProductId' 
 export default function WeighingPage({ activePage }: { activePage: string }) {
   const s = useStation({ tab: 'weighing', activePage, products: PRODUCTS, textReadings: 'show', scaleErrors: 'ports' });
   const [dialog, setDialog] = useState<OpenDialog>(null);
-  const palletBusy = useRef(false);
   const { printing, run } = usePackPrinting(s, async (automatic) => void (await printPackAndCount(s, s.weight, { manual: !automatic })), true);
 
   const changeDate = () => (s.counters.unitsInBox > 0 ? s.setAlert(s.t('ws.closeBoxBeforeChange')) : setDialog('date'));
@@ -38,9 +37,6 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
         s={s}
         canPrint={canPrint}
         onPrint={() => void run(false)}
-        onCloseBox={() => void closeBoxByHand(s)}
-        onReprint={() => void reprintLast(s)}
-        onPallet={() => void printPalletOf(s, palletBusy)}
         onDelete={() => setDialog('delete')}
       />
       <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} />

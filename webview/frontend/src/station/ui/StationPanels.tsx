@@ -2,7 +2,8 @@
 // fill, batch and marking date, and the row of actions.
 
 import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { type ReactNode, useRef } from 'react';
+import { closeBoxByHand, printPalletOf, reprintLast } from '../stationActions';
 import { dottedDate } from '../markingDates';
 import { nextBoxNumber, nextPackNumber } from '../labelData';
 import type { Station } from '../useStation';
@@ -119,21 +120,24 @@ export function ActionBar({
   s,
   canPrint,
   onPrint,
-  onCloseBox,
-  onReprint,
-  onPallet,
   onDelete,
+  emptyBoxKey = 'ws.emptyBox',
+  noReprintKey = 'ws.noReprintData',
   printLabelKey = 'ws.print',
 }: {
   s: Station;
   canPrint: boolean;
   onPrint: () => void;
-  onCloseBox: () => void;
-  onReprint: () => void;
-  onPallet: () => void;
   onDelete: () => void;
+  emptyBoxKey?: string;
+  noReprintKey?: string;
   printLabelKey?: string;
 }) {
+  // The pallet sheet's latch lives as long as the screen's action row.
+  const palletBusy = useRef(false);
+  const onCloseBox = () => void closeBoxByHand(s, emptyBoxKey);
+  const onReprint = () => void reprintLast(s, noReprintKey);
+  const onPallet = () => void printPalletOf(s, palletBusy);
   return (
     <div className="flex flex-wrap gap-3">
       <button type="button" data-testid="print" disabled={!canPrint} onClick={onPrint} className="flex h-16 flex-1 items-center justify-center gap-2 !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50">
