@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -97,4 +98,28 @@ export async function openPage(browser, url) {
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
+}
+
+/**
+ * Starts one station and one browser for a test suite (stopped after it) and opens pages on the
+ * station application, waiting until its sidebar is shown.
+ */
+export function stationSuite() {
+  let station;
+  let browser;
+  before(async () => {
+    station = await startStation();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await station?.stop();
+  });
+  return {
+    async openStationPage() {
+      const opened = await openPage(browser, station.pageUrl());
+      await opened.page.locator('[data-tab-id="weighing"]').waitFor();
+      return opened;
+    },
+  };
 }
