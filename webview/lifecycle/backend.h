@@ -6,11 +6,13 @@
 // Threads: the opening and starting run on the shell's main thread during set-up; the stop
 // stages run on the "morvenkast-shutdown" thread, each waiting for its worker to end.
 
+#include "core/common/event_sink.h"
 #include "core/common/result.h"
 #include "webview/lifecycle/runtime_log.h"
 #include "webview/shell/app.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,10 @@ namespace lifecycle::backend {
 // the per-user application-data folder. Creates nothing. Fails with "APPDATA is not available;
 // legacy Morvenkast data path is unknown" when neither gives a folder.
 common::Result<std::filesystem::path> resolve_data_dir();
+
+// The event sink the core modules report through: events go to the page, log lines to the
+// runtime log, and warning and error lines also become telemetry events.
+std::shared_ptr<common::RuntimeEventSink> core_sink(shell::App& app);
 
 // Restores a backup whose restore was asked for while the station last ran, before anything
 // opens the data files; answers the restored backup's id, or nothing when none was asked for.

@@ -26,6 +26,10 @@ export async function startStation() {
       MORVENKAST_DATA_DIR: dataDir,
       MORVENKAST_IPC_TOKEN: token,
       MORVENKAST_UI_RUNTIME: 'webview',
+      // Free ports and loopback-only discovery: stations under test never broadcast.
+      MORVENKAST_INGRESS_PORT: '0',
+      MORVENKAST_DISCOVERY_PORT: '0',
+      MORVENKAST_DISCOVERY_TARGETS: 'none',
       XDG_DATA_HOME: join(dataDir, 'xdg'),
     },
     stdio: ['ignore', 'pipe', 'pipe'],
