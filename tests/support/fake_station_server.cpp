@@ -13,6 +13,7 @@ struct FakeStationServer::Impl {
     int ping_status = 200;
     std::string ping_body = R"({"status":"online"})";
     int upload_status = 200;
+    std::deque<int> queued_upload_statuses;
     std::vector<Request> requests;
 };
 
@@ -36,6 +37,10 @@ FakeStationServer::FakeStationServer() : impl_(std::make_unique<Impl>()) {
                          }
                          impl.requests.push_back(std::move(r));
                          res.status = impl.upload_status;
+                         if (!impl.queued_upload_statuses.empty()) {
+                             res.status = impl.queued_upload_statuses.front();
+                             impl.queued_upload_statuses.pop_front();
+                         }
                          res.set_content("{}", "application/json");
                      });
     port_ = static_cast<std::uint16_t>(impl.server.bind_to_any_port("127.0.0.1"));
@@ -60,6 +65,11 @@ void FakeStationServer::set_ping_reply(int status, std::string body) {
 void FakeStationServer::set_upload_status(int status) {
     std::lock_guard lock(impl_->mutex);
     impl_->upload_status = status;
+}
+
+void FakeStationServer::queue_upload_statuses(std::vector<int> statuses) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->queued_upload_statuses.assign(statuses.begin(), statuses.end());
 }
 
 std::vector<FakeStationServer::Request> FakeStationServer::requests() const {

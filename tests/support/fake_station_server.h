@@ -3,6 +3,7 @@
 // ping and the report upload as the test sets them and records every request it got.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ class FakeStationServer {
 
     void set_ping_reply(int status, std::string body);
     void set_upload_status(int status);
+    // Statuses for the next uploads, one each in this order; then set_upload_status's again.
+    void queue_upload_statuses(std::vector<int> statuses);
     std::vector<Request> requests() const;
 
   private:

@@ -21,6 +21,11 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const std::vector<s
         auto eq = kv.find('=');
         if (eq != std::string::npos) env_map[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
+    // Stations under test listen on free ports and announce only on loopback, so several
+    // can run side by side and none broadcasts onto the machine's network.
+    env_map.try_emplace("MORVENKAST_INGRESS_PORT", "0");
+    env_map.try_emplace("MORVENKAST_DISCOVERY_PORT", "0");
+    env_map.try_emplace("MORVENKAST_DISCOVERY_TARGETS", "none");
     for (const auto& [k, v] : env) {
         if (v)
             env_map[k] = *v;

@@ -27,6 +27,10 @@ WebviewStation::WebviewStation(const std::filesystem::path& program,
         {"MORVENKAST_SPOOL_DIR", (folder / "spool").string()},
         {"MORVENKAST_OPEN_FOLDER_PROGRAM", "/bin/true"},
         {"MORVENKAST_TEST_DIALOG_ANSWERS", std::nullopt},
+        // Stations side by side on free ports, announcing nowhere.
+        {"MORVENKAST_INGRESS_PORT", "0"},
+        {"MORVENKAST_DISCOVERY_PORT", "0"},
+        {"MORVENKAST_DISCOVERY_TARGETS", "none"},
     };
     for (const auto& [k, v] : env) all[k] = v;
     run_ = std::make_unique<ProgramRun>(program, std::vector<std::string>{}, all);

@@ -47,7 +47,7 @@ json::OrderedJson cancelled_reply() {
 }
 
 std::shared_ptr<common::RuntimeEventSink> station_sink(shell::App& app) {
-    return lifecycle::backend::station_sink(app);
+    return lifecycle::backend::core_sink(app);
 }
 
 Reply forward(common::Result<json::Json> result) {

@@ -23,9 +23,9 @@ namespace lifecycle::backend {
 // legacy Morvenkast data path is unknown" when neither gives a folder.
 common::Result<std::filesystem::path> resolve_data_dir();
 
-// The station's one event sink (events to the page, log lines to the runtime log), registered
-// among the shell's plug-ins on first use.
-std::shared_ptr<common::RuntimeEventSink> station_sink(shell::App& app);
+// The event sink the core modules report through: events go to the page, log lines to the
+// runtime log, and warning and error lines also become telemetry events.
+std::shared_ptr<common::RuntimeEventSink> core_sink(shell::App& app);
 
 // Restores a backup whose restore was asked for while the station last ran, before anything
 // opens the data files; answers the restored backup's id, or nothing when none was asked for.

@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -25,6 +26,10 @@ export async function startStation() {
       MORVENKAST_DATA_DIR: dataDir,
       MORVENKAST_IPC_TOKEN: token,
       MORVENKAST_UI_RUNTIME: 'webview',
+      // Free ports and loopback-only discovery: stations under test never broadcast.
+      MORVENKAST_INGRESS_PORT: '0',
+      MORVENKAST_DISCOVERY_PORT: '0',
+      MORVENKAST_DISCOVERY_TARGETS: 'none',
       XDG_DATA_HOME: join(dataDir, 'xdg'),
     },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -97,4 +102,28 @@ export async function openPage(browser, url) {
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
+}
+
+/**
+ * Starts one station and one browser for a test suite (stopped after it) and opens pages on the
+ * station application, waiting until its sidebar is shown.
+ */
+export function stationSuite() {
+  let station;
+  let browser;
+  before(async () => {
+    station = await startStation();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await station?.stop();
+  });
+  return {
+    async openStationPage() {
+      const opened = await openPage(browser, station.pageUrl());
+      await opened.page.locator('[data-tab-id="weighing"]').waitFor();
+      return opened;
+    },
+  };
 }

@@ -95,7 +95,8 @@ TEST_F(StationCommands, NetworkViewAndConnectionTest) {
     EXPECT_EQ(station_->invoke("desktop_get_server_status").dump(),
               R"({"ok":true,"value":"disconnected"})");
     auto ingress = station_->invoke("desktop_ingress_summary")["value"];
-    EXPECT_EQ(ingress["bindAddress"], "0.0.0.0:5556");
+    EXPECT_TRUE(ingress["bindAddress"].get<std::string>().starts_with("0.0.0.0:")) << ingress;
+    EXPECT_EQ(ingress["workerRunning"], true);
 
     EXPECT_EQ(station_->invoke("desktop_renderer_ready").dump(), R"({"ok":true,"value":null})");
     auto found = station_->wait_event("discovery-event", 5s);

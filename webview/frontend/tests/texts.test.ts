@@ -14,8 +14,9 @@ const memoryStorage = (initial: Record<string, string> = {}) => {
 describe('text table', () => {
   it('holds the same keys, all non-empty, in every language', () => {
     const ruKeys = Object.keys(TEXTS.ru).sort();
-    // 372 keys of the screens plus the sidebar's collapse label.
-    expect(ruKeys).toHaveLength(373);
+    // 372 keys of the screens, the sidebar's collapse label, and the station's three texts for
+    // unconfirmed labels, boxes that did not close and pallets printed but not closed.
+    expect(ruKeys).toHaveLength(376);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

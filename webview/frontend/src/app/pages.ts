@@ -29,9 +29,9 @@ export interface PageEntry {
 }
 
 export const PAGES: readonly PageEntry[] = [
-  { id: 'weighing', textKey: 'sidebar.weighing', icon: Scale, keepAlive: true, component: lazy(() => import('../pages/station/WeighingPage')) },
-  { id: 'fixedWeight', textKey: 'sidebar.fixedWeight', icon: Package, keepAlive: true, component: lazy(() => import('../pages/station/FixedWeightPage')) },
-  { id: 'printJob', textKey: 'sidebar.printJob', icon: ListChecks, keepAlive: true, component: lazy(() => import('../pages/station/PrintJobPage')) },
+  { id: 'weighing', textKey: 'sidebar.weighing', icon: Scale, keepAlive: true, component: lazy(() => import('../pages/weighing/WeighingPage')) },
+  { id: 'fixedWeight', textKey: 'sidebar.fixedWeight', icon: Package, keepAlive: true, component: lazy(() => import('../pages/fixed-weight/FixedWeightPage')) },
+  { id: 'printJob', textKey: 'sidebar.printJob', icon: ListChecks, keepAlive: true, component: lazy(() => import('../pages/print-jobs/PrintJobPage')) },
   { id: 'printQueue', textKey: 'sidebar.printQueue', icon: Printer, keepAlive: false, component: lazy(() => import('../pages/printQueue/PrintQueuePage')) },
   { id: 'printerDiagnostics', textKey: 'sidebar.printerDiagnostics', icon: Activity, keepAlive: false, component: lazy(() => import('../pages/diagnostics/PrinterDiagnosticsPage')) },
   { id: 'products', textKey: 'sidebar.products', icon: Boxes, keepAlive: false, component: lazy(() => import('../pages/products/ProductsPage')) },

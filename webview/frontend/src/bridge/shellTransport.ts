@@ -24,6 +24,11 @@ export function tokenFromFragment(hash: string): string | null {
 export const NO_SHELL_TEXT =
   'desktop shell is not reachable: the page address carries no IPC token';
 
+/** The back end answered and refused the command (as opposed to no answer at all). */
+export class CommandRefusedError extends Error {
+  override name = 'CommandRefusedError';
+}
+
 /** Turns the shell's reply envelope into the command's value or its error. */
 export function unwrapEnvelope(status: number, body: string): unknown {
   let envelope: unknown;
@@ -36,7 +41,7 @@ export function unwrapEnvelope(status: number, body: string): unknown {
     const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown };
     if (reply.ok === true) return reply.value ?? null;
     if (reply.ok === false) {
-      throw new Error(typeof reply.error === 'string' ? reply.error : String(reply.error));
+      throw new CommandRefusedError(typeof reply.error === 'string' ? reply.error : String(reply.error));
     }
   }
   throw new Error(`desktop shell answered HTTP ${status} with an unknown reply`);

@@ -1,9 +1,22 @@
-// Entry points of the label print road. The print road itself (rasteriser, encoders and the
-// back-end print commands) is not part of this build yet; until it is, every call fails with a
-// text the operator sees instead of pretending that a label was printed.
+// The label print road as the bridge's "print-label" channel and the screens use it.
 
-export const PRINT_ROAD_MISSING = 'label printing is not available in this build of the station';
+import { desktopCommands } from '../bridge/pageShell';
+import type { PrintOutcome } from './orchestration/commandCall';
+import { createLabelPrinter } from './orchestration/printLabel';
 
-export async function printWebviewLabel(_request: unknown): Promise<boolean> {
-  throw new Error(PRINT_ROAD_MISSING);
+const printer = createLabelPrinter({
+  call: (command, args) => desktopCommands().raw(command, args),
+  loadBitmapModule: () => import('./webviewBitmapFallback'),
+  log: console,
+  now: () => performance.now(),
+});
+
+/** True when the back end took the print; false for any failure (written to the console). */
+export async function printWebviewLabel(options: unknown): Promise<boolean> {
+  return (await printer.printLabel(options)) === 'sent';
+}
+
+/** The same print with the difference between a refused and an unanswered delivery kept. */
+export function printWebviewLabelOutcome(options: unknown): Promise<PrintOutcome> {
+  return printer.printLabel(options);
 }

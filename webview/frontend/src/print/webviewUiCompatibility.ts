@@ -1,20 +1,29 @@
-// Record-and-print, printer capability detection, test print and warm-up. They depend on the
-// label print road, which is not part of this build yet: each call fails with a clear text.
+// Record-and-print, printer capability check, test print and warm-up, as the bridge serves them.
 
-import { PRINT_ROAD_MISSING } from './webviewPrintOrchestrator';
+import { desktopCommands } from '../bridge/pageShell';
+import { detectPrinterCapabilities } from './orchestration/printerCapabilities';
+import { TEST_PRINT_FAILED, testLabel, warmupPrinters } from './orchestration/printerWarmup';
+import { recordAndPrint } from './orchestration/recordAndPrint';
+import { isObject } from './raster/request';
+import { printWebviewLabel, printWebviewLabelOutcome } from './webviewPrintOrchestrator';
 
-export async function recordAndPrintWebview(_payload: unknown): Promise<unknown> {
-  throw new Error(PRINT_ROAD_MISSING);
+const call = (command: string, args: Record<string, unknown>) => desktopCommands().raw(command, args);
+
+export function recordAndPrintWebview(options: unknown) {
+  return recordAndPrint(call, printWebviewLabelOutcome, options);
 }
 
-export async function detectWebviewPrinterCapabilities(_config: unknown): Promise<unknown> {
-  throw new Error(PRINT_ROAD_MISSING);
+export function detectWebviewPrinterCapabilities(config: unknown) {
+  return detectPrinterCapabilities(call, config);
 }
 
-export async function testWebviewPrinter(_config: unknown): Promise<unknown> {
-  throw new Error(PRINT_ROAD_MISSING);
+export async function testWebviewPrinter(config: unknown) {
+  const printerConfig = isObject(config) ? config : {};
+  const label = testLabel(printerConfig);
+  const printed = await printWebviewLabel({ ...label, printerConfig: config });
+  return printed ? { success: true } : { success: false, message: TEST_PRINT_FAILED };
 }
 
-export async function warmupConfiguredWebviewPrinters(_payload: unknown): Promise<unknown> {
-  throw new Error(PRINT_ROAD_MISSING);
+export function warmupConfiguredWebviewPrinters(options: unknown) {
+  return warmupPrinters(call, options);
 }

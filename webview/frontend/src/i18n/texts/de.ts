@@ -77,6 +77,8 @@ export const de: Record<string, string> = {
   'ws.printerStatus.unreachable': 'Drucker nicht erreichbar',
   'ws.printerStatus.unconfigured': 'Drucker nicht eingerichtet',
   'ws.printerStatus.driver': 'Drucker (Treiber)',
+  'ws.printUncertain': 'Der Etikettenversand ist nicht bestätigt. Prüfen Sie die Druckwarteschlange, bevor Sie erneut drucken.',
+  'ws.boxNotClosed': 'Karton Nr. {num} wurde nicht geschlossen: {error}',
 
   'fw.title': 'Festgewicht',
   'fw.modeScale': 'Mit Waage',
@@ -135,6 +137,7 @@ export const de: Record<string, string> = {
   'pallet.errEmptyPallet': 'Die Palette ist leer — keine Kartons zum Drucken.',
   'pallet.errOpenBox': 'Palette kann nicht geschlossen werden: Ein Karton ist noch offen.\nSchließen Sie zuerst den Karton.',
   'pallet.errPrintFailed': 'Der Palettenschein konnte nicht gedruckt werden. Die Palette wurde nicht geschlossen.',
+  'pallet.printedNotClosed': 'Der Palettenschein wurde gedruckt, aber die Palette wurde nicht geschlossen.\nPrüfen Sie die Palette, bevor Sie den Schein erneut drucken.',
 
   'delete.title': 'Wiegeverwaltung',
   'delete.currentBoxTab': 'Packungen (aktueller Karton)',

@@ -76,6 +76,8 @@ export const en: Record<string, string> = {
   'ws.printerStatus.unreachable': 'Printer offline',
   'ws.printerStatus.unconfigured': 'Printer not set',
   'ws.printerStatus.driver': 'Printer (driver)',
+  'ws.printUncertain': 'The label was not confirmed as sent. Check the print queue before printing again.',
+  'ws.boxNotClosed': 'Box №{num} was not closed: {error}',
 
   'fw.title': 'Fixed Weight',
   'fw.modeScale': 'With scale',
@@ -133,6 +135,7 @@ export const en: Record<string, string> = {
   'pallet.errEmptyPallet': 'The pallet is empty — no boxes to print.',
   'pallet.errOpenBox': 'Cannot close the pallet: a box is still open.\nClose the box first.',
   'pallet.errPrintFailed': 'Failed to print the pallet sheet. The pallet was not closed.',
+  'pallet.printedNotClosed': 'The pallet sheet was printed, but the pallet was not closed.\nCheck the pallet before printing the sheet again.',
 
   'delete.title': 'Weighing management',
   'delete.currentBoxTab': 'Packs (current box)',

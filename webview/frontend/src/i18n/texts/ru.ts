@@ -77,6 +77,8 @@ export const ru: Record<string, string> = {
   'ws.printerStatus.unreachable': 'Принтер недоступен',
   'ws.printerStatus.unconfigured': 'Принтер не настроен',
   'ws.printerStatus.driver': 'Принтер (драйвер)',
+  'ws.printUncertain': 'Отправка этикетки не подтверждена. Проверьте очередь печати, прежде чем печатать снова.',
+  'ws.boxNotClosed': 'Короб №{num} не закрыт: {error}',
 
   'fw.title': 'Фиксированный вес',
   'fw.modeScale': 'С весами',
@@ -134,6 +136,7 @@ export const ru: Record<string, string> = {
   'pallet.errEmptyPallet': 'Паллета пуста — нет коробов для печати.',
   'pallet.errOpenBox': 'Нельзя закрыть паллету: есть открытый короб.\nСначала закройте короб.',
   'pallet.errPrintFailed': 'Не удалось напечатать паллетный лист. Паллета не закрыта.',
+  'pallet.printedNotClosed': 'Паллетный лист напечатан, но паллета не закрыта.\nПроверьте паллету, прежде чем печатать лист снова.',
 
   'delete.title': 'Управление весами',
   'delete.currentBoxTab': 'Упаковки (в текущем коробе)',

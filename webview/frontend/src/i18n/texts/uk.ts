@@ -77,6 +77,8 @@ export const uk: Record<string, string> = {
   'ws.printerStatus.unreachable': 'Принтер недоступний',
   'ws.printerStatus.unconfigured': 'Принтер не налаштовано',
   'ws.printerStatus.driver': 'Принтер (драйвер)',
+  'ws.printUncertain': 'Надсилання етикетки не підтверджено. Перевірте чергу друку, перш ніж друкувати знову.',
+  'ws.boxNotClosed': 'Короб №{num} не закрито: {error}',
 
   'fw.title': 'Фіксована вага',
   'fw.modeScale': 'З вагами',
@@ -134,6 +136,7 @@ export const uk: Record<string, string> = {
   'pallet.errEmptyPallet': 'Палета порожня — немає коробів для друку.',
   'pallet.errOpenBox': 'Не можна закрити палету: є відкритий короб.\nСпочатку закрийте короб.',
   'pallet.errPrintFailed': 'Не вдалося надрукувати палетний лист. Палету не закрито.',
+  'pallet.printedNotClosed': 'Палетний лист надруковано, але палету не закрито.\nПеревірте палету, перш ніж друкувати лист знову.',
 
   'delete.title': 'Керування зважуваннями',
   'delete.currentBoxTab': 'Упаковки (у поточному коробі)',

@@ -1,5 +1,6 @@
 // Printer profiles of the printer card: endpoint key, effective profile and the header line.
 
+import { RECOMMENDED_PROFILES } from '../../print/orchestration/printerCapabilities';
 import type { PrinterConfig } from '../../shared/printerRoles';
 
 export const PROFILE_LANGUAGE: Record<string, string> = {
@@ -14,14 +15,7 @@ export const PROFILE_LANGUAGE: Record<string, string> = {
   'windows-driver': 'driver',
 };
 
-const COMPATIBLE_PROFILE: Record<string, string> = {
-  zpl: 'generic-zpl-safe',
-  tspl: 'generic-tspl-safe',
-  epl: 'generic-epl-raster',
-  cpcl: 'generic-cpcl-raster',
-  dpl: 'generic-dpl-raster',
-  sbpl: 'generic-sbpl-raster',
-};
+const COMPATIBLE_PROFILE = RECOMMENDED_PROFILES;
 
 const str = (value: unknown) => (value === undefined || value === null ? '' : String(value));
 

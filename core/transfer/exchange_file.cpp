@@ -1,0 +1,148 @@
+#include "core/transfer/exchange_file.h"
+
+#include "core/transfer/detail/exchange_key.h"
+#include "core/transfer/texts.h"
+#include "platform/fs/fs.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace transfer {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Opens and reads at most `most` bytes; the error is the system's text.
+common::Result<std::string> read_at_most(const stdfs::path& path, std::uint64_t most) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return common::fail(platform::fs::errno_text(errno ? errno : EIO));
+    std::string out;
+    char buf[65536];
+    while (out.size() < most) {
+        auto want =
+            static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof buf, most - out.size()));
+        in.read(buf, want);
+        out.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (in.eof()) break;
+        if (!in) return common::fail(platform::fs::errno_text(errno ? errno : EIO));
+    }
+    return out;
+}
+
+}  // namespace
+
+common::Result<std::string> read_exchange_file(const stdfs::path& path, std::uint64_t limit) {
+    std::error_code ec;
+    auto status = stdfs::status(path, ec);
+    if (ec) return common::fail("failed to inspect " + display_text(path), ec.message());
+    if (!stdfs::is_regular_file(status)) return common::fail("Not a file: " + display_text(path));
+    std::uint64_t size = stdfs::file_size(path, ec);
+    if (ec) return common::fail("failed to inspect " + display_text(path), ec.message());
+    if (size > limit) {
+        return common::fail("File is too large: " + std::to_string(size) + " bytes (limit " +
+                            std::to_string(limit) + ")");
+    }
+    auto bytes = read_at_most(path, limit + 1);
+    if (!bytes) return common::fail("failed to read " + display_text(path), bytes.error());
+    if (bytes->size() > limit) {
+        return common::fail("File exceeds the " + std::to_string(limit) + "-byte limit");
+    }
+    return bytes;
+}
+
+common::Status check_file_extension(const stdfs::path& path,
+                                    std::initializer_list<std::string_view> allowed) {
+    std::string ext = lower_extension(path);
+    std::string expected;
+    for (std::string_view a : allowed) {
+        if (!ext.empty() && ext == a) return common::ok();
+        if (!expected.empty()) expected += ", ";
+        expected += ".";
+        expected += a;
+    }
+    return common::fail("Unexpected file extension. Expected: " + expected);
+}
+
+common::Status write_exchange_file(const stdfs::path& path, std::string_view bytes) {
+    std::error_code ec;
+    stdfs::path target = stdfs::absolute(path, ec);
+    if (ec) target = path;
+    return platform::fs::write_file_atomic(target, bytes);
+}
+
+common::Result<std::string> canonical_text(const json::Json& value) {
+    try {
+        return value.dump();
+    } catch (const json::Json::exception& e) {
+        return common::fail(e.what());
+    }
+}
+
+std::string envelope_checksum(std::string_view text) {
+    std::string_view key = detail::exchange_key();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 0x0F]);
+    }
+    return out;
+}
+
+common::Result<json::Json> export_usb_file(const stdfs::path& path, json::Json data) {
+    auto canonical = canonical_text(data);
+    if (!canonical) return common::fail("failed to serialize USB payload", canonical.error());
+    json::Json envelope = json::Json::object();
+    envelope["checksum"] = envelope_checksum(*canonical);
+    envelope["data"] = std::move(data);
+    std::string text;
+    try {
+        text = envelope.dump(2);
+    } catch (const json::Json::exception& e) {
+        return common::fail("failed to serialize USB envelope", e.what());
+    }
+    if (text.size() > kExchangeFileLimit)
+        return common::fail("USB export exceeds the 64 MiB limit");
+    if (auto written = write_exchange_file(path, text); !written) {
+        return std::unexpected(written.error());
+    }
+    return json::Json{{"success", true}, {"path", display_text(path)}};
+}
+
+common::Result<json::Json> import_usb_file(const stdfs::path& path) {
+    auto bytes = read_exchange_file(path, kExchangeFileLimit);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto parsed = json::parse(*bytes);
+    if (!parsed) return common::fail("Invalid USB JSON", parsed.error());
+    if (!parsed->is_object() || !parsed->contains("data")) {
+        return common::fail("USB payload has no data field");
+    }
+    auto checksum = parsed->find("checksum");
+    if (checksum == parsed->end() || !checksum->is_string()) {
+        return common::fail("USB payload has no checksum");
+    }
+    json::Json& data = (*parsed)["data"];
+    auto canonical = canonical_text(data);
+    if (!canonical) return common::fail("failed to serialize USB payload", canonical.error());
+    const std::string stored = checksum->get<std::string>();
+    const std::string computed = envelope_checksum(*canonical);
+    // The comparison time must not tell how many leading characters of a forged checksum
+    // were right.
+    if (stored.size() != computed.size() ||
+        CRYPTO_memcmp(stored.data(), computed.data(), computed.size()) != 0) {
+        return common::fail("Security check failed: File might be tampered");
+    }
+    return json::Json{{"success", true}, {"data", std::move(data)}};
+}
+
+}  // namespace transfer

@@ -1,0 +1,65 @@
+#pragma once
+// Files carried by hand between a station and the outside world, and the USB exchange
+// envelope.
+//
+// Every exchange-file operation of the station reads, checks and writes through the three
+// primitives here: read_exchange_file (bounded, so a file that grows while it is read cannot
+// exhaust memory), check_file_extension, write_exchange_file (temporary file in the target's
+// folder, flushed, then renamed over the target: a reader sees the old or the new file).
+//
+// USB envelope: one JSON object {"checksum": <64 lower-case hex>, "data": <any JSON>},
+// written with two-space indentation. The checksum is the HMAC-SHA256 of data's canonical
+// text (compact, object keys in ascending byte order, minimal escapes, shortest round-trip
+// numbers) under the exchange key of the build option MORVENKAST_EXCHANGE_KEY. A key shared
+// by every station gives an integrity check against damaged or hand-edited files, nothing
+// more: whoever has a build can produce a valid file.
+//
+// The operations run on the calling command's thread, hold no state and take no lock.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace transfer {
+
+inline constexpr std::uint64_t kExchangeFileLimit = 67108864;  // USB, data update, identity
+inline constexpr std::uint64_t kPrintJobFileLimit = 8388608;
+
+// The file's bytes. Errors: "failed to inspect <path>: ...", "Not a file: <path>",
+// "File is too large: <size> bytes (limit <limit>)", "failed to read <path>: ...",
+// "File exceeds the <limit>-byte limit".
+common::Result<std::string> read_exchange_file(const std::filesystem::path& path,
+                                               std::uint64_t limit);
+
+// Succeeds when the path's lower-cased extension is one of `allowed` (lower case, no dot);
+// else "Unexpected file extension. Expected: .a, .b".
+common::Status check_file_extension(const std::filesystem::path& path,
+                                    std::initializer_list<std::string_view> allowed);
+
+// Replaces the file at `path` with `bytes`, creating missing folders. Errors:
+// "failed to create <folder>: ...", "failed to create <tmp>: ...", "failed to flush <tmp>:
+// ...", "failed to replace <path> atomically: ...". A failed write leaves the old file.
+common::Status write_exchange_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The canonical text of a value (what the checksum covers). Fails on text that is not UTF-8.
+common::Result<std::string> canonical_text(const json::Json& value);
+
+// 64 lower-case hex digits: HMAC-SHA256 of `text` under the exchange key.
+std::string envelope_checksum(std::string_view text);
+
+// Writes the envelope of `data` to `path`: {"success": true, "path": <path text>}.
+// Errors: "failed to serialize USB payload: ...", "failed to serialize USB envelope: ...",
+// "USB export exceeds the 64 MiB limit", the write's own texts.
+common::Result<json::Json> export_usb_file(const std::filesystem::path& path, json::Json data);
+
+// Reads and verifies an envelope: {"success": true, "data": <carried value>}. Errors: the
+// read's texts, "Invalid USB JSON: ...", "USB payload has no data field", "USB payload has no
+// checksum", "Security check failed: File might be tampered".
+common::Result<json::Json> import_usb_file(const std::filesystem::path& path);
+
+}  // namespace transfer

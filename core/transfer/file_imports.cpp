@@ -1,0 +1,156 @@
+#include "core/transfer/file_imports.h"
+
+#include "core/persisted/identity.h"
+#include "core/processor/import.h"
+#include "core/processor/print_jobs.h"
+#include "core/transfer/exchange_file.h"
+
+#include <initializer_list>
+#include <system_error>
+
+namespace transfer {
+namespace {
+
+common::Result<json::Json> read_document(const std::filesystem::path& path,
+                                         std::initializer_list<std::string_view> extensions,
+                                         std::uint64_t limit) {
+    if (auto ext = check_file_extension(path, extensions); !ext)
+        return std::unexpected(ext.error());
+    auto bytes = read_exchange_file(path, limit);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto document = json::parse(*bytes);
+    if (!document) return common::fail("Invalid JSON file", document.error());
+    return document;
+}
+
+common::Result<processor::ImportSummary> import_file(
+    const persisted::PersistedState& state, std::string_view client_version,
+    const std::filesystem::path& path, std::initializer_list<std::string_view> extensions) {
+    auto document = read_document(path, extensions, kExchangeFileLimit);
+    if (!document) return std::unexpected(document.error());
+    auto summary = processor::import_unified_data(state, client_version, *document);
+    if (!summary) return std::unexpected(summary.error());
+    // Real data has arrived, so demo-data mode is over; a missing marker is no failure.
+    std::error_code ec;
+    std::filesystem::remove(state.file("demo.flag"), ec);
+    return summary;
+}
+
+}  // namespace
+
+common::Result<json::Json> import_data_update_file(const persisted::PersistedState& state,
+                                                   std::string_view client_version,
+                                                   const std::filesystem::path& path) {
+    auto summary = import_file(state, client_version, path, {"mks", "mki"});
+    if (!summary) return std::unexpected(summary.error());
+    json::Json reply = json::Json::object();
+    reply["success"] = true;
+    reply["message"] = summary->message;
+    reply["type"] = summary->kind;
+    reply["importedRows"] = summary->master_rows;
+    reply["printerConfig"] = summary->printer_settings;
+    return reply;
+}
+
+common::Result<json::Json> import_identity_file(const persisted::PersistedState& state,
+                                                std::string_view client_version,
+                                                const std::filesystem::path& path) {
+    auto summary = import_file(state, client_version, path, {"mki"});
+    if (!summary) return std::unexpected(summary.error());
+    auto identity = persisted::load_identity(state);
+    if (!identity) return common::fail("Failed to load identity after import");
+    json::Json reply = json::Json::object();
+    reply["success"] = true;
+    reply["identity"] = *identity;
+    reply["message"] = summary->message;
+    reply["importedRows"] = summary->master_rows;
+    return reply;
+}
+
+common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* jobs) {
+    if (jobs == nullptr || !jobs->is_array())
+        return common::fail("Print job file has no jobs array");
+    std::vector<json::Json> out;
+    for (const json::Json& element : *jobs) {
+        if (!element.is_object()) return common::fail("Print job entry must be an object");
+        json::Json job = element;
+        job["type"] = "PRINT_JOB";
+        out.push_back(std::move(job));
+    }
+    return out;
+}
+
+common::Result<json::Json> import_print_job_file(const persisted::PersistedState& state,
+                                                 const std::filesystem::path& path) {
+    auto document = read_document(path, {"mkj"}, kPrintJobFileLimit);
+    if (!document) return std::unexpected(document.error());
+    auto identity = persisted::load_identity(state);
+    if (!identity || !identity->is_object() || !identity->contains("station_uuid") ||
+        !(*identity)["station_uuid"].is_string()) {
+        return common::fail("Station identity not configured. Import identity file first.");
+    }
+    const std::string own = (*identity)["station_uuid"].get<std::string>();
+    if (!document->is_object())
+        return common::fail("Invalid print job file: root must be an object");
+    auto type = document->find("type");
+    if (type == document->end() || !type->is_string()) {
+        return common::fail("Unknown print job file type: missing type");
+    }
+
+    auto uuid_of = [](const json::Json& holder) -> const json::Json* {
+        auto station = holder.find("station");
+        if (station == holder.end() || !station->is_object()) return nullptr;
+        auto uuid = station->find("uuid");
+        return uuid != station->end() && uuid->is_string() ? &*uuid : nullptr;
+    };
+    const json::Json* selected = nullptr;
+    if (*type == "PRINT_JOB_BUNDLE") {
+        auto stations = document->find("stations");
+        if (stations == document->end() || !stations->is_array()) {
+            return common::fail("Invalid PRINT_JOB_BUNDLE: missing stations array");
+        }
+        const json::Json* entry = nullptr;
+        for (const json::Json& candidate : *stations) {
+            if (!candidate.is_object()) continue;
+            const json::Json* uuid = uuid_of(candidate);
+            if (uuid != nullptr && *uuid == own) {
+                entry = &candidate;
+                break;
+            }
+        }
+        if (entry == nullptr) {
+            return common::fail("No jobs found for this station (UUID: " + own +
+                                ") in the bundle.");
+        }
+        auto jobs = entry->find("jobs");
+        selected = jobs == entry->end() ? nullptr : &*jobs;
+    } else if (*type == "PRINT_JOB") {
+        const json::Json* uuid = uuid_of(*document);
+        if (uuid != nullptr && *uuid != own) {
+            const json::Json& station = (*document)["station"];
+            auto name = station.find("name");
+            std::string shown =
+                name != station.end() && name->is_string() ? name->get<std::string>() : "unknown";
+            return common::fail("Job file is for station \"" + shown + "\" (" +
+                                uuid->get<std::string>() + "), not this station.");
+        }
+        auto jobs = document->find("jobs");
+        selected = jobs == document->end() ? nullptr : &*jobs;
+    } else {
+        return common::fail("Unknown print job file type: " + type->get<std::string>());
+    }
+
+    auto jobs = collect_print_jobs(selected);
+    if (!jobs) return std::unexpected(jobs.error());
+    for (const json::Json& job : *jobs) {
+        auto stored = processor::import_print_job(state.data_dir(), job);
+        if (!stored) return std::unexpected(stored.error());
+    }
+    json::Json reply = json::Json::object();
+    reply["success"] = true;
+    reply["message"] = "Imported " + std::to_string(jobs->size()) + " job(s)";
+    reply["count"] = jobs->size();
+    return reply;
+}
+
+}  // namespace transfer

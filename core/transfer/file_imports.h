@@ -1,0 +1,50 @@
+#pragma once
+// Imports of files carried by hand: the data update file (".mks", also ".mki"), the station
+// identity file (".mki") and the print-job file (".mkj").
+//
+// Data update and identity files hold one document in the unified data format and go
+// through the same synchronisation import as a push from the server
+// (processor::import_unified_data), identity lock and version check included; a successful
+// import ends demo-data mode ("demo.flag" is removed). Print-job files hold one station's
+// jobs ("PRINT_JOB") or several stations' ("PRINT_JOB_BUNDLE"); only this station's jobs are
+// handed, in file order, to the print-job intake (processor::import_print_job), so a
+// repeated file never prints the same labels twice.
+//
+// Runs on the calling command's thread; the imports open their own connections.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/persisted/state.h"
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace transfer {
+
+// Reply: "success" true, "message", "type", "importedRows", "printerConfig". Errors: the
+// extension, read and parse texts, the import's own texts.
+common::Result<json::Json> import_data_update_file(const persisted::PersistedState& state,
+                                                   std::string_view client_version,
+                                                   const std::filesystem::path& path);
+
+// Reply: "success" true, "identity", "message", "importedRows". Errors as above and "Failed
+// to load identity after import".
+common::Result<json::Json> import_identity_file(const persisted::PersistedState& state,
+                                                std::string_view client_version,
+                                                const std::filesystem::path& path);
+
+// The jobs to store: each element an object, with "type" set to "PRINT_JOB". Errors: "Print
+// job file has no jobs array", "Print job entry must be an object".
+common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* jobs);
+
+// Reply: "success" true, "message" "Imported <n> job(s)", "count". Errors: the extension and
+// read texts, "Station identity not configured. Import identity file first.", "Invalid print
+// job file: root must be an object", "Unknown print job file type: ...", "Invalid
+// PRINT_JOB_BUNDLE: missing stations array", "No jobs found for this station (UUID: <uuid>)
+// in the bundle.", "Job file is for station "<name>" (<uuid>), not this station.", the
+// collection's texts, the intake's text for the first job it refuses (earlier jobs stay).
+common::Result<json::Json> import_print_job_file(const persisted::PersistedState& state,
+                                                 const std::filesystem::path& path);
+
+}  // namespace transfer

@@ -1,0 +1,130 @@
+#include "core/transfer/rollback.h"
+
+#include "core/transfer/backup.h"
+#include "core/transfer/texts.h"
+#include "platform/fs/fs.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace transfer {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+bool accepted_name(std::string_view name) {
+    return name == kBackupFolder ||
+           std::find(kBackupFiles.begin(), kBackupFiles.end(), name) != kBackupFiles.end();
+}
+
+common::Result<PendingRollback> parse_marker(const stdfs::path& path) {
+    auto text = platform::fs::read_file(path);
+    if (!text) return common::fail("failed to read " + display_text(path), text.error());
+    auto parsed = json::parse(*text);
+    if (!parsed) return common::fail("failed to parse " + display_text(path), parsed.error());
+    PendingRollback marker;
+    for (auto [key, field] :
+         {std::pair{"backupId", &marker.backupId}, std::pair{"requestedAt", &marker.requestedAt}}) {
+        auto it = parsed->is_object() ? parsed->find(key) : parsed->end();
+        if (!parsed->is_object() || it == parsed->end() || !it->is_string()) {
+            return common::fail("failed to parse " + display_text(path),
+                                std::string("missing text field `") + key + "`");
+        }
+        *field = it->get<std::string>();
+    }
+    return marker;
+}
+
+// Old log files of the database about to be replaced; SQLite would replay them into it.
+common::Status remove_database_companions(const stdfs::path& db) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        stdfs::path companion = db;
+        companion += suffix;
+        std::error_code ec;
+        stdfs::remove(companion, ec);
+        if (ec) return common::fail("failed to remove " + display_text(companion), ec.message());
+    }
+    return common::ok();
+}
+
+}  // namespace
+
+common::Result<json::Json> request_rollback(const stdfs::path& data_dir,
+                                            std::string_view backup_id) {
+    auto folder = backup_dir_for_id(data_dir, backup_id);
+    if (!folder) return std::unexpected(folder.error());
+    std::error_code ec;
+    if (!stdfs::is_regular_file(*folder / kBackupMetaFile, ec)) {
+        return common::fail("Backup not found: " + std::string(backup_id));
+    }
+    auto now = std::chrono::system_clock::now();
+    json::OrderedJson marker = json::OrderedJson::object();
+    marker["backupId"] = std::string(backup_id);
+    marker["requestedAt"] = rfc3339_utc(now).value_or(std::to_string(unix_nanos(now)));
+    if (auto s = publish_json(data_dir / kPendingRollbackFile, marker); !s) {
+        return std::unexpected(s.error());
+    }
+    json::Json reply = json::Json::object();
+    reply["success"] = true;
+    reply["message"] =
+        "Откат на бэкап \"" + std::string(backup_id) + "\" подготовлен. Перезапустите приложение.";
+    reply["restartRequired"] = true;
+    return reply;
+}
+
+common::Status restore_file(const stdfs::path& source, const stdfs::path& destination) {
+    stdfs::path temp = platform::fs::temp_path_for(destination);
+    if (auto copied = copy_file_durable(source, temp); !copied) {
+        std::error_code ec;
+        stdfs::remove(temp, ec);
+        return copied;
+    }
+    if (auto replaced = platform::fs::replace_file(temp, destination); !replaced) {
+        std::error_code ec;
+        stdfs::remove(temp, ec);
+        return common::fail("failed to publish restored file " + display_text(destination),
+                            replaced.error());
+    }
+    return common::ok();
+}
+
+common::Status restore_directory(const stdfs::path& source, const stdfs::path& destination) {
+    return copy_tree(source, destination, restore_file);
+}
+
+common::Result<std::optional<std::string>> apply_pending_rollback(const stdfs::path& data_dir) {
+    stdfs::path marker_path = data_dir / kPendingRollbackFile;
+    std::error_code ec;
+    if (!stdfs::is_regular_file(marker_path, ec)) return std::optional<std::string>{};
+    auto marker = parse_marker(marker_path);
+    if (!marker) return std::unexpected(marker.error());
+    auto folder = backup_dir_for_id(data_dir, marker->backupId);
+    if (!folder) return std::unexpected(folder.error());
+    auto meta = read_backup_metadata(*folder / kBackupMetaFile);
+    if (!meta) return std::unexpected(meta.error());
+    if (meta->id != marker->backupId) return common::fail("backup metadata identity mismatch");
+
+    for (const std::string& name : meta->files) {
+        if (!accepted_name(name)) return common::fail("backup contains unsupported path: " + name);
+        stdfs::path source = *folder / name;
+        if (!stdfs::is_regular_file(source, ec)) continue;
+        if (name == "client_data.db") {
+            if (auto s = remove_database_companions(data_dir / name); !s) {
+                return std::unexpected(s.error());
+            }
+        }
+        if (auto s = restore_file(source, data_dir / name); !s) return std::unexpected(s.error());
+    }
+    for (const std::string& name : meta->directories) {
+        if (!accepted_name(name)) return common::fail("backup contains unsupported path: " + name);
+        stdfs::path source = *folder / name;
+        if (!stdfs::is_directory(source, ec)) continue;
+        if (auto s = restore_directory(source, data_dir / name); !s)
+            return std::unexpected(s.error());
+    }
+    stdfs::remove(marker_path, ec);
+    if (ec) return common::fail("failed to clear pending rollback marker", ec.message());
+    return std::optional<std::string>(marker->backupId);
+}
+
+}  // namespace transfer

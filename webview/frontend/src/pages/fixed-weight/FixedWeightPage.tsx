@@ -1,0 +1,164 @@
+// The fixed-weight station: in scale mode a pack is labelled only within the product's weight
+// tolerance; in count mode a run of boxes is recorded and printed at the fixed weight.
+
+import { lazy, Suspense, useRef, useState } from 'react';
+import { type CountRunDeps, runCountRun } from '../../station/countRun';
+import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
+import { countersAfterDelete, errorMessage, printPackAndCount } from '../../station/stationActions';
+import type { StationProduct } from '../../station/stationTypes';
+import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
+import { ProductBar } from '../../station/ui/ProductBar';
+import { usePackPrinting } from '../../station/usePackPrinting';
+import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
+import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
+import { useStation } from '../../station/useStation';
+
+const NumericKeypad = lazy(() => import('../../dialogs/NumericKeypad'));
+const PRODUCTS = { channel: 'get-fixed-weight-products', storageKey: 'lastFWProductId' };
+
+type Mode = 'scale' | 'count';
+type Entry = 'packsPerBox' | 'boxes' | null;
+
+export default function FixedWeightPage({ activePage }: { activePage: string }) {
+  const s = useStation({ tab: 'fixedWeight', activePage, products: PRODUCTS, textReadings: 'ignore', scaleErrors: 'plain' });
+  const [mode, setMode] = useState<Mode>('scale');
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+  const [entry, setEntry] = useState<Entry>(null);
+  const [packsPerBox, setPacksPerBox] = useState('');
+  const [boxes, setBoxes] = useState('');
+  const [running, setRunning] = useState(false);
+  const [progress, setProgress] = useState<{ box: number; pack: number } | null>(null);
+  const stopRef = useRef(false);
+  const product = s.product as StationProduct | null;
+  const inRange = weightInRange(s.weight, product);
+
+  const { printing, run } = usePackPrinting(
+    s,
+    async (automatic) => {
+      if (!weightInRange(s.weight, product)) {
+        if (!automatic) s.setAlert(s.t('fw.printNotAllowed'));
+        return;
+      }
+      await printPackAndCount(s, s.weight, { manual: !automatic });
+    },
+    mode === 'scale' && inRange,
+  );
+
+  const startRun = async () => {
+    if (!product) return s.setAlert(s.t('fw.selectProductFirst'));
+    if (!s.labels.packDoc) return s.setAlert(s.t('ws.noLabel'));
+    const perBox = wholeNumber(packsPerBox);
+    const boxCount = wholeNumber(boxes);
+    if (perBox <= 0) return s.setAlert(s.t('fw.enterPacksPerBox'));
+    if (boxCount <= 0) return s.setAlert(s.t('fw.enterTotalBoxes'));
+    stopRef.current = false;
+    setRunning(true);
+    setProgress(null);
+    const deps: CountRunDeps = {
+      invoke: s.invoke,
+      snapshotFor: (counters) => s.snapshot({ counters })!,
+      packPrinter: s.packPrinter,
+      boxPrinter: s.boxPrinter,
+      stopRequested: () => stopRef.current,
+      requestStop: () => (stopRef.current = true),
+      onProgress: (box, pack) => setProgress({ box, pack }),
+      onCounters: s.setCounters,
+      onLastLabel: s.setLastLabel,
+      onPrintFailed: () => s.packPrinter && s.setPrinterStatus('unreachable'),
+      boxNotClosedText: (num, error) => s.t('ws.boxNotClosed', { num, error }),
+    };
+    try {
+      await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });
+      if (!stopRef.current) s.setAlert(s.t('fw.completed'));
+    } catch (error) {
+      s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const perBox = wholeNumber(packsPerBox);
+  const boxCount = wholeNumber(boxes);
+  const done = progress ? (progress.box - 1) * perBox + progress.pack : 0;
+  const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected' && inRange) && !printing;
+  const connected = s.scaleStatus === 'connected';
+
+  return (
+    <div className="flex h-full flex-col gap-4 p-6" data-testid="fixed-weight-page">
+      <header className="flex flex-wrap items-center justify-between gap-4">
+        <h1 className="text-2xl font-bold">{s.t('fw.title')}</h1>
+        <div className="flex gap-2" role="tablist">
+          {(['scale', 'count'] as const).map((value) => (
+            <button key={value} type="button" role="tab" aria-selected={mode === value} data-testid={`mode-${value}`} disabled={running} onClick={() => setMode(value)} className={mode === value ? '!bg-emerald-600 text-white' : ''}>
+              {s.t(value === 'scale' ? 'fw.modeScale' : 'fw.modeCount')}
+            </button>
+          ))}
+        </div>
+        <BatchDateBar s={s} onBatch={() => setDialog('batch')} onDate={() => (s.counters.unitsInBox > 0 ? s.setAlert(s.t('ws.closeBoxBeforeChange')) : setDialog('date'))} />
+      </header>
+      <section className="rounded-2xl border border-neutral-200 bg-white p-4 dark:border-neutral-800 dark:bg-neutral-900">
+        <ProductBar s={s} />
+        {product && (
+          <p className="mt-2 text-sm text-neutral-500">
+            {s.t('fw.fixedWeight')}: {Number(product.fixed_weight_grams ?? 0)}г · {s.t('fw.minWeight')}: {Number(product.min_weight_grams ?? 0)}г · {s.t('fw.maxWeight')}: {Number(product.max_weight_grams ?? 0) || '∞'}г
+          </p>
+        )}
+      </section>
+      <div className="grid gap-4 lg:grid-cols-[2fr_1fr]">
+        {mode === 'scale' ? (
+          <WeightPanel s={{ ...s, scaleStatus: connected ? 'connected' : 'disconnected' }}>
+            {product && s.weight > PRINT_THRESHOLD_KG && (
+              <p data-testid="tolerance" className={`mt-4 rounded-xl p-3 font-semibold ${inRange ? 'bg-emerald-100 text-emerald-800' : 'bg-red-100 text-red-800'}`}>
+                {s.t(inRange ? 'fw.weightInRange' : 'fw.weightOutOfRange')} {toleranceText(s.weight, product)}
+              </p>
+            )}
+          </WeightPanel>
+        ) : (
+          <section className="flex flex-col gap-4 rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+            <div className="grid grid-cols-2 gap-3">
+              <button type="button" data-testid="packs-per-box" disabled={running} onClick={() => setEntry('packsPerBox')}>
+                {s.t('fw.packsPerBox')}: <span className="font-mono">{perBox || '—'}</span>
+              </button>
+              <button type="button" data-testid="total-boxes" disabled={running} onClick={() => setEntry('boxes')}>
+                {s.t('fw.totalBoxes')}: <span className="font-mono">{boxCount || '—'}</span>
+              </button>
+            </div>
+            <button type="button" data-testid="run" onClick={() => (running ? (stopRef.current = true) : void startRun())} className={`h-16 text-xl font-bold text-white ${running ? '!bg-red-600' : '!bg-emerald-600'}`}>
+              {s.t(running ? 'fw.stop' : 'fw.start')}
+            </button>
+            {progress && (
+              <div data-testid="run-progress">
+                <p>
+                  {s.t('fw.currentBox')} {progress.box}/{boxCount} • {s.t('fw.currentPack')} {progress.pack}/{perBox}
+                </p>
+                <div className="mt-2 h-2 overflow-hidden rounded-full bg-neutral-200">
+                  <div className="h-full bg-emerald-500" style={{ width: `${(done / Math.max(1, boxCount * perBox)) * 100}%` }} />
+                </div>
+              </div>
+            )}
+          </section>
+        )}
+        <CountersPanel s={s} />
+      </div>
+      <ActionBar
+        s={s}
+        canPrint={mode === 'scale' && canPrint && !running}
+        onPrint={() => void run(false)}
+        onDelete={() => setDialog('delete')}
+      />
+      {entry && (
+        <Suspense fallback={null}>
+          <NumericKeypad
+            title={s.t(entry === 'packsPerBox' ? 'fw.packsPerBox' : 'fw.totalBoxes')}
+            value={entry === 'packsPerBox' ? packsPerBox : boxes}
+            onUpdate={entry === 'packsPerBox' ? setPacksPerBox : setBoxes}
+            onClose={() => setEntry(null)}
+            onConfirm={() => setEntry(null)}
+          />
+        </Suspense>
+      )}
+      <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} />
+      <StationAlert s={s} />
+    </div>
+  );
+}

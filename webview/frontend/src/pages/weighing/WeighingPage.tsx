@@ -1,0 +1,46 @@
+// The weighing station: a stable reading of a pack records it and prints its label; a full box
+// is closed and labelled; boxes are closed by hand, labels reprinted, pallet sheets printed.
+
+import { useState } from 'react';
+import { countersAfterDelete, printPackAndCount } from '../../station/stationActions';
+import { ProductBar } from '../../station/ui/ProductBar';
+import { usePackPrinting } from '../../station/usePackPrinting';
+import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
+import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
+import { useStation } from '../../station/useStation';
+
+const PRODUCTS = { channel: 'get-products', storageKey: 'lastSelectedProductId' };
+
+export default function WeighingPage({ activePage }: { activePage: string }) {
+  const s = useStation({ tab: 'weighing', activePage, products: PRODUCTS, textReadings: 'show', scaleErrors: 'ports' });
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+  const { printing, run } = usePackPrinting(s, async (automatic) => void (await printPackAndCount(s, s.weight, { manual: !automatic })), true);
+
+  const changeDate = () => (s.counters.unitsInBox > 0 ? s.setAlert(s.t('ws.closeBoxBeforeChange')) : setDialog('date'));
+  const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected') && !printing;
+
+  return (
+    <div className="flex h-full flex-col gap-4 p-6" data-testid="weighing-page">
+      <header className="flex items-center justify-between gap-4">
+        <h1 className="text-2xl font-bold">{s.t('ws.title')}</h1>
+        <BatchDateBar s={s} onBatch={() => setDialog('batch')} onDate={changeDate} />
+      </header>
+      <section className="rounded-2xl border border-neutral-200 bg-white p-4 dark:border-neutral-800 dark:bg-neutral-900">
+        <ProductBar s={s} />
+        {s.product && !s.labels.packDoc && <p className="mt-2 text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
+      </section>
+      <div className="grid gap-4 lg:grid-cols-[2fr_1fr]">
+        <WeightPanel s={s} />
+        <CountersPanel s={s} />
+      </div>
+      <ActionBar
+        s={s}
+        canPrint={canPrint}
+        onPrint={() => void run(false)}
+        onDelete={() => setDialog('delete')}
+      />
+      <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} />
+      <StationAlert s={s} />
+    </div>
+  );
+}

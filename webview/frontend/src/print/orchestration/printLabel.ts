@@ -1,0 +1,124 @@
+// Printing one label on one printer: ask the back end for the road, then hand it the generated
+// job, a driver page, a driver bitmap, or a raster stream made in the page. No second road is
+// tried after a failure.
+
+import { isObject, type JsonObject } from '../raster/request';
+import type { MonoBitmap } from '../raster/monoBitmap';
+import {
+  callWithPayload,
+  type CommandCall,
+  DeliveryError,
+  deliveryFailureOutcome,
+  type PrintLog,
+  type PrintOutcome,
+} from './commandCall';
+import { checkPrintOptions, effectivePrinterConfig } from './effectiveConfig';
+
+/** What the print road needs of the bitmap module (loaded only when a bitmap road is taken). */
+export interface BitmapModule {
+  renderWebviewBitmap(request: unknown, options?: { omitNativeZplBarcodes?: boolean }): Promise<MonoBitmap>;
+  collectNativeZplBarcodeCommands(request: unknown): string[];
+  encodePortableRaster(protocol: string, bitmap: MonoBitmap, config: JsonObject, commands?: readonly string[]): Uint8Array | null;
+  bytesToBase64(bytes: Uint8Array): string;
+}
+
+export interface LabelPrinterDeps {
+  call: CommandCall;
+  loadBitmapModule: () => Promise<BitmapModule>;
+  log: PrintLog;
+  now: () => number;
+}
+
+const RASTER_PROTOCOLS = new Set(['zpl', 'image', 'tspl', 'epl', 'cpcl', 'dpl', 'sbpl']);
+const ms = (value: number) => value.toFixed(1);
+
+export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPrinterDeps) {
+  const deliver = async (command: string, payload: unknown) => {
+    try {
+      await callWithPayload(call, command, payload);
+    } catch (error) {
+      throw new DeliveryError(deliveryFailureOutcome(error), error);
+    }
+  };
+
+  const bitmapPayload = (bitmap: MonoBitmap, toBase64: (bytes: Uint8Array) => string) => ({
+    widthDots: bitmap.widthDots,
+    heightDots: bitmap.heightDots,
+    dataBase64: toBase64(bitmap.mono),
+  });
+
+  async function run(options: unknown): Promise<void> {
+    const checked = checkPrintOptions(options);
+    const config = effectivePrinterConfig(checked);
+    const doc = checked.labelDoc;
+    const request = { config, doc, data: checked.data };
+
+    const plan = await callWithPayload(call, 'desktop_printer_plan_backend', { config, doc });
+    const backend = isObject(plan) ? plan : {};
+    if (backend.ready !== true) {
+      const reasons = Array.isArray(backend.reasons) ? backend.reasons.map(String).join(', ') : '';
+      throw new Error(`printer backend is not ready: ${reasons}`);
+    }
+
+    if (backend.printTarget === 'page-sheet') {
+      const bitmaps = await loadBitmapModule();
+      const pageConfig = { ...config, protocol: 'browser', printTarget: 'page-sheet', dpi: backend.rasterDpi };
+      const bitmap = await bitmaps.renderWebviewBitmap({ config: pageConfig, doc, data: checked.data });
+      const margins = isObject(config.pageMarginsMm) ? config.pageMarginsMm : { top: 0, right: 0, bottom: 0, left: 0 };
+      await deliver('desktop_printer_send_driver_page', {
+        config: pageConfig,
+        ...bitmapPayload(bitmap, bitmaps.bytesToBase64),
+        pageWidthMm: backend.pageWidthMm,
+        pageHeightMm: backend.pageHeightMm,
+        marginsMm: margins,
+        fitMode: backend.fitMode,
+        documentName: config.documentName || 'Morvenkast pallet sheet',
+      });
+      log.log(
+        `[WebviewPrint] page-sheet backend=${String(backend.backend)} raster=${String(backend.rasterDpi)}dpi source=${bitmap.widthDots}x${bitmap.heightDots} render=${ms(bitmap.renderMs)}ms`,
+      );
+      return;
+    }
+
+    const generation = await callWithPayload(call, 'desktop_printer_plan_generation', request);
+    const generationPlan = isObject(generation) ? generation : {};
+    if (generationPlan.nativeEligible === true) {
+      await deliver('desktop_printer_generate_and_send', request);
+      return;
+    }
+
+    const started = now();
+    const bitmaps = await loadBitmapModule();
+    const protocol = String(config.protocol || generationPlan.effectiveProtocol || '').toLowerCase();
+    const nativeCommands = protocol === 'zpl' || protocol === 'image' ? bitmaps.collectNativeZplBarcodeCommands(request) : [];
+    if (protocol !== 'browser' && !RASTER_PROTOCOLS.has(protocol)) {
+      throw new Error(`unsupported raster adapter protocol: ${protocol}`);
+    }
+    const bitmap = await bitmaps.renderWebviewBitmap(request, { omitNativeZplBarcodes: nativeCommands.length > 0 });
+    if (protocol === 'browser') {
+      await deliver('desktop_printer_send_driver_bitmap', { config, ...bitmapPayload(bitmap, bitmaps.bytesToBase64) });
+      return;
+    }
+    // The stream describes the bitmap as drawn, so its size follows the resolution it was drawn at.
+    const encodeConfig = bitmap.dpi ? { ...config, dpi: bitmap.dpi } : config;
+    const stream = bitmaps.encodePortableRaster(protocol, bitmap, encodeConfig, nativeCommands);
+    if (!stream) throw new Error(`unsupported raster adapter protocol: ${protocol}`);
+    log.log(
+      `[WebviewPrint] fallback protocol=${protocol} render=${ms(bitmap.renderMs)}ms total=${ms(now() - started)}ms bytes=${stream.length} nativeBarcodes=${nativeCommands.length}`,
+    );
+    await deliver('desktop_printer_send_fallback_raw', { config, dataBase64: bitmaps.bytesToBase64(stream) });
+  }
+
+  /** 'sent' when the back end took the job; never rejects. */
+  async function printLabel(options: unknown): Promise<PrintOutcome> {
+    try {
+      await run(options);
+      return 'sent';
+    } catch (error) {
+      log.error('[WebviewPrint] print-label failed:', error);
+      return error instanceof DeliveryError ? error.outcome : 'failed';
+    }
+  }
+
+  return { printLabel };
+}

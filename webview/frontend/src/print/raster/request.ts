@@ -1,0 +1,48 @@
+// The render request and its checks: printer configuration, label document and label data.
+
+export type JsonObject = Record<string, unknown>;
+
+export interface RenderRequest {
+  config: JsonObject;
+  doc: JsonObject;
+  data: JsonObject;
+}
+
+export const MAX_ELEMENTS = 1024;
+
+export function isObject(value: unknown): value is JsonObject {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** The checked request and the document's elements; throws with the text the operator sees. */
+export function checkRenderRequest(request: unknown): { request: RenderRequest; elements: JsonObject[] } {
+  if (!isObject(request)) throw new Error('render request must be an object');
+  const { config, doc, data } = request;
+  if (!isObject(config)) throw new Error('printer config must be an object');
+  if (!isObject(doc)) throw new Error('label document must be an object');
+  if (!isObject(data)) throw new Error('label data must be an object');
+  if (!isObject(doc.canvas)) throw new Error('label document canvas must be an object');
+  const elements = doc.elements;
+  if (!Array.isArray(elements) || elements.length > MAX_ELEMENTS) {
+    throw new Error(`label elements must contain 0..${MAX_ELEMENTS} items`);
+  }
+  for (const element of elements) {
+    if (!isObject(element)) throw new Error('label element must be an object');
+  }
+  return { request: { config, doc, data }, elements: elements as JsonObject[] };
+}
+
+/** A finite number, else the fallback (0 unless a default is named). */
+export function num(value: unknown, fallback = 0): number {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : fallback;
+  if (typeof value === 'string' && value.trim() !== '') {
+    const parsed = Number(value);
+    return Number.isFinite(parsed) ? parsed : fallback;
+  }
+  return fallback;
+}
+
+export function elementName(element: JsonObject): string {
+  const id = element.id;
+  return id === undefined || id === null || id === '' ? '<unnamed>' : String(id);
+}

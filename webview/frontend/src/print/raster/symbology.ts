@@ -1,0 +1,51 @@
+// The label documents' barcode type names mapped to the barcode renderer's symbology names.
+
+const NAMES: ReadonlyArray<[string, readonly string[]]> = [
+  ['ean13', ['21', 'ean13', 'ean-13', 'ean13_kz', 'ean13kz']],
+  ['ean8', ['22', 'ean8', 'ean-8']],
+  ['code128', ['23', 'code128', 'code-128']],
+  ['gs1-128', ['gs1-128', 'gs1128', 'ean128']],
+  ['upca', ['upca', 'upc-a', 'upc']],
+  ['upce', ['upce', 'upc-e']],
+  ['qrcode', ['qr', 'qrcode']],
+  ['gs1qrcode', ['gs1qr', 'gs1qrcode', 'qrdatabar', 'gs-1']],
+  ['datamatrix', ['datamatrix', 'dm']],
+  ['gs1datamatrix', ['gs1datamatrix', 'gs1dm']],
+  ['databarexpandedstacked', ['databar', 'gs1databar', 'databarexpandedstacked']],
+  ['interleaved2of5', ['itf', 'itf14', 'itf-14', 'i2of5', 'interleaved2of5']],
+  ['code39', ['code39', 'code-39']],
+  ['pdf417', ['pdf417']],
+  ['azteccode', ['aztec', 'azteccode']],
+];
+
+const BY_NAME = new Map<string, string>(NAMES.flatMap(([symbology, names]) => names.map((name) => [name, symbology])));
+
+export function symbologyFor(barcodeType: unknown): string {
+  const name = barcodeType === undefined || barcodeType === null ? '' : String(barcodeType).trim().toLowerCase();
+  if (name === '') return 'code128';
+  return BY_NAME.get(name) ?? name;
+}
+
+/** Two-dimensional symbologies are drawn without a bar height. */
+export function isTwoDimensional(symbology: string): boolean {
+  return symbology.includes('qr') || symbology.includes('matrix') || symbology === 'azteccode';
+}
+
+const APPLICATION_IDENTIFIER = /\(\d{2,4}\)/;
+
+/** Escape parsing of the value: GS1 and DataBar symbologies, and values with an (AI). */
+export function needsInputParsing(symbology: string, value: string): boolean {
+  return symbology.startsWith('gs1') || symbology.startsWith('databar') || APPLICATION_IDENTIFIER.test(value);
+}
+
+/** The second try after the renderer refused a value: a plainer symbology, no parentheses. */
+export function fallbackSymbology(symbology: string): string {
+  if (symbology.includes('matrix')) return 'datamatrix';
+  if (symbology.includes('qr')) return 'qrcode';
+  return 'code128';
+}
+
+/** Integer module scale of the renderer for a box: round(min side / 45) within 2..5. */
+export function barcodeScale(boxWidth: number, boxHeight: number): number {
+  return Math.min(5, Math.max(2, Math.round(Math.min(boxWidth, boxHeight) / 45)));
+}

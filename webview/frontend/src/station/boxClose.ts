@@ -1,0 +1,67 @@
+// Closing a box: the close is awaited and only a closed box gets its label and resets the
+// counters, so a box that failed to close is neither labelled twice nor lost from the count.
+
+import { boxLabelData } from './labelData';
+import { printLabelSafely } from './packPrint';
+import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
+import { boxGrossWeight } from './weights';
+
+export interface BoxToClose {
+  boxId: number | string | null;
+  boxNumber: string;
+  boxNet: number;
+  count: number;
+  /** `count` of the box label: the box limit or the product's `close_box_counter`. */
+  labelCount: number;
+  batch?: string;
+}
+
+export interface BoxCloseResult {
+  closed: boolean;
+  error: string | null;
+  lastLabel: LastLabel | null;
+  labelPrint: Promise<boolean> | null;
+}
+
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export async function closeBoxAndLabel(
+  invoke: Invoke,
+  snapshot: StationSnapshot,
+  box: BoxToClose,
+  boxPrinter: JsonObject | null,
+): Promise<BoxCloseResult> {
+  if (box.boxId !== null && box.boxId !== undefined) {
+    try {
+      const reply = (await invoke('close-box', {
+        boxId: box.boxId,
+        weightNetto: box.boxNet,
+        weightBrutto: boxGrossWeight(box.boxNet, snapshot),
+      })) as { success?: unknown } | null;
+      if (reply?.success !== true) return { closed: false, error: `box ${box.boxNumber} is not open`, lastLabel: null, labelPrint: null };
+    } catch (error) {
+      return { closed: false, error: errorText(error), lastLabel: null, labelPrint: null };
+    }
+  }
+  const boxDoc = snapshot.labels.boxDoc;
+  if (!boxDoc) return { closed: true, error: null, lastLabel: null, labelPrint: null };
+  const data = boxLabelData(snapshot, { boxNet: box.boxNet, count: box.count, boxNumber: box.boxNumber, limit: box.labelCount, batch: box.batch });
+  const labelPrint = printLabelSafely(invoke, { labelDoc: boxDoc, data, ...(boxPrinter ? { printerConfig: boxPrinter } : {}) }).then((printed) => {
+    if (!printed) console.error('[printBoxLabel] print failed');
+    return printed;
+  });
+  return { closed: true, error: null, lastLabel: { doc: boxDoc, data }, labelPrint };
+}
+
+/** Counters once a box is closed: empty box, one more box on the pallet, no open box. */
+export function countersAfterClose(counters: Counters, extraUnits = 0): Counters {
+  return {
+    ...counters,
+    unitsInBox: 0,
+    boxNetWeight: 0,
+    boxesInPallet: counters.boxesInPallet + 1,
+    totalUnits: counters.totalUnits + extraUnits,
+    currentBoxId: null,
+    currentBoxNumber: null,
+  };
+}

@@ -1,0 +1,104 @@
+// A counted run of fixed-weight packs: packs per box times boxes, recorded one by one at the
+// product's fixed weight, each label printed while the next pack is prepared, at most one print
+// in flight, and every box closed once its last label has settled.
+
+import { closeBoxAndLabel, countersAfterClose } from './boxClose';
+import { buildLabelData, nextBoxNumber } from './labelData';
+import { applyRecordAnswer, packRecord, printLabelSafely } from './packPrint';
+import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
+import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
+import { netPackWeight } from './weights';
+
+export interface CountRunDeps {
+  invoke: Invoke;
+  /** The station's snapshot with the run's own counters. */
+  snapshotFor: (counters: Counters) => StationSnapshot;
+  packPrinter: JsonObject | null;
+  boxPrinter: JsonObject | null;
+  stopRequested: () => boolean;
+  requestStop: () => void;
+  onProgress: (box: number, pack: number) => void;
+  onCounters: (counters: Counters) => void;
+  onLastLabel: (label: LastLabel) => void;
+  onPrintFailed: () => void;
+  boxNotClosedText: (boxNumber: string, error: string) => string;
+}
+
+export interface CountRunPlan {
+  fixedKg: number;
+  packsPerBox: number;
+  boxes: number;
+  start: Counters;
+}
+
+export const RUN_RECORD_FAILED = 'DB record failed';
+
+/** Runs the plan; resolves with the counters of the recorded packs, rejects with the failure. */
+export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promise<Counters> {
+  const { invoke } = deps;
+  let local: Counters = { ...plan.start };
+  let pending: Promise<boolean> | null = null;
+  const settle = async () => {
+    if (!pending) return true;
+    const printed = await pending;
+    pending = null;
+    if (!printed) {
+      deps.onPrintFailed();
+      deps.requestStop();
+    }
+    return printed;
+  };
+  try {
+    for (let box = 1; box <= plan.boxes && !deps.stopRequested(); box += 1) {
+      let inRunBox = 0;
+      for (let pack = 1; pack <= plan.packsPerBox && !deps.stopRequested(); pack += 1) {
+        deps.onProgress(box, pack);
+        const snapshot = deps.snapshotFor(local);
+        const packDoc = snapshot.labels.packDoc!;
+        const data = buildLabelData(snapshot, { weight: plan.fixedKg });
+        const boxNumber = local.currentBoxNumber ?? String(data.box_number);
+        const record = packRecord(snapshot, data, plan.fixedKg, boxNumber);
+        if (!(await settle()) || deps.stopRequested()) break;
+        const reply = (await invoke('record-pack', record)) as JsonObject | null;
+        if (reply?.success !== true) throw new Error(RUN_RECORD_FAILED);
+        const applied = applyRecordAnswer(local, data, reply);
+        const jobIdempotencyKey = recordPackJobKey(reply.packId);
+        pending = printLabelSafely(invoke, {
+          labelDoc: packDoc,
+          data: applied.printed,
+          ...(deps.packPrinter ? { printerConfig: deps.packPrinter } : {}),
+          ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}),
+        });
+        deps.onLastLabel({ doc: packDoc, data: applied.printed });
+        const net = netPackWeight(plan.fixedKg, snapshot);
+        local = { ...applied.counters, totalUnits: applied.counters.totalUnits + 1, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + net };
+        inRunBox += 1;
+        deps.onCounters(local);
+        if (inRunBox === plan.packsPerBox) {
+          // A box whose last label did not print stays open for the operator.
+          if (!(await settle())) break;
+          const closing = deps.snapshotFor(local);
+          const closedNumber = local.currentBoxNumber ?? nextBoxNumber(closing, closing.labels.boxDoc);
+          const close = await closeBoxAndLabel(
+            invoke,
+            closing,
+            { boxId: local.currentBoxId, boxNumber: closedNumber, boxNet: local.boxNetWeight, count: plan.packsPerBox, labelCount: Number(closing.product.close_box_counter ?? 0) || 0 },
+            deps.boxPrinter,
+          );
+          if (!close.closed) throw new Error(deps.boxNotClosedText(closedNumber, close.error ?? ''));
+          if (close.lastLabel) deps.onLastLabel(close.lastLabel);
+          local = countersAfterClose(local);
+          deps.onCounters(local);
+        }
+      }
+    }
+  } catch (error) {
+    deps.requestStop();
+    await pending?.catch(() => false);
+    deps.onCounters(local);
+    throw error;
+  }
+  await settle();
+  deps.onCounters(local);
+  return local;
+}

@@ -1,0 +1,103 @@
+// Recording one pack and printing its label: the record goes first; a label that did not reach
+// the printer is sent once more under the same duplicate guard, so the pack is never printed
+// twice; an unanswered print is reported as uncertain and not sent again.
+
+import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
+import { buildLabelData, expiryDate, packBarcode } from './labelData';
+import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
+import { netPackWeight } from './weights';
+
+export type PackPrintOutcome = 'sent' | 'failed' | 'uncertain' | 'not-sent';
+
+export interface PackPrintResult {
+  /** Counters after the pack: new box counted, open box taken, pack added to the open box. */
+  counters: Counters;
+  netWeight: number;
+  packNumber: string;
+  lastLabel: LastLabel;
+  outcome: PackPrintOutcome;
+  /** The second print on the pack printer, when the first did not reach it. */
+  retry: Promise<boolean> | null;
+}
+
+export const RECORD_FAILED = 'Database recording failed';
+
+const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** The pack record of the station for a label about to be printed. */
+export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: number, boxNumber: string): JsonObject {
+  let barcode: { value: string; spec?: JsonObject } = { value: '' };
+  try {
+    barcode = packBarcode(snapshot, data, boxNumber);
+  } catch {
+    barcode = { value: '' };
+  }
+  return {
+    number: data.pack_number,
+    box_number: boxNumber,
+    nomenclature_id: snapshot.product.id,
+    weight_netto: data._raw_weight_netto_pack,
+    weight_brutto: gross,
+    barcode_value: barcode.value,
+    ...(barcode.spec ? { barcode_spec: barcode.spec } : {}),
+    station_number: snapshot.stationNumber === null ? '' : String(snapshot.stationNumber),
+    production_date: snapshot.markingDate.toISOString(),
+    expiration_date: expiryDate(snapshot).toISOString(),
+    batch: snapshot.batch,
+  };
+}
+
+/** The open box after a recorded pack, and the label data with the stored box and barcode. */
+export function applyRecordAnswer(counters: Counters, data: JsonObject, answer: JsonObject): { counters: Counters; printed: JsonObject } {
+  const next = { ...counters };
+  if (answer.newBoxCreated === true) next.totalBoxes += 1;
+  next.currentBoxId = (answer.boxId as number | string | undefined) ?? null;
+  next.currentBoxNumber = answer.boxNumber === undefined || answer.boxNumber === null ? null : String(answer.boxNumber);
+  const printed: JsonObject = { ...data, box_number: answer.boxNumber };
+  if (answer.barcodeValue !== undefined && answer.barcodeValue !== null && answer.barcodeValue !== '') printed.barcode = answer.barcodeValue;
+  return { counters: next, printed };
+}
+
+export function printLabelSafely(invoke: Invoke, options: JsonObject): Promise<boolean> {
+  return invoke('print-label', options).then(
+    (printed) => printed === true,
+    () => false,
+  );
+}
+
+export async function recordAndPrintPack(
+  invoke: Invoke,
+  snapshot: StationSnapshot,
+  gross: number,
+  packPrinter: JsonObject | null,
+): Promise<PackPrintResult> {
+  const packDoc = snapshot.labels.packDoc;
+  if (!packDoc) throw new Error('pack label document is missing');
+  const data = buildLabelData(snapshot, { weight: gross });
+  const boxNumber = snapshot.counters.currentBoxNumber ?? String(data.box_number);
+  const record = packRecord(snapshot, data, gross, boxNumber);
+  const reply = await invoke('record-and-print', {
+    record,
+    labelDoc: packDoc,
+    data,
+    ...(packPrinter ? { printerConfig: packPrinter } : {}),
+  });
+  const answer = isObject(reply) ? reply : {};
+  if (answer.success !== true) throw new Error(RECORD_FAILED);
+  const applied = applyRecordAnswer(snapshot.counters, data, answer);
+  const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');
+  let retry: Promise<boolean> | null = null;
+  if (outcome !== 'sent' && outcome !== 'uncertain' && packPrinter) {
+    const jobIdempotencyKey = (answer.jobIdempotencyKey as string | undefined) ?? recordPackJobKey(answer.packId);
+    retry = printLabelSafely(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
+  }
+  const netWeight = netPackWeight(gross, snapshot);
+  return {
+    counters: { ...applied.counters, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + netWeight },
+    netWeight,
+    packNumber: String(data.pack_number),
+    lastLabel: { doc: packDoc, data: applied.printed },
+    outcome,
+    retry,
+  };
+}

@@ -1,0 +1,39 @@
+// Scale readings as the screens show them: a number in kilograms with three decimals, or the
+// first decimal number of a text reading.
+
+export interface Reading {
+  text: string;
+  weight: number | null;
+  stable: boolean;
+}
+
+const DECIMAL = /\d+\.\d+/;
+
+export function parseReading(payload: unknown): Reading {
+  if (typeof payload === 'object' && payload !== null && 'weight' in payload) {
+    const record = payload as { weight?: unknown; stable?: unknown };
+    const weight = typeof record.weight === 'number' ? record.weight : Number.parseFloat(String(record.weight));
+    const finite = Number.isFinite(weight) ? weight : 0;
+    return { text: finite.toFixed(3), weight: finite, stable: record.stable === true };
+  }
+  const text = typeof payload === 'string' ? payload : JSON.stringify(payload) ?? '';
+  const match = DECIMAL.exec(text);
+  if (!match) return { text, weight: null, stable: false };
+  return { text: match[0], weight: Number(match[0]), stable: false };
+}
+
+/** One placement prints once: auto-print needs more than 0.01 kg; below it the latch clears. */
+export const PRINT_THRESHOLD_KG = 0.01;
+
+/** "serial_access_denied|COM3" and "serial_not_found|COM3" become their texts, others a prefix. */
+export function scaleErrorText(payload: unknown, t: (key: string, values?: Record<string, string>) => string): string {
+  const text = typeof payload === 'string' ? payload : JSON.stringify(payload);
+  const bar = text.indexOf('|');
+  if (bar >= 0) {
+    const code = text.slice(0, bar);
+    const port = text.slice(bar + 1);
+    if (code === 'serial_access_denied') return t('error.serialAccessDenied', { port });
+    if (code === 'serial_not_found') return t('error.serialNotFound', { port });
+  }
+  return `${t('ws.errorPrefix')}: ${text}`;
+}

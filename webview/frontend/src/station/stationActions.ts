@@ -1,0 +1,146 @@
+// The print operations the station screens share: one pack with its box close, closing a box by
+// hand, the reprint and the counters after a deletion. Each reports failures in the alert.
+
+import { countersAfterClose, closeBoxAndLabel } from './boxClose';
+import { printPalletSheet } from './palletSheet';
+import { nextBoxNumber } from './labelData';
+import { freshCounters } from './productLabels';
+import { type PackPrintResult, recordAndPrintPack } from './packPrint';
+import type { Counters, JsonObject } from './stationTypes';
+import { errorMessage, type Station } from './useStation';
+import { boxLimit } from './weights';
+
+export interface PackOptions {
+  manual: boolean;
+  /** Runs after the record and before the box is closed (job progress); awaited. */
+  afterRecord?: (result: PackPrintResult) => Promise<void>;
+  /** The batch of the box barcode (a job's batch), else the screen's batch. */
+  boxBatch?: string;
+}
+
+/** Tells the operator what became of the pack's label; a second print only sets the status. */
+function reportLabel(s: Station, result: PackPrintResult, manual: boolean): void {
+  const confirmed = () => {
+    s.markPrinted(result.packNumber);
+    if (manual) s.showToast(s.t('ws.printSentToast'));
+  };
+  if (result.outcome === 'sent') confirmed();
+  else if (result.outcome === 'uncertain') s.setAlert(s.t('ws.printUncertain'));
+  if (result.retry) {
+    void result.retry.then((printed) => {
+      s.setPrinterStatus(printed ? 'ready' : 'unreachable');
+      if (printed) confirmed();
+    });
+  }
+}
+
+/** Closes the open box when the pack filled it; the counters reset only when it closed. */
+async function closeIfFull(s: Station, result: PackPrintResult, options: PackOptions): Promise<Counters> {
+  const counters = result.counters;
+  const limit = boxLimit(s.product?.close_box_counter);
+  if (counters.unitsInBox < limit) return { ...counters, totalUnits: counters.totalUnits + 1 };
+  const snapshot = s.snapshot({ counters })!;
+  const boxNumber = counters.currentBoxNumber ?? nextBoxNumber(snapshot, snapshot.labels.boxDoc);
+  const close = await closeBoxAndLabel(
+    s.invoke,
+    snapshot,
+    { boxId: counters.currentBoxId, boxNumber, boxNet: counters.boxNetWeight, count: counters.unitsInBox, labelCount: limit, batch: options.boxBatch },
+    s.boxPrinter,
+  );
+  if (!close.closed) {
+    s.setAlert(`${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`);
+    return { ...counters, totalUnits: counters.totalUnits + 1 };
+  }
+  if (close.lastLabel) s.setLastLabel(close.lastLabel);
+  return countersAfterClose(counters, 1);
+}
+
+/** Records and prints one pack at `gross` kg and counts it; false when nothing was recorded. */
+export async function printPackAndCount(s: Station, gross: number, options: PackOptions): Promise<boolean> {
+  const snapshot = s.snapshot();
+  if (!snapshot || !snapshot.labels.packDoc) return false;
+  let result: PackPrintResult;
+  try {
+    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter);
+  } catch (error) {
+    if (!options.manual) console.error('[station] automatic print failed:', error);
+    s.fail(error);
+    return false;
+  }
+  reportLabel(s, result, options.manual);
+  s.setLastLabel(result.lastLabel);
+  s.setCounters(result.counters);
+  try {
+    await options.afterRecord?.(result);
+  } catch (error) {
+    s.fail(error);
+  }
+  s.setCounters(await closeIfFull(s, result, options));
+  return true;
+}
+
+/** The close button: labels the box when it closed, keeps the counters when it did not. */
+export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Promise<void> {
+  const snapshot = s.snapshot();
+  if (!snapshot) return;
+  const { counters } = snapshot;
+  if (counters.unitsInBox === 0) {
+    s.setAlert(s.t(emptyKey));
+    return;
+  }
+  const boxNumber = counters.currentBoxNumber ?? nextBoxNumber(snapshot, snapshot.labels.boxDoc);
+  const close = await closeBoxAndLabel(
+    s.invoke,
+    snapshot,
+    { boxId: counters.currentBoxId, boxNumber, boxNet: counters.boxNetWeight, count: counters.unitsInBox, labelCount: Number(s.product?.close_box_counter ?? 0) || 0 },
+    s.boxPrinter,
+  );
+  if (!close.closed) {
+    s.setAlert(`${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`);
+    return;
+  }
+  s.setCounters(countersAfterClose(counters));
+  if (close.lastLabel) s.setLastLabel(close.lastLabel);
+  await close.labelPrint;
+}
+
+/** Prints the last label again on the pack printer (a deliberate second print). */
+export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData'): Promise<void> {
+  if (!s.lastLabel) {
+    s.setAlert(s.t(noDataKey));
+    return;
+  }
+  const options: JsonObject = { labelDoc: s.lastLabel.doc, data: s.lastLabel.data, ...(s.packPrinter ? { printerConfig: s.packPrinter } : {}) };
+  try {
+    if ((await s.invoke('print-label', options)) !== true) s.setPrinterStatus('unreachable');
+  } catch (error) {
+    s.setPrinterStatus('unreachable');
+    console.error('[station] reprint failed:', error);
+  }
+}
+
+/** After a deletion the counters come from the back end again. */
+export async function countersAfterDelete(s: Station): Promise<void> {
+  try {
+    const answer = await s.invoke('get-latest-counters', s.product?.id ?? '');
+    if (answer && typeof answer === 'object') s.setCounters(freshCounters(answer));
+    else s.setCounters((current) => ({ ...current, currentBoxId: null, currentBoxNumber: null, boxNetWeight: 0 }));
+  } catch (error) {
+    console.error('[station] get-latest-counters failed:', error);
+  }
+}
+
+/** Starts the pallet sheet print of the screen's pallet printer. */
+export function printPalletOf(s: Station, busyRef: { current: boolean }): Promise<void> {
+  return printPalletSheet({
+    invoke: s.invoke,
+    printerConfig: s.printerSettings,
+    selectedProduct: s.product,
+    t: s.t,
+    setAlert: s.setAlert,
+    operatorName: s.operator?.full_name ?? '',
+    busyRef,
+  });
+}
+
+export { errorMessage };

@@ -1,0 +1,80 @@
+// What the three station screens know about the line: product, containers, numbering, open box
+// and label documents, as plain values handed to the label and print rules.
+
+import type { Product } from '../shared/products';
+
+export type JsonObject = Record<string, unknown>;
+export type Invoke = (channel: string, payload?: unknown) => Promise<unknown>;
+
+export interface StationProduct extends Product {
+  barcode?: string | null;
+  templates_pallet_label?: number | string | null;
+  is_fixed_weight?: number | boolean | null;
+  fixed_weight_grams?: number | null;
+  min_weight_grams?: number | null;
+  max_weight_grams?: number | null;
+}
+
+export interface NumberingRule {
+  enabled?: boolean;
+  prefix?: string;
+  length?: number;
+}
+
+export interface NumberingConfig {
+  unit?: NumberingRule;
+  box?: NumberingRule;
+}
+
+export interface Counters {
+  totalUnits: number;
+  totalBoxes: number;
+  boxesInPallet: number;
+  unitsInBox: number;
+  boxNetWeight: number;
+  currentBoxId: number | string | null;
+  currentBoxNumber: string | null;
+}
+
+export const ZERO_COUNTERS: Counters = Object.freeze({
+  totalUnits: 0,
+  totalBoxes: 0,
+  boxesInPallet: 0,
+  unitsInBox: 0,
+  boxNetWeight: 0,
+  currentBoxId: null,
+  currentBoxNumber: null,
+});
+
+export interface StationOperator {
+  short_code?: string;
+  full_name?: string;
+}
+
+/** The label documents of the selected product and their barcode templates. */
+export interface ProductLabels {
+  packDoc: JsonObject | null;
+  boxDoc: JsonObject | null;
+  packBarcodeTemplate: JsonObject | null;
+  boxBarcodeTemplate: JsonObject | null;
+}
+
+export const NO_LABELS: ProductLabels = Object.freeze({ packDoc: null, boxDoc: null, packBarcodeTemplate: null, boxBarcodeTemplate: null });
+
+/** Everything a label of the station is built from. */
+export interface StationSnapshot {
+  product: StationProduct;
+  containers: ReadonlyArray<{ id: unknown; weight?: unknown }>;
+  numbering: NumberingConfig;
+  stationNumber: number | null;
+  operator: StationOperator | null;
+  labels: ProductLabels;
+  counters: Counters;
+  batch: string;
+  markingDate: Date;
+}
+
+export interface LastLabel {
+  doc: JsonObject;
+  data: JsonObject;
+}

@@ -1,0 +1,160 @@
+// The panels of a station screen: the weight with its status badges, the counters with the box
+// fill, batch and marking date, and the row of actions.
+
+import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck } from 'lucide-react';
+import { type ReactNode, useRef } from 'react';
+import { closeBoxByHand, printPalletOf, reprintLast } from '../stationActions';
+import { dottedDate } from '../markingDates';
+import { nextBoxNumber, nextPackNumber } from '../labelData';
+import type { Station } from '../useStation';
+import { boxLimit, kg3, netPackWeight } from '../weights';
+
+const PRINTER_STATUS_KEYS: Record<string, string> = {
+  ready: 'ws.printerStatus.ready',
+  driver: 'ws.printerStatus.driver',
+  unreachable: 'ws.printerStatus.unreachable',
+  unconfigured: 'ws.printerStatus.unconfigured',
+};
+
+export function scaleStatusKey(status: string): string {
+  if (status === 'connected') return 'ws.scaleStatus.connected';
+  if (status === 'connecting' || status === 'reconnecting') return 'ws.scaleStatus.connecting';
+  return 'ws.scaleStatus.disconnected';
+}
+
+const badge = 'rounded-full px-3 py-1 text-sm font-medium';
+
+export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station; showAutoPrint?: boolean; children?: ReactNode }) {
+  const connected = s.scaleStatus === 'connected';
+  const snapshot = s.snapshot();
+  const net = snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
+  return (
+    <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+      <div className="mb-3 flex flex-wrap gap-2">
+        <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
+          {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
+        </span>
+        <span data-testid="printer-status" className={`${badge} ${s.printerStatus === 'unreachable' ? 'bg-red-100 text-red-800' : 'bg-neutral-200 text-neutral-700'}`}>
+          {s.t(PRINTER_STATUS_KEYS[s.printerStatus] ?? 'ws.printerStatus')}
+        </span>
+        {showAutoPrint && s.autoPrintOnStable && (
+          <span data-testid="auto-print" className={`${badge} bg-sky-100 text-sky-800`}>
+            {s.t(s.autoPrinted ? 'ws.printed' : 'ws.autoPrintActive')}
+          </span>
+        )}
+        {s.stable && <span className={`${badge} bg-emerald-600 text-white`}>{s.t('ws.stable')}</span>}
+      </div>
+      <div className="flex items-end gap-6">
+        <div>
+          <div className="text-sm text-neutral-500">{s.t('ws.gross')}</div>
+          <div data-testid="weight-gross" className="font-mono text-6xl font-bold">
+            {s.weightText}
+          </div>
+        </div>
+        <div>
+          <div className="text-sm text-neutral-500">{s.t('ws.net')}</div>
+          <div data-testid="weight-net" className="font-mono text-4xl font-semibold text-emerald-700">
+            {net} <span className="text-xl">{s.t('ws.kg')}</span>
+          </div>
+        </div>
+      </div>
+      {children}
+    </section>
+  );
+}
+
+export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
+  const snapshot = s.snapshot();
+  const { counters } = s;
+  const boxSize = limit ?? boxLimit(s.product?.close_box_counter);
+  const bounded = boxSize < 999_999;
+  const fill = bounded ? Math.min(100, (counters.unitsInBox / boxSize) * 100) : 0;
+  const rows: Array<[string, string, string]> = [
+    ['ws.packNum', snapshot ? nextPackNumber(snapshot) : '—', 'next-pack-number'],
+    ['ws.boxNum', counters.currentBoxNumber ?? (snapshot ? nextBoxNumber(snapshot, snapshot.labels.boxDoc) : '—'), 'box-number'],
+    ['ws.inBox', bounded ? `${counters.unitsInBox} / ${boxSize}` : String(counters.unitsInBox), 'units-in-box'],
+    ['ws.boxesOnPallet', String(counters.boxesInPallet), 'boxes-on-pallet'],
+    ['ws.totalUnits', String(counters.totalUnits), 'total-units'],
+  ];
+  return (
+    <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+      <h2 className="mb-3 font-semibold">{s.t('ws.sessionStats')}</h2>
+      <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
+        {rows.map(([key, value, id]) => (
+          <div key={key} className="contents">
+            <dt className="text-neutral-500">{s.t(key)}</dt>
+            <dd data-testid={id} className="text-right font-mono font-semibold">
+              {value}
+            </dd>
+          </div>
+        ))}
+      </dl>
+      {bounded && (
+        <div className="mt-3 h-2 overflow-hidden rounded-full bg-neutral-200">
+          <div className={`h-full ${fill >= 80 ? 'bg-amber-500' : 'bg-emerald-500'}`} style={{ width: `${fill}%` }} />
+        </div>
+      )}
+      {s.lastPrinted && (
+        <p data-testid="last-printed" className="mt-3 text-sm text-neutral-500">
+          {s.t('ws.lastPrinted')}: №{s.lastPrinted.pack} · {s.lastPrinted.time}
+        </p>
+      )}
+    </section>
+  );
+}
+
+export function BatchDateBar({ s, onBatch, onDate, batchText }: { s: Station; onBatch?: () => void; onDate: () => void; batchText?: string }) {
+  return (
+    <div className="flex flex-wrap gap-3">
+      <button type="button" data-testid="batch" disabled={!onBatch} onClick={onBatch} className="flex items-center gap-2">
+        <Layers size={18} /> {s.t('ws.batchLabel')}: <span className="font-mono">{(batchText ?? s.batch) || '—'}</span>
+      </button>
+      <button type="button" data-testid="marking-date" onClick={onDate} className="flex items-center gap-2">
+        <Calendar size={18} /> {s.t('ws.dateLabel')}: <span className="font-mono">{dottedDate(s.markingDate)}</span>
+      </button>
+    </div>
+  );
+}
+
+export function ActionBar({
+  s,
+  canPrint,
+  onPrint,
+  onDelete,
+  emptyBoxKey = 'ws.emptyBox',
+  noReprintKey = 'ws.noReprintData',
+  printLabelKey = 'ws.print',
+}: {
+  s: Station;
+  canPrint: boolean;
+  onPrint: () => void;
+  onDelete: () => void;
+  emptyBoxKey?: string;
+  noReprintKey?: string;
+  printLabelKey?: string;
+}) {
+  // The pallet sheet's latch lives as long as the screen's action row.
+  const palletBusy = useRef(false);
+  const onCloseBox = () => void closeBoxByHand(s, emptyBoxKey);
+  const onReprint = () => void reprintLast(s, noReprintKey);
+  const onPallet = () => void printPalletOf(s, palletBusy);
+  return (
+    <div className="flex flex-wrap gap-3">
+      <button type="button" data-testid="print" disabled={!canPrint} onClick={onPrint} className="flex h-16 flex-1 items-center justify-center gap-2 !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50">
+        <Printer size={24} /> {s.t(printLabelKey)}
+      </button>
+      <button type="button" data-testid="close-box" disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className="flex h-16 items-center gap-2 disabled:opacity-50">
+        <PackageCheck size={20} /> {s.t('ws.closeBox')}
+      </button>
+      <button type="button" data-testid="reprint" onClick={onReprint} className="flex h-16 items-center gap-2">
+        <RotateCcw size={20} /> {s.t('ws.reprintSmall')}
+      </button>
+      <button type="button" data-testid="pallet-sheet" onClick={onPallet} className="flex h-16 items-center gap-2">
+        {s.t('pallet.printSheet')}
+      </button>
+      <button type="button" data-testid="delete-items" aria-label={s.t('ws.delete')} onClick={onDelete} className="flex h-16 items-center gap-2">
+        <Trash2 size={20} />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,201 @@
+import { describe, expect, it, vi } from 'vitest';
+import { CommandRefusedError } from '../src/bridge/shellTransport';
+import { bytesToBase64 } from '../src/print/encoders/bytes';
+import { encodePortableRaster } from '../src/print/encoders/portableRaster';
+import type { CommandCall } from '../src/print/orchestration/commandCall';
+import { createLabelPrinter, type BitmapModule } from '../src/print/orchestration/printLabel';
+import { detectPrinterCapabilities, endpointKey, resolutionClass } from '../src/print/orchestration/printerCapabilities';
+import { testLabel, warmupPrinters } from '../src/print/orchestration/printerWarmup';
+import { recordAndPrint } from '../src/print/orchestration/recordAndPrint';
+import { collectNativeZplBarcodeCommands } from '../src/print/raster/nativeZpl';
+import type { MonoBitmap } from '../src/print/raster/monoBitmap';
+
+type Reply = unknown | ((payload: any) => unknown);
+
+function backend(replies: Record<string, Reply>) {
+  const calls: Array<{ command: string; payload: any }> = [];
+  const call: CommandCall = async (command, args) => {
+    calls.push({ command, payload: args.payload });
+    const reply = replies[command];
+    if (typeof reply === 'function') return (reply as (payload: any) => unknown)(args.payload);
+    return reply ?? null;
+  };
+  return { call, calls, names: () => calls.map((entry) => entry.command) };
+}
+
+const bitmap: MonoBitmap = { widthDots: 16, heightDots: 2, bytesPerRow: 2, mono: new Uint8Array(4), renderMs: 1.25, dpi: 203 };
+
+function bitmapModule() {
+  const render = vi.fn(async (_request: unknown, _options?: { omitNativeZplBarcodes?: boolean }) => bitmap);
+  const module: BitmapModule = { renderWebviewBitmap: render, collectNativeZplBarcodeCommands, encodePortableRaster, bytesToBase64 };
+  return { module, render, load: vi.fn(async () => module) };
+}
+
+function printer(replies: Record<string, Reply>) {
+  const server = backend(replies);
+  const bitmaps = bitmapModule();
+  const log = { log: vi.fn(), error: vi.fn() };
+  const { printLabel } = createLabelPrinter({ call: server.call, loadBitmapModule: bitmaps.load, log, now: () => 0 });
+  return { printLabel, server, bitmaps, log };
+}
+
+const labelRoll = { ready: true, printTarget: 'label-roll', backend: 'zpl-hybrid' };
+const doc = { canvas: { width: 464, height: 320 }, widthMm: 58, heightMm: 40, elements: [] as unknown[] };
+const zplPrinter = { id: 'p1', connection: 'tcp', ip: '127.0.0.1', port: 9100, protocol: 'zpl', dpi: 203 };
+
+describe('label print roads', () => {
+  it('prints natively with one plan of each kind and never loads the bitmap module', async () => {
+    const { printLabel, server, bitmaps } = printer({
+      desktop_printer_plan_backend: labelRoll,
+      desktop_printer_plan_generation: { nativeEligible: true, effectiveProtocol: 'zpl' },
+    });
+    expect(await printLabel({ labelDoc: doc, data: { a: 1 }, printerConfig: zplPrinter, printJobId: ' record-pack:9 ' })).toBe('sent');
+    expect(server.names()).toEqual(['desktop_printer_plan_backend', 'desktop_printer_plan_generation', 'desktop_printer_generate_and_send']);
+    expect(server.calls[2].payload).toEqual({ config: { ...zplPrinter, jobIdempotencyKey: 'record-pack:9' }, doc, data: { a: 1 } });
+    expect(bitmaps.load).not.toHaveBeenCalled();
+  });
+
+  it('prints through the default Windows printer without a printer configuration', async () => {
+    const { printLabel, server, bitmaps } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } });
+    expect(await printLabel({ labelDoc: doc })).toBe('sent');
+    const config = server.calls[0].payload.config;
+    expect(config).toMatchObject({ id: 'browser-driver', connection: 'windows_driver', protocol: 'browser', dpi: 203, printTarget: 'label-roll', name: 'Windows default printer', driverName: '' });
+    expect(server.names()[2]).toBe('desktop_printer_send_driver_bitmap');
+    expect(server.calls[2].payload).toEqual({ config, widthDots: 16, heightDots: 2, dataBase64: 'AAAAAA==' });
+    expect(bitmaps.render).toHaveBeenCalledWith({ config, doc, data: {} }, { omitNativeZplBarcodes: false });
+  });
+
+  it('prints a pallet document as a page sheet at the planned resolution', async () => {
+    const palletDoc = { ...doc, canvas: { ...doc.canvas, labelType: 'Pallet' } };
+    const { printLabel, server, log } = printer({
+      desktop_printer_plan_backend: { ready: true, printTarget: 'page-sheet', backend: 'windows-gdi-page', rasterDpi: 300, pageWidthMm: 210, pageHeightMm: 297, fitMode: 'fit-printable' },
+    });
+    expect(await printLabel({ labelDoc: palletDoc, printerName: ' Office ' })).toBe('sent');
+    expect(server.calls[0].payload.config).toMatchObject({ printTarget: 'page-sheet', dpi: 300, driverName: 'Office', name: 'Office' });
+    expect(server.names()).toEqual(['desktop_printer_plan_backend', 'desktop_printer_send_driver_page']);
+    expect(server.calls[1].payload).toMatchObject({
+      widthDots: 16,
+      pageWidthMm: 210,
+      marginsMm: { top: 0, right: 0, bottom: 0, left: 0 },
+      fitMode: 'fit-printable',
+      documentName: 'Morvenkast pallet sheet',
+    });
+    expect(log.log).toHaveBeenCalledWith('[WebviewPrint] page-sheet backend=windows-gdi-page raster=300dpi source=16x2 render=1.3ms');
+  });
+
+  it('rasters a ZPL label and lets the printer draw the EAN-13', async () => {
+    const labelDoc = { ...doc, elements: [{ type: 'barcode', barcodeType: 'ean13', value: '4600000000001', x: 0, y: 0, w: 300, h: 80 }, { type: 'table', columns: [{ key: 'a' }] }] };
+    const { printLabel, server, bitmaps, log } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } });
+    expect(await printLabel({ labelDoc, printerConfig: zplPrinter })).toBe('sent');
+    expect(bitmaps.render.mock.calls[0][1]).toEqual({ omitNativeZplBarcodes: true });
+    const sent = server.calls[2];
+    expect(sent.command).toBe('desktop_printer_send_fallback_raw');
+    const stream = atob(sent.payload.dataBase64);
+    expect(stream).toContain('^GFA,4,4,2,,:^FS\n^FO7,0^BY3,3.0,80^BEN,80,N,N^FD4600000000001^FS\n^XZ');
+    expect(log.log.mock.calls[0][0]).toMatch(/^\[WebviewPrint\] fallback protocol=zpl render=1\.3ms total=0\.0ms bytes=\d+ nativeBarcodes=1$/);
+  });
+
+  const failures: Array<{ name: string; options: unknown; replies: Record<string, Reply>; calls: number }> = [
+    { name: 'a plan that is not ready', options: { labelDoc: doc, printerConfig: zplPrinter }, replies: { desktop_printer_plan_backend: { ready: false, reasons: ['a', 'b'] } }, calls: 1 },
+    { name: 'a protocol without raster encoder', options: { labelDoc: doc, printerConfig: { ...zplPrinter, protocol: 'escpos' } }, replies: { desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } }, calls: 2 },
+    { name: 'label data as a list', options: { labelDoc: doc, data: [] }, replies: {}, calls: 0 },
+    { name: 'a printer configuration that is not an object', options: { labelDoc: doc, printerConfig: 'zpl' }, replies: {}, calls: 0 },
+  ];
+  for (const { name, options, replies, calls } of failures) {
+    it(`fails for ${name} without sending`, async () => {
+      const { printLabel, server, log } = printer(replies);
+      expect(await printLabel(options)).toBe('failed');
+      expect(server.calls).toHaveLength(calls);
+      expect(log.error.mock.calls[0][0]).toBe('[WebviewPrint] print-label failed:');
+    });
+  }
+
+  it('tells a refused delivery from one without an answer', async () => {
+    const refused = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => { throw new CommandRefusedError('queue full'); } });
+    expect(await refused.printLabel({ labelDoc: doc, printerConfig: zplPrinter })).toBe('failed');
+    const lost = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => { throw new TypeError('Failed to fetch'); } });
+    expect(await lost.printLabel({ labelDoc: doc, printerConfig: zplPrinter })).toBe('uncertain');
+  });
+});
+
+describe('record and print', () => {
+  const record = { number: '42', box_number: '1', nomenclature_id: 5 };
+  const recorded = (answer: Record<string, unknown>) => {
+    const server = backend({ desktop_record_pack: answer });
+    const print = vi.fn(async (_options: Record<string, unknown>) => 'sent' as const);
+    return { server, print, run: (options: unknown) => recordAndPrint(server.call, print, options) };
+  };
+
+  it('prints the recorded pack under its duplicate guard with the stored barcode and box', async () => {
+    const { run, print } = recorded({ success: true, packId: 1234, boxId: 7, boxNumber: '0007', newBoxCreated: true, barcodeValue: '2000' });
+    const result = await run({ record, labelDoc: doc, data: { barcode: 'old', box_number: 'x' }, printerConfig: zplPrinter });
+    expect(print).toHaveBeenCalledWith({ labelDoc: doc, data: { barcode: '2000', box_number: '0007' }, printerConfig: zplPrinter, jobIdempotencyKey: 'record-pack:1234' });
+    expect(result).toMatchObject({ success: true, packId: 1234, printDispatched: true, printOutcome: 'sent', jobIdempotencyKey: 'record-pack:1234' });
+  });
+
+  it('prefers the given key and keeps the label barcode when none was stored', async () => {
+    const { run, print } = recorded({ success: true, packId: 1234, boxNumber: '1' });
+    await run({ record, labelDoc: doc, data: { barcode: 'keep' }, printerConfig: zplPrinter, jobIdempotencyKey: 'job-9' });
+    expect(print.mock.calls[0][0]).toMatchObject({ data: { barcode: 'keep' }, jobIdempotencyKey: 'record-pack:job-9' });
+  });
+
+  it('records without printing when there is no printer or the record was not accepted', async () => {
+    const noPrinter = recorded({ success: true, packId: 1 });
+    expect(await noPrinter.run({ record, labelDoc: doc })).toMatchObject({ success: true, printDispatched: false, printOutcome: 'not-sent' });
+    const refused = recorded({ success: false });
+    expect(await refused.run({ record, labelDoc: doc, printerConfig: zplPrinter })).toMatchObject({ printDispatched: false });
+    expect([noPrinter.print, refused.print].every((print) => print.mock.calls.length === 0)).toBe(true);
+  });
+
+  it('refuses malformed options before recording', async () => {
+    const { run, server } = recorded({ success: true });
+    await expect(run([])).rejects.toThrow('record-and-print options must be an object');
+    await expect(run({ record: 'x' })).rejects.toThrow('record must be an object');
+    expect(server.calls).toHaveLength(0);
+  });
+});
+
+describe('printer capabilities and warm-up', () => {
+  it('classes resolutions and names endpoints', () => {
+    expect([203, 249, 250, 449, 450, undefined].map(resolutionClass)).toEqual([203, 203, 300, 300, 600, 203]);
+    expect(endpointKey({ connection: 'tcp', ip: '10.0.0.5' })).toBe('tcp:10.0.0.5:9100');
+    expect(endpointKey({ connection: 'serial', serialPort: 'com3' })).toBe('serial:COM3:9600');
+    expect(endpointKey({ connection: 'windows_driver' })).toBe('spooler:<default>');
+  });
+
+  it('reports a detected printer from its status answer', async () => {
+    const server = backend({ desktop_printer_query_status: { status: 'reachable', details: ['ok'], supportsBidirectionalStatus: true, responseBytes: 12 } });
+    const report = await detectPrinterCapabilities(server.call, { protocol: 'IMAGE', connection: 'tcp', ip: 'H', dpi: 300 }, () => 1000);
+    expect(report).toMatchObject({
+      detected: true, source: 'probe', confidence: 'high', protocol: 'zpl', recommendedProfileId: 'generic-zpl-safe', dpi: 300,
+      status: 'ready', statusDetails: ['ok'], endpointKey: 'tcp:h:9100', expiresAt: 1000 + 900_000,
+      evidence: ['transport:tcp', 'configured-protocol:IMAGE', 'status-response-bytes:12'],
+    });
+  });
+
+  it('folds a failed query into the report and does not detect "browser"', async () => {
+    const server = backend({ desktop_printer_query_status: () => { throw new Error('no route'); } });
+    const report = await detectPrinterCapabilities(server.call, { protocol: 'browser', connection: 'windows_driver' }, () => 5);
+    expect(report).toMatchObject({ detected: false, confidence: 'none', source: 'unavailable', status: 'error', statusDetails: ['no route'], endpointKey: 'spooler:<default>', evidence: ['transport:windows_driver', 'probe-failed'], expiresAt: 30_005 });
+    expect(report).not.toHaveProperty('protocol');
+    await expect(detectPrinterCapabilities(server.call, null)).rejects.toThrow('printer config must be an object');
+  });
+
+  it('warms up requested printers one by one and skips inactive ones', async () => {
+    const server = backend({
+      desktop_get_printer_config: { packPrinter: { active: false }, boxPrinter: { connection: 'windows_driver' }, palletPrinter: { connection: 'tcp', ip: 'x' }, spare: { connection: 'tcp' } },
+      desktop_printer_warmup_raw: (config: { ip?: string }) => { if (!config.ip) throw new Error('down'); },
+    });
+    expect(await warmupPrinters(server.call, { printerIds: ['pallet'] })).toEqual({ ok: true, results: { pallet: 'ready' } });
+    expect(server.names()).toEqual(['desktop_get_printer_config', 'desktop_printer_warmup_raw']);
+    expect((await warmupPrinters(server.call, { printerIds: ['pack', 'spare', 'missing'] })).results).toEqual({ pack: 'unconfigured', spare: 'unreachable', missing: 'unconfigured' });
+    expect((await warmupPrinters(server.call, {})).results).toEqual({ pack: 'unconfigured', box: 'unreachable', pallet: 'ready' });
+  });
+
+  it('builds the test label from the printer configuration', () => {
+    const { labelDoc, data } = testLabel({ name: 'Line 2', protocol: 'tspl', widthMm: 100 });
+    expect(labelDoc).toMatchObject({ id: 'webview-test', widthMm: 100, heightMm: 40, canvas: { width: 400, height: 300 } });
+    expect((labelDoc.elements as Array<{ text: string }>).map((element) => element.text)).toEqual(['MORVENKAST TEST', 'Line 2', 'Protocol: tspl']);
+    expect(data).toEqual({ batch_number: 'TEST' });
+  });
+});

@@ -1,0 +1,217 @@
+import { describe, expect, it, vi } from 'vitest';
+import { buildBarcodeValue } from '../src/barcode/barcodeValue';
+import { translate } from '../src/i18n/lookup';
+import { closeBoxAndLabel } from '../src/station/boxClose';
+import { boxLabelData, buildLabelData } from '../src/station/labelData';
+import { formatStationNumber } from '../src/station/numbering';
+import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
+import { printPalletSheet } from '../src/station/palletSheet';
+import { parseReading, scaleErrorText } from '../src/station/scaleReading';
+import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
+
+const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
+
+describe('barcode values', () => {
+  const cases: Array<{ name: string; fields: unknown[]; data: Record<string, unknown>; expected: string }> = [
+    {
+      name: 'constant, weight and constant',
+      fields: [{ field_type: 'constant', value: '2' }, { field_type: 'weight', length: 5, decimalPlaces: 3 }, { field_type: 'constanta', value: '0' }],
+      data: { weight: 1.234 },
+      expected: '2012340',
+    },
+    {
+      name: 'GTIN with check digit and net weight',
+      fields: [{ field_type: 'ai', value: '01' }, { field_type: 'article', length: 14 }, { field_type: 'ai', value: '3103' }, { field_type: 'weight_netto_pack', length: 6 }],
+      data: { article: '4600000000001', weight_netto_pack: 1.5 },
+      expected: '(01)46000000000019(3103)001500',
+    },
+    { name: 'date pattern', fields: [{ field_type: 'production_date', dateFormat: 'ddMMyy' }, { field_type: 'exp_date', dateFormat: 'yyyy-MM' }], data: { production_date: new Date(2026, 2, 5), exp_date: new Date(2026, 11, 31) }, expected: '0503262026-12' },
+    { name: 'extra data padded and cut', fields: [{ field_type: 'extra_data', value: 'lot', length: 4 }, { field_type: 'extra_data', value: 'big', length: 4 }], data: { lot: 12, big: 123456 }, expected: '00121234' },
+    { name: 'a weight longer than its field is kept whole', fields: [{ field_type: 'weight', length: 5 }], data: { weight: 123.456 }, expected: '123456' },
+    { name: 'missing weights and dates', fields: [{ field_type: 'weight_brutto_box' }, { field_type: 'exp_date' }, { field_type: 'weight', length: 4 }], data: {}, expected: '0000000000' },
+    { name: 'numbers by length, then minLength, then minLeght', fields: [{ field_type: 'pack_number', minLeght: 4 }, { field_type: 'box_number', minLength: 3 }, { field_type: 'pallet_number', length: 2 }], data: { pack_number: '7', box_number: 9, pallet_number: 5 }, expected: '000700905' },
+    { name: 'an unusable field is skipped', fields: [{ field_type: 'constant', value: 'A' }, { field_type: 'weight', length: 5 }, { field_type: 'article' }, null], data: { weight: 'heavy', article: 'X-1' }, expected: 'A' },
+  ];
+  for (const { name, fields, data, expected } of cases) {
+    it(name, () => expect(buildBarcodeValue(fields, data)).toBe(expected));
+  }
+});
+
+describe('numbering', () => {
+  const packDoc = { elements: [{ type: 'text', text: 'No {{ pack_number }}', minLength: 8 }] };
+  it('pads to the minimum length of the template after the station prefix', () => {
+    expect(formatStationNumber(42, packDoc, '{{pack_number}}', undefined, 7)).toBe('07000042');
+  });
+  it('uses the numbering rule, or the plain counter', () => {
+    expect(formatStationNumber(42, null, '{{pack_number}}', { enabled: true, prefix: 'P', length: 5 }, null)).toBe('P00042');
+    expect(formatStationNumber(42, null, '{{pack_number}}', { enabled: false, prefix: 'P', length: 5 }, null)).toBe('42');
+    expect(formatStationNumber(3, { objects: [{ type: 'barcode', value: '{{box_number}}', minLeght: 4 }] }, '{{box_number}}', undefined, null)).toBe('0003');
+  });
+});
+
+const product = {
+  id: 5,
+  name: 'Сыр',
+  article: '4600000000001',
+  barcode: '4600000000001',
+  exp_date: 10,
+  portion_container_id: '1',
+  box_container_id: 2,
+  close_box_counter: 3,
+  extra_data: '{"Сорт":"высший"}',
+};
+
+function snapshot(overrides: Partial<StationSnapshot> = {}): StationSnapshot {
+  return {
+    product,
+    containers: [{ id: 1, weight: 20 }, { id: 2, weight: 500 }],
+    numbering: {},
+    stationNumber: null,
+    operator: { short_code: 'AB', full_name: 'Анна' },
+    labels: { ...NO_LABELS, packDoc: { elements: [] }, boxDoc: { elements: [] } },
+    counters: { ...ZERO_COUNTERS, totalUnits: 41, unitsInBox: 2, boxNetWeight: 1.0, boxesInPallet: 1 },
+    batch: '',
+    markingDate: new Date(2026, 2, 5),
+    ...overrides,
+  };
+}
+
+describe('label data', () => {
+  it('builds a pack record from the gross weight, tares and counters', () => {
+    const data = buildLabelData(snapshot(), { weight: 0.52 });
+    expect(data).toMatchObject({
+      weight_netto_pack: '0.500', weight_brutto_pack: '0.520', weight_netto_box: '1.500', weight_brutto_box: '2.060',
+      weight_netto_pallet: '3.000', weight_brutto_pallet: '23.000', date: '05.03.2026', date_exp: '15.03.2026',
+      pack_number: '42', box_number: '1', pack_counter: '3', box_count: '2', box_limit: '3', operator: 'AB', 'Сорт': 'высший',
+      barcode: '4600000000001',
+    });
+  });
+
+  it('labels a full box with its count and replaces an all-zero box barcode', () => {
+    const zeros = { structure: JSON.stringify({ fields: [{ field_type: 'weight_netto_box', length: 6 }] }) };
+    const data = boxLabelData(snapshot({ labels: { ...NO_LABELS, boxDoc: {}, boxBarcodeTemplate: zeros } }), { boxNet: 0, count: 3, boxNumber: '0009', limit: 3 });
+    expect(data).toMatchObject({ is_box: true, count: 3, pack_counter: '3', box_number: '0009', weight_netto: '0.000', barcode: '4600000000001' });
+  });
+});
+
+function station(replies: Record<string, unknown | ((payload: any) => unknown)>) {
+  const calls: Array<{ channel: string; payload: any }> = [];
+  const invoke = vi.fn(async (channel: string, payload?: unknown) => {
+    calls.push({ channel, payload });
+    const reply = replies[channel];
+    return typeof reply === 'function' ? (reply as (payload: unknown) => unknown)(payload) : reply;
+  });
+  return { invoke, calls, channels: () => calls.map((call) => call.channel) };
+}
+
+const packPrinter = { id: 'pack', connection: 'tcp', ip: '127.0.0.1', protocol: 'zpl' };
+
+describe('recording and printing a pack', () => {
+  it('prints once more under the same duplicate guard when the first print failed', async () => {
+    const s = station({
+      'record-and-print': { success: true, packId: 1234, boxId: 8, boxNumber: '0008', newBoxCreated: true, barcodeValue: '99', printDispatched: false, printOutcome: 'failed', jobIdempotencyKey: 'record-pack:1234' },
+      'print-label': true,
+    });
+    const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
+    expect(await result.retry).toBe(true);
+    expect(s.calls[1]).toMatchObject({ channel: 'print-label', payload: { jobIdempotencyKey: 'record-pack:1234', data: { box_number: '0008', barcode: '99' } } });
+    expect(result.counters).toMatchObject({ totalBoxes: 1, unitsInBox: 3, currentBoxId: 8, currentBoxNumber: '0008' });
+    expect(result.counters.boxNetWeight).toBeCloseTo(1.5);
+    const record = s.calls[0].payload.record;
+    expect(record).toMatchObject({ number: '42', box_number: '1', nomenclature_id: 5, weight_brutto: 0.52, batch: '' });
+    expect(record.production_date).toBe(new Date(2026, 2, 5).toISOString());
+  });
+
+  it('does not send an unconfirmed label again', async () => {
+    const s = station({ 'record-and-print': { success: true, packId: 1, boxNumber: '1', printDispatched: false, printOutcome: 'uncertain' } });
+    const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
+    expect([result.outcome, result.retry, s.channels()]).toEqual(['uncertain', null, ['record-and-print']]);
+  });
+
+  it('fails with the back end refusal or an unaccepted record', async () => {
+    const refused = station({ 'record-and-print': () => Promise.reject(new Error('box_number must contain 1..512 characters')) });
+    await expect(recordAndPrintPack(refused.invoke, snapshot(), 0.52, packPrinter)).rejects.toThrow('box_number must contain 1..512 characters');
+    const unaccepted = station({ 'record-and-print': { success: false } });
+    await expect(recordAndPrintPack(unaccepted.invoke, snapshot(), 0.52, packPrinter)).rejects.toThrow(RECORD_FAILED);
+  });
+});
+
+describe('closing a box', () => {
+  const box = { boxId: 8, boxNumber: '0008', boxNet: 1.5, count: 3, labelCount: 3 };
+
+  it('labels the box only after it closed', async () => {
+    const s = station({ 'close-box': { success: true }, 'print-label': true });
+    const result = await closeBoxAndLabel(s.invoke, snapshot(), box, packPrinter);
+    expect(await result.labelPrint).toBe(true);
+    expect(s.channels()).toEqual(['close-box', 'print-label']);
+    expect(s.calls[0].payload).toEqual({ boxId: 8, weightNetto: 1.5, weightBrutto: 2 });
+  });
+
+  it('prints nothing for a box that did not close', async () => {
+    for (const reply of [{ success: false }, () => Promise.reject(new Error('database is locked'))]) {
+      const s = station({ 'close-box': reply });
+      const result = await closeBoxAndLabel(s.invoke, snapshot(), box, packPrinter);
+      expect(result.closed).toBe(false);
+      expect(result.error).toMatch(/0008 is not open|database is locked/);
+      expect(s.channels()).toEqual(['close-box']);
+    }
+  });
+
+  it('closes a box without a box label document and prints nothing', async () => {
+    const s = station({ 'close-box': { success: true } });
+    const result = await closeBoxAndLabel(s.invoke, snapshot({ labels: { ...NO_LABELS, packDoc: {} } }), box, null);
+    expect([result.closed, result.labelPrint, s.channels()]).toEqual([true, null, ['close-box']]);
+  });
+});
+
+describe('pallet sheet', () => {
+  const template = { structure: JSON.stringify({ canvas: { labelType: 'pallet' }, elements: [] }) };
+  const run = async (replies: Record<string, unknown>) => {
+    const s = station({ 'get-printer-config': { palletPrinter: { connection: 'windows_driver', driverName: 'Office' } }, 'get-all-labels': [template], ...replies });
+    const setAlert = vi.fn();
+    await printPalletSheet({ invoke: s.invoke, printerConfig: null, selectedProduct: null, t, setAlert, operatorName: 'Анна', busyRef: { current: false } });
+    return { s, alert: setAlert.mock.calls.at(-1)?.[0] };
+  };
+  const pallet = { pallet_number: 12, items: [{ name: 'x' }] };
+
+  it('prints a page sheet named after the pallet and closes the pallet', async () => {
+    const { s, alert } = await run({ 'get-pallet-render-data': pallet, 'print-label': true, 'close-pallet': { success: true } });
+    expect(alert).toBe(t('pallet.printSent'));
+    const printed = s.calls.find((call) => call.channel === 'print-label')!.payload;
+    expect(printed.printerConfig).toMatchObject({ protocol: 'browser', printTarget: 'page-sheet', documentName: 'Morvenkast pallet 12', pageFit: 'fit-printable' });
+    expect(s.calls.find((call) => call.channel === 'get-pallet-render-data')!.payload).toEqual({ operator_name: 'Анна' });
+  });
+
+  it('says so when the sheet printed but the pallet did not close', async () => {
+    const { alert } = await run({ 'get-pallet-render-data': pallet, 'print-label': true, 'close-pallet': { success: false } });
+    expect(alert).toBe(t('pallet.printedNotClosed'));
+  });
+
+  const stops: Array<[string, Record<string, unknown>, string]> = [
+    ['an open box', { 'get-pallet-render-data': { ...pallet, hasOpenBox: true } }, 'pallet.errOpenBox'],
+    ['no open pallet', { 'get-pallet-render-data': null }, 'pallet.errNoOpenPallet'],
+    ['an empty pallet', { 'get-pallet-render-data': { items: [] } }, 'pallet.errEmptyPallet'],
+    ['a refused print', { 'get-pallet-render-data': pallet, 'print-label': false }, 'pallet.errPrintFailed'],
+    ['no pallet template', { 'get-all-labels': [], 'get-pallet-render-data': pallet }, 'pallet.errNoTemplate'],
+    ['no pallet printer', { 'get-printer-config': { palletPrinter: { connection: 'tcp', ip: ' ' } } }, 'pallet.errNoPrinter'],
+  ];
+  for (const [name, replies, key] of stops) {
+    it(`stops without closing for ${name}`, async () => {
+      const { s, alert } = await run(replies);
+      expect(alert).toBe(t(key));
+      expect(s.channels()).not.toContain('close-pallet');
+    });
+  }
+});
+
+describe('scale readings', () => {
+  it('reads numbers, numeric texts and text readings', () => {
+    expect(parseReading({ weight: '0.5', stable: true })).toEqual({ text: '0.500', weight: 0.5, stable: true });
+    expect(parseReading('ST,GS,+  1.234kg')).toEqual({ text: '1.234', weight: 1.234, stable: false });
+    expect(parseReading('ERR')).toEqual({ text: 'ERR', weight: null, stable: false });
+  });
+  it('names the serial port in serial errors', () => {
+    expect(scaleErrorText('serial_not_found|COM3', t)).toBe('Порт COM3 не найден.');
+    expect(scaleErrorText('timeout', t)).toBe('Ошибка: timeout');
+  });
+});
