@@ -1,5 +1,7 @@
 // The front end's housekeeping: quitting, the log folder, the channel contract, the version.
 
+#include "core/telemetry/events.h"
+#include "core/telemetry/state.h"
 #include "platform/process/process.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/table.h"
@@ -23,6 +25,48 @@ fs::path folder_opener() {
         return program;
     }
     return "/usr/bin/xdg-open";
+}
+
+// The first `limit` characters of a UTF-8 text, kept as they are (line breaks included).
+std::string first_characters(const std::string& text, std::size_t limit) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts_character && count++ == limit) return text.substr(0, i);
+    }
+    return text;
+}
+
+std::string string_member(const std::optional<json::Json>& payload, const char* key,
+                          std::string fallback) {
+    if (!payload || !payload->is_object()) return fallback;
+    auto it = payload->find(key);
+    return it != payload->end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// The front end's log lines: into the runtime log whole, into telemetry with their level.
+Reply log(Call& call) {
+    auto runtime = call.state<lifecycle::RuntimeState>("state");
+    if (!runtime) return std::unexpected(runtime.error());
+    auto telemetry_state = call.state<telemetry::TelemetryState>("telemetry");
+    if (!telemetry_state) return std::unexpected(telemetry_state.error());
+    auto payload = call.optional_value();
+    if (!payload) return std::unexpected(payload.error());
+
+    const std::string level = string_member(*payload, "level", "INFO");
+    const std::string event = string_member(*payload, "event", "renderer_log");
+    const std::string detail =
+        first_characters(string_member(*payload, "message", "renderer log event"), 2000);
+    std::string line = "renderer log event";
+    if (*payload) {
+        line = (*payload)->is_object() ? string_member(*payload, "message", (*payload)->dump())
+                                       : (*payload)->dump();
+    }
+    if (auto w = lifecycle::write_runtime_log(**runtime, "RENDERER", line); !w) {
+        return std::unexpected(w.error());
+    }
+    return forward_status(telemetry::record_telemetry_event(**telemetry_state, level, "renderer",
+                                                            event, {{"message", detail}}));
 }
 
 Reply quit_app(Call& call) {
@@ -137,6 +181,7 @@ Reply contract_summary(Call&) {
 }  // namespace
 
 void register_application(shell::App& app) {
+    add_sync(app, "desktop_log", log);
     add_sync(app, "desktop_quit_app", quit_app);
     add_sync(app, "desktop_open_logs_folder", open_logs_folder);
     add_sync(app, "desktop_contract_summary", contract_summary);

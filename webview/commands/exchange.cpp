@@ -1,14 +1,22 @@
 // Exchange files and station-data maintenance. These commands answer their own failures with
-// the failure object ({message, success: false}); the page reads `success`.
+// the failure object ({message, success: false}) and a dialog closed without a choice with the
+// cancelled object; the page reads `success`.
 
 #include "core/operational/reset.h"
+#include "core/persisted/identity.h"
 #include "core/persisted/state.h"
 #include "core/printer/transport_state.h"
+#include "core/transfer/data_export.h"
 #include "core/transfer/demo.h"
+#include "core/transfer/exchange_file.h"
+#include "core/transfer/file_imports.h"
+#include "core/transfer/local_files.h"
 #include "webview/commands/commands.h"
+#include "webview/commands/file_choice.h"
 #include "webview/commands/maintenance_guard.h"
 #include "webview/commands/table.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +26,77 @@ namespace {
 
 using operational::SharedDatabase;
 using persisted::PersistedState;
+using shell::FileDialogOutcome;
+using shell::FileDialogRequest;
+
+Reply failure_or(common::Result<json::Json> result) {
+    if (!result) return error_reply(result.error().text);
+    return json::OrderedJson(std::move(*result));
+}
+
+FileDialogRequest open_dialog(std::string title, std::string filter, std::string extension) {
+    return {FileDialogRequest::Kind::open,
+            std::move(title),
+            {},
+            std::move(filter),
+            {std::move(extension)}};
+}
+
+// The import commands: choose the file, import it, announce `event` after a success.
+using Import = std::function<common::Result<json::Json>(const PersistedState&, const std::string&)>;
+Body import_command(FileDialogRequest dialog, const char* event, Import import) {
+    return [dialog = std::move(dialog), event, import = std::move(import)](Call& call) -> Reply {
+        auto state = call.state<PersistedState>("persisted");
+        if (!state) return std::unexpected(state.error());
+        auto payload = call.optional_value();
+        if (!payload) return std::unexpected(payload.error());
+        const auto chosen = choose_file(call.app(), *payload, dialog);
+        if (chosen.kind == FileDialogOutcome::Kind::cancelled) return cancelled_reply();
+        if (chosen.kind == FileDialogOutcome::Kind::not_local) {
+            return error_reply(not_local_text(chosen));
+        }
+        auto imported = import(**state, chosen.path);
+        if (!imported) return error_reply(imported.error().text);
+        call.app().emit(event);
+        return json::OrderedJson(std::move(*imported));
+    };
+}
+
+Reply offline_export(Call& call) {
+    auto state = call.state<PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto payload = call.optional_value();
+    if (!payload) return std::unexpected(payload.error());
+    FileDialogOutcome chosen{FileDialogOutcome::Kind::chosen, payload_path(*payload).value_or("")};
+    if (chosen.path.empty()) {
+        const std::string name = transfer::default_export_file_name(
+            persisted::load_identity(**state), std::chrono::system_clock::now());
+        chosen = choose_file(
+            call.app(), std::nullopt,
+            {FileDialogRequest::Kind::save, "Экспорт данных", name, "Morvenkast Report", {"mkr"}});
+    }
+    if (chosen.kind == FileDialogOutcome::Kind::cancelled) return cancelled_reply();
+    if (chosen.kind == FileDialogOutcome::Kind::not_local)
+        return error_reply(not_local_text(chosen));
+    return failure_or(transfer::export_data_file(**state, chosen.path));
+}
+
+Reply usb_export(Call& call) {
+    auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    auto path = payload_path(*payload);
+    const bool has_data = payload->is_object() && payload->contains("data");
+    if (!path || !has_data) return error_reply("USB export requires path and data");
+    return failure_or(transfer::export_usb_file(*path, (*payload)["data"]));
+}
+
+Reply usb_import(Call& call) {
+    auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    auto path = payload_path(*payload);
+    if (!path) return error_reply("USB import requires a path");
+    return failure_or(transfer::import_usb_file(*path));
+}
 
 // The printer workers must not deliver jobs of the durable queue while the reset empties it.
 operational::StopPrintDelivery stop_delivery(shell::App& app) {
@@ -49,6 +128,15 @@ Reply reset_then(Call& call,
     return json::OrderedJson(std::move(*done));
 }
 
+Reply reset_database(Call& call) {
+    return reset_then(call, [](const PersistedState& state) -> common::Result<json::Json> {
+        if (auto removed = transfer::remove_local_data_files(state.data_dir()); !removed) {
+            return std::unexpected(removed.error());
+        }
+        return json::Json{{"message", "Database reset successfully"}, {"success", true}};
+    });
+}
+
 Reply seed_demo_data(Call& call) {
     const std::string version(call.app().config().version);
     return reset_then(call, [&](const PersistedState& state) {
@@ -74,6 +162,29 @@ Reply demo_status(Call& call) {
 }  // namespace
 
 void register_exchange(shell::App& app) {
+    const std::string version(app.config().version);
+    add_sync(app, "desktop_offline_export", offline_export);
+    add_sync(app, "desktop_offline_import",
+             import_command(
+                 open_dialog("Выберите файл обновления данных", "Morvenkast Update", "mks"),
+                 "data-updated", [version](const PersistedState& state, const std::string& path) {
+                     return transfer::import_data_update_file(state, version, path);
+                 }));
+    add_sync(app, "desktop_import_identity_file",
+             import_command(
+                 open_dialog("Выберите файл идентификации станции", "Morvenkast Identity", "mki"),
+                 "data-updated", [version](const PersistedState& state, const std::string& path) {
+                     return transfer::import_identity_file(state, version, path);
+                 }));
+    add_sync(app, "desktop_import_print_job_file",
+             import_command(open_dialog("Выберите файл задания", "Morvenkast Print Job", "mkj"),
+                            "print-jobs-updated",
+                            [](const PersistedState& state, const std::string& path) {
+                                return transfer::import_print_job_file(state, path);
+                            }));
+    add_sync(app, "desktop_usb_export", usb_export);
+    add_sync(app, "desktop_usb_import", usb_import);
+    add_sync(app, "desktop_reset_database", reset_database);
     add_sync(app, "desktop_seed_demo_data", seed_demo_data);
     add_sync(app, "desktop_exit_demo", exit_demo);
     add_sync(app, "desktop_demo_status", demo_status);

@@ -2,6 +2,7 @@
 
 #include "core/operational/snapshot.h"
 #include "core/persisted/printer_config.h"
+#include "core/transfer/local_files.h"
 #include "platform/fs/fs.h"
 
 #include <optional>
@@ -15,10 +16,6 @@ namespace commands {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The data folder's files that the maintenance commands write or remove.
-constexpr const char* kLocalFiles[] = {"identity.json", "demo.flag", "identity_pre_demo.json",
-                                       "report_state.json"};
 
 struct SavedFile {
     fs::path path;
@@ -65,7 +62,8 @@ common::Result<json::Json> all_or_nothing(
         return std::unexpected(taken.error());
     }
     std::vector<SavedFile> files;
-    for (const char* name : kLocalFiles) {
+    // The data folder's files that the maintenance commands write or remove.
+    for (std::string_view name : transfer::kStationFiles) {
         SavedFile saved{state.file(name), std::nullopt};
         std::error_code ec;
         if (fs::exists(saved.path, ec)) {

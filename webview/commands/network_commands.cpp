@@ -7,6 +7,9 @@
 #include "core/network/server_api.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/state.h"
+#include "core/telemetry/state.h"
+#include "core/telemetry/summaries.h"
+#include "core/telemetry/worker.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/table.h"
 
@@ -31,32 +34,28 @@ std::string status_text(const NetworkState& state) {
 Reply network_summary(Call& call) {
     auto state = call.state<NetworkState>("network");
     if (!state) return std::unexpected(state.error());
-    const auto s = network::network_summary(**state);
-    json::OrderedJson summary;
-    summary["status"] = s.status;
-    summary["mode"] = s.mode;
-    summary["workerRunning"] = s.worker_running;
-    summary["httpTimeoutMs"] = s.http_timeout_ms;
-    summary["discoveryIntervalMs"] = s.discovery_interval_ms;
-    summary["discoveryDatagramLimit"] = s.discovery_datagram_limit;
-    return summary;
+    return telemetry::serialize_network_summary(network::network_summary(**state));
 }
 
 Reply ingress_summary(Call& call) {
     auto state = call.state<ingress::IngressState>("ingress");
     if (!state) return std::unexpected(state.error());
-    const auto s = ingress::ingress_summary(**state);
-    json::OrderedJson summary;
-    summary["bindAddress"] = s.bind_address;
-    summary["workerRunning"] = s.worker_running;
-    summary["headerTimeoutMs"] = s.header_timeout_ms;
-    summary["requestTimeoutMs"] = s.request_timeout_ms;
-    summary["syncBodyLimit"] = s.sync_body_limit;
-    summary["printJobBodyLimit"] = s.print_job_body_limit;
-    summary["acceptedRequests"] = s.accepted_requests;
-    summary["completedRequests"] = s.completed_requests;
-    summary["rejectedRequests"] = s.rejected_requests;
-    return summary;
+    return telemetry::serialize_ingress_summary(ingress::ingress_summary(**state));
+}
+
+Reply telemetry_summary(Call& call) {
+    auto state = call.state<telemetry::TelemetryState>("telemetry");
+    if (!state) return std::unexpected(state.error());
+    return telemetry::serialize_summary(telemetry::telemetry_summary(**state));
+}
+
+Reply telemetry_flush(Call& call) {
+    auto state = call.state<telemetry::TelemetryState>("telemetry");
+    if (!state) return std::unexpected(state.error());
+    if (auto cycle = telemetry::run_telemetry_cycle(**state, "manual"); !cycle) {
+        return std::unexpected(cycle.error());
+    }
+    return telemetry::serialize_summary(telemetry::telemetry_summary(**state));
 }
 
 Reply renderer_ready(Call& call) {
@@ -102,6 +101,8 @@ void register_network(shell::App& app) {
     add_sync(app, "desktop_set_app_mode", set_app_mode);
     add_sync(app, "desktop_get_server_status", server_status);
     add_async(app, "desktop_sync_data", "server ping task failed: ", sync_data);
+    add_sync(app, "desktop_telemetry_summary", telemetry_summary);
+    add_async(app, "desktop_telemetry_flush", "telemetry flush task failed: ", telemetry_flush);
 }
 
 }  // namespace commands

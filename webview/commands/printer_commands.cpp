@@ -1,7 +1,10 @@
 // Printer settings, the installed printers, status queries, warm-up, and the summaries of the
 // printer transport.
 
+#include "core/diagnostic/report.h"
+#include "core/generator/detail/text.h"
 #include "core/network/network.h"
+#include "core/operational/payload_reader.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/state.h"
 #include "core/printer/device_config.h"
@@ -9,10 +12,13 @@
 #include "core/printer/transport_state.h"
 #include "platform/spooler/spooler.h"
 #include "webview/commands/commands.h"
+#include "webview/commands/file_choice.h"
 #include "webview/commands/table.h"
 #include "webview/lifecycle/runtime_log.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -150,6 +156,64 @@ Reply transport_summary(Call& call) {
     return printer::transport_summary(**printers);
 }
 
+struct DiagnosticExportPayload {
+    json::Json report;
+    std::optional<std::string> path;
+    std::optional<std::string> format;
+};
+
+common::Result<DiagnosticExportPayload> read_diagnostic_payload(const json::Json& value) {
+    static constexpr std::array<std::string_view, 3> kFields{"report", "path", "format"};
+    operational::PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    const json::Json* report = in.member("report");
+    if (report == nullptr) return common::fail("missing field `report`");
+    auto path = in.nullable_string("path");
+    if (!path) return std::unexpected(path.error());
+    auto format = in.nullable_string("format");
+    if (!format) return std::unexpected(format.error());
+    return DiagnosticExportPayload{*report, std::move(*path), std::move(*format)};
+}
+
+std::int64_t unix_millis_now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+Reply export_diagnostic(Call& call) {
+    auto payload = call.record<DiagnosticExportPayload>("PrinterDiagnosticExportPayload",
+                                                        read_diagnostic_payload);
+    if (!payload) return std::unexpected(payload.error());
+    const std::string format = generator::detail::ascii_lower(
+        generator::detail::trim_unicode(payload->format.value_or("zip")));
+    if (format != "zip" && format != "json") {
+        return common::fail("diagnostic export format must be zip or json");
+    }
+    std::optional<json::Json> given;
+    if (payload->path) {
+        given = std::string(generator::detail::trim_unicode(*payload->path));
+    }
+    const auto chosen = choose_file(
+        call.app(), given,
+        {shell::FileDialogRequest::Kind::save,
+         "Экспорт диагностики принтеров",
+         "morvenkast-printer-diagnostic-" + std::to_string(unix_millis_now()) + "." + format,
+         "Morvenkast Diagnostic",
+         {format}});
+    if (chosen.kind == shell::FileDialogOutcome::Kind::cancelled) return nullptr;
+    if (chosen.kind == shell::FileDialogOutcome::Kind::not_local) {
+        return common::fail(not_local_text(chosen));
+    }
+    auto written = diagnostic::build_diagnostic_report(chosen.path, payload->report);
+    if (!written) return std::unexpected(written.error());
+    json::OrderedJson reply;
+    for (const char* key : {"success", "path", "format", "bytes", "sha256", "reportSha256"}) {
+        reply[key] = (*written)[key];
+    }
+    return reply;
+}
+
 }  // namespace
 
 void register_printer(shell::App& app) {
@@ -160,6 +224,7 @@ void register_printer(shell::App& app) {
     add_async(app, "desktop_printer_warmup_raw", "raw printer warmup task failed: ", warmup);
     add_sync(app, "desktop_printer_disconnect_all", disconnect_all);
     add_sync(app, "desktop_printer_transport_summary", transport_summary);
+    add_sync(app, "desktop_printer_export_diagnostic", export_diagnostic);
 }
 
 }  // namespace commands

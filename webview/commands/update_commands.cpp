@@ -5,7 +5,11 @@
 #include "core/network/server_api.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/state.h"
+#include "core/transfer/backup.h"
+#include "core/transfer/offline_installer.h"
+#include "core/transfer/rollback.h"
 #include "webview/commands/commands.h"
+#include "webview/commands/file_choice.h"
 #include "webview/commands/network_commands.h"
 #include "webview/commands/table.h"
 #include "webview/lifecycle/updater.h"
@@ -90,6 +94,51 @@ Reply refresh_server_version(Call& call) {
     return reply;
 }
 
+Reply install_offline(Call& call) {
+    auto state = call.state<persisted::PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto payload = call.optional_value();
+    if (!payload) return std::unexpected(payload.error());
+    const auto chosen = choose_file(call.app(), *payload,
+                                    {shell::FileDialogRequest::Kind::open,
+                                     "Выберите установщик Morvenkast",
+                                     {},
+                                     "Morvenkast Installer",
+                                     {"exe", "msi"}});
+    if (chosen.kind == shell::FileDialogOutcome::Kind::cancelled) return cancelled_reply();
+    if (chosen.kind == shell::FileDialogOutcome::Kind::not_local) {
+        return error_reply(not_local_text(chosen));
+    }
+    transfer::OfflineInstall request;
+    request.data_dir = (*state)->data_dir();
+    request.installer = chosen.path;
+    request.version = call.app().config().version;
+    request.exit_program = [&app = call.app()](int code) { app.request_exit(code); };
+    auto started = transfer::install_offline_package(request);
+    if (!started) return error_reply(started.error().text);
+    return json::OrderedJson(std::move(*started));
+}
+
+Reply list_backups(Call& call) {
+    auto state = call.state<persisted::PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto backups = transfer::list_backups((*state)->data_dir());
+    if (!backups) return std::unexpected(backups.error());
+    json::OrderedJson list = json::OrderedJson::array();
+    for (const auto& backup : *backups) list.push_back(transfer::to_json(backup));
+    return list;
+}
+
+Reply rollback(Call& call) {
+    auto state = call.state<persisted::PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto id = call.string();
+    if (!id) return std::unexpected(id.error());
+    auto prepared = transfer::request_rollback((*state)->data_dir(), *id);
+    if (!prepared) return error_reply(prepared.error().text);
+    return json::OrderedJson(std::move(*prepared));
+}
+
 }  // namespace
 
 void register_updates(shell::App& app) {
@@ -97,6 +146,9 @@ void register_updates(shell::App& app) {
     add_async(app, "desktop_updater_download", "update download task failed: ", updater_download);
     add_async(app, "desktop_updater_refresh_server_version",
               "server-version refresh task failed: ", refresh_server_version);
+    add_sync(app, "desktop_updater_install_offline", install_offline);
+    add_sync(app, "desktop_updater_list_backups", list_backups);
+    add_sync(app, "desktop_updater_rollback", rollback);
 }
 
 }  // namespace commands

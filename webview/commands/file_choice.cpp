@@ -1,0 +1,33 @@
+#include "webview/commands/file_choice.h"
+
+#include "webview/commands/dialogs.h"
+
+namespace commands {
+
+std::optional<std::string> payload_path(const std::optional<json::Json>& payload) {
+    if (!payload) return std::nullopt;
+    const json::Json* text = &*payload;
+    if (payload->is_object()) {
+        auto it = payload->find("path");
+        if (it == payload->end()) return std::nullopt;
+        text = &*it;
+    }
+    if (!text->is_string()) return std::nullopt;
+    const auto& path = text->get_ref<const std::string&>();
+    if (path.find_first_not_of(" \t\n\r\f\v") == std::string::npos) return std::nullopt;
+    return path;
+}
+
+shell::FileDialogOutcome choose_file(shell::App& app, const std::optional<json::Json>& payload,
+                                     const shell::FileDialogRequest& dialog) {
+    if (auto path = payload_path(payload)) {
+        return {shell::FileDialogOutcome::Kind::chosen, std::move(*path)};
+    }
+    return file_dialog(app).show(dialog);
+}
+
+std::string not_local_text(const shell::FileDialogOutcome& outcome) {
+    return "selected file is not a local path: " + outcome.path;
+}
+
+}  // namespace commands
