@@ -125,6 +125,9 @@ struct IpcServer::Impl {
     }
 
     void install_routes() {
+        // Replies leave at once: without this a kept-alive connection waits for the page's
+        // delayed acknowledgement (some 40 ms) before the next reply goes out.
+        server.set_tcp_nodelay(true);
         // The gate runs before the body is read, so a refused caller costs nothing.
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (!req.path.starts_with("/ipc/")) return httplib::Server::HandlerResponse::Unhandled;
