@@ -2,8 +2,7 @@
 
 #include "core/printer/durable/rows.h"
 #include "core/printer/events.h"
-
-#include <pthread.h>
+#include "platform/thread/thread_name.h"
 
 #include <fmt/format.h>
 #include <thread>
@@ -53,8 +52,7 @@ PrintOutcome dispatch_stored_job(PrinterTransportState& state, const SharedSink&
 
 void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState state,
                           SharedSink sink) {
-    pthread_setname_np(pthread_self(),
-                       std::string("morvenkast-durable-recovery").substr(0, 15).c_str());
+    platform::thread::set_current_name("morvenkast-durable-recovery");
     for (auto& job : jobs) {
         const std::string job_id = job.job_id;
         emit_durable_job_update(*sink, job_id, "queued", std::nullopt);
