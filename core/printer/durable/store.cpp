@@ -1,12 +1,12 @@
 #include "core/printer/durable/store.h"
 
+#include "core/encoding/hex.h"
 #include "core/operational/schema.h"
 
 #include "core/printer/json_fields.h"
 
 #include <openssl/rand.h>
 
-#include <fmt/format.h>
 #include <chrono>
 #include <limits>
 
@@ -34,11 +34,8 @@ std::string new_job_id() {
     }
     b[6] = (b[6] & 0x0F) | 0x40;
     b[8] = (b[8] & 0x3F) | 0x80;
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out += fmt::format("{:02x}", b[i]);
-    }
+    std::string out = encoding::lower_hex(std::span(b));
+    for (std::size_t dash : {20, 16, 12, 8}) out.insert(dash, 1, '-');
     return out;
 }
 
