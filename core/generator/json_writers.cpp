@@ -1,18 +1,11 @@
 #include "core/generator/json_writers.h"
 
-#include <openssl/evp.h>
+#include "core/encoding/base64.h"
 
 namespace generator {
 
 std::string base64_encode(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    if (bytes.empty()) return out;
-    // EVP_EncodeBlock takes an int length; streams are bounded far below that.
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                        static_cast<int>(bytes.size()));
-    out.resize(static_cast<size_t>(written));
-    return out;
+    return encoding::base64_encode(bytes);
 }
 
 json::OrderedJson generation_plan_json(const GenerationPlan& plan) {

@@ -1,5 +1,7 @@
 #include "core/printer/text.h"
 
+#include "core/encoding/base64.h"
+
 #include <fmt/format.h>
 
 namespace printer {
@@ -139,62 +141,14 @@ std::string hex_pairs(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-}  // namespace
-
 Base64Result decode_base64_strict(std::string_view text) {
-    if (text.size() % 4 != 0)
-        return {std::nullopt,
-                fmt::format("invalid length {} (must be a multiple of 4)", text.size())};
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0 || (v[k] = sextet(c)) < 0)
-                return {std::nullopt, fmt::format("invalid symbol at offset {}", i + k)};
-        }
-        const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
-        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n));
-        // Non-canonical trailing bits would let two texts decode to one payload.
-        if ((pad == 1 && (v[2] & 0x3)) || (pad == 2 && (v[1] & 0xF)))
-            return {std::nullopt, fmt::format("invalid last symbol at offset {}", i + 3 - pad)};
-    }
-    return {std::move(out), {}};
+    auto bytes = encoding::base64_decode(text);
+    if (!bytes) return {std::nullopt, std::move(bytes.error().text)};
+    return {std::move(*bytes), {}};
 }
 
 std::string encode_base64(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    for (std::size_t i = 0; i < size; i += 3) {
-        const std::uint32_t n = (data[i] << 16) | ((i + 1 < size ? data[i + 1] : 0) << 8) |
-                                (i + 2 < size ? data[i + 2] : 0);
-        out.push_back(kAlphabet[(n >> 18) & 63]);
-        out.push_back(kAlphabet[(n >> 12) & 63]);
-        out.push_back(i + 1 < size ? kAlphabet[(n >> 6) & 63] : '=');
-        out.push_back(i + 2 < size ? kAlphabet[n & 63] : '=');
-    }
-    return out;
+    return encoding::base64_encode(std::span(data, size));
 }
 
 }  // namespace printer

@@ -3,8 +3,7 @@
 #include "core/printer/status/query.h"
 #include "core/printer/text.h"
 #include "core/printer/transport_state.h"
-
-#include <pthread.h>
+#include "platform/thread/thread_name.h"
 
 #include <fmt/format.h>
 #include <set>
@@ -14,11 +13,6 @@ namespace printer {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The OS keeps 15 bytes of a thread name; logs keep the whole name.
-void name_this_thread(const std::string& name) {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
 
 void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
                    const PrintOutcome& outcome) {
@@ -40,7 +34,7 @@ void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
 void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                          std::string physical_key, std::shared_ptr<TransportCounters> counters,
                          std::shared_ptr<durable::DurableStore> store) {
-    name_this_thread(worker_thread_name(physical_key));
+    platform::thread::set_current_name(worker_thread_name(physical_key));
     WorkerConnections connections;
     while (!stop.stop_requested()) {
         auto message = queue->pop_for(kWorkerIdleWake);

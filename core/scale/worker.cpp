@@ -4,8 +4,7 @@
 #include "core/scale/protocols.h"
 #include "core/scale/reading.h"
 #include "platform/serial/serial.h"
-
-#include <pthread.h>
+#include "platform/thread/thread_name.h"
 
 #include <array>
 #include <cmath>
@@ -291,11 +290,6 @@ class Worker {
     Clock::time_point last_error_time_{};
 };
 
-void name_this_thread() {
-    // The system keeps 15 bytes of a thread name: "morvenkast-scal".
-    pthread_setname_np(pthread_self(), std::string("morvenkast-scale").substr(0, 15).c_str());
-}
-
 }  // namespace
 
 bool sleep_unless_stopped(std::stop_token stop, std::chrono::milliseconds duration) {
@@ -358,7 +352,7 @@ common::Status start_scale_worker(ScaleState& state, std::shared_ptr<common::Run
     try {
         std::jthread thread(
             [&state, sink, cfg = *checked, generation, finished](std::stop_token stop) {
-                name_this_thread();
+                platform::thread::set_current_name("morvenkast-scale");
                 Worker(state, sink, cfg, generation, std::move(stop)).run();
                 finished->store(true);
             });

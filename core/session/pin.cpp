@@ -1,5 +1,7 @@
 #include "core/session/pin.h"
 
+#include "core/encoding/base64.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -29,38 +31,12 @@ std::optional<std::uint64_t> iteration_count(std::string_view text) {
     return n;
 }
 
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Standard Base64 in its canonical form only: padded to whole groups, "=" only at the end,
-// no unused bits set. Anything else is not a hash the server wrote.
-std::optional<std::vector<unsigned char>> decode_base64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    size_t pad = 0;
-    while (pad < 2 && text.size() > pad && text[text.size() - 1 - pad] == '=') ++pad;
-    std::vector<unsigned char> out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t bits = 0;
-    int nbits = 0;
-    for (size_t i = 0; i < text.size() - pad; ++i) {
-        int v = base64_value(text[i]);
-        if (v < 0) return std::nullopt;
-        bits = (bits << 6) | static_cast<std::uint32_t>(v);
-        nbits += 6;
-        if (nbits >= 8) {
-            nbits -= 8;
-            out.push_back(static_cast<unsigned char>((bits >> nbits) & 0xFF));
-        }
-    }
-    if ((bits & ((1u << nbits) - 1)) != 0) return std::nullopt;
-    if (out.empty()) return std::nullopt;
-    return out;
+// Base64 in its canonical form only (anything else is not a hash the server wrote), and not
+// empty.
+std::optional<std::vector<std::uint8_t>> decode_hash(std::string_view text) {
+    auto bytes = encoding::base64_decode(text);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -77,10 +53,10 @@ bool verify_pin(std::string_view pin, std::string_view pin_hash) {
     if (parts.size() != 4 || parts[0] != "pbkdf2_sha256" || parts[2].empty()) return false;
     auto iterations = iteration_count(parts[1]);
     if (!iterations || *iterations > kMaxPinIterations) return false;
-    auto expected = decode_base64(parts[3]);
+    auto expected = decode_hash(parts[3]);
     if (!expected) return false;
 
-    std::vector<unsigned char> derived(expected->size());
+    std::vector<std::uint8_t> derived(expected->size());
     if (PKCS5_PBKDF2_HMAC(pin.data(), static_cast<int>(pin.size()),
                           reinterpret_cast<const unsigned char*>(parts[2].data()),
                           static_cast<int>(parts[2].size()), static_cast<int>(*iterations),

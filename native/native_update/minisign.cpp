@@ -2,6 +2,8 @@
 
 #include "native/native_update/text.h"
 
+#include "core/encoding/base64.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -39,17 +41,9 @@ void copy_into(std::array<unsigned char, N>& out, std::string_view bytes) {
 }  // namespace
 
 common::Result<std::string> decode_base64(std::string_view text) {
-    if (!sodium_ready()) return common::fail("cryptography library failed to initialise");
-    if (text.size() % 4 != 0) return common::fail("invalid base64");
-    std::string out(text.size() / 4 * 3, '\0');
-    std::size_t len = 0;
-    const char* end = nullptr;
-    int rc =
-        sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                          text.size(), nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL);
-    if (rc != 0 || end != text.data() + text.size()) return common::fail("invalid base64");
-    out.resize(len);
-    return out;
+    auto bytes = encoding::base64_decode(text);
+    if (!bytes) return common::fail("invalid base64");
+    return std::string(bytes->begin(), bytes->end());
 }
 
 common::Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {

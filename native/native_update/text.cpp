@@ -1,5 +1,7 @@
 #include "native/native_update/text.h"
 
+#include "core/encoding/hex.h"
+
 #include <cstdint>
 
 namespace native_update {
@@ -100,14 +102,7 @@ bool is_sha256_hex(std::string_view text) {
 }
 
 std::string to_lower_hex(const unsigned char* bytes, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 15];
-    }
-    return out;
+    return encoding::lower_hex(std::span(bytes, size));
 }
 
 }  // namespace native_update

@@ -2,6 +2,9 @@
 
 #include "tests/support/temp_dir.h"
 
+#include "core/encoding/base64.h"
+#include "core/encoding/hex.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <zip.h>
@@ -68,12 +71,7 @@ std::string minisign_signature_base64(const std::filesystem::path& file,
 }
 
 std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
+    return encoding::base64_encode(std::string_view(bytes));
 }
 
 std::string sha256_hex_of_file(const std::filesystem::path& path) {
@@ -81,13 +79,7 @@ std::string sha256_hex_of_file(const std::filesystem::path& path) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return encoding::lower_hex(std::span(digest, len));
 }
 
 }  // namespace support

@@ -1,5 +1,7 @@
 #include "webview/shell/token.h"
 
+#include "core/encoding/hex.h"
+
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -12,13 +14,7 @@ common::Result<std::string> new_ipc_token() {
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
         return common::fail("generate IPC token: random generator failed");
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token.push_back(kHex[b >> 4]);
-        token.push_back(kHex[b & 0xf]);
-    }
-    return token;
+    return encoding::lower_hex(bytes);
 }
 
 bool token_matches(std::string_view expected, std::string_view given) {

@@ -43,6 +43,10 @@ common::Status Statement::bind(int index, const Value& value) {
             } else if constexpr (std::is_same_v<T, std::string>) {
                 return sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT,
                                            SQLITE_UTF8);
+            } else if (v.bytes.empty()) {
+                // An empty vector has no data pointer, which SQLite would store as NULL; an
+                // empty blob must stay a blob (payload columns are NOT NULL).
+                return sqlite3_bind_zeroblob(stmt_, index, 0);
             } else {
                 return sqlite3_bind_blob64(stmt_, index, v.bytes.data(), v.bytes.size(),
                                            SQLITE_TRANSIENT);
@@ -129,6 +133,11 @@ std::string Statement::column_text(int index) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
     int size = sqlite3_column_bytes(stmt_, index);
     return text ? std::string(text, static_cast<size_t>(size)) : std::string();
+}
+
+std::optional<std::string> Statement::column_optional_text(int index) const {
+    if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::nullopt;
+    return column_text(index);
 }
 
 Blob Statement::column_blob(int index) const {

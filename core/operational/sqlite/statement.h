@@ -6,6 +6,8 @@
 #include "core/common/result.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,11 +44,17 @@ class Statement {
     // Binds ?1..?n; a list whose length differs from the statement's parameter count fails
     // with "wrong number of parameters: got <n>, needed <m>".
     common::Status bind_all(std::span<const Value> values);
+    common::Status bind_all(std::initializer_list<Value> values) {
+        return bind_all(std::span(values.begin(), values.size()));
+    }
 
     // true: a row is ready to read; false: the statement has finished.
     common::Result<bool> step();
     // Binds, runs to the end and answers the number of rows changed.
     common::Result<std::int64_t> execute(std::span<const Value> values = {});
+    common::Result<std::int64_t> execute(std::initializer_list<Value> values) {
+        return execute(std::span(values.begin(), values.size()));
+    }
     // Ready for another run: rewinds and clears the bindings.
     void reset();
 
@@ -56,6 +64,7 @@ class Statement {
     std::int64_t column_int64(int index) const;
     double column_double(int index) const;
     std::string column_text(int index) const;  // raw bytes, not checked for UTF-8
+    std::optional<std::string> column_optional_text(int index) const;  // NULL: nullopt
     Blob column_blob(int index) const;
     Value column_value(int index) const;
 

@@ -50,10 +50,8 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
                              detail::kRecordColumns);
     auto stmt = db.prepare(sql);
     if (!stmt) return common::fail("prepare durable print job list", stmt.error());
-    if (filter.empty())
-        stmt->bind(1, n);
-    else
-        stmt->bind(1, filter).bind(2, n);
+    auto bound = filter.empty() ? stmt->bind_all({n}) : stmt->bind_all({filter, n});
+    if (!bound) return common::fail("query durable print jobs", bound.error());
     std::vector<DurableJobRecord> out;
     for (;;) {
         auto row = stmt->step();
@@ -79,7 +77,7 @@ common::Result<DurableSummary> summarize(DurableStore& store) {
         auto row = stmt->step();
         if (!row) return common::fail("query durable print summary", row.error());
         if (!*row) break;
-        counts[stmt->text(0)] = static_cast<std::uint64_t>(stmt->int64(1));
+        counts[stmt->column_text(0)] = static_cast<std::uint64_t>(stmt->column_int64(1));
     }
     DurableSummary s;
     auto take = [&](const char* name) {

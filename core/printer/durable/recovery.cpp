@@ -2,8 +2,7 @@
 
 #include "core/printer/durable/rows.h"
 #include "core/printer/events.h"
-
-#include <pthread.h>
+#include "platform/thread/thread_name.h"
 
 #include <fmt/format.h>
 #include <thread>
@@ -19,8 +18,10 @@ common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store) 
             "SELECT job_id, config_json, action_kind, action_json, payload FROM "
             "printer_delivery_jobs WHERE state = ?1 ORDER BY created_at_ms ASC, id ASC LIMIT ?2");
         if (!stmt) return common::fail("prepare durable recovery jobs", stmt.error());
-        stmt->bind(1, std::string_view("queued"))
-            .bind(2, static_cast<std::int64_t>(kMaxRecoveryJobs));
+        if (auto s = stmt->bind_all(
+                {std::string("queued"), static_cast<std::int64_t>(kMaxRecoveryJobs)});
+            !s)
+            return common::fail("query durable recovery jobs", s.error());
         for (bool first = true;; first = false) {
             auto row = stmt->step();
             if (!row)
@@ -28,12 +29,13 @@ common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store) 
                     first ? "query durable recovery jobs" : "decode durable recovery rows",
                     row.error());
             if (!*row) break;
-            auto job = detail::decode_job(stmt->text(0), stmt->text(1), stmt->text(2),
-                                          stmt->text(3), stmt->blob(4));
+            auto job =
+                detail::decode_job(stmt->column_text(0), stmt->column_text(1), stmt->column_text(2),
+                                   stmt->column_text(3), stmt->column_blob(4).bytes);
             if (job)
                 jobs.push_back(std::move(*job));
             else
-                undecodable.emplace_back(stmt->text(0), job.error().text);
+                undecodable.emplace_back(stmt->column_text(0), job.error().text);
         }
     }
     for (const auto& [job_id, error] : undecodable)
@@ -50,8 +52,7 @@ PrintOutcome dispatch_stored_job(PrinterTransportState& state, const SharedSink&
 
 void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState state,
                           SharedSink sink) {
-    pthread_setname_np(pthread_self(),
-                       std::string("morvenkast-durable-recovery").substr(0, 15).c_str());
+    platform::thread::set_current_name("morvenkast-durable-recovery");
     for (auto& job : jobs) {
         const std::string job_id = job.job_id;
         emit_durable_job_update(*sink, job_id, "queued", std::nullopt);

@@ -1,44 +1,16 @@
 #include "core/printer/durable/store.h"
 
+#include "core/encoding/hex.h"
+#include "core/operational/schema.h"
+
 #include "core/printer/json_fields.h"
 
 #include <openssl/rand.h>
 
-#include <fmt/format.h>
 #include <chrono>
 #include <limits>
 
 namespace printer::durable {
-
-const char* const kSchemaSql =
-    "CREATE TABLE IF NOT EXISTS printer_delivery_jobs ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " job_id TEXT NOT NULL UNIQUE,"
-    " state TEXT NOT NULL CHECK(state IN ('queued','rendering','sending','accepted','uncertain',"
-    "'failed','cancelled')),"
-    " printer_id TEXT NOT NULL,"
-    " printer_name TEXT NOT NULL DEFAULT '',"
-    " physical_key TEXT NOT NULL,"
-    " protocol TEXT NOT NULL,"
-    " connection TEXT NOT NULL,"
-    " idempotency_key TEXT,"
-    " fingerprint TEXT NOT NULL,"
-    " config_json TEXT NOT NULL,"
-    " action_kind TEXT NOT NULL,"
-    " action_json TEXT NOT NULL,"
-    " payload BLOB NOT NULL,"
-    " payload_bytes INTEGER NOT NULL,"
-    " attempt_count INTEGER NOT NULL DEFAULT 0,"
-    " created_at_ms INTEGER NOT NULL,"
-    " updated_at_ms INTEGER NOT NULL,"
-    " accepted_at_ms INTEGER,"
-    " last_error TEXT,"
-    " receipt_json TEXT"
-    ");"
-    "CREATE INDEX IF NOT EXISTS idx_printer_delivery_state_created"
-    " ON printer_delivery_jobs(state, created_at_ms DESC);"
-    "CREATE INDEX IF NOT EXISTS idx_printer_delivery_idempotency"
-    " ON printer_delivery_jobs(physical_key, idempotency_key, created_at_ms DESC);";
 
 std::int64_t now_ms() {
     using namespace std::chrono;
@@ -62,11 +34,8 @@ std::string new_job_id() {
     }
     b[6] = (b[6] & 0x0F) | 0x40;
     b[8] = (b[8] & 0x3F) | 0x80;
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out += fmt::format("{:02x}", b[i]);
-    }
+    std::string out = encoding::lower_hex(std::span(b));
+    for (std::size_t dash : {20, 16, 12, 8}) out.insert(dash, 1, '-');
     return out;
 }
 
@@ -90,14 +59,16 @@ bool is_uuid(std::string_view t) {
 }
 
 common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::path& db_path) {
-    auto conn = sql::Connection::open(db_path.string());
+    auto conn = sql::Connection::open(db_path);
     if (!conn) return common::fail("open durable print database", conn.error());
-    if (auto s = conn->busy_timeout(kBusyTimeoutMs); !s)
+    if (auto s = conn->set_busy_timeout(std::chrono::milliseconds(kBusyTimeoutMs)); !s)
         return common::fail("set durable print busy timeout", s.error());
     if (auto s = conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"); !s)
         return common::fail("configure durable print database", s.error());
-    if (auto s = conn->exec(kSchemaSql); !s)
-        return common::fail("initialize durable print schema", s.error());
+    for (std::string_view part :
+         {operational::kDeliveryJobsTableSql, operational::kDeliveryJobsIndexesSql})
+        if (auto s = conn->exec(part); !s)
+            return common::fail("initialize durable print schema", s.error());
 
     const std::int64_t now = now_ms();
     std::int64_t marked = 0;
@@ -107,16 +78,17 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
             "= COALESCE(last_error, 'process stopped while delivery was in progress') WHERE state "
             "IN ('rendering', 'sending')");
         if (!stmt) return common::fail("recover interrupted durable print jobs", stmt.error());
-        if (auto s = stmt->bind(1, now).run(); !s)
-            return common::fail("recover interrupted durable print jobs", s.error());
-        marked = conn->changes();
+        auto changed = stmt->execute({now});
+        if (!changed)
+            return common::fail("recover interrupted durable print jobs", changed.error());
+        marked = *changed;
     }
     {
         auto stmt = conn->prepare(
             "DELETE FROM printer_delivery_jobs WHERE updated_at_ms < ?1 AND state IN ('accepted', "
             "'failed', 'cancelled')");
         if (!stmt) return common::fail("prune durable print history", stmt.error());
-        if (auto s = stmt->bind(1, now - kRetentionMs).run(); !s)
+        if (auto s = stmt->execute({now - kRetentionMs}); !s)
             return common::fail("prune durable print history", s.error());
     }
     return std::make_shared<DurableStore>(std::move(*conn), marked);

@@ -5,8 +5,8 @@
 // short by a crash is found again at the next start and a repeated submission under the same
 // idempotency key is answered from the stored receipt instead of printing twice.
 //
-// Owns: the table and its two indexes (created here with the same statements as the
-// operational schema), the job state machine and every operation that changes a row.
+// Owns: the table and its two indexes (created here with the operational schema's own
+// statements), the job state machine and every operation that changes a row.
 // Threads: submitting threads, printer workers, the recovery thread, command handlers and
 // telemetry all call in; one mutex serialises every operation from its first statement to its
 // last, so lookup-then-insert and check-then-update are atomic within the process. SQLite's
@@ -19,8 +19,8 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/operational/sqlite/connection.h"
 #include "core/printer/device_config.h"
-#include "core/printer/durable/sqlite.h"
 #include "core/printer/print_action.h"
 #include "core/printer/receipt.h"
 
@@ -34,15 +34,14 @@
 
 namespace printer::durable {
 
+namespace sql = operational::sqlite;
+
 inline constexpr std::int64_t kRetentionMs = 2592000000;
 inline constexpr std::size_t kMaxStoredErrorChars = 2048;
 inline constexpr std::size_t kMaxRecoveryJobs = 512;
 inline constexpr std::size_t kDefaultListJobs = 50;
 inline constexpr std::size_t kMaxListJobs = 200;
 inline constexpr int kBusyTimeoutMs = 5000;
-
-// The creation batch of the table and its indexes; the operational schema runs the same text.
-extern const char* const kSchemaSql;
 
 // Milliseconds since 1970 from the system clock; 0 before 1970.
 std::int64_t now_ms();

@@ -42,11 +42,11 @@ common::Result<std::optional<std::string>> read_state(sql::Connection& db, std::
                                                       std::string_view ctx) {
     auto stmt = db.prepare_cached("SELECT state FROM printer_delivery_jobs WHERE job_id = ?1");
     if (!stmt) return common::fail(ctx, stmt.error());
-    stmt->bind(1, job_id);
-    auto row = stmt->step();
+    if (auto s = (*stmt)->bind_all({std::string(job_id)}); !s) return common::fail(ctx, s.error());
+    auto row = (*stmt)->step();
     if (!row) return common::fail(ctx, row.error());
     if (!*row) return std::optional<std::string>{};
-    return std::optional<std::string>{stmt->text(0)};
+    return std::optional<std::string>{(*stmt)->column_text(0)};
 }
 
 common::Result<DurableJob> load_job(sql::Connection& db, std::string_view job_id) {
@@ -54,13 +54,14 @@ common::Result<DurableJob> load_job(sql::Connection& db, std::string_view job_id
         "SELECT config_json, action_kind, action_json, payload FROM printer_delivery_jobs WHERE "
         "job_id = ?1");
     if (!stmt) return common::fail("load durable print job", stmt.error());
-    stmt->bind(1, job_id);
+    if (auto s = stmt->bind_all({std::string(job_id)}); !s)
+        return common::fail("load durable print job", s.error());
     auto row = stmt->step();
     if (!row) return common::fail("load durable print job", row.error());
     if (!*row)
         return common::fail("load durable print job", "no row for job " + std::string(job_id));
-    return detail::decode_job(std::string(job_id), stmt->text(0), stmt->text(1), stmt->text(2),
-                              stmt->blob(3));
+    return detail::decode_job(std::string(job_id), stmt->column_text(0), stmt->column_text(1),
+                              stmt->column_text(2), stmt->column_blob(3).bytes);
 }
 
 }  // namespace
@@ -69,23 +70,23 @@ namespace detail {
 
 common::Result<DurableJobRecord> read_record(const sql::Statement& row) {
     DurableJobRecord r;
-    r.job_id = row.text(0);
-    r.state = row.text(1);
-    r.printer_id = row.text(2);
-    r.printer_name = row.text(3);
-    r.physical_key = row.text(4);
-    r.protocol = row.text(5);
-    r.connection = row.text(6);
-    r.idempotency_key = row.opt_text(7);
-    r.fingerprint = row.text(8);
-    r.action_kind = row.text(9);
-    r.payload_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, row.int64(10)));
-    r.attempt_count = static_cast<std::uint64_t>(std::max<std::int64_t>(0, row.int64(11)));
-    r.created_at_ms = row.int64(12);
-    r.updated_at_ms = row.int64(13);
-    if (!row.is_null(14)) r.accepted_at_ms = row.int64(14);
-    r.last_error = row.opt_text(15);
-    if (auto receipt = row.opt_text(16)) {
+    r.job_id = row.column_text(0);
+    r.state = row.column_text(1);
+    r.printer_id = row.column_text(2);
+    r.printer_name = row.column_text(3);
+    r.physical_key = row.column_text(4);
+    r.protocol = row.column_text(5);
+    r.connection = row.column_text(6);
+    r.idempotency_key = row.column_optional_text(7);
+    r.fingerprint = row.column_text(8);
+    r.action_kind = row.column_text(9);
+    r.payload_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, row.column_int64(10)));
+    r.attempt_count = static_cast<std::uint64_t>(std::max<std::int64_t>(0, row.column_int64(11)));
+    r.created_at_ms = row.column_int64(12);
+    r.updated_at_ms = row.column_int64(13);
+    if (row.column_type(14) != sql::ColumnType::Null) r.accepted_at_ms = row.column_int64(14);
+    r.last_error = row.column_optional_text(15);
+    if (auto receipt = row.column_optional_text(16)) {
         auto decoded = PrintReceipt::deserialize(*receipt);
         if (!decoded)
             return common::fail("decode durable receipt for " + r.job_id, decoded.error());
@@ -143,13 +144,15 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
             "printer_delivery_jobs WHERE physical_key = ?1 AND idempotency_key = ?2 ORDER BY id "
             "DESC LIMIT 1");
         if (!stmt) return common::fail("query durable idempotency record", stmt.error());
-        stmt->bind(1, physical_key).bind(2, *config.job_idempotency_key);
-        auto row = stmt->step();
+        auto& lookup = **stmt;
+        if (auto s = lookup.bind_all({std::string(physical_key), *config.job_idempotency_key}); !s)
+            return common::fail("query durable idempotency record", s.error());
+        auto row = lookup.step();
         if (!row) return common::fail("query durable idempotency record", row.error());
         if (*row) {
-            const std::string job_id = stmt->text(0);
-            const std::string state = stmt->text(2);
-            if (stmt->text(1) != fp)
+            const std::string job_id = lookup.column_text(0);
+            const std::string state = lookup.column_text(2);
+            if (lookup.column_text(1) != fp)
                 return common::fail(fmt::format(
                     "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload ({})",
                     job_id));
@@ -157,11 +160,11 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
                 return common::fail(
                     fmt::format("DURABLE_JOB_IN_PROGRESS: existing job {} is {}", job_id, state));
             if (state == "failed" || state == "uncertain")
-                return common::fail(fmt::format("DURABLE_RETRY_REQUIRED: existing job {} is {}: {}",
-                                                job_id, state,
-                                                stmt->opt_text(4).value_or("no error details")));
+                return common::fail(
+                    fmt::format("DURABLE_RETRY_REQUIRED: existing job {} is {}: {}", job_id, state,
+                                lookup.column_optional_text(4).value_or("no error details")));
             if (state == "accepted") {
-                auto receipt_json = stmt->opt_text(3);
+                auto receipt_json = lookup.column_optional_text(3);
                 if (!receipt_json)
                     return common::fail("accepted durable job is missing its receipt");
                 auto receipt = PrintReceipt::deserialize(*receipt_json);
@@ -188,21 +191,14 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
         "updated_at_ms ) VALUES (?1, 'queued', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
         "?13, 0, ?14, ?14)");
     if (!stmt) return common::fail("insert durable print job", stmt.error());
-    stmt->bind(1, job_id)
-        .bind(2, config.id)
-        .bind(3, config.name)
-        .bind(4, physical_key)
-        .bind(5, config.protocol)
-        .bind(6, config.connection)
-        .bind_opt(7, config.job_idempotency_key)
-        .bind(8, fp)
-        .bind(9, config_json)
-        .bind(10, encoded->kind)
-        .bind(11, encoded->json)
-        .bind_blob(12, encoded->payload)
-        .bind(13, static_cast<std::int64_t>(encoded->payload.size()))
-        .bind(14, now);
-    if (auto s = stmt->run(); !s) return common::fail("insert durable print job", s.error());
+    const sql::Value idempotency_key =
+        config.job_idempotency_key ? sql::Value(*config.job_idempotency_key) : sql::Value(nullptr);
+    auto inserted = (*stmt)->execute({job_id, config.id, config.name, std::string(physical_key),
+                                      config.protocol, config.connection, idempotency_key, fp,
+                                      config_json, encoded->kind, encoded->json,
+                                      sql::Blob{{encoded->payload.begin(), encoded->payload.end()}},
+                                      static_cast<std::int64_t>(encoded->payload.size()), now});
+    if (!inserted) return common::fail("insert durable print job", inserted.error());
     return RegisterOutcome{job_id};
 }
 
@@ -213,9 +209,9 @@ common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id) 
         "UPDATE printer_delivery_jobs SET state = 'sending', updated_at_ms = ?1, attempt_count = "
         "attempt_count + 1 WHERE job_id = ?2 AND state = 'queued'");
     if (!stmt) return common::fail("mark durable print job sending", stmt.error());
-    if (auto s = stmt->bind(1, now_ms()).bind(2, job_id).run(); !s)
-        return common::fail("mark durable print job sending", s.error());
-    if (db.changes() == 1) return true;
+    auto changed = (*stmt)->execute({now_ms(), std::string(job_id)});
+    if (!changed) return common::fail("mark durable print job sending", changed.error());
+    if (*changed == 1) return true;
     auto state = read_state(db, job_id, "query durable print start state");
     if (!state) return std::unexpected(state.error());
     if (!*state) return common::fail("durable print job not found: " + std::string(job_id));
@@ -233,9 +229,9 @@ common::Status mark_accepted(DurableStore& store, std::string_view job_id,
         "UPDATE printer_delivery_jobs SET state = 'accepted', updated_at_ms = ?1, accepted_at_ms "
         "= ?1, last_error = NULL, receipt_json = ?2 WHERE job_id = ?3 AND state = 'sending'");
     if (!stmt) return common::fail("mark durable print job accepted", stmt.error());
-    if (auto s = stmt->bind(1, now_ms()).bind(2, receipt_json).bind(3, job_id).run(); !s)
-        return common::fail("mark durable print job accepted", s.error());
-    if (db.changes() != 1)
+    auto changed = (*stmt)->execute({now_ms(), receipt_json, std::string(job_id)});
+    if (!changed) return common::fail("mark durable print job accepted", changed.error());
+    if (*changed != 1)
         return common::fail(fmt::format(
             "durable print job {} did not transition from sending to accepted", job_id));
     return common::ok();
@@ -254,15 +250,10 @@ common::Status mark_terminal(DurableStore& store, std::string_view job_id, std::
         "UPDATE printer_delivery_jobs SET state = ?1, updated_at_ms = ?2, last_error = ?3 WHERE "
         "job_id = ?4 AND state IN (?5)");
     if (!stmt) return common::fail("mark durable print job failed", stmt.error());
-    if (auto s = stmt->bind(1, target)
-                     .bind(2, now_ms())
-                     .bind(3, cut)
-                     .bind(4, job_id)
-                     .bind(5, source)
-                     .run();
-        !s)
-        return common::fail("mark durable print job failed", s.error());
-    if (db.changes() != 1)
+    auto changed = (*stmt)->execute(
+        {std::string(target), now_ms(), cut, std::string(job_id), std::string(source)});
+    if (!changed) return common::fail("mark durable print job failed", changed.error());
+    if (*changed != 1)
         return common::fail(fmt::format("durable print job {} did not transition from {} to {}",
                                         job_id, source, target));
     return common::ok();
@@ -277,13 +268,14 @@ common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_vie
         "'cancelled by operator' WHERE job_id = ?2 AND state IN ('queued', 'failed', "
         "'uncertain')");
     if (!stmt) return common::fail("cancel durable print job", stmt.error());
-    if (auto s = stmt->bind(1, now_ms()).bind(2, job_id).run(); !s)
-        return common::fail("cancel durable print job", s.error());
-    if (db.changes() == 1) {
+    auto changed = stmt->execute({now_ms(), std::string(job_id)});
+    if (!changed) return common::fail("cancel durable print job", changed.error());
+    if (*changed == 1) {
         auto read = db.prepare(fmt::format("SELECT {} FROM printer_delivery_jobs WHERE job_id = ?1",
                                            detail::kRecordColumns));
         if (!read) return common::fail("load durable print record", read.error());
-        read->bind(1, job_id);
+        if (auto s = read->bind_all({std::string(job_id)}); !s)
+            return common::fail("load durable print record", s.error());
         auto row = read->step();
         if (!row) return common::fail("load durable print record", row.error());
         if (!*row) return common::fail("load durable print record", "row vanished");
@@ -300,56 +292,53 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
     if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
     auto locked = store.lock();
     auto& db = locked.connection;
-    if (auto s = db.exec("BEGIN DEFERRED"); !s)
-        return common::fail("begin durable retry", s.error());
+    auto transaction = sql::Transaction::begin(db, sql::Begin::Deferred);
+    if (!transaction) return common::fail("begin durable retry", transaction.error());
 
     auto attempt = [&]() -> common::Result<DurableJob> {
         auto stmt = db.prepare(
             "SELECT state, id, physical_key, idempotency_key FROM printer_delivery_jobs WHERE "
             "job_id = ?1");
         if (!stmt) return common::fail("query durable retry state", stmt.error());
-        stmt->bind(1, job_id);
+        if (auto s = stmt->bind_all({std::string(job_id)}); !s)
+            return common::fail("query durable retry state", s.error());
         auto row = stmt->step();
         if (!row) return common::fail("query durable retry state", row.error());
         if (!*row) return common::fail("durable print job not found: " + std::string(job_id));
-        const std::string state = stmt->text(0);
+        const std::string state = stmt->column_text(0);
         if (state != "failed" && state != "uncertain" && state != "cancelled")
             return common::fail(
                 fmt::format("durable print job {} cannot be retried from state {}", job_id, state));
-        if (auto key = stmt->opt_text(3)) {
+        if (auto key = stmt->column_optional_text(3)) {
             // A later job under the same key may already have printed this label; sending the
             // older one again would print it twice.
             auto newer = db.prepare(
                 "SELECT job_id FROM printer_delivery_jobs WHERE physical_key = ?1 AND "
                 "idempotency_key = ?2 AND id > ?3 ORDER BY id DESC LIMIT 1");
             if (!newer) return common::fail("query durable retry state", newer.error());
-            newer->bind(1, stmt->text(2)).bind(2, *key).bind(3, stmt->int64(1));
+            if (auto s = newer->bind_all({stmt->column_text(2), *key, stmt->column_int64(1)}); !s)
+                return common::fail("query durable retry state", s.error());
             auto found = newer->step();
             if (!found) return common::fail("query durable retry state", found.error());
             if (*found)
                 return common::fail(
                     fmt::format("durable print job {} cannot be retried: newer job {} holds its "
                                 "idempotency key",
-                                job_id, newer->text(0)));
+                                job_id, newer->column_text(0)));
         }
         auto update = db.prepare(
             "UPDATE printer_delivery_jobs SET state = 'queued', updated_at_ms = ?1, "
             "accepted_at_ms = NULL, last_error = NULL, receipt_json = NULL WHERE job_id = ?2");
         if (!update) return common::fail("queue durable retry", update.error());
-        if (auto s = update->bind(1, now_ms()).bind(2, job_id).run(); !s)
+        if (auto s = update->execute({now_ms(), std::string(job_id)}); !s)
             return common::fail("queue durable retry", s.error());
         return load_job(db, job_id);
     };
 
+    // Any early return leaves the transaction to roll back.
     auto job = attempt();
-    if (job) {
-        if (auto s = db.exec("COMMIT"); !s) {
-            if (db.in_transaction()) (void)db.exec("ROLLBACK");
-            return common::fail("commit durable retry", s.error());
-        }
-        return job;
-    }
-    if (db.in_transaction()) (void)db.exec("ROLLBACK");
+    if (!job) return job;
+    if (auto s = transaction->commit(); !s) return common::fail("commit durable retry", s.error());
     return job;
 }
 

@@ -54,6 +54,21 @@ TEST_F(Sqlite, CachedStatementIsReusedRewoundAndUnbound) {
     EXPECT_NE(r.error().text.find("NOT NULL constraint failed"), std::string::npos);
 }
 
+TEST_F(Sqlite, EmptyBlobIsStoredAsBlobAndNullTextReadsAsNothing) {
+    probe::exec(*conn_, "CREATE TABLE b (payload BLOB NOT NULL, note TEXT)");
+    auto insert = conn_->prepare("INSERT INTO b (payload, note) VALUES (?1, ?2)");
+    ASSERT_TRUE(insert);
+    auto inserted = insert->execute({Blob{}, nullptr});
+    ASSERT_TRUE(inserted) << inserted.error().text;
+    EXPECT_EQ(probe::text(*conn_, "SELECT typeof(payload) || length(payload) FROM b"), "blob0");
+
+    auto read = conn_->prepare("SELECT note, 'x' FROM b");
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->step().value_or(false));
+    EXPECT_EQ(read->column_optional_text(0), std::nullopt);
+    EXPECT_EQ(read->column_optional_text(1), "x");
+}
+
 TEST_F(Sqlite, ReadOnlyConnectionRefusesWrites) {
     auto ro = Connection::open(dir_ / "t.db", OpenMode::ReadOnly);
     ASSERT_TRUE(ro);

@@ -3,12 +3,11 @@
 
 #include "webview/lifecycle/updater.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_package.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/evp.h>
 
-#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -16,21 +15,10 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
 class UpdateDownload : public testing::Test {
   protected:
     void SetUp() override {
-        const std::string keygen = "minisign -G -W -f -p '" + (dir_ / "key.pub").string() +
-                                   "' -s '" + (dir_ / "key.sec").string() + "' >/dev/null";
-        ASSERT_EQ(std::system(keygen.c_str()), 0) << "the minisign tool is needed";
+        secret_key_ = support::generate_minisign_key(dir_.path());
         package_ = std::string(1000, '\0');
         for (std::size_t i = 0; i < package_.size(); ++i) package_[i] = static_cast<char>(i * 7);
 
@@ -66,16 +54,13 @@ class UpdateDownload : public testing::Test {
 
     std::string sign(const std::string& data) {
         support::write_text(dir_ / "signed", data);
-        const std::string cmd = "minisign -S -s '" + (dir_ / "key.sec").string() + "' -m '" +
-                                (dir_ / "signed").string() + "' >/dev/null";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-        return base64(support::read_text(dir_ / "signed.minisig"));
+        return support::minisign_signature_base64(dir_ / "signed", secret_key_);
     }
 
     lifecycle::Updater updater(std::uint64_t limit = 1 << 20) {
         lifecycle::UpdaterConfig config;
         config.endpoint = url("/latest.json");
-        config.public_key = base64(support::read_text(dir_ / "key.pub"));
+        config.public_key = support::base64(support::read_text(dir_ / "other.pub"));
         config.max_package_bytes = limit;
         return lifecycle::Updater(config);
     }
@@ -98,6 +83,7 @@ class UpdateDownload : public testing::Test {
     }
 
     support::TempDir dir_;
+    fs::path secret_key_;
     std::string package_;
     std::string latest_;
     httplib::Server feed_;
