@@ -3,9 +3,8 @@
 #include <limits>
 
 namespace operational {
-namespace {
 
-std::string describe(const json::Json& v) {
+std::string describe_json_value(const json::Json& v) {
     if (v.is_string()) return "string " + v.dump();
     if (v.is_boolean()) return "boolean `" + v.dump() + "`";
     if (v.is_number_float()) return "floating point `" + v.dump() + "`";
@@ -14,8 +13,6 @@ std::string describe(const json::Json& v) {
     if (v.is_array()) return "sequence";
     return "map";
 }
-
-}  // namespace
 
 PayloadReader::PayloadReader(const json::Json& payload, std::span<const std::string_view> names)
     : payload_(payload), names_(names) {}
@@ -30,7 +27,7 @@ common::Status PayloadReader::check_shape() const {
         }
         return common::ok();
     }
-    return common::fail("invalid type: " + describe(payload_) + ", expected an object");
+    return common::fail("invalid type: " + describe_json_value(payload_) + ", expected an object");
 }
 
 const json::Json* PayloadReader::member(std::string_view name) const {
@@ -49,8 +46,8 @@ const json::Json* PayloadReader::member(std::string_view name) const {
 std::unexpected<common::Error> PayloadReader::type_error(const json::Json& v,
                                                          std::string_view expected,
                                                          std::string_view name) const {
-    return common::fail("invalid type: " + describe(v) + ", expected " + std::string(expected) +
-                        " for field `" + std::string(name) + "`");
+    return common::fail("invalid type: " + describe_json_value(v) + ", expected " +
+                        std::string(expected) + " for field `" + std::string(name) + "`");
 }
 
 common::Result<std::string> PayloadReader::required_string(std::string_view name) const {

@@ -15,6 +15,10 @@
 
 namespace operational {
 
+// How a reader names an unexpected JSON value: "string \"x\"", "integer `5`", "floating
+// point `5.0`", "boolean `true`", "null", "sequence", "map".
+std::string describe_json_value(const json::Json& v);
+
 class PayloadReader {
   public:
     // `names` are the fields in declared order (the array form's positions).

@@ -1,5 +1,7 @@
 #include "webview/commands/call.h"
 
+#include "core/operational/payload_reader.h"
+
 #include <limits>
 
 namespace commands {
@@ -7,17 +9,6 @@ namespace commands {
 namespace {
 
 constexpr std::string_view kPayload = "payload";
-
-std::string describe(const json::Json& v) {
-    if (v.is_string())
-        return "string " + v.dump(-1, ' ', false, json::Json::error_handler_t::replace);
-    if (v.is_boolean()) return "boolean `" + v.dump() + "`";
-    if (v.is_number_float()) return "floating point `" + v.dump() + "`";
-    if (v.is_number()) return "integer `" + v.dump() + "`";
-    if (v.is_null()) return "null";
-    if (v.is_array()) return "sequence";
-    return "map";
-}
 
 common::Result<std::int64_t> read_i64(const json::Json& v) {
     if (v.is_number_unsigned()) {
@@ -34,7 +25,8 @@ common::Result<std::int64_t> read_i64(const json::Json& v) {
 }  // namespace
 
 std::string type_mismatch(const json::Json& value, std::string_view expected) {
-    return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+    return "invalid type: " + operational::describe_json_value(value) + ", expected " +
+           std::string(expected);
 }
 
 Call::Call(shell::App& app, std::string name, const json::Json& args)

@@ -51,10 +51,7 @@ Body import_command(FileDialogRequest dialog, const char* event, Import import) 
         auto payload = call.optional_value();
         if (!payload) return std::unexpected(payload.error());
         const auto chosen = choose_file(call.app(), *payload, dialog);
-        if (chosen.kind == FileDialogOutcome::Kind::cancelled) return cancelled_reply();
-        if (chosen.kind == FileDialogOutcome::Kind::not_local) {
-            return error_reply(not_local_text(chosen));
-        }
+        if (auto refused = unchosen_reply(chosen)) return *refused;
         auto imported = import(**state, chosen.path);
         if (!imported) return error_reply(imported.error().text);
         call.app().emit(event);
@@ -75,9 +72,7 @@ Reply offline_export(Call& call) {
             call.app(), std::nullopt,
             {FileDialogRequest::Kind::save, "Экспорт данных", name, "Morvenkast Report", {"mkr"}});
     }
-    if (chosen.kind == FileDialogOutcome::Kind::cancelled) return cancelled_reply();
-    if (chosen.kind == FileDialogOutcome::Kind::not_local)
-        return error_reply(not_local_text(chosen));
+    if (auto refused = unchosen_reply(chosen)) return *refused;
     return failure_or(transfer::export_data_file(**state, chosen.path));
 }
 

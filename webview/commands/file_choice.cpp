@@ -1,6 +1,7 @@
 #include "webview/commands/file_choice.h"
 
 #include "webview/commands/dialogs.h"
+#include "webview/commands/table.h"
 
 namespace commands {
 
@@ -28,6 +29,14 @@ shell::FileDialogOutcome choose_file(shell::App& app, const std::optional<json::
 
 std::string not_local_text(const shell::FileDialogOutcome& outcome) {
     return "selected file is not a local path: " + outcome.path;
+}
+
+std::optional<json::OrderedJson> unchosen_reply(const shell::FileDialogOutcome& outcome) {
+    if (outcome.kind == shell::FileDialogOutcome::Kind::cancelled) return cancelled_reply();
+    if (outcome.kind == shell::FileDialogOutcome::Kind::not_local) {
+        return error_reply(not_local_text(outcome));
+    }
+    return std::nullopt;
 }
 
 }  // namespace commands

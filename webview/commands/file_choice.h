@@ -21,4 +21,9 @@ shell::FileDialogOutcome choose_file(shell::App& app, const std::optional<json::
 // "selected file is not a local path: <location>"
 std::string not_local_text(const shell::FileDialogOutcome& outcome);
 
+// For the commands that answer with the failure and cancelled objects: the reply that ends
+// the command when no local file was chosen (the cancelled object, or the failure object
+// naming the location), none when a file was chosen.
+std::optional<json::OrderedJson> unchosen_reply(const shell::FileDialogOutcome& outcome);
+
 }  // namespace commands

@@ -105,10 +105,7 @@ Reply install_offline(Call& call) {
                                      {},
                                      "Morvenkast Installer",
                                      {"exe", "msi"}});
-    if (chosen.kind == shell::FileDialogOutcome::Kind::cancelled) return cancelled_reply();
-    if (chosen.kind == shell::FileDialogOutcome::Kind::not_local) {
-        return error_reply(not_local_text(chosen));
-    }
+    if (auto refused = unchosen_reply(chosen)) return *refused;
     transfer::OfflineInstall request;
     request.data_dir = (*state)->data_dir();
     request.installer = chosen.path;
