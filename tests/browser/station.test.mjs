@@ -53,8 +53,11 @@ describe('station front end in the real program', () => {
   it('passes the back end\'s error text through the bridge and refuses a page without the token', async () => {
     const { page, context } = await openPage(browser, station.pageUrl());
     await page.locator('[data-tab-id="weighing"]').waitFor();
-    const error = await page.evaluate(() => window.desktopBridge.invoke('updater:rollback', 'no-such-backup').then(() => 'resolved', (e) => e.message));
-    assert.match(error, /desktop_updater_rollback/);
+    const error = await page.evaluate(() => window.desktopBridge.invoke('close-box', null).then(() => 'resolved', (e) => e.message));
+    assert.equal(error, 'invalid args `payload` for command `desktop_close_box`: invalid type: null, expected struct CloseBoxPayload');
+    // A command that answers its failure as an object resolves; the page reads `success`.
+    const rollback = await page.evaluate(() => window.desktopBridge.invoke('updater:rollback', 'no-such-backup'));
+    assert.deepEqual(rollback, { message: 'Backup not found: no-such-backup', success: false });
     const refused = await page.evaluate(async () => {
       const response = await fetch('/ipc/desktop_quit_app', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': 'wrong' }, body: '{}' });
       return response.status;
@@ -85,12 +88,11 @@ describe('station front end in the real program', () => {
     await context.close();
   });
 
-  it('shows the back end\'s refusal on the print queue instead of an empty queue', async () => {
+  it('shows the durable print queue the back end answers, without a refusal', async () => {
     const { page, context } = await openPage(browser, station.pageUrl());
     await page.click('[data-tab-id="printQueue"]');
-    const banner = page.locator('[data-page="printQueue"] [role="alert"]');
-    await banner.waitFor();
-    assert.match(await banner.innerText(), /desktop_printer_durable_(summary|jobs) not found/);
+    await page.locator('[data-page="printQueue"]', { hasText: 'Заданий в этом разделе нет' }).waitFor();
+    assert.equal(await page.locator('[data-page="printQueue"] [role="alert"]').count(), 0);
     await context.close();
   });
 
