@@ -127,4 +127,21 @@ TEST_F(StationCommands, NetworkViewAndConnectionTest) {
               R"({"ok":true,"value":{"success":true,"online":true,"serverVersion":"1.1.23"}})");
 }
 
+TEST_F(StationCommands, BackupsRollbackAndOfflineInstallAnswerObjects) {
+    EXPECT_EQ(station_->invoke("desktop_updater_list_backups").dump(), R"({"ok":true,"value":[]})");
+    EXPECT_EQ(station_->call("desktop_updater_rollback", "../x").dump(),
+              R"({"ok":true,"value":{"message":"invalid backup id","success":false}})");
+    EXPECT_EQ(station_->call("desktop_updater_rollback", "nope").dump(),
+              R"({"ok":true,"value":{"message":"Backup not found: nope","success":false}})");
+    EXPECT_EQ(station_->call("desktop_updater_rollback", 7)["ok"], false);
+    EXPECT_EQ(station_->invoke("desktop_updater_install_offline").dump(),
+              R"({"ok":true,"value":{"cancelled":true,"message":"Отменено","success":false}})");
+    support::write_text(dir_ / "media/update.zip", "PK");
+    EXPECT_EQ(
+        station_->call("desktop_updater_install_offline", (dir_ / "media/update.zip").string())
+            .dump(),
+        R"({"ok":true,"value":{"message":"Ожидается установщик .exe или .msi","success":false}})");
+    EXPECT_FALSE(fs::exists(station_->data_dir() / "backups"));
+}
+
 }  // namespace
