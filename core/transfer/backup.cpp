@@ -3,6 +3,7 @@
 #include "core/operational/sqlite/connection.h"
 #include "core/transfer/texts.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/unique_fd.h"
 
 #include <sqlite3.h>
 
@@ -19,20 +20,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using platform::fs::errno_text;
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool id_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -158,10 +145,11 @@ common::Status copy_file_durable(const stdfs::path& source, const stdfs::path& d
                                 ec.message());
         }
     }
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::fs::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return common::fail("failed to open " + display_text(source), errno_text(errno));
-    Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    platform::fs::UniqueFd out(
+        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.get() < 0) {
         return common::fail("failed to create " + display_text(destination), errno_text(errno));
     }

@@ -1,8 +1,8 @@
 #include "native/native_update/file_helpers.h"
 
-#include "native/native_update/detail/fd.h"
 #include "native/native_update/text.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
 #include <openssl/rand.h>
@@ -16,7 +16,7 @@
 namespace native_update {
 namespace {
 
-using detail::Fd;
+using platform::fs::UniqueFd;
 
 std::unexpected<common::Error> errno_failure(int err) {
     return common::fail(platform::fs::errno_text(err));
@@ -48,12 +48,12 @@ common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& t
         stdfs::create_directories(target.parent_path(), ec);
         if (ec) return common::fail(ec.message());
     }
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return errno_failure(errno);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return errno_failure(errno);
     if (S_ISDIR(st.st_mode)) return errno_failure(EISDIR);
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (out.get() < 0) return errno_failure(errno);
     // Program files must stay executable after a copy; set-id bits are never carried over.
     if (::fchmod(out.get(), st.st_mode & 0777) != 0) return errno_failure(errno);

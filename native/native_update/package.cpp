@@ -1,11 +1,11 @@
 #include "native/native_update/package.h"
 
-#include "native/native_update/detail/fd.h"
 #include "native/native_update/minisign.h"
 #include "native/native_update/text.h"
 #include "native/native_update/version.h"
 #include "native/native_update/zip_reader.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view kSizeOrDigestMismatch = "offline package size or SHA-256 mismatch";
 
-using detail::Fd;
+using platform::fs::UniqueFd;
 
 struct DigestDeleter {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
@@ -141,7 +141,7 @@ common::Result<NativeUpdateArtifact> find_windows_artifact(const NativeUpdateMan
 }
 
 common::Result<std::string> sha256_file(const stdfs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return common::fail("open file for hash", platform::fs::errno_text(errno));
     Sha256 digest;
     std::string buffer(65536, '\0');
@@ -176,7 +176,7 @@ common::Status verify_package_signature_bytes(std::string_view package_bytes,
 common::Status verify_package_signature(const stdfs::path& package, std::string_view signature) {
     auto check = prepare_minisign_check(signature, built_in_public_key());
     if (!check) return std::unexpected(check.error());
-    Fd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return common::fail("read package", platform::fs::errno_text(errno));
     std::string bytes;
     std::string buffer(65536, '\0');
@@ -214,7 +214,7 @@ common::Result<std::string> load_verified_package(const stdfs::path& package,
                                                   const NativeUpdateArtifact& artifact,
                                                   std::string_view version) {
     const std::string inspect = "inspect package " + package.string();
-    Fd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return common::fail(inspect, platform::fs::errno_text(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return common::fail(inspect, platform::fs::errno_text(errno));

@@ -1,5 +1,7 @@
 #include "platform/fs/fs.h"
 
+#include "platform/fs/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,24 +14,6 @@ namespace platform::fs {
 namespace {
 
 std::atomic<unsigned long long> g_temp_counter{0};
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int close() {
-        int rc = 0;
-        if (fd_ >= 0) rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-  private:
-    int fd_;
-};
 
 common::Status write_all(int fd, std::string_view bytes) {
     size_t done = 0;
@@ -60,7 +44,7 @@ stdfs::path temp_path_for(const stdfs::path& target) {
 }
 
 common::Status sync_directory(const stdfs::path& dir) {
-    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return common::fail(errno_text(errno));
     if (::fsync(fd.get()) != 0) return common::fail(errno_text(errno));
     return common::ok();
@@ -81,7 +65,7 @@ common::Status write_file_atomic(const stdfs::path& target, std::string_view byt
 
     stdfs::path tmp = temp_path_for(target);
     mode_t mode = executable ? 0755 : 0644;
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd.get() < 0) return common::fail("failed to create " + tmp.string(), errno_text(errno));
 
     auto failed = [&](common::Error e) {
@@ -109,7 +93,7 @@ common::Status write_file_atomic(const stdfs::path& target, std::string_view byt
 }
 
 common::Result<std::string> read_file(const stdfs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return common::fail("not found", path.string());

@@ -4,19 +4,19 @@
 
 #include <unistd.h>
 
-namespace native_update::detail {
+namespace platform::fs {
 
-class Fd {
+class UniqueFd {
   public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { close(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
     int get() const { return fd_; }
     int close() {
-        int rc = ::close(fd_);
+        int rc = 0;
+        if (fd_ >= 0) rc = ::close(fd_);
         fd_ = -1;
         return rc;
     }
@@ -25,4 +25,4 @@ class Fd {
     int fd_;
 };
 
-}  // namespace native_update::detail
+}  // namespace platform::fs
