@@ -119,26 +119,53 @@ json::Json load_printer_config(const PersistedState& state) {
         [&] { return normalize_printer_config(read_settings_file(state, kPrinterConfigFile)); });
 }
 
-common::Status save_printer_config(const PersistedState& state, const json::Json& candidate) {
+namespace {
+
+// The candidate normalised, once every role and station option passed its check.
+common::Result<json::Json> checked_printer_config(const json::Json& candidate) {
     // Normalising a non-object would save the pure defaults and wipe all three printers.
-    if (auto s = require_object(candidate, "printer config"); !s) return s;
+    if (auto s = require_object(candidate, "printer config"); !s) return std::unexpected(s.error());
     json::Json config = normalize_printer_config(candidate);
     for (const Role& role : kRoles) {
-        if (auto s = check_device(config, role.key); !s) return s;
+        if (auto s = check_device(config, role.key); !s) return std::unexpected(s.error());
     }
-    if (auto s = require_boolean(config, "autoPrintOnStable"); !s) return s;
-    if (auto s = require_string_member(config, "serverIp"); !s) return s;
-    if (auto s = require_string_member(config, "language"); !s) return s;
+    if (auto s = require_boolean(config, "autoPrintOnStable"); !s)
+        return std::unexpected(s.error());
+    if (auto s = require_string_member(config, "serverIp"); !s) return std::unexpected(s.error());
+    if (auto s = require_string_member(config, "language"); !s) return std::unexpected(s.error());
+    return config;
+}
+
+// Sets one station option in the stored settings without touching the rest of the file.
+common::Result<json::Json> store_station_option(const PersistedState& state, std::string_view key,
+                                                const json::Json& value) {
+    return state.printer_config_cache().update(
+        [&] { return normalize_printer_config(read_settings_file(state, kPrinterConfigFile)); },
+        [&](json::Json config) {
+            config[std::string(key)] = value;
+            return checked_printer_config(config);
+        },
+        [&](const json::Json& config) {
+            return write_json_atomic(state.file(kPrinterConfigFile), config);
+        });
+}
+
+}  // namespace
+
+common::Status save_printer_config(const PersistedState& state, const json::Json& candidate) {
+    auto config = checked_printer_config(candidate);
+    if (!config) return std::unexpected(config.error());
     return state.printer_config_cache().store(
-        config, [&] { return write_json_atomic(state.file(kPrinterConfigFile), config); });
+        *config, [&] { return write_json_atomic(state.file(kPrinterConfigFile), *config); });
 }
 
 common::Result<json::Json> store_server_ip(const PersistedState& state,
                                            const std::string& address) {
-    json::Json config = load_printer_config(state);
-    config["serverIp"] = address;
-    if (auto s = save_printer_config(state, config); !s) return std::unexpected(s.error());
-    return config;
+    return store_station_option(state, "serverIp", address);
+}
+
+common::Result<json::Json> store_language(const PersistedState& state, const json::Json& language) {
+    return store_station_option(state, "language", language);
 }
 
 }  // namespace persisted

@@ -36,8 +36,12 @@ json::Json load_printer_config(const PersistedState& state);
 // the cache follows only a successful write.
 common::Status save_printer_config(const PersistedState& state, const json::Json& config);
 
-// Loads, sets "serverIp" to `address` as given, saves with every check, and answers the
-// saved object.
+// Sets "serverIp" to `address` as given in the stored settings, checks and saves them with
+// every other key as stored, and answers the saved object. The read and the write happen
+// under the settings lock, so a save in between is never undone.
 common::Result<json::Json> store_server_ip(const PersistedState& state, const std::string& address);
+
+// The same for "language" ("language must be a string").
+common::Result<json::Json> store_language(const PersistedState& state, const json::Json& language);
 
 }  // namespace persisted

@@ -24,6 +24,18 @@ common::Status SettingsCache::store(const json::Json& value,
     return written;
 }
 
+common::Result<json::Json> SettingsCache::update(
+    const std::function<json::Json()>& load,
+    const std::function<common::Result<json::Json>(json::Json)>& change,
+    const std::function<common::Status(const json::Json&)>& write) {
+    std::unique_lock lock(value_mutex_);
+    auto next = change(value_ ? *value_ : load());
+    if (!next) return next;
+    if (auto written = write(*next); !written) return std::unexpected(written.error());
+    value_ = *next;
+    return next;
+}
+
 PersistedState::PersistedState(std::filesystem::path data_dir, common::RuntimeEventSink* log_sink)
     : data_dir_(std::move(data_dir)), log_sink_(log_sink), locks_(std::make_unique<Locks>()) {}
 

@@ -33,6 +33,13 @@ class SettingsCache {
     json::Json get_or_load(const std::function<json::Json()>& load);
     // Runs `write`; when it succeeds, `value` becomes the cached value.
     common::Status store(const json::Json& value, const std::function<common::Status()>& write);
+    // Derives the new value from the current one (cached, else built by `load`) and writes it,
+    // all under the exclusive lock, so no other store lands between the read and the write.
+    // Answers the stored value; a failure of `change` or `write` leaves the cache as it was.
+    common::Result<json::Json> update(
+        const std::function<json::Json()>& load,
+        const std::function<common::Result<json::Json>(json::Json)>& change,
+        const std::function<common::Status(const json::Json&)>& write);
 
   private:
     std::shared_mutex value_mutex_;

@@ -89,6 +89,21 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
+// The page's language lives in the printer settings; only that key is written, so a language
+// switch never undoes a save the page has not seen yet.
+Reply set_language(Call& call) {
+    auto state = call.state<persisted::PersistedState>("state");
+    if (!state) return std::unexpected(state.error());
+    auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    const json::Json language =
+        payload->is_object() ? payload->value("language", json::Json()) : json::Json();
+    auto stored = persisted::store_language(**state, language);
+    if (!stored) return std::unexpected(stored.error());
+    call.app().emit("printer-config-updated", *stored);
+    return nullptr;
+}
+
 Reply installed_printers(Call&) {
     auto listed = platform::spooler::list_printers();
     if (!listed) {
@@ -219,6 +234,7 @@ Reply export_diagnostic(Call& call) {
 void register_printer(shell::App& app) {
     add_sync(app, "desktop_get_printer_config", printer_config);
     add_sync(app, "desktop_save_printer_config", save_printer_config);
+    add_sync(app, "desktop_set_language", set_language);
     add_sync(app, "desktop_get_printers", installed_printers);
     add_async(app, "desktop_printer_query_status", "printer status task failed: ", query_status);
     add_async(app, "desktop_printer_warmup_raw", "raw printer warmup task failed: ", warmup);

@@ -1,5 +1,5 @@
 // The station's own updates: the check against the release feed judged by the station
-// server's version, the download, and the refresh of that server version.
+// server's version, the download and the install, and the refresh of that server version.
 
 #include "core/network/network.h"
 #include "core/network/server_api.h"
@@ -8,12 +8,16 @@
 #include "core/transfer/backup.h"
 #include "core/transfer/offline_installer.h"
 #include "core/transfer/rollback.h"
+#include "platform/thread/thread_name.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/file_choice.h"
 #include "webview/commands/network_commands.h"
 #include "webview/commands/table.h"
 #include "webview/lifecycle/updater.h"
 #include "webview/lifecycle/updater_state.h"
+
+#include <chrono>
+#include <thread>
 
 namespace commands {
 
@@ -69,6 +73,28 @@ Reply updater_download(Call& call) {
     auto updater = updater_of(call.app());
     if (!updater) return std::unexpected(updater.error());
     return forward(lifecycle::run_updater_download(call.app(), **state, **updater));
+}
+
+// The installer replaces the program, so the program ends shortly after starting it; the
+// delay lets the reply reach the page first.
+void exit_after_install(shell::App& app) {
+    std::jthread([&app] {
+        platform::thread::set_current_name("morvenkast-exit");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        app.request_exit(0);
+    }).detach();
+}
+
+Reply updater_install(Call& call) {
+    auto state = call.state<UpdaterState>("updater");
+    if (!state) return std::unexpected(state.error());
+    auto settings = call.state<persisted::PersistedState>("persisted");
+    if (!settings) return std::unexpected(settings.error());
+    auto updater = updater_of(call.app());
+    if (!updater) return std::unexpected(updater.error());
+    auto& app = call.app();
+    return forward(lifecycle::run_updater_install(app, **state, **updater, (*settings)->data_dir(),
+                                                  [&app] { exit_after_install(app); }));
 }
 
 Reply refresh_server_version(Call& call) {
@@ -141,6 +167,7 @@ Reply rollback(Call& call) {
 void register_updates(shell::App& app) {
     add_async(app, "desktop_updater_check", "update check task failed: ", updater_check);
     add_async(app, "desktop_updater_download", "update download task failed: ", updater_download);
+    add_async(app, "desktop_updater_install", "update install task failed: ", updater_install);
     add_async(app, "desktop_updater_refresh_server_version",
               "server-version refresh task failed: ", refresh_server_version);
     add_sync(app, "desktop_updater_install_offline", install_offline);

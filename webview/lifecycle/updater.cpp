@@ -1,12 +1,17 @@
 #include "webview/lifecycle/updater.h"
 
 #include "core/json/strict.h"
+#include "core/transfer/backup.h"
+#include "core/transfer/offline_installer.h"
 #include "native/native_update/minisign.h"
 #include "native/native_update/version.h"
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +51,18 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b
                ? std::numeric_limits<std::uint64_t>::max()
                : a + b;
+}
+
+// The last component of the package's address when it is a plain file name, so a feed can
+// never place the package outside the updates folder; else a fixed name.
+std::string package_file_name(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const bool plain = !name.empty() && name.size() <= 128 && name != "." && name != ".." &&
+                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                           return std::isalnum(c) || c == '.' || c == '-' || c == '_';
+                       });
+    return plain ? name : "morvenkast-update";
 }
 
 }  // namespace
@@ -134,6 +151,45 @@ common::Result<std::string> Updater::download(const PendingUpdate& update,
         return std::unexpected(verified.error());
     }
     return package;
+}
+
+common::Status Updater::install(const PendingUpdate& update, const std::string& package,
+                                const std::filesystem::path& data_dir) const {
+    const auto target = data_dir / "updates" / package_file_name(update.url);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) {
+        return common::fail("failed to create " + target.parent_path().string() + ": " +
+                            ec.message());
+    }
+    if (auto written = platform::fs::write_file_atomic(target, package, true); !written) {
+        return written;
+    }
+    const auto command = transfer::installer_command(target);
+    platform::process::SpawnOptions options;
+    options.args = command.args;
+    options.detached = true;
+    auto child = platform::process::spawn(command.program, options);
+    if (!child) return std::unexpected(child.error());
+    return common::ok();
+}
+
+common::Result<nlohmann::json> run_updater_install(shell::App& app, UpdaterState& state,
+                                                   const Updater& updater,
+                                                   const std::filesystem::path& data_dir,
+                                                   const std::function<void()>& on_installed) {
+    // Taken out before anything else: whatever happens next, the next attempt starts with a
+    // new check, and a second install at the same time finds nothing.
+    auto pending = state.take_pending();
+    if (!pending) return common::fail("Нет подготовленного обновления.");
+    if (!pending->package) return common::fail("Обновление ещё не загружено.");
+    auto backup = transfer::create_backup(data_dir, app.config().version);
+    if (!backup) return std::unexpected(backup.error());
+    if (auto installed = updater.install(*pending, *pending->package, data_dir); !installed) {
+        return common::fail("Не удалось установить обновление: " + installed.error().text);
+    }
+    if (on_installed) on_installed();
+    return nlohmann::json{{"backupId", backup->id}, {"success", true}};
 }
 
 common::Result<nlohmann::json> run_updater_download(shell::App& app, UpdaterState& state,

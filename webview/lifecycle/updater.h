@@ -8,6 +8,7 @@
 // run_updater_download is the download step of the update: it takes the pending update out
 // of UpdaterState for the transfer, reports "updater:progress" per received chunk, and puts
 // the update back with its verified bytes ("updater:downloaded") or without ("updater:error").
+// run_updater_install is the last step: backup, then the package's installer.
 
 #include "core/common/result.h"
 #include "webview/lifecycle/updater_state.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +55,12 @@ class Updater {
     common::Result<std::string> download(const PendingUpdate& update,
                                          const ChunkCallback& on_chunk) const;
 
+    // Installs the verified package: writes it atomically and executable as
+    // "<data_dir>/updates/<the package's file name>" and starts it detached as a silent
+    // installer, unwatched. Errors: the write's texts, "failed to start <path>: <cause>".
+    common::Status install(const PendingUpdate& update, const std::string& package,
+                           const std::filesystem::path& data_dir) const;
+
   private:
     UpdaterConfig config_;
 };
@@ -62,5 +70,16 @@ class Updater {
 // обновление: <cause>".
 common::Result<nlohmann::json> run_updater_download(shell::App& app, UpdaterState& state,
                                                     const Updater& updater);
+
+// The install step of the update: takes the pending update out of the slot (it is empty
+// afterwards whatever happens), backs up the data directory for the running version and hands
+// the package to the updater. `on_installed` runs after a successful start of the installer
+// (the program then ends so the installer can replace it). Answers {success, backupId}; fails
+// with "Нет подготовленного обновления.", "Обновление ещё не загружено.", the backup's text
+// (nothing installed) or "Не удалось установить обновление: <cause>".
+common::Result<nlohmann::json> run_updater_install(shell::App& app, UpdaterState& state,
+                                                   const Updater& updater,
+                                                   const std::filesystem::path& data_dir,
+                                                   const std::function<void()>& on_installed);
 
 }  // namespace lifecycle

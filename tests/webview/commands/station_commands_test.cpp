@@ -144,4 +144,37 @@ TEST_F(StationCommands, BackupsRollbackAndOfflineInstallAnswerObjects) {
     EXPECT_FALSE(fs::exists(station_->data_dir() / "backups"));
 }
 
+TEST_F(StationCommands, UpdateInstallWithoutCheckIsRefusedWithoutBackup) {
+    EXPECT_EQ(station_->invoke("desktop_updater_install").dump(),
+              R"({"error":"Нет подготовленного обновления.","ok":false})");
+    EXPECT_FALSE(fs::exists(station_->data_dir() / "backups"));
+}
+
+TEST_F(StationCommands, LanguageChangeWritesOnlyTheLanguageKey) {
+    Json settings = station_->invoke("desktop_get_printer_config")["value"];
+    settings["packPrinter"]["name"] = "Line 3";
+    settings["serverIp"] = "10.0.0.9";
+    ASSERT_EQ(station_->call("desktop_save_printer_config", settings)["ok"], true);
+
+    EXPECT_EQ(station_->call("desktop_set_language", {{"language", "de"}}).dump(),
+              R"({"ok":true,"value":null})");
+    const Json stored = Json::parse(support::read_text(data("printer-config.json")));
+    EXPECT_EQ(stored["language"], "de");
+    EXPECT_EQ(stored["packPrinter"]["name"], "Line 3");
+    EXPECT_EQ(stored["serverIp"], "10.0.0.9");
+    auto event = station_->wait_event("printer-config-updated", 5s, 1);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->payload, stored);
+    EXPECT_EQ(station_->invoke("desktop_get_printer_config")["value"]["language"], "de");
+
+    for (const Json& refused : {Json{{"language", 5}}, Json::object(), Json("de")}) {
+        EXPECT_EQ(station_->call("desktop_set_language", refused).dump(),
+                  R"({"error":"language must be a string","ok":false})")
+            << refused;
+    }
+    station_->settle();
+    EXPECT_EQ(station_->events("printer-config-updated").size(), 2u);
+    EXPECT_EQ(Json::parse(support::read_text(data("printer-config.json"))), stored);
+}
+
 }  // namespace

@@ -207,3 +207,86 @@ TEST_F(UpdateDownload, CheckFindsOnlyNewerRelease) {
 }
 
 }  // namespace
+
+// The install step after a real download: the package is a small shell script standing in for
+// the installer, which records the arguments it was started with next to itself.
+class UpdateInstall : public UpdateDownload {
+  protected:
+    void SetUp() override {
+        UpdateDownload::SetUp();
+        package_ =
+            "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.tmp\"\n"
+            "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started\"\n";
+    }
+    common::Result<json> install(const fs::path& data_dir) {
+        return lifecycle::run_updater_install(app_, state_, updater(), data_dir,
+                                              [this] { ++installed_; });
+    }
+    void download() {
+        make_pending("/pkg", sign(package_));
+        ASSERT_TRUE(lifecycle::run_updater_download(app_, state_, updater()));
+    }
+    int installed_ = 0;
+};
+
+TEST_F(UpdateInstall, BacksUpThenStartsTheVerifiedPackageAndEmptiesTheSlot) {
+    download();
+    const fs::path data = dir_ / "data";
+    support::write_text(data / "printer-config.json", R"({"language":"de"})");
+    auto reply = install(data);
+    ASSERT_TRUE(reply) << reply.error().text;
+    EXPECT_EQ((*reply)["success"], true);
+    const std::string id = (*reply)["backupId"];
+    EXPECT_TRUE(id.starts_with("v2.0.4_")) << id;
+    EXPECT_EQ(support::read_text(data / "backups" / id / "printer-config.json"),
+              R"({"language":"de"})");
+    EXPECT_EQ(installed_, 1);
+    EXPECT_FALSE(state_.peek_pending());
+
+    const fs::path written = data / "updates" / "pkg";
+    EXPECT_EQ(support::read_text(written), package_);
+    EXPECT_NE(fs::status(written).permissions() & fs::perms::owner_exec, fs::perms::none);
+    const fs::path started = data / "updates" / "started";
+    for (int i = 0; i < 500 && !fs::exists(started); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(support::read_text(started), "/S\n") << "started as a silent installer";
+}
+
+TEST_F(UpdateInstall, RefusalsLeaveNoPendingUpdateAndInstallNothing) {
+    auto nothing = install(dir_ / "data");
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error().text, "Нет подготовленного обновления.");
+
+    // Checked but not downloaded: refused once, then the update is gone.
+    make_pending("/pkg", sign(package_));
+    auto early = install(dir_ / "data");
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().text, "Обновление ещё не загружено.");
+    EXPECT_EQ(install(dir_ / "data").error().text, "Нет подготовленного обновления.");
+
+    // A data directory that cannot hold a backup: the backup's text, no installer.
+    download();
+    support::write_text(dir_ / "not-a-folder", "x");
+    auto unbacked = install(dir_ / "not-a-folder");
+    ASSERT_FALSE(unbacked);
+    EXPECT_TRUE(unbacked.error().text.starts_with("failed to create")) << unbacked.error().text;
+    EXPECT_FALSE(state_.peek_pending());
+    EXPECT_EQ(installed_, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "updates"));
+    EXPECT_FALSE(fs::exists(dir_ / "data"));
+}
+
+TEST_F(UpdateInstall, PackageThatCannotStartFailsWithTheInstallText) {
+    package_ = std::string(64, '\x7f');
+    download();
+    auto reply = install(dir_ / "data");
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(
+        reply.error().text.starts_with("Не удалось установить обновление: failed to start "))
+        << reply.error().text;
+    EXPECT_EQ(installed_, 0);
+    // The backup was made before the installer was tried, so it stays for a rollback.
+    auto backups = fs::directory_iterator(dir_ / "data" / "backups");
+    EXPECT_NE(backups, fs::directory_iterator());
+}

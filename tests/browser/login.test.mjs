@@ -1,0 +1,56 @@
+// Operator log-in in the real program: an operator without a PIN logs in with one touch, one
+// with a PIN only with the right PIN on the keypad (the back end checks it against the
+// server's PBKDF2 hash).
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { screenshot } from './support/station.mjs';
+import { importDocument, ipc, pinHash, stationDocument, suite } from './support/station_data.mjs';
+
+const WITHOUT_PIN = { uuid: 'op-free', full_name: 'Анна Смирнова', short_code: '11' };
+const WITH_PIN = { uuid: 'op-pin', full_name: 'Борис Орлов', short_code: '12', pin_hash: pinHash('4721') };
+
+async function typePin(page, pin) {
+  for (const digit of pin) await page.getByRole('button', { name: digit, exact: true }).click();
+}
+
+describe('operator log-in', () => {
+  const ctx = suite((station) => importDocument(station, stationDocument([WITHOUT_PIN, WITH_PIN])));
+
+  it('logs in an operator without a PIN at once and back out through the sidebar', async () => {
+    const { page, context, consoleErrors } = await ctx.open();
+    await page.locator('h1', { hasText: 'Выберите оператора' }).waitFor();
+    assert.equal(await page.locator('[data-operator-uuid]').count(), 2);
+    await screenshot(page, 'login-operators');
+
+    await page.click(`[data-operator-uuid="${WITHOUT_PIN.uuid}"]`);
+    await page.locator('[data-testid="operator-name"]', { hasText: WITHOUT_PIN.full_name }).waitFor();
+    const session = await ipc(ctx.station, 'desktop_session_get');
+    assert.equal(session?.uuid, WITHOUT_PIN.uuid);
+
+    await page.click('[data-testid="switch-operator"]');
+    await page.locator('h1', { hasText: 'Выберите оператора' }).waitFor();
+    assert.deepEqual(consoleErrors, []);
+    await context.close();
+  });
+
+  it('asks for the PIN and refuses a wrong one', async () => {
+    const { page, context } = await ctx.open();
+    await page.click(`[data-operator-uuid="${WITH_PIN.uuid}"]`);
+    const display = page.locator('[data-testid="keypad-display"]');
+    await display.waitFor();
+    await typePin(page, '1111');
+    assert.equal(await display.innerText(), '••••');
+    await screenshot(page, 'login-pin-keypad');
+    await page.getByRole('button', { name: 'Войти' }).click();
+    await page.locator('[role="alert"]', { hasText: 'Неверный PIN' }).waitFor();
+    assert.equal(await page.locator('[data-testid="operator-name"]').count(), 0);
+
+    await page.click(`[data-operator-uuid="${WITH_PIN.uuid}"]`);
+    await display.waitFor();
+    await typePin(page, '4721');
+    await page.getByRole('button', { name: 'Войти' }).click();
+    await page.locator('[data-testid="operator-name"]', { hasText: WITH_PIN.full_name }).waitFor();
+    await screenshot(page, 'login-done');
+    await context.close();
+  });
+});

@@ -1,0 +1,111 @@
+// The print queue monitor against the real durable queue: a label sent to a TCP printer that
+// refuses the connection needs the operator's attention (the queue cannot tell whether it was
+// printed, so a retry asks for confirmation); retried once the printer listens, it is delivered
+// byte for byte; a second such job is cancelled.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:net';
+import { describe, it } from 'node:test';
+import { screenshot } from './support/station.mjs';
+import { ipc, suite } from './support/station_data.mjs';
+
+// How long the station fails fast for a printer after a refused connection, with a margin.
+const PRINTER_HOLD_MS = 5300;
+const LABEL = '^XA^FO20,20^A0N,40,40^FDQueue test^FS^XZ';
+
+/** A loopback printer that keeps what it receives; `close()` stops it. */
+function loopbackPrinter(port = 0) {
+  const received = [];
+  const server = createServer((socket) => {
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('end', () => received.push(Buffer.concat(chunks).toString('latin1')));
+    socket.on('error', () => {});
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () =>
+      resolve({ port: server.address().port, received, close: () => new Promise((r) => server.close(r)) }),
+    );
+  });
+}
+
+/** A loopback port where nothing listens (taken, then released). */
+async function refusingPort() {
+  const printer = await loopbackPrinter();
+  await printer.close();
+  return printer.port;
+}
+
+function printerConfig(port) {
+  return { id: `queue-${port}`, name: `Упаковка ${port}`, active: true, connection: 'tcp', protocol: 'zpl', ip: '127.0.0.1', port };
+}
+
+async function sendLabel(station, port) {
+  return ipc(station, 'desktop_printer_send_raw', { config: printerConfig(port), dataBase64: Buffer.from(LABEL).toString('base64') }).then(
+    (value) => ({ ok: true, value }),
+    (error) => ({ ok: false, error: error.message }),
+  );
+}
+
+describe('print queue monitor', () => {
+  const ctx = suite();
+
+  it('shows a refused job for attention and delivers it on a confirmed retry once the printer listens', async () => {
+    const port = await refusingPort();
+    const sent = await sendLabel(ctx.station, port);
+    const failedAt = Date.now();
+    assert.equal(sent.ok, false, JSON.stringify(sent));
+
+    const { page, context } = await ctx.open();
+    await page.click('[data-tab-id="printQueue"]');
+    const job = page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` });
+    await job.waitFor();
+    assert.equal(await job.locator('[data-testid="job-state"]').innerText(), 'Результат неизвестен');
+    assert.match(await job.innerText(), /Connection refused/);
+    await screenshot(page, 'queue-failed-job');
+
+    const printer = await loopbackPrinter(port);
+    try {
+      await job.locator('[data-action="retry"]').click();
+      await screenshot(page, 'queue-retry-confirmation');
+      await page.click('[data-action="retry-anyway"]');
+      // Right after a refusal the printer is held as unreachable for a few seconds; the
+      // monitor shows that refusal, and a retry after the hold reaches the printer.
+      await page.locator('[data-page="printQueue"]', { hasText: 'unreachable' }).first().waitFor();
+      await screenshot(page, 'queue-retry-refused');
+      assert.deepEqual(printer.received, []);
+      await page.getByRole('button', { name: 'Назад' }).click();
+      await new Promise((r) => setTimeout(r, Math.max(0, failedAt + PRINTER_HOLD_MS - Date.now())));
+      await job.locator('[data-action="retry"]').click();
+      await page.click('[data-action="retry-anyway"]');
+      await job.waitFor({ state: 'detached' });
+      for (let i = 0; i < 100 && printer.received.length === 0; i += 1) await new Promise((r) => setTimeout(r, 50));
+      assert.deepEqual(printer.received, [LABEL]);
+    } finally {
+      await printer.close();
+    }
+    await page.click('[data-filter="accepted"]');
+    await page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` }).waitFor();
+    await screenshot(page, 'queue-accepted-job');
+    await context.close();
+  });
+
+  it('cancels a job that needs attention', async () => {
+    const port = await refusingPort();
+    assert.equal((await sendLabel(ctx.station, port)).ok, false);
+    const { page, context } = await ctx.open();
+    await page.click('[data-tab-id="printQueue"]');
+    const job = page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` });
+    await job.locator('[data-action="cancel"]').click();
+    await job.waitFor({ state: 'detached' });
+    await page.click('[data-filter="all"]');
+    const cancelled = page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` });
+    await cancelled.waitFor();
+    assert.equal(await cancelled.locator('[data-testid="job-state"]').innerText(), 'Отменено');
+    assert.equal(await cancelled.locator('[data-action]').count(), 0);
+    const jobs = await ipc(ctx.station, 'desktop_printer_durable_jobs');
+    const stored = (Array.isArray(jobs) ? jobs : jobs.jobs).find((entry) => entry.printerName === `Упаковка ${port}`);
+    assert.equal(stored.state, 'cancelled');
+    await context.close();
+  });
+});

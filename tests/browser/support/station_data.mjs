@@ -1,0 +1,92 @@
+// Station data for browser tests: back-end calls made from node with the launch token (the way
+// the page makes them), a small synchronisation document of the station server with operators
+// and their PIN hashes, and one station plus one browser per test file.
+import { pbkdf2Sync } from 'node:crypto';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { launchBrowser, openPage, startStation } from './station.mjs';
+
+/** The command's answer; a refused call throws its error text. */
+export async function ipc(station, name, payload) {
+  const response = await fetch(`${station.baseUrl}ipc/${name}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': station.token },
+    body: JSON.stringify(payload === undefined ? {} : { payload }),
+  });
+  const reply = await response.json();
+  if (!reply.ok) throw new Error(reply.error);
+  return reply.value;
+}
+
+/** The server's PIN hash: "pbkdf2_sha256$<iterations>$<salt>$<Base64 of the 32-byte key>". */
+export function pinHash(pin, salt = 'browser-salt', iterations = 1000) {
+  const key = pbkdf2Sync(pin, salt, iterations, 32, 'sha256').toString('base64');
+  return `pbkdf2_sha256$${iterations}$${salt}$${key}`;
+}
+
+/** A full synchronisation document with two products and the given operators. */
+export function stationDocument(operators) {
+  const structure = {
+    canvas: { width: 58, height: 40, dpi: 203 },
+    elements: [{ type: 'text', text: '{{name}}', x: 2, y: 2 }],
+  };
+  return {
+    meta: { type: 'full_sync', generated_at: '2024-05-14T06:00:00Z', format_version: '2', server_version: '1.1.23', min_client_version: '1.3.0' },
+    station: { uuid: '5b1d7e0a-3c2f-4d6e-8a90-1b2c3d4e5f60', number: 4, name: 'Линия фасовки 4', server_url: 'http://127.0.0.1:9/api' },
+    payload: {
+      nomenclature: [1, 2].map((id) => ({
+        id,
+        name: `Филе куриное ${id}`,
+        article: String(460000 + id),
+        exp_date: 7,
+        portion_container: { id: 1, name: 'tray' },
+        box_container_id: 1,
+        templates_pack_label: 1,
+        templates_box_label: 1,
+        templates_pallet_label: null,
+        close_box_counter: 6,
+        extra_data: {},
+        is_fixed_weight: false,
+        min_weight_grams: 50,
+        max_weight_grams: 5000,
+      })),
+      containers: [{ id: 1, name: 'Лоток', weight: 0.01 }],
+      barcodes: [],
+      labels: [{ id: 1, name: 'Этикетка 58×40', structure, created_at: '2024-03-01T08:00:00Z', updated_at: '2024-03-02T09:30:00Z' }],
+      operators: operators.map((operator) => ({ is_active: true, short_code: '', ...operator })),
+      global_attributes: [],
+      packs: [],
+    },
+  };
+}
+
+/** Imports the document into the station through the offline import. */
+export async function importDocument(station, document) {
+  const path = join(station.dataDir, 'sync.mks');
+  writeFileSync(path, JSON.stringify(document));
+  const reply = await ipc(station, 'desktop_offline_import', path);
+  if (!reply?.success) throw new Error(`import failed: ${JSON.stringify(reply)}`);
+  return reply;
+}
+
+/** One station and one browser for the test file; `prepare(station)` runs before any page. */
+export function suite(prepare = async () => {}) {
+  const context = { station: null, browser: null, spoolDir: null };
+  before(async () => {
+    // An empty spool folder: the station has a printer list (with no printers) to show.
+    context.spoolDir = mkdtempSync(join(tmpdir(), 'morvenkast-spool-'));
+    process.env.MORVENKAST_SPOOL_DIR = context.spoolDir;
+    context.station = await startStation();
+    context.browser = await launchBrowser();
+    await prepare(context.station);
+  });
+  after(async () => {
+    await context.browser?.close();
+    await context.station?.stop();
+    if (context.spoolDir) rmSync(context.spoolDir, { recursive: true, force: true });
+  });
+  context.open = (query = '') => openPage(context.browser, context.station.pageUrl(query));
+  return context;
+}
