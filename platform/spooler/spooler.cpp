@@ -143,9 +143,13 @@ SpoolResult<void> publish(const stdfs::path& folder, const std::string& name,
 }  // namespace
 
 SpoolResult<std::vector<PrinterInfo>> list_printers() {
+    std::vector<PrinterInfo> out;
+    // A machine without a spool folder is a machine with no printers installed: listing them
+    // is not an error, so screens that show the list still work for network printers.
+    const char* dir = std::getenv(kSpoolDirEnv);
+    if (!dir || !*dir) return out;
     auto root = spool_root("EnumPrintersW");
     if (!root) return std::unexpected(root.error());
-    std::vector<PrinterInfo> out;
     std::error_code ec;
     for (const auto& entry : stdfs::directory_iterator(*root, ec)) {
         if (!entry.is_directory(ec)) continue;

@@ -42,6 +42,15 @@ TEST(SpoolFolder, ListsPrintersAndTheDefault) {
     EXPECT_EQ(unknown.error().step, "OpenPrinterW");
 }
 
+TEST(SpoolFolder, NoSpoolFolderMeansNoPrintersButPrintingFails) {
+    support::ScopedEnv env(sp::kSpoolDirEnv, nullptr);
+    auto printers = sp::list_printers();
+    ASSERT_TRUE(printers) << printers.error().text;
+    EXPECT_TRUE(printers->empty());
+    EXPECT_FALSE(sp::default_printer());
+    EXPECT_FALSE(sp::RawDocument::start("Zebra", "label"));
+}
+
 TEST(SpoolFolder, FinishedDocumentsAppearWholeInOrder) {
     support::TempDir root;
     support::ScopedEnv env(sp::kSpoolDirEnv, root.path().c_str());
