@@ -83,29 +83,41 @@ bool is_demo_identity(const Json& identity) {
            uuid->get_ref<const std::string&>().starts_with("demo-");
 }
 
+// Written in the label document's own element keys (`id`, `w`, `h`, `barcodeType`): the
+// generators refuse an element without them, and a demo label must print. The canvas carries
+// its physical size, so one canvas unit is one millimetre of the 58 × 40 mm label rather than
+// a 96 dpi screen pixel.
 Json demo_label() {
     return {{"version", 1},
-            {"canvas", {{"width", 58}, {"height", 40}, {"labelType", "pack"}}},
-            {"elements", Json::array({{{"type", "text"},
+            {"canvas",
+             {{"width", 58},
+              {"height", 40},
+              {"widthCm", 5.8},
+              {"heightCm", 4.0},
+              {"labelType", "pack"}}},
+            {"elements", Json::array({{{"id", "demo-name"},
+                                       {"type", "text"},
                                        {"x", 3},
                                        {"y", 3},
-                                       {"width", 52},
-                                       {"height", 7},
+                                       {"w", 52},
+                                       {"h", 7},
                                        {"text", "{{name}}"},
                                        {"fontSize", 4}},
-                                      {{"type", "text"},
+                                      {{"id", "demo-weight"},
+                                       {"type", "text"},
                                        {"x", 3},
                                        {"y", 12},
-                                       {"width", 30},
-                                       {"height", 5},
+                                       {"w", 30},
+                                       {"h", 5},
                                        {"text", "Вес: {{weight}} кг"},
                                        {"fontSize", 3}},
-                                      {{"type", "barcode"},
+                                      {{"id", "demo-barcode"},
+                                       {"type", "barcode"},
                                        {"x", 4},
                                        {"y", 20},
-                                       {"width", 50},
-                                       {"height", 15},
-                                       {"format", "code128"},
+                                       {"w", 50},
+                                       {"h", 15},
+                                       {"barcodeType", "code128"},
                                        {"value", "{{barcode}}"}}})}};
 }
 

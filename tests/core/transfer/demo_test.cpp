@@ -1,4 +1,5 @@
 #include "core/transfer/demo.h"
+#include "core/generator/label_doc.h"
 #include "core/operational/database.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
@@ -55,6 +56,23 @@ TEST_F(DemoMode, SeedOnAFreshStationImportsTheDemoCatalogue) {
         {});
     EXPECT_EQ((*milk)[0].dump(),
               R"({"extra_data":"{\"price\":89}","fixed_weight_grams":1000.0,"is_fixed_weight":1})");
+}
+
+TEST(DemoDocument, LabelReadsAsALabelDocumentTheGeneratorsAccept) {
+    Json document = transfer::demo_document(kVersion, "2024-01-01T00:00:00Z");
+    const Json& structure = document["payload"]["labels"][0]["structure"];
+    auto doc = generator::parse_label_doc(structure);
+    ASSERT_TRUE(doc) << doc.error().text;
+    EXPECT_TRUE(generator::validate_label_bounds(*doc));
+    EXPECT_EQ(doc->canvas.widthCm, 5.8);
+    EXPECT_EQ(doc->canvas.heightCm, 4.0);
+    ASSERT_EQ(doc->elements.size(), 3u);
+    const generator::LabelElement& barcode = doc->elements[2];
+    EXPECT_EQ(barcode.type, "barcode");
+    EXPECT_EQ(barcode.barcodeType, "code128");
+    EXPECT_EQ(barcode.barcode_content(), "{{barcode}}");
+    EXPECT_EQ(barcode.w, 50);
+    EXPECT_EQ(barcode.h, 15);
 }
 
 TEST_F(DemoMode, RealIdentityIsKeptThroughTheDemoAndRestoredAfterIt) {

@@ -118,7 +118,9 @@ describe('recording and printing a pack', () => {
     expect(result.counters).toMatchObject({ totalBoxes: 1, unitsInBox: 3, currentBoxId: 8, currentBoxNumber: '0008' });
     expect(result.counters.boxNetWeight).toBeCloseTo(1.5);
     const record = s.calls[0].payload.record;
-    expect(record).toMatchObject({ number: '42', box_number: '1', nomenclature_id: 5, weight_brutto: 0.52, batch: '' });
+    // Without a barcode template the record keeps the product code its label prints.
+    expect(record).toMatchObject({ number: '42', box_number: '1', nomenclature_id: 5, weight_brutto: 0.52, batch: '', barcode_value: '4600000000001' });
+    expect(record.barcode_spec).toBeUndefined();
     expect(record.production_date).toBe(new Date(2026, 2, 5).toISOString());
   });
 

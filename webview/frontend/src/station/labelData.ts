@@ -111,7 +111,8 @@ function labelBarcode(snapshot: StationSnapshot, data: JsonObject, packNumber: s
 /** The barcode value sent with a pack record, and the description the back end composes it from. */
 export function packBarcode(snapshot: StationSnapshot, data: JsonObject, boxNumber: string): { value: string; spec?: JsonObject } {
   const fields = templateFields(snapshot.labels.packBarcodeTemplate);
-  if (!fields) return { value: '' };
+  // Without a template the label carries the product's own code: the pack is recorded with it.
+  if (!fields) return { value: productCode(snapshot) };
   const barcodeData: JsonObject = {
     ...data,
     weight_netto_pack: data._raw_weight_netto_pack,

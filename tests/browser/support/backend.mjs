@@ -1,0 +1,51 @@
+// Direct access to the station under test: its commands over the IPC the page uses, and its
+// operational database read with the sqlite3 command-line shell.
+import { execFile } from 'node:child_process';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+/** Calls a back-end command with its argument object; rejects with the command's error text. */
+export async function command(station, name, args = {}) {
+  const response = await fetch(`${station.baseUrl}ipc/${name}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': station.token },
+    body: JSON.stringify(args),
+  });
+  const reply = JSON.parse(await response.text());
+  if (reply.ok !== true) throw new Error(`${name}: ${reply.error}`);
+  return reply.value ?? null;
+}
+
+/** The rows a read-only query of "client_data.db" answers, as objects. */
+export async function query(station, sql) {
+  const { stdout } = await run('sqlite3', ['-json', join(station.dataDir, 'client_data.db'), sql], { timeout: 10_000 });
+  return stdout.trim() === '' ? [] : JSON.parse(stdout);
+}
+
+/** One printer role on a loopback TCP printer speaking ZPL, one job per connection. */
+export function zplPrinter(id, name, port) {
+  return { id, active: true, name, connection: 'tcp', protocol: 'zpl', ip: '127.0.0.1', port, dpi: 203, compatibilityMode: 'auto', tcpJobBoundary: 'eof' };
+}
+
+/**
+ * Demo data, every printer role on the loopback printer (ZPL) and the scale on the loopback
+ * A&D scale, polled every 50 ms with a stability window of two readings.
+ */
+export async function prepareStation(station, printer, scale) {
+  await command(station, 'desktop_seed_demo_data');
+  await command(station, 'desktop_save_printer_config', {
+    payload: {
+      packPrinter: zplPrinter('pack', 'Pack printer', printer.port),
+      boxPrinter: zplPrinter('box', 'Box printer', printer.port),
+      palletPrinter: zplPrinter('pallet', 'Pallet printer', printer.port),
+      autoPrintOnStable: true,
+      serverIp: '',
+      language: 'ru',
+    },
+  });
+  await command(station, 'desktop_save_scale_config', {
+    payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
+  });
+}

@@ -1,0 +1,88 @@
+// Loopback peers of a station under test: a TCP label printer that records every connection's
+// bytes, and a TCP scale speaking the A&D text protocol whose weight and stability a test sets.
+import { createServer } from 'node:net';
+
+const POLL_WAIT_MS = 20;
+
+/** Resolves once `check()` is truthy (its value), rejects with `what` after `timeoutMs`. */
+export async function waitUntil(check, what, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, POLL_WAIT_MS));
+  }
+}
+
+function listen(server) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+  });
+}
+
+function closer(server, sockets) {
+  return () =>
+    new Promise((resolve) => {
+      for (const socket of sockets) socket.destroy();
+      server.close(() => resolve());
+    });
+}
+
+/**
+ * A printer on 127.0.0.1 that never answers: `jobs` holds one Buffer per connection that sent
+ * bytes, in the order the connections ended.
+ */
+export async function startLoopbackPrinter() {
+  const jobs = [];
+  const sockets = new Set();
+  const server = createServer((socket) => {
+    sockets.add(socket);
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      sockets.delete(socket);
+      if (chunks.length > 0) jobs.push(Buffer.concat(chunks));
+    });
+    socket.on('end', () => socket.end());
+  });
+  const port = await listen(server);
+  return {
+    port,
+    jobs,
+    /** The jobs after the first `from`, once there are `count` of them. */
+    async waitForJobs(from, count, timeoutMs = 10_000) {
+      await waitUntil(() => jobs.length >= from + count, `${count} print job(s) after ${from} (got ${jobs.length - from})`, timeoutMs);
+      return jobs.slice(from, from + count);
+    },
+    close: closer(server, sockets),
+  };
+}
+
+/**
+ * A scale on 127.0.0.1 that answers every poll with one A&D frame ("ST,+001.234  kg" or "US,...")
+ * of the weight and stability last set.
+ */
+export async function startTcpScale() {
+  let weight = 0;
+  let stable = true;
+  const sockets = new Set();
+  const frame = () => `${stable ? 'ST' : 'US'},${weight < 0 ? '-' : '+'}${Math.abs(weight).toFixed(3).padStart(8, '0')}  kg\r\n`;
+  const server = createServer((socket) => {
+    sockets.add(socket);
+    socket.on('data', () => socket.write(frame()));
+    socket.on('error', () => {});
+    socket.on('close', () => sockets.delete(socket));
+  });
+  const port = await listen(server);
+  return {
+    port,
+    set(kg, isStable = true) {
+      weight = kg;
+      stable = isStable;
+    },
+    close: closer(server, sockets),
+  };
+}
