@@ -74,7 +74,8 @@ describe('print queue monitor', () => {
       await page.locator('[data-page="printQueue"]', { hasText: 'unreachable' }).first().waitFor();
       await screenshot(page, 'queue-retry-refused');
       assert.deepEqual(printer.received, []);
-      await page.getByRole('button', { name: 'Назад' }).click();
+      // The confirmation closes so the refusal in the banner is not hidden behind it.
+      await page.locator('[data-action="retry-anyway"]').waitFor({ state: 'detached' });
       await new Promise((r) => setTimeout(r, Math.max(0, failedAt + PRINTER_HOLD_MS - Date.now())));
       await job.locator('[data-action="retry"]').click();
       await page.click('[data-action="retry-anyway"]');

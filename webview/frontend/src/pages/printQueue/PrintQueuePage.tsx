@@ -107,6 +107,8 @@ export default function PrintQueuePage() {
       setConfirmJob(null);
       await reload(false);
     } catch (error) {
+      // The refusal is shown in the page's banner; a dialog left open would hide it.
+      setConfirmJob(null);
       setBanner(errorText(error));
     } finally {
       setBusyJob(null);
@@ -296,14 +298,14 @@ export default function PrintQueuePage() {
             {confirmJob.printerName} · {shortJobId(confirmJob.jobId)}
           </p>
           <div className="flex gap-2">
-            <button type="button" className="h-12 flex-1" onClick={() => setConfirmJob(null)}>
+            <button type="button" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setConfirmJob(null)}>
               {t('queue.close')}
             </button>
             <button
               type="button"
               data-action="retry-anyway"
               disabled={busyJob === confirmJob.jobId}
-              className="h-12 flex-1 !bg-amber-500 font-semibold text-white"
+              className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white"
               onClick={() => void retry(confirmJob)}
             >
               {t('queue.retryAnyway')}
