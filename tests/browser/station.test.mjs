@@ -1,7 +1,7 @@
 // The web front end served by the real morvenkast_webview, driven in headless Chromium.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+import { describe, it } from 'node:test';
+import { openPage, screenshot, stationSuite } from './support/station.mjs';
 
 const PAGES = [
   ['weighing', 'Станция маркировки'],
@@ -14,21 +14,10 @@ const PAGES = [
 ];
 
 describe('station front end in the real program', () => {
-  let station;
-  let browser;
-
-  before(async () => {
-    station = await startStation();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await station?.stop();
-  });
+  const suite = stationSuite();
 
   it('serves the page with its fonts and installs a bridge that no script can replace', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
+    const { page, context } = await openPage(suite.browser, suite.station.pageUrl());
     await page.locator('[data-tab-id="weighing"]').waitFor();
     const bridge = await page.evaluate(() => {
       const before = window.desktopBridge;
@@ -51,7 +40,7 @@ describe('station front end in the real program', () => {
   });
 
   it('passes the back end\'s error text through the bridge and refuses a page without the token', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
+    const { page, context } = await openPage(suite.browser, suite.station.pageUrl());
     await page.locator('[data-tab-id="weighing"]').waitFor();
     const error = await page.evaluate(() => window.desktopBridge.invoke('close-box', null).then(() => 'resolved', (e) => e.message));
     assert.equal(error, 'invalid args `payload` for command `desktop_close_box`: invalid type: null, expected struct CloseBoxPayload');
@@ -65,7 +54,7 @@ describe('station front end in the real program', () => {
     assert.notEqual(refused, 200);
     await context.close();
 
-    const withoutToken = await openPage(browser, station.baseUrl);
+    const withoutToken = await openPage(suite.browser, suite.station.baseUrl);
     await withoutToken.page.locator('[data-tab-id="weighing"]').waitFor();
     const noShell = await withoutToken.page.evaluate(() => window.desktopBridge.invoke('get-identity').then(() => 'resolved', (e) => e.message));
     assert.equal(noShell, 'desktop shell is not reachable: the page address carries no IPC token');
@@ -73,7 +62,7 @@ describe('station front end in the real program', () => {
   });
 
   it('opens every page from the sidebar in Russian', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
+    const { page, context } = await openPage(suite.browser, suite.station.pageUrl());
     await page.locator('[data-tab-id="weighing"]').waitFor();
     assert.equal(await page.getAttribute('html', 'class'), 'light');
     for (const [id, title] of PAGES) {
@@ -89,7 +78,7 @@ describe('station front end in the real program', () => {
   });
 
   it('shows the durable print queue the back end answers, without a refusal', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
+    const { page, context } = await openPage(suite.browser, suite.station.pageUrl());
     await page.click('[data-tab-id="printQueue"]');
     await page.locator('[data-page="printQueue"]', { hasText: 'Заданий в этом разделе нет' }).waitFor();
     assert.equal(await page.locator('[data-page="printQueue"] [role="alert"]').count(), 0);
@@ -97,7 +86,7 @@ describe('station front end in the real program', () => {
   });
 
   it('switches the language at once on every screen and keeps it across a reload', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
+    const { page, context } = await openPage(suite.browser, suite.station.pageUrl());
     await page.click('[data-tab-id="settings"]');
     await page.click('[data-lang="en"]');
     await page.locator('[data-tab-id="printQueue"]', { hasText: 'Print Queue' }).waitFor();
@@ -115,7 +104,7 @@ describe('station front end in the real program', () => {
   });
 
   it('switches to the dark theme from the settings', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl());
+    const { page, context } = await openPage(suite.browser, suite.station.pageUrl());
     await page.click('[data-tab-id="settings"]');
     await page.click('button:has-text("Dark")');
     assert.equal(await page.getAttribute('html', 'class'), 'dark');
@@ -124,7 +113,7 @@ describe('station front end in the real program', () => {
   });
 
   it('runs the runtime check page and reports the first missing part', async () => {
-    const { page, context } = await openPage(browser, station.pageUrl('?diagnostics=true'));
+    const { page, context } = await openPage(suite.browser, suite.station.pageUrl('?diagnostics=true'));
     const status = page.locator('[data-testid="runtime-status"]');
     await page.waitForFunction(() => !document.querySelector('[data-testid="runtime-status"]')?.textContent?.startsWith('Инициализация'));
     const text = await status.innerText();
@@ -135,9 +124,9 @@ describe('station front end in the real program', () => {
   });
 
   it('ends the program from the sidebar exit', async () => {
-    const { page } = await openPage(browser, station.pageUrl());
+    const { page } = await openPage(suite.browser, suite.station.pageUrl());
     await page.click('[data-testid="sidebar-exit"]');
-    const result = await Promise.race([station.exited, new Promise((r) => setTimeout(() => r('still running'), 15000))]);
+    const result = await Promise.race([suite.station.exited, new Promise((r) => setTimeout(() => r('still running'), 15000))]);
     assert.deepEqual(result, { code: 0, signal: null });
   });
 });

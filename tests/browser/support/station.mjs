@@ -120,6 +120,12 @@ export function stationSuite() {
     await station?.stop();
   });
   return {
+    get station() {
+      return station;
+    },
+    get browser() {
+      return browser;
+    },
     async openStationPage() {
       const opened = await openPage(browser, station.pageUrl());
       await opened.page.locator('[data-tab-id="weighing"]').waitFor();
