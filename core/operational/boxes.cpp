@@ -71,7 +71,7 @@ common::Result<CloseBoxPayload> read_close_box_payload(const json::Json& payload
     return CloseBoxPayload{*id, *netto, *brutto};
 }
 
-common::Result<json::Json> close_box(const SharedDatabase& db, const CloseBoxPayload& p) {
+common::Result<bool> close_box(const SharedDatabase& db, const CloseBoxPayload& p) {
     if (auto s = check_id(p.box_id, "boxId"); !s) return std::unexpected(s.error());
     if (auto s = check_weight(p.weight_netto, "weightNetto"); !s) return std::unexpected(s.error());
     if (auto s = check_weight(p.weight_brutto, "weightBrutto"); !s)
@@ -90,15 +90,15 @@ common::Result<json::Json> close_box(const SharedDatabase& db, const CloseBoxPay
     }
     if (*changed == 0) {
         tx->rollback();
-        return json::Json{{"success", false}};
+        return false;
     }
     if (auto s = tx->commit("failed to commit close-box transaction"); !s) {
         return std::unexpected(s.error());
     }
-    return json::Json{{"success", true}};
+    return true;
 }
 
-common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pack_id) {
+common::Result<DeletedPack> delete_pack(const SharedDatabase& db, std::int64_t pack_id) {
     if (auto s = check_id(pack_id, "packId"); !s) return std::unexpected(s.error());
     auto tx = detail::WriteTransaction::begin(db, "failed to begin delete-pack transaction");
     if (!tx) return std::unexpected(tx.error());
@@ -160,10 +160,10 @@ common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pa
     if (auto s = tx->commit("failed to commit delete-pack transaction"); !s) {
         return std::unexpected(s.error());
     }
-    return json::Json{{"success", true}, {"boxId", box_id}};
+    return DeletedPack{box_id};
 }
 
-common::Result<json::Json> delete_box_rows(sqlite::Connection& conn, std::int64_t box_id) {
+common::Result<DeletedBox> delete_box_rows(sqlite::Connection& conn, std::int64_t box_id) {
     auto box = read_box(conn, box_id, "find box");
     if (!box) return std::unexpected(box.error());
     std::int64_t pallet_id = box->pallet_id;
@@ -202,10 +202,10 @@ common::Result<json::Json> delete_box_rows(sqlite::Connection& conn, std::int64_
         return std::unexpected(
             sql_context_error("update pallet weights after box deletion", weights.error()));
     }
-    return json::Json{{"success", true}, {"palletId", pallet_id}};
+    return DeletedBox{pallet_id};
 }
 
-common::Result<json::Json> delete_box(const SharedDatabase& db, std::int64_t box_id) {
+common::Result<DeletedBox> delete_box(const SharedDatabase& db, std::int64_t box_id) {
     if (auto s = check_id(box_id, "boxId"); !s) return std::unexpected(s.error());
     auto tx = detail::WriteTransaction::begin(db, "failed to begin delete-box transaction");
     if (!tx) return std::unexpected(tx.error());

@@ -30,26 +30,32 @@ struct CloseBoxPayload {
 // fails with a message naming the field.
 common::Result<CloseBoxPayload> read_close_box_payload(const json::Json& payload);
 
-// {"success":true} when an open box was closed, {"success":false} when there is no such open
-// box. Errors: "boxId must be a positive integer", "weightNetto must be a finite non-negative
-// number", "weightBrutto must be ..", "operational database lock is poisoned", "failed to begin
-// close-box transaction: ..", "failed to close box <id>: ..", "failed to commit close-box
-// transaction: ..".
-common::Result<json::Json> close_box(const SharedDatabase& db, const CloseBoxPayload& payload);
+// True when an open box was closed, false when there is no such open box. Errors: "boxId must be a
+// positive integer", "weightNetto must be a finite non-negative number", "weightBrutto must be ..",
+// "operational database lock is poisoned", "failed to begin close-box transaction: ..", "failed to
+// close box <id>: ..", "failed to commit close-box transaction: ..".
+common::Result<bool> close_box(const SharedDatabase& db, const CloseBoxPayload& payload);
 
-// {"success":true,"boxId":<the pack's box>}. Errors: "packId must be a positive integer",
+struct DeletedPack {
+    std::int64_t box_id = 0;  // the box that held the pack
+};
+struct DeletedBox {
+    std::int64_t pallet_id = 0;  // the pallet that held the box
+};
+
+// Errors: "packId must be a positive integer",
 // "Pack not found", "Pack already deleted", "Box not found", "Cannot delete pack from a closed
 // box", and the database errors of each step under its context.
-common::Result<json::Json> delete_pack(const SharedDatabase& db, std::int64_t pack_id);
+common::Result<DeletedPack> delete_pack(const SharedDatabase& db, std::int64_t pack_id);
 
-// {"success":true,"palletId":<the box's pallet>}. Errors: "boxId must be a positive integer",
+// Errors: "boxId must be a positive integer",
 // the errors of delete_box_rows, the begin and commit errors.
-common::Result<json::Json> delete_box(const SharedDatabase& db, std::int64_t box_id);
+common::Result<DeletedBox> delete_box(const SharedDatabase& db, std::int64_t box_id);
 
 // Marks a box and its live packs "Deleted" and lowers its pallet's weights, inside the
 // caller's transaction (delete_box, print-task completion). Errors: "Box not found", "Box
 // already deleted", "Pallet not found", "Cannot delete box from a closed pallet", and the
 // database errors of each step under its context.
-common::Result<json::Json> delete_box_rows(sqlite::Connection& conn, std::int64_t box_id);
+common::Result<DeletedBox> delete_box_rows(sqlite::Connection& conn, std::int64_t box_id);
 
 }  // namespace operational

@@ -7,47 +7,46 @@
 namespace operational {
 namespace {
 
-common::Result<json::Json> all_rows(const SharedDatabase& db, std::string_view sql) {
+common::Result<std::vector<TableRow>> all_rows(const SharedDatabase& db, std::string_view sql) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
-    auto rows = query_json_rows(lock->connection(), sql, {});
-    if (!rows) return std::unexpected(rows.error());
-    return json::Json(std::move(*rows));
+    return query_table_rows(lock->connection(), sql, {});
 }
 
-common::Result<json::Json> row_by_id(const SharedDatabase& db, std::string_view sql,
-                                     std::int64_t id) {
+common::Result<std::optional<TableRow>> row_by_id(const SharedDatabase& db, std::string_view sql,
+                                                  std::int64_t id) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
-    auto rows = query_json_rows(lock->connection(), sql, {id});
+    auto rows = query_table_rows(lock->connection(), sql, {id});
     if (!rows) return std::unexpected(rows.error());
-    return rows->empty() ? json::Json(nullptr) : rows->front();
+    if (rows->empty()) return std::optional<TableRow>{};
+    return std::optional<TableRow>{std::move(rows->front())};
 }
 
 }  // namespace
 
-common::Result<json::Json> get_all_labels(const SharedDatabase& db) {
+common::Result<std::vector<TableRow>> get_all_labels(const SharedDatabase& db) {
     return all_rows(db, "SELECT * FROM labels ORDER BY name COLLATE NOCASE");
 }
 
-common::Result<json::Json> get_containers(const SharedDatabase& db) {
+common::Result<std::vector<TableRow>> get_containers(const SharedDatabase& db) {
     return all_rows(db, "SELECT * FROM container ORDER BY name COLLATE NOCASE");
 }
 
-common::Result<json::Json> get_label(const SharedDatabase& db, std::int64_t label_id) {
+common::Result<std::optional<TableRow>> get_label(const SharedDatabase& db, std::int64_t label_id) {
     if (label_id < 1) return common::fail("labelId must be a positive integer");
     return row_by_id(db, "SELECT * FROM labels WHERE id = ?1", label_id);
 }
 
-common::Result<json::Json> get_barcode_template(const SharedDatabase& db,
-                                                std::int64_t template_id) {
+common::Result<std::optional<TableRow>> get_barcode_template(const SharedDatabase& db,
+                                                             std::int64_t template_id) {
     if (template_id < 1) return common::fail("barcodeTemplateId must be a positive integer");
     return row_by_id(db, "SELECT * FROM barcodes WHERE id = ?1", template_id);
 }
 
-common::Result<json::Json> get_products(const SharedDatabase& db,
-                                        const std::optional<std::string>& search,
-                                        bool fixed_weight_only) {
+common::Result<std::vector<TableRow>> get_products(const SharedDatabase& db,
+                                                   const std::optional<std::string>& search,
+                                                   bool fixed_weight_only) {
     std::string term(detail::first_chars(detail::trim(search.value_or("")), 256));
 
     std::string sql =
@@ -71,36 +70,34 @@ common::Result<json::Json> get_products(const SharedDatabase& db,
     }
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
-    auto rows = query_json_rows(lock->connection(), sql, params);
-    if (!rows) return std::unexpected(rows.error());
-    return json::Json(std::move(*rows));
+    return query_table_rows(lock->connection(), sql, params);
 }
 
-common::Result<json::Json> get_station_info(const SharedDatabase& db) {
+common::Result<std::optional<StationInfo>> get_station_info(const SharedDatabase& db) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     auto row =
         detail::query_row(lock->connection(), "SELECT uuid, number, name FROM station LIMIT 1");
     if (!row) return std::unexpected(sql_context_error("read station info", row.error()));
-    if (!*row) return json::Json{{"uuid_client", nullptr}, {"station_number", nullptr}};
+    if (!*row) return std::optional<StationInfo>{};
     const detail::Row& r = **row;
     auto uuid = detail::text_of(r[0]);
     if (!uuid) return std::unexpected(sql_context_error("read station info", uuid.error()));
-    json::Json number = nullptr;
+    StationInfo info;
+    info.uuid = std::move(*uuid);
     if (!std::holds_alternative<std::nullptr_t>(r[1])) {
         auto n = detail::int_of(r[1]);
         if (!n) return std::unexpected(sql_context_error("read station info", n.error()));
         if (*n != 0) {
             std::string text = std::to_string(*n);
             if (text.size() < 2) text.insert(0, 2 - text.size(), '0');
-            number = text;
+            info.number = std::move(text);
         }
     }
     auto name = detail::optional_text_of(r[2]);
     if (!name) return std::unexpected(sql_context_error("read station info", name.error()));
-    return json::Json{{"uuid_client", *uuid},
-                      {"station_name", *name ? json::Json(**name) : json::Json(nullptr)},
-                      {"station_number", number}};
+    info.name = std::move(*name);
+    return std::optional<StationInfo>{std::move(info)};
 }
 
 common::Result<std::vector<OperatorSummary>> list_operators(const SharedDatabase& db) {
@@ -127,13 +124,6 @@ common::Result<std::vector<OperatorSummary>> list_operators(const SharedDatabase
         out.push_back(std::move(op));
     }
     return out;
-}
-
-json::Json to_json(const OperatorSummary& op) {
-    return json::Json{{"uuid", op.uuid},
-                      {"full_name", op.full_name},
-                      {"short_code", op.short_code},
-                      {"has_pin", op.has_pin}};
 }
 
 common::Result<std::optional<OperatorCredentials>> get_operator_credentials(

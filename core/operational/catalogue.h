@@ -7,7 +7,7 @@
 // Tables: labels, barcodes, container, nomenclature, station, operators.
 
 #include "core/common/result.h"
-#include "core/json/strict.h"
+#include "core/operational/database.h"
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
@@ -17,24 +17,29 @@
 
 namespace operational {
 
-// Rows as JSON objects keyed by column name.
-common::Result<json::Json> get_all_labels(const SharedDatabase& db);  // by name, any case
-common::Result<json::Json> get_containers(const SharedDatabase& db);  // by name, any case
-// The row or JSON null. Errors: "labelId must be a positive integer",
+// Whole rows, by name (any case).
+common::Result<std::vector<TableRow>> get_all_labels(const SharedDatabase& db);
+common::Result<std::vector<TableRow>> get_containers(const SharedDatabase& db);
+// The row or none. Errors: "labelId must be a positive integer",
 // "barcodeTemplateId must be a positive integer".
-common::Result<json::Json> get_label(const SharedDatabase& db, std::int64_t label_id);
-common::Result<json::Json> get_barcode_template(const SharedDatabase& db, std::int64_t template_id);
+common::Result<std::optional<TableRow>> get_label(const SharedDatabase& db, std::int64_t label_id);
+common::Result<std::optional<TableRow>> get_barcode_template(const SharedDatabase& db,
+                                                             std::int64_t template_id);
 
 // At most 50 products by name (any case), with their container weights and names and their
 // label template names; `search` (trimmed, first 256 characters) matches name or article with
 // LIKE; `fixed_weight_only` keeps fixed-weight products.
-common::Result<json::Json> get_products(const SharedDatabase& db,
-                                        const std::optional<std::string>& search,
-                                        bool fixed_weight_only);
+common::Result<std::vector<TableRow>> get_products(const SharedDatabase& db,
+                                                   const std::optional<std::string>& search,
+                                                   bool fixed_weight_only);
 
-// {"uuid_client","station_name","station_number"}; {"uuid_client":null,"station_number":null}
-// when the station table is empty. Error: "read station info: ..".
-common::Result<json::Json> get_station_info(const SharedDatabase& db);
+struct StationInfo {
+    std::string uuid;
+    std::optional<std::string> name;
+    std::optional<std::string> number;  // two digits at least; none when NULL or 0
+};
+// The station record, or none when the station table is empty. Error: "read station info: ..".
+common::Result<std::optional<StationInfo>> get_station_info(const SharedDatabase& db);
 
 struct OperatorSummary {
     std::string uuid;
@@ -44,7 +49,6 @@ struct OperatorSummary {
 };
 // Active operators by full name (any case).
 common::Result<std::vector<OperatorSummary>> list_operators(const SharedDatabase& db);
-json::Json to_json(const OperatorSummary& op);  // {"uuid","full_name","short_code","has_pin"}
 
 struct OperatorCredentials {
     std::string uuid;

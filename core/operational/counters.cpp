@@ -3,8 +3,6 @@
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
 
-#include <cmath>
-
 namespace operational {
 namespace {
 
@@ -19,8 +17,8 @@ common::Result<std::optional<Row>> read_step(sqlite::Connection& conn, std::stri
 }
 
 // product_id 0: no product.
-common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t product_id) {
-    json::Json out = json::Json::object();
+common::Result<Counters> read_counters(sqlite::Connection& conn, std::int64_t product_id) {
+    Counters out;
     auto failed = [](std::string_view context, const common::Error& e) {
         return std::unexpected(sql_context_error(context, e));
     };
@@ -30,7 +28,7 @@ common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t 
          "read latest pack number"},
         {"SELECT number FROM boxes WHERE status != 'Deleted' ORDER BY id DESC LIMIT 1",
          "read latest box number"}};
-    const char* keys[] = {"lastPackNumber", "lastBoxNumber"};
+    std::string* numbers[] = {&out.last_pack_number, &out.last_box_number};
     for (size_t i = 0; i < 2; ++i) {
         auto row = read_step(conn, latest[i].first, {}, latest[i].second);
         if (!row) return std::unexpected(row.error());
@@ -40,7 +38,7 @@ common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t 
             if (!text) return failed(latest[i].second, text.error());
             number = std::move(*text);
         }
-        out[keys[i]] = number;
+        *numbers[i] = std::move(number);
     }
 
     auto totals =
@@ -49,8 +47,8 @@ common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t 
     if (!totals) return std::unexpected(totals.error());
     if (!*totals) return failed("read operational totals", common::Error{"Query returned no rows"});
     detail::RowReader totals_in(**totals);
-    out["totalUnits"] = totals_in.integer();
-    out["totalBoxes"] = totals_in.integer();
+    out.total_units = totals_in.integer();
+    out.total_boxes = totals_in.integer();
     if (totals_in.error()) return failed("read operational totals", *totals_in.error());
 
     auto pallet =
@@ -69,7 +67,7 @@ common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t 
         if (!n) return failed("count boxes in pallet", n.error());
         boxes_in_pallet = *n;
     }
-    out["boxesInPallet"] = boxes_in_pallet;
+    out.boxes_in_pallet = boxes_in_pallet;
 
     auto box = product_id != 0 ? read_step(conn,
                                            "SELECT id, number FROM boxes WHERE status = 'Open' AND "
@@ -80,17 +78,12 @@ common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t 
                                            "ORDER BY id DESC LIMIT 1",
                                            {}, "read open box");
     if (!box) return std::unexpected(box.error());
-    out["currentBoxId"] = nullptr;
-    out["currentBoxNumber"] = nullptr;
-    out["unitsInBox"] = 0;
-    out["boxNetWeight"] = 0.0;
     if (*box) {
         detail::RowReader box_in(**box);
         std::int64_t box_id = box_in.integer();
         std::string number = box_in.text();
         if (box_in.error()) return failed("read open box", *box_in.error());
-        out["currentBoxId"] = box_id;
-        out["currentBoxNumber"] = number;
+        out.current_box = CurrentBox{box_id, number};
         auto sums = read_step(conn,
                               "SELECT COUNT(*), COALESCE(SUM(weight_netto), 0) FROM pack WHERE "
                               "box_id = ?1 AND status != 'Deleted'",
@@ -98,10 +91,9 @@ common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t 
         if (!sums) return std::unexpected(sums.error());
         if (*sums) {
             detail::RowReader sums_in(**sums);
-            out["unitsInBox"] = sums_in.integer();
-            double weight = sums_in.real();
+            out.units_in_box = sums_in.integer();
+            out.box_net_weight = sums_in.real();
             if (sums_in.error()) return failed("calculate current box counters", *sums_in.error());
-            out["boxNetWeight"] = std::isfinite(weight) ? json::Json(weight) : json::Json(nullptr);
         }
     }
     return out;
@@ -109,8 +101,8 @@ common::Result<json::Json> read_counters(sqlite::Connection& conn, std::int64_t 
 
 }  // namespace
 
-common::Result<json::Json> get_latest_counters(const SharedDatabase& db,
-                                               std::optional<std::int64_t> product_id) {
+common::Result<Counters> get_latest_counters(const SharedDatabase& db,
+                                             std::optional<std::int64_t> product_id) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     sqlite::Connection& conn = lock->connection();

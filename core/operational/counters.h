@@ -8,21 +8,36 @@
 // an import) writes the file.
 
 #include "core/common/result.h"
-#include "core/json/strict.h"
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace operational {
 
-// {"lastPackNumber", "lastBoxNumber", "totalUnits", "totalBoxes", "boxesInPallet",
-//  "currentBoxId", "currentBoxNumber", "unitsInBox", "boxNetWeight"}. The current box is the
-// newest open box of `product_id`, or of any product when none is given (0 counts as none).
+struct CurrentBox {
+    std::int64_t id = 0;
+    std::string number;
+};
+
+struct Counters {
+    std::string last_pack_number = "0";  // "0" while there is none
+    std::string last_box_number = "0";
+    std::int64_t total_units = 0;
+    std::int64_t total_boxes = 0;
+    std::int64_t boxes_in_pallet = 0;  // live boxes on the open pallet
+    std::optional<CurrentBox> current_box;
+    std::int64_t units_in_box = 0;  // live packs in the current box
+    double box_net_weight = 0;      // their net weight sum; may be non-finite from a bad row
+};
+
+// The current box is the newest open box of `product_id`, or of any product when none is
+// given (0 counts as none).
 // Errors carry the failing step: "read latest pack number: ..", "read latest box number: ..",
 // "read operational totals: ..", "read open pallet: ..", "count boxes in pallet: ..",
 // "read open box: ..", "calculate current box counters: ..".
-common::Result<json::Json> get_latest_counters(const SharedDatabase& db,
-                                               std::optional<std::int64_t> product_id);
+common::Result<Counters> get_latest_counters(const SharedDatabase& db,
+                                             std::optional<std::int64_t> product_id);
 
 }  // namespace operational

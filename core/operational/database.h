@@ -12,9 +12,12 @@
 #include "core/json/strict.h"
 #include "core/operational/sqlite/connection.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace operational {
@@ -37,14 +40,37 @@ inline common::Error sql_context_error(std::string_view context, const common::E
 // comes back unchanged.
 std::string utf8_lossy(std::string_view text);
 
-// The JSON form of one column of the statement's current row, by the conversion below.
-json::Json column_json(const sqlite::Statement& stmt, int index);
+// One row of a whole-table read ("SELECT *"): each column's name and stored value, in column
+// order. Hosts show such rows as they are, so the row keeps no shape of its own.
+struct TableRow {
+    std::vector<std::pair<std::string, sqlite::Value>> columns;
+
+    // The value of the last column so named (as the JSON form keeps it), or none.
+    const sqlite::Value* find(std::string_view name) const;
+    // That column's integer, or none when it is missing or not an integer.
+    std::optional<std::int64_t> integer(std::string_view name) const;
+};
 
 // Runs one SELECT (prepared through the statement cache) with parameters bound to ?1.. and
-// answers one JSON object per row, keyed by column name (a repeated name keeps the later
-// column). NULL -> null, INTEGER -> integer, REAL -> number (NaN and infinities -> null),
-// TEXT -> string (invalid UTF-8 replaced by U+FFFD), BLOB -> array of byte values.
-// Errors: "prepare JSON query: ...", "execute JSON query: ...", "advance JSON query: ...".
+// answers its rows. Errors: "prepare JSON query: ...", "execute JSON query: ...", "advance
+// JSON query: ...".
+common::Result<std::vector<TableRow>> query_table_rows(sqlite::Connection& conn,
+                                                       std::string_view sql,
+                                                       const std::vector<sqlite::Value>& params);
+
+// The JSON form of a stored value and of a row, shared by the hosts' replies and the export
+// files: NULL -> null, INTEGER -> integer, REAL -> number (NaN and infinities -> null), TEXT ->
+// string (invalid UTF-8 replaced by U+FFFD), BLOB -> array of byte values; a row is an object
+// keyed by column name (a repeated name keeps the later column).
+json::Json value_json(const sqlite::Value& value);
+json::Json row_json(const TableRow& row);
+json::Json rows_json(const std::vector<TableRow>& rows);
+json::Json optional_row_json(const std::optional<TableRow>& row);  // null when none
+
+// The JSON form of one column of the statement's current row, by the conversion above.
+json::Json column_json(const sqlite::Statement& stmt, int index);
+
+// query_table_rows with each row in its JSON form.
 common::Result<std::vector<json::Json>> query_json_rows(sqlite::Connection& conn,
                                                         std::string_view sql,
                                                         const std::vector<sqlite::Value>& params);

@@ -196,17 +196,6 @@ common::Result<RecordPackPayload> read_record_pack_payload(const json::Json& pay
     return p;
 }
 
-json::OrderedJson to_json(const RecordPackResult& r) {
-    json::OrderedJson out = json::OrderedJson::object();
-    out["success"] = true;
-    out["packId"] = r.pack_id;
-    out["boxId"] = r.box_id;
-    out["boxNumber"] = r.box_number;
-    out["newBoxCreated"] = r.new_box_created;
-    out["barcodeValue"] = r.barcode_value;
-    return out;
-}
-
 common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
                                              const std::optional<PackOperator>& op) {
     if (auto s = validate(p); !s) return std::unexpected(s.error());

@@ -55,9 +55,6 @@ struct RecordPackResult {
     std::string barcode_value;
 };
 
-// {"success":true,"packId":..,"boxId":..,"boxNumber":..,"newBoxCreated":..,"barcodeValue":..}
-json::OrderedJson to_json(const RecordPackResult& result);
-
 // Validates the payload ("number must contain 1..512 characters", "box_number must contain
 // 1..512 characters", "nomenclature_id must be a positive integer", "weight_netto must be a
 // finite non-negative number", "weight_brutto must be a finite non-negative number"), then

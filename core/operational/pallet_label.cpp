@@ -123,7 +123,7 @@ std::optional<std::string> shift_date(std::string_view text, std::int64_t days) 
     return std::string(buf);
 }
 
-json::Json pallet_render_groups(const std::vector<PalletRenderRow>& rows) {
+PalletLabelGroups pallet_render_groups(const std::vector<PalletRenderRow>& rows) {
     std::vector<Group> groups;
     std::map<std::string, size_t> group_index;
     std::map<std::string, Sums> by_batch;
@@ -159,48 +159,44 @@ json::Json pallet_render_groups(const std::vector<PalletRenderRow>& rows) {
         total.add(r);
     }
 
-    json::Json items = json::Json::array();
+    PalletLabelGroups out;
     for (const Group& g : groups) {
         const Sums& batch = by_batch[g.batch];
         const Sums& product = by_product[g.product_id];
-        items.push_back(json::Json{
-            {"name", g.name},
-            {"article", g.article},
-            {"quantity", std::to_string(g.count)},
-            {"batch_number", g.batch},
-            {"production_date_batch", format_label_date(g.production_date)},
-            {"exp_date_full", expiry_text(g)},
-            {"weight_netto_pack", three_decimals(g.sums.netto)},
-            {"weight_brutto_pack", three_decimals(g.sums.brutto)},
-            {"weight_netto_batch", three_decimals(batch.netto)},
-            {"weight_brutto_batch", three_decimals(batch.brutto)},
-            {"weight_netto_nomenclature", three_decimals(product.netto)},
-            {"weight_brutto_nomenclature", three_decimals(product.brutto)},
+        out.items.push_back(PalletLabelItem{
+            .name = g.name,
+            .article = g.article,
+            .quantity = std::to_string(g.count),
+            .batch_number = g.batch,
+            .production_date_batch = format_label_date(g.production_date),
+            .exp_date_full = expiry_text(g),
+            .weight_netto_pack = three_decimals(g.sums.netto),
+            .weight_brutto_pack = three_decimals(g.sums.brutto),
+            .weight_netto_batch = three_decimals(batch.netto),
+            .weight_brutto_batch = three_decimals(batch.brutto),
+            .weight_netto_nomenclature = three_decimals(product.netto),
+            .weight_brutto_nomenclature = three_decimals(product.brutto),
         });
     }
-    std::string first_production =
-        items.empty() ? std::string() : items[0]["production_date_batch"].get<std::string>();
-    return json::Json{
-        {"shipping_date", ""},
-        {"production_date", first_production},
-        {"total_count", std::to_string(rows.size())},
-        {"total_places", std::to_string(groups.size())},
-        {"total_boxes", std::to_string(boxes.size())},
-        {"weight_total", three_decimals(total.brutto)},
-        {"weight_netto_pallet", three_decimals(total.netto)},
-        {"weight_brutto_pallet", three_decimals(total.brutto)},
-        {"items", std::move(items)},
-    };
+    if (!out.items.empty()) out.production_date = out.items.front().production_date_batch;
+    out.total_count = std::to_string(rows.size());
+    out.total_places = std::to_string(groups.size());
+    out.total_boxes = std::to_string(boxes.size());
+    out.weight_total = three_decimals(total.brutto);
+    out.weight_netto_pallet = three_decimals(total.netto);
+    out.weight_brutto_pallet = three_decimals(total.brutto);
+    return out;
 }
 
-common::Result<json::Json> pallet_render_data(const SharedDatabase& db, const json::Json& request) {
+common::Result<std::optional<PalletRenderData>> pallet_render_data(const SharedDatabase& db,
+                                                                   std::string operator_name) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     sqlite::Connection& conn = lock->connection();
     auto open_pallet = newest_open_pallet_row(conn);
     if (!open_pallet) return std::unexpected(open_pallet.error());
-    if (!*open_pallet) return json::Json(nullptr);
-    const json::Json& pallet = (*open_pallet)->row;
+    if (!*open_pallet) return std::optional<PalletRenderData>{};
+    const TableRow& pallet = (*open_pallet)->row;
     std::int64_t pallet_id = (*open_pallet)->id;
 
     auto open_box = detail::query_row(
@@ -246,17 +242,16 @@ common::Result<json::Json> pallet_render_data(const SharedDatabase& db, const js
         render_rows.push_back(std::move(r));
     }
 
-    json::Json data = pallet_render_groups(render_rows);
-    data["pallet_number"] =
-        pallet["number"].is_string() ? pallet["number"].get<std::string>() : std::string();
-    const json::Json* name = nullptr;
-    if (request.is_object()) {
-        auto it = request.find("operator_name");
-        if (it != request.end() && it->is_string()) name = &*it;
+    PalletRenderData data;
+    data.groups = pallet_render_groups(render_rows);
+    const sqlite::Value* number = pallet.find("number");
+    if (const auto* text = number ? std::get_if<std::string>(number) : nullptr) {
+        // The number reaches the label as JSON text, which must be valid UTF-8.
+        data.pallet_number = utf8_lossy(*text);
     }
-    data["operator_name"] = name ? name->get<std::string>() : std::string();
-    data["hasOpenBox"] = has_open_box;
-    return data;
+    data.operator_name = std::move(operator_name);
+    data.has_open_box = has_open_box;
+    return std::optional<PalletRenderData>{std::move(data)};
 }
 
 }  // namespace operational

@@ -40,7 +40,7 @@ common::Result<std::int64_t> open_new_pallet(sqlite::Connection& conn) {
     return common::fail("failed to allocate a unique pallet number after 50 attempts");
 }
 
-common::Result<json::Json> close_pallet(const SharedDatabase& db) {
+common::Result<std::optional<std::int64_t>> close_pallet(const SharedDatabase& db) {
     auto tx = detail::WriteTransaction::begin(db, "failed to begin close-pallet transaction");
     if (!tx) return std::unexpected(tx.error());
     sqlite::Connection& conn = tx->conn();
@@ -50,7 +50,7 @@ common::Result<json::Json> close_pallet(const SharedDatabase& db) {
         if (auto s = tx->commit("failed to commit close-pallet transaction"); !s) {
             return std::unexpected(s.error());
         }
-        return json::Json{{"success", false}};
+        return std::optional<std::int64_t>{};
     }
     std::int64_t pallet_id = **pallet;
 
@@ -90,57 +90,55 @@ common::Result<json::Json> close_pallet(const SharedDatabase& db) {
     if (auto s = tx->commit("failed to commit close-pallet transaction"); !s) {
         return std::unexpected(s.error());
     }
-    return json::Json{{"success", true}, {"palletId", pallet_id}};
+    return std::optional<std::int64_t>{pallet_id};
 }
 
 common::Result<std::optional<OpenPalletRow>> newest_open_pallet_row(sqlite::Connection& conn) {
-    auto rows = query_json_rows(
+    auto rows = query_table_rows(
         conn, "SELECT * FROM pallet WHERE status = 'Open' ORDER BY id DESC LIMIT 1", {});
     if (!rows) return std::unexpected(rows.error());
     if (rows->empty()) return std::optional<OpenPalletRow>{};
-    json::Json& row = rows->front();
-    std::int64_t id = row["id"].is_number_integer() ? row["id"].get<std::int64_t>() : 0;
+    TableRow& row = rows->front();
+    std::int64_t id = row.integer("id").value_or(0);
     return std::optional<OpenPalletRow>{OpenPalletRow{std::move(row), id}};
 }
 
-common::Result<json::Json> open_pallet_content(const SharedDatabase& db,
-                                               std::optional<std::int64_t> product_id) {
+common::Result<std::optional<OpenPalletContent>> open_pallet_content(
+    const SharedDatabase& db, std::optional<std::int64_t> product_id) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     sqlite::Connection& conn = lock->connection();
     auto open_pallet = newest_open_pallet_row(conn);
     if (!open_pallet) return std::unexpected(open_pallet.error());
-    if (!*open_pallet) return json::Json(nullptr);
-    json::Json pallet = std::move((*open_pallet)->row);
+    if (!*open_pallet) return std::optional<OpenPalletContent>{};
+    OpenPalletContent content;
+    content.pallet = std::move((*open_pallet)->row);
     std::int64_t pallet_id = (*open_pallet)->id;
 
     auto open_boxes =
-        product_id ? query_json_rows(conn,
-                                     "SELECT * FROM boxes WHERE pallete_id = ?1 AND status = "
-                                     "'Open' AND nomenclature_id = ?2 ORDER BY id DESC LIMIT 1",
-                                     {pallet_id, *product_id})
-                   : query_json_rows(conn,
-                                     "SELECT * FROM boxes WHERE pallete_id = ?1 AND status = "
-                                     "'Open' ORDER BY id DESC LIMIT 1",
-                                     {pallet_id});
+        product_id ? query_table_rows(conn,
+                                      "SELECT * FROM boxes WHERE pallete_id = ?1 AND status = "
+                                      "'Open' AND nomenclature_id = ?2 ORDER BY id DESC LIMIT 1",
+                                      {pallet_id, *product_id})
+                   : query_table_rows(conn,
+                                      "SELECT * FROM boxes WHERE pallete_id = ?1 AND status = "
+                                      "'Open' ORDER BY id DESC LIMIT 1",
+                                      {pallet_id});
     if (!open_boxes) return std::unexpected(open_boxes.error());
-    json::Json open_box = open_boxes->empty() ? json::Json(nullptr) : open_boxes->front();
+    if (!open_boxes->empty()) content.open_box = std::move(open_boxes->front());
 
-    auto boxes = query_json_rows(conn, "SELECT * FROM boxes WHERE pallete_id = ?1 ORDER BY id DESC",
-                                 {pallet_id});
+    auto boxes = query_table_rows(
+        conn, "SELECT * FROM boxes WHERE pallete_id = ?1 ORDER BY id DESC", {pallet_id});
     if (!boxes) return std::unexpected(boxes.error());
+    content.boxes_in_pallet = std::move(*boxes);
 
-    json::Json packs = json::Json::array();
-    if (open_box.is_object() && open_box["id"].is_number_integer()) {
-        auto rows = query_json_rows(conn, "SELECT * FROM pack WHERE box_id = ?1 ORDER BY id DESC",
-                                    {open_box["id"].get<std::int64_t>()});
+    if (auto box_id = content.open_box ? content.open_box->integer("id") : std::nullopt) {
+        auto rows = query_table_rows(conn, "SELECT * FROM pack WHERE box_id = ?1 ORDER BY id DESC",
+                                     {*box_id});
         if (!rows) return std::unexpected(rows.error());
-        packs = json::Json(*rows);
+        content.packs_in_current_box = std::move(*rows);
     }
-    return json::Json{{"pallet", std::move(pallet)},
-                      {"openBox", std::move(open_box)},
-                      {"boxesInPallet", json::Json(*boxes)},
-                      {"packsInCurrentBox", std::move(packs)}};
+    return std::optional<OpenPalletContent>{std::move(content)};
 }
 
 common::Result<OpenWorkSummary> open_work_summary(const SharedDatabase& db) {

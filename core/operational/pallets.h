@@ -12,7 +12,7 @@
 // Tables: pallet, boxes, pack, nomenclature.
 
 #include "core/common/result.h"
-#include "core/json/strict.h"
+#include "core/operational/database.h"
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
@@ -28,25 +28,27 @@ namespace operational {
 // create pallet: ..", "failed to allocate a unique pallet number after 50 attempts".
 common::Result<std::int64_t> open_new_pallet(sqlite::Connection& conn);
 
-// Closes the newest open pallet: {"success":true,"palletId":id}, or {"success":false} when no
-// pallet is open. Errors: "failed to begin close-pallet transaction: ..", "find current
-// pallet: ..", "close empty pallet boxes: ..", "query stray boxes: ..", "re-home in-progress
-// box: ..", "close pallet: ..", "failed to commit close-pallet transaction: ..".
-common::Result<json::Json> close_pallet(const SharedDatabase& db);
+// Closes the newest open pallet and answers its id, or none when no pallet is open. Errors: "failed
+// to begin close-pallet transaction: ..", "find current pallet: ..", "close empty pallet boxes:
+// ..", "query stray boxes: ..", "re-home in-progress box: ..", "close pallet: ..", "failed to
+// commit close-pallet transaction: ..".
+common::Result<std::optional<std::int64_t>> close_pallet(const SharedDatabase& db);
 
-// The pallet label data of the newest open pallet (JSON null when none is open). `request`
-// may be an object carrying "operator_name".
-common::Result<json::Json> pallet_render_data(const SharedDatabase& db, const json::Json& request);
+// What the newest open pallet holds; open_box is that of `product_id` when one is given.
+struct OpenPalletContent {
+    TableRow pallet;
+    std::optional<TableRow> open_box;
+    std::vector<TableRow> boxes_in_pallet;       // newest first
+    std::vector<TableRow> packs_in_current_box;  // of open_box, newest first
+};
+// None when no pallet is open.
+common::Result<std::optional<OpenPalletContent>> open_pallet_content(
+    const SharedDatabase& db, std::optional<std::int64_t> product_id);
 
-// {"pallet", "openBox", "boxesInPallet", "packsInCurrentBox"} of the newest open pallet (JSON
-// null when none is open); openBox is that of `product_id` when one is given.
-common::Result<json::Json> open_pallet_content(const SharedDatabase& db,
-                                               std::optional<std::int64_t> product_id);
-
-// The newest open pallet as a JSON row, with its id (0 when the row's id is not an integer),
-// or none. Errors as query_json_rows reports them.
+// The newest open pallet as a whole row, with its id (0 when the row's id is not an integer),
+// or none. Errors as query_table_rows reports them.
 struct OpenPalletRow {
-    json::Json row;
+    TableRow row;
     std::int64_t id = 0;
 };
 common::Result<std::optional<OpenPalletRow>> newest_open_pallet_row(sqlite::Connection& conn);
@@ -82,8 +84,33 @@ struct PalletRenderRow {
     double weight_netto = 0, weight_brutto = 0;
     std::int64_t shelf_life_days = 0;
 };
-// The label data of `rows` without the pallet's own keys ("pallet_number", "operator_name",
-// "hasOpenBox"): the groups (product and batch) as items, counts and weight sums.
-json::Json pallet_render_groups(const std::vector<PalletRenderRow>& rows);
+// One group (product and batch) of the pallet label, as the templates print it: counts as
+// decimal texts, weights with three decimals, dates as "DD.MM.YYYY".
+struct PalletLabelItem {
+    std::string name, article, quantity, batch_number, production_date_batch, exp_date_full;
+    std::string weight_netto_pack, weight_brutto_pack;    // of the group
+    std::string weight_netto_batch, weight_brutto_batch;  // of the batch over all products
+    std::string weight_netto_nomenclature, weight_brutto_nomenclature;  // of the product
+};
+
+// The label data of a pallet's live packs, without the pallet's own fields.
+struct PalletLabelGroups {
+    std::string shipping_date;    // always empty: the station does not know it
+    std::string production_date;  // that of the first item, "" without items
+    std::string total_count, total_places, total_boxes;
+    std::string weight_total, weight_netto_pallet, weight_brutto_pallet;
+    std::vector<PalletLabelItem> items;
+};
+PalletLabelGroups pallet_render_groups(const std::vector<PalletRenderRow>& rows);
+
+struct PalletRenderData {
+    PalletLabelGroups groups;
+    std::string pallet_number;  // "" when the row's number is not a text
+    std::string operator_name;
+    bool has_open_box = false;  // an open box on the pallet holds a live pack
+};
+// The pallet label data of the newest open pallet, or none when none is open.
+common::Result<std::optional<PalletRenderData>> pallet_render_data(const SharedDatabase& db,
+                                                                   std::string operator_name);
 
 }  // namespace operational

@@ -22,27 +22,27 @@ std::string not_found(std::int64_t job_id) {
 
 }  // namespace
 
-common::Result<json::Json> list_print_jobs(const SharedDatabase& db,
-                                           const std::optional<std::string>& status_filter) {
+common::Result<std::vector<TableRow>> list_print_jobs(
+    const SharedDatabase& db, const std::optional<std::string>& status_filter) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     std::string_view filter = status_filter ? detail::trim(*status_filter) : std::string_view();
-    auto rows =
-        filter.empty()
-            ? query_json_rows(lock->connection(),
-                              "SELECT * FROM print_jobs ORDER BY CASE status WHEN 'in_progress' "
-                              "THEN 0 WHEN 'pending' THEN 1 WHEN 'completed' THEN 2 END, "
-                              "created_at DESC",
-                              {})
-            : query_json_rows(lock->connection(),
-                              "SELECT * FROM print_jobs WHERE status = ?1 ORDER BY created_at DESC",
-                              {std::string(detail::first_chars(filter, 32))});
-    if (!rows) return std::unexpected(rows.error());
-    return json::Json(std::move(*rows));
+    return filter.empty()
+               ? query_table_rows(
+                     lock->connection(),
+                     "SELECT * FROM print_jobs ORDER BY CASE status WHEN 'in_progress' "
+                     "THEN 0 WHEN 'pending' THEN 1 WHEN 'completed' THEN 2 END, "
+                     "created_at DESC",
+                     {})
+               : query_table_rows(
+                     lock->connection(),
+                     "SELECT * FROM print_jobs WHERE status = ?1 ORDER BY created_at DESC",
+                     {std::string(detail::first_chars(filter, 32))});
 }
 
-common::Result<json::Json> update_print_job_progress(const SharedDatabase& db, std::int64_t job_id,
-                                                     double printed_qty) {
+common::Result<PrintJobProgress> update_print_job_progress(const SharedDatabase& db,
+                                                           std::int64_t job_id,
+                                                           double printed_qty) {
     if (auto s = check_job_id(job_id); !s) return std::unexpected(s.error());
     if (!std::isfinite(printed_qty) || printed_qty < 0) {
         return common::fail("printedQty must be a finite non-negative number");
@@ -69,13 +69,11 @@ common::Result<json::Json> update_print_job_progress(const SharedDatabase& db, s
     if (auto s = tx->commit("update print job progress"); !s) {
         return std::unexpected(s.error());
     }
-    return json::Json{{"success", true},
-                      {"status", status},
-                      {"printed_qty", printed_qty},
-                      {"quantity", *quantity}};
+    return PrintJobProgress{std::move(status), printed_qty, *quantity};
 }
 
-common::Result<json::Json> complete_print_job(const SharedDatabase& db, std::int64_t job_id) {
+common::Result<CompletedPrintJob> complete_print_job(const SharedDatabase& db,
+                                                     std::int64_t job_id) {
     if (auto s = check_job_id(job_id); !s) return std::unexpected(s.error());
     auto tx =
         detail::WriteTransaction::begin(db, "failed to begin print-job completion transaction");
@@ -146,18 +144,17 @@ common::Result<json::Json> complete_print_job(const SharedDatabase& db, std::int
     if (auto s = tx->commit("failed to commit print-job completion"); !s) {
         return std::unexpected(s.error());
     }
-    return json::Json{{"success", true},
-                      {"discardedEmptyBoxes", static_cast<std::int64_t>(empty_boxes->size())}};
+    return CompletedPrintJob{static_cast<std::int64_t>(empty_boxes->size())};
 }
 
-common::Result<json::Json> delete_print_job(const SharedDatabase& db, std::int64_t job_id) {
+common::Status delete_print_job(const SharedDatabase& db, std::int64_t job_id) {
     if (auto s = check_job_id(job_id); !s) return std::unexpected(s.error());
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     auto deleted =
         detail::execute(lock->connection(), "DELETE FROM print_jobs WHERE job_id = ?1", {job_id});
     if (!deleted) return std::unexpected(sql_context_error("delete print job", deleted.error()));
-    return json::Json{{"success", true}};
+    return common::ok();
 }
 
 }  // namespace operational

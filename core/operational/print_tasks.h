@@ -12,33 +12,43 @@
 // product are deleted on the way).
 
 #include "core/common/result.h"
-#include "core/json/strict.h"
+#include "core/operational/database.h"
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace operational {
 
-// All tasks as JSON rows. A filter (trimmed, first 32 characters) lists that status, newest
+// All tasks as whole rows. A filter (trimmed, first 32 characters) lists that status, newest
 // first; without one: other statuses, then in progress, pending, completed, each newest first.
-common::Result<json::Json> list_print_jobs(const SharedDatabase& db,
-                                           const std::optional<std::string>& status_filter);
+common::Result<std::vector<TableRow>> list_print_jobs(
+    const SharedDatabase& db, const std::optional<std::string>& status_filter);
 
-// Stores the printed quantity: {"success":true,"status":..,"printed_qty":..,"quantity":..}.
-// "completed" when the quantity is reached, else "in_progress". Errors: "jobId must be a
+struct PrintJobProgress {
+    std::string status;  // "completed" when the quantity is reached, else "in_progress"
+    double printed_qty = 0;
+    double quantity = 0;
+};
+
+// Stores the printed quantity. Errors: "jobId must be a
 // positive integer", "printedQty must be a finite non-negative number", "Print job #<id> not
 // found", "find print job: ..", "update print job progress: ..".
-common::Result<json::Json> update_print_job_progress(const SharedDatabase& db, std::int64_t job_id,
-                                                     double printed_qty);
+common::Result<PrintJobProgress> update_print_job_progress(const SharedDatabase& db,
+                                                           std::int64_t job_id, double printed_qty);
 
-// Completes a task: {"success":true,"discardedEmptyBoxes":n}. Empty open boxes of the task's
+struct CompletedPrintJob {
+    std::int64_t discarded_empty_boxes = 0;
+};
+
+// Completes a task. Empty open boxes of the task's
 // product on open pallets are deleted; any other open box of the product refuses the
 // completion (the operator closes it first). All or nothing.
-common::Result<json::Json> complete_print_job(const SharedDatabase& db, std::int64_t job_id);
+common::Result<CompletedPrintJob> complete_print_job(const SharedDatabase& db, std::int64_t job_id);
 
-// {"success":true}, also when no task has that id. Error: "delete print job: ..".
-common::Result<json::Json> delete_print_job(const SharedDatabase& db, std::int64_t job_id);
+// Succeeds also when no task has that id. Error: "delete print job: ..".
+common::Status delete_print_job(const SharedDatabase& db, std::int64_t job_id);
 
 }  // namespace operational

@@ -4,6 +4,7 @@
 #include "core/operational/payload_reader.h"
 #include "core/operational/print_tasks.h"
 #include "webview/commands/commands.h"
+#include "webview/commands/operational_replies.h"
 #include "webview/commands/table.h"
 
 #include <array>
@@ -31,9 +32,18 @@ common::Result<ProgressPayload> read_progress_payload(const json::Json& value) {
 }
 
 // Every change of a print task tells the page to reload its list.
-Reply announce_task_change(Call& call, common::Result<json::Json> changed) {
+template <class T, class Form>
+Reply announce_task_change(Call& call, common::Result<T> changed, Form&& form) {
     if (changed) call.app().emit("print-jobs-updated");
-    return forward(std::move(changed));
+    return forward(std::move(changed), form);
+}
+
+json::Json rows_reply(const std::vector<operational::TableRow>& rows) {
+    return operational::rows_json(rows);
+}
+
+json::Json row_reply(const std::optional<operational::TableRow>& row) {
+    return operational::optional_row_json(row);
 }
 
 Reply list_print_jobs(Call& call) {
@@ -41,17 +51,27 @@ Reply list_print_jobs(Call& call) {
     if (!db) return std::unexpected(db.error());
     auto status = call.optional_string();
     if (!status) return std::unexpected(status.error());
-    return forward(operational::list_print_jobs(**db, *status));
+    return forward(operational::list_print_jobs(**db, *status), rows_reply);
 }
 
-Body change_task(common::Result<json::Json> (*change)(const SharedDatabase&, std::int64_t)) {
-    return [change](Call& call) -> Reply {
-        auto db = call.state<SharedDatabase>("operational");
-        if (!db) return std::unexpected(db.error());
-        auto id = call.integer();
-        if (!id) return std::unexpected(id.error());
-        return announce_task_change(call, change(**db, *id));
-    };
+Reply delete_task(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto id = call.integer();
+    if (!id) return std::unexpected(id.error());
+    auto deleted = operational::delete_print_job(**db, *id);
+    if (!deleted) return std::unexpected(deleted.error());
+    call.app().emit("print-jobs-updated");
+    return json::OrderedJson(print_job_deleted_json());
+}
+
+Reply complete_task(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto id = call.integer();
+    if (!id) return std::unexpected(id.error());
+    return announce_task_change(call, operational::complete_print_job(**db, *id),
+                                completed_print_job_json);
 }
 
 Reply update_progress(Call& call) {
@@ -61,24 +81,26 @@ Reply update_progress(Call& call) {
         call.record<ProgressPayload>("UpdatePrintJobProgressPayload", read_progress_payload);
     if (!payload) return std::unexpected(payload.error());
     return announce_task_change(
-        call, operational::update_print_job_progress(**db, payload->job_id, payload->printed_qty));
+        call, operational::update_print_job_progress(**db, payload->job_id, payload->printed_qty),
+        print_job_progress_json);
 }
 
-Body lookup_by_id(common::Result<json::Json> (*read)(const SharedDatabase&, std::int64_t)) {
+Body lookup_by_id(common::Result<std::optional<operational::TableRow>> (*read)(
+    const SharedDatabase&, std::int64_t)) {
     return [read](Call& call) -> Reply {
         auto db = call.state<SharedDatabase>("operational");
         if (!db) return std::unexpected(db.error());
         auto id = call.integer();
         if (!id) return std::unexpected(id.error());
-        return forward(read(**db, *id));
+        return forward(read(**db, *id), row_reply);
     };
 }
 
-Body list_all(common::Result<json::Json> (*read)(const SharedDatabase&)) {
+Body list_all(common::Result<std::vector<operational::TableRow>> (*read)(const SharedDatabase&)) {
     return [read](Call& call) -> Reply {
         auto db = call.state<SharedDatabase>("operational");
         if (!db) return std::unexpected(db.error());
-        return forward(read(**db));
+        return forward(read(**db), rows_reply);
     };
 }
 
@@ -88,7 +110,7 @@ Body products(bool fixed_weight_only) {
         if (!db) return std::unexpected(db.error());
         auto search = call.optional_string();
         if (!search) return std::unexpected(search.error());
-        return forward(operational::get_products(**db, *search, fixed_weight_only));
+        return forward(operational::get_products(**db, *search, fixed_weight_only), rows_reply);
     };
 }
 
@@ -96,8 +118,8 @@ Body products(bool fixed_weight_only) {
 
 void register_catalogue(shell::App& app) {
     add_sync(app, "desktop_get_print_jobs", list_print_jobs);
-    add_sync(app, "desktop_delete_print_job", change_task(operational::delete_print_job));
-    add_sync(app, "desktop_complete_print_job", change_task(operational::complete_print_job));
+    add_sync(app, "desktop_delete_print_job", delete_task);
+    add_sync(app, "desktop_complete_print_job", complete_task);
     add_sync(app, "desktop_update_print_job_progress", update_progress);
     add_sync(app, "desktop_get_barcode_template", lookup_by_id(operational::get_barcode_template));
     add_sync(app, "desktop_get_all_labels", list_all(operational::get_all_labels));

@@ -10,6 +10,7 @@
 #include "core/persisted/state.h"
 #include "core/session/session.h"
 #include "webview/commands/commands.h"
+#include "webview/commands/operational_replies.h"
 #include "webview/commands/table.h"
 #include "webview/lifecycle/runtime_log.h"
 
@@ -35,7 +36,7 @@ Reply record_pack(Call& call) {
     }
     auto recorded = operational::record_pack(**db, *payload, op);
     if (!recorded) return std::unexpected(recorded.error());
-    return operational::to_json(*recorded);
+    return record_pack_json(*recorded);
 }
 
 Reply close_box(Call& call) {
@@ -44,17 +45,19 @@ Reply close_box(Call& call) {
     auto payload = call.record<operational::CloseBoxPayload>("CloseBoxPayload",
                                                              operational::read_close_box_payload);
     if (!payload) return std::unexpected(payload.error());
-    return forward(operational::close_box(**db, *payload));
+    return forward(operational::close_box(**db, *payload), close_box_json);
 }
 
 // desktop_delete_pack and desktop_delete_box: an integer id.
-Body delete_by_id(common::Result<json::Json> (*erase)(const SharedDatabase&, std::int64_t)) {
-    return [erase](Call& call) -> Reply {
+template <class Deleted>
+Body delete_by_id(common::Result<Deleted> (*erase)(const SharedDatabase&, std::int64_t),
+                  json::Json (*form)(const Deleted&)) {
+    return [erase, form](Call& call) -> Reply {
         auto db = call.state<SharedDatabase>("operational");
         if (!db) return std::unexpected(db.error());
         auto id = call.integer();
         if (!id) return std::unexpected(id.error());
-        return forward(erase(**db, *id));
+        return forward(erase(**db, *id), form);
     };
 }
 
@@ -68,8 +71,8 @@ Reply close_pallet(Call& call) {
         failure["error"] = closed.error().text;
         return failure;
     }
-    if (closed->value("success", false) == true) call.app().emit("data-updated");
-    return json::OrderedJson(std::move(*closed));
+    if (closed->has_value()) call.app().emit("data-updated");
+    return json::OrderedJson(close_pallet_json(*closed));
 }
 
 Reply pallet_render_data(Call& call) {
@@ -77,18 +80,25 @@ Reply pallet_render_data(Call& call) {
     if (!db) return std::unexpected(db.error());
     auto request = call.optional_value();
     if (!request) return std::unexpected(request.error());
-    return forward(operational::pallet_render_data(**db, request->value_or(nullptr)));
+    std::string operator_name;
+    if (request->has_value() && (*request)->is_object()) {
+        auto it = (*request)->find("operator_name");
+        if (it != (*request)->end() && it->is_string()) operator_name = it->get<std::string>();
+    }
+    return forward(operational::pallet_render_data(**db, std::move(operator_name)),
+                   pallet_render_json);
 }
 
 // desktop_get_open_pallet_content and desktop_get_latest_counters: an optional product id.
-Body by_product(common::Result<json::Json> (*read)(const SharedDatabase&,
-                                                   std::optional<std::int64_t>)) {
-    return [read](Call& call) -> Reply {
+template <class Read>
+Body by_product(common::Result<Read> (*read)(const SharedDatabase&, std::optional<std::int64_t>),
+                json::Json (*form)(const Read&)) {
+    return [read, form](Call& call) -> Reply {
         auto db = call.state<SharedDatabase>("operational");
         if (!db) return std::unexpected(db.error());
         auto product = call.optional_integer();
         if (!product) return std::unexpected(product.error());
-        return forward(read(**db, *product));
+        return forward(read(**db, *product), form);
     };
 }
 
@@ -132,7 +142,7 @@ Reply save_numbering_config(Call& call) {
 Reply station_info(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
-    return forward(operational::get_station_info(**db));
+    return forward(operational::get_station_info(**db), station_info_json);
 }
 
 Reply identity(Call& call) {
@@ -148,12 +158,14 @@ Reply identity(Call& call) {
 void register_production(shell::App& app) {
     add_sync(app, "desktop_record_pack", record_pack);
     add_sync(app, "desktop_close_box", close_box);
-    add_sync(app, "desktop_delete_pack", delete_by_id(operational::delete_pack));
-    add_sync(app, "desktop_delete_box", delete_by_id(operational::delete_box));
+    add_sync(app, "desktop_delete_pack", delete_by_id(operational::delete_pack, deleted_pack_json));
+    add_sync(app, "desktop_delete_box", delete_by_id(operational::delete_box, deleted_box_json));
     add_sync(app, "desktop_close_pallet", close_pallet);
     add_sync(app, "desktop_get_pallet_render_data", pallet_render_data);
-    add_sync(app, "desktop_get_open_pallet_content", by_product(operational::open_pallet_content));
-    add_sync(app, "desktop_get_latest_counters", by_product(operational::get_latest_counters));
+    add_sync(app, "desktop_get_open_pallet_content",
+             by_product(operational::open_pallet_content, open_pallet_content_json));
+    add_sync(app, "desktop_get_latest_counters",
+             by_product(operational::get_latest_counters, counters_json));
     add_sync(app, "desktop_get_next_sequence", next_sequence);
     add_sync(app, "desktop_get_numbering_config", numbering_config);
     add_sync(app, "desktop_save_numbering_config", save_numbering_config);

@@ -7,6 +7,7 @@
 #include "core/persisted/state.h"
 #include "core/session/session.h"
 #include "webview/commands/commands.h"
+#include "webview/commands/operational_replies.h"
 #include "webview/commands/table.h"
 
 #include <array>
@@ -121,14 +122,7 @@ Reply list_operators(Call& call) {
     auto operators = operational::list_operators(**db);
     if (!operators) return std::unexpected(operators.error());
     json::OrderedJson list = json::OrderedJson::array();
-    for (const auto& op : *operators) {
-        json::OrderedJson entry;
-        entry["uuid"] = op.uuid;
-        entry["full_name"] = op.full_name;
-        entry["short_code"] = op.short_code;
-        entry["has_pin"] = op.has_pin;
-        list.push_back(std::move(entry));
-    }
+    for (const auto& op : *operators) list.push_back(operator_json(op));
     json::OrderedJson reply;
     reply["operators"] = std::move(list);
     auto last = session::last_operator_uuid(**store);

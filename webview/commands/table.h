@@ -38,6 +38,12 @@ std::shared_ptr<common::RuntimeEventSink> station_sink(shell::App& app);
 
 // A service's JSON result as the reply, its error as the rejection.
 Reply forward(common::Result<json::Json> result);
+// A service's typed result in its JSON form `form(value)`, or its error.
+template <class T, class Form>
+Reply forward(common::Result<T> result, Form&& form) {
+    if (!result) return std::unexpected(result.error());
+    return json::OrderedJson(form(*result));
+}
 // null on success.
 Reply forward_status(const common::Status& status);
 

@@ -35,13 +35,13 @@ TEST_F(Boxes, CloseBox_StoresFinalWeightsOnce) {
     seed(-1, -1);
     auto first = operational::close_box(db(), {10, 1.5, 1.9});
     ASSERT_TRUE(first) << first.error().text;
-    EXPECT_EQ(first->dump(), R"({"success":true})");
+    EXPECT_TRUE(*first);
     auto second = operational::close_box(db(), {10, 9.0, 9.0});
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->dump(), R"({"success":false})");
+    EXPECT_FALSE(*second);
     EXPECT_EQ(weights("boxes", 10), "1.500/1.900");
     EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 10"), "Closed");
-    EXPECT_EQ(operational::close_box(db(), {999, 0, -0.0})->dump(), R"({"success":false})");
+    EXPECT_EQ(operational::close_box(db(), {999, 0, -0.0}), false);
 }
 
 TEST_F(Boxes, CloseBox_ValidatesIdFirstThenWeights) {
@@ -108,7 +108,7 @@ TEST_F(Boxes, DeletePack_LowersBoxAndPalletWeightsNeverBelowZero) {
         seed(c.box_netto, c.pallet_netto);
         auto r = operational::delete_pack(db(), 100);
         ASSERT_TRUE(r) << c.name << ": " << r.error().text;
-        EXPECT_EQ(r->dump(), R"({"boxId":10,"success":true})") << c.name;
+        EXPECT_EQ(r->box_id, 10) << c.name;
         EXPECT_EQ(weights("boxes", 10), c.box_after) << c.name;
         EXPECT_EQ(weights("pallet", 1), c.pallet_after) << c.name;
         EXPECT_EQ(scalar("SELECT status = 'Deleted' AND deleted_at IS NOT NULL FROM pack WHERE "
@@ -153,7 +153,7 @@ TEST_F(Boxes, DeletePack_WithoutPalletRowStillSucceeds) {
         "PRAGMA foreign_keys = ON");
     auto r = operational::delete_pack(db(), 100);
     ASSERT_TRUE(r) << r.error().text;
-    EXPECT_EQ(r->dump(), R"({"boxId":10,"success":true})");
+    EXPECT_EQ(r->box_id, 10);
 }
 
 TEST_F(Boxes, DeleteBox_MarksBoxAndLivePacksAndLowersPallet) {
@@ -162,7 +162,7 @@ TEST_F(Boxes, DeleteBox_MarksBoxAndLivePacksAndLowersPallet) {
         "101");
     auto r = operational::delete_box(db(), 10);
     ASSERT_TRUE(r) << r.error().text;
-    EXPECT_EQ(r->dump(), R"({"palletId":1,"success":true})");
+    EXPECT_EQ(r->pallet_id, 1);
     EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 10"), "Deleted");
     EXPECT_EQ(weights("boxes", 10), "1.500/1.500");  // the box keeps its weights
     EXPECT_EQ(weights("pallet", 1), "2.500/2.500");

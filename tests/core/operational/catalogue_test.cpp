@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using records_test::RecordsTest;
@@ -15,11 +17,13 @@ TEST_F(Catalogue, LabelsContainersAndTemplates) {
         "INSERT INTO barcodes (id, name, structure) VALUES (3, 'EAN', '{\"fields\":[]}')");
     auto labels = operational::get_all_labels(db());
     ASSERT_TRUE(labels);
-    EXPECT_EQ((*labels)[0]["name"], "Alpha");
-    EXPECT_EQ((*operational::get_containers(db()))[0]["name"], "Box");
-    EXPECT_EQ((*operational::get_label(db(), 1))["name"], "zeta");
-    EXPECT_TRUE(operational::get_label(db(), 99)->is_null());
-    EXPECT_EQ((*operational::get_barcode_template(db(), 3))["name"], "EAN");
+    using operational::optional_row_json;
+    using operational::rows_json;
+    EXPECT_EQ(rows_json(*labels)[0]["name"], "Alpha");
+    EXPECT_EQ(rows_json(*operational::get_containers(db()))[0]["name"], "Box");
+    EXPECT_EQ(optional_row_json(*operational::get_label(db(), 1))["name"], "zeta");
+    EXPECT_FALSE(operational::get_label(db(), 99)->has_value());
+    EXPECT_EQ(optional_row_json(*operational::get_barcode_template(db(), 3))["name"], "EAN");
     EXPECT_EQ(operational::get_label(db(), 0).error().text, "labelId must be a positive integer");
     EXPECT_EQ(operational::get_barcode_template(db(), -1).error().text,
               "barcodeTemplateId must be a positive integer");
@@ -40,7 +44,7 @@ TEST_F(Catalogue, ProductSearch) {
         auto rows = operational::get_products(db(), search, fixed);
         EXPECT_TRUE(rows) << rows.error().text;
         std::vector<std::string> out;
-        for (const auto& r : *rows) out.push_back(r["name"].get<std::string>());
+        for (const auto& r : *rows) out.push_back(std::get<std::string>(*r.find("name")));
         return out;
     };
     struct Case {
@@ -58,7 +62,7 @@ TEST_F(Catalogue, ProductSearch) {
     EXPECT_EQ(names("", false).size(), 50u);
     EXPECT_EQ(names("_", false).size(), 50u);  // "_" is a LIKE wildcard
 
-    auto milk = (*operational::get_products(db(), "M-1", false))[0];
+    auto milk = operational::row_json((*operational::get_products(db(), "M-1", false))[0]);
     EXPECT_EQ(milk["portion_weight"], 12.5);
     EXPECT_EQ(milk["portion_container_name"], "tray");
     EXPECT_EQ(milk["pack_label_name"], "pack label");
@@ -67,18 +71,18 @@ TEST_F(Catalogue, ProductSearch) {
 }
 
 TEST_F(Catalogue, StationInfo) {
+    using Text = std::optional<std::string>;
     struct Case {
         const char* insert;  // nullptr: empty table
-        const char* expected;
+        bool found;
+        Text name, number;
     };
     const Case cases[] = {
-        {nullptr, R"({"station_number":null,"uuid_client":null})"},
-        {"('u-1', 7, 'Line 1')",
-         R"({"station_name":"Line 1","station_number":"07","uuid_client":"u-1"})"},
-        {"('u-1', 123, NULL)",
-         R"({"station_name":null,"station_number":"123","uuid_client":"u-1"})"},
-        {"('u-1', 0, 'L')", R"({"station_name":"L","station_number":null,"uuid_client":"u-1"})"},
-        {"('u-1', NULL, 'L')", R"({"station_name":"L","station_number":null,"uuid_client":"u-1"})"},
+        {nullptr, false, {}, {}},
+        {"('u-1', 7, 'Line 1')", true, "Line 1", "07"},
+        {"('u-1', 123, NULL)", true, {}, "123"},
+        {"('u-1', 0, 'L')", true, "L", {}},
+        {"('u-1', NULL, 'L')", true, "L", {}},
     };
     for (const Case& c : cases) {
         sql("DELETE FROM station");
@@ -86,7 +90,11 @@ TEST_F(Catalogue, StationInfo) {
             sql(std::string("INSERT INTO station (uuid, number, name) VALUES ") + c.insert);
         auto info = operational::get_station_info(db());
         ASSERT_TRUE(info) << info.error().text;
-        EXPECT_EQ(info->dump(), c.expected);
+        ASSERT_EQ(info->has_value(), c.found) << c.insert;
+        if (!c.found) continue;
+        EXPECT_EQ((*info)->uuid, "u-1");
+        EXPECT_EQ((*info)->name, c.name) << c.insert;
+        EXPECT_EQ((*info)->number, c.number) << c.insert;
     }
 }
 
@@ -97,10 +105,12 @@ TEST_F(Catalogue, OperatorsAndCredentials) {
     auto list = operational::list_operators(db());
     ASSERT_TRUE(list) << list.error().text;
     ASSERT_EQ(list->size(), 2u);
-    EXPECT_EQ(operational::to_json((*list)[0]).dump(),
-              R"({"full_name":"Alice","has_pin":true,"short_code":"AL","uuid":"u-a"})");
-    EXPECT_EQ(operational::to_json((*list)[1]).dump(),
-              R"({"full_name":"bob","has_pin":false,"short_code":"","uuid":"u-b"})");
+    const operational::OperatorSummary& a = (*list)[0];
+    const operational::OperatorSummary& b = (*list)[1];
+    EXPECT_EQ(std::tie(a.full_name, a.has_pin, a.short_code, a.uuid),
+              std::make_tuple("Alice", true, "AL", "u-a"));
+    EXPECT_EQ(std::tie(b.full_name, b.has_pin, b.short_code, b.uuid),
+              std::make_tuple("bob", false, "", "u-b"));
 
     auto alice = operational::get_operator_credentials(db(), "u-a");
     ASSERT_TRUE(alice && *alice);

@@ -3,25 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using records_test::RecordsTest;
 
 class Counters : public RecordsTest {
   protected:
-    json::Json counters(std::optional<std::int64_t> product) {
+    operational::Counters counters(std::optional<std::int64_t> product) {
         auto c = operational::get_latest_counters(db(), product);
         EXPECT_TRUE(c) << c.error().text;
-        return c ? *c : json::Json();
+        return c ? *c : operational::Counters{.last_pack_number = "unread"};
     }
 };
 
 TEST_F(Counters, EmptyDatabaseAnswersZeros) {
     auto c = counters(std::nullopt);
-    EXPECT_EQ(c, json::parse(R"({"lastPackNumber":"0","lastBoxNumber":"0","totalUnits":0,
-        "totalBoxes":0,"boxesInPallet":0,"currentBoxId":null,"currentBoxNumber":null,
-        "unitsInBox":0,"boxNetWeight":0.0})")
-                     .value());
+    EXPECT_EQ(c.last_pack_number, "0");
+    EXPECT_EQ(c.last_box_number, "0");
+    EXPECT_EQ(std::tie(c.total_units, c.total_boxes, c.boxes_in_pallet, c.units_in_box),
+              std::make_tuple(0, 0, 0, 0));
+    EXPECT_FALSE(c.current_box);
+    EXPECT_EQ(c.box_net_weight, 0.0);
 }
 
 TEST_F(Counters, FollowProductBoxesAndTotals) {
@@ -32,8 +36,8 @@ TEST_F(Counters, FollowProductBoxesAndTotals) {
 
     struct Case {
         std::optional<std::int64_t> product;
-        json::Json box_id;
-        json::Json box_number;
+        std::optional<std::int64_t> box_id;
+        std::optional<std::string> box_number;
         int units;
         double weight;
     };
@@ -41,19 +45,20 @@ TEST_F(Counters, FollowProductBoxesAndTotals) {
         {7, first.box_id, "B-7", 2, 0.75},
         {0, first.box_id, "B-7", 2, 0.75},  // 0 means no product: newest open box of any
         {std::nullopt, first.box_id, "B-7", 2, 0.75},
-        {8, nullptr, nullptr, 0, 0.0},  // no open box of product 8
+        {8, std::nullopt, std::nullopt, 0, 0.0},  // no open box of product 8
     };
     for (const Case& c : cases) {
         auto got = counters(c.product);
-        EXPECT_EQ(got["lastPackNumber"], "P-2");  // the deleted newest pack is skipped
-        EXPECT_EQ(got["lastBoxNumber"], "B-7");
-        EXPECT_EQ(got["totalUnits"], 2);
-        EXPECT_EQ(got["totalBoxes"], 1);
-        EXPECT_EQ(got["boxesInPallet"], 1);
-        EXPECT_EQ(got["currentBoxId"], c.box_id);
-        EXPECT_EQ(got["currentBoxNumber"], c.box_number);
-        EXPECT_EQ(got["unitsInBox"], c.units);
-        EXPECT_DOUBLE_EQ(got["boxNetWeight"].get<double>(), c.weight);
+        EXPECT_EQ(got.last_pack_number, "P-2");  // the deleted newest pack is skipped
+        EXPECT_EQ(got.last_box_number, "B-7");
+        EXPECT_EQ(got.total_units, 2);
+        EXPECT_EQ(got.total_boxes, 1);
+        EXPECT_EQ(got.boxes_in_pallet, 1);
+        EXPECT_EQ(got.current_box ? std::optional(got.current_box->id) : std::nullopt, c.box_id);
+        EXPECT_EQ(got.current_box ? std::optional(got.current_box->number) : std::nullopt,
+                  c.box_number);
+        EXPECT_EQ(got.units_in_box, c.units);
+        EXPECT_DOUBLE_EQ(got.box_net_weight, c.weight);
     }
 }
 

@@ -38,10 +38,10 @@ TEST_F(RecordPack, OpensBoxAndPalletForFirstPack) {
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT pallete_id) FROM boxes"), 1);
     EXPECT_EQ(scalar("SELECT total_units * 100 + total_boxes FROM operational_totals"), 302);
 
-    auto json = operational::to_json(second);
-    EXPECT_EQ(json.dump(), R"({"success":true,"packId":)" + std::to_string(second.pack_id) +
-                               R"(,"boxId":)" + std::to_string(first.box_id) +
-                               R"(,"boxNumber":"B-1","newBoxCreated":false,"barcodeValue":""})");
+    EXPECT_EQ(second.box_id, first.box_id);
+    EXPECT_EQ(second.box_number, "B-1");
+    EXPECT_FALSE(second.new_box_created);
+    EXPECT_EQ(second.barcode_value, "");
 }
 
 TEST_F(RecordPack, ReplacesTakenBoxNumberWithAFreeOne) {

@@ -26,7 +26,7 @@ TEST_F(Pallets, ClosePallet_WithoutOpenPalletAnswersFalse) {
     sql("INSERT INTO pallet (id, number, status) VALUES (1, 'P1', 'Closed')");
     auto r = operational::close_pallet(db());
     ASSERT_TRUE(r) << r.error().text;
-    EXPECT_EQ(r->dump(), R"({"success":false})");
+    EXPECT_FALSE(r->has_value());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pallet"), 1);
 }
 
@@ -40,7 +40,7 @@ TEST_F(Pallets, ClosePallet_ClosesEmptyBoxesAndCarriesStrayBoxesOver) {
 
     auto r = operational::close_pallet(db());
     ASSERT_TRUE(r) << r.error().text;
-    EXPECT_EQ(r->dump(), R"({"palletId":1,"success":true})");
+    EXPECT_EQ(*r, 1);
     EXPECT_EQ(text("SELECT status FROM pallet WHERE id = 1"), "Closed");
     EXPECT_EQ(text("SELECT status || '@' || pallete_id FROM boxes WHERE id = 10"), "Closed@1");
     EXPECT_EQ(scalar("SELECT weight_netto IS NULL FROM boxes WHERE id = 10"), 1);
@@ -103,47 +103,48 @@ TEST_F(Pallets, RenderData_GroupsByProductAndBatch) {
     insert_pack(104, 12, 7, "A", 100.0);                           // deleted box
     insert_pack(105, 10, 7, "A", 100.0, "2025-01-30", "Deleted");  // deleted pack
 
-    auto r = operational::pallet_render_data(db(), json::Json{{"operator_name", "Ivo"}});
-    ASSERT_TRUE(r) << r.error().text;
-    const json::Json& d = *r;
-    EXPECT_EQ(d["pallet_number"], "P77");
-    EXPECT_EQ(d["operator_name"], "Ivo");
-    EXPECT_EQ(d["shipping_date"], "");
-    EXPECT_EQ(d["total_count"], "4");
-    EXPECT_EQ(d["total_places"], "3");
-    EXPECT_EQ(d["total_boxes"], "2");
-    EXPECT_EQ(d["weight_netto_pallet"], "3.750");
-    EXPECT_EQ(d["weight_brutto_pallet"], "4.150");
-    EXPECT_EQ(d["weight_total"], "4.150");
-    EXPECT_EQ(d["hasOpenBox"], true);
-    ASSERT_EQ(d["items"].size(), 3u);
+    auto r = operational::pallet_render_data(db(), "Ivo");
+    ASSERT_TRUE(r && *r) << (r ? "no pallet" : r.error().text);
+    const operational::PalletRenderData& d = **r;
+    const operational::PalletLabelGroups& g = d.groups;
+    EXPECT_EQ(d.pallet_number, "P77");
+    EXPECT_EQ(d.operator_name, "Ivo");
+    EXPECT_EQ(g.shipping_date, "");
+    EXPECT_EQ(g.total_count, "4");
+    EXPECT_EQ(g.total_places, "3");
+    EXPECT_EQ(g.total_boxes, "2");
+    EXPECT_EQ(g.weight_netto_pallet, "3.750");
+    EXPECT_EQ(g.weight_brutto_pallet, "4.150");
+    EXPECT_EQ(g.weight_total, "4.150");
+    EXPECT_TRUE(d.has_open_box);
+    ASSERT_EQ(g.items.size(), 3u);
     // "apple" sorts before "Cheese" without regard to case.
-    const json::Json& apple = d["items"][0];
-    EXPECT_EQ(apple["name"], "apple");
-    EXPECT_EQ(apple["quantity"], "2");
-    EXPECT_EQ(apple["weight_netto_pack"], "0.750");
-    EXPECT_EQ(apple["weight_netto_batch"], "1.750");  // batch A of both products
-    EXPECT_EQ(apple["weight_netto_nomenclature"], "0.750");
-    EXPECT_EQ(apple["production_date_batch"], "30.01.2025");
-    EXPECT_EQ(apple["exp_date_full"], "02.02.2025");  // shelf life 3 days
-    EXPECT_EQ(d["items"][1]["batch_number"], "A");
-    EXPECT_EQ(d["items"][1]["weight_netto_nomenclature"], "3.000");
-    EXPECT_EQ(d["items"][2]["batch_number"], "B");
-    EXPECT_EQ(d["production_date"], "30.01.2025");
+    const operational::PalletLabelItem& apple = g.items[0];
+    EXPECT_EQ(apple.name, "apple");
+    EXPECT_EQ(apple.quantity, "2");
+    EXPECT_EQ(apple.weight_netto_pack, "0.750");
+    EXPECT_EQ(apple.weight_netto_batch, "1.750");  // batch A of both products
+    EXPECT_EQ(apple.weight_netto_nomenclature, "0.750");
+    EXPECT_EQ(apple.production_date_batch, "30.01.2025");
+    EXPECT_EQ(apple.exp_date_full, "02.02.2025");  // shelf life 3 days
+    EXPECT_EQ(g.items[1].batch_number, "A");
+    EXPECT_EQ(g.items[1].weight_netto_nomenclature, "3.000");
+    EXPECT_EQ(g.items[2].batch_number, "B");
+    EXPECT_EQ(g.production_date, "30.01.2025");
 }
 
 TEST_F(Pallets, RenderData_EmptyOrMissingPallet) {
-    auto none = operational::pallet_render_data(db(), json::Json(nullptr));
+    auto none = operational::pallet_render_data(db(), "");
     ASSERT_TRUE(none);
-    EXPECT_TRUE(none->is_null());
+    EXPECT_FALSE(none->has_value());
     sql("INSERT INTO pallet (id, number) VALUES (1, 'P1')");
-    auto empty = operational::pallet_render_data(db(), json::Json("not an object"));
-    ASSERT_TRUE(empty);
-    EXPECT_EQ((*empty)["items"], json::Json::array());
-    EXPECT_EQ((*empty)["total_count"], "0");
-    EXPECT_EQ((*empty)["weight_total"], "0.000");
-    EXPECT_EQ((*empty)["operator_name"], "");
-    EXPECT_EQ((*empty)["hasOpenBox"], false);
+    auto empty = operational::pallet_render_data(db(), "");
+    ASSERT_TRUE(empty && *empty);
+    EXPECT_TRUE((*empty)->groups.items.empty());
+    EXPECT_EQ((*empty)->groups.total_count, "0");
+    EXPECT_EQ((*empty)->groups.weight_total, "0.000");
+    EXPECT_EQ((*empty)->operator_name, "");
+    EXPECT_FALSE((*empty)->has_open_box);
 }
 
 TEST(PalletLabelDates, ReadsFormatsAndShiftsDates) {
@@ -194,41 +195,44 @@ TEST(PalletRenderGroups, TakesFirstNonEmptyDatesAndComputesExpiry) {
     rows[2].production_date = "2025-02-10";
     rows[2].expiration_date = "";
     auto g = operational::pallet_render_groups(rows);
-    ASSERT_EQ(g["items"].size(), 1u);
-    EXPECT_EQ(g["items"][0]["production_date_batch"], "30.01.2025");
-    EXPECT_EQ(g["items"][0]["exp_date_full"], "02.02.2025");
+    ASSERT_EQ(g.items.size(), 1u);
+    EXPECT_EQ(g.items[0].production_date_batch, "30.01.2025");
+    EXPECT_EQ(g.items[0].exp_date_full, "02.02.2025");
 
     rows[1].production_date = "30/01/2025";
     rows[2].production_date = "";
     auto unreadable = operational::pallet_render_groups(rows);
-    EXPECT_EQ(unreadable["items"][0]["production_date_batch"], "30/01/2025");
-    EXPECT_EQ(unreadable["items"][0]["exp_date_full"], "");
+    ASSERT_EQ(unreadable.items.size(), 1u);
+    EXPECT_EQ(unreadable.items[0].production_date_batch, "30/01/2025");
+    EXPECT_EQ(unreadable.items[0].exp_date_full, "");
 }
 
 TEST_F(Pallets, OpenPalletContent_NamesPalletBoxAndPacks) {
+    using operational::optional_row_json;
+    using operational::rows_json;
     auto none = operational::open_pallet_content(db(), std::nullopt);
     ASSERT_TRUE(none);
-    EXPECT_TRUE(none->is_null());
+    EXPECT_FALSE(none->has_value());
 
     auto first = record(pack("1", "B1", 7));
     record(pack("2", "B1", 7));
     record(pack("3", "B2", 8));
     auto any = operational::open_pallet_content(db(), std::nullopt);
-    ASSERT_TRUE(any) << any.error().text;
-    EXPECT_EQ((*any)["openBox"]["number"], "B2");  // newest open box of any product
-    EXPECT_EQ((*any)["boxesInPallet"].size(), 2u);
-    EXPECT_EQ((*any)["packsInCurrentBox"].size(), 1u);
+    ASSERT_TRUE(any && *any) << (any ? "no pallet" : any.error().text);
+    EXPECT_EQ(optional_row_json((*any)->open_box)["number"], "B2");  // newest open box of any
+    EXPECT_EQ((*any)->boxes_in_pallet.size(), 2u);
+    EXPECT_EQ((*any)->packs_in_current_box.size(), 1u);
 
     auto cheese = operational::open_pallet_content(db(), 7);
-    ASSERT_TRUE(cheese);
-    EXPECT_EQ((*cheese)["openBox"]["id"], first.box_id);
-    ASSERT_EQ((*cheese)["packsInCurrentBox"].size(), 2u);
-    EXPECT_EQ((*cheese)["packsInCurrentBox"][0]["number"], "2");  // newest first
+    ASSERT_TRUE(cheese && *cheese);
+    EXPECT_EQ(optional_row_json((*cheese)->open_box)["id"], first.box_id);
+    ASSERT_EQ((*cheese)->packs_in_current_box.size(), 2u);
+    EXPECT_EQ(rows_json((*cheese)->packs_in_current_box)[0]["number"], "2");  // newest first
 
     auto unknown = operational::open_pallet_content(db(), 99);
-    ASSERT_TRUE(unknown);
-    EXPECT_TRUE((*unknown)["openBox"].is_null());
-    EXPECT_EQ((*unknown)["packsInCurrentBox"], json::Json::array());
+    ASSERT_TRUE(unknown && *unknown);
+    EXPECT_FALSE((*unknown)->open_box);
+    EXPECT_TRUE((*unknown)->packs_in_current_box.empty());
 }
 
 TEST_F(Pallets, OpenWorkSummary_CountsOpenBoxesAndLivePallets) {

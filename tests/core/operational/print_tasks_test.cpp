@@ -21,7 +21,7 @@ class PrintTasks : public RecordsTest {
         EXPECT_TRUE(rows) << rows.error().text;
         std::vector<std::int64_t> ids;
         if (rows) {
-            for (const auto& r : *rows) ids.push_back(r["job_id"].get<std::int64_t>());
+            for (const auto& r : *rows) ids.push_back(r.integer("job_id").value_or(-1));
         }
         return ids;
     }
@@ -50,9 +50,9 @@ TEST_F(PrintTasks, ProgressMovesBetweenInProgressAndCompleted) {
     for (const Case& c : cases) {
         auto r = operational::update_print_job_progress(db(), 42, c.printed);
         ASSERT_TRUE(r) << r.error().text;
-        EXPECT_EQ((*r)["status"], c.status);
-        EXPECT_EQ((*r)["printed_qty"], c.printed);
-        EXPECT_EQ((*r)["quantity"], 10.0);
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->printed_qty, c.printed);
+        EXPECT_EQ(r->quantity, 10.0);
         EXPECT_EQ(text("SELECT status FROM print_jobs WHERE job_id = 42"), c.status);
     }
     // completed_at stays from the last completion when the task goes back in progress.
@@ -81,7 +81,7 @@ TEST_F(PrintTasks, CompleteDiscardsEmptyOpenBoxesOfTheProduct) {
         "(10, 1, 'B10', 'Open', 7), (11, 1, 'B11', 'Open', 8)");
     auto r = operational::complete_print_job(db(), 1);
     ASSERT_TRUE(r) << r.error().text;
-    EXPECT_EQ(r->dump(), R"({"discardedEmptyBoxes":1,"success":true})");
+    EXPECT_EQ(r->discarded_empty_boxes, 1);
     EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 10"), "Deleted");
     EXPECT_EQ(text("SELECT status FROM boxes WHERE id = 11"), "Open");  // another product
     EXPECT_EQ(text("SELECT status FROM print_jobs WHERE job_id = 1"), "completed");
@@ -107,8 +107,8 @@ TEST_F(PrintTasks, CompleteRefusesWhileAFilledBoxIsOpenAndChangesNothing) {
 
 TEST_F(PrintTasks, DeleteAnswersSuccessAlsoForUnknownIds) {
     task(1, "pending", "2025-01-01 08:00:00");
-    EXPECT_EQ(operational::delete_print_job(db(), 1)->dump(), R"({"success":true})");
-    EXPECT_EQ(operational::delete_print_job(db(), 1)->dump(), R"({"success":true})");
+    EXPECT_TRUE(operational::delete_print_job(db(), 1));
+    EXPECT_TRUE(operational::delete_print_job(db(), 1));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM print_jobs"), 0);
     EXPECT_EQ(operational::delete_print_job(db(), 0).error().text,
               "jobId must be a positive integer");

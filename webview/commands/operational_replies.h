@@ -1,0 +1,48 @@
+#pragma once
+// The JSON forms in which the page receives the results of the operational database's
+// operations. The page reads these keys, so each form stays as the page knows it; objects of
+// json::Json keep their keys sorted, the record-pack and operator forms keep their own order.
+
+#include "core/json/strict.h"
+#include "core/operational/boxes.h"
+#include "core/operational/catalogue.h"
+#include "core/operational/counters.h"
+#include "core/operational/packs.h"
+#include "core/operational/pallets.h"
+#include "core/operational/print_tasks.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace commands {
+
+// {"success":true,"packId","boxId","boxNumber","newBoxCreated","barcodeValue"}
+json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
+// {"success":<closed>}
+json::Json close_box_json(bool closed);
+// {"success":true,"boxId":<the pack's box>}
+json::Json deleted_pack_json(const operational::DeletedPack& deleted);
+// {"success":true,"palletId":<the box's pallet>}
+json::Json deleted_box_json(const operational::DeletedBox& deleted);
+// {"success":true,"palletId":id}, or {"success":false} when no pallet was open.
+json::Json close_pallet_json(const std::optional<std::int64_t>& closed_pallet);
+// The label data with "pallet_number", "operator_name" and "hasOpenBox"; null when none.
+json::Json pallet_render_json(const std::optional<operational::PalletRenderData>& data);
+// {"pallet","openBox","boxesInPallet","packsInCurrentBox"}; null when no pallet is open.
+json::Json open_pallet_content_json(const std::optional<operational::OpenPalletContent>& content);
+// {"lastPackNumber","lastBoxNumber","totalUnits","totalBoxes","boxesInPallet","currentBoxId",
+//  "currentBoxNumber","unitsInBox","boxNetWeight"}
+json::Json counters_json(const operational::Counters& counters);
+// {"uuid_client","station_name","station_number"}, or {"uuid_client":null,
+// "station_number":null} when the station table is empty.
+json::Json station_info_json(const std::optional<operational::StationInfo>& info);
+// {"uuid","full_name","short_code","has_pin"}
+json::OrderedJson operator_json(const operational::OperatorSummary& op);
+// {"success":true,"status","printed_qty","quantity"}
+json::Json print_job_progress_json(const operational::PrintJobProgress& progress);
+// {"success":true,"discardedEmptyBoxes":n}
+json::Json completed_print_job_json(const operational::CompletedPrintJob& completed);
+// {"success":true}
+json::Json print_job_deleted_json();
+
+}  // namespace commands
