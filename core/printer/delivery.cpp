@@ -95,18 +95,19 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         if (!started || !*started) {
             const std::string error =
                 started ? "durable print job was cancelled before sending" : started.error().text;
-            std::string state = "cancelled";
+            durable::JobState state = durable::JobState::Cancelled;
             if (!started) {
                 // The row was not moved; report what it really is. A job we cannot start is
                 // ended "failed" so the operator sees it; if even that fails it stays queued.
-                state = durable::mark_terminal(store, *job_id, "queued", "failed", error)
-                            ? "failed"
-                            : "queued";
+                state = durable::mark_terminal(store, *job_id, durable::JobState::Queued,
+                                               durable::JobState::Failed, error)
+                            ? durable::JobState::Failed
+                            : durable::JobState::Queued;
             }
             emit_durable_job_update(sink, job_id, state, error);
             return common::fail(error);
         }
-        emit_durable_job_update(sink, job_id, "sending", std::nullopt);
+        emit_durable_job_update(sink, job_id, durable::JobState::Sending, std::nullopt);
     }
 
     if (std::holds_alternative<StatusAction>(m.action)) return status_query(c, m, worker_key);
@@ -142,9 +143,9 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
     if (!job_id) return outcome;
     if (outcome) {
         outcome->durable_job_id = *job_id;
-        outcome->durable_state = "accepted";
+        outcome->durable_state = std::string(durable::state_text(durable::JobState::Accepted));
         if (auto s = durable::mark_accepted(store, *job_id, *outcome); s) {
-            emit_durable_job_update(sink, job_id, "accepted", std::nullopt);
+            emit_durable_job_update(sink, job_id, durable::JobState::Accepted, std::nullopt);
             return outcome;
         } else {
             outcome = common::fail(
@@ -153,8 +154,9 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                 s.error().text);
         }
     }
-    (void)durable::mark_terminal(store, *job_id, "sending", "uncertain", outcome.error().text);
-    emit_durable_job_update(sink, job_id, "uncertain", outcome.error().text);
+    (void)durable::mark_terminal(store, *job_id, durable::JobState::Sending,
+                                 durable::JobState::Uncertain, outcome.error().text);
+    emit_durable_job_update(sink, job_id, durable::JobState::Uncertain, outcome.error().text);
     return outcome;
 }
 

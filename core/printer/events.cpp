@@ -18,11 +18,11 @@ void guarded(F&& f) {
 }  // namespace
 
 void emit_durable_job_update(common::RuntimeEventSink& sink,
-                             const std::optional<std::string>& job_id, std::string_view state,
+                             const std::optional<std::string>& job_id, durable::JobState state,
                              const std::optional<std::string>& error) {
     if (!job_id) return;
     nlohmann::json payload = {{"jobId", *job_id},
-                              {"state", state},
+                              {"state", durable::state_text(state)},
                               {"error", error ? nlohmann::json(*error) : nlohmann::json(nullptr)},
                               {"updatedAtMs", durable::now_ms()}};
     guarded([&] { sink.emit({"printer-durable-job-update", std::move(payload)}); });

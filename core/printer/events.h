@@ -5,6 +5,7 @@
 
 #include "core/common/event_sink.h"
 #include "core/printer/device_config.h"
+#include "core/printer/durable/job_state.h"
 #include "core/printer/receipt.h"
 
 #include <optional>
@@ -15,7 +16,7 @@ namespace printer {
 
 // Nothing when the job has no durable id. Payload: jobId, state, error (or null), updatedAtMs.
 void emit_durable_job_update(common::RuntimeEventSink& sink,
-                             const std::optional<std::string>& job_id, std::string_view state,
+                             const std::optional<std::string>& job_id, durable::JobState state,
                              const std::optional<std::string>& error);
 
 // status "connected" or "error"; with a receipt also deliveryState, confirmationMode,

@@ -167,12 +167,13 @@ PrintOutcome submit_print_job(PrinterTransportState& state, const SharedSink& si
         PrintReceipt receipt = registered->receipt();
         if (cache_key) complete_idempotency_entry(state, *cache_key, fingerprint, receipt);
         emit_status_update(*sink, config.id, "connected", &receipt);
-        emit_durable_job_update(*sink, receipt.durable_job_id, "accepted", std::nullopt);
+        emit_durable_job_update(*sink, receipt.durable_job_id, durable::JobState::Accepted,
+                                std::nullopt);
         log_duplicate_suppressed(*sink, config, key, receipt);
         return receipt;
     }
     const std::string job_id = registered->job_id();
-    emit_durable_job_update(*sink, job_id, "queued", std::nullopt);
+    emit_durable_job_update(*sink, job_id, durable::JobState::Queued, std::nullopt);
     PrintOutcome outcome = dispatch_to_worker(state, sink, config, std::move(action), key, job_id);
     if (cache_key) complete_idempotency_entry(state, *cache_key, fingerprint, outcome);
     return outcome;

@@ -56,9 +56,10 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
         counters->failed_jobs.fetch_add(1);
         const std::string error = "printer worker stopped during reconfiguration";
         if (message.durable_job_id) {
-            (void)durable::mark_terminal(*store, *message.durable_job_id, "queued", "failed",
-                                         error);
-            emit_durable_job_update(*message.sink, message.durable_job_id, "failed", error);
+            (void)durable::mark_terminal(*store, *message.durable_job_id, durable::JobState::Queued,
+                                         durable::JobState::Failed, error);
+            emit_durable_job_update(*message.sink, message.durable_job_id,
+                                    durable::JobState::Failed, error);
         }
         message.completion.send(common::fail(error));
     }
@@ -110,8 +111,9 @@ std::string refusal_text(QueueRefusal r) {
 void fail_durable(PrinterTransportState& state, common::RuntimeEventSink& sink,
                   const std::optional<std::string>& job_id, const std::string& error) {
     if (!job_id) return;
-    (void)durable::mark_terminal(state.store(), *job_id, "queued", "failed", error);
-    emit_durable_job_update(sink, job_id, "failed", error);
+    (void)durable::mark_terminal(state.store(), *job_id, durable::JobState::Queued,
+                                 durable::JobState::Failed, error);
+    emit_durable_job_update(sink, job_id, durable::JobState::Failed, error);
 }
 
 }  // namespace

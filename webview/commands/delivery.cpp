@@ -219,8 +219,8 @@ Reply cancel_durable(Call& call) {
     if (!job_id) return std::unexpected(job_id.error());
     auto job = printer::durable::cancel_job((*printers)->store(), *job_id);
     if (!job) return std::unexpected(job.error());
-    printer::emit_durable_job_update(*station_sink(call.app()), job->job_id, "cancelled",
-                                     job->last_error);
+    printer::emit_durable_job_update(*station_sink(call.app()), job->job_id,
+                                     printer::durable::JobState::Cancelled, job->last_error);
     return job->to_json();
 }
 

@@ -10,13 +10,13 @@ namespace printer::durable {
 
 json::OrderedJson DurableSummary::to_json() const {
     json::OrderedJson j = json::OrderedJson::object();
-    j["queued"] = queued;
-    j["rendering"] = rendering;
-    j["sending"] = sending;
-    j["accepted"] = accepted;
-    j["uncertain"] = uncertain;
-    j["failed"] = failed;
-    j["cancelled"] = cancelled;
+    j[state_text(JobState::Queued)] = queued;
+    j[state_text(JobState::Rendering)] = rendering;
+    j[state_text(JobState::Sending)] = sending;
+    j[state_text(JobState::Accepted)] = accepted;
+    j[state_text(JobState::Uncertain)] = uncertain;
+    j[state_text(JobState::Failed)] = failed;
+    j[state_text(JobState::Cancelled)] = cancelled;
     j["total"] = total;
     j["startupMarkedUncertain"] = startup_marked_uncertain;
     j["maxRecoveryJobs"] = kMaxRecoveryJobs;
@@ -29,10 +29,7 @@ common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
                                                         std::optional<std::string_view> state,
                                                         std::optional<std::uint64_t> limit) {
     std::string filter = state ? trim_unicode(*state) : std::string();
-    static constexpr std::string_view kStates[] = {"queued",    "rendering", "sending",  "accepted",
-                                                   "uncertain", "failed",    "cancelled"};
-    if (!filter.empty() &&
-        std::find(std::begin(kStates), std::end(kStates), filter) == std::end(kStates))
+    if (!filter.empty() && !parse_state(filter))
         return common::fail("invalid durable print state filter: " + filter);
     const auto n = static_cast<std::int64_t>(
         std::clamp<std::uint64_t>(limit.value_or(kDefaultListJobs), 1, kMaxListJobs));
@@ -80,17 +77,17 @@ common::Result<DurableSummary> summarize(DurableStore& store) {
         counts[stmt->column_text(0)] = static_cast<std::uint64_t>(stmt->column_int64(1));
     }
     DurableSummary s;
-    auto take = [&](const char* name) {
-        auto it = counts.find(name);
+    auto take = [&](JobState state) {
+        auto it = counts.find(std::string(state_text(state)));
         return it == counts.end() ? 0 : it->second;
     };
-    s.queued = take("queued");
-    s.rendering = take("rendering");
-    s.sending = take("sending");
-    s.accepted = take("accepted");
-    s.uncertain = take("uncertain");
-    s.failed = take("failed");
-    s.cancelled = take("cancelled");
+    s.queued = take(JobState::Queued);
+    s.rendering = take(JobState::Rendering);
+    s.sending = take(JobState::Sending);
+    s.accepted = take(JobState::Accepted);
+    s.uncertain = take(JobState::Uncertain);
+    s.failed = take(JobState::Failed);
+    s.cancelled = take(JobState::Cancelled);
     for (const auto& [_, c] : counts) s.total += c;
     s.startup_marked_uncertain = static_cast<std::uint64_t>(store.startup_marked_uncertain());
     return s;

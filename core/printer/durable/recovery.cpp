@@ -18,8 +18,8 @@ common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store) 
             "SELECT job_id, config_json, action_kind, action_json, payload FROM "
             "printer_delivery_jobs WHERE state = ?1 ORDER BY created_at_ms ASC, id ASC LIMIT ?2");
         if (!stmt) return common::fail("prepare durable recovery jobs", stmt.error());
-        if (auto s = stmt->bind_all(
-                {std::string("queued"), static_cast<std::int64_t>(kMaxRecoveryJobs)});
+        if (auto s = stmt->bind_all({std::string(state_text(JobState::Queued)),
+                                     static_cast<std::int64_t>(kMaxRecoveryJobs)});
             !s)
             return common::fail("query durable recovery jobs", s.error());
         for (bool first = true;; first = false) {
@@ -39,7 +39,7 @@ common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store) 
         }
     }
     for (const auto& [job_id, error] : undecodable)
-        if (auto s = mark_terminal(store, job_id, "queued", "failed", error); !s)
+        if (auto s = mark_terminal(store, job_id, JobState::Queued, JobState::Failed, error); !s)
             return std::unexpected(s.error());
     return jobs;
 }
@@ -55,7 +55,7 @@ void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState sta
     platform::thread::set_current_name("morvenkast-durable-recovery");
     for (auto& job : jobs) {
         const std::string job_id = job.job_id;
-        emit_durable_job_update(*sink, job_id, "queued", std::nullopt);
+        emit_durable_job_update(*sink, job_id, JobState::Queued, std::nullopt);
         auto outcome = dispatch_stored_job(*state, sink, std::move(job));
         if (!outcome)
             sink->log("printer", "WARN",
@@ -82,7 +82,7 @@ PrintOutcome retry_and_dispatch(PrinterTransportState& state, const SharedSink& 
                                 std::string_view job_id) {
     auto job = retry_job(state.store(), job_id);
     if (!job) return std::unexpected(job.error());
-    emit_durable_job_update(*sink, job->job_id, "queued", std::nullopt);
+    emit_durable_job_update(*sink, job->job_id, JobState::Queued, std::nullopt);
     return dispatch_stored_job(state, sink, std::move(*job));
 }
 

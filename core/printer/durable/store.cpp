@@ -74,21 +74,25 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
     std::int64_t marked = 0;
     {
         auto stmt = conn->prepare(
-            "UPDATE printer_delivery_jobs SET state = 'uncertain', updated_at_ms = ?1, last_error "
+            "UPDATE printer_delivery_jobs SET state = ?2, updated_at_ms = ?1, last_error "
             "= COALESCE(last_error, 'process stopped while delivery was in progress') WHERE state "
-            "IN ('rendering', 'sending')");
+            "IN (?3, ?4)");
         if (!stmt) return common::fail("recover interrupted durable print jobs", stmt.error());
-        auto changed = stmt->execute({now});
+        auto changed = stmt->execute({now, std::string(state_text(JobState::Uncertain)),
+                                      std::string(state_text(JobState::Rendering)),
+                                      std::string(state_text(JobState::Sending))});
         if (!changed)
             return common::fail("recover interrupted durable print jobs", changed.error());
         marked = *changed;
     }
     {
         auto stmt = conn->prepare(
-            "DELETE FROM printer_delivery_jobs WHERE updated_at_ms < ?1 AND state IN ('accepted', "
-            "'failed', 'cancelled')");
+            "DELETE FROM printer_delivery_jobs WHERE updated_at_ms < ?1 AND state IN (?2, ?3, ?4)");
         if (!stmt) return common::fail("prune durable print history", stmt.error());
-        if (auto s = stmt->execute({now - kRetentionMs}); !s)
+        if (auto s = stmt->execute({now - kRetentionMs, std::string(state_text(JobState::Accepted)),
+                                    std::string(state_text(JobState::Failed)),
+                                    std::string(state_text(JobState::Cancelled))});
+            !s)
             return common::fail("prune durable print history", s.error());
     }
     return std::make_shared<DurableStore>(std::move(*conn), marked);

@@ -21,6 +21,7 @@
 #include "core/json/strict.h"
 #include "core/operational/sqlite/connection.h"
 #include "core/printer/device_config.h"
+#include "core/printer/durable/job_state.h"
 #include "core/printer/print_action.h"
 #include "core/printer/receipt.h"
 
@@ -120,8 +121,9 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id);
 common::Status mark_accepted(DurableStore& store, std::string_view job_id,
                              const PrintReceipt& receipt);
-common::Status mark_terminal(DurableStore& store, std::string_view job_id, std::string_view source,
-                             std::string_view target, std::string_view error);
+// Moves a job from `source` to `target`, storing the first 2048 characters of `error`.
+common::Status mark_terminal(DurableStore& store, std::string_view job_id, JobState source,
+                             JobState target, std::string_view error);
 common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_view job_id);
 common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_id);
 
@@ -130,6 +132,6 @@ common::Result<PrintAction> decode_action(std::string_view kind, std::string_vie
                                           std::span<const std::uint8_t> payload);
 
 // The current state of one job (for callers that must report the true state).
-common::Result<std::string> job_state(DurableStore& store, std::string_view job_id);
+common::Result<JobState> job_state(DurableStore& store, std::string_view job_id);
 
 }  // namespace printer::durable

@@ -9,13 +9,8 @@ namespace printer::durable {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kStates = {
-    "queued", "rendering", "sending", "accepted", "uncertain", "failed", "cancelled"};
-
-bool is_state(std::string_view s) {
-    for (auto st : kStates)
-        if (st == s) return true;
-    return false;
+sql::Value text_value(JobState state) {
+    return std::string(state_text(state));
 }
 
 struct EncodedAction {
@@ -156,26 +151,34 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
                 return common::fail(fmt::format(
                     "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload ({})",
                     job_id));
-            if (state == "queued" || state == "rendering" || state == "sending")
-                return common::fail(
-                    fmt::format("DURABLE_JOB_IN_PROGRESS: existing job {} is {}", job_id, state));
-            if (state == "failed" || state == "uncertain")
-                return common::fail(
-                    fmt::format("DURABLE_RETRY_REQUIRED: existing job {} is {}: {}", job_id, state,
-                                lookup.column_optional_text(4).value_or("no error details")));
-            if (state == "accepted") {
+            const std::optional<JobState> known = parse_state(state);
+            if (!known) return common::fail("invalid durable job state in database: " + state);
+            switch (*known) {
+                case JobState::Queued:
+                case JobState::Rendering:
+                case JobState::Sending:
+                    return common::fail(fmt::format(
+                        "DURABLE_JOB_IN_PROGRESS: existing job {} is {}", job_id, state));
+                case JobState::Failed:
+                case JobState::Uncertain:
+                    return common::fail(fmt::format(
+                        "DURABLE_RETRY_REQUIRED: existing job {} is {}: {}", job_id, state,
+                        lookup.column_optional_text(4).value_or("no error details")));
+                case JobState::Accepted:
+                case JobState::Cancelled:
+                    break;
+            }
+            if (*known == JobState::Accepted) {
                 auto receipt_json = lookup.column_optional_text(3);
                 if (!receipt_json)
                     return common::fail("accepted durable job is missing its receipt");
                 auto receipt = PrintReceipt::deserialize(*receipt_json);
                 if (!receipt) return common::fail("decode durable print receipt", receipt.error());
                 receipt->durable_job_id = job_id;
-                receipt->durable_state = "accepted";
+                receipt->durable_state = std::string(state_text(JobState::Accepted));
                 receipt->deduplicated = true;
                 return RegisterOutcome{std::move(*receipt)};
             }
-            if (state != "cancelled")
-                return common::fail("invalid durable job state in database: " + state);
         }
     }
 
@@ -188,7 +191,7 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
         "INSERT INTO printer_delivery_jobs ( job_id, state, printer_id, printer_name, "
         "physical_key, protocol, connection, idempotency_key, fingerprint, config_json, "
         "action_kind, action_json, payload, payload_bytes, attempt_count, created_at_ms, "
-        "updated_at_ms ) VALUES (?1, 'queued', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "updated_at_ms ) VALUES (?1, ?15, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
         "?13, 0, ?14, ?14)");
     if (!stmt) return common::fail("insert durable print job", stmt.error());
     const sql::Value idempotency_key =
@@ -197,7 +200,8 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
                                       config.protocol, config.connection, idempotency_key, fp,
                                       config_json, encoded->kind, encoded->json,
                                       sql::Blob{{encoded->payload.begin(), encoded->payload.end()}},
-                                      static_cast<std::int64_t>(encoded->payload.size()), now});
+                                      static_cast<std::int64_t>(encoded->payload.size()), now,
+                                      std::string(state_text(JobState::Queued))});
     if (!inserted) return common::fail("insert durable print job", inserted.error());
     return RegisterOutcome{job_id};
 }
@@ -206,16 +210,17 @@ common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id) 
     auto locked = store.lock();
     auto& db = locked.connection;
     auto stmt = db.prepare_cached(
-        "UPDATE printer_delivery_jobs SET state = 'sending', updated_at_ms = ?1, attempt_count = "
-        "attempt_count + 1 WHERE job_id = ?2 AND state = 'queued'");
+        "UPDATE printer_delivery_jobs SET state = ?3, updated_at_ms = ?1, attempt_count = "
+        "attempt_count + 1 WHERE job_id = ?2 AND state = ?4");
     if (!stmt) return common::fail("mark durable print job sending", stmt.error());
-    auto changed = (*stmt)->execute({now_ms(), std::string(job_id)});
+    auto changed = (*stmt)->execute({now_ms(), std::string(job_id), text_value(JobState::Sending),
+                                     text_value(JobState::Queued)});
     if (!changed) return common::fail("mark durable print job sending", changed.error());
     if (*changed == 1) return true;
     auto state = read_state(db, job_id, "query durable print start state");
     if (!state) return std::unexpected(state.error());
     if (!*state) return common::fail("durable print job not found: " + std::string(job_id));
-    if (**state == "cancelled") return false;
+    if (parse_state(**state) == JobState::Cancelled) return false;
     return common::fail(
         fmt::format("durable print job {} cannot start from state {}", job_id, **state));
 }
@@ -226,10 +231,12 @@ common::Status mark_accepted(DurableStore& store, std::string_view job_id,
     auto locked = store.lock();
     auto& db = locked.connection;
     auto stmt = db.prepare_cached(
-        "UPDATE printer_delivery_jobs SET state = 'accepted', updated_at_ms = ?1, accepted_at_ms "
-        "= ?1, last_error = NULL, receipt_json = ?2 WHERE job_id = ?3 AND state = 'sending'");
+        "UPDATE printer_delivery_jobs SET state = ?4, updated_at_ms = ?1, accepted_at_ms "
+        "= ?1, last_error = NULL, receipt_json = ?2 WHERE job_id = ?3 AND state = ?5");
     if (!stmt) return common::fail("mark durable print job accepted", stmt.error());
-    auto changed = (*stmt)->execute({now_ms(), receipt_json, std::string(job_id)});
+    auto changed =
+        (*stmt)->execute({now_ms(), receipt_json, std::string(job_id),
+                          text_value(JobState::Accepted), text_value(JobState::Sending)});
     if (!changed) return common::fail("mark durable print job accepted", changed.error());
     if (*changed != 1)
         return common::fail(fmt::format(
@@ -237,12 +244,8 @@ common::Status mark_accepted(DurableStore& store, std::string_view job_id,
     return common::ok();
 }
 
-common::Status mark_terminal(DurableStore& store, std::string_view job_id, std::string_view source,
-                             std::string_view target, std::string_view error) {
-    if (!is_state(target))
-        return common::fail("invalid durable terminal state: " + std::string(target));
-    if (!is_state(source))
-        return common::fail("invalid durable source state: " + std::string(source));
+common::Status mark_terminal(DurableStore& store, std::string_view job_id, JobState source,
+                             JobState target, std::string_view error) {
     const std::string cut = utf8_prefix(error, kMaxStoredErrorChars);
     auto locked = store.lock();
     auto& db = locked.connection;
@@ -251,11 +254,11 @@ common::Status mark_terminal(DurableStore& store, std::string_view job_id, std::
         "job_id = ?4 AND state IN (?5)");
     if (!stmt) return common::fail("mark durable print job failed", stmt.error());
     auto changed = (*stmt)->execute(
-        {std::string(target), now_ms(), cut, std::string(job_id), std::string(source)});
+        {text_value(target), now_ms(), cut, std::string(job_id), text_value(source)});
     if (!changed) return common::fail("mark durable print job failed", changed.error());
     if (*changed != 1)
         return common::fail(fmt::format("durable print job {} did not transition from {} to {}",
-                                        job_id, source, target));
+                                        job_id, state_text(source), state_text(target)));
     return common::ok();
 }
 
@@ -264,11 +267,12 @@ common::Result<DurableJobRecord> cancel_job(DurableStore& store, std::string_vie
     auto locked = store.lock();
     auto& db = locked.connection;
     auto stmt = db.prepare(
-        "UPDATE printer_delivery_jobs SET state = 'cancelled', updated_at_ms = ?1, last_error = "
-        "'cancelled by operator' WHERE job_id = ?2 AND state IN ('queued', 'failed', "
-        "'uncertain')");
+        "UPDATE printer_delivery_jobs SET state = ?3, updated_at_ms = ?1, last_error = "
+        "'cancelled by operator' WHERE job_id = ?2 AND state IN (?4, ?5, ?6)");
     if (!stmt) return common::fail("cancel durable print job", stmt.error());
-    auto changed = stmt->execute({now_ms(), std::string(job_id)});
+    auto changed = stmt->execute({now_ms(), std::string(job_id), text_value(JobState::Cancelled),
+                                  text_value(JobState::Queued), text_value(JobState::Failed),
+                                  text_value(JobState::Uncertain)});
     if (!changed) return common::fail("cancel durable print job", changed.error());
     if (*changed == 1) {
         auto read = db.prepare(fmt::format("SELECT {} FROM printer_delivery_jobs WHERE job_id = ?1",
@@ -306,7 +310,9 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
         if (!row) return common::fail("query durable retry state", row.error());
         if (!*row) return common::fail("durable print job not found: " + std::string(job_id));
         const std::string state = stmt->column_text(0);
-        if (state != "failed" && state != "uncertain" && state != "cancelled")
+        const std::optional<JobState> known = parse_state(state);
+        if (known != JobState::Failed && known != JobState::Uncertain &&
+            known != JobState::Cancelled)
             return common::fail(
                 fmt::format("durable print job {} cannot be retried from state {}", job_id, state));
         if (auto key = stmt->column_optional_text(3)) {
@@ -327,10 +333,11 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
                                 job_id, newer->column_text(0)));
         }
         auto update = db.prepare(
-            "UPDATE printer_delivery_jobs SET state = 'queued', updated_at_ms = ?1, "
+            "UPDATE printer_delivery_jobs SET state = ?3, updated_at_ms = ?1, "
             "accepted_at_ms = NULL, last_error = NULL, receipt_json = NULL WHERE job_id = ?2");
         if (!update) return common::fail("queue durable retry", update.error());
-        if (auto s = update->execute({now_ms(), std::string(job_id)}); !s)
+        if (auto s = update->execute({now_ms(), std::string(job_id), text_value(JobState::Queued)});
+            !s)
             return common::fail("queue durable retry", s.error());
         return load_job(db, job_id);
     };
@@ -342,12 +349,14 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
     return job;
 }
 
-common::Result<std::string> job_state(DurableStore& store, std::string_view job_id) {
+common::Result<JobState> job_state(DurableStore& store, std::string_view job_id) {
     auto locked = store.lock();
     auto state = read_state(locked.connection, job_id, "query durable job state");
     if (!state) return std::unexpected(state.error());
     if (!*state) return common::fail("durable print job not found: " + std::string(job_id));
-    return **state;
+    auto known = parse_state(**state);
+    if (!known) return common::fail("invalid durable job state in database: " + **state);
+    return *known;
 }
 
 }  // namespace printer::durable

@@ -160,8 +160,6 @@ TEST_F(DurableStoreTest, Transitions_GuardTheirSourceState) {
               "durable print job " + id + " cannot start from state accepted");
     EXPECT_EQ(retry_job(*store, id).error().text,
               "durable print job " + id + " cannot be retried from state accepted");
-    EXPECT_EQ(mark_terminal(*store, id, "queued", "bogus", "x").error().text,
-              "invalid durable terminal state: bogus");
 
     const auto upper = ascii_upper(id);
     EXPECT_EQ(cancel_job(*store, upper).error().text, "durable print job not found: " + upper);
@@ -174,23 +172,38 @@ TEST_F(DurableStoreTest, Transitions_GuardTheirSourceState) {
     EXPECT_EQ(state_of(queued), "cancelled");
 }
 
+TEST(DurableJobState, StoredTextsReadBackAndNothingElseIsAState) {
+    const std::pair<JobState, const char*> texts[] = {
+        {JobState::Queued, "queued"},       {JobState::Rendering, "rendering"},
+        {JobState::Sending, "sending"},     {JobState::Accepted, "accepted"},
+        {JobState::Uncertain, "uncertain"}, {JobState::Failed, "failed"},
+        {JobState::Cancelled, "cancelled"}};
+    for (const auto& [state, text] : texts) {
+        EXPECT_EQ(state_text(state), text);
+        EXPECT_EQ(parse_state(text), state) << text;
+    }
+    for (const char* other : {"bogus", "Queued", " queued", ""}) {
+        EXPECT_FALSE(parse_state(other)) << other;
+    }
+}
+
 TEST_F(DurableStoreTest, MarkTerminal_StoresTheFirst2048Characters) {
     const auto id = reg(keyed(nullptr), "AAA");
     ASSERT_TRUE(mark_sending(*store, id).value_or(false));
     std::string error;
     for (int i = 0; i < 3000; ++i) error += "\u00e9";  // two bytes each: cut by characters
-    ASSERT_TRUE(mark_terminal(*store, id, "sending", "uncertain", error));
+    ASSERT_TRUE(mark_terminal(*store, id, JobState::Sending, JobState::Uncertain, error));
     const auto stored =
         query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" + id + "'");
     EXPECT_EQ(utf8_length(stored), 2048u);
-    EXPECT_EQ(mark_terminal(*store, id, "sending", "uncertain", "x").error().text,
+    EXPECT_EQ(mark_terminal(*store, id, JobState::Sending, JobState::Uncertain, "x").error().text,
               "durable print job " + id + " did not transition from sending to uncertain");
 }
 
 TEST_F(DurableStoreTest, Retry_ClearsOutcomeKeepsAttemptsAndReloadsTheJob) {
     const auto id = reg(keyed(nullptr), "AAA");
     ASSERT_TRUE(mark_sending(*store, id).value_or(false));
-    ASSERT_TRUE(mark_terminal(*store, id, "sending", "uncertain", "timeout"));
+    ASSERT_TRUE(mark_terminal(*store, id, JobState::Sending, JobState::Uncertain, "timeout"));
     auto job = retry_job(*store, id);
     ASSERT_TRUE(job) << job.error().text;
     EXPECT_EQ(job->job_id, id);
