@@ -18,8 +18,17 @@ struct Error {
     friend bool operator==(const Error&, const Error&) = default;
 };
 
+// std::expected itself cannot be marked, so Result is a thin [[nodiscard]] subclass: a call
+// whose result is dropped without a look is a build error (-Werror=unused-result), and a
+// deliberate drop is written `(void)` with the reason beside it.
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+  public:
+    using Base = std::expected<T, Error>;
+    using Base::Base;
+    Result(const Base& other) : Base(other) {}
+    Result(Base&& other) : Base(std::move(other)) {}
+};
 using Status = Result<void>;
 
 // The error value for a text, ready to return from a function returning Result<T>.

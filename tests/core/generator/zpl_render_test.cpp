@@ -139,7 +139,10 @@ class ZplRender : public ::testing::Test {
         ASSERT_TRUE(child) << child.error().text;
         auto done = child->wait_for(std::chrono::seconds(120));
         ASSERT_TRUE(done) << done.error().text;
-        if (done->state != platform::process::WaitState::exited) child->kill();
+        if (done->state != platform::process::WaitState::exited) {
+            // The test fails just below; the kill only keeps a hung renderer from lingering.
+            (void)child->kill();
+        }
         ASSERT_EQ(done->state, platform::process::WaitState::exited) << "renderer hung";
         ASSERT_FALSE(done->signal) << done->describe();
         ASSERT_EQ(done->exit_code, 0) << "renderer failed: " << done->describe();
