@@ -71,6 +71,7 @@ void restart_after_refused_plan(const ApplyPlan& plan) {
                      native_update::single_file_name(plan.launch_executable).has_value() &&
                      stdfs::is_regular_file(program, ec) && ::access(program.c_str(), X_OK) == 0;
     // Never beside a station that is still running: only once it has exited.
+    // The refusal is what is returned; a station that cannot be restarted changes nothing.
     if (startable && wait_for_parent_exit(plan.parent_pid)) (void)restart_application(plan);
 }
 
@@ -90,6 +91,7 @@ common::Status apply_update(const ApplyPlan& plan) {
     auto backup = native_update::backup_data(plan.data_root, plan.data_backup);
     if (backup) backup = native_update::check_database_snapshot(plan.data_backup);
     if (!backup) {
+        // On a failure the steps below are best effort: the failure itself is what is returned.
         (void)write_status(plan, "backup-failed",
                            "Точка восстановления не создана; установка отменена");
         (void)restart_application(plan);
@@ -99,6 +101,7 @@ common::Status apply_update(const ApplyPlan& plan) {
     if (auto s = write_status(plan, "verifying", "Повторная проверка подписи пакета"); !s) return s;
     auto package = verify_package(plan);
     if (!package) {
+        // Best effort on the way out: the refusal is what is returned; the backup stays on disk.
         (void)restore_data_backup(plan.data_backup, plan.data_root);
         (void)write_status(plan, "rejected", "Подготовленный пакет не прошёл проверку");
         (void)restart_application(plan);
@@ -114,9 +117,13 @@ common::Status apply_update(const ApplyPlan& plan) {
             native_update::write_rollback_record(restore_point_path(plan.data_root), *record);
         // Without a restore point the station could not offer to undo this update, so the
         // update is undone now, like any other failure after the files were replaced.
-        if (!replaced) (void)restore_binaries(plan.install_root, *record);
+        if (!replaced) {
+            // The missing restore point is what is returned, whatever the undo managed.
+            (void)restore_binaries(plan.install_root, *record);
+        }
     }
     if (!replaced) {
+        // Best effort on the way out: the failed replacement is what is returned.
         (void)restore_data_backup(plan.data_backup, plan.data_root);
         (void)write_status(plan, "apply-failed", "Замена файлов прервана; версия восстановлена");
         (void)restart_application(plan);

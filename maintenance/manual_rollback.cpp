@@ -99,6 +99,7 @@ common::Status manual_rollback(const ApplyPlan& plan) {
     const stdfs::path safety_data = safety_folder / "data-backup";
     auto safety = safety_backup(plan, *restore_point, safety_folder);
     if (!safety) {
+        // Best effort on the way out: the failed safety backup is what is returned.
         (void)write_status(plan, kCancelled,
                            "Ручное восстановление отменено; текущее состояние сохранено");
         (void)restart_application(plan);

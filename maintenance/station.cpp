@@ -83,6 +83,7 @@ common::Result<Health> wait_for_health(const ApplyPlan& plan, platform::process:
 }
 
 void terminate_station(platform::process::Child& station) {
+    // The station is being given up on; a process that is already gone is what we want.
     (void)station.terminate(kTerminateGrace);
 }
 

@@ -156,6 +156,7 @@ common::Result<Rollback> unpack_and_replace(const ApplyPlan& plan, std::string_v
             native_update::atomic_publish(native_update::join_relative(unpacked, file),
                                           native_update::join_relative(plan.install_root, file));
         if (!published) {
+            // The publish error is returned; files not restored are put back by the apply step.
             (void)restore_binaries(plan.install_root, record);
             return std::unexpected(published.error());
         }

@@ -227,6 +227,7 @@ class DiscoveryWorker {
             changed = state_.disconnected_ != disconnected;
             state_.disconnected_ = disconnected;
         }
+        // The status is kept here and asked for again by the page; a lost event loses no state.
         if (changed && host_.events) (void)publish_server_status(*host_.events, disconnected);
         return disconnected;
     }

@@ -35,6 +35,7 @@ common::Result<sqlite::Connection> open_operational_db(const std::filesystem::pa
     }
     if (auto s = conn->exec(kTotalsScript); !s) {
         // The batch stops at the failing statement with its transaction still open.
+        // The open fails with the script's own error; the connection is dropped with it.
         if (conn->in_transaction()) (void)conn->exec("ROLLBACK");
         return common::fail("failed to initialize operational counters", s.error());
     }

@@ -44,6 +44,7 @@ common::Status reset_operational_data(const SharedDatabase& db,
     auto s = run(conn, clear_print_queue);
     if (!s) {
         detail::rollback_quietly(conn);
+        // The reset's own failure is what the operator must see; nothing was changed.
         (void)conn.exec("PRAGMA foreign_keys = ON;");
         return std::unexpected(
             sql_context_error("failed to reset operational database", s.error()));

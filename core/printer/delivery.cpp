@@ -154,6 +154,8 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                 s.error().text);
         }
     }
+    // If this fails too the row stays "sending", which the next start turns "uncertain": never
+    // re-sent on its own, so nothing prints twice.
     (void)durable::mark_terminal(store, *job_id, durable::JobState::Sending,
                                  durable::JobState::Uncertain, outcome.error().text);
     emit_durable_job_update(sink, job_id, durable::JobState::Uncertain, outcome.error().text);

@@ -56,6 +56,7 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
         counters->failed_jobs.fetch_add(1);
         const std::string error = "printer worker stopped during reconfiguration";
         if (message.durable_job_id) {
+            // A row left "queued" is picked up again by the next start's recovery.
             (void)durable::mark_terminal(*store, *message.durable_job_id, durable::JobState::Queued,
                                          durable::JobState::Failed, error);
             emit_durable_job_update(*message.sink, message.durable_job_id,
@@ -111,6 +112,7 @@ std::string refusal_text(QueueRefusal r) {
 void fail_durable(PrinterTransportState& state, common::RuntimeEventSink& sink,
                   const std::optional<std::string>& job_id, const std::string& error) {
     if (!job_id) return;
+    // A row left "queued" is picked up again by the next start's recovery.
     (void)durable::mark_terminal(state.store(), *job_id, durable::JobState::Queued,
                                  durable::JobState::Failed, error);
     emit_durable_job_update(sink, job_id, durable::JobState::Failed, error);

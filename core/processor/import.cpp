@@ -106,6 +106,7 @@ void restore_settings(const persisted::PersistedState& state, const SettingsBefo
                       bool server_ip_changed) {
     std::filesystem::path identity = state.file(persisted::kIdentityFile);
     if (before.identity_bytes) {
+        // Best effort while the import fails: the caller reports the import's own error.
         (void)platform::fs::write_file_atomic(identity, *before.identity_bytes);
     } else {
         std::error_code ec;

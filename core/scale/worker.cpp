@@ -211,6 +211,7 @@ class Worker {
         if (auto r = socket->set_write_timeout(kIoTimeout); !r) {
             return common::fail("TCP write timeout", r.error().text);
         }
+        // Without it small frames only wait a little longer; the scale still reads correctly.
         (void)socket->set_no_delay(true);
         status(ScaleStatus::connecting);
         log("INFO", "TCP scale connected to " + address->to_string());

@@ -48,6 +48,7 @@ void forward_log_to_telemetry(TelemetryState* state, std::string_view target,
     if (normalized != "WARNING" && normalized != "ERROR") return;
     if (state == nullptr) return;
     json::Json fields = {{"message", sanitize_text(message, 2000)}};
+    // A log line never fails the work that wrote it; a lost event only thins the report.
     (void)record_telemetry_event(*state, level, target,
                                  normalized == "ERROR" ? "subsystem_error" : "subsystem_warning",
                                  fields);

@@ -229,6 +229,7 @@ void stop_telemetry(TelemetryState& state) {
     state.wake_condition_.notify_all();
     state.stop_worker_thread();
 
+    // Shutdown goes on without the event: telemetry never holds the station back.
     (void)record_telemetry_event(state, "INFO", "runtime", "runtime_stopped",
                                  {{"uptimeMs", state.uptime_ms()}});
     if (!state.auto_report_enabled()) return;

@@ -136,6 +136,8 @@ SpoolResult<void> publish(const stdfs::path& folder, const std::string& name,
         }
     }
     ::unlink(tmp.c_str());
+    // The document is complete and in place; a failed folder sync only weakens it against a
+    // power cut, which must not turn a printed label into a reported failure.
     (void)platform::fs::sync_directory(folder);
     return {};
 }

@@ -53,6 +53,7 @@ Reply save_printer_config(Call& call) {
         network_state->request_ping();
     }
     call.app().emit("printer-config-updated", *settings);
+    // The setting is stored; a log line that cannot be written does not undo that.
     (void)lifecycle::write_runtime_log(**runtime, "INFO",
                                        "printer config persisted by Backend runtime");
     return nullptr;

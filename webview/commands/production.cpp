@@ -134,6 +134,7 @@ Reply save_numbering_config(Call& call) {
     if (auto saved = persisted::save_numbering_config(**state, *config); !saved) {
         return std::unexpected(saved.error());
     }
+    // The setting is stored; a log line that cannot be written does not undo that.
     (void)lifecycle::write_runtime_log(**runtime, "INFO",
                                        "numbering config persisted by Backend runtime");
     return nullptr;

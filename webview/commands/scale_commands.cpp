@@ -51,6 +51,7 @@ Reply save_scale_config(Call& call) {
     if (auto started = save_and_start(call, **state, **scale_state, *config); !started) {
         return std::unexpected(started.error());
     }
+    // The setting is stored; a log line that cannot be written does not undo that.
     (void)lifecycle::write_runtime_log(**runtime, "INFO",
                                        "scale config persisted and connected by Backend runtime");
     return nullptr;

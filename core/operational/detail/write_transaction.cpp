@@ -15,6 +15,7 @@ common::Result<WriteTransaction> WriteTransaction::begin(const SharedDatabase& d
 
 common::Status WriteTransaction::commit(std::string_view commit_context) {
     if (auto s = tx_.commit(); !s) {
+        // The commit failed; the caller reports that, and a failing ROLLBACK loses nothing more.
         (void)tx_.rollback();
         return std::unexpected(sql_context_error(commit_context, s.error()));
     }

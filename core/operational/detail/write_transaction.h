@@ -22,6 +22,7 @@ class WriteTransaction {
     sqlite::Connection& conn() { return lock_.connection(); }
     // Error: "<commit_context>: ..."; the transaction is then rolled back.
     common::Status commit(std::string_view commit_context);
+    // Nothing of the transaction was committed, so a failing ROLLBACK loses nothing.
     void rollback() { (void)tx_.rollback(); }
 
   private:
