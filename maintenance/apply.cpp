@@ -1,4 +1,5 @@
 #include "maintenance/apply.h"
+#include "core/common/text.h"
 
 #include "maintenance/restore.h"
 #include "maintenance/station.h"
@@ -38,7 +39,7 @@ common::Status check_plan(const ApplyPlan& plan) {
                  stdfs::is_directory(plan.install_root, ec) && plan.package_size >= 1 &&
                  plan.package_size <= native_update::kPackageSizeLimit &&
                  native_update::is_sha256_hex(plan.package_sha256) &&
-                 !native_update::trim_unicode_space(plan.package_signature).empty();
+                 !common::trim_unicode_space(plan.package_signature).empty();
     if (!valid) return common::fail("invalid maintenance plan");
     if (auto name = native_update::single_file_name(plan.launch_executable); !name) {
         return std::unexpected(name.error());

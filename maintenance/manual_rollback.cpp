@@ -1,4 +1,5 @@
 #include "maintenance/manual_rollback.h"
+#include "core/common/uuid.h"
 
 #include "maintenance/apply.h"
 #include "maintenance/restore.h"
@@ -93,7 +94,7 @@ common::Status manual_rollback(const ApplyPlan& plan) {
         return s;
     }
 
-    auto id = native_update::new_uuid_v4();
+    auto id = common::new_uuid_v4();
     if (!id) return std::unexpected(id.error());
     const stdfs::path safety_folder = plan.transaction_root / ("manual-rollback-safety-" + *id);
     const stdfs::path safety_data = safety_folder / "data-backup";

@@ -1,4 +1,5 @@
 #include "maintenance/station.h"
+#include "core/common/text.h"
 
 #include "native/native_update/text.h"
 
@@ -36,7 +37,7 @@ std::optional<std::string> read_marker(const std::filesystem::path& path) {
             return std::nullopt;
         }
     }
-    if (!native_update::is_valid_utf8(text)) return std::nullopt;
+    if (!common::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 
@@ -70,7 +71,7 @@ common::Result<Health> wait_for_health(const ApplyPlan& plan, platform::process:
     while (std::chrono::steady_clock::now() < deadline) {
         // The marker first: a station that writes it and then ends still counts as confirmed.
         if (auto marker = read_marker(plan.health_marker)) {
-            if (native_update::trim_unicode_space(*marker) == plan.health_token) {
+            if (common::trim_unicode_space(*marker) == plan.health_token) {
                 return Health::confirmed;
             }
         }

@@ -1,5 +1,7 @@
 #include "core/ingress/request.h"
 
+#include "core/common/text.h"
+
 #include "core/operational/database.h"
 
 #include <charconv>
@@ -93,7 +95,7 @@ std::optional<std::uint64_t> parse_content_length(std::string_view v) {
 }  // namespace
 
 common::Result<RequestHead> parse_request_head(std::string_view head) {
-    if (operational::utf8_lossy(head) != head) return common::fail("Request headers must be UTF-8");
+    if (!common::is_valid_utf8(head)) return common::fail("Request headers must be UTF-8");
     std::vector<std::string_view> lines;
     for (std::size_t start = 0;;) {
         auto end = head.find("\r\n", start);

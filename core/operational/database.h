@@ -36,10 +36,6 @@ inline common::Error sql_context_error(std::string_view context, const common::E
     return common::context(context, db_error);
 }
 
-// The text with each maximal ill-formed UTF-8 sequence replaced by one U+FFFD; a valid text
-// comes back unchanged.
-std::string utf8_lossy(std::string_view text);
-
 // One row of a whole-table read ("SELECT *"): each column's name and stored value, in column
 // order. Hosts show such rows as they are, so the row keeps no shape of its own.
 struct TableRow {

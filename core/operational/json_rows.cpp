@@ -1,59 +1,12 @@
 #include "core/operational/database.h"
 
+#include "core/common/text.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 namespace operational {
-
-// Text columns may hold bytes written by older tools; JSON needs valid UTF-8. Each maximal
-// ill-formed subsequence becomes one U+FFFD, the usual lossy decoding.
-std::string utf8_lossy(std::string_view in) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        auto b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            out.append(kReplacement);
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        for (size_t k = 0; k < need; ++k, ++j) {
-            if (j >= in.size()) break;
-            auto c = static_cast<unsigned char>(in[j]);
-            if (c < lo || c > hi) break;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (j - i == need + 1) {
-            out.append(in.substr(i, need + 1));
-        } else {
-            out.append(kReplacement);
-        }
-        i = j;
-    }
-    return out;
-}
 
 const sqlite::Value* TableRow::find(std::string_view name) const {
     for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
@@ -74,7 +27,10 @@ json::Json value_json(const sqlite::Value& value) {
     if (const auto* d = std::get_if<double>(&value)) {
         return std::isfinite(*d) ? json::Json(*d) : json::Json(nullptr);
     }
-    if (const auto* t = std::get_if<std::string>(&value)) return utf8_lossy(*t);
+    if (const auto* t = std::get_if<std::string>(&value)) {
+        // Text columns may hold bytes written by older tools; JSON needs valid UTF-8.
+        return common::utf8_lossy(*t);
+    }
     if (const auto* b = std::get_if<sqlite::Blob>(&value)) {
         json::Json bytes = json::Json::array();
         for (std::uint8_t byte : b->bytes) bytes.push_back(byte);

@@ -2,6 +2,7 @@
 // weight sums the pallet label templates print, and the dates of those items.
 
 #include "core/barcode/local_date.h"
+#include "core/common/text.h"
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
 #include "core/operational/pallets.h"
@@ -247,7 +248,7 @@ common::Result<std::optional<PalletRenderData>> pallet_render_data(const SharedD
     const sqlite::Value* number = pallet.find("number");
     if (const auto* text = number ? std::get_if<std::string>(number) : nullptr) {
         // The number reaches the label as JSON text, which must be valid UTF-8.
-        data.pallet_number = utf8_lossy(*text);
+        data.pallet_number = common::utf8_lossy(*text);
     }
     data.operator_name = std::move(operator_name);
     data.has_open_box = has_open_box;

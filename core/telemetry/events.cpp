@@ -1,5 +1,7 @@
 #include "core/telemetry/events.h"
 
+#include "core/common/uuid.h"
+
 #include "core/operational/database.h"
 #include "core/telemetry/text.h"
 #include "core/transfer/texts.h"
@@ -33,7 +35,9 @@ common::Status record_telemetry_event(TelemetryState& state, std::string_view le
     auto stmt = conn->prepare(
         "INSERT INTO print_errors (event_uid, level, message, created_at) VALUES (?1, ?2, ?3, ?4)");
     if (!stmt) return common::fail("failed to persist telemetry event", stmt.error());
-    const operational::sqlite::Value params[] = {transfer::new_uuid_v4(), normalize_level(level),
+    auto event_uid = common::new_uuid_v4();
+    if (!event_uid) return common::fail("failed to persist telemetry event", event_uid.error());
+    const operational::sqlite::Value params[] = {std::move(*event_uid), normalize_level(level),
                                                  message, now_timestamp()};
     if (auto done = stmt->execute(params); !done) {
         return common::fail("failed to persist telemetry event", done.error());

@@ -1,5 +1,7 @@
 #include "core/telemetry/outbox.h"
 
+#include "core/common/uuid.h"
+
 #include "core/telemetry/report.h"
 #include "core/transfer/texts.h"
 
@@ -106,8 +108,10 @@ common::Result<stdfs::path> spool_report(const stdfs::path& dir, std::string_vie
         return common::fail("telemetry outbox limit reached: " + std::to_string(usage->files) +
                             " files, " + std::to_string(usage->bytes) + " bytes");
     }
-    stdfs::path target = dir / ("report_" + std::to_string(transfer::unix_nanos_now()) + "_" +
-                                transfer::new_uuid_v4() + ".mkr");
+    auto id = common::new_uuid_v4();
+    if (!id) return std::unexpected(id.error());
+    stdfs::path target =
+        dir / ("report_" + std::to_string(transfer::unix_nanos_now()) + "_" + *id + ".mkr");
     if (auto s = write_file_atomically(target, payload); !s) return std::unexpected(s.error());
     return target;
 }

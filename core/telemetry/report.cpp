@@ -1,5 +1,7 @@
 #include "core/telemetry/report.h"
 
+#include "core/common/uuid.h"
+
 #include "core/operational/database.h"
 #include "core/persisted/identity.h"
 #include "core/telemetry/text.h"
@@ -185,7 +187,9 @@ common::Result<ProductionReport> build_production_report(const persisted::Persis
     report["generated_at"] = now_timestamp();
     report["logs"] = std::move(log_entries);
     report["printed_labels"] = std::move(printed);
-    report["report_id"] = transfer::new_uuid_v4();
+    auto report_id = common::new_uuid_v4();
+    if (!report_id) return std::unexpected(report_id.error());
+    report["report_id"] = std::move(*report_id);
     report["station_identity"] = identity ? *identity : json::Json(nullptr);
     json::Json uuid = nullptr;
     if (identity && identity->is_object() && identity->contains("station_uuid")) {

@@ -1,5 +1,7 @@
 #include "core/telemetry/text.h"
 
+#include "core/common/text.h"
+
 #include "core/transfer/texts.h"
 
 #include <cctype>
@@ -7,7 +9,7 @@
 namespace telemetry {
 
 std::string sanitize_text(std::string_view text, std::size_t limit) {
-    std::string valid = transfer::lossy_utf8(text);
+    std::string valid = common::utf8_lossy(text);
     std::string out;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < valid.size() && kept < limit;) {

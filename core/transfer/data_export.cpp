@@ -1,5 +1,8 @@
 #include "core/transfer/data_export.h"
 
+#include "core/common/text.h"
+#include "core/common/uuid.h"
+
 #include "core/operational/database.h"
 #include "core/persisted/identity.h"
 #include "core/transfer/exchange_file.h"
@@ -37,7 +40,7 @@ json::OrderedJson sql_value_to_json_text(const Value& value) {
     if (auto* d = std::get_if<double>(&value)) {
         return std::isfinite(*d) ? json::OrderedJson(*d) : json::OrderedJson(nullptr);
     }
-    if (auto* s = std::get_if<std::string>(&value)) return lossy_utf8(*s);
+    if (auto* s = std::get_if<std::string>(&value)) return common::utf8_lossy(*s);
     if (auto* b = std::get_if<operational::sqlite::Blob>(&value)) return base64(*b);
     return nullptr;
 }
@@ -170,7 +173,9 @@ common::Result<json::Json> export_operational_data(const persisted::PersistedSta
     payload["generated_at"] = current_timestamp_text();
     payload["logs"] = std::move(logs);
     payload["printed_labels"] = std::move(printed);
-    payload["report_id"] = new_uuid_v4();
+    auto report_id = common::new_uuid_v4();
+    if (!report_id) return std::unexpected(report_id.error());
+    payload["report_id"] = std::move(*report_id);
     payload["station_identity"] = identity ? *identity : json::Json(nullptr);
     json::Json uuid = nullptr;
     if (identity && identity->is_object() && identity->contains("station_uuid")) {

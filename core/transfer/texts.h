@@ -25,12 +25,6 @@ std::string current_timestamp_text();
 std::uint64_t unix_nanos(std::chrono::system_clock::time_point t);
 std::uint64_t unix_nanos_now();
 
-// A random version 4 UUID, 36 lower-case characters with hyphens, from OpenSSL's generator.
-std::string new_uuid_v4();
-
-// The bytes with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 // A path as it appears in replies and messages: its bytes, made valid UTF-8.
 std::string display_text(const std::filesystem::path& path);
 

@@ -1,4 +1,5 @@
 #include "native/native_update/file_helpers.h"
+#include "core/common/text.h"
 
 #include "native/native_update/text.h"
 #include "platform/fs/fs.h"
@@ -83,7 +84,7 @@ common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& t
 
 common::Status atomic_publish(const stdfs::path& source, const stdfs::path& target) {
     stdfs::path name = target.filename();
-    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name.native())) {
+    if (name.empty() || name == "." || name == ".." || !common::is_valid_utf8(name.native())) {
         return common::fail("invalid target name");
     }
     stdfs::path staging = target.parent_path() / (name.native() + std::string(kStagingSuffix));
@@ -200,16 +201,6 @@ std::string now_unix_text() {
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
     return seconds < 0 ? "0" : std::to_string(seconds);
-}
-
-common::Result<std::string> new_uuid_v4() {
-    unsigned char b[16];
-    if (RAND_bytes(b, sizeof b) != 1) return common::fail("system random source is unavailable");
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    std::string hex = to_lower_hex(b, sizeof b);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
-           hex.substr(16, 4) + "-" + hex.substr(20, 12);
 }
 
 bool is_absolute_path(const stdfs::path& path) {

@@ -65,10 +65,6 @@ common::Result<stdfs::path> maintenance_executable(const stdfs::path& install_ro
 // Whole seconds since 1970-01-01 UTC in decimal; "0" before 1970.
 std::string now_unix_text();
 
-// A random version-4 UUID in its 36-character lower-case hyphenated form, from the system
-// random source.
-common::Result<std::string> new_uuid_v4();
-
 // Absolute on this platform: the path begins with "/".
 bool is_absolute_path(const stdfs::path& path);
 

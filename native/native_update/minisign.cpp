@@ -1,4 +1,5 @@
 #include "native/native_update/minisign.h"
+#include "core/common/text.h"
 
 #include "native/native_update/text.h"
 
@@ -51,7 +52,7 @@ common::Result<MinisignPublicKey> parse_minisign_public_key(std::string_view tex
     if (lines.size() < 2 || !lines[0].starts_with(kUntrusted)) {
         return common::fail("expected an untrusted comment line and a key line");
     }
-    auto raw = decode_base64(trim_ascii_space(lines[1]));
+    auto raw = decode_base64(common::trim_ascii_space(lines[1]));
     if (!raw) return common::fail("invalid encoding in the key line");
     if (raw->size() != 42) return common::fail("invalid key length");
     if (raw->substr(0, 2) != "Ed") return common::fail("unsupported key algorithm");
@@ -67,13 +68,13 @@ common::Result<MinisignSignature> parse_minisign_signature(std::string_view text
         return common::fail(
             "expected four lines: comment, signature, trusted comment, global signature");
     }
-    auto raw = decode_base64(trim_ascii_space(lines[1]));
+    auto raw = decode_base64(common::trim_ascii_space(lines[1]));
     if (!raw) return common::fail("invalid encoding in the signature line");
     if (raw->size() != 74) return common::fail("invalid signature length");
     std::string_view alg = std::string_view(*raw).substr(0, 2);
     if (alg != "ED" && alg != "Ed") return common::fail("unsupported signature algorithm");
     if (!lines[2].starts_with(kTrusted)) return common::fail("missing trusted comment");
-    auto global = decode_base64(trim_ascii_space(lines[3]));
+    auto global = decode_base64(common::trim_ascii_space(lines[3]));
     if (!global) return common::fail("invalid encoding in the global signature line");
     if (global->size() != 64) return common::fail("invalid global signature length");
     MinisignSignature sig;
@@ -115,10 +116,12 @@ common::Result<MinisignCheck> prepare_minisign_check(std::string_view signature_
                                                      std::string_view public_key_base64) {
     auto key_bytes = decode_base64(public_key_base64);
     if (!key_bytes) return common::fail("decode public key", key_bytes.error());
-    if (!is_valid_utf8(*key_bytes)) return common::fail("public key encoding", "invalid UTF-8");
-    auto sig_bytes = decode_base64(trim_unicode_space(signature_base64));
+    if (!common::is_valid_utf8(*key_bytes))
+        return common::fail("public key encoding", "invalid UTF-8");
+    auto sig_bytes = decode_base64(common::trim_unicode_space(signature_base64));
     if (!sig_bytes) return common::fail("decode signature", sig_bytes.error());
-    if (!is_valid_utf8(*sig_bytes)) return common::fail("signature encoding", "invalid UTF-8");
+    if (!common::is_valid_utf8(*sig_bytes))
+        return common::fail("signature encoding", "invalid UTF-8");
     auto key = parse_minisign_public_key(*key_bytes);
     if (!key) return common::fail("public key", key.error());
     auto sig = parse_minisign_signature(*sig_bytes);

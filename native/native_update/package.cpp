@@ -1,4 +1,5 @@
 #include "native/native_update/package.h"
+#include "core/common/text.h"
 
 #include "native/native_update/minisign.h"
 #include "native/native_update/text.h"
@@ -108,7 +109,7 @@ std::string_view built_in_public_key() {
 }
 
 common::Status validate_update_url(std::string_view url) {
-    std::string normalised = lower_ascii(trim_unicode_space(url));
+    std::string normalised = lower_ascii(common::trim_unicode_space(url));
     if (normalised.starts_with("https://")) return common::ok();
     if (insecure_allowed() && is_loopback_http(normalised)) return common::ok();
     return common::fail("update URL must use HTTPS");
@@ -127,7 +128,7 @@ common::Result<NativeUpdateManifest> select_windows_artifact(std::string_view ma
     if (!artifact) return std::unexpected(artifact.error());
     bool valid = artifact->format == kPackageFormat && artifact->size >= 1 &&
                  artifact->size <= kPackageSizeLimit && is_sha256_hex(artifact->sha256) &&
-                 !trim_unicode_space(artifact->signature).empty();
+                 !common::trim_unicode_space(artifact->signature).empty();
     if (!valid) return common::fail("invalid windows update artifact");
     return manifest;
 }

@@ -1,4 +1,5 @@
 #include "native/native_update/records.h"
+#include "core/common/text.h"
 
 #include "native/native_update/detail/record_reader.h"
 #include "native/native_update/file_helpers.h"
@@ -94,7 +95,7 @@ common::Result<RollbackEntry> read_entry(const RecordReader& r, const Node& node
 
 // Paths go into records as their text; a path that is not UTF-8 cannot be stored.
 common::Result<std::string> path_text(const stdfs::path& path) {
-    if (!is_valid_utf8(path.native()))
+    if (!common::is_valid_utf8(path.native()))
         return common::fail("path contains invalid UTF-8 characters");
     return path.native();
 }

@@ -1,4 +1,5 @@
 #include "native/native_update/snapshot_check.h"
+#include "core/common/uuid.h"
 
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/text.h"
@@ -60,7 +61,7 @@ common::Status check_database_snapshot(const std::filesystem::path& backup) {
         return common::ok();
     }
     if (!backup.has_parent_path()) return common::fail("database backup has no parent");
-    auto id = new_uuid_v4();
+    auto id = common::new_uuid_v4();
     if (!id) return common::fail("create database validation directory", id.error());
     stdfs::path scratch = backup.parent_path() / ("database-validation-" + *id);
     stdfs::create_directories(scratch, ec);

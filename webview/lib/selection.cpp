@@ -1,5 +1,7 @@
 #include "webview/lib/selection.h"
 
+#include "core/common/text.h"
+
 #include "platform/fs/fs.h"
 
 #include <fcntl.h>
@@ -12,50 +14,14 @@ namespace lib {
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\n\r\f\v";
-
 std::string trim_lower(std::string_view text) {
-    auto begin = text.find_first_not_of(kWhiteSpace);
-    if (begin == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(kWhiteSpace);
-    std::string out(text.substr(begin, end - begin + 1));
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) return 1;
-    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || s.size() < len) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if (c == 0xE0 && b(1) < 0xA0) return 0;
-    if (c == 0xED && b(1) >= 0xA0) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;
-    if (c == 0xF4 && b(1) >= 0x90) return 0;
-    return len;
-}
-
-bool is_valid_utf8(std::string_view s) {
-    while (!s.empty()) {
-        auto n = utf8_sequence(s);
-        if (n == 0) return false;
-        s.remove_prefix(n);
-    }
-    return true;
+    return common::ascii_lower(common::trim_ascii_space(text));
 }
 
 // An environment variable that is set and valid UTF-8; anything else counts as not set.
 std::optional<std::string> text_env(const char* name) {
     const char* value = std::getenv(name);
-    if (!value || !is_valid_utf8(value)) return std::nullopt;
+    if (!value || !common::is_valid_utf8(value)) return std::nullopt;
     return std::string(value);
 }
 
@@ -75,22 +41,6 @@ std::string_view source_name(SelectionSource source) {
             break;
     }
     return "default";
-}
-
-std::string to_valid_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        auto n = utf8_sequence(bytes);
-        if (n == 0) {
-            out.append("\xEF\xBF\xBD");
-            n = 1;
-        } else {
-            out.append(bytes.substr(0, n));
-        }
-        bytes.remove_prefix(n);
-    }
-    return out;
 }
 
 common::Result<UiRuntime> parse_runtime_value(std::string_view text) {
@@ -122,7 +72,7 @@ common::Result<RuntimeSelection> parse_runtime_selection(const std::vector<std::
     }
     constexpr std::string_view kRuntimeEq = "--ui-runtime=";
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = to_valid_utf8(args[i]);
+        const std::string arg = common::utf8_lossy(args[i]);
         std::optional<std::string> value;
         if (arg.starts_with(kRuntimeEq)) {
             value = arg.substr(kRuntimeEq.size());
@@ -130,7 +80,7 @@ common::Result<RuntimeSelection> parse_runtime_selection(const std::vector<std::
             if (i + 1 >= args.size()) {
                 return common::fail("--ui-runtime requires 'webview' or 'native'");
             }
-            value = to_valid_utf8(args[++i]);
+            value = common::utf8_lossy(args[++i]);
         } else if (arg == "--native-ui") {
             selection.runtime = UiRuntime::native;
             selection.source = SelectionSource::command_line;
@@ -155,10 +105,10 @@ common::Result<RuntimeSelection> parse_runtime_selection(const std::vector<std::
 std::optional<std::filesystem::path> runtime_probe_path(const std::vector<std::string>& args) {
     constexpr std::string_view kProbe = "--runtime-probe=";
     for (const auto& raw : args) {
-        const std::string arg = to_valid_utf8(raw);
+        const std::string arg = common::utf8_lossy(raw);
         if (!arg.starts_with(kProbe)) continue;
         std::string_view rest = std::string_view(raw).substr(kProbe.size());
-        if (rest.find_first_not_of(kWhiteSpace) == std::string_view::npos) continue;
+        if (common::trim_ascii_space(rest).empty()) continue;
         return std::filesystem::path(std::string(rest));
     }
     const char* env = std::getenv("MORVENKAST_RUNTIME_PROBE_PATH");

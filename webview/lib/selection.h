@@ -30,9 +30,6 @@ struct RuntimeSelection {
 std::string_view runtime_name(UiRuntime runtime);      // "webview", "native"
 std::string_view source_name(SelectionSource source);  // "default", "environment", "command-line"
 
-// The arguments as text: invalid UTF-8 sequences become U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
-
 // "webview"/"webview2" or "native"/"native-ui" after trimming and lower-casing; otherwise
 // "unsupported UI runtime '<value>'; expected 'webview' or 'native'".
 common::Result<UiRuntime> parse_runtime_value(std::string_view text);

@@ -1,5 +1,7 @@
 #include "webview/lib/sidecar.h"
 
+#include "core/common/text.h"
+
 #include "platform/process/process.h"
 #include "webview/lib/selection.h"
 #include "webview/lib/selector_log.h"
@@ -53,7 +55,7 @@ std::optional<fs::path> find_native_sidecar() {
 std::vector<std::string> sidecar_arguments(const std::vector<std::string>& args) {
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = to_valid_utf8(args[i]);
+        const std::string arg = common::utf8_lossy(args[i]);
         if (arg == "--ui-runtime") {
             ++i;
             continue;

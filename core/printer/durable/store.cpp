@@ -20,25 +20,6 @@ std::int64_t now_ms() {
     return ms < 0 ? std::numeric_limits<std::int64_t>::max() : ms;
 }
 
-std::string new_job_id() {
-    std::uint8_t b[16];
-    if (RAND_bytes(b, sizeof b) != 1) {
-        // The system RNG failing is not expected; fall back to the clock-seeded C++ engine
-        // rather than refusing to print.
-        std::uint64_t seed =
-            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        for (auto& x : b) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            x = static_cast<std::uint8_t>(seed >> 56);
-        }
-    }
-    b[6] = (b[6] & 0x0F) | 0x40;
-    b[8] = (b[8] & 0x3F) | 0x80;
-    std::string out = encoding::lower_hex(std::span(b));
-    for (std::size_t dash : {20, 16, 12, 8}) out.insert(dash, 1, '-');
-    return out;
-}
-
 bool is_uuid(std::string_view t) {
     auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     auto all_hex = [&](std::string_view s) {

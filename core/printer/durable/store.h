@@ -47,8 +47,6 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // Milliseconds since 1970 from the system clock; 0 before 1970.
 std::int64_t now_ms();
 
-// A random version 4 UUID, lower-case hyphenated.
-std::string new_job_id();
 // Accepts the hyphenated, simple (32 digits), braced and urn forms in any letter case.
 bool is_uuid(std::string_view text);
 

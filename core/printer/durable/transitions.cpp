@@ -1,3 +1,4 @@
+#include "core/common/uuid.h"
 #include "core/printer/durable/rows.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/text.h"
@@ -182,7 +183,10 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
         }
     }
 
-    const std::string job_id = new_job_id();
+    // No made-up id when the random source fails: the job is refused before anything prints.
+    auto new_id = common::new_uuid_v4();
+    if (!new_id) return common::fail("register durable print job", new_id.error());
+    const std::string job_id = std::move(*new_id);
     auto encoded = encode_action(action);
     if (!encoded) return std::unexpected(encoded.error());
     const std::string config_json = device_config_to_json(config).dump();

@@ -1,4 +1,5 @@
 #include "native/native_update/file_helpers.h"
+#include "core/common/uuid.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +122,8 @@ TEST(MaintenanceExecutable, PrefersVariableThenFileBesideStation) {
 }
 
 TEST(UpdateIds, AreVersionFourUuidsAndTimeIsDigits) {
-    auto a = new_uuid_v4();
-    auto b = new_uuid_v4();
+    auto a = common::new_uuid_v4();
+    auto b = common::new_uuid_v4();
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
     ASSERT_EQ(a->size(), 36u);

@@ -2,6 +2,8 @@
 #include "tests/support/temp_dir.h"
 #include "webview/lib/sidecar.h"
 
+#include "core/common/text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,9 +113,9 @@ TEST(RuntimeSelection, BooleanSettingWords) {
 }
 
 TEST(RuntimeSelection, InvalidArgumentBytesBecomeReplacementCharacters) {
-    EXPECT_EQ(lib::to_valid_utf8("a\xffz"), "a\xEF\xBF\xBDz");
-    EXPECT_EQ(lib::to_valid_utf8("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(lib::to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(common::utf8_lossy("a\xffz"), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(common::utf8_lossy("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(common::utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(RuntimeProbe, PathFromFirstNonBlankArgumentThenEnvironment) {
