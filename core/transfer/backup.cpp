@@ -5,8 +5,6 @@
 #include "platform/fs/fs.h"
 #include "platform/fs/unique_fd.h"
 
-#include <sqlite3.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -188,18 +186,11 @@ common::Status copy_database(const stdfs::path& source, const stdfs::path& desti
     }
     auto to = Connection::open(destination);
     if (!to) return common::fail(context, to.error());
-    sqlite3_backup* backup = sqlite3_backup_init(to->handle(), "main", from->handle(), "main");
-    if (!backup) return common::fail(context, sqlite3_errmsg(to->handle()));
     // One step copies every page under one read transaction of the source: a snapshot that
     // writers on other connections keep adding to without disturbing it.
-    int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        rc = sqlite3_backup_step(backup, -1);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-        sqlite3_sleep(50);
+    if (auto copied = operational::sqlite::copy_database(*from, *to); !copied) {
+        return common::fail(context, copied.error());
     }
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) return common::fail(context, sqlite3_errstr(rc));
     // The copy keeps the source's WAL mode; fold any log its own connection made back into
     // the file so the backup is that one file alone.
     if (auto cp = to->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !cp) {

@@ -158,4 +158,18 @@ common::Status Transaction::rollback() {
     return conn->exec("ROLLBACK");
 }
 
+common::Status copy_database(const Connection& from, const Connection& to) {
+    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (backup == nullptr) return common::fail(sqlite3_errmsg(to.handle()));
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        sqlite3_sleep(50);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) return common::fail(sqlite3_errstr(rc));
+    return common::ok();
+}
+
 }  // namespace operational::sqlite

@@ -92,4 +92,10 @@ class Transaction {
     Connection* conn_;
 };
 
+// Copies the main database of `from` over that of `to` with SQLite's online backup, all
+// pages in one step so the copy is one consistent view of the source. A busy or locked source
+// is retried every 50 ms for about 5 seconds (the busy timeout of every connection here);
+// after that, and on any other failure, the error is SQLite's text.
+common::Status copy_database(const Connection& from, const Connection& to);
+
 }  // namespace operational::sqlite
