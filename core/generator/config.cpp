@@ -1,4 +1,5 @@
 #include "core/generator/config.h"
+#include "core/common/text.h"
 
 #include "core/generator/detail/record_reader.h"
 #include "core/generator/detail/text.h"
@@ -230,7 +231,7 @@ common::Result<PreparedGeneration> prepare_generation(const json::Json& config,
     auto cfg = parse_generation_config(config);
     if (!cfg) return common::fail("invalid printer generator config", cfg.error());
     p.config = std::move(*cfg);
-    p.config.protocol = detail::ascii_lower(detail::trim_unicode(p.config.protocol));
+    p.config.protocol = common::ascii_lower(common::trim_unicode_space(p.config.protocol));
 
     auto parsed_doc = parse_label_doc(doc);
     if (!parsed_doc) return common::fail("invalid label document", parsed_doc.error());
@@ -335,7 +336,7 @@ std::string normalize_symbology(const json::Json& barcodeType) {
     } else if (!barcodeType.is_null()) {
         raw = placeholder_text(barcodeType);
     }
-    std::string name = detail::ascii_lower(detail::trim_unicode(raw));
+    std::string name = common::ascii_lower(common::trim_unicode_space(raw));
     for (const auto& alias : kAliases) {
         if (alias.input == name) return std::string(alias.canonical);
     }

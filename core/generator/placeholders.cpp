@@ -1,4 +1,5 @@
 #include "core/generator/placeholders.h"
+#include "core/common/text.h"
 
 #include "core/generator/detail/pattern.h"
 #include "core/generator/detail/text.h"
@@ -16,12 +17,12 @@ const json::Json* lookup(const json::Json& data, std::string_view key) {
     if (auto it = data.find(std::string(key)); it != data.end()) return &*it;
     // Case-insensitive view: walking the keys in byte order and keeping the last match means
     // that of two keys differing only in case, the one sorting last wins.
-    const std::string lowered = detail::ascii_lower(key);
+    const std::string lowered = common::ascii_lower(key);
     const json::Json* found = nullptr;
     for (auto it = data.begin(); it != data.end(); ++it) {
         const std::string& k = it.key();
         if (k.size() != lowered.size()) continue;
-        if (detail::ascii_lower(k) == lowered) found = &it.value();
+        if (common::ascii_lower(k) == lowered) found = &it.value();
     }
     return found;
 }
@@ -61,7 +62,7 @@ std::string fill_placeholders(std::string_view text, const json::Json& data) {
     size_t copied = 0;
     placeholder_pattern().for_each_match(
         text, [&](size_t start, size_t end, std::string_view name) {
-            const json::Json* value = lookup(data, detail::trim_unicode(name));
+            const json::Json* value = lookup(data, common::trim_unicode_space(name));
             if (!value) return;
             out.append(text.substr(copied, start - copied));
             out += placeholder_text(*value);

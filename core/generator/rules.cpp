@@ -1,4 +1,5 @@
 #include "core/generator/rules.h"
+#include "core/common/text.h"
 
 #include "core/generator/detail/pattern.h"
 #include "core/generator/detail/text.h"
@@ -34,7 +35,7 @@ bool is_bold(const json::Json& weight) {
     if (weight.is_number()) return weight.get<double>() >= 600;
     if (!weight.is_string()) return false;
     const std::string& text = weight.get_ref<const std::string&>();
-    if (detail::ascii_lower(text).find("bold") != std::string::npos) return true;
+    if (common::ascii_lower(text).find("bold") != std::string::npos) return true;
     double n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     return ec == std::errc() && end == text.data() + text.size() && n >= 600;
@@ -89,7 +90,7 @@ bool tspl_text_is_complex(const LabelElement& e, std::string_view content) {
     if (detail::has_byte_outside_printable_ascii(content)) return true;
     if (content.find_first_of("\"\n") != std::string_view::npos) return true;
     if (present_not_empty(e.fontFamily)) {
-        const std::string family = detail::ascii_lower(*e.fontFamily);
+        const std::string family = common::ascii_lower(*e.fontFamily);
         if (family != "arial" && family != "0") return true;
     }
     if (present_not_empty(e.fontStyle) && *e.fontStyle != "normal") return true;

@@ -1,4 +1,5 @@
 #include "core/printer/device_config.h"
+#include "core/common/text.h"
 
 #include "core/printer/json_fields.h"
 #include "core/printer/text.h"
@@ -81,8 +82,8 @@ common::Result<PrinterDeviceConfig> read_fields(Lookup&& lookup) {
 
 void trim_optional(std::optional<std::string>& v, bool empty_becomes_absent, bool lower) {
     if (!v) return;
-    std::string t = trim_unicode(*v);
-    if (lower) t = ascii_lower(t);
+    std::string t = std::string(common::trim_unicode_space(*v));
+    if (lower) t = common::ascii_lower(t);
     if (t.empty() && empty_becomes_absent)
         v.reset();
     else
@@ -118,10 +119,10 @@ common::Result<PrinterDeviceConfig> parse_device_config(const json::Json& value)
     if (!decoded) return common::fail("invalid printer config", decoded.error());
     PrinterDeviceConfig c = std::move(*decoded);
 
-    c.id = trim_unicode(c.id);
-    c.name = trim_unicode(c.name);
-    c.connection = ascii_lower(trim_unicode(c.connection));
-    c.protocol = ascii_lower(trim_unicode(c.protocol));
+    c.id = std::string(common::trim_unicode_space(c.id));
+    c.name = std::string(common::trim_unicode_space(c.name));
+    c.connection = common::ascii_lower(common::trim_unicode_space(c.connection));
+    c.protocol = common::ascii_lower(common::trim_unicode_space(c.protocol));
     trim_optional(c.ip, false, false);
     trim_optional(c.tcp_job_boundary, true, true);
     trim_optional(c.serial_port, false, false);
@@ -158,13 +159,13 @@ common::Result<PrinterDeviceConfig> parse_device_config(const json::Json& value)
 
 std::string physical_key(const PrinterDeviceConfig& c) {
     if (c.connection == "tcp")
-        return fmt::format("tcp:{}:{}", ascii_lower(c.ip.value_or("")), c.effective_port());
+        return fmt::format("tcp:{}:{}", common::ascii_lower(c.ip.value_or("")), c.effective_port());
     if (c.connection == "serial")
-        return fmt::format("serial:{}:{}", ascii_upper(c.serial_port.value_or("")),
+        return fmt::format("serial:{}:{}", common::ascii_upper(c.serial_port.value_or("")),
                            c.effective_baud_rate());
     if (c.connection == "windows_driver") {
         if (c.driver_name && !c.driver_name->empty())
-            return "spooler:" + ascii_lower(*c.driver_name);
+            return "spooler:" + common::ascii_lower(*c.driver_name);
         return "spooler:<default>";
     }
     return "unsupported:" + c.connection;

@@ -1,4 +1,5 @@
 #include "core/printer/payloads.h"
+#include "core/common/text.h"
 
 #include <fmt/format.h>
 #include <cmath>
@@ -50,10 +51,10 @@ PrintOutcome submit_driver_page(PrinterTransportState& state, const SharedSink& 
             return common::fail("driver page margins must be in 0..100 mm");
     if (!(r.page_width_mm > m.left + m.right) || !(r.page_height_mm > m.top + m.bottom))
         return common::fail("driver page margins consume the entire page");
-    const std::string fit = ascii_lower(trim_unicode(r.fit_mode));
+    const std::string fit = common::ascii_lower(common::trim_unicode_space(r.fit_mode));
     if (fit != "actual-size" && fit != "fit-printable")
         return common::fail("unsupported driver page fit mode: " + fit);
-    const std::string name = trim_unicode(r.document_name);
+    const std::string name = std::string(common::trim_unicode_space(r.document_name));
     if (name.empty() || name.size() > 256)
         return common::fail("driver page document name must contain 1..256 bytes");
     auto rows = decode_rows("driver page", r.data_base64, r.width_dots, r.height_dots);

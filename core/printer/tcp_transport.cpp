@@ -1,4 +1,5 @@
 #include "core/printer/tcp_transport.h"
+#include "core/common/text.h"
 
 #include <arpa/inet.h>
 
@@ -58,11 +59,11 @@ bool use_tcp_stream_boundary(const PrinterDeviceConfig& config) {
     if (config.connection != "tcp") return false;
     if (config.tcp_job_boundary == "eof") return false;
     if (config.tcp_job_boundary == "stream") return true;
-    std::string host = trim_unicode(config.ip.value_or(""));
+    std::string host = std::string(common::trim_unicode_space(config.ip.value_or("")));
     while (!host.empty() && host.front() == '[') host.erase(host.begin());
     while (!host.empty() && host.back() == ']') host.pop_back();
     while (!host.empty() && host.back() == '.') host.pop_back();
-    if (ascii_lower(host) == "localhost") return false;
+    if (common::ascii_lower(host) == "localhost") return false;
     in_addr v4{};
     if (inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) return false;
     in6_addr v6{};

@@ -1,4 +1,5 @@
 #include "core/printer/text.h"
+#include "core/common/text.h"
 
 #include "core/encoding/base64.h"
 
@@ -8,38 +9,10 @@ namespace printer {
 
 namespace {
 
-// Decodes one UTF-8 scalar at `pos`; returns the code point and its length, or U+FFFD and 1
-// for a malformed sequence.
-std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    if (b0 < 0x80) return {b0, 1};
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (pos + len > s.size()) return {0xFFFD, 1};
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return {cp, len};
-}
-
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+// The length of the character at `pos`; a malformed sequence counts one byte.
+std::size_t char_length(std::string_view s, std::size_t pos) {
+    const std::size_t n = common::decode_utf8(s, pos).length;
+    return n == 0 ? 1 : n;
 }
 
 // Start offsets of every scalar, so trimming from the right can step back whole characters.
@@ -47,44 +20,22 @@ std::vector<std::size_t> scalar_starts(std::string_view s) {
     std::vector<std::size_t> starts;
     for (std::size_t pos = 0; pos < s.size();) {
         starts.push_back(pos);
-        pos += decode_at(s, pos).second;
+        pos += char_length(s, pos);
     }
     return starts;
 }
 
 }  // namespace
 
-std::string trim_unicode(std::string_view text) {
-    const auto starts = scalar_starts(text);
-    std::size_t first = 0;
-    while (first < starts.size() && is_unicode_space(decode_at(text, starts[first]).first)) ++first;
-    std::size_t last = starts.size();
-    while (last > first && is_unicode_space(decode_at(text, starts[last - 1]).first)) --last;
-    if (first == last) return {};
-    const std::size_t begin = starts[first];
-    const std::size_t end = last < starts.size() ? starts[last] : text.size();
-    return std::string(text.substr(begin, end - begin));
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 bool has_control_char(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        const auto [cp, len] = decode_at(text, pos);
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;
-        pos += len;
+        const common::Utf8Char c = common::decode_utf8(text, pos);
+        if (c.length == 0) {
+            ++pos;  // a malformed byte is no control character
+            continue;
+        }
+        if (c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point <= 0x9F)) return true;
+        pos += c.length;
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Small text helpers shared by the printer modules: Unicode-aware trimming, ASCII case
-// changes, control-character checks, FNV-1a hashes, the readable preview of printer answers
-// and strict base64. All of them are pure functions.
+// Small text helpers shared by the printer modules: control-character checks, FNV-1a hashes,
+// the readable preview of printer answers and strict base64. All of them are pure functions;
+// trims and case changes come from core/common/text.h.
 
 #include <cstdint>
 #include <optional>
@@ -13,10 +13,6 @@ namespace printer {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Removes leading and trailing Unicode white space from UTF-8 text.
-std::string trim_unicode(std::string_view text);
-std::string ascii_lower(std::string_view text);
-std::string ascii_upper(std::string_view text);
 // True when the text holds a character below U+0020 or in U+007F..U+009F.
 bool has_control_char(std::string_view text);
 // Number of Unicode scalar values (invalid bytes count one each).

@@ -1,6 +1,6 @@
 #include "webview/commands/backend_plan.h"
+#include "core/common/text.h"
 
-#include "core/generator/detail/text.h"
 
 #include <cmath>
 #include <optional>
@@ -15,8 +15,7 @@ namespace {
 std::string text_value(const json::Json& object, std::string_view key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return {};
-    return generator::detail::ascii_lower(
-        generator::detail::trim_unicode(it->get_ref<const std::string&>()));
+    return common::ascii_lower(common::trim_unicode_space(it->get_ref<const std::string&>()));
 }
 
 // A size: a finite number above zero.
@@ -150,7 +149,7 @@ common::Result<json::OrderedJson> plan_backend(const json::Json& config, const j
     std::string profile = fallback_profile(connection, protocol);
     if (auto detected = config.find("detectedProfileId");
         detected != config.end() && detected->is_string()) {
-        auto trimmed = generator::detail::trim_unicode(detected->get_ref<const std::string&>());
+        auto trimmed = common::trim_unicode_space(detected->get_ref<const std::string&>());
         if (!trimmed.empty()) profile = std::string(trimmed);
     }
 

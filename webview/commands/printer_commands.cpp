@@ -1,8 +1,8 @@
 // Printer settings, the installed printers, status queries, warm-up, and the summaries of the
 // printer transport.
 
+#include "core/common/text.h"
 #include "core/diagnostic/report.h"
-#include "core/generator/detail/text.h"
 #include "core/network/network.h"
 #include "core/operational/payload_reader.h"
 #include "core/persisted/printer_config.h"
@@ -201,14 +201,14 @@ Reply export_diagnostic(Call& call) {
     auto payload = call.record<DiagnosticExportPayload>("PrinterDiagnosticExportPayload",
                                                         read_diagnostic_payload);
     if (!payload) return std::unexpected(payload.error());
-    const std::string format = generator::detail::ascii_lower(
-        generator::detail::trim_unicode(payload->format.value_or("zip")));
+    const std::string format =
+        common::ascii_lower(common::trim_unicode_space(payload->format.value_or("zip")));
     if (format != "zip" && format != "json") {
         return common::fail("diagnostic export format must be zip or json");
     }
     std::optional<json::Json> given;
     if (payload->path) {
-        given = std::string(generator::detail::trim_unicode(*payload->path));
+        given = std::string(common::trim_unicode_space(*payload->path));
     }
     const auto chosen = choose_file(
         call.app(), given,

@@ -8,12 +8,6 @@
 
 namespace generator::detail {
 
-// Removes leading and trailing white space in the Unicode sense (tab to carriage return,
-// blank, next line, no-break space and the other White_Space code points).
-std::string_view trim_unicode(std::string_view text);
-
-std::string ascii_lower(std::string_view text);
-
 // Calls fn(code_point) for every character; a byte that does not start a valid sequence is
 // reported as itself so that callers still see it.
 template <class Fn>

@@ -1,4 +1,5 @@
 #include "core/printer/durable/list.h"
+#include "core/common/text.h"
 
 #include "core/printer/durable/rows.h"
 #include "core/printer/text.h"
@@ -28,7 +29,7 @@ json::OrderedJson DurableSummary::to_json() const {
 common::Result<std::vector<DurableJobRecord>> list_jobs(DurableStore& store,
                                                         std::optional<std::string_view> state,
                                                         std::optional<std::uint64_t> limit) {
-    std::string filter = state ? trim_unicode(*state) : std::string();
+    std::string filter = state ? std::string(common::trim_unicode_space(*state)) : std::string();
     if (!filter.empty() && !parse_state(filter))
         return common::fail("invalid durable print state filter: " + filter);
     const auto n = static_cast<std::int64_t>(

@@ -1,4 +1,5 @@
 #include "core/printer/status/query.h"
+#include "core/common/text.h"
 
 #include "core/printer/serial/serial_transport.h"
 #include "core/printer/spooler/spooler.h"
@@ -260,7 +261,7 @@ StatusInterpretation classify_text_response(Bytes received) {
         text.push_back(b < 0x80 ? static_cast<char>(b) : '?');
         ++i;
     }
-    text = ascii_upper(text);
+    text = common::ascii_upper(text);
     static constexpr std::pair<const char*, const char*> kKeywords[] = {
         {"HEAD OPEN", "head-open"},   {"PAPER JAM", "paper-jam"}, {"PAPER OUT", "paper-out"},
         {"RIBBON OUT", "ribbon-out"}, {"PAUSED", "paused"},       {"ERROR", "error"}};

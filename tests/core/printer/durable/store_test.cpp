@@ -1,4 +1,5 @@
 #include "core/printer/durable/store.h"
+#include "core/common/text.h"
 #include "core/printer/durable/list.h"
 #include "tests/core/printer/printer_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -161,7 +162,7 @@ TEST_F(DurableStoreTest, Transitions_GuardTheirSourceState) {
     EXPECT_EQ(retry_job(*store, id).error().text,
               "durable print job " + id + " cannot be retried from state accepted");
 
-    const auto upper = ascii_upper(id);
+    const auto upper = common::ascii_upper(id);
     EXPECT_EQ(cancel_job(*store, upper).error().text, "durable print job not found: " + upper);
 
     const auto queued = reg(c, "BBB");

@@ -1,4 +1,5 @@
 #include "platform/serial/serial.h"
+#include "core/common/text.h"
 #include "core/printer/payloads.h"
 #include "core/printer/serial/serial_transport.h"
 #include "tests/core/printer/printer_test_support.h"
@@ -62,7 +63,7 @@ TEST_F(SerialPrinterTest, Send_KeepsThePortOpenAcrossJobs) {
     EXPECT_EQ(read_device(12), "^XA^FDtwo^XZ");
     EXPECT_FALSE(first->reused_connection);
     EXPECT_TRUE(second->reused_connection);
-    EXPECT_EQ(first->physical_key, "serial:" + ascii_upper(pty.station_end()) + ":115200");
+    EXPECT_EQ(first->physical_key, "serial:" + common::ascii_upper(pty.station_end()) + ":115200");
     EXPECT_EQ(transport_summary(*state)["serialJobs"], 2);
 }
 
