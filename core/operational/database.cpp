@@ -1,7 +1,7 @@
 #include "core/operational/database.h"
 
+#include "core/operational/columns.h"
 #include "core/operational/schema.h"
-#include "core/processor/columns.h"
 
 #include <chrono>
 #include <system_error>
@@ -29,7 +29,7 @@ common::Result<sqlite::Connection> open_operational_db(const std::filesystem::pa
         return common::fail("failed to initialize sync schema", s.error());
     }
     for (const MigratedColumn& c : kMigratedColumns) {
-        if (auto s = processor::add_missing_columns(*conn, c.table, c.column, c.definition); !s) {
+        if (auto s = add_missing_columns(*conn, c.table, c.column, c.definition); !s) {
             return std::unexpected(s.error());
         }
     }

@@ -1,11 +1,11 @@
-#include "core/processor/columns.h"
+#include "core/operational/columns.h"
 
 #include <string>
 
-namespace processor {
+namespace operational {
 namespace {
 
-common::Result<bool> has_column(operational::sqlite::Connection& conn, const std::string& table,
+common::Result<bool> has_column(sqlite::Connection& conn, const std::string& table,
                                 std::string_view column) {
     auto info = conn.prepare("PRAGMA table_info(" + table + ")");
     if (!info) return common::fail("failed to inspect " + table, info.error());
@@ -23,7 +23,7 @@ common::Result<bool> has_column(operational::sqlite::Connection& conn, const std
 
 }  // namespace
 
-common::Status add_missing_columns(operational::sqlite::Connection& conn, std::string_view table,
+common::Status add_missing_columns(sqlite::Connection& conn, std::string_view table,
                                    std::string_view column, std::string_view definition) {
     const std::string table_name(table);
     auto exists = has_column(conn, table_name, column);
@@ -37,4 +37,4 @@ common::Status add_missing_columns(operational::sqlite::Connection& conn, std::s
     return common::ok();
 }
 
-}  // namespace processor
+}  // namespace operational

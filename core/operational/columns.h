@@ -9,13 +9,13 @@
 
 #include <string_view>
 
-namespace processor {
+namespace operational {
 
 // Adds "<column> <definition>" to <table> unless a column of exactly that name (byte for
 // byte) exists. Table and column names are written into the SQL unchanged: callers pass
 // fixed names only. Errors: "failed to inspect <table>: ...", "failed to read <table>
 // columns: ...", "failed to add <table>.<column>: ..." (a missing table fails here).
-common::Status add_missing_columns(operational::sqlite::Connection& conn, std::string_view table,
+common::Status add_missing_columns(sqlite::Connection& conn, std::string_view table,
                                    std::string_view column, std::string_view definition);
 
-}  // namespace processor
+}  // namespace operational

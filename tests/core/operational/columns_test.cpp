@@ -1,4 +1,4 @@
-#include "core/processor/columns.h"
+#include "core/operational/columns.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ class AddMissingColumns : public ::testing::Test {
 
 TEST_F(AddMissingColumns, AddsOnceAndExistingRowsTakeTheDefault) {
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(processor::add_missing_columns(*conn_, "pack", "weight", "REAL DEFAULT 0"));
-        ASSERT_TRUE(processor::add_missing_columns(*conn_, "pack", "note", "TEXT"));
+        ASSERT_TRUE(operational::add_missing_columns(*conn_, "pack", "weight", "REAL DEFAULT 0"));
+        ASSERT_TRUE(operational::add_missing_columns(*conn_, "pack", "note", "TEXT"));
     }
     EXPECT_EQ(columns_of(*conn_, "pack"),
               "id INTEGER -, Status TEXT -, weight REAL 0, note TEXT -");
@@ -55,7 +55,7 @@ TEST_F(AddMissingColumns, FailuresNameTheTableAndColumn) {
         {"pack)", "x", "TEXT", "failed to inspect pack): "},
     };
     for (const auto& c : cases) {
-        auto s = processor::add_missing_columns(*conn_, c.table, c.column, c.definition);
+        auto s = operational::add_missing_columns(*conn_, c.table, c.column, c.definition);
         ASSERT_FALSE(s) << c.table << "." << c.column;
         EXPECT_TRUE(s.error().text.starts_with(c.prefix)) << s.error().text;
     }
