@@ -84,13 +84,11 @@ void BM_RecordPackVersusBareInsert(benchmark::State& state) {
         {
             auto lock = db->lock();
             auto& conn = lock->connection();
-            auto tx = operational::sqlite::Transaction::begin(
-                conn, operational::sqlite::Begin::Immediate);
+            auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
             auto stmt = conn.prepare_cached(
                 "INSERT INTO print_errors (event_uid, message, created_at) VALUES (?1, ?2, ?3)");
-            std::vector<operational::sqlite::Value> row{std::string("bench"),
-                                                        std::string("bare insert"),
-                                                        std::string("2025-05-17T08:00:00Z")};
+            std::vector<sqlite::Value> row{std::string("bench"), std::string("bare insert"),
+                                           std::string("2025-05-17T08:00:00Z")};
             if (!tx || !stmt || !(*stmt)->execute(row) || !tx->commit()) {
                 state.SkipWithError("bare insert failed");
                 return;

@@ -14,8 +14,7 @@ common::Result<bool> has_column(sqlite::Connection& conn, const std::string& tab
         if (!row) return common::fail("failed to read " + table + " columns", row.error());
         if (!*row) return false;
         // The second column is the column's name; a row without a text name is passed over.
-        if (info->column_type(1) == operational::sqlite::ColumnType::Text &&
-            info->column_text(1) == column) {
+        if (info->column_type(1) == sqlite::ColumnType::Text && info->column_text(1) == column) {
             return true;
         }
     }

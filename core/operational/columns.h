@@ -5,7 +5,7 @@
 // database every call only reads.
 
 #include "core/common/result.h"
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 
 #include <string_view>
 

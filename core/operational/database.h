@@ -10,7 +10,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 
 #include <cstdint>
 #include <filesystem>

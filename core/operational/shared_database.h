@@ -8,7 +8,7 @@
 // "operational database lock is poisoned" and the database is not touched again.
 
 #include "core/common/result.h"
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "core/operational/snapshot.h"
 
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "core/persisted/identity.h"
 
-#include "core/operational/sqlite/connection.h"
 #include "core/persisted/json_files.h"
+#include "core/sqlite/connection.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,9 +9,9 @@
 namespace persisted {
 namespace {
 
-using operational::sqlite::ColumnType;
+using sqlite::ColumnType;
 
-std::string text_or_empty(const operational::sqlite::Statement& row, int index) {
+std::string text_or_empty(const sqlite::Statement& row, int index) {
     return row.column_type(index) == ColumnType::Null ? std::string() : row.column_text(index);
 }
 
@@ -25,8 +25,7 @@ std::optional<json::Json> identity_from_database(const PersistedState& state) {
     std::filesystem::path path = state.file("client_data.db");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    auto conn =
-        operational::sqlite::Connection::open(path, operational::sqlite::OpenMode::ReadOnly);
+    auto conn = sqlite::Connection::open(path, sqlite::OpenMode::ReadOnly);
     if (!conn) return std::nullopt;
     auto row =
         conn->prepare("SELECT uuid, number, name, server_url, last_sync_time FROM station LIMIT 1");

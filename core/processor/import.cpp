@@ -16,8 +16,8 @@
 namespace processor {
 namespace {
 
-using operational::sqlite::Connection;
-using operational::sqlite::Value;
+using sqlite::Connection;
+using sqlite::Value;
 using RowBuilder = std::function<std::optional<Row>(const json::Json&)>;
 
 // A record is skipped when its own values are at fault. Anything else (disk full, I/O,

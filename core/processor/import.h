@@ -21,8 +21,8 @@
 #include "core/common/event_sink.h"
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/operational/sqlite/connection.h"
 #include "core/persisted/state.h"
+#include "core/sqlite/connection.h"
 
 #include <cstdint>
 #include <optional>
@@ -66,11 +66,8 @@ common::Result<ImportSummary> import_unified_data(const persisted::PersistedStat
 
 // Each writes the records of one payload array (absent: nothing) inside the caller's
 // transaction and answers how many went in.
-common::Result<std::uint64_t> import_barcodes(operational::sqlite::Connection& conn,
-                                              const json::Json* records);
-common::Result<std::uint64_t> import_labels(operational::sqlite::Connection& conn,
-                                            const json::Json* records);
-common::Result<std::uint64_t> import_operators(operational::sqlite::Connection& conn,
-                                               const json::Json* records);
+common::Result<std::uint64_t> import_barcodes(sqlite::Connection& conn, const json::Json* records);
+common::Result<std::uint64_t> import_labels(sqlite::Connection& conn, const json::Json* records);
+common::Result<std::uint64_t> import_operators(sqlite::Connection& conn, const json::Json* records);
 
 }  // namespace processor

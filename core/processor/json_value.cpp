@@ -5,7 +5,7 @@
 
 namespace processor {
 
-using operational::sqlite::Value;
+using sqlite::Value;
 
 Value json_value_to_sql(const json::Json& value) {
     const json::Json* v = &value;

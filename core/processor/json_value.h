@@ -4,7 +4,7 @@
 // Pure functions; any thread.
 
 #include "core/json/strict.h"
-#include "core/operational/sqlite/statement.h"
+#include "core/sqlite/statement.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +17,7 @@ namespace processor {
 // integer or a number with fraction or exponent -> real; a text -> the text; an object -> the
 // value of its "id" member (again while that is an object), NULL without one; null, arrays
 // and an absent member (a null Json) -> NULL.
-operational::sqlite::Value json_value_to_sql(const json::Json& value);
+sqlite::Value json_value_to_sql(const json::Json& value);
 
 // A non-empty JSON text unchanged; any other value as compact JSON with ascending keys (the
 // empty text becomes "\"\"", null becomes "null").

@@ -10,7 +10,7 @@
 namespace processor {
 namespace {
 
-using operational::sqlite::Value;
+using sqlite::Value;
 
 // An identifier is a JSON integer or a text of digits; a sign, a fraction and 0 are refused.
 std::optional<std::int64_t> read_job_identifier(const json::Json& job, const char* key) {

@@ -4,7 +4,7 @@
 
 namespace processor {
 
-json::Json row_to_json_object(const operational::sqlite::Statement& stmt) {
+json::Json row_to_json_object(const sqlite::Statement& stmt) {
     json::Json row = json::Json::object();
     for (int i = 0; i < stmt.column_count(); ++i) {
         row[stmt.column_name(i)] = operational::column_json(stmt, i);
@@ -12,7 +12,7 @@ json::Json row_to_json_object(const operational::sqlite::Statement& stmt) {
     return row;
 }
 
-common::Result<std::vector<json::Json>> export_table_rows(operational::sqlite::Connection& conn,
+common::Result<std::vector<json::Json>> export_table_rows(sqlite::Connection& conn,
                                                           std::string_view table) {
     std::string name(table);
     auto stmt = conn.prepare("SELECT * FROM " + name);

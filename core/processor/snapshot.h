@@ -7,7 +7,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 
 #include <filesystem>
 #include <string_view>
@@ -21,10 +21,10 @@ common::Result<json::Json> export_full_snapshot(const std::filesystem::path& dat
 // "SELECT * FROM <table>" as row objects. `table` is written into the SQL: fixed names only.
 // Errors: "failed to prepare <table> export: ...", "failed to query <table>: ...",
 // "failed to export <table>: ...".
-common::Result<std::vector<json::Json>> export_table_rows(operational::sqlite::Connection& conn,
+common::Result<std::vector<json::Json>> export_table_rows(sqlite::Connection& conn,
                                                           std::string_view table);
 
 // The statement's current row as an object keyed by column name.
-json::Json row_to_json_object(const operational::sqlite::Statement& stmt);
+json::Json row_to_json_object(const sqlite::Statement& stmt);
 
 }  // namespace processor

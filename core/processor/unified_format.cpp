@@ -7,7 +7,7 @@
 namespace processor {
 namespace {
 
-using operational::sqlite::Value;
+using sqlite::Value;
 
 constexpr std::string_view kPrefix = "Invalid unified data format: ";
 

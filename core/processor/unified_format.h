@@ -15,7 +15,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/operational/sqlite/statement.h"
+#include "core/sqlite/statement.h"
 
 #include <array>
 #include <cstdint>
@@ -57,7 +57,7 @@ std::array<std::int32_t, 3> parse_version_triple(std::string_view text);
 // a bracketed IPv6 literal unwrapped, otherwise cut at the first ":", trimmed.
 std::string host_from_server_url(std::string_view url);
 
-using Row = std::vector<operational::sqlite::Value>;
+using Row = std::vector<sqlite::Value>;
 
 // One record's column values in the order of its INSERT, or none when the record is skipped
 // before the database sees it (not an object, a template without "structure", an operator

@@ -37,8 +37,8 @@ common::Status record_telemetry_event(TelemetryState& state, std::string_view le
     if (!stmt) return common::fail("failed to persist telemetry event", stmt.error());
     auto event_uid = common::new_uuid_v4();
     if (!event_uid) return common::fail("failed to persist telemetry event", event_uid.error());
-    const operational::sqlite::Value params[] = {std::move(*event_uid), normalize_level(level),
-                                                 message, now_timestamp()};
+    const sqlite::Value params[] = {std::move(*event_uid), normalize_level(level), message,
+                                    now_timestamp()};
     if (auto done = stmt->execute(params); !done) {
         return common::fail("failed to persist telemetry event", done.error());
     }
@@ -67,7 +67,7 @@ common::Status prune_reported_logs(const std::filesystem::path& data_dir,
         "DELETE FROM print_errors WHERE id <= ?1 AND id < "
         "(SELECT COALESCE(MAX(id), 0) - ?2 FROM print_errors)");
     if (!stmt) return common::fail("failed to prune reported telemetry logs", stmt.error());
-    const operational::sqlite::Value params[] = {last_reported_id, kKeptEventRows};
+    const sqlite::Value params[] = {last_reported_id, kKeptEventRows};
     if (auto done = stmt->execute(params); !done) {
         return common::fail("failed to prune reported telemetry logs", done.error());
     }

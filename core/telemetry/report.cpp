@@ -16,9 +16,9 @@ namespace telemetry {
 namespace {
 
 namespace stdfs = std::filesystem;
-using operational::sqlite::ColumnType;
-using operational::sqlite::Statement;
-using operational::sqlite::Value;
+using sqlite::ColumnType;
+using sqlite::Statement;
+using sqlite::Value;
 
 constexpr std::string_view kPackColumns =
     "SELECT id, number, created_at, nomenclature_id, weight_netto, weight_brutto, barcode_value, "
@@ -51,8 +51,7 @@ common::Result<json::Json> read_row(const Statement& stmt, std::initializer_list
     return row;
 }
 
-common::Result<std::vector<json::Json>> query_rows(operational::sqlite::Connection& conn,
-                                                   std::string_view sql,
+common::Result<std::vector<json::Json>> query_rows(sqlite::Connection& conn, std::string_view sql,
                                                    std::span<const Value> params,
                                                    const QueryTexts& texts,
                                                    std::initializer_list<int> required) {
@@ -72,7 +71,7 @@ common::Result<std::vector<json::Json>> query_rows(operational::sqlite::Connecti
     return rows;
 }
 
-common::Result<std::vector<json::Json>> query_pack_rows(operational::sqlite::Connection& conn,
+common::Result<std::vector<json::Json>> query_pack_rows(sqlite::Connection& conn,
                                                         std::string_view where,
                                                         std::span<const Value> params) {
     // id, number, nomenclature_id and status are never NULL in a pack row.

@@ -1,6 +1,6 @@
 #include "core/transfer/backup.h"
 
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 #include "core/transfer/texts.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/unique_fd.h"
@@ -174,8 +174,8 @@ common::Status copy_file_durable(const stdfs::path& source, const stdfs::path& d
 }
 
 common::Status copy_database(const stdfs::path& source, const stdfs::path& destination) {
-    using operational::sqlite::Connection;
-    using operational::sqlite::OpenMode;
+    using sqlite::Connection;
+    using sqlite::OpenMode;
     const std::string context = "failed to copy " + display_text(source);
     std::error_code ec;
     stdfs::remove(destination, ec);
@@ -188,7 +188,7 @@ common::Status copy_database(const stdfs::path& source, const stdfs::path& desti
     if (!to) return common::fail(context, to.error());
     // One step copies every page under one read transaction of the source: a snapshot that
     // writers on other connections keep adding to without disturbing it.
-    if (auto copied = operational::sqlite::copy_database(*from, *to); !copied) {
+    if (auto copied = sqlite::copy_database(*from, *to); !copied) {
         return common::fail(context, copied.error());
     }
     // The copy keeps the source's WAL mode; fold any log its own connection made back into

@@ -18,14 +18,14 @@
 namespace transfer {
 namespace {
 
-using operational::sqlite::Value;
+using sqlite::Value;
 
 json::Json member_or_null(const json::Json& row, const char* key) {
     auto it = row.find(key);
     return it == row.end() ? json::Json(nullptr) : *it;
 }
 
-std::string base64(const operational::sqlite::Blob& blob) {
+std::string base64(const sqlite::Blob& blob) {
     std::string out(4 * ((blob.bytes.size() + 2) / 3), '\0');
     int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), blob.bytes.data(),
                             static_cast<int>(blob.bytes.size()));
@@ -41,12 +41,12 @@ json::OrderedJson sql_value_to_json_text(const Value& value) {
         return std::isfinite(*d) ? json::OrderedJson(*d) : json::OrderedJson(nullptr);
     }
     if (auto* s = std::get_if<std::string>(&value)) return common::utf8_lossy(*s);
-    if (auto* b = std::get_if<operational::sqlite::Blob>(&value)) return base64(*b);
+    if (auto* b = std::get_if<sqlite::Blob>(&value)) return base64(*b);
     return nullptr;
 }
 
-common::Result<std::vector<json::OrderedJson>> query_rows_as_json(
-    operational::sqlite::Connection& conn, std::string_view sql) {
+common::Result<std::vector<json::OrderedJson>> query_rows_as_json(sqlite::Connection& conn,
+                                                                  std::string_view sql) {
     auto stmt = conn.prepare(sql);
     if (!stmt) return common::fail("failed to prepare report query", stmt.error());
     if (stmt->parameter_count() != 0) {

@@ -12,8 +12,8 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/operational/sqlite/connection.h"
 #include "core/persisted/state.h"
+#include "core/sqlite/connection.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,12 +28,12 @@ namespace transfer {
 // sql_value_to_json_text. Errors: "failed to prepare report query: ...", "failed to execute
 // report query: ..." (also for a statement that wants parameters), "failed to read report
 // rows: ...".
-common::Result<std::vector<json::OrderedJson>> query_rows_as_json(
-    operational::sqlite::Connection& conn, std::string_view sql);
+common::Result<std::vector<json::OrderedJson>> query_rows_as_json(sqlite::Connection& conn,
+                                                                  std::string_view sql);
 
 // NULL -> null, integer -> integer, real -> number (null when not finite), text -> string
 // (ill-formed UTF-8 replaced), blob -> standard Base64 with padding.
-json::OrderedJson sql_value_to_json_text(const operational::sqlite::Value& value);
+json::OrderedJson sql_value_to_json_text(const sqlite::Value& value);
 
 // Kilograms (a number, or text holding a decimal number) in grams: times 1000 in double
 // precision, rounded half away from zero, NaN -> 0, clamped to the 64-bit range. None for a

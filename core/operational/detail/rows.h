@@ -4,7 +4,7 @@
 // Errors are SQLite's own texts; the callers put their step's context in front.
 
 #include "core/common/result.h"
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -19,11 +19,11 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/operational/sqlite/connection.h"
 #include "core/printer/device_config.h"
 #include "core/printer/durable/job_state.h"
 #include "core/printer/print_action.h"
 #include "core/printer/receipt.h"
+#include "core/sqlite/connection.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +35,7 @@
 
 namespace printer::durable {
 
-namespace sql = operational::sqlite;
+namespace sql = sqlite;
 
 inline constexpr std::int64_t kRetentionMs = 2592000000;
 inline constexpr std::size_t kMaxStoredErrorChars = 2048;

@@ -5,7 +5,7 @@
 
 namespace {
 
-using operational::sqlite::Connection;
+using sqlite::Connection;
 
 std::string columns_of(Connection& conn, const std::string& table) {
     auto stmt = conn.prepare(

@@ -25,8 +25,7 @@ TEST_F(Concurrency, RecordPack_SurvivesAnotherConnectionWritingTheFile) {
     std::string writer_error;
     std::jthread writer([&] {
         for (int i = 0; !done.load(); ++i) {
-            auto tx = operational::sqlite::Transaction::begin(
-                *other, operational::sqlite::Begin::Immediate);
+            auto tx = sqlite::Transaction::begin(*other, sqlite::Begin::Immediate);
             if (!tx) {
                 writer_error = tx.error().text;
                 return;

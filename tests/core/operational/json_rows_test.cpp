@@ -5,8 +5,8 @@
 
 namespace {
 
-using operational::sqlite::Blob;
-using operational::sqlite::Value;
+using sqlite::Blob;
+using sqlite::Value;
 
 using JsonRows = probe::DatabaseTest;
 

@@ -10,7 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using operational::sqlite::Connection;
+using sqlite::Connection;
 
 const std::set<std::string> kTables = {"station",
                                        "nomenclature",

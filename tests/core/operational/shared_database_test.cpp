@@ -27,8 +27,7 @@ TEST(SharedDatabase, CopiesShareOneConnectionAndSerialiseWriters) {
                 auto lock = copy.lock();
                 ASSERT_TRUE(lock);
                 // A read-modify-write that loses updates unless the lock serialises it.
-                auto tx = operational::sqlite::Transaction::begin(
-                    **lock, operational::sqlite::Begin::Immediate);
+                auto tx = sqlite::Transaction::begin(**lock, sqlite::Begin::Immediate);
                 ASSERT_TRUE(tx);
                 auto n = probe::scalar(**lock, "SELECT COUNT(*) FROM hits");
                 probe::exec(**lock, "INSERT INTO hits VALUES (" + std::to_string(n) + ")");

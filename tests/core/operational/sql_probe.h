@@ -2,7 +2,7 @@
 // Small readers for assertions on a real database file.
 
 #include "core/operational/database.h"
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace probe {
 
-inline std::int64_t scalar(operational::sqlite::Connection& conn, const std::string& sql) {
+inline std::int64_t scalar(sqlite::Connection& conn, const std::string& sql) {
     auto stmt = conn.prepare(sql);
     EXPECT_TRUE(stmt) << sql << ": " << stmt.error().text;
     if (!stmt) return -1;
@@ -24,7 +24,7 @@ inline std::int64_t scalar(operational::sqlite::Connection& conn, const std::str
     return stmt->column_int64(0);
 }
 
-inline std::string text(operational::sqlite::Connection& conn, const std::string& sql) {
+inline std::string text(sqlite::Connection& conn, const std::string& sql) {
     auto stmt = conn.prepare(sql);
     EXPECT_TRUE(stmt) << sql;
     if (!stmt) return {};
@@ -34,7 +34,7 @@ inline std::string text(operational::sqlite::Connection& conn, const std::string
     return stmt->column_text(0);
 }
 
-inline std::set<std::string> names(operational::sqlite::Connection& conn, const std::string& sql) {
+inline std::set<std::string> names(sqlite::Connection& conn, const std::string& sql) {
     std::set<std::string> out;
     auto stmt = conn.prepare(sql);
     EXPECT_TRUE(stmt) << sql;
@@ -48,7 +48,7 @@ inline std::set<std::string> names(operational::sqlite::Connection& conn, const 
     return out;
 }
 
-inline void exec(operational::sqlite::Connection& conn, const std::string& sql) {
+inline void exec(sqlite::Connection& conn, const std::string& sql) {
     auto s = conn.exec(sql);
     ASSERT_TRUE(s) << sql << ": " << s.error().text;
 }
@@ -62,7 +62,7 @@ class DatabaseTest : public ::testing::Test {
         conn_.emplace(std::move(*c));
     }
     support::TempDir dir_;
-    std::optional<operational::sqlite::Connection> conn_;
+    std::optional<sqlite::Connection> conn_;
 };
 
 }  // namespace probe

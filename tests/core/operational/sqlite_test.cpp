@@ -1,4 +1,4 @@
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 #include "tests/core/operational/sql_probe.h"
 #include "tests/support/temp_dir.h"
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace operational::sqlite;
+using namespace sqlite;
 
 class Sqlite : public ::testing::Test {
   protected:

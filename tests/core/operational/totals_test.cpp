@@ -6,7 +6,7 @@
 
 namespace {
 
-using operational::sqlite::Connection;
+using sqlite::Connection;
 
 class Totals : public probe::DatabaseTest {
   protected:

@@ -6,7 +6,7 @@
 namespace {
 
 using json::Json;
-using operational::sqlite::Value;
+using sqlite::Value;
 
 TEST(UnifiedFormat, VersionTriplesReadLikeTheServerWritesThem) {
     struct Case {

@@ -12,7 +12,7 @@ namespace {
 namespace stdfs = std::filesystem;
 
 std::int64_t pack_count(const stdfs::path& db) {
-    auto conn = operational::sqlite::Connection::open(db, operational::sqlite::OpenMode::ReadOnly);
+    auto conn = sqlite::Connection::open(db, sqlite::OpenMode::ReadOnly);
     EXPECT_TRUE(conn) << conn.error().text;
     return conn ? probe::scalar(*conn, "SELECT COUNT(*) FROM pack") : -1;
 }

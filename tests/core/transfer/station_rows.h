@@ -8,7 +8,7 @@
 
 namespace station_rows {
 
-inline void seed_product_box(operational::sqlite::Connection& conn) {
+inline void seed_product_box(sqlite::Connection& conn) {
     probe::exec(conn, "INSERT INTO nomenclature (id, name, exp_date) VALUES (1, 'Fillet', 5)");
     probe::exec(conn, "INSERT INTO pallet (id, number) VALUES (1, 'P1')");
     probe::exec(conn,
@@ -17,7 +17,7 @@ inline void seed_product_box(operational::sqlite::Connection& conn) {
 }
 
 // Values are SQL literals: "1.5", "'Deleted'", "NULL".
-inline void add_pack(operational::sqlite::Connection& conn, const std::string& number,
+inline void add_pack(sqlite::Connection& conn, const std::string& number,
                      const std::string& weight_netto, const std::string& status = "'Printed'",
                      const std::string& deleted_at = "NULL") {
     probe::exec(conn,

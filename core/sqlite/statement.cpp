@@ -1,10 +1,10 @@
-#include "core/operational/sqlite/statement.h"
+#include "core/sqlite/statement.h"
 
 #include <sqlite3.h>
 
 #include <utility>
 
-namespace operational::sqlite {
+namespace sqlite {
 
 Statement::~Statement() {
     if (stmt_) sqlite3_finalize(stmt_);
@@ -163,4 +163,4 @@ Value Statement::column_value(int index) const {
     return nullptr;
 }
 
-}  // namespace operational::sqlite
+}  // namespace sqlite

@@ -17,7 +17,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace operational::sqlite {
+namespace sqlite {
 
 struct Blob {
     std::vector<std::uint8_t> bytes;
@@ -77,4 +77,4 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-}  // namespace operational::sqlite
+}  // namespace sqlite

@@ -13,7 +13,7 @@
 // Errors carry SQLite's own error text.
 
 #include "core/common/result.h"
-#include "core/operational/sqlite/statement.h"
+#include "core/sqlite/statement.h"
 
 #include <chrono>
 #include <cstddef>
@@ -22,7 +22,7 @@
 #include <memory>
 #include <string_view>
 
-namespace operational::sqlite {
+namespace sqlite {
 
 enum class OpenMode { ReadWriteCreate, ReadOnly };
 
@@ -98,4 +98,4 @@ class Transaction {
 // after that, and on any other failure, the error is SQLite's text.
 common::Status copy_database(const Connection& from, const Connection& to);
 
-}  // namespace operational::sqlite
+}  // namespace sqlite

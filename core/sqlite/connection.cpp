@@ -1,4 +1,4 @@
-#include "core/operational/sqlite/connection.h"
+#include "core/sqlite/connection.h"
 
 #include <sqlite3.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace operational::sqlite {
+namespace sqlite {
 
 struct Connection::State {
     sqlite3* db = nullptr;
@@ -172,4 +172,4 @@ common::Status copy_database(const Connection& from, const Connection& to) {
     return common::ok();
 }
 
-}  // namespace operational::sqlite
+}  // namespace sqlite
