@@ -185,6 +185,24 @@ TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
     EXPECT_EQ(transport_summary(*state)["reconnects"], 1);
 }
 
+TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnection) {
+    // Many printers answer a job with an ACK or status byte and then drop the connection; the
+    // unread byte must not make the dead connection look alive.
+    auto stream = tcp_json(printer.port());
+    stream["tcpJobBoundary"] = "stream";
+    printer.reply_and_close_after(5, "\x06");
+    for (int n = 1; n <= 3; ++n) {
+        const std::string job = "job-" + std::to_string(n);
+        auto receipt = print(stream, job);
+        ASSERT_TRUE(receipt) << receipt.error().text;
+        EXPECT_FALSE(receipt->reused_connection) << job;
+        EXPECT_EQ(receipt->durable_state, "accepted");
+        ASSERT_TRUE(printer.wait_for_closed(n, 2s)) << job;
+    }
+    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"job-1", "job-2", "job-3"}));
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
+}
+
 TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     printer.refuse();
     auto failed = print(tcp_json(printer.port()), "X");
