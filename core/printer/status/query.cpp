@@ -92,6 +92,9 @@ TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig&
     return exchange(
         config,
         [&](const Bytes& cmd) -> io::IoResult<void> {
+            // A late answer to an earlier query still waits in the port; read after this
+            // command it would be taken for this query's answer.
+            if (auto s = port.discard_input(); !s) return s;
             if (auto s = port.write_all(cmd); !s) return s;
             return port.flush();
         },
