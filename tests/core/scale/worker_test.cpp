@@ -209,6 +209,37 @@ TEST_F(WorkerTest, TcpScaleFramesInOddChunksThenPeerClose) {
     EXPECT_TRUE(again);
 }
 
+// A status letter after the number is not a unit: such frames give readings and connect.
+TEST_F(WorkerTest, FramesWithAStatusLetterAfterTheNumberGiveReadings) {
+    support::PtyPair pair;
+    auto scale_end = SerialPort::open(pair.device_end(), {.timeout = 300ms});
+    ASSERT_TRUE(scale_end);
+    start(R"({"type":"serial","protocolId":"massak_astb","pollingInterval":50,"path":")" +
+          pair.station_end() + "\"}");
+    ASSERT_TRUE(
+        eventually([&] { return state->current_status() == scale::ScaleStatus::connecting; }));
+    ASSERT_TRUE(scale_end->write_all(bytes_of("1.500 S\r\n")));
+    ASSERT_TRUE(eventually([&] { return has_weight(1.5); }))
+        << "frames: " << state->received_frames.load();
+    for (const auto& e : sink->events()) {
+        if (e.name != "scale-reading") continue;
+        EXPECT_EQ((*e.payload)["unit"], "kg");
+        EXPECT_EQ((*e.payload)["stable"], true);
+    }
+    EXPECT_TRUE(has_event("scale-status", "\"connected\""));
+    scale::disconnect_scale(*state, *sink);
+
+    support::LoopbackServer server;
+    start(R"({"type":"tcp","protocolId":"kern","pollingInterval":50,"host":"127.0.0.1","port":)" +
+          std::to_string(server.port()) + "}");
+    auto peer = server.accept(5s);
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(peer->write("   1.234 N\r\n"));
+    ASSERT_TRUE(eventually([&] { return has_weight(1.234); }))
+        << "frames: " << state->received_frames.load();
+    EXPECT_EQ(state->current_status(), scale::ScaleStatus::connected);
+}
+
 TEST_F(WorkerTest, RefusedTcpScaleRetriesWithGrowingPauseAndOneErrorEvent) {
     std::uint16_t port;
     {
