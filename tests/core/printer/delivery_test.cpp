@@ -280,6 +280,29 @@ TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
     EXPECT_EQ(printer.received().find("CANCEL-ME"), std::string::npos);
 }
 
+TEST_F(DeliveryTest, Start_JobAlreadyAcceptedIsNotSentAndReportsItsStoredState) {
+    printer.stall(true);
+    auto busy = std::async(std::launch::async,
+                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+    auto queued =
+        std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "TWICE"); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    const auto id = only_job_in("queued");
+    // Another road (a recovery run, a second station process) finished the job meanwhile.
+    exec_sql(db, "UPDATE printer_delivery_jobs SET state = 'accepted' WHERE job_id = '" + id + "'");
+    printer.stall(false);
+    EXPECT_TRUE(busy.get());
+    auto outcome = queued.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text,
+              "durable print job " + id + " cannot start from state accepted");
+    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "accepted"}));
+    EXPECT_EQ(state_of(id), "accepted");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printer.received().find("TWICE"), std::string::npos);
+}
+
 TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) {
     printer.stall(true);
     auto busy = std::async(std::launch::async,
