@@ -26,7 +26,7 @@ class WebviewStation {
   public:
     struct Event {
         std::string name;
-        nlohmann::json payload;
+        nlohmann::ordered_json payload;  // keys in the order they came over the stream
     };
 
     // `folder`: the test's own folder; the data directory is <folder>/data and the per-user

@@ -38,6 +38,13 @@ Json label_request(int printer_port, const std::string& key, const Json& data) {
     return {{"config", config}, {"doc", doc}, {"data", data}};
 }
 
+// An event payload's keys as they came over the stream, comma-separated.
+std::string keys_of(const nlohmann::ordered_json& payload) {
+    std::string keys;
+    for (const auto& [key, value] : payload.items()) keys += (keys.empty() ? "" : ",") + key;
+    return keys;
+}
+
 TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     support::TempDir dir;
     support::LoopbackPrinter printer;
@@ -74,6 +81,7 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
         auto reading = station.wait_event("scale-reading", 5s, i);
         ASSERT_TRUE(reading) << "no scale reading";
         if (reading->payload["stable"] == true) weight = reading->payload["weight"].get<double>();
+        EXPECT_EQ(keys_of(reading->payload), "weight,unit,stable");
     }
     ASSERT_TRUE(weight);
 
@@ -117,7 +125,12 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
         ASSERT_TRUE(update);
         accepted_event = update->payload["state"] == "accepted" &&
                          update->payload["jobId"] == receipt["durableJobId"];
+        EXPECT_EQ(keys_of(update->payload), "jobId,state,error,updatedAtMs");
     }
+    auto status = station.wait_event("printer-status-update", 5s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(keys_of(status->payload),
+              "id,status,deliveryState,confirmationMode,idempotencyKey,deduplicated");
     EXPECT_TRUE(accepted_event);
 
     // The same pack again: answered from the first delivery, nothing more reaches the printer.
