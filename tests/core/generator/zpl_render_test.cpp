@@ -186,6 +186,8 @@ TEST_F(ZplRender, EveryBarcodeDecodesToTheValueTheDocumentAskedFor) {
     std::vector<Label> labels = {
         {"code128", kSafe, "[" + barcode("code128", "{{lot}}") + "]", R"({"lot":"LOT_7-A/1"})"},
         {"ean13", kSafe, "[" + barcode("ean-13", "4006381333931") + "]"},
+        // Twelve digits: the printer adds the check digit.
+        {"ean13-body", kSafe, "[" + barcode("ean-13", "400638133393") + "]"},
         {"code39", kSafe, "[" + barcode("code39", "AB-12 $%") + "]"},
         {"itf", kSafe, "[" + barcode("itf14", "15400141288763") + "]"},
         {"qrcode", kFull, "[" + barcode("qr", "Net {{w}} kg", 60, 20) + "]", R"({"w":1.25})"},
@@ -195,6 +197,7 @@ TEST_F(ZplRender, EveryBarcodeDecodesToTheValueTheDocumentAskedFor) {
     };
     const std::vector<Expect> expected = {
         {"LOT_7-A/1", ZXing::BarcodeFormat::Code128},
+        {"4006381333931", ZXing::BarcodeFormat::EAN13},
         {"4006381333931", ZXing::BarcodeFormat::EAN13},
         {"AB-12 $%", ZXing::BarcodeFormat::Code39},
         {"15400141288763", ZXing::BarcodeFormat::ITF},
