@@ -70,10 +70,11 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
               R"({"ok":true,"value":{"ok":false,"reason":"bad_pin"}})");
     EXPECT_EQ(
         station.call("desktop_session_set", {{"uuid", "op-1"}, {"pin", "4321"}}).dump(),
-        R"({"ok":true,"value":{"ok":true,"operator":{"full_name":"Анна","short_code":"A1","uuid":"op-1"}}})");
+        R"({"ok":true,"value":{"ok":true,"operator":{"uuid":"op-1","full_name":"Анна","short_code":"A1"}}})");
     auto session_event = station.wait_event("session-changed", 5s);
     ASSERT_TRUE(session_event);
     EXPECT_EQ(session_event->payload["uuid"], "op-1");
+    EXPECT_EQ(keys_of(session_event->payload), "uuid,full_name,short_code");
 
     // The simulated scale runs from the start; take its first stable reading.
     std::optional<double> weight;
