@@ -62,6 +62,24 @@ class DeliveryTest : public ::testing::Test {
         return jobs && jobs->size() == 1 ? (*jobs)[0].job_id : std::string();
     }
 
+    // The worker busy with a job that the stalled printer does not take, and `payload` queued
+    // behind it; the test releases the printer with stall(false).
+    struct HeldJobs {
+        std::future<PrintOutcome> busy, queued;
+    };
+    HeldJobs queue_behind_stalled_job(std::string payload) {
+        printer.stall(true);
+        HeldJobs held;
+        held.busy = std::async(std::launch::async,
+                               [this] { return print(tcp_json(printer.port()), kBlockingJob); });
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+        held.queued = std::async(std::launch::async, [this, payload] {
+            return print(tcp_json(printer.port()), payload);
+        });
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+        return held;
+    }
+
     support::TempDir dir;
     std::filesystem::path db;
     support::LoopbackPrinter printer{16 * 1024};
@@ -261,13 +279,7 @@ TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
 }
 
 TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
-    printer.stall(true);
-    auto busy = std::async(std::launch::async,
-                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued = std::async(std::launch::async,
-                             [&] { return print(tcp_json(printer.port()), "CANCEL-ME"); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto [busy, queued] = queue_behind_stalled_job("CANCEL-ME");
     const auto id = only_job_in("queued");
     ASSERT_TRUE(durable::cancel_job(state->store(), id));
     printer.stall(false);
@@ -281,13 +293,7 @@ TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
 }
 
 TEST_F(DeliveryTest, Start_JobAlreadyAcceptedIsNotSentAndReportsItsStoredState) {
-    printer.stall(true);
-    auto busy = std::async(std::launch::async,
-                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued =
-        std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "TWICE"); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto [busy, queued] = queue_behind_stalled_job("TWICE");
     const auto id = only_job_in("queued");
     // Another road (a recovery run, a second station process) finished the job meanwhile.
     exec_sql(db, "UPDATE printer_delivery_jobs SET state = 'accepted' WHERE job_id = '" + id + "'");
@@ -304,13 +310,7 @@ TEST_F(DeliveryTest, Start_JobAlreadyAcceptedIsNotSentAndReportsItsStoredState) 
 }
 
 TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) {
-    printer.stall(true);
-    auto busy = std::async(std::launch::async,
-                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued =
-        std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "LATER"); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto [busy, queued] = queue_behind_stalled_job("LATER");
     auto worker = ensure_worker(*state, "tcp:127.0.0.1:" + std::to_string(printer.port()));
     ASSERT_TRUE(worker);
     // Settings without this printer: its worker stops after the job it is sending.
