@@ -6,6 +6,7 @@ import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
 import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
+import { RecordKeys } from '../src/station/recordKeys';
 import { parseReading, scaleErrorText } from '../src/station/scaleReading';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
@@ -135,6 +136,21 @@ describe('recording and printing a pack', () => {
     await expect(recordAndPrintPack(refused.invoke, snapshot(), 0.52, packPrinter)).rejects.toThrow('box_number must contain 1..512 characters');
     const unaccepted = station({ 'record-and-print': { success: false } });
     await expect(recordAndPrintPack(unaccepted.invoke, snapshot(), 0.52, packPrinter)).rejects.toThrow(RECORD_FAILED);
+  });
+
+  it('sends an unanswered record again under its request key, and a new weighing under a new one', async () => {
+    const keys = new RecordKeys();
+    const lost = station({ 'record-and-print': () => Promise.reject(new Error('connection reset')) });
+    await expect(recordAndPrintPack(lost.invoke, snapshot(), 0.52, packPrinter, keys)).rejects.toThrow('connection reset');
+    const s = station({ 'record-and-print': { success: true, packId: 7, boxNumber: '1', printDispatched: true, printOutcome: 'sent' } });
+    await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, keys);
+    await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, keys);
+    await recordAndPrintPack(s.invoke, snapshot(), 0.61, packPrinter, keys);
+    const first = lost.calls[0].payload.record.request_key;
+    expect(typeof first).toBe('string');
+    expect(s.calls.map((c) => c.payload.record.request_key)).toEqual([first, expect.any(String), expect.any(String)]);
+    const [, second, third] = s.calls.map((c) => c.payload.record.request_key);
+    expect(new Set([first, second, third]).size).toBe(3);
   });
 });
 
