@@ -142,6 +142,10 @@ CREATE TABLE IF NOT EXISTS pack_requests (
     new_box_created INTEGER NOT NULL,
     barcode_value TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS pack_label_dismissals (
+    pack_id INTEGER PRIMARY KEY NOT NULL,
+    dismissed_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+);
 CREATE TABLE IF NOT EXISTS print_errors (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     event_uid TEXT NOT NULL,
