@@ -6,18 +6,19 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
-import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+import { screenshot, stationSuite } from './support/station.mjs';
 
 describe('packs without a label after a restart', () => {
+  const suite = stationSuite();
   let station;
-  let browser;
   let printer;
   let scale;
   let page;
   let context;
 
   before(async () => {
-    [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startTcpScale()]);
+    station = suite.station;
+    [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await prepareStation(station, printer, scale);
     // Two packs recorded as the page records them, with no label job after them.
     for (const number of ['U-1', 'U-2']) {
@@ -25,14 +26,11 @@ describe('packs without a label after a restart', () => {
         payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
       });
     }
-    ({ page, context } = await openPage(browser, station.pageUrl()));
-    await page.locator('[data-tab-id="weighing"]').waitFor();
+    ({ page, context } = await suite.openStationPage());
   });
 
   after(async () => {
     await context?.close();
-    await browser?.close();
-    await station?.stop();
     await printer?.close();
     await scale?.close();
   });
