@@ -61,6 +61,9 @@ class WebviewStation {
     // that an event did not come.
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
 
+    // Sends `signo` to the station (SIGKILL for a crash at an arbitrary moment); any thread.
+    void send_signal(int signo) const { run_->send_signal(signo); }
+
   private:
     void read_events();
 

@@ -15,6 +15,7 @@
 #include "core/scale/worker.h"
 #include "core/session/session.h"
 #include "core/telemetry/events.h"
+#include "core/telemetry/id_floor.h"
 #include "core/telemetry/state.h"
 #include "core/telemetry/summaries.h"
 #include "core/telemetry/worker.h"
@@ -102,7 +103,13 @@ std::shared_ptr<common::RuntimeEventSink> core_sink(shell::App& app) {
 }
 
 common::Result<std::optional<std::string>> apply_pending_rollback(const fs::path& data_dir) {
-    return transfer::apply_pending_rollback(data_dir);
+    auto restored = transfer::apply_pending_rollback(data_dir);
+    if (!restored || !*restored) return restored;
+    // The backup's database numbers from its own last pack; the server has seen more.
+    if (auto s = telemetry::keep_ids_above_report_cursor(data_dir); !s) {
+        return std::unexpected(s.error());
+    }
+    return restored;
 }
 
 common::Status open_and_register_stores(shell::App& app, const fs::path& data_dir) {
