@@ -1,0 +1,1 @@
+#include "tests/native/native_raster/raster_fixture.h"
