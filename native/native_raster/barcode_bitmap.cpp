@@ -42,9 +42,19 @@ Result<ModuleMatrix> encode_symbol(const BarcodeKindInfo& info, const std::strin
     zint_symbol* s = m.symbol.get();
     s->symbology = info.zint_symbology;
     if (gs1 && info.zint_symbology == BARCODE_CODE128) s->symbology = BARCODE_GS1_128;
+    // zint reads an EAN value that already carries its check digit only in its checking form;
+    // otherwise 8 digits would be taken for the start of an EAN-13.
+    if (info.zint_symbology == BARCODE_EANX && input.size() == (info.kind == "ean8" ? 8u : 13u)) {
+        s->symbology = BARCODE_EANX_CHK;
+    }
     // GS1 data arrives as "[AI]data" groups and is checked only for its structure, as the
     // element string rules do; zint's stricter AI checks would refuse labels that scan.
     s->input_mode = gs1 ? (GS1_MODE | GS1NOCHECK_MODE) : UNICODE_MODE;
+    // Text beyond ASCII travels as UTF-8 behind an ECI header, so scanners read it back as
+    // written instead of guessing a legacy code page.
+    const bool ascii = std::all_of(input.begin(), input.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!gs1 && !ascii && !info.linear) s->eci = 26;
     if (info.kind == "qrcode" || info.kind == "gs1qrcode") {
         if (const std::string* level = string_member(element, "errorCorrection")) {
             const std::string l = ascii_lower(trim_unicode(*level));
