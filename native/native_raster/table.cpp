@@ -29,29 +29,26 @@ std::u32string sort_form(std::string_view text) {
     return out;
 }
 
-std::vector<TableColumn> prepare_columns(const json::Json& columns, std::int64_t table_width,
-                                         common::Error& error) {
+}  // namespace
+
+Result<std::vector<TableColumn>> prepare_table_columns(const json::Json& columns,
+                                                       std::int64_t table_width) {
     std::vector<TableColumn> out;
     const double count = static_cast<double>(columns.size());
     std::int64_t used = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const json::Json& c = columns[i];
-        if (!c.is_object()) {
-            error = {"table column must be an object"};
-            return {};
-        }
+        if (!c.is_object()) return common::fail("table column must be an object");
         TableColumn column;
         if (const std::string* key = string_member(c, "key")) column.key = *key;
         const std::string* title = string_member(c, "title");
         column.title = title && !title->empty() ? *title : column.key;
         const double share = number_or(c, "widthRatio", 100.0 / count);
-        std::int64_t width = 0;
-        if (i + 1 < columns.size()) {
-            width = std::max<std::int64_t>(
-                1, round_to_i64(share * static_cast<double>(table_width) / 100.0));
-        } else {
-            width = std::max<std::int64_t>(table_width - used, 1);
-        }
+        const std::int64_t width =
+            i + 1 < columns.size()
+                ? std::max<std::int64_t>(
+                      1, round_to_i64(share * static_cast<double>(table_width) / 100.0))
+                : std::max<std::int64_t>(table_width - used, 1);
         column.width = static_cast<std::int32_t>(std::clamp<std::int64_t>(width, 1, INT32_MAX));
         used += column.width;
         out.push_back(std::move(column));
@@ -59,7 +56,25 @@ std::vector<TableColumn> prepare_columns(const json::Json& columns, std::int64_t
     return out;
 }
 
-}  // namespace
+std::string table_footer_text(std::size_t taken, std::size_t drawn) {
+    if (drawn == taken) return "Стр. 1 / 1   ·   всего " + std::to_string(taken) + " позиций";
+    const std::size_t per_page = std::max<std::size_t>(drawn, 1);
+    const std::size_t pages = std::max<std::size_t>(2, (taken + per_page - 1) / per_page);
+    return "Стр. 1 / " + std::to_string(pages) + "   ·   показано " + std::to_string(drawn) +
+           " из " + std::to_string(taken) + " позиций";
+}
+
+std::string table_group_title(bool by_batch, const std::string& key, const json::Json* first) {
+    if (!by_batch) return key;
+    std::string title = "Партия " + key;
+    if (const std::string produced = item_text(first, "production_date_batch"); !produced.empty()) {
+        title += " · Произв.: " + produced;
+    }
+    if (const std::string best_before = item_text(first, "exp_date_full"); !best_before.empty()) {
+        title += " · Годен до: " + best_before;
+    }
+    return title;
+}
 
 std::strong_ordering compare_sort_text(std::string_view a, std::string_view b) {
     const std::u32string fa = sort_form(a);
@@ -109,9 +124,9 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
     const std::int64_t footer_band = round_to_i64(3.0 * static_cast<double>(row_height));
     const std::int64_t bottom_limit = top + table_h - footer_band;
 
-    common::Error column_error;
-    const std::vector<TableColumn> columns = prepare_columns(*columns_it, table_w, column_error);
-    if (columns.empty()) return std::unexpected(column_error);
+    const auto prepared = prepare_table_columns(*columns_it, table_w);
+    if (!prepared) return std::unexpected(prepared.error());
+    const std::vector<TableColumn>& columns = *prepared;
 
     std::vector<const json::Json*> items;
     if (const auto it = data.find("items");
@@ -202,19 +217,7 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
         }
         for (const std::string& key : order) {
             if (y + row_height > bottom_limit) break;
-            std::string title = key;
-            if (by_batch) {
-                title = "Партия " + key;
-                const json::Json* first = groups[key].front();
-                if (const std::string produced = item_text(first, "production_date_batch");
-                    !produced.empty()) {
-                    title += " · Произв.: " + produced;
-                }
-                if (const std::string best_before = item_text(first, "exp_date_full");
-                    !best_before.empty()) {
-                    title += " · Годен до: " + best_before;
-                }
-            }
+            const std::string title = table_group_title(by_batch, key, groups[key].front());
             draw_glyph_run(
                 bitmap, clip, bold, bold_scale, bold_scale, title,
                 static_cast<double>(left + inset),
@@ -227,16 +230,7 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
 
     if (!items.empty()) {
         fill_dots(bitmap, clip.left, bottom_limit, clip_w, 1);
-        const std::size_t taken = items.size();
-        std::string footer;
-        if (drawn == taken) {
-            footer = "Стр. 1 / 1   ·   всего " + std::to_string(taken) + " позиций";
-        } else {
-            const std::size_t per_page = std::max<std::size_t>(drawn, 1);
-            const std::size_t pages = std::max<std::size_t>(2, (taken + per_page - 1) / per_page);
-            footer = "Стр. 1 / " + std::to_string(pages) + "   ·   показано " +
-                     std::to_string(drawn) + " из " + std::to_string(taken) + " позиций";
-        }
+        const std::string footer = table_footer_text(items.size(), drawn);
         const double footer_size = std::max(
             1.0, static_cast<double>(ctx.scale_y) * static_cast<double>(std::max<std::int64_t>(
                                                         round_to_i64(1.8 * font_size), 13)));

@@ -27,7 +27,9 @@ std::string padded_number(const std::string& key, std::string text) {
     return std::string(12 - text.size(), '0') + text;
 }
 
-std::string cell_text(const json::Json& item, const std::string& key) {
+}  // namespace
+
+std::string table_cell_text(const json::Json& item, const std::string& key) {
     if (item.is_object()) {
         if (const json::Json* value = find_cell(item, key)) {
             return padded_number(key, value_text(*value));
@@ -35,8 +37,6 @@ std::string cell_text(const json::Json& item, const std::string& key) {
     }
     return "{{ " + key + " }}";
 }
-
-}  // namespace
 
 std::optional<std::int64_t> draw_table_row(BitmapView& bitmap, const TableRowLayout& layout,
                                            std::int64_t top, const json::Json& item) {
@@ -47,7 +47,7 @@ std::optional<std::int64_t> draw_table_row(BitmapView& bitmap, const TableRowLay
     for (const auto& column : columns) {
         const std::int64_t room = column.width - 2 * layout.inset;
         cells.push_back(wrap_text_lines(*layout.face, layout.pixel_scale,
-                                        cell_text(item, column.key),
+                                        table_cell_text(item, column.key),
                                         static_cast<double>(room < 2 ? 1 : room)));
         lines = std::max(lines, cells.back().size());
     }
