@@ -50,6 +50,21 @@ inline Area scan_band(const RasterLabel& l) {
             l.height_dots};
 }
 
+// Grey pixels, 0 black and 255 white, one byte each.
+inline std::vector<Decoded> decode_grey(const std::uint8_t* grey, int w, int h,
+                                        ZXing::BarcodeFormats formats) {
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    hints.setFormats(formats);
+    const ZXing::ImageView view(grey, w, h, ZXing::ImageFormat::Lum);
+    std::vector<Decoded> out;
+    for (const auto& r : ZXing::ReadBarcodes(view, hints)) {
+        if (r.isValid()) out.push_back({r.text(), r.format(), r.symbologyIdentifier()});
+    }
+    return out;
+}
+
 // The area as grey pixels with a white margin of 16 dots, as a scanner would see it on white
 // label stock.
 inline std::vector<Decoded> decode_area(const RasterLabel& l, const Area& a,
@@ -63,16 +78,7 @@ inline std::vector<Decoded> decode_area(const RasterLabel& l, const Area& a,
             if (is_dot(l, x, y)) grey[(y - a.top + margin) * w + (x - a.left) + margin] = 0;
         }
     }
-    ZXing::DecodeHints hints;
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    hints.setFormats(formats);
-    const ZXing::ImageView view(grey.data(), w, h, ZXing::ImageFormat::Lum);
-    std::vector<Decoded> out;
-    for (const auto& r : ZXing::ReadBarcodes(view, hints)) {
-        if (r.isValid()) out.push_back({r.text(), r.format(), r.symbologyIdentifier()});
-    }
-    return out;
+    return decode_grey(grey.data(), w, h, formats);
 }
 
 inline std::vector<Decoded> decode_label(
