@@ -99,13 +99,21 @@ void draw_rect(BitmapView& bitmap, const RasterContext& ctx, const json::Json& e
     }
     const std::int64_t t = round_to_i32(std::min(ctx.scale_x, ctx.scale_y) *
                                         static_cast<float>(number_or(element, "borderWidth", 0)));
-    // A border thicker than half the box just fills it; no need to draw the same dots twice.
-    const std::int64_t rings = std::min({t, (width + 1) / 2, (height + 1) / 2});
-    for (std::int64_t k = 0; k < rings; ++k) {
-        fill_dots(bitmap, left, top + k, width, 1);
-        fill_dots(bitmap, left, top + height - 1 - k, width, 1);
-        fill_dots(bitmap, left + k, top, 1, height);
-        fill_dots(bitmap, left + width - 1 - k, top, 1, height);
+    if (t < 1) return;
+    // The border is the box less its inner box; walking the label's rows keeps a border of
+    // any thickness as cheap as the label itself.
+    const std::int64_t inner_top = top + t;
+    const std::int64_t inner_bottom = top + height - t;
+    const std::int64_t first = std::max<std::int64_t>(top, 0);
+    const std::int64_t last =
+        std::min<std::int64_t>(top + height, static_cast<std::int64_t>(bitmap.height));
+    for (std::int64_t y = first; y < last; ++y) {
+        if (y >= inner_top && y < inner_bottom && 2 * t < width) {
+            fill_dots(bitmap, left, y, t, 1);
+            fill_dots(bitmap, left + width - t, y, t, 1);
+        } else {
+            fill_dots(bitmap, left, y, width, 1);
+        }
     }
 }
 

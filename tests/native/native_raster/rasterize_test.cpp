@@ -168,3 +168,85 @@ TEST(RasterizeDocument, ElementsOrOnlyBlackAndClipAtEdges) {
 
 }  // namespace
 }  // namespace native_raster::test
+
+namespace native_raster::test {
+namespace {
+
+// Documents a broken or hostile template could hold: every one ends in a clear error or a
+// label, never a crash, a hang or memory beyond the label's own bitmap.
+TEST(RasterizeDocument, HostileDocumentsFailCleanly) {
+    const std::string nan_text = "nan";
+    struct Case {
+        const char* name;
+        Json elements;
+        std::string error;  // empty: the label renders
+    };
+    const Case cases[] = {
+        {"script element", Json::array({{{"type", "script"}, {"text", "rm -rf /"}}}),
+         "unsupported native raster element: script"},
+        {"numbers that are not finite",
+         Json::array(
+             {{{"type", "text"},
+               {"x", "nan"},
+               {"y", "inf"},
+               {"w", "-inf"},
+               {"fontSize", "1e400"},
+               {"text", "x"}},
+              {{"type", "rect"},
+               {"x", "nan"},
+               {"w", "infinity"},
+               {"fill", "black"},
+               {"borderWidth", "1e308"}},
+              {{"type", "barcode"}, {"value", "A"}, {"rotation", "nan"}, {"w", 40}, {"h", 10}}}),
+         ""},
+        {"giant boxes",
+         Json::array({{{"type", "rect"},
+                       {"x", -1e300},
+                       {"y", -1e300},
+                       {"w", 1e300},
+                       {"h", 1e300},
+                       {"borderWidth", 1e300}},
+                      {{"type", "text"},
+                       {"x", -1e30},
+                       {"w", 1e30},
+                       {"h", 1e30},
+                       {"fontSize", 1e6},
+                       {"text", "Big"}},
+                      {{"type", "table"},
+                       {"columns", Json::array({Json::object()})},
+                       {"w", 1e12},
+                       {"h", 1e12},
+                       {"fontSize", 1e9}}}),
+         ""},
+        {"table with a non-object item list",
+         Json::array({{{"type", "table"},
+                       {"columns", Json::array({{{"key", "a"}}})},
+                       {"w", 50},
+                       {"h", 30}}}),
+         ""},
+        {"image as a web address",
+         Json::array({{{"type", "image"}, {"src", "http://10.0.0.1/x.png"}}}),
+         "native image source must be embedded base64 data"},
+        {"image of bad base64",
+         Json::array({{{"type", "image"}, {"imageData", "data:image/png;base64,@@@@"}}}),
+         "decode embedded image base64: invalid symbol at offset 0"},
+        {"deep value in a placeholder",
+         Json::array({{{"type", "text"}, {"text", "{{ deep }}"}, {"w", 50}, {"h", 10}}}), ""},
+    };
+    Json deep = Json::array();
+    for (int i = 0; i < 200; ++i) deep = Json::array({deep});
+    const Json data = {{"deep", deep}, {"items", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = render(printer(), mm_document(c.elements), data);
+        if (c.error.empty()) {
+            EXPECT_TRUE(label) << label.error().text;
+        } else {
+            ASSERT_FALSE(label);
+            EXPECT_EQ(label.error().text, c.error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace native_raster::test
