@@ -122,19 +122,9 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
         if (!groups) return std::unexpected(groups.error());
     }
 
-    const std::int32_t x = to_dots(number_or(element, "x", 0), ctx.scale_x);
-    const std::int32_t y = to_dots(number_or(element, "y", 0), ctx.scale_y);
-    const std::int64_t w = to_size_dots(number_or(element, "w", 0), ctx.scale_x);
-    const std::int64_t h = to_size_dots(number_or(element, "h", 0), ctx.scale_y);
-    const double rotation = number_or(element, "rotation", 0);
-    const auto turns = quarter_turns(rotation);
-    if (!turns) {
-        return common::fail("native barcode/image rotation must be a multiple of 90 degrees: " +
-                            shortest_decimal(rotation));
-    }
-    const bool odd = (*turns & 1) != 0;
-    const std::int64_t W = odd ? h : w;
-    const std::int64_t H = odd ? w : h;
+    const auto placed = turned_element_box(element, ctx);
+    if (!placed) return std::unexpected(placed.error());
+    const auto [x, y, W, H, turns] = *placed;
     const auto show = element.find("showText");
     const bool show_text =
         info->linear && show != element.end() && show->is_boolean() && show->get<bool>();
@@ -162,7 +152,7 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
                             "x" + std::to_string(B));
     }
 
-    const DotRect window = visible_box_window(bitmap, x, y, W, H, *turns);
+    const DotRect window = visible_box_window(bitmap, x, y, W, H, turns);
     if (window.right <= window.left || window.bottom <= window.top) return common::ok();
     OwnedBitmap box(static_cast<std::uint64_t>(window.right - window.left),
                     static_cast<std::uint64_t>(window.bottom - window.top));
@@ -187,7 +177,7 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
                        std::max((static_cast<double>(W) - width) / 2, 0.0) - window.left,
                        static_cast<double>(B - window.top));
     }
-    blit_window(bitmap, x, y, box.view, window.left, window.top, W, H, *turns);
+    blit_window(bitmap, x, y, box.view, window.left, window.top, W, H, turns);
     return common::ok();
 }
 

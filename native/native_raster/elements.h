@@ -29,6 +29,19 @@ struct TableCounts {
 Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
                                const json::Json& element, const json::Json& data);
 
+// An element's box in dots, placed turned: the box is built unturned (box_w x box_h, the
+// element's sides swapped for an odd number of quarter turns) and turned clockwise into the
+// element's w x h dots with its top-left at (x, y). Error: "native barcode/image rotation must
+// be a multiple of 90 degrees: <rotation>".
+struct TurnedBox {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int64_t box_w = 1;
+    std::int64_t box_h = 1;
+    int quarter_turns = 0;
+};
+Result<TurnedBox> turned_element_box(const json::Json& element, const RasterContext& ctx);
+
 // The barcode element, see barcode.h.
 Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
                          const json::Json& data);

@@ -144,19 +144,9 @@ Status draw_image(BitmapView& bitmap, const RasterContext& ctx, const json::Json
     if (!picture) return std::unexpected(picture.error());
     const QImage& image = *picture;
 
-    const std::int32_t x = to_dots(number_or(element, "x", 0), ctx.scale_x);
-    const std::int32_t y = to_dots(number_or(element, "y", 0), ctx.scale_y);
-    const std::int64_t w = to_size_dots(number_or(element, "w", 0), ctx.scale_x);
-    const std::int64_t h = to_size_dots(number_or(element, "h", 0), ctx.scale_y);
-    const double rotation = number_or(element, "rotation", 0);
-    const auto turns = quarter_turns(rotation);
-    if (!turns) {
-        return common::fail("native barcode/image rotation must be a multiple of 90 degrees: " +
-                            shortest_decimal(rotation));
-    }
-    const bool odd = (*turns & 1) != 0;
-    const std::int64_t box_w = odd ? h : w;
-    const std::int64_t box_h = odd ? w : h;
+    const auto placed = turned_element_box(element, ctx);
+    if (!placed) return std::unexpected(placed.error());
+    const auto [x, y, box_w, box_h, turns] = *placed;
     const std::int64_t pw = image.width();
     const std::int64_t ph = image.height();
     std::int64_t draw_w = box_w;
@@ -172,7 +162,7 @@ Status draw_image(BitmapView& bitmap, const RasterContext& ctx, const json::Json
 
     // Only the part of the box that lands on the label is sampled: a box far larger than the
     // label costs no more than the label itself.
-    const DotRect window = visible_box_window(bitmap, x, y, box_w, box_h, *turns);
+    const DotRect window = visible_box_window(bitmap, x, y, box_w, box_h, turns);
     const DotRect drawn{std::max(window.left, off_x), std::max(window.top, off_y),
                         std::min(window.right, off_x + draw_w),
                         std::min(window.bottom, off_y + draw_h)};
@@ -188,7 +178,7 @@ Status draw_image(BitmapView& bitmap, const RasterContext& ctx, const json::Json
             if (is_black(image.pixel(sx, sy))) set_dot(box.view, bx - drawn.left, by - drawn.top);
         }
     }
-    blit_window(bitmap, x, y, box.view, drawn.left, drawn.top, box_w, box_h, *turns);
+    blit_window(bitmap, x, y, box.view, drawn.left, drawn.top, box_w, box_h, turns);
     return common::ok();
 }
 
