@@ -32,19 +32,11 @@ common::Status request_runtime_exit(shell::App& app, std::string_view requester)
 void shutdown_worker_main(shell::App& app) {
     auto runtime = app.state<RuntimeState>();
     if (!runtime) return;
-    struct Stage {
-        const char* name;
-        void (*stop)(shell::App&);
-    };
-    static constexpr Stage kStages[] = {
-        {"ingress", backend::stop_ingress},   {"telemetry", backend::stop_telemetry},
-        {"network", backend::stop_network},   {"scale", backend::stop_scale},
-        {"printers", backend::stop_printers},
-    };
-    for (const auto& stage : kStages) {
-        stage.stop(app);
-        (void)write_runtime_log(*runtime, "INFO",
-                                std::string("shutdown stage complete: ") + stage.name);
+    for (auto stage : station::kShutdownOrder) {
+        backend::stop_stage(app, stage);
+        (void)write_runtime_log(
+            *runtime, "INFO",
+            "shutdown stage complete: " + std::string(station::stage_name(stage)));
     }
     (void)write_runtime_log(*runtime, "INFO", "runtime shutdown complete");
     app.request_exit(0);

@@ -1,10 +1,10 @@
-#include "webview/lifecycle/test_overrides.h"
+#include "core/station/test_overrides.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
 
-namespace lifecycle {
+namespace station {
 namespace {
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
@@ -48,4 +48,15 @@ TestOverrides read_test_overrides() {
             targets_from_env()};
 }
 
-}  // namespace lifecycle
+void apply_test_overrides(StationOptions& options) {
+    const auto overrides = read_test_overrides();
+    if (overrides.discovery_port) options.network.discovery_port = *overrides.discovery_port;
+    if (overrides.discovery_targets)
+        options.network.announce_targets = *overrides.discovery_targets;
+    if (overrides.ingress_port) {
+        options.network.ingress_port = *overrides.ingress_port;
+        options.ingress.port = *overrides.ingress_port;
+    }
+}
+
+}  // namespace station

@@ -8,12 +8,13 @@
 // A value that cannot be read is ignored, so a typo never changes where a station listens.
 
 #include "core/network/network.h"
+#include "core/station/station.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace lifecycle {
+namespace station {
 
 struct TestOverrides {
     std::optional<std::uint16_t> ingress_port;
@@ -23,4 +24,7 @@ struct TestOverrides {
 
 TestOverrides read_test_overrides();
 
-}  // namespace lifecycle
+// Reads the variables and sets the ports and targets they give in `options`.
+void apply_test_overrides(StationOptions& options);
+
+}  // namespace station
