@@ -1,6 +1,7 @@
 #include "webview/lifecycle/backend.h"
 
 #include "core/station/test_overrides.h"
+#include "core/update/version.h"
 #include "webview/lifecycle/event_sink.h"
 
 #include <utility>
@@ -22,7 +23,7 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     station::StationOptions options;
     options.data_dir = data_dir;
     options.events = std::make_shared<StationEventSink>(app, app.state<RuntimeState>());
-    options.program_version = std::string(kProgramVersion);
+    options.program_version = std::string(update::kProgramVersion);
     station::apply_test_overrides(options);
     auto opened = station::Station::open(std::move(options));
     if (!opened) return std::unexpected(opened.error());

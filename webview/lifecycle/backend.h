@@ -19,9 +19,6 @@
 
 namespace lifecycle::backend {
 
-// The program version this build carries.
-inline constexpr std::string_view kProgramVersion = "2.0.4";
-
 // The station the set-up opened, or null before it has.
 std::shared_ptr<station::Station> station_of(shell::App& app);
 

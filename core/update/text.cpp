@@ -1,10 +1,10 @@
-#include "native/native_update/text.h"
+#include "core/update/text.h"
 
 #include "core/encoding/hex.h"
 
 #include <cstdint>
 
-namespace native_update {
+namespace update {
 namespace {
 
 // Decodes one UTF-8 sequence at `i`; returns its length, 0 when it is not valid UTF-8.
@@ -105,4 +105,4 @@ std::string to_lower_hex(const unsigned char* bytes, std::size_t size) {
     return encoding::lower_hex(std::span(bytes, size));
 }
 
-}  // namespace native_update
+}  // namespace update

@@ -1,8 +1,8 @@
-#include "native/native_update/version.h"
+#include "core/update/version.h"
 
 #include <gtest/gtest.h>
 
-namespace native_update {
+namespace update {
 namespace {
 
 TEST(VersionComparison, RanksCandidatesAgainstRunningVersion) {
@@ -56,4 +56,4 @@ TEST(VersionComparison, RefusesMalformedWithParserMessages) {
 }
 
 }  // namespace
-}  // namespace native_update
+}  // namespace update

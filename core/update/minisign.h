@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace native_update {
+namespace update {
 
 struct MinisignPublicKey {
     std::array<unsigned char, 8> key_id{};
@@ -56,4 +56,4 @@ common::Result<MinisignCheck> prepare_minisign_check(std::string_view signature_
 // "signature verification failed: " + the verifier's text.
 common::Status verify_minisign_check(const MinisignCheck& check, std::string_view data);
 
-}  // namespace native_update
+}  // namespace update

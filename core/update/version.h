@@ -1,6 +1,6 @@
 #pragma once
-// Semantic versions (SemVer 2.0.0) of the native station and the order in which the update
-// client ranks a release against the running program. Unlike SemVer precedence, build
+// Semantic versions (SemVer 2.0.0) of the station programs and the order in which an updater
+// ranks a release against the running program. Unlike SemVer precedence, build
 // metadata takes part in the order: a version with build identifiers ranks above the same
 // version without them.
 
@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-namespace native_update {
+namespace update {
 
-// The running program's own version.
-inline constexpr std::string_view kRunningVersion = "2.0.4";
+// The version of every program of this build (the station programs and the maintenance
+// helper ship together), set once in the top-level CMakeLists.txt.
+inline constexpr std::string_view kProgramVersion = MORVENKAST_PROGRAM_VERSION;
 
 struct SemanticVersion {
     std::uint64_t major = 0;
@@ -34,4 +35,4 @@ int compare_versions(const SemanticVersion& a, const SemanticVersion& b);
 // True when the candidate ranks above the running version; the parser's message otherwise.
 common::Result<bool> compare_with_current_version(std::string_view candidate);
 
-}  // namespace native_update
+}  // namespace update

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace native_update {
+namespace update {
 
 bool is_valid_utf8(std::string_view text);
 
@@ -24,4 +24,4 @@ bool is_sha256_hex(std::string_view text);
 
 std::string to_lower_hex(const unsigned char* bytes, std::size_t size);
 
-}  // namespace native_update
+}  // namespace update

@@ -1,9 +1,9 @@
-#include "native/native_update/version.h"
+#include "core/update/version.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace native_update {
+namespace update {
 namespace {
 
 enum class Pos { major, minor, patch, pre, build };
@@ -164,8 +164,8 @@ int compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
 common::Result<bool> compare_with_current_version(std::string_view candidate) {
     auto parsed = parse_semantic_version(candidate);
     if (!parsed) return std::unexpected(parsed.error());
-    auto running = parse_semantic_version(kRunningVersion);
+    auto running = parse_semantic_version(kProgramVersion);
     return compare_versions(*parsed, *running) > 0;
 }
 
-}  // namespace native_update
+}  // namespace update

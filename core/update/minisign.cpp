@@ -1,6 +1,6 @@
-#include "native/native_update/minisign.h"
+#include "core/update/minisign.h"
 
-#include "native/native_update/text.h"
+#include "core/update/text.h"
 
 #include "core/encoding/base64.h"
 
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace native_update {
+namespace update {
 namespace {
 
 constexpr std::string_view kUntrusted = "untrusted comment:";
@@ -133,4 +133,4 @@ common::Status verify_minisign_check(const MinisignCheck& check, std::string_vie
     return common::ok();
 }
 
-}  // namespace native_update
+}  // namespace update
