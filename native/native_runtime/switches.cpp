@@ -11,8 +11,10 @@ namespace native_runtime {
 namespace {
 
 bool is_valid_utf8(const std::string& text) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    // The decoder works when its result is taken, not when decode() is called.
+    const QString decoded =
+        decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     return !decoder.hasError();
 }
 
