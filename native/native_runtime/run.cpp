@@ -12,7 +12,12 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -251,6 +256,44 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     return std::optional<int>();
 }
 
+// SIGTERM and SIGINT end the event loop like a closed window, so the back end stops in order
+// instead of dying with printer jobs half handed over. The handler only writes to a pipe; the
+// event loop reads it.
+class TerminationRequests {
+  public:
+    TerminationRequests() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        write_fd_ = fds_[1];
+        notifier_.emplace(fds_[0], QSocketNotifier::Read);
+        QObject::connect(&*notifier_, &QSocketNotifier::activated, [] { QGuiApplication::quit(); });
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] auto written = ::write(write_fd_, &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+    ~TerminationRequests() {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        notifier_.reset();
+        if (write_fd_ >= 0) {
+            ::close(fds_[0]);
+            ::close(fds_[1]);
+        }
+    }
+    TerminationRequests(const TerminationRequests&) = delete;
+    TerminationRequests& operator=(const TerminationRequests&) = delete;
+
+  private:
+    // A signal handler can reach only static storage; there is one event loop per process.
+    static inline volatile sig_atomic_t write_fd_ = -1;
+    int fds_[2] = {-1, -1};
+    std::optional<QSocketNotifier> notifier_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +310,7 @@ int main(int argc, char** argv) {
     lib::append_selector_log("starting standalone native sidecar backend=" + backend);
 
     QGuiApplication app(argc, argv);
+    TerminationRequests termination;
     std::vector<std::string> args(argv, argv + argc);
     auto outcome = run_station(args);
     if (!outcome) {

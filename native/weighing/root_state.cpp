@@ -36,6 +36,7 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
             [this] { set_calendar_weekdays(QVariant(weekday_names(language())).toList()); });
     set_calendar_weekdays(QVariant(weekday_names(language())).toList());
     refresh_derived();
+    install_markup_handlers();
 }
 
 bool RootState::is_callback(QStringView name) {

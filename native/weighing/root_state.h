@@ -48,6 +48,7 @@ class RootState : public RootProperties {
 
   private:
     void refresh_derived();
+    void install_markup_handlers();
 
     UiTextTable texts_ = UiTextTable::built_in();
     LogicalSize window_size_{1366, 768};

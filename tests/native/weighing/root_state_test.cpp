@@ -111,3 +111,55 @@ TEST(RootState, PinLengthCountsWhatTheOperatorSees) {
 
 }  // namespace
 }  // namespace weighing
+
+namespace weighing {
+namespace {
+
+// Records the runtime-handled callbacks that the window's own handlers fire.
+struct FiredCallbacks {
+    explicit FiredCallbacks(RootState& root) {
+        for (const char16_t* name :
+             {u"read_catalog", u"reset_printer_settings", u"reset_scale_settings",
+              u"read_local_queue", u"poll_devices", u"check_update", u"request_exit"}) {
+            root.install(name, [this, name](const QVariantList&) {
+                fired << QString::fromUtf16(name);
+                return QVariant();
+            });
+        }
+    }
+    QStringList fired;
+};
+
+TEST(MarkupHandlers, NavigationSwitchesThePageAndLoadsIt) {
+    RootState root;
+    FiredCallbacks calls(root);
+    root.set_card_visible(true);
+    root.show_product_catalog();
+    EXPECT_EQ(root.current_page(), 7);
+    EXPECT_FALSE(root.card_visible());
+    root.show_update_screen();
+    EXPECT_EQ(root.current_page(), 9);
+    root.nav_exit_clicked();
+    EXPECT_EQ(calls.fired, (QStringList{"read_catalog", "check_update", "request_exit"}));
+}
+
+TEST(MarkupHandlers, SettingsTabsRefuseWhileBusyAndKeepUnsavedEdits) {
+    RootState root;
+    FiredCallbacks calls(root);
+    root.set_printer_settings_busy(true);
+    root.nav_settings_clicked();
+    EXPECT_EQ(root.current_page(), 0);
+    EXPECT_EQ(root.toast_text(), QString::fromUtf8("Выполняется…"));
+    root.set_printer_settings_busy(false);
+
+    root.set_printer_settings_dirty(true);
+    root.nav_settings_clicked();
+    EXPECT_EQ(root.current_page(), 3);
+    root.open_settings_tab(3);  // already shown: nothing reloads
+    root.open_settings_tab(4);
+    root.open_settings_tab(1);
+    EXPECT_EQ(calls.fired, (QStringList{"reset_scale_settings", "read_local_queue"}));
+}
+
+}  // namespace
+}  // namespace weighing
