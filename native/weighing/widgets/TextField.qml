@@ -25,7 +25,8 @@ Rectangle {
         font.pixelSize: 16
         readOnly: field.read_only
         clip: true
-        onTextEdited: field.edited(text)
+        // Typed, cleared or set by a screen reader: every change reaches the owner.
+        onTextChanged: field.edited(text)
         Accessible.role: Accessible.EditableText
         Accessible.name: field.placeholder
         Accessible.description: field.placeholder
