@@ -32,10 +32,19 @@ std::optional<std::string> write_snapshot(const fs::path& path,
     if (!QImageWriter::supportedImageFormats().contains(format)) {
         return "save Native snapshot " + path.string() + ": unsupported image format";
     }
-    QImageWriter writer(QString::fromStdString(path.string()), format);
+    // Written beside the target and renamed over it, so whoever waits for the picture never
+    // reads half of it.
+    fs::path partial = path;
+    partial += ".partial";
+    QImageWriter writer(QString::fromStdString(partial.string()), format);
     if (!writer.write(image)) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
         return "save Native snapshot " + path.string() + ": " + writer.errorString().toStdString();
     }
+    std::error_code ec;
+    fs::rename(partial, path, ec);
+    if (ec) return "save Native snapshot " + path.string() + ": " + ec.message();
     return std::nullopt;
 }
 

@@ -137,6 +137,13 @@ std::optional<std::string> run_self_test(RootState& ui) {
         if (!(ui.*check.status)().contains(QStringLiteral("runtime"))) return failed(check.failure);
     }
 
+    // Counter checks name the check and both values compared.
+    std::optional<std::string> failure;
+    auto counts = [&](std::string_view check, int actual, int expected) {
+        if (!failure && actual != expected) failure = failed_equal(check, actual, expected);
+        return !failure;
+    };
+
     // 3. Packs on the weighing screen; refused while a product change runs.
     ui.set_current_page(0);
     const int packages = ui.box_package_count();
@@ -145,22 +152,16 @@ std::optional<std::string> run_self_test(RootState& ui) {
     ui.set_product_id(1);
     ui.set_product_switching(true);
     ui.print_pack();
-    if (ui.box_package_count() != packages) {
-        return failed_equal("ui.get_box_package_count() == packages", ui.box_package_count(),
-                            packages);
-    }
-    if (ui.session_package_count() != total) {
-        return failed_equal("ui.get_total_units() == total", ui.session_package_count(), total);
+    if (!counts("ui.get_box_package_count() == packages", ui.box_package_count(), packages) ||
+        !counts("ui.get_total_units() == total", ui.session_package_count(), total)) {
+        return failure;
     }
     ui.set_product_switching(false);
     ui.print_pack();
-    if (ui.box_package_count() != packages + 1) {
-        return failed_equal("ui.get_box_package_count() == packages + 1", ui.box_package_count(),
-                            packages + 1);
-    }
-    if (ui.session_package_count() != total + 1) {
-        return failed_equal("ui.get_total_units() == total + 1", ui.session_package_count(),
-                            total + 1);
+    if (!counts("ui.get_box_package_count() == packages + 1", ui.box_package_count(),
+                packages + 1) ||
+        !counts("ui.get_total_units() == total + 1", ui.session_package_count(), total + 1)) {
+        return failure;
     }
     if (!ui.toast_visible()) return failed("ui.get_toast_visible()");
 
@@ -172,12 +173,9 @@ std::optional<std::string> run_self_test(RootState& ui) {
 
     // 5. Close the box; an empty box cannot be closed.
     ui.close_box();
-    if (ui.box_package_count() != 0) {
-        return failed_equal("ui.get_box_package_count() == 0", ui.box_package_count(), 0);
-    }
-    if (ui.boxes_on_pallet() != boxes + 1) {
-        return failed_equal("ui.get_pallet_box_count() == boxes + 1", ui.boxes_on_pallet(),
-                            boxes + 1);
+    if (!counts("ui.get_box_package_count() == 0", ui.box_package_count(), 0) ||
+        !counts("ui.get_pallet_box_count() == boxes + 1", ui.boxes_on_pallet(), boxes + 1)) {
+        return failure;
     }
     ui.close_box();
     if (!ui.alert_visible()) return failed("ui.get_alert_visible()");
@@ -186,11 +184,9 @@ std::optional<std::string> run_self_test(RootState& ui) {
     // 6. Delete the last pack.
     ui.set_box_package_count(1);
     ui.delete_last_pack();
-    if (ui.box_package_count() != 0) {
-        return failed_equal("ui.get_box_package_count() == 0", ui.box_package_count(), 0);
-    }
-    if (ui.session_package_count() != total) {
-        return failed_equal("ui.get_total_units() == total", ui.session_package_count(), total);
+    if (!counts("ui.get_box_package_count() == 0", ui.box_package_count(), 0) ||
+        !counts("ui.get_total_units() == total", ui.session_package_count(), total)) {
+        return failure;
     }
 
     // 7. Pallet sheet.

@@ -163,7 +163,7 @@ def main():
         wait_for("the catalogue page", lambda: find_label("Каталог товаров"))
 
         # The snapshot switch writes the window's picture 5 s after the start.
-        wait_for("the snapshot", lambda: os.path.exists(shot) and os.path.getsize(shot) > 0)
+        wait_for("the snapshot", lambda: os.path.exists(shot))
         width, height, colours = png_size_and_colours(shot)
         if (width, height) != (1366, 768):
             fail("snapshot is %dx%d" % (width, height))
