@@ -5,6 +5,7 @@
 #include "core/persisted/state.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/runtime.h"
+#include "native/native_runtime/start_settings.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/weighing/station_window.h"
 #include "webview/lib/selector_log.h"
@@ -28,46 +29,13 @@ namespace {
 
 using common::Status;
 
-struct Settings {
-    nlohmann::json scale;
-    QString language = QStringLiteral("ru");
-    bool auto_print = true;
-    bool pack_printer_usable = false;
-};
-
-// A printer settings object can print when it is active and names its connection.
-bool printer_config_usable(const nlohmann::json& config) {
-    if (!config.is_object()) return false;
-    auto active = config.find("active");
-    auto connection = config.find("connection");
-    return active != config.end() && active->is_boolean() && active->get<bool>() &&
-           connection != config.end() && connection->is_string() &&
-           !connection->get<std::string>().empty();
-}
-
 Settings read_settings(const std::filesystem::path& data_dir, const Switches& switches) {
     // Read-only: the back end opens its own handle on the same files afterwards.
     persisted::PersistedState files(data_dir);
-    Settings settings;
-    settings.scale = switches.scale_override.is_null() ? persisted::load_scale_config(files)
-                                                       : switches.scale_override;
-    const nlohmann::json printers = persisted::load_printer_config(files);
-    if (auto it = printers.find("language"); it != printers.end() && it->is_string()) {
-        const std::string code = it->get<std::string>();
-        if (code == "en" || code == "de" || code == "uk") {
-            settings.language = QString::fromStdString(code);
-        }
-    }
-    if (auto it = printers.find("autoPrintOnStable"); it != printers.end() && it->is_boolean()) {
-        settings.auto_print = it->get<bool>();
-    }
-    if (switches.printer_host_override) {
-        // The host override prints to a virtual ZPL printer, which is always set up.
-        settings.pack_printer_usable = true;
-    } else if (auto it = printers.find("packPrinter"); it != printers.end()) {
-        settings.pack_printer_usable = printer_config_usable(*it);
-    }
-    return settings;
+    return start_settings(persisted::load_printer_config(files),
+                          switches.scale_override.is_null() ? persisted::load_scale_config(files)
+                                                            : switches.scale_override,
+                          switches);
 }
 
 QString date_text(const QDate& date) {
@@ -129,6 +97,7 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         root.set_operator_bypass_active(true);
         root.set_operator_login_visible(false);
     }
+    runtime.pack_printer_configured = settings.pack_printer_usable;
     root.set_printer_ready(false);
     root.set_printer_status_text(settings.pack_printer_usable
                                      ? QStringLiteral("Принтер: настроен")
@@ -145,6 +114,9 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         root.set_sync_status_text(QStringLiteral("Синхронизация: резервный режим"));
         sender.send(
             RuntimeEventMessage{native_ui::LogRecord{"ingress", "INFO", started.error().text}});
+    }
+    if (auto files = native_ui::data_files_status(*runtime.services)) {
+        runtime.data_files_snapshot = *files;
     }
     return settings;
 }

@@ -8,6 +8,7 @@
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
 #include "native/native_ui/services.h"
+#include "native/native_ui/station_state.h"
 #include "native/native_update/startup.h"
 #include "native/weighing/root_state.h"
 
@@ -64,6 +65,9 @@ class NativeRuntime {
     std::optional<native_update::UpdateContext> update_context;
     ResultSender sender() const { return sender_; }
     AutoPrintState auto_print;
+    // The data files as last seen, so a reload happens only when one of them changed.
+    std::optional<native_ui::DataFilesStatus> data_files_snapshot;
+    bool pack_printer_configured = false;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
     // mark) and the attention dialog says the station is overloaded.
