@@ -2,16 +2,17 @@
 
 #include "core/ingress/request.h"
 #include "core/ingress/routes.h"
+#include "platform/thread/worker.h"
 
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <system_error>
 
@@ -161,9 +162,11 @@ class Worker {
           refused_warnings_(config_.warning_window, config_.warnings_per_window),
           read_warnings_(config_.warning_window, config_.warnings_per_window) {}
 
-    void run(int listener, const std::string& bind_address) {
+    void run(const std::stop_token& stop, int listener, const std::string& bind_address) {
         log("INFO", "sync ingress listening on " + bind_address);
-        while (!state_.stop_requested.load()) {
+        std::mutex pause_mutex;
+        std::condition_variable_any pause;
+        while (!stop.stop_requested()) {
             pollfd p{listener, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0) continue;
             sockaddr_storage address{};
@@ -174,11 +177,12 @@ class Worker {
                 int err = errno;
                 if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) continue;
                 log("ERROR", "sync ingress accept failed: " + errno_text(err));
-                std::this_thread::sleep_for(milliseconds(100));
+                std::unique_lock lock(pause_mutex);
+                pause.wait_for(lock, stop, milliseconds(100), [] { return false; });
                 continue;
             }
             Socket socket(fd);
-            if (state_.stop_requested.load()) break;
+            if (stop.stop_requested()) break;
             int flags = ::fcntl(fd, F_GETFL);
             if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
                 state_.rejected_requests.fetch_add(1);
@@ -361,33 +365,33 @@ common::Status start_ingress_worker(IngressState& state, IngressContext context)
     }
     std::uint16_t port = local_port(listener->fd());
     state.bound_port_.store(port);
-    state.stop_requested.store(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::string bind_address = bind_address_text(state.config_.bind_host, port);
-    try {
-        state.worker_ = std::jthread([&state, context = std::move(context), done, bind_address,
-                                      listener = std::move(*listener)]() mutable {
-            ::pthread_setname_np(::pthread_self(), "morvenkast-ingr");
-            Worker(state, std::move(context)).run(listener.fd(), bind_address);
+    auto worker = platform::thread::start_worker(
+        "morvenkast-ingress", [&state, context = std::move(context), done, bind_address,
+                               listener = std::move(*listener)](std::stop_token stop) mutable {
+            Worker(state, std::move(context)).run(stop, listener.fd(), bind_address);
             done->store(true);
         });
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start sync ingress worker", e.what());
-    }
+    if (!worker) return common::fail("failed to start sync ingress worker", worker.error());
+    state.worker_ = std::move(*worker);
     state.worker_done_ = std::move(done);
     return common::ok();
 }
 
 void wake_listener(IngressState& state) {
-    state.stop_requested.store(true);
-    poke(state.config_.bind_host, state.bound_port_.load());
     std::jthread worker;
     {
         std::lock_guard lock(state.worker_mutex_);
         worker = std::move(state.worker_);
         state.worker_done_.reset();
     }
-    if (worker.joinable()) worker.join();
+    if (!worker.joinable()) return;
+    worker.request_stop();
+    // The accept loop looks at the stop request after each wait; a connection of our own ends
+    // the wait at once.
+    poke(state.config_.bind_host, state.bound_port_.load());
+    worker.join();
 }
 
 IngressSummary ingress_summary(const IngressState& state) {

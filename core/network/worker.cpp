@@ -4,15 +4,16 @@
 #include "core/network/server_api.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
+#include "platform/thread/worker.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <system_error>
 
@@ -143,24 +144,27 @@ class DiscoveryWorker {
     DiscoveryWorker(NetworkState& state, NetworkHost host)
         : state_(state), config_(state.config_), host_(std::move(host)) {}
 
-    void run() {
+    void run(const std::stop_token& stop) {
         std::uint16_t bound = 0;
         UdpSocket socket = open_discovery_socket(config_.discovery_port, bound);
         state_.discovery_port_.store(socket ? bound : 0);
         auto next_announcement = Clock::now() + config_.announce_interval;
         auto next_ping = Clock::now();
         std::string buffer(kDatagramLimit, '\0');
-        while (!state_.stop_requested.load()) {
+        std::mutex idle_mutex;
+        std::condition_variable_any idle;
+        while (!stop.stop_requested()) {
             if (socket) {
                 receive(socket, buffer);
             } else {
-                std::this_thread::sleep_for(config_.receive_timeout);
+                std::unique_lock lock(idle_mutex);
+                idle.wait_for(lock, stop, config_.receive_timeout, [] { return false; });
             }
             if (Clock::now() >= next_announcement) {
                 if (socket) announce(socket);
                 next_announcement = Clock::now() + config_.announce_interval;
             }
-            bool asked = state_.ping_now.exchange(false);
+            bool asked = state_.ping_now_.exchange(false);
             if (!asked && Clock::now() < next_ping) continue;
             bool disconnected = ping_and_update();
             next_ping = Clock::now() + next_ping_delay(disconnected);
@@ -253,26 +257,22 @@ NetworkState::~NetworkState() {
 common::Status start_network_worker(NetworkState& state, NetworkHost host) {
     std::lock_guard lock(state.worker_mutex_);
     if (state.worker_.joinable()) return common::ok();
-    state.stop_requested.store(false);
-    try {
-        state.worker_ = std::jthread([&state, host = std::move(host)]() mutable {
-            ::pthread_setname_np(::pthread_self(), "morvenkast-netw");
-            DiscoveryWorker(state, std::move(host)).run();
+    auto worker = platform::thread::start_worker(
+        "morvenkast-network", [&state, host = std::move(host)](std::stop_token stop) mutable {
+            DiscoveryWorker(state, std::move(host)).run(stop);
         });
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start network worker", e.what());
-    }
+    if (!worker) return common::fail("failed to start network worker", worker.error());
+    state.worker_ = std::move(*worker);
     return common::ok();
 }
 
 void stop_network_worker(NetworkState& state) {
-    state.stop_requested.store(true);
     std::jthread worker;
     {
         std::lock_guard lock(state.worker_mutex_);
         worker = std::move(state.worker_);
     }
-    if (worker.joinable()) worker.join();
+    // The jthread's destructor asks it to stop and waits.
 }
 
 bool server_status(const NetworkState& state) {
