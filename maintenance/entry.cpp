@@ -1,15 +1,15 @@
 #include "maintenance/entry.h"
 
+#include "core/update/text.h"
 #include "maintenance/apply.h"
 #include "maintenance/manual_rollback.h"
-#include "native/native_update/text.h"
 
 #include <cstdio>
 
 namespace maintenance {
 
 common::Status run_maintenance(const std::vector<std::string>& args) {
-    if (args.empty() || !native_update::is_valid_utf8(args[0])) {
+    if (args.empty() || !update::is_valid_utf8(args[0])) {
         return common::fail(std::string(kUsage));
     }
     if (args.size() < 2 || args[1] != "--plan") return common::fail(std::string(kUsage));

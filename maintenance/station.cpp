@@ -1,6 +1,6 @@
 #include "maintenance/station.h"
 
-#include "native/native_update/text.h"
+#include "core/update/text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,7 +36,7 @@ std::optional<std::string> read_marker(const std::filesystem::path& path) {
             return std::nullopt;
         }
     }
-    if (!native_update::is_valid_utf8(text)) return std::nullopt;
+    if (!update::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 
@@ -70,7 +70,7 @@ common::Result<Health> wait_for_health(const ApplyPlan& plan, platform::process:
     while (std::chrono::steady_clock::now() < deadline) {
         // The marker first: a station that writes it and then ends still counts as confirmed.
         if (auto marker = read_marker(plan.health_marker)) {
-            if (native_update::trim_unicode_space(*marker) == plan.health_token) {
+            if (update::trim_unicode_space(*marker) == plan.health_token) {
                 return Health::confirmed;
             }
         }

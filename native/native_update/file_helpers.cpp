@@ -1,6 +1,6 @@
 #include "native/native_update/file_helpers.h"
 
-#include "native/native_update/text.h"
+#include "core/update/text.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/unique_fd.h"
 
@@ -83,7 +83,7 @@ common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& t
 
 common::Status atomic_publish(const stdfs::path& source, const stdfs::path& target) {
     stdfs::path name = target.filename();
-    if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name.native())) {
+    if (name.empty() || name == "." || name == ".." || !update::is_valid_utf8(name.native())) {
         return common::fail("invalid target name");
     }
     stdfs::path staging = target.parent_path() / (name.native() + std::string(kStagingSuffix));
@@ -207,7 +207,7 @@ common::Result<std::string> new_uuid_v4() {
     if (RAND_bytes(b, sizeof b) != 1) return common::fail("system random source is unavailable");
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    std::string hex = to_lower_hex(b, sizeof b);
+    std::string hex = update::to_lower_hex(b, sizeof b);
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
            hex.substr(16, 4) + "-" + hex.substr(20, 12);
 }

@@ -1,8 +1,8 @@
 #include "native/native_update/records.h"
 
+#include "core/update/text.h"
 #include "native/native_update/detail/record_reader.h"
 #include "native/native_update/file_helpers.h"
-#include "native/native_update/text.h"
 #include "platform/fs/fs.h"
 
 #include <fcntl.h>
@@ -94,7 +94,7 @@ common::Result<RollbackEntry> read_entry(const RecordReader& r, const Node& node
 
 // Paths go into records as their text; a path that is not UTF-8 cannot be stored.
 common::Result<std::string> path_text(const stdfs::path& path) {
-    if (!is_valid_utf8(path.native()))
+    if (!update::is_valid_utf8(path.native()))
         return common::fail("path contains invalid UTF-8 characters");
     return path.native();
 }
