@@ -113,7 +113,9 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     app.states().manage(std::make_shared<operational::SharedDatabase>(std::move(*db)));
     app.states().manage(std::make_shared<session::OperatorSessionStore>(data_dir));
     app.states().manage(scale::ScaleState::create());
-    auto printers = printer::init_transport_state(data_dir / "client_data.db");
+    auto printers = printer::init_transport_state(
+        data_dir / "client_data.db",
+        read_test_overrides().printer_fail_fast_hold.value_or(printer::kBreaker));
     if (!printers) return std::unexpected(printers.error());
     app.states().manage(*printers);
     app.states().manage(std::make_shared<generator::GeneratorState>());

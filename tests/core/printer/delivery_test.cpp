@@ -37,9 +37,9 @@ class DeliveryTest : public ::testing::Test {
         db = wal_database(dir.path());
         start();
     }
-    void start() {
+    void start(std::chrono::milliseconds fail_fast_hold = kBreaker) {
         state.reset();
-        auto s = init_transport_state(db);
+        auto s = init_transport_state(db, fail_fast_hold);
         ASSERT_TRUE(s) << s.error().text;
         state = *s;
     }
@@ -186,6 +186,7 @@ TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
 }
 
 TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
+    start(1h);  // the hold cannot run out between the two sends, however slow the machine
     printer.refuse();
     auto failed = print(tcp_json(printer.port()), "X");
     ASSERT_FALSE(failed);
@@ -207,6 +208,19 @@ TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     });
     EXPECT_EQ(*last_status.payload, (nlohmann::json{{"id", "p1"}, {"status", "error"}}));
     EXPECT_EQ(sink->logs().back().level, "WARN");
+}
+
+TEST_F(DeliveryTest, Tcp_NoFailFastHoldTriesThePrinterAgainAtOnce) {
+    start(0ms);
+    printer.refuse();
+    const std::string connect_error =
+        "TCP printer connect 127.0.0.1:" + std::to_string(printer.port());
+    for (const char* payload : {"X", "Y"}) {
+        auto failed = print(tcp_json(printer.port()), payload);
+        ASSERT_FALSE(failed);
+        EXPECT_TRUE(failed.error().has_prefix(connect_error)) << failed.error().text;
+    }
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
 }
 
 TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay) {
