@@ -61,6 +61,10 @@ export async function startStation({ env = {} } = {}) {
     dataDir,
     exited,
     pageUrl: (query = '') => `${baseUrl}${query}#token=${token}`,
+    /** Everything the station printed so far. */
+    get output() {
+      return output;
+    },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         child.kill('SIGTERM');

@@ -207,6 +207,9 @@ TEST_F(Station, IpcNeedsTokenAndOwnOriginAndQuitRunsTheShutdown) {
     ASSERT_GT(port, 0) << run.output();
     httplib::Client client("127.0.0.1", port);
     const std::string own = "http://127.0.0.1:" + std::to_string(port);
+    // Headless, the whole address with the token is printed for the user to open.
+    const std::string address = "station page: " + own + "/#token=" + kToken;
+    EXPECT_EQ(run.wait_for_line(address, 10s), address);
 
     auto page = client.Get("/");
     ASSERT_TRUE(page);
