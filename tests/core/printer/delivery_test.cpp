@@ -126,7 +126,7 @@ TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
     EXPECT_TRUE(third->deduplicated);
     EXPECT_EQ(third->durable_job_id, first->durable_job_id);
 
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(printer.wait_for_bytes(8, 10s));
     EXPECT_EQ(printer.received(), "LABEL-42");
     EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
     EXPECT_EQ(transport_summary(*state)["deduplicatedJobs"], 1);
@@ -148,7 +148,7 @@ TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
     EXPECT_FALSE(ra->deduplicated);
     EXPECT_TRUE(rb->deduplicated);
     EXPECT_EQ(ra->durable_job_id, rb->durable_job_id);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(printer.wait_for_bytes(payload.size(), 10s));
     EXPECT_EQ(printer.received().size(), payload.size());
 }
 
