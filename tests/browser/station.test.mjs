@@ -54,8 +54,9 @@ describe('station front end in the real program', () => {
     assert.notEqual(refused, 200);
     await context.close();
 
+    // Without the token the page says how to get one instead of showing an empty station.
     const withoutToken = await openPage(suite.browser, suite.station.baseUrl);
-    await withoutToken.page.locator('[data-tab-id="weighing"]').waitFor();
+    await withoutToken.page.locator('[data-testid="no-token"]').waitFor();
     const noShell = await withoutToken.page.evaluate(() => window.desktopBridge.invoke('get-identity').then(() => 'resolved', (e) => e.message));
     assert.equal(noShell, 'desktop shell is not reachable: the page address carries no IPC token');
     await withoutToken.context.close();
