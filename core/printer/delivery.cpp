@@ -124,7 +124,7 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         const auto start = now;
         auto sent = send_action(c, m, counters);
         if (!sent) {
-            c.fail_fast_until = Clock::now() + kBreaker;
+            c.fail_fast_until = Clock::now() + c.fail_fast_hold;
             return common::fail(sent.error().message);
         }
         c.fail_fast_until.reset();

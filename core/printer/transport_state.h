@@ -42,6 +42,8 @@ inline constexpr std::chrono::seconds kOutcomeWait{60};
 inline constexpr std::chrono::milliseconds kWorkerIdleWake{50};
 inline constexpr std::size_t kMaxIdempotencyEntries = 2048;
 inline constexpr std::chrono::milliseconds kIdempotencyTtl{600000};
+// How long a worker refuses jobs for its printer after a failed send (fail-fast).
+inline constexpr std::chrono::milliseconds kBreaker{5000};
 
 using SharedSink = std::shared_ptr<common::RuntimeEventSink>;
 
@@ -91,7 +93,8 @@ struct IdempotencyCache {
 
 class PrinterTransportState {
   public:
-    explicit PrinterTransportState(std::shared_ptr<durable::DurableStore> store);
+    explicit PrinterTransportState(std::shared_ptr<durable::DurableStore> store,
+                                   std::chrono::milliseconds fail_fast_hold = kBreaker);
     ~PrinterTransportState();
     PrinterTransportState(const PrinterTransportState&) = delete;
     PrinterTransportState& operator=(const PrinterTransportState&) = delete;
@@ -99,6 +102,7 @@ class PrinterTransportState {
     durable::DurableStore& store() { return *store_; }
     const std::shared_ptr<durable::DurableStore>& store_handle() const { return store_; }
     const std::shared_ptr<TransportCounters>& counters() const { return counters_; }
+    std::chrono::milliseconds fail_fast_hold() const { return fail_fast_hold_; }
 
     // The worker map; reached through the operations below.
     std::mutex workers_mutex;  // guards workers
@@ -116,12 +120,16 @@ class PrinterTransportState {
   private:
     std::shared_ptr<durable::DurableStore> store_;
     std::shared_ptr<TransportCounters> counters_;
+    std::chrono::milliseconds fail_fast_hold_;
 };
 
 using SharedTransportState = std::shared_ptr<PrinterTransportState>;
 
-// Opens the durable store at `db_path` and creates the state.
-common::Result<SharedTransportState> init_transport_state(const std::filesystem::path& db_path);
+// Opens the durable store at `db_path` and creates the state. `fail_fast_hold` is how long a
+// worker refuses jobs after its printer failed; tests shorten or lengthen it instead of racing
+// the default.
+common::Result<SharedTransportState> init_transport_state(
+    const std::filesystem::path& db_path, std::chrono::milliseconds fail_fast_hold = kBreaker);
 
 // "morvenkast-printer-" + 8 lower-case hex digits of the 32-bit FNV-1a of the key.
 std::string worker_thread_name(std::string_view physical_key);

@@ -33,8 +33,10 @@ void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
 
 void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                          std::string physical_key, std::shared_ptr<TransportCounters> counters,
-                         std::shared_ptr<durable::DurableStore> store) {
+                         std::shared_ptr<durable::DurableStore> store,
+                         std::chrono::milliseconds fail_fast_hold) {
     WorkerConnections connections;
+    connections.fail_fast_hold = fail_fast_hold;
     while (!stop.stop_requested()) {
         auto message = queue->pop_for(kWorkerIdleWake);
         if (!message) continue;
@@ -115,17 +117,21 @@ void fail_durable(PrinterTransportState& state, common::RuntimeEventSink& sink,
 
 }  // namespace
 
-PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableStore> store)
-    : store_(std::move(store)), counters_(std::make_shared<TransportCounters>()) {}
+PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableStore> store,
+                                             std::chrono::milliseconds fail_fast_hold)
+    : store_(std::move(store)),
+      counters_(std::make_shared<TransportCounters>()),
+      fail_fast_hold_(fail_fast_hold) {}
 
 PrinterTransportState::~PrinterTransportState() {
     stop_all_workers(*this);
 }
 
-common::Result<SharedTransportState> init_transport_state(const std::filesystem::path& db_path) {
+common::Result<SharedTransportState> init_transport_state(
+    const std::filesystem::path& db_path, std::chrono::milliseconds fail_fast_hold) {
     auto store = durable::open_store(db_path);
     if (!store) return std::unexpected(store.error());
-    return std::make_shared<PrinterTransportState>(std::move(*store));
+    return std::make_shared<PrinterTransportState>(std::move(*store), fail_fast_hold);
 }
 
 std::string worker_thread_name(std::string_view physical_key) {
@@ -145,9 +151,10 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
     auto thread = platform::thread::start_worker(
         worker_thread_name(physical_key),
         [queue = worker->queue, physical_key, counters = state.counters(),
-         store = state.store_handle()](std::stop_token stop) mutable {
+         store = state.store_handle(),
+         hold = state.fail_fast_hold()](std::stop_token stop) mutable {
             printer_worker_main(std::move(stop), std::move(queue), std::move(physical_key),
-                                std::move(counters), std::move(store));
+                                std::move(counters), std::move(store), hold);
         });
     if (!thread) return common::fail("failed to start printer worker", thread.error());
     worker->thread = std::move(*thread);

@@ -76,7 +76,8 @@ common::Result<std::shared_ptr<Station>> Station::open(StationOptions options) {
     station->database_ = std::make_shared<operational::SharedDatabase>(std::move(*db));
     station->session_ = std::make_shared<session::OperatorSessionStore>(dir);
     station->scale_ = scale::ScaleState::create();
-    auto printers = printer::init_transport_state(dir / "client_data.db");
+    auto printers = printer::init_transport_state(dir / "client_data.db",
+                                                  station->options_.printer_fail_fast_hold);
     if (!printers) return std::unexpected(printers.error());
     station->printers_ = std::move(*printers);
     station->generator_ = std::make_shared<generator::GeneratorState>();

@@ -70,6 +70,8 @@ struct StationOptions {
     // Whether the host's main window is visible (the network worker pings less often when it is
     // not); empty when the host has no such notion.
     std::function<std::optional<bool>()> main_window_visible;
+    // How long a printer is refused after a failed send; tests shorten or lengthen it.
+    std::chrono::milliseconds printer_fail_fast_hold = printer::kBreaker;
 };
 
 // The host's runtime log as start_workers writes to it; a failed write may abort the start.

@@ -22,6 +22,16 @@ std::optional<std::uint16_t> port_from_env(const char* name) {
     return parse_port(value);
 }
 
+std::optional<std::chrono::milliseconds> milliseconds_from_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    std::string_view text = value;
+    std::uint32_t ms = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    return std::chrono::milliseconds(ms);
+}
+
 std::optional<std::vector<network::UdpTarget>> targets_from_env() {
     const char* value = std::getenv("MORVENKAST_DISCOVERY_TARGETS");
     if (!value || !*value) return std::nullopt;
@@ -45,7 +55,7 @@ std::optional<std::vector<network::UdpTarget>> targets_from_env() {
 
 TestOverrides read_test_overrides() {
     return {port_from_env("MORVENKAST_INGRESS_PORT"), port_from_env("MORVENKAST_DISCOVERY_PORT"),
-            targets_from_env()};
+            targets_from_env(), milliseconds_from_env("MORVENKAST_PRINTER_FAIL_FAST_MS")};
 }
 
 void apply_test_overrides(StationOptions& options) {
@@ -57,6 +67,8 @@ void apply_test_overrides(StationOptions& options) {
         options.network.ingress_port = *overrides.ingress_port;
         options.ingress.port = *overrides.ingress_port;
     }
+    if (overrides.printer_fail_fast_hold)
+        options.printer_fail_fast_hold = *overrides.printer_fail_fast_hold;
 }
 
 }  // namespace station

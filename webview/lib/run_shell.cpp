@@ -129,7 +129,10 @@ void run_shell(const shell::WindowHostFactory& window) {
                    [app] { (void)lifecycle::request_runtime_exit(*app, "window close"); });
         if (auto dialog = host->file_dialog()) app->plugins().manage<shell::FileDialog>(dialog);
     } else {
+        // The page needs the token; the address with it goes to the terminal of the user who
+        // started the station on their own machine, never to a log.
         std::printf("webview shell listening on %s\n", page.c_str());
+        std::printf("station page: %s#token=%s\n", page.c_str(), token.c_str());
         std::fflush(stdout);
     }
     const int code = loop.run();

@@ -16,7 +16,8 @@ export const artifactsDir = join(here, '..', 'artifacts');
 
 const READY_TIMEOUT_MS = 20_000;
 
-export async function startStation() {
+/** `env`: extra environment of the station, e.g. a test setting such as the printers' hold. */
+export async function startStation({ env = {} } = {}) {
   const dataDir = mkdtempSync(join(tmpdir(), 'morvenkast-browser-'));
   const token = randomBytes(16).toString('hex');
   const child = spawn(join(buildDir, 'webview', 'morvenkast_webview'), [], {
@@ -31,6 +32,7 @@ export async function startStation() {
       MORVENKAST_DISCOVERY_PORT: '0',
       MORVENKAST_DISCOVERY_TARGETS: 'none',
       XDG_DATA_HOME: join(dataDir, 'xdg'),
+      ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -59,6 +61,10 @@ export async function startStation() {
     dataDir,
     exited,
     pageUrl: (query = '') => `${baseUrl}${query}#token=${token}`,
+    /** Everything the station printed so far. */
+    get output() {
+      return output;
+    },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         child.kill('SIGTERM');

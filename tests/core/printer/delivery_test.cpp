@@ -37,9 +37,9 @@ class DeliveryTest : public ::testing::Test {
         db = wal_database(dir.path());
         start();
     }
-    void start() {
+    void start(std::chrono::milliseconds fail_fast_hold = kBreaker) {
         state.reset();
-        auto s = init_transport_state(db);
+        auto s = init_transport_state(db, fail_fast_hold);
         ASSERT_TRUE(s) << s.error().text;
         state = *s;
     }
@@ -144,7 +144,7 @@ TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
     EXPECT_TRUE(third->deduplicated);
     EXPECT_EQ(third->durable_job_id, first->durable_job_id);
 
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(printer.wait_for_bytes(8, 10s));
     EXPECT_EQ(printer.received(), "LABEL-42");
     EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
     EXPECT_EQ(transport_summary(*state)["deduplicatedJobs"], 1);
@@ -166,7 +166,7 @@ TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
     EXPECT_FALSE(ra->deduplicated);
     EXPECT_TRUE(rb->deduplicated);
     EXPECT_EQ(ra->durable_job_id, rb->durable_job_id);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(printer.wait_for_bytes(payload.size(), 10s));
     EXPECT_EQ(printer.received().size(), payload.size());
 }
 
@@ -222,6 +222,7 @@ TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnecti
 }
 
 TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
+    start(1h);  // the hold cannot run out between the two sends, however slow the machine
     printer.refuse();
     auto failed = print(tcp_json(printer.port()), "X");
     ASSERT_FALSE(failed);
@@ -243,6 +244,19 @@ TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     });
     EXPECT_EQ(*last_status.payload, (nlohmann::json{{"id", "p1"}, {"status", "error"}}));
     EXPECT_EQ(sink->logs().back().level, "WARN");
+}
+
+TEST_F(DeliveryTest, Tcp_NoFailFastHoldTriesThePrinterAgainAtOnce) {
+    start(0ms);
+    printer.refuse();
+    const std::string connect_error =
+        "TCP printer connect 127.0.0.1:" + std::to_string(printer.port());
+    for (const char* payload : {"X", "Y"}) {
+        auto failed = print(tcp_json(printer.port()), payload);
+        ASSERT_FALSE(failed);
+        EXPECT_TRUE(failed.error().has_prefix(connect_error)) << failed.error().text;
+    }
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
 }
 
 TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay) {

@@ -1,6 +1,9 @@
 // German texts.
 export const de: Record<string, string> = {
   'app.syncComplete': 'Synchronisierung abgeschlossen',
+  'app.noTokenTitle': 'Diese Seite hat keinen Startschlüssel',
+  'app.noTokenHint':
+    'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Öffnen Sie die vollständige Adresse, die die Station beim Start im Terminal ausgegeben hat (die Zeile „station page: http://127.0.0.1:…/#token=…“), oder verwenden Sie das Fenster, das die Station selbst öffnet.',
 
   'sidebar.weighing': 'Wiegeware',
   'sidebar.printerDiagnostics': 'Druckerdiagnose',

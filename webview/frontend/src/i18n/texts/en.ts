@@ -1,6 +1,9 @@
 // English texts: also the fallback for any key a language lacks.
 export const en: Record<string, string> = {
   'app.syncComplete': 'Sync complete',
+  'app.noTokenTitle': 'This page has no launch token',
+  'app.noTokenHint':
+    'The station answers only a page opened with its launch token. Open the whole address the station printed in its terminal at start, the line "station page: http://127.0.0.1:…/#token=…", or use the window the station opens itself.',
 
   'sidebar.weighing': 'Weighted Goods',
   'sidebar.printerDiagnostics': 'Printer diagnostics',

@@ -1,6 +1,9 @@
 // Russian texts: the station's default language.
 export const ru: Record<string, string> = {
   'app.syncComplete': 'Синхронизация завершена',
+  'app.noTokenTitle': 'Страница открыта без ключа запуска',
+  'app.noTokenHint':
+    'Станция отвечает только странице, открытой с её ключом запуска. Откройте полный адрес, который станция напечатала в терминале при запуске (строка «station page: http://127.0.0.1:…/#token=…»), или пользуйтесь окном, которое станция открывает сама.',
 
   'sidebar.weighing': 'Весовой товар',
   'sidebar.printerDiagnostics': 'Диагностика принтеров',

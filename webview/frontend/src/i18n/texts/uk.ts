@@ -1,6 +1,9 @@
 // Ukrainian texts.
 export const uk: Record<string, string> = {
   'app.syncComplete': 'Синхронізацію завершено',
+  'app.noTokenTitle': 'Сторінку відкрито без ключа запуску',
+  'app.noTokenHint':
+    'Станція відповідає лише сторінці, відкритій з її ключем запуску. Відкрийте повну адресу, яку станція надрукувала в терміналі під час запуску (рядок «station page: http://127.0.0.1:…/#token=…»), або користуйтеся вікном, яке станція відкриває сама.',
 
   'sidebar.weighing': 'Ваговий товар',
   'sidebar.printerDiagnostics': 'Діагностика принтерів',
