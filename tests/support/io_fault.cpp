@@ -13,9 +13,21 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-}  // namespace
+void make_read_only(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    // Reachable for "nobody" on the way down, but closed for new entries.
+    for (auto p = folder.parent_path(); p.has_relative_path() && p != p.parent_path();
+         p = p.parent_path()) {
+        if (p == fs::temp_directory_path()) break;
+        fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    }
+    fs::permissions(folder,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+}
 
-std::string run_with_io_fault(const IoFault& fault, const std::function<std::string()>& body) {
+std::string run_in_child(const IoFault& fault, const std::function<std::string()>& body) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return "child failed: no pipe";
     pid_t pid = ::fork();
@@ -27,7 +39,7 @@ std::string run_with_io_fault(const IoFault& fault, const std::function<std::str
             rlimit limit{*fault.file_size_limit, *fault.file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
         }
-        if (fault.unprivileged && ::geteuid() == 0) {
+        if (fault.read_only_folder && ::geteuid() == 0) {
             if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(4);
         }
         std::string answer = body();
@@ -54,23 +66,15 @@ std::string run_with_io_fault(const IoFault& fault, const std::function<std::str
     return answer;
 }
 
-void make_read_only(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    // Reachable for "nobody" on the way down, but closed for new entries.
-    for (auto p = folder.parent_path(); p.has_relative_path() && p != p.parent_path();
-         p = p.parent_path()) {
-        if (p == fs::temp_directory_path()) break;
-        fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    }
-    fs::permissions(folder,
-                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::replace);
-}
+}  // namespace
 
-void make_writable(const std::filesystem::path& folder) {
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+std::string run_with_io_fault(const IoFault& fault, const std::function<std::string()>& body) {
+    if (!fault.read_only_folder) return run_in_child(fault, body);
+    make_read_only(*fault.read_only_folder);
+    std::string answer = run_in_child(fault, body);
+    std::filesystem::permissions(*fault.read_only_folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
+    return answer;
 }
 
 }  // namespace support

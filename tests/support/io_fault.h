@@ -14,15 +14,13 @@ namespace support {
 
 struct IoFault {
     std::optional<std::uint64_t> file_size_limit;  // bytes any file may grow to
-    bool unprivileged = false;                     // run as "nobody" when started as root
+    // A folder no new entry may be made in while the child runs (as "nobody" when the test
+    // runs as root, who would ignore the folder's mode).
+    std::optional<std::filesystem::path> read_only_folder;
 };
 
 // The text `body` returned in the child, or "child failed: ..." when the child did not
 // answer. Single-threaded test code only (the child is a fork).
 std::string run_with_io_fault(const IoFault& fault, const std::function<std::string()>& body);
-
-// A folder nobody may create files in (also when `unprivileged` dropped root), and back.
-void make_read_only(const std::filesystem::path& folder);
-void make_writable(const std::filesystem::path& folder);
 
 }  // namespace support

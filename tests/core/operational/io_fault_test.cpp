@@ -30,12 +30,12 @@ std::string contents(const fs::path& data_dir) {
 TEST(OperationalDatabase, IoFaultsKeepCommittedRowsAndSayWhy) {
     struct Case {
         const char* name;
-        support::IoFault fault;
+        std::optional<std::uint64_t> file_size_limit;
         bool read_only_folder;
         const char* expected_cause;
     } cases[] = {
-        {"full disk", {.file_size_limit = 256 * 1024}, false, "disk I/O error"},
-        {"read-only folder", {.unprivileged = true}, true, "readonly database"},
+        {"full disk", 256 * 1024, false, "disk I/O error"},
+        {"read-only folder", std::nullopt, true, "readonly database"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,14 +47,14 @@ TEST(OperationalDatabase, IoFaultsKeepCommittedRowsAndSayWhy) {
                 db->exec("CREATE TABLE io_fault_notes(note TEXT);"
                          "INSERT INTO io_fault_notes VALUES ('kept')"));
         }
-        if (c.read_only_folder) support::make_read_only(dir.path());
-        const std::string error = support::run_with_io_fault(c.fault, [&] {
+        support::IoFault fault{c.file_size_limit};
+        if (c.read_only_folder) fault.read_only_folder = dir.path();
+        const std::string error = support::run_with_io_fault(fault, [&] {
             auto db = operational::open_operational_db(dir.path());
             if (!db) return db.error().text;
             auto written = db->exec("INSERT INTO io_fault_notes VALUES (zeroblob(4194304))");
             return written ? std::string("written") : written.error().text;
         });
-        if (c.read_only_folder) support::make_writable(dir.path());
         EXPECT_NE(error.find(c.expected_cause), std::string::npos) << error;
         EXPECT_EQ(contents(dir.path()), "kept / ok") << "after: " << error;
     }

@@ -47,29 +47,25 @@ int entries_in(const fs::path& folder) {
 TEST(AtomicWrite, IoFaultsLeaveTheOldFileAndSayWhy) {
     struct Case {
         const char* name;
-        support::IoFault fault;
+        std::optional<std::uint64_t> file_size_limit;
         bool read_only_folder;
         const char* expected_prefix;
         const char* expected_cause;
     } cases[] = {
-        {"full disk", {.file_size_limit = 16 * 1024}, false, "failed to flush ", "File too large"},
-        {"read-only folder",
-         {.unprivileged = true},
-         true,
-         "failed to create ",
-         "Permission denied"},
+        {"full disk", 16 * 1024, false, "failed to flush ", "File too large"},
+        {"read-only folder", std::nullopt, true, "failed to create ", "Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         support::TempDir dir;
         const fs::path target = dir / "data/printer-config.json";
         ASSERT_TRUE(platform::fs::write_file_atomic(target, "old"));
-        if (c.read_only_folder) support::make_read_only(target.parent_path());
-        const std::string error = support::run_with_io_fault(c.fault, [&] {
+        support::IoFault fault{c.file_size_limit};
+        if (c.read_only_folder) fault.read_only_folder = target.parent_path();
+        const std::string error = support::run_with_io_fault(fault, [&] {
             auto r = platform::fs::write_file_atomic(target, std::string(64 * 1024, 'n'));
             return r ? std::string("written") : r.error().text;
         });
-        if (c.read_only_folder) support::make_writable(target.parent_path());
         EXPECT_TRUE(error.starts_with(c.expected_prefix)) << error;
         EXPECT_NE(error.find(c.expected_cause), std::string::npos) << error;
         EXPECT_EQ(support::read_text(target), "old");
