@@ -166,12 +166,23 @@ common::Result<std::size_t> Station::start_recovery() {
     return printer::durable::start_recovery_worker(printers_, events_);
 }
 
+namespace {
+
+// The worker state in `slot`, created from `config` on first use; the caller holds the lock
+// that guards the slot.
+template <class State, class Config>
+std::shared_ptr<State> state_in(std::shared_ptr<State>& slot, const Config& config) {
+    if (!slot) slot = std::make_shared<State>(config);
+    return slot;
+}
+
+}  // namespace
+
 common::Status Station::start_network() {
-    auto state = network();
-    if (!state) {
-        state = std::make_shared<network::NetworkState>(options_.network);
+    std::shared_ptr<network::NetworkState> state;
+    {
         std::lock_guard lock(workers_mutex_);
-        network_ = state;
+        state = state_in(network_, options_.network);
     }
     network::NetworkHost host;
     host.persisted = persisted_;
@@ -182,11 +193,10 @@ common::Status Station::start_network() {
 }
 
 common::Status Station::start_ingress() {
-    auto state = ingress();
-    if (!state) {
-        state = std::make_shared<ingress::IngressState>(options_.ingress);
+    std::shared_ptr<ingress::IngressState> state;
+    {
         std::lock_guard lock(workers_mutex_);
-        ingress_ = state;
+        state = state_in(ingress_, options_.ingress);
     }
     ingress::IngressContext context;
     context.client_version = options_.program_version;

@@ -113,6 +113,29 @@ platform::Status write_file_atomic(const stdfs::path& target, std::string_view b
     return platform::ok();
 }
 
+std::expected<void, CopyError> copy_file_synced(const stdfs::path& source,
+                                                const stdfs::path& destination) {
+    auto failed = [](CopyStep step, std::string text) {
+        return std::unexpected(CopyError{step, std::move(text)});
+    };
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return failed(CopyStep::open_source, errno_text(errno));
+    UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.get() < 0) return failed(CopyStep::create_destination, errno_text(errno));
+    char buf[8192];
+    while (true) {
+        ssize_t n = ::read(in.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(CopyStep::copy, errno_text(errno));
+        if (n == 0) break;
+        if (auto w = write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(n))); !w) {
+            return failed(CopyStep::copy, w.error().text);
+        }
+    }
+    if (::fsync(out.get()) != 0) return failed(CopyStep::flush, errno_text(errno));
+    return {};
+}
+
 platform::Result<std::string> read_file(const stdfs::path& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {

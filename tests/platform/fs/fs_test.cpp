@@ -1,4 +1,5 @@
 #include "platform/fs/fs.h"
+#include "tests/support/io_fault.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,43 @@ TEST(AtomicWrite, FailedReplaceKeepsOldFileAndRemovesTemporary) {
     int entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+int entries_in(const fs::path& folder) {
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(folder)) ++entries;
+    return entries;
+}
+
+// A disk that fills up or a folder that refuses new files: the write fails with a text that
+// says which step failed and why, and the settings file keeps its old content.
+TEST(AtomicWrite, IoFaultsLeaveTheOldFileAndSayWhy) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> file_size_limit;
+        bool read_only_folder;
+        const char* expected_prefix;
+        const char* expected_cause;
+    } cases[] = {
+        {"full disk", 16 * 1024, false, "failed to flush ", "File too large"},
+        {"read-only folder", std::nullopt, true, "failed to create ", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        const fs::path target = dir / "data/printer-config.json";
+        ASSERT_TRUE(platform::fs::write_file_atomic(target, "old"));
+        support::IoFault fault{c.file_size_limit};
+        if (c.read_only_folder) fault.read_only_folder = target.parent_path();
+        const std::string error = support::run_with_io_fault(fault, [&] {
+            auto r = platform::fs::write_file_atomic(target, std::string(64 * 1024, 'n'));
+            return r ? std::string("written") : r.error().text;
+        });
+        EXPECT_TRUE(error.starts_with(c.expected_prefix)) << error;
+        EXPECT_NE(error.find(c.expected_cause), std::string::npos) << error;
+        EXPECT_EQ(support::read_text(target), "old");
+        EXPECT_EQ(entries_in(target.parent_path()), 1);  // no temporary file left behind
+    }
 }
 
 TEST(AtomicWrite, TemporaryNamesAreUniqueAndBesideTheTarget) {
