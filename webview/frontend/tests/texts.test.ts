@@ -15,8 +15,10 @@ describe('text table', () => {
   it('holds the same keys, all non-empty, in every language', () => {
     const ruKeys = Object.keys(TEXTS.ru).sort();
     // 372 keys of the screens, the sidebar's collapse label, and the station's three texts for
-    // unconfirmed labels, boxes that did not close and pallets printed but not closed.
-    expect(ruKeys).toHaveLength(376);
+    // unconfirmed labels, boxes that did not close and pallets printed but not closed; the
+    // station's texts for scale loss, the simulator, print outcomes and printers not set up, the
+    // four printer-language descriptions, the simulator's description and the scale form's two.
+    expect(ruKeys).toHaveLength(391);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -37,3 +37,21 @@ export function scaleErrorText(payload: unknown, t: (key: string, values?: Recor
   }
   return `${t('ws.errorPrefix')}: ${text}`;
 }
+
+/** Where readings come from: the simulator, a device, or not yet known. */
+export type ScaleSource = 'unknown' | 'simulator' | 'device';
+
+/** The simulator runs when the saved scale says so by its type or its protocol. */
+export function scaleSourceOf(config: unknown): ScaleSource {
+  if (typeof config !== 'object' || config === null) return 'unknown';
+  const { type, protocolId } = config as { type?: unknown; protocolId?: unknown };
+  return type === 'simulator' || protocolId === 'simulator' ? 'simulator' : 'device';
+}
+
+/**
+ * Simulated weights are random: outside demo mode they would record packs nobody weighed, so
+ * only a device's readings (or any reading in demo mode) print on their own.
+ */
+export function autoPrintAllowed(source: ScaleSource, demo: boolean): boolean {
+  return demo || source === 'device';
+}

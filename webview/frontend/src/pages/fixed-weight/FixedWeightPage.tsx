@@ -4,7 +4,7 @@
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { countersAfterDelete, errorMessage, printPackAndCount } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, printerNotSetUpText, printPackAndCount } from '../../station/stationActions';
 import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
@@ -47,6 +47,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const startRun = async () => {
     if (!product) return s.setAlert(s.t('fw.selectProductFirst'));
     if (!s.labels.packDoc) return s.setAlert(s.t('ws.noLabel'));
+    if (!s.packPrinter) return s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+    if (s.labels.boxDoc && !s.boxPrinter) return s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
     const perBox = wholeNumber(packsPerBox);
     const boxCount = wholeNumber(boxes);
     if (perBox <= 0) return s.setAlert(s.t('fw.enterPacksPerBox'));

@@ -1,13 +1,14 @@
 // The panels of a station screen: the weight with its status badges, the counters with the box
 // fill, batch and marking date, and the row of actions.
 
-import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck } from 'lucide-react';
+import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, WifiOff, X } from 'lucide-react';
 import { type ReactNode, useRef } from 'react';
 import { closeBoxByHand, printPalletOf, reprintLast } from '../stationActions';
 import { dottedDate } from '../markingDates';
 import { nextBoxNumber, nextPackNumber } from '../labelData';
 import type { Station } from '../useStation';
 import { boxLimit, kg3, netPackWeight } from '../weights';
+import { autoPrintBadge, type BadgeTone } from '../printBadge';
 
 const PRINTER_STATUS_KEYS: Record<string, string> = {
   ready: 'ws.printerStatus.ready',
@@ -22,14 +23,48 @@ export function scaleStatusKey(status: string): string {
   return 'ws.scaleStatus.disconnected';
 }
 
-const badge = 'rounded-full px-3 py-1 text-sm font-medium';
+const badge = 'rounded-full px-3 py-1 text-sm font-medium whitespace-nowrap';
+const TONES: Record<BadgeTone, string> = {
+  idle: 'bg-sky-100 text-sky-800',
+  ok: 'bg-emerald-100 text-emerald-800',
+  warn: 'bg-amber-100 text-amber-900',
+  error: 'bg-red-100 text-red-800',
+};
+
+/** The scale loss, shown once per disconnection beside the weight; it blocks nothing. */
+function ScaleLossNotice({ s }: { s: Station }) {
+  if (!s.scaleLoss) return null;
+  return (
+    <div role="alert" data-testid="scale-lost" className="mb-3 flex items-start gap-3 rounded-xl border border-red-200 bg-red-50 p-3 text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200">
+      <WifiOff size={20} className="mt-0.5 shrink-0" />
+      <div className="min-w-0 flex-1">
+        <p className="font-semibold">{s.scaleLoss.text}</p>
+        {s.scaleLoss.detail && (
+          <p data-testid="scale-lost-detail" className="text-xs break-words opacity-80">
+            {s.t('ws.errorDetail')}: {s.scaleLoss.detail}
+          </p>
+        )}
+      </div>
+      <button type="button" aria-label={s.t('ws.ok')} onClick={() => s.setScaleLoss(null)} className="flex h-11 w-11 shrink-0 items-center justify-center !bg-transparent !p-0">
+        <X size={18} />
+      </button>
+    </div>
+  );
+}
 
 export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station; showAutoPrint?: boolean; children?: ReactNode }) {
   const connected = s.scaleStatus === 'connected';
   const snapshot = s.snapshot();
-  const net = snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
+  const net = !connected ? '—' : snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
+  const printBadge = autoPrintBadge(s.autoPrinted, s.labelOutcome);
   return (
     <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+      <ScaleLossNotice s={s} />
+      {s.scaleSource === 'simulator' && (
+        <p data-testid="scale-simulator" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+          {s.t(s.demo ? 'ws.simulatorDemo' : 'ws.simulatorNoAutoPrint')}
+        </p>
+      )}
       <div className="mb-3 flex flex-wrap gap-2">
         <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
@@ -38,11 +73,11 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
           {s.t(PRINTER_STATUS_KEYS[s.printerStatus] ?? 'ws.printerStatus')}
         </span>
         {showAutoPrint && s.autoPrintOnStable && (
-          <span data-testid="auto-print" className={`${badge} bg-sky-100 text-sky-800`}>
-            {s.t(s.autoPrinted ? 'ws.printed' : 'ws.autoPrintActive')}
+          <span data-testid="auto-print" data-outcome={s.labelOutcome ?? ''} className={`${badge} ${TONES[printBadge.tone]}`}>
+            {s.t(printBadge.key)}
           </span>
         )}
-        {s.stable && <span className={`${badge} bg-emerald-600 text-white`}>{s.t('ws.stable')}</span>}
+        {s.stable && connected && <span className={`${badge} bg-emerald-600 text-white`}>{s.t('ws.stable')}</span>}
       </div>
       <div className="flex items-end gap-6">
         <div>
