@@ -6,7 +6,7 @@ import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
 import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
-import { autoPrintAllowed, parseReading, scaleErrorText, scaleSourceOf } from '../src/station/scaleReading';
+import { autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
@@ -220,8 +220,10 @@ describe('scale readings', () => {
     expect(parseReading('ERR')).toEqual({ text: 'ERR', weight: null, stable: false });
   });
   it('names the serial port in serial errors', () => {
-    expect(scaleErrorText('serial_not_found|COM3', t)).toBe('Порт COM3 не найден.');
-    expect(scaleErrorText('timeout', t)).toBe('Ошибка: timeout');
+    expect(portErrorText('serial_not_found|COM3', t)).toBe('Порт COM3 не найден.');
+    // Any other cause is the scale-loss text's detail line, not a text of its own.
+    expect(portErrorText('timeout', t)).toBeNull();
+    expect(portErrorText('other|COM3', t)).toBeNull();
   });
 });
 

@@ -9,7 +9,7 @@ import { useOperatorSession } from '../operator/session';
 import { parseStationNumber } from '../app/stationState';
 import { loadProductLabels, mergeCounters } from './productLabels';
 import { today } from './markingDates';
-import { parseReading, PRINT_THRESHOLD_KG, scaleErrorText, scaleSourceOf, type ScaleSource } from './scaleReading';
+import { parseReading, portErrorText, PRINT_THRESHOLD_KG, scaleSourceOf, type ScaleSource } from './scaleReading';
 import { isConfigured } from '../shared/printerRoles';
 import {
   type Counters,
@@ -216,7 +216,7 @@ export function useStation(options: StationOptions) {
       if (lossReported.current) return;
       lossReported.current = true;
       const cause = typeof payload === 'string' ? payload : JSON.stringify(payload);
-      const portText = options.scaleErrors === 'ports' ? scaleErrorText(payload, t) : null;
+      const portText = options.scaleErrors === 'ports' ? portErrorText(payload, t) : null;
       setScaleLoss(portText ? { text: portText, detail: '' } : { text: t('ws.scaleLost'), detail: cause });
     },
     [options.scaleErrors, t],

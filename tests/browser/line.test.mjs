@@ -1,0 +1,271 @@
+// The station on a real line, at the two smallest screens it ships for (1024×768, 1280×800) in
+// Russian and German: no pack from the simulator, printers that count as set up when saved, a
+// print outcome the badge tells truthfully, a scale loss that blocks nothing, a scale form that
+// refuses empty fields, and screens whose every control lies inside the window and uncovered.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { command, query, zplPrinter } from './support/backend.mjs';
+import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { launchBrowser, screenshot, startStation } from './support/station.mjs';
+import { importDocument, stationDocument } from './support/station_data.mjs';
+
+const VIEWPORTS = [
+  { width: 1024, height: 768 },
+  { width: 1280, height: 800 },
+];
+const LANGUAGES = ['ru', 'de'];
+const COMBINATIONS = VIEWPORTS.flatMap((viewport) => LANGUAGES.map((lang) => ({ viewport, lang })));
+
+const OPERATOR = { uuid: 'op-line', full_name: 'Анна Смирнова', short_code: '11' };
+
+/** Texts the tests look for, per language. */
+const TEXT = {
+  ru: { stable: 'Стабильно', failedBadge: 'Не напечатано', notSetUp: 'принтер не настроен', lost: 'Связь с весами потеряна', simulator: 'симулятор весов', connected: /Подключено/ },
+  de: { stable: 'Stabil', failedBadge: 'Nicht gedruckt', notSetUp: 'Drucker nicht eingerichtet', lost: 'Verbindung zur Waage unterbrochen', simulator: 'Waagensimulator', connected: /Verbunden/ },
+};
+
+const packs = (station) => query(station, 'SELECT id, number FROM pack ORDER BY id');
+
+/** A fresh window of the given size and language, logged in as the line's operator. */
+async function openLine(browser, station, { viewport, lang }) {
+  const context = await browser.newContext({ viewport });
+  await context.addInitScript((code) => window.localStorage.setItem('morvenkast_language', code), lang);
+  const page = await context.newPage();
+  const consoleErrors = [];
+  page.on('pageerror', (error) => consoleErrors.push(String(error)));
+  await page.goto(station.pageUrl());
+  const operatorCard = page.locator(`[data-operator-uuid="${OPERATOR.uuid}"]`);
+  const weighing = page.locator('[data-tab-id="weighing"]');
+  await operatorCard.or(weighing).first().waitFor();
+  if (await operatorCard.isVisible()) await operatorCard.click();
+  await page.locator('[data-testid="operator-name"]').waitFor();
+  return { page, context, consoleErrors };
+}
+
+/** Counts the scale events the page receives, so a test can wait for a number of them. */
+async function countScaleEvents(page) {
+  await page.evaluate(() => {
+    const seen = { readings: 0, stableLoaded: 0, errors: 0 };
+    window.__scaleSeen = seen;
+    window.desktopBridge.on('scale-reading', (reading) => {
+      seen.readings += 1;
+      if (reading && reading.stable === true && Number(reading.weight) > 0.01) seen.stableLoaded += 1;
+    });
+    window.desktopBridge.on('scale-error', () => (seen.errors += 1));
+  });
+  return () => page.evaluate(() => ({ ...window.__scaleSeen }));
+}
+
+/**
+ * Every visible control of the screen must lie inside the window's width, and be the element
+ * hit at its own centre once scrolled to (nothing covers it). With `noScroll` the controls must
+ * also fit the window's height as the screen first shows. Answers the offending controls.
+ */
+async function layoutFaults(page, { noScroll }) {
+  return page.evaluate((withoutScroll) => {
+    const faults = [];
+    const root = document.scrollingElement;
+    if (root.scrollWidth > root.clientWidth) faults.push(`page scrolls sideways: ${root.scrollWidth} > ${root.clientWidth}`);
+    const name = (el) => `${el.tagName.toLowerCase()}[${el.getAttribute('data-testid') || el.getAttribute('data-tab-id') || el.getAttribute('aria-label') || el.textContent.trim().slice(0, 30)}]`;
+    const controls = [...document.querySelectorAll('button, input, select, textarea, [role="switch"]')].filter((el) => {
+      const box = el.getBoundingClientRect();
+      return box.width > 0 && box.height > 0 && getComputedStyle(el).visibility !== 'hidden';
+    });
+    for (const el of controls) {
+      let box = el.getBoundingClientRect();
+      if (box.left < -0.5 || box.right > window.innerWidth + 0.5) faults.push(`${name(el)} outside the width: ${Math.round(box.left)}..${Math.round(box.right)}`);
+      if (withoutScroll && (box.top < -0.5 || box.bottom > window.innerHeight + 0.5)) faults.push(`${name(el)} outside the height: ${Math.round(box.top)}..${Math.round(box.bottom)}`);
+      if (!withoutScroll) {
+        el.scrollIntoView({ block: 'center', inline: 'center' });
+        box = el.getBoundingClientRect();
+      }
+      // Form fields are often drawn under their own label; the label's hit belongs to the field.
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      const own = hit && (el === hit || el.contains(hit) || (hit.tagName === 'LABEL' && hit.contains(el)));
+      if (!own) faults.push(`${name(el)} covered by ${hit ? name(hit) : 'nothing'}`);
+    }
+    return faults;
+  }, noScroll);
+}
+
+async function showTab(page, id) {
+  await page.click(`[data-tab-id="${id}"]`);
+}
+
+describe('station on a real line', () => {
+  let station;
+  let browser;
+  let printer;
+  let scale;
+
+  before(async () => {
+    [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startTcpScale()]);
+    await importDocument(station, stationDocument([OPERATOR]));
+  });
+
+  after(async () => {
+    await browser?.close();
+    await station?.stop();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  const savePrinters = (pack) =>
+    command(station, 'desktop_save_printer_config', {
+      payload: { packPrinter: pack, boxPrinter: zplPrinter('box', 'Box', printer.port), palletPrinter: zplPrinter('pallet', 'Pallet', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
+    });
+
+  it('records no pack from the simulator and says that the scale is the simulator', async () => {
+    // No scale configuration is saved: the simulator runs.
+    await savePrinters(zplPrinter('pack', 'Pack', printer.port));
+    for (const combination of COMBINATIONS) {
+      const { page, context, consoleErrors } = await openLine(browser, station, combination);
+      const seen = await countScaleEvents(page);
+      await page.locator('[data-testid="scale-simulator"]', { hasText: TEXT[combination.lang].simulator }).waitFor();
+      await page.locator('[data-testid="product"]').first().waitFor();
+      // Enough stable loaded readings that each would have printed a pack by the old rules.
+      await waitUntil(async () => (await seen()).stableLoaded >= 4, 'four stable simulated readings', 20_000);
+      assert.deepEqual(await packs(station), []);
+      assert.equal(printer.jobs.length, 0);
+      assert.deepEqual(await layoutFaults(page, { noScroll: true }), [], `weighing ${JSON.stringify(combination)}`);
+      assert.deepEqual(consoleErrors, []);
+      await context.close();
+    }
+  });
+
+  it('fits every screen inside the window with nothing covered', async () => {
+    const screens = [
+      ['weighing', true],
+      ['fixedWeight', true],
+      ['printJob', true],
+      ['printQueue', false],
+      ['printerDiagnostics', false],
+      ['products', false],
+      ['settings', false],
+    ];
+    for (const combination of COMBINATIONS) {
+      const { page, context } = await openLine(browser, station, combination);
+      for (const [id, noScroll] of screens) {
+        await showTab(page, id);
+        await page.locator(`[data-tab-id="${id}"][aria-current="page"]`).waitFor();
+        await page.waitForLoadState('networkidle');
+        const faults = await layoutFaults(page, { noScroll });
+        if (faults.length > 0) await screenshot(page, `layout-${id}-${combination.lang}-${combination.viewport.width}`);
+        assert.deepEqual(faults, [], `${id} ${JSON.stringify(combination)}`);
+      }
+      await context.close();
+    }
+  });
+
+  it('counts a printer saved from its card as set up, and never prints to a role that is not', async () => {
+    // A complete pack printer stored switched off, as the old default left it (on a port where
+    // no printer listens; the settings screen below points it at the line's printer).
+    await savePrinters({ ...zplPrinter('pack', 'Pack', 9), active: false });
+    await command(station, 'desktop_save_scale_config', {
+      payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
+    });
+    for (const combination of COMBINATIONS) {
+      const { page, context } = await openLine(browser, station, combination);
+      const texts = TEXT[combination.lang];
+      await page.locator('[data-testid="scale-status"]', { hasText: texts.connected }).waitFor();
+      await page.locator('[data-testid="product"]').first().waitFor();
+      // A stable weight on a real scale prints on its own, and here is refused before the record.
+      scale.set(0.85);
+      await page.locator('[data-testid="station-alert"]', { hasText: texts.notSetUp }).waitFor();
+      assert.deepEqual(await packs(station), []);
+      assert.equal(printer.jobs.length, 0);
+      scale.set(0);
+      await page.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+      await context.close();
+    }
+
+    // Saved from the settings screen, the same connection counts as set up everywhere.
+    const { page, context } = await openLine(browser, station, COMBINATIONS[0]);
+    await showTab(page, 'settings');
+    await page.locator('[data-printer-card="pack"] [aria-expanded]').click();
+    await page.locator('[data-printer-card="pack"] [data-field="port"]').fill(String(printer.port));
+    await page.click('[data-testid="settings-save"]');
+    await waitUntil(() => JSON.parse(readFileSync(join(station.dataDir, 'printer-config.json'), 'utf8')).packPrinter.active === true, 'the pack printer saved active');
+    await showTab(page, 'printerDiagnostics');
+    await page.locator('[data-role="packPrinter"] button:not([disabled])').first().waitFor();
+    await context.close();
+  });
+
+  it('shows a failed print as not printed and says so', async () => {
+    const offline = await startLoopbackPrinter();
+    const offlinePort = offline.port;
+    await offline.close();
+    await savePrinters(zplPrinter('pack', 'Pack', offlinePort));
+    for (const combination of COMBINATIONS) {
+      const before = (await packs(station)).length;
+      const { page, context } = await openLine(browser, station, combination);
+      const texts = TEXT[combination.lang];
+      await page.locator('[data-testid="scale-status"]', { hasText: texts.connected }).waitFor();
+      await page.locator('[data-testid="product"]').first().waitFor();
+      scale.set(1.234);
+      await page.locator('[data-testid="auto-print"]', { hasText: texts.failedBadge }).waitFor({ timeout: 60_000 });
+      await page.locator('[data-testid="station-alert"]').waitFor();
+      await waitUntil(async () => (await packs(station)).length === before + 1, 'the pack record');
+      assert.equal(await page.locator('[data-testid="last-printed"]').count(), 0);
+      await screenshot(page, `print-failed-${combination.lang}-${combination.viewport.width}`);
+      scale.set(0);
+      await page.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+      await context.close();
+    }
+  });
+
+  it('shows a scale loss once, in the operator language, and blocks nothing', async () => {
+    await savePrinters(zplPrinter('pack', 'Pack', printer.port));
+    for (const combination of COMBINATIONS) {
+      const texts = TEXT[combination.lang];
+      const lineScale = await startTcpScale();
+      await command(station, 'desktop_save_scale_config', {
+        payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: lineScale.port, pollingInterval: 50, stabilityCount: 2 },
+      });
+      const { page, context } = await openLine(browser, station, combination);
+      await page.locator('[data-testid="scale-status"]', { hasText: texts.connected }).waitFor();
+      lineScale.set(2.5);
+      await page.locator('span', { hasText: texts.stable }).first().waitFor();
+      const seen = await countScaleEvents(page);
+      await lineScale.close();
+      await page.locator('[data-testid="scale-lost"]', { hasText: texts.lost }).waitFor({ timeout: 30_000 });
+      // The last reading is no longer shown as current.
+      await page.locator('[data-testid="weight-gross"]', { hasText: '—' }).waitFor();
+      assert.equal(await page.locator('span', { hasText: new RegExp(`^${texts.stable}$`) }).count(), 0);
+      // Nothing modal: the actions that need no scale stay reachable.
+      assert.equal(await page.locator('[data-testid="station-alert"]').count(), 0);
+      for (const id of ['close-box', 'reprint', 'pallet-sheet']) {
+        const hit = await page.locator(`[data-testid="${id}"]`).evaluate((el) => {
+          const box = el.getBoundingClientRect();
+          const at = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          return el === at || el.contains(at);
+        });
+        assert.ok(hit, `${id} reachable`);
+      }
+      // Dismissed, it stays away while the scale is still gone: the next failures do not bring it back.
+      await page.locator('[data-testid="scale-lost"] button').click();
+      const errorsThen = (await seen()).errors;
+      await waitUntil(async () => (await seen()).errors > errorsThen, 'another failed reconnect', 60_000);
+      assert.equal(await page.locator('[data-testid="scale-lost"]').count(), 0);
+      await context.close();
+    }
+  });
+
+  it('refuses an empty scale port and polling interval before saving', async () => {
+    for (const combination of COMBINATIONS.slice(0, 2)) {
+      const { page, context } = await openLine(browser, station, combination);
+      await showTab(page, 'settings');
+      const stored = readFileSync(join(station.dataDir, 'scale-config.json'), 'utf8');
+      await page.click('[data-scale-type="tcp"]');
+      await page.locator('[data-scale-field="port"]').fill('');
+      await page.locator('[data-scale-field="pollingInterval"]').fill('');
+      await page.click('[data-testid="settings-save"]');
+      await page.locator('[data-field-error="port"]').waitFor();
+      await page.locator('[data-field-error="pollingInterval"]').waitFor();
+      assert.equal(readFileSync(join(station.dataDir, 'scale-config.json'), 'utf8'), stored);
+      await context.close();
+    }
+  });
+});
