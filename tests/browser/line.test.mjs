@@ -3,7 +3,7 @@
 // print outcome the badge tells truthfully, a scale loss that blocks nothing, a scale form that
 // refuses empty fields, and screens whose every control lies inside the window and uncovered.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { command, query, zplPrinter } from './support/backend.mjs';
@@ -16,6 +16,8 @@ const VIEWPORTS = [
   { width: 1280, height: 800 },
 ];
 const LANGUAGES = ['ru', 'de'];
+// The layout holds in every language the station speaks.
+const ALL_LANGUAGES = ['ru', 'de', 'en', 'uk'];
 const COMBINATIONS = VIEWPORTS.flatMap((viewport) => LANGUAGES.map((lang) => ({ viewport, lang })));
 
 const OPERATOR = { uuid: 'op-line', full_name: 'Анна Смирнова', short_code: '11' };
@@ -59,28 +61,51 @@ async function countScaleEvents(page) {
 }
 
 /**
- * Every visible control of the screen must lie inside the window's width, and be the element
- * hit at its own centre once scrolled to (nothing covers it). With `noScroll` the controls must
- * also fit the window's height as the screen first shows. Answers the offending controls.
+ * Every visible control of the screen must be a touch target of at least 44 × 44 px, lie inside
+ * the window's width and inside every clipping box around it (nothing cut off, no sideways
+ * scroll), and be the element hit at its own centre once scrolled to (nothing covers it). With
+ * `noScroll` the controls must also fit the window's height as the screen first shows. Texts
+ * marked as one line (counters, the action row) must not wrap. Answers the offending controls.
  */
 async function layoutFaults(page, { noScroll }) {
   return page.evaluate((withoutScroll) => {
     const faults = [];
-    const root = document.scrollingElement;
-    if (root.scrollWidth > root.clientWidth) faults.push(`page scrolls sideways: ${root.scrollWidth} > ${root.clientWidth}`);
     const name = (el) => `${el.tagName.toLowerCase()}[${el.getAttribute('data-testid') || el.getAttribute('data-tab-id') || el.getAttribute('aria-label') || el.textContent.trim().slice(0, 30)}]`;
+    for (const el of [document.scrollingElement, ...document.querySelectorAll('main, main *')]) {
+      const style = getComputedStyle(el);
+      const scrolls = el === document.scrollingElement || style.overflowX === 'auto' || style.overflowX === 'scroll';
+      if (scrolls && el.scrollWidth > el.clientWidth + 1) faults.push(`${name(el)} scrolls sideways: ${el.scrollWidth} > ${el.clientWidth}`);
+    }
     const controls = [...document.querySelectorAll('button, input, select, textarea, [role="switch"]')].filter((el) => {
       const box = el.getBoundingClientRect();
       return box.width > 0 && box.height > 0 && getComputedStyle(el).visibility !== 'hidden';
     });
+    // Positions first, before any scrolling moves the screen.
     for (const el of controls) {
-      let box = el.getBoundingClientRect();
+      const box = el.getBoundingClientRect();
+      if (box.width < 43.5 || box.height < 43.5) faults.push(`${name(el)} smaller than 44 px: ${Math.round(box.width)}×${Math.round(box.height)}`);
       if (box.left < -0.5 || box.right > window.innerWidth + 0.5) faults.push(`${name(el)} outside the width: ${Math.round(box.left)}..${Math.round(box.right)}`);
       if (withoutScroll && (box.top < -0.5 || box.bottom > window.innerHeight + 0.5)) faults.push(`${name(el)} outside the height: ${Math.round(box.top)}..${Math.round(box.bottom)}`);
-      if (!withoutScroll) {
-        el.scrollIntoView({ block: 'center', inline: 'center' });
-        box = el.getBoundingClientRect();
+      for (let parent = el.parentElement; parent && parent !== document.body; parent = parent.parentElement) {
+        const style = getComputedStyle(parent);
+        if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+        const clip = parent.getBoundingClientRect();
+        if (style.overflowX !== 'visible' && style.overflowX !== 'auto' && style.overflowX !== 'scroll' && (box.left < clip.left - 0.5 || box.right > clip.right + 0.5)) {
+          faults.push(`${name(el)} cut off by ${name(parent)}`);
+        }
       }
+    }
+    for (const el of document.querySelectorAll('[data-one-line]')) {
+      // Each line of text has its own rectangles: more than one distinct line middle is a wrap.
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const middles = [...range.getClientRects()].filter((r) => r.width > 0).map((r) => (r.top + r.bottom) / 2).sort((a, b) => a - b);
+      const lines = middles.filter((middle, i) => i === 0 || middle - middles[i - 1] > 10).length;
+      if (lines > 1) faults.push(`${name(el)} wraps onto ${lines} lines`);
+    }
+    for (const el of controls) {
+      if (!withoutScroll) el.scrollIntoView({ block: 'center', inline: 'nearest' });
+      const box = el.getBoundingClientRect();
       // Form fields are often drawn under their own label; the label's hit belongs to the field.
       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
       const own = hit && (el === hit || el.contains(hit) || (hit.tagName === 'LABEL' && hit.contains(el)));
@@ -145,11 +170,19 @@ describe('station on a real line', () => {
       ['products', false],
       ['settings', false],
     ];
-    for (const combination of COMBINATIONS) {
+    // A print task, so the print-job screen shows its working panel with the print button.
+    const file = join(station.dataDir, 'task.mkj');
+    writeFileSync(file, JSON.stringify({ type: 'PRINT_JOB', jobs: [{ job_id: 701, nomenclature_id: 1, nomenclature_name: 'Филе куриное 1', nomenclature_article: '460001', quantity: 4, quantity_unit: 'pcs', batch_number: 'B-7' }] }));
+    await command(station, 'desktop_import_print_job_file', { payload: file });
+    for (const combination of VIEWPORTS.flatMap((viewport) => ALL_LANGUAGES.map((lang) => ({ viewport, lang })))) {
       const { page, context } = await openLine(browser, station, combination);
       for (const [id, noScroll] of screens) {
         await showTab(page, id);
         await page.locator(`[data-tab-id="${id}"][aria-current="page"]`).waitFor();
+        if (id === 'printJob') {
+          await page.locator('[data-testid="job-701"] button').first().click();
+          await page.locator('[data-testid="print-job-page"] [data-testid="print"]').waitFor();
+        }
         await page.waitForLoadState('networkidle');
         const faults = await layoutFaults(page, { noScroll });
         if (faults.length > 0) await screenshot(page, `layout-${id}-${combination.lang}-${combination.viewport.width}`);

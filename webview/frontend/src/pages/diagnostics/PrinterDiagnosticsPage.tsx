@@ -243,7 +243,7 @@ export default function PrinterDiagnosticsPage() {
           {message.text}
         </div>
       )}
-      <section className="grid gap-4 lg:grid-cols-3">
+      <section className="grid gap-4 xl:grid-cols-3">
         {PRINTER_ROLES.map((role) => {
           const config = configs[role];
           const configured = isConfigured(config);
@@ -292,11 +292,11 @@ export default function PrinterDiagnosticsPage() {
                   ))}
                 </div>
               </div>
-              <div className="flex gap-2">
-                <button type="button" disabled={!configured || busy} onClick={() => void runChecks([role])} className="min-h-11 flex-1">
+              <div className="flex flex-wrap gap-2">
+                <button type="button" disabled={!configured || busy} onClick={() => void runChecks([role])} className="min-h-11 flex-1 !px-3">
                   {t('diagnostics.check')}
                 </button>
-                <button type="button" disabled={!configured || busy} onClick={() => setConfirmRole(role)} className="min-h-11 flex-1">
+                <button type="button" disabled={!configured || busy} onClick={() => setConfirmRole(role)} className="min-h-11 flex-1 !px-3">
                   {t('diagnostics.calibrate')}
                 </button>
               </div>

@@ -373,7 +373,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
               role="switch"
               checked={printers.autoPrintOnStable}
               onChange={(event) => setPrinters((current) => ({ ...current, autoPrintOnStable: event.target.checked }))}
-              className="h-6 w-6 accent-emerald-600"
+              className="h-11 w-11 shrink-0 accent-emerald-600"
             />
           </label>
         </div>

@@ -23,6 +23,7 @@ export function scaleStatusKey(status: string): string {
   return 'ws.scaleStatus.disconnected';
 }
 
+const action = 'flex h-14 min-w-0 items-center justify-center gap-2 !px-4 whitespace-nowrap';
 const badge = 'rounded-full px-3 py-1 text-sm font-medium whitespace-nowrap';
 const TONES: Record<BadgeTone, string> = {
   idle: 'bg-sky-100 text-sky-800',
@@ -58,7 +59,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
   const net = !connected ? '—' : snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
   const printBadge = autoPrintBadge(s.autoPrinted, s.labelOutcome);
   return (
-    <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+    <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
       <ScaleLossNotice s={s} />
       {s.scaleSource === 'simulator' && (
         <p data-testid="scale-simulator" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
@@ -94,6 +95,12 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
         </div>
       </div>
       {children}
+      {/* The toast sits on the weight panel's free corner: never over an action button. */}
+      {s.toast !== null && (
+        <div role="status" data-testid="station-toast" className="pointer-events-none absolute right-4 bottom-4 max-w-[60%] rounded-xl bg-emerald-600 px-4 py-2 font-medium text-white shadow-xl">
+          {s.toast}
+        </div>
+      )}
     </section>
   );
 }
@@ -114,11 +121,11 @@ export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
   return (
     <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
       <h2 className="mb-3 font-semibold">{s.t('ws.sessionStats')}</h2>
-      <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
+      <dl className="grid grid-cols-[minmax(0,1fr)_auto] gap-x-4 gap-y-1">
         {rows.map(([key, value, id]) => (
           <div key={key} className="contents">
             <dt className="text-neutral-500">{s.t(key)}</dt>
-            <dd data-testid={id} className="text-right font-mono font-semibold">
+            <dd data-testid={id} data-one-line className="text-right font-mono font-semibold whitespace-nowrap">
               {value}
             </dd>
           </div>
@@ -174,22 +181,26 @@ export function ActionBar({
   const onReprint = () => void reprintLast(s, noReprintKey);
   const onPallet = () => void printPalletOf(s, palletBusy);
   return (
-    <div className="flex flex-wrap gap-3">
-      <button type="button" data-testid="print" disabled={!canPrint} onClick={onPrint} className="flex h-16 flex-1 items-center justify-center gap-2 !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50">
-        <Printer size={24} /> {s.t(printLabelKey)}
+    // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
+    // own width decides, as the print-job screen shares it with the task list.
+    <div className="@container">
+    <div className="grid grid-cols-[1fr_1fr_1fr_auto] gap-3 @3xl:flex">
+      <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} col-span-4 h-14 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50 @3xl:flex-1`}>
+        <Printer size={24} className="shrink-0" /> {s.t(printLabelKey)}
       </button>
-      <button type="button" data-testid="close-box" disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className="flex h-16 items-center gap-2 disabled:opacity-50">
-        <PackageCheck size={20} /> {s.t('ws.closeBox')}
+      <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
+        <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
       </button>
-      <button type="button" data-testid="reprint" onClick={onReprint} className="flex h-16 items-center gap-2">
-        <RotateCcw size={20} /> {s.t('ws.reprintSmall')}
+      <button type="button" data-testid="reprint" data-one-line onClick={onReprint} className={action}>
+        <RotateCcw size={20} className="shrink-0" /> {s.t('ws.reprintSmall')}
       </button>
-      <button type="button" data-testid="pallet-sheet" onClick={onPallet} className="flex h-16 items-center gap-2">
+      <button type="button" data-testid="pallet-sheet" data-one-line onClick={onPallet} className={action}>
         {s.t('pallet.printSheet')}
       </button>
-      <button type="button" data-testid="delete-items" aria-label={s.t('ws.delete')} onClick={onDelete} className="flex h-16 items-center gap-2">
+      <button type="button" data-testid="delete-items" aria-label={s.t('ws.delete')} onClick={onDelete} className={action}>
         <Trash2 size={20} />
       </button>
+    </div>
     </div>
   );
 }
