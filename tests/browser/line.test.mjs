@@ -286,6 +286,25 @@ describe('station on a real line', () => {
     }
   });
 
+  it('draws the language flags from images of the build, with no emoji font', async () => {
+    const { page, context } = await openLine(browser, station, COMBINATIONS[1]);
+    await showTab(page, 'settings');
+    await page.locator('[data-lang="uk"] img').waitFor();
+    const flags = await page.evaluate(async () =>
+      Promise.all(
+        [...document.querySelectorAll('[data-lang]')].map(async (button) => {
+          const img = button.querySelector('img');
+          await img.decode();
+          // Regional-indicator letters would need a colour emoji font the station does not have.
+          return { lang: button.dataset.lang, drawn: img.naturalWidth > 0 && img.getBoundingClientRect().height > 0, emoji: /[\u{1F1E6}-\u{1F1FF}]/u.test(button.textContent), src: img.src };
+        }),
+      ),
+    );
+    assert.deepEqual(flags.map(({ lang, drawn, emoji }) => [lang, drawn, emoji]), [['ru', true, false], ['en', true, false], ['de', true, false], ['uk', true, false]]);
+    assert.equal(new Set(flags.map((flag) => flag.src)).size, 4, 'a flag of its own per language');
+    await context.close();
+  });
+
   it('refuses an empty scale port and polling interval before saving', async () => {
     for (const combination of COMBINATIONS.slice(0, 2)) {
       const { page, context } = await openLine(browser, station, combination);

@@ -29,6 +29,10 @@ import {
   withActiveRoles,
 } from './settingsRules';
 import { UpdatesPanel } from './UpdatesPanel';
+import deFlag from '../../i18n/flags/de.svg';
+import enFlag from '../../i18n/flags/en.svg';
+import ruFlag from '../../i18n/flags/ru.svg';
+import ukFlag from '../../i18n/flags/uk.svg';
 
 interface SerialPort {
   path: string;
@@ -51,11 +55,12 @@ const ROLE_CARDS: Array<{ role: PrinterRole; key: 'pack' | 'box' | 'pallet'; tit
   { role: 'palletPrinter', key: 'pallet', title: 'settings.palletPrinter', desc: 'settings.palletPrinterDesc', accent: '#d97706' },
 ];
 
+// Flags are small images of the build: the station has no colour emoji font to draw them.
 const LANGUAGE_CHOICES = [
-  ['ru', '🇷🇺 Русский'],
-  ['en', '🇬🇧 English'],
-  ['de', '🇩🇪 Deutsch'],
-  ['uk', '🇺🇦 Українська'],
+  ['ru', 'Русский', ruFlag],
+  ['en', 'English', enFlag],
+  ['de', 'Deutsch', deFlag],
+  ['uk', 'Українська', ukFlag],
 ] as const;
 
 const THEME_CHOICES: Array<[Theme, string, typeof Sun]> = [
@@ -293,8 +298,9 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
       <section className={sectionClass}>
         <h2 className="mb-3 text-lg font-semibold">{t('settings.language')}</h2>
         <div className="grid grid-cols-2 gap-2 md:grid-cols-4">
-          {LANGUAGE_CHOICES.map(([code, label]) => (
-            <button key={code} type="button" data-lang={code} aria-pressed={lang === code} onClick={() => setLang(code)} className={`min-h-11 ${lang === code ? '!bg-emerald-600 text-white' : ''}`}>
+          {LANGUAGE_CHOICES.map(([code, label, flag]) => (
+            <button key={code} type="button" data-lang={code} aria-pressed={lang === code} onClick={() => setLang(code)} className={`flex min-h-11 items-center justify-center gap-2 ${lang === code ? '!bg-emerald-600 text-white' : ''}`}>
+              <img src={flag} alt="" className="h-4 w-auto rounded-sm shadow-sm" />
               {label}
             </button>
           ))}
