@@ -286,6 +286,35 @@ describe('station on a real line', () => {
     }
   });
 
+  it('speaks the operator language on the working screens and in the settings', async () => {
+    const expected = {
+      ru: { modes: ['Проход через весы', 'Ввод по количеству'], epl: 'Eltron/Zebra и совместимые', simulator: 'Выдаёт случайный вес' },
+      de: { modes: ['Über die Waage', 'Eingabe nach Stückzahl'], epl: 'Eltron/Zebra und kompatible', simulator: 'Liefert Zufallsgewichte' },
+    };
+    await command(station, 'desktop_save_scale_config', { payload: { type: 'simulator', protocolId: 'simulator', pollingInterval: 250, stabilityCount: 4 } });
+    for (const combination of COMBINATIONS) {
+      const texts = expected[combination.lang];
+      const { page, context } = await openLine(browser, station, combination);
+      await showTab(page, 'fixedWeight');
+      assert.deepEqual([await page.locator('[data-testid="mode-scale"]').innerText(), await page.locator('[data-testid="mode-count"]').innerText()], texts.modes);
+      // The keypad's close button is a touch target too.
+      await page.click('[data-testid="fixed-weight-page"] [data-testid="batch"]');
+      // Measured once the dialog's opening animation has settled.
+      await page.getByRole('dialog').evaluate(() =>
+        Promise.all(document.getAnimations().filter((animation) => animation.effect.getComputedTiming().iterations !== Infinity).map((animation) => animation.finished)),
+      );
+      const keypadButtons = await page.getByRole('dialog').locator('button').evaluateAll((buttons) => buttons.map((b) => Math.min(b.getBoundingClientRect().width, b.getBoundingClientRect().height)));
+      assert.ok(keypadButtons.length > 12 && keypadButtons.every((size) => size >= 44), `keypad buttons ${keypadButtons}`);
+      await page.getByRole('dialog').locator('button[aria-label]').first().click();
+
+      await showTab(page, 'settings');
+      await page.locator('[data-printer-card]').first().locator('[aria-expanded]').click();
+      await page.locator('[data-choice="protocol-epl"]', { hasText: texts.epl }).waitFor();
+      await page.locator('section', { hasText: texts.simulator }).first().waitFor();
+      await context.close();
+    }
+  });
+
   it('draws the language flags from images of the build, with no emoji font', async () => {
     const { page, context } = await openLine(browser, station, COMBINATIONS[1]);
     await showTab(page, 'settings');
