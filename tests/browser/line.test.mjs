@@ -24,8 +24,8 @@ const OPERATOR = { uuid: 'op-line', full_name: 'Анна Смирнова', shor
 
 /** Texts the tests look for, per language. */
 const TEXT = {
-  ru: { stable: 'Стабильно', failedBadge: 'Не напечатано', notSetUp: 'принтер не настроен', lost: 'Связь с весами потеряна', simulator: 'симулятор весов', connected: /Подключено/ },
-  de: { stable: 'Stabil', failedBadge: 'Nicht gedruckt', notSetUp: 'Drucker nicht eingerichtet', lost: 'Verbindung zur Waage unterbrochen', simulator: 'Waagensimulator', connected: /Verbunden/ },
+  ru: { stable: 'Стабильно', failedBadge: 'Не напечатано', notSetUp: 'принтер не настроен', lost: 'Связь с весами потеряна', simulator: 'симулятор весов', connected: /Подключено/, detail: /^Подробности: \S/ },
+  de: { stable: 'Stabil', failedBadge: 'Nicht gedruckt', notSetUp: 'Drucker nicht eingerichtet', lost: 'Verbindung zur Waage unterbrochen', simulator: 'Waagensimulator', connected: /Verbunden/, detail: /^Details: \S/ },
 };
 
 const packs = (station) => query(station, 'SELECT id, number FROM pack ORDER BY id');
@@ -264,6 +264,8 @@ describe('station on a real line', () => {
       const seen = await countScaleEvents(page);
       await lineScale.close();
       await page.locator('[data-testid="scale-lost"]', { hasText: texts.lost }).waitFor({ timeout: 30_000 });
+      // The back end's own words are only the detail line below the operator's text.
+      assert.match(await page.locator('[data-testid="scale-lost-detail"]').innerText(), texts.detail);
       // The last reading is no longer shown as current.
       await page.locator('[data-testid="weight-gross"]', { hasText: '—' }).waitFor();
       assert.equal(await page.locator('span', { hasText: new RegExp(`^${texts.stable}$`) }).count(), 0);
@@ -335,11 +337,13 @@ describe('station on a real line', () => {
   });
 
   it('refuses an empty scale port and polling interval before saving', async () => {
+    // A configuration the form can be seen to have loaded before it is edited.
+    await command(station, 'desktop_save_scale_config', { payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: 8123, pollingInterval: 333, stabilityCount: 3 } });
+    const stored = readFileSync(join(station.dataDir, 'scale-config.json'), 'utf8');
     for (const combination of COMBINATIONS.slice(0, 2)) {
       const { page, context } = await openLine(browser, station, combination);
       await showTab(page, 'settings');
-      const stored = readFileSync(join(station.dataDir, 'scale-config.json'), 'utf8');
-      await page.click('[data-scale-type="tcp"]');
+      await page.locator('[data-scale-field="pollingInterval"]').and(page.locator('[value="333"]')).waitFor();
       await page.locator('[data-scale-field="port"]').fill('');
       await page.locator('[data-scale-field="pollingInterval"]').fill('');
       await page.click('[data-testid="settings-save"]');

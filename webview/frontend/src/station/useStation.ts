@@ -9,7 +9,7 @@ import { useOperatorSession } from '../operator/session';
 import { parseStationNumber } from '../app/stationState';
 import { loadProductLabels, mergeCounters } from './productLabels';
 import { today } from './markingDates';
-import { parseReading, portErrorText, PRINT_THRESHOLD_KG, scaleSourceOf, type ScaleSource } from './scaleReading';
+import { parseReading, PRINT_THRESHOLD_KG, scaleSourceOf, type ScaleSource } from './scaleReading';
 import { isConfigured } from '../shared/printerRoles';
 import {
   type Counters,
@@ -27,10 +27,10 @@ import {
 export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured';
 /** What became of the last pack label: null while none was printed or its print still runs. */
 export type LabelOutcome = 'sent' | 'failed' | 'uncertain' | null;
-/** The scale loss shown to the operator: the text, and the back end's cause as a detail. */
+/** The scale loss shown to the operator: the back end's cause, and whether port codes have texts. */
 export interface ScaleLoss {
-  text: string;
-  detail: string;
+  cause: string;
+  portTexts: boolean;
 }
 
 export interface StationOptions {
@@ -215,11 +215,9 @@ export function useStation(options: StationOptions) {
     (payload: unknown) => {
       if (lossReported.current) return;
       lossReported.current = true;
-      const cause = typeof payload === 'string' ? payload : JSON.stringify(payload);
-      const portText = options.scaleErrors === 'ports' ? portErrorText(payload, t) : null;
-      setScaleLoss(portText ? { text: portText, detail: '' } : { text: t('ws.scaleLost'), detail: cause });
+      setScaleLoss({ cause: typeof payload === 'string' ? payload : JSON.stringify(payload), portTexts: options.scaleErrors === 'ports' });
     },
-    [options.scaleErrors, t],
+    [options.scaleErrors],
   );
 
   // Start-up: station number, the ready delay, lists, settings and the scale status.

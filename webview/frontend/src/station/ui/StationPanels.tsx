@@ -9,6 +9,7 @@ import { nextBoxNumber, nextPackNumber } from '../labelData';
 import type { Station } from '../useStation';
 import { boxLimit, kg3, netPackWeight } from '../weights';
 import { autoPrintBadge, type BadgeTone } from '../printBadge';
+import { portErrorText } from '../scaleReading';
 
 const PRINTER_STATUS_KEYS: Record<string, string> = {
   ready: 'ws.printerStatus.ready',
@@ -35,14 +36,16 @@ const TONES: Record<BadgeTone, string> = {
 /** The scale loss, shown once per disconnection beside the weight; it blocks nothing. */
 function ScaleLossNotice({ s }: { s: Station }) {
   if (!s.scaleLoss) return null;
+  // Texts are chosen here, so a language switch while the scale is away is followed at once.
+  const portText = s.scaleLoss.portTexts ? portErrorText(s.scaleLoss.cause, s.t) : null;
   return (
     <div role="alert" data-testid="scale-lost" className="mb-3 flex items-start gap-3 rounded-xl border border-red-200 bg-red-50 p-3 text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200">
       <WifiOff size={20} className="mt-0.5 shrink-0" />
       <div className="min-w-0 flex-1">
-        <p className="font-semibold">{s.scaleLoss.text}</p>
-        {s.scaleLoss.detail && (
+        <p className="font-semibold">{portText ?? s.t('ws.scaleLost')}</p>
+        {!portText && (
           <p data-testid="scale-lost-detail" className="text-xs break-words opacity-80">
-            {s.t('ws.errorDetail')}: {s.scaleLoss.detail}
+            {s.t('ws.errorDetail')}: {s.scaleLoss.cause}
           </p>
         )}
       </div>
@@ -184,23 +187,23 @@ export function ActionBar({
     // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
     // own width decides, as the print-job screen shares it with the task list.
     <div className="@container">
-    <div className="grid grid-cols-[1fr_1fr_1fr_auto] gap-3 @3xl:flex">
-      <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} col-span-4 h-14 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50 @3xl:flex-1`}>
-        <Printer size={24} className="shrink-0" /> {s.t(printLabelKey)}
-      </button>
-      <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
-        <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
-      </button>
-      <button type="button" data-testid="reprint" data-one-line onClick={onReprint} className={action}>
-        <RotateCcw size={20} className="shrink-0" /> {s.t('ws.reprintSmall')}
-      </button>
-      <button type="button" data-testid="pallet-sheet" data-one-line onClick={onPallet} className={action}>
-        {s.t('pallet.printSheet')}
-      </button>
-      <button type="button" data-testid="delete-items" aria-label={s.t('ws.delete')} onClick={onDelete} className={action}>
-        <Trash2 size={20} />
-      </button>
-    </div>
+      <div className="grid grid-cols-[1fr_1fr_1fr_auto] gap-3 @3xl:flex">
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} col-span-4 h-14 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50 @3xl:flex-1`}>
+          <Printer size={24} className="shrink-0" /> {s.t(printLabelKey)}
+        </button>
+        <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
+          <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
+        </button>
+        <button type="button" data-testid="reprint" data-one-line onClick={onReprint} className={action}>
+          <RotateCcw size={20} className="shrink-0" /> {s.t('ws.reprintSmall')}
+        </button>
+        <button type="button" data-testid="pallet-sheet" data-one-line onClick={onPallet} className={action}>
+          {s.t('pallet.printSheet')}
+        </button>
+        <button type="button" data-testid="delete-items" aria-label={s.t('ws.delete')} onClick={onDelete} className={action}>
+          <Trash2 size={20} />
+        </button>
+      </div>
     </div>
   );
 }
