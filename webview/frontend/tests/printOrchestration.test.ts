@@ -55,6 +55,13 @@ describe('label print roads', () => {
     expect(bitmaps.load).not.toHaveBeenCalled();
   });
 
+  it('sends nothing to a printer role that is switched off', async () => {
+    const { printLabel, server, log } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true } });
+    expect(await printLabel({ labelDoc: doc, printerConfig: { ...zplPrinter, name: 'Pack', active: false } })).toBe('failed');
+    expect(server.names()).toEqual([]);
+    expect(String(log.error.mock.calls[0][1])).toContain('printer Pack is not set up');
+  });
+
   it('prints through the default Windows printer without a printer configuration', async () => {
     const { printLabel, server, bitmaps } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } });
     expect(await printLabel({ labelDoc: doc })).toBe('sent');

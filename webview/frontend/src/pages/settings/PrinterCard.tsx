@@ -6,7 +6,7 @@ import { useState, type ReactNode } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import { useTexts } from '../../i18n/useTexts';
-import type { PrinterConfig } from '../../shared/printerRoles';
+import { type PrinterConfig, withActiveFlag } from '../../shared/printerRoles';
 import { BaudRateSelect } from '../../shared/ui';
 import { TEST_PRINT_FAILED } from '../../print/orchestration/printerWarmup';
 import { isDottedIpv4 } from './settingsRules';
@@ -99,7 +99,8 @@ export function PrinterCard(props: PrinterCardProps) {
     desktopBridge()?.send('log-to-main', { message: '[PrinterSettings] Starting Test Print', data: config });
     setTesting(true);
     try {
-      const reply = (await desktopBridge()?.invoke('test-print', config)) as { success?: boolean; message?: string } | null;
+      // The test label tries the card as it stands: active when its connection is complete.
+      const reply = (await desktopBridge()?.invoke('test-print', withActiveFlag(config))) as { success?: boolean; message?: string } | null;
       if (reply?.success) {
         desktopBridge()?.send('log-to-main', { message: '[PrinterSettings] Test print success' });
         props.onToast(t('settings.testPrintSuccess'));
