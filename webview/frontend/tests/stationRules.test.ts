@@ -8,7 +8,8 @@ import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
 import { RecordKeys } from '../src/station/recordKeys';
 import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
-import { parseReading, scaleErrorText } from '../src/station/scaleReading';
+import { autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
+import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
 const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
@@ -200,6 +201,12 @@ describe('closing a box', () => {
     }
   });
 
+  it('closes a box with a label but no active box printer unlabelled, and says so', async () => {
+    const s = station({ 'close-box': { success: true } });
+    const result = await closeBoxAndLabel(s.invoke, snapshot(), box, null);
+    expect([result.closed, result.labelPrint, result.printerMissing, s.channels()]).toEqual([true, null, true, ['close-box']]);
+  });
+
   it('closes a box without a box label document and prints nothing', async () => {
     const s = station({ 'close-box': { success: true } });
     const result = await closeBoxAndLabel(s.invoke, snapshot({ labels: { ...NO_LABELS, packDoc: {} } }), box, null);
@@ -210,7 +217,7 @@ describe('closing a box', () => {
 describe('pallet sheet', () => {
   const template = { structure: JSON.stringify({ canvas: { labelType: 'pallet' }, elements: [] }) };
   const run = async (replies: Record<string, unknown>) => {
-    const s = station({ 'get-printer-config': { palletPrinter: { connection: 'windows_driver', driverName: 'Office' } }, 'get-all-labels': [template], ...replies });
+    const s = station({ 'get-printer-config': { palletPrinter: { active: true, connection: 'windows_driver', driverName: 'Office' } }, 'get-all-labels': [template], ...replies });
     const setAlert = vi.fn();
     await printPalletSheet({ invoke: s.invoke, printerConfig: null, selectedProduct: null, t, setAlert, operatorName: 'Анна', busyRef: { current: false } });
     return { s, alert: setAlert.mock.calls.at(-1)?.[0] };
@@ -254,7 +261,35 @@ describe('scale readings', () => {
     expect(parseReading('ERR')).toEqual({ text: 'ERR', weight: null, stable: false });
   });
   it('names the serial port in serial errors', () => {
-    expect(scaleErrorText('serial_not_found|COM3', t)).toBe('Порт COM3 не найден.');
-    expect(scaleErrorText('timeout', t)).toBe('Ошибка: timeout');
+    expect(portErrorText('serial_not_found|COM3', t)).toBe('Порт COM3 не найден.');
+    // Any other cause is the scale-loss text's detail line, not a text of its own.
+    expect(portErrorText('timeout', t)).toBeNull();
+    expect(portErrorText('other|COM3', t)).toBeNull();
+  });
+});
+
+describe('automatic print sources and outcome badge', () => {
+  it('prints on its own only from a device, or from anything in demo mode', () => {
+    const cases: Array<{ config: unknown; demo: boolean; source: string; allowed: boolean }> = [
+      { config: { type: 'simulator', protocolId: 'simulator' }, demo: false, source: 'simulator', allowed: false },
+      // Serial with the simulator protocol still runs the simulator.
+      { config: { type: 'serial', protocolId: 'simulator', path: '/dev/ttyS0' }, demo: false, source: 'simulator', allowed: false },
+      { config: { type: 'simulator', protocolId: 'simulator' }, demo: true, source: 'simulator', allowed: true },
+      { config: { type: 'tcp', protocolId: 'and_standard', host: '10.0.0.5', port: 8000 }, demo: false, source: 'device', allowed: true },
+      // Until the configuration is known nothing prints on its own.
+      { config: null, demo: false, source: 'unknown', allowed: false },
+    ];
+    for (const { config, demo, source, allowed } of cases) {
+      expect(scaleSourceOf(config), JSON.stringify(config)).toBe(source);
+      expect(autoPrintAllowed(scaleSourceOf(config), demo), `${JSON.stringify(config)} demo=${demo}`).toBe(allowed);
+    }
+  });
+
+  it('says "printed" only for a label the printer took', () => {
+    expect(autoPrintBadge(false, 'sent').key).toBe('ws.autoPrintActive');
+    expect(autoPrintBadge(true, null).key).toBe('ws.autoPrintActive');
+    expect(autoPrintBadge(true, 'sent')).toEqual({ key: 'ws.printed', tone: 'ok' });
+    expect(autoPrintBadge(true, 'failed')).toEqual({ key: 'ws.printFailedBadge', tone: 'error' });
+    expect(autoPrintBadge(true, 'uncertain')).toEqual({ key: 'ws.printUncertainBadge', tone: 'warn' });
   });
 });

@@ -16,8 +16,10 @@ describe('text table', () => {
     const ruKeys = Object.keys(TEXTS.ru).sort();
     // 372 keys of the screens, the sidebar's collapse label, the station's texts for unconfirmed
     // labels, boxes that did not close, pallets printed but not closed and packs left without a
-    // label, and the two of a page opened without its launch token.
-    expect(ruKeys).toHaveLength(383);
+    // label, the two of a page opened without its launch token, the texts for scale loss, the
+    // simulator, print outcomes and printers not set up, the four printer-language descriptions,
+    // the simulator's description and the scale form's two.
+    expect(ruKeys).toHaveLength(398);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -89,8 +89,8 @@ export const de: Record<string, string> = {
   'ws.boxNotClosed': 'Karton Nr. {num} wurde nicht geschlossen: {error}',
 
   'fw.title': 'Festgewicht',
-  'fw.modeScale': 'Mit Waage',
-  'fw.modeCount': 'Nach Stückzahl',
+  'fw.modeScale': 'Über die Waage',
+  'fw.modeCount': 'Eingabe nach Stückzahl',
   'fw.minWeight': 'Min. Gewicht',
   'fw.maxWeight': 'Max. Gewicht',
   'fw.fixedWeight': 'Festgewicht',
@@ -413,4 +413,20 @@ export const de: Record<string, string> = {
   'demo.exitFailed': 'Demomodus konnte nicht beendet werden',
 
   'common.cancel': 'Abbrechen',
+
+  'ws.scaleLost': 'Verbindung zur Waage unterbrochen. Wiegen ist nicht möglich, andere Aktionen funktionieren.',
+  'ws.errorDetail': 'Details',
+  'ws.simulatorNoAutoPrint': 'Waagensimulator verbunden: Gewichte sind nicht echt, automatischer Druck ist aus. Waage in den Einstellungen festlegen.',
+  'ws.simulatorDemo': 'Demomodus: Gewichte kommen vom Waagensimulator.',
+  'ws.printFailed': 'Packung Nr. {num} wurde erfasst, aber das Etikett nicht gedruckt. Drucker prüfen und „Wiederholen“ drücken.',
+  'ws.printFailedBadge': 'Nicht gedruckt',
+  'ws.printUncertainBadge': 'Druck unbestätigt',
+  'ws.printerNotSetUp': '{printer}: Drucker nicht eingerichtet. Verbindung unter Einstellungen → Drucker angeben und speichern.',
+  'settings.protocolEplDesc': 'Eltron/Zebra und kompatible',
+  'settings.protocolCpclDesc': 'Mobile und kompakte Drucker',
+  'settings.protocolDplDesc': 'Datamax/Honeywell und kompatible',
+  'settings.protocolSbplDesc': 'SATO und kompatible',
+  'settings.simulatorDesc': 'Liefert Zufallsgewichte zum Ausprobieren. Danach wird nichts automatisch gedruckt.',
+  'settings.fieldRequired': 'Feld „{field}“ ausfüllen.',
+  'settings.scaleConnectFailed': 'Waage nicht verbunden',
 };

@@ -88,8 +88,8 @@ export const en: Record<string, string> = {
   'ws.boxNotClosed': 'Box №{num} was not closed: {error}',
 
   'fw.title': 'Fixed Weight',
-  'fw.modeScale': 'With scale',
-  'fw.modeCount': 'By count',
+  'fw.modeScale': 'Pass over the scale',
+  'fw.modeCount': 'Entry by count',
   'fw.minWeight': 'Min. weight',
   'fw.maxWeight': 'Max. weight',
   'fw.fixedWeight': 'Fixed weight',
@@ -407,4 +407,20 @@ export const en: Record<string, string> = {
   'demo.exitFailed': 'Failed to exit demo mode',
 
   'common.cancel': 'Cancel',
+
+  'ws.scaleLost': 'Connection to the scale lost. Weighing is unavailable; other actions still work.',
+  'ws.errorDetail': 'Details',
+  'ws.simulatorNoAutoPrint': 'The scale simulator is connected: weights are not real and automatic printing is off. Set up the scale in Settings.',
+  'ws.simulatorDemo': 'Demo mode: weights come from the scale simulator.',
+  'ws.printFailed': 'Pack No. {num} was recorded but its label was not printed. Check the printer and press \"Reprint\".',
+  'ws.printFailedBadge': 'Not printed',
+  'ws.printUncertainBadge': 'Print not confirmed',
+  'ws.printerNotSetUp': '{printer}: printer not set up. Enter its connection in Settings → Printer and save.',
+  'settings.protocolEplDesc': 'Eltron/Zebra and compatibles',
+  'settings.protocolCpclDesc': 'Mobile and compact printers',
+  'settings.protocolDplDesc': 'Datamax/Honeywell and compatibles',
+  'settings.protocolSbplDesc': 'SATO and compatibles',
+  'settings.simulatorDesc': 'Produces random weights to try the screen. No label is printed automatically from them.',
+  'settings.fieldRequired': 'Fill in the field \"{field}\".',
+  'settings.scaleConnectFailed': 'Scale not connected',
 };

@@ -89,8 +89,8 @@ export const ru: Record<string, string> = {
   'ws.boxNotClosed': 'Короб №{num} не закрыт: {error}',
 
   'fw.title': 'Фиксированный вес',
-  'fw.modeScale': 'С весами',
-  'fw.modeCount': 'По количеству',
+  'fw.modeScale': 'Проход через весы',
+  'fw.modeCount': 'Ввод по количеству',
   'fw.minWeight': 'Мин. вес',
   'fw.maxWeight': 'Макс. вес',
   'fw.fixedWeight': 'Фиксированный вес',
@@ -411,4 +411,20 @@ export const ru: Record<string, string> = {
   'demo.exitFailed': 'Не удалось выйти из демо-режима',
 
   'common.cancel': 'Отмена',
+
+  'ws.scaleLost': 'Связь с весами потеряна. Взвешивание недоступно, остальные действия работают.',
+  'ws.errorDetail': 'Подробности',
+  'ws.simulatorNoAutoPrint': 'Подключён симулятор весов: вес не настоящий, автопечать выключена. Укажите весы в Настройках.',
+  'ws.simulatorDemo': 'Демо-режим: вес выдаёт симулятор весов.',
+  'ws.printFailed': 'Пачка №{num} записана, но этикетка не напечатана. Проверьте принтер и нажмите «Повтор».',
+  'ws.printFailedBadge': 'Не напечатано',
+  'ws.printUncertainBadge': 'Печать не подтверждена',
+  'ws.printerNotSetUp': '{printer}: принтер не настроен. Укажите его подключение в Настройках → Принтер и сохраните.',
+  'settings.protocolEplDesc': 'Eltron/Zebra и совместимые',
+  'settings.protocolCpclDesc': 'Мобильные и компактные принтеры',
+  'settings.protocolDplDesc': 'Datamax/Honeywell и совместимые',
+  'settings.protocolSbplDesc': 'SATO и совместимые',
+  'settings.simulatorDesc': 'Выдаёт случайный вес для проверки экрана. Этикетки по нему автоматически не печатаются.',
+  'settings.fieldRequired': 'Заполните поле «{field}».',
+  'settings.scaleConnectFailed': 'Весы не подключены',
 };
