@@ -32,8 +32,10 @@ const packs = (station) => query(station, 'SELECT id, number FROM pack ORDER BY 
 
 /** A fresh window of the given size and language, logged in as the line's operator. */
 async function openLine(browser, station, { viewport, lang }) {
+  // The page starts in the language saved in the station's settings, as an operator's switch
+  // leaves it.
+  await command(station, 'desktop_set_language', { payload: { language: lang } });
   const context = await browser.newContext({ viewport });
-  await context.addInitScript((code) => window.localStorage.setItem('morvenkast_language', code), lang);
   const page = await context.newPage();
   const consoleErrors = [];
   page.on('pageerror', (error) => consoleErrors.push(String(error)));

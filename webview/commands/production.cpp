@@ -42,7 +42,9 @@ Reply record_pack(Call& call) {
 Reply unlabelled_packs(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
-    return forward(operational::unlabelled_packs(**db));
+    auto run = call.state<operational::RunStart>("run start");
+    if (!run) return std::unexpected(run.error());
+    return forward(operational::unlabelled_packs(**db, **run));
 }
 
 Reply dismiss_unlabelled_pack(Call& call) {

@@ -1,5 +1,6 @@
 #include "webview/lifecycle/backend.h"
 
+#include "core/operational/unlabelled_packs.h"
 #include "core/station/test_overrides.h"
 #include "core/update/version.h"
 #include "webview/lifecycle/event_sink.h"
@@ -35,6 +36,9 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     app.states().manage(station->scale());
     app.states().manage(station->printers());
     app.states().manage(station->generator());
+    auto run = operational::read_run_start(*station->database());
+    if (!run) return std::unexpected(run.error());
+    app.states().manage(std::make_shared<operational::RunStart>(*run));
     return common::ok();
 }
 

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <set>
@@ -95,6 +96,11 @@ TEST(CrashWindow, EveryRecordedPackEndsWithALabelJobOrTheOperatorNoticeAndNoneTw
             auto repeated = station.call("desktop_record_pack", pack_record(*unanswered));
             ASSERT_EQ(repeated["value"]["success"], true) << repeated.dump();
             unanswered.reset();
+            // With the answer in hand the page goes on to print, as after any record.
+            auto sent = station.call(
+                "desktop_printer_generate_and_send",
+                label_request(printer.port(), repeated["value"]["packId"].get<std::int64_t>()));
+            ASSERT_EQ(sent["ok"], true) << sent.dump();
         }
         // Everything the last crash left: each pack has its label job or is on the notice.
         auto notice = station.invoke("desktop_get_unlabelled_packs")["value"];
@@ -105,7 +111,9 @@ TEST(CrashWindow, EveryRecordedPackEndsWithALabelJobOrTheOperatorNoticeAndNoneTw
                                     "'record-pack:' || p.id)");
         ASSERT_EQ(labelled + static_cast<std::int64_t>(notice.size()), packs) << notice.dump();
         // None twice: one pack per request key that was ever sent.
-        EXPECT_EQ(packs, count(db, "SELECT COUNT(*) FROM pack_requests"));
+        // (The station remembers the newest 1,000 request keys.)
+        EXPECT_EQ(std::min<std::int64_t>(packs, 1000),
+                  count(db, "SELECT COUNT(*) FROM pack_requests"));
         EXPECT_LE(packs, static_cast<std::int64_t>(keys.size()));
         // The operator prints what the notice shows, under the pack's own key.
         for (const auto& pack : notice) {
@@ -114,6 +122,14 @@ TEST(CrashWindow, EveryRecordedPackEndsWithALabelJobOrTheOperatorNoticeAndNoneTw
             ASSERT_EQ(sent["ok"], true) << sent.dump();
         }
         EXPECT_TRUE(station.invoke("desktop_get_unlabelled_packs")["value"].empty());
+        // A pack of this run without its label is the page's own failed print, which the page
+        // reports itself: the notice is for what a dead station left behind.
+        if (round == 0) {
+            auto fresh = station.call("desktop_record_pack", pack_record("no-label"));
+            ASSERT_EQ(fresh["value"]["success"], true) << fresh.dump();
+            keys.insert("no-label");
+            EXPECT_TRUE(station.invoke("desktop_get_unlabelled_packs")["value"].empty());
+        }
 
         std::uniform_int_distribution<int> delay_ms(0, 120);
         std::thread killer([&station, wait = delay_ms(random)] {
