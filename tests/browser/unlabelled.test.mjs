@@ -26,6 +26,7 @@ describe('packs without a label after a restart', () => {
         payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
       });
     }
+    await station.crashAndRestart();
     ({ page, context } = await suite.openStationPage());
   });
 
