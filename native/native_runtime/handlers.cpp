@@ -7,6 +7,9 @@
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/ui_feedback.h"
 
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/input_rules.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 
@@ -133,9 +136,25 @@ void install_operator_actions(NativeRuntime& runtime) {
             [](RootState& root, const QVariantList&) { root.set_operator_login_visible(false); });
 }
 
+// The input rules are pure: they answer from their arguments alone, with or without back end.
+void install_input_rules(NativeRuntime& runtime) {
+    RootState& root = runtime.root();
+    root.install(u"append_quantity_digit", [](const QVariantList& args) {
+        return QVariant(append_quantity_digit(args.value(0).toString(), args.value(1).toString()));
+    });
+    root.install(u"append_keyboard_text", [](const QVariantList& args) {
+        return QVariant(append_keyboard_text(args.value(0).toString(), args.value(1).toString(),
+                                             args.value(2).toBool()));
+    });
+    root.install(u"step_batch_count", [](const QVariantList& args) {
+        return QVariant(step_batch_count(args.value(0).toString(), args.value(1).toInt()));
+    });
+}
+
 }  // namespace
 
 void install_handlers(NativeRuntime& runtime) {
+    install_input_rules(runtime);
     install_page_refusals(runtime);
     install_weighing_actions(runtime);
     install_operator_actions(runtime);

@@ -47,6 +47,12 @@ TEST_F(UiOnlyRuntime, PageLoadsSayTheRuntimeIsNotAttached) {
     EXPECT_EQ(root.server_settings_status(), QString::fromUtf8(kNotAttached));
 }
 
+TEST_F(UiOnlyRuntime, TheInputRulesAnswerThroughTheRoot) {
+    EXPECT_EQ(root.append_quantity_digit(u"500"_qs, u"0"_qs), u"5000"_qs);
+    EXPECT_EQ(root.append_keyboard_text(u"a"_qs, u"Б"_qs, false), u"aб"_qs);
+    EXPECT_EQ(root.step_batch_count(u"9999"_qs, -1), u"4999"_qs);
+}
+
 TEST_F(UiOnlyRuntime, ClosingABoxNumbersItFromThePallet) {
     root.set_box_package_count(3);
     root.close_box();
