@@ -96,7 +96,12 @@ Window {
     DialogSite { name: "PrintJobConfirmDialog"; active: window.root.queue_confirm_visible; z: window.layer_job_confirm; panel_width: window.root.small_dialog_width }
     DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
     DialogSite { name: "FixedWeightProductPicker"; active: window.root.fixed_picker_visible }
-    DialogSite { name: "LabelQuantityDialog"; active: window.root.quantity_dialog_visible; panel_width: window.root.compact_dialog_width }
+    Loader {
+        anchors.fill: parent
+        z: window.layer_dialogs
+        active: window.root.quantity_dialog_visible
+        sourceComponent: LabelQuantityDialog { objectName: "LabelQuantityDialog"; root: window.root }
+    }
     DialogSite { name: "ProductPicker"; active: window.root.product_picker_visible }
     DialogSite { name: "BatchNumberDialog"; active: window.root.batch_number_dialog_visible; panel_width: window.root.compact_dialog_width }
     DialogSite { name: "DatePickerDialog"; active: window.root.date_picker_visible; panel_width: window.root.small_dialog_width }

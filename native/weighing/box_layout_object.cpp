@@ -26,10 +26,10 @@ void BoxLayout::solve() {
     std::vector<BoxCell> cells(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
         BoxCell& cell = cells[static_cast<std::size_t>(i)];
-        cell.minimum = minimums_.value(i, 0);
+        cell.minimum = minimums_.value(i, cell_minimum_);
         cell.preferred = preferreds_.value(i, 0);
         cell.maximum = maximums_.value(i, kUnboundedLength);
-        cell.stretch = stretches_.value(i, 0);
+        cell.stretch = stretches_.value(i, cell_stretch_);
     }
     const BoxSpacing spacing{spacing_, padding_, padding_};
     QList<qreal> positions, sizes;

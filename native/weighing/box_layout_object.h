@@ -1,8 +1,8 @@
 #pragma once
 // The box-layout solver for QML: a row or column binds its cells' minimums, preferred sizes,
 // maximums and stretch factors, and each cell binds its place to `positions[i]` and `sizes[i]`.
-// Missing entries count as 0 (minimum, preferred, stretch) and unbounded (maximum). Solved
-// again whenever an input changes.
+// Missing entries count as `cell_minimum` (minimum), `cell_stretch` (stretch), 0 (preferred) and
+// unbounded (maximum). Solved again whenever an input changes.
 
 #include <QtQml/qqmlregistration.h>
 #include <QFont>
@@ -18,6 +18,8 @@ class BoxLayout : public QObject {
     Q_PROPERTY(qreal size MEMBER size_ NOTIFY inputsChanged)
     Q_PROPERTY(qreal spacing MEMBER spacing_ NOTIFY inputsChanged)
     Q_PROPERTY(qreal padding MEMBER padding_ NOTIFY inputsChanged)
+    Q_PROPERTY(qreal cell_minimum MEMBER cell_minimum_ NOTIFY inputsChanged)
+    Q_PROPERTY(qreal cell_stretch MEMBER cell_stretch_ NOTIFY inputsChanged)
     Q_PROPERTY(QList<qreal> minimums MEMBER minimums_ NOTIFY inputsChanged)
     Q_PROPERTY(QList<qreal> preferreds MEMBER preferreds_ NOTIFY inputsChanged)
     Q_PROPERTY(QList<qreal> maximums MEMBER maximums_ NOTIFY inputsChanged)
@@ -48,6 +50,8 @@ class BoxLayout : public QObject {
     qreal size_ = 0;
     qreal spacing_ = 0;
     qreal padding_ = 0;
+    qreal cell_minimum_ = 0;
+    qreal cell_stretch_ = 0;
     QList<qreal> minimums_, preferreds_, maximums_, stretches_;
     QList<qreal> positions_, sizes_;
     qreal minimum_size_ = 0;

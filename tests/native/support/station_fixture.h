@@ -33,15 +33,9 @@ class RecordingRuntime {
         std::make_shared<std::vector<RecordedCall>>();
 };
 
-class StationWindow {
+// Finds items of a shown window by objectName and clicks them at their centre.
+class WindowDriver {
   public:
-    // Loads the window at `width` x `height` and waits until it is exposed.
-    explicit StationWindow(int width = 1366, int height = 768);
-    ~StationWindow();
-
-    weighing::RootState& root() { return root_; }
-    QQuickWindow& window() { return *window_; }
-
     // The item of that objectName, or null.
     QQuickItem* item(const QString& name);
     // Brings pending bindings, loaders and the scene up to date.
@@ -51,10 +45,39 @@ class StationWindow {
     void click_at(QPointF scene_point);
     QPointF centre(const QString& name);
 
+  protected:
+    QQuickWindow* window_ = nullptr;
+};
+
+class StationWindow : public WindowDriver {
+  public:
+    // Loads the window at `width` x `height` and waits until it is exposed.
+    explicit StationWindow(int width = 1366, int height = 768);
+    ~StationWindow();
+
+    weighing::RootState& root() { return root_; }
+    QQuickWindow& window() { return *window_; }
+
   private:
     weighing::RootState root_;
     QQmlApplicationEngine engine_;
-    QQuickWindow* window_ = nullptr;
+};
+
+// Single widgets on a real root state: `body` is QML placed inside a window whose `root` is the
+// root state, with the module imported. The window is `width` x `height`, and the root's size
+// classes follow it.
+class WidgetGallery : public WindowDriver {
+  public:
+    WidgetGallery(const QByteArray& body, int width, int height);
+    ~WidgetGallery();
+
+    weighing::RootState& root() { return root_; }
+    QQuickWindow& window() { return *window_; }
+
+  private:
+    weighing::RootState root_;
+    QQmlEngine engine_;
+    std::unique_ptr<QQuickWindow> owned_;
 };
 
 }  // namespace native_test
