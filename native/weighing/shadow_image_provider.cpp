@@ -44,7 +44,9 @@ void box_blur(std::vector<float>& alpha, int width, int height, int reach) {
 QImage render_shadow(int radius, int blur, QRgb argb) {
     radius = std::clamp(radius, 0, kMaxLength);
     blur = std::clamp(blur, 0, kMaxLength);
-    const int side = 2 * (radius + blur) + 2;
+    // The core is inset by `blur` and reaches `blur` + `radius` past the corner arcs, so the
+    // fade never reaches the image's centre, which a BorderImage stretches under the card.
+    const int side = 2 * (radius + 2 * blur) + 2;
     QImage mask(side, side, QImage::Format_Alpha8);
     mask.fill(0);
     {

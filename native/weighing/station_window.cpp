@@ -1,6 +1,7 @@
 #include "native/weighing/station_window.h"
 
 #include "native/weighing/shadow_image_provider.h"
+#include "native/weighing/tint_image_provider.h"
 
 #include <QQmlComponent>
 #include <QStringList>
@@ -18,6 +19,9 @@ void register_qml_types() {
 void install_image_providers(QQmlEngine& engine) {
     if (!engine.imageProvider(QStringLiteral("shadow"))) {
         engine.addImageProvider(QStringLiteral("shadow"), new ShadowImageProvider);
+    }
+    if (!engine.imageProvider(QStringLiteral("tint"))) {
+        engine.addImageProvider(QStringLiteral("tint"), new TintImageProvider);
     }
 }
 

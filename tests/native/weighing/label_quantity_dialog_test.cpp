@@ -101,7 +101,7 @@ TEST(LabelQuantityLayout, CardAndRowsTakeTheirSizeClass) {
     for (const Case& c : cases) {
         native_test::StationWindow station(c.width, c.height);
         station.root().set_quantity_dialog_visible(true);
-        QQuickItem* card = station.item(u"LabelQuantityCard"_qs);
+        QQuickItem* card = station.item(u"LabelQuantityDialogCard"_qs);
         ASSERT_NE(card, nullptr);
         const QRectF rect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
         EXPECT_EQ(rect, c.card) << c.width << "x" << c.height;
