@@ -111,7 +111,10 @@ Window {
         active: window.root.batch_number_dialog_visible
         sourceComponent: BatchNumberDialog { objectName: "BatchNumberDialog"; root: window.root }
     }
-    DialogSite { name: "DatePickerDialog"; active: window.root.date_picker_visible; panel_width: window.root.small_dialog_width }
+    WidgetDialogSite {
+        active: window.root.date_picker_visible
+        sourceComponent: DatePickerDialog { objectName: "DatePickerDialog"; root: window.root }
+    }
     WidgetDialogSite {
         active: window.root.delete_pack_dialog_visible
         sourceComponent: DeleteLastPackageDialog { objectName: "DeleteLastPackageDialog"; root: window.root }
