@@ -55,6 +55,12 @@ void calendar(QPainter& p) {
     p.drawLine(QPointF(16, 3), QPointF(16, 7));
 }
 
+void keyboard(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+    for (double x : {6.5, 10.0, 13.5, 17.0}) p.drawPoint(QPointF(x, 10));
+    p.drawLine(QPointF(8, 14.5), QPointF(16, 14.5));
+}
+
 struct Picture {
     const char16_t* name;
     Drawing draw;
@@ -69,6 +75,7 @@ constexpr Picture kPictures[] = {
     {u"chevron_right", chevron_right},
     {u"chevron_up", chevron_up},
     {u"cross", cross},
+    {u"keyboard", keyboard},
     {u"trash", trash},
 };
 

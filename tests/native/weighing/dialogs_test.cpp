@@ -159,7 +159,9 @@ TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
     EXPECT_EQ(caption->text(QAccessible::Name), u"ПОНЯТНО"_qs);
     QAccessibleInterface* face =
         QAccessible::queryAccessibleInterface(station.item(u"AlertDialogButton"_qs));
-    if (face) EXPECT_NE(face->role(), QAccessible::Button);
+    if (face) {
+        EXPECT_NE(face->role(), QAccessible::Button);
+    }
 
     station.click(u"AlertDialogButton"_qs);
     EXPECT_FALSE(station.root().alert_visible());

@@ -104,7 +104,9 @@ TEST_F(Keyboard, KeysExposeOnlyTheirCaptions) {
     QQuickItem* key = gallery.item(u"keyboard_key_2_1"_qs);
     ASSERT_NE(key, nullptr);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(key);
-    if (face) EXPECT_NE(face->role(), QAccessible::Button);
+    if (face) {
+        EXPECT_NE(face->role(), QAccessible::Button);
+    }
     QAccessibleInterface* text =
         QAccessible::queryAccessibleInterface(gallery.item(u"keyboard_key_2_1Caption"_qs));
     ASSERT_NE(text, nullptr);

@@ -1,0 +1,170 @@
+// The shared widgets on their own: looks by state, what they report, and what screen readers
+// see of them.
+
+#include "tests/native/support/station_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QTest>
+
+namespace weighing {
+namespace {
+
+QAccessibleInterface* accessible(native_test::WidgetGallery& gallery, const QString& name) {
+    QQuickItem* item = gallery.item(name);
+    return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+}
+
+TEST(WidgetGallery, ButtonFacesAnswerAsButtonsWithTheirLabel) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 400
+        property int toggles: 0
+        property int segments: 0
+        Column {
+            width: 400
+            ToggleRow {
+                objectName: "toggle"; width: 400
+                label: "Печать этикеток"; state_text: "ВКЛ"; checked: true
+                onToggled: toggles++
+            }
+            ToggleRow {
+                objectName: "off_toggle"; width: 400; enabled: false
+                label: "Звук"; state_text: "ВЫКЛ"
+                onToggled: toggles++
+            }
+            SegmentButton {
+                objectName: "segment"; width: 200; text: "TCP"; selected: true
+                onClicked: segments++
+            }
+            SegmentButton {
+                objectName: "off_segment"; width: 200; text: "COM"; enabled: false
+                onClicked: segments++
+            }
+        })",
+                                       600, 400);
+    struct Case {
+        const char16_t* name;
+        const char16_t* label;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {u"toggle", u"Печать этикеток: ВКЛ", true},
+        {u"off_toggle", u"Звук: ВЫКЛ", false},
+        {u"segment", u"TCP", true},
+        {u"off_segment", u"COM", false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        QAccessibleInterface* face = accessible(gallery, name);
+        ASSERT_NE(face, nullptr) << name.toStdString();
+        EXPECT_EQ(face->role(), QAccessible::Button) << name.toStdString();
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf16(c.label));
+        // Qt 6.4 hands no disabled state of a QML item to screen readers; the face itself
+        // refuses the press.
+        EXPECT_EQ(gallery.item(name)->isEnabled(), c.enabled) << name.toStdString();
+        gallery.click(name);
+    }
+    EXPECT_EQ(gallery.window().property("toggles").toInt(), 1);
+    EXPECT_EQ(gallery.window().property("segments").toInt(), 1);
+    EXPECT_EQ(gallery.item(u"toggle"_qs)->height(), 48);
+    EXPECT_EQ(gallery.item(u"segment"_qs)->height(), 44);
+    EXPECT_EQ(gallery.item(u"toggleTrack"_qs)->property("color").value<QColor>(),
+              QColor(u"#059669"_qs));
+    EXPECT_EQ(gallery.item(u"off_toggleTrack"_qs)->property("color").value<QColor>(),
+              QColor(u"#d4d4d4"_qs));
+}
+
+TEST(WidgetGallery, KeysAndArrowsExposeOnlyTheirCaptions) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 400
+        property int presses: 0
+        Row {
+            KeypadKey { objectName: "key"; width: 80; text: "7"; onClicked: presses++ }
+            ScrollArrowButton { objectName: "arrow"; width: 56; height: 56; text: "▲"; onClicked: presses++ }
+            ScrollArrowButton {
+                objectName: "off_arrow"; width: 56; height: 56; text: "▼"; enabled_flag: false
+                onClicked: presses++
+            }
+            ActionButton { objectName: "action"; caption: "ГОТОВО" }
+        })",
+                                       600, 400);
+    for (const char16_t* name : {u"key", u"arrow", u"action"}) {
+        const QString face_name = QString::fromUtf16(name);
+        QAccessibleInterface* face = accessible(gallery, face_name);
+        if (face) {
+            EXPECT_NE(face->role(), QAccessible::Button) << face_name.toStdString();
+        }
+        QAccessibleInterface* caption = accessible(gallery, face_name + u"Caption"_qs);
+        ASSERT_NE(caption, nullptr) << face_name.toStdString();
+        EXPECT_EQ(caption->role(), QAccessible::StaticText);
+    }
+    EXPECT_EQ(accessible(gallery, u"keyCaption"_qs)->text(QAccessible::Name), u"7"_qs);
+    gallery.click(u"key"_qs);
+    gallery.click(u"arrow"_qs);
+    gallery.click(u"off_arrow"_qs);
+    EXPECT_EQ(gallery.window().property("presses").toInt(), 2);
+    EXPECT_EQ(gallery.item(u"key"_qs)->height(), 56);
+}
+
+TEST(WidgetGallery, KeypadFieldReportsTypingAndItsKeyboardButton) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 400
+        property int edits: 0
+        property int keypads: 0
+        KeypadField {
+            objectName: "host"; width: 320; label: "IP-адрес принтера"
+            placeholder: "192.168.0.10"; hint: "Порт 9100"
+            onEdited: edits++
+            onKeypad_clicked: keypads++
+        })",
+                                       600, 400);
+    QQuickItem* field = gallery.item(u"host"_qs);
+    ASSERT_NE(field, nullptr);
+    field->setProperty("text", u"10.0.0.1"_qs);
+    EXPECT_EQ(gallery.window().property("edits").toInt(), 0);
+
+    gallery.click(u"hostFieldInput"_qs);
+    QTest::keyClick(&gallery.window(), Qt::Key_End);
+    QTest::keyClick(&gallery.window(), Qt::Key_5);
+    EXPECT_EQ(field->property("text").toString(), u"10.0.0.15"_qs);
+    EXPECT_EQ(gallery.window().property("edits").toInt(), 1);
+
+    QAccessibleInterface* keypad = accessible(gallery, u"hostKeypad"_qs);
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_EQ(keypad->role(), QAccessible::Button);
+    EXPECT_EQ(keypad->text(QAccessible::Name), u"IP-адрес принтера"_qs);
+    gallery.click(u"hostKeypad"_qs);
+    EXPECT_EQ(gallery.window().property("keypads").toInt(), 1);
+    EXPECT_EQ(gallery.item(u"hostKeypad"_qs)->width(), 46);
+    EXPECT_EQ(gallery.item(u"hostField"_qs)->width(), 320 - 52);
+}
+
+TEST(WidgetGallery, StatusBadgeColoursFollowItsState) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 400
+        Column {
+            StatusBadge { objectName: "plain"; width: 200; text: "Нет данных" }
+            StatusBadge { objectName: "good"; width: 200; text: "Подключено"; positive: true }
+            StatusBadge { objectName: "warn"; width: 200; text: "Бумага"; positive: true; warning: true }
+        })",
+                                       600, 400);
+    struct Case {
+        const char16_t* name;
+        const char16_t* face;
+        const char16_t* text;
+    };
+    const Case cases[] = {{u"plain", u"#f5f5f5", u"#525252"},
+                          {u"good", u"#ecfdf5", u"#047857"},
+                          {u"warn", u"#fffbeb", u"#b45309"}};
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(gallery.item(name)->property("color").value<QColor>(),
+                  QColor(QString::fromUtf16(c.face)));
+        EXPECT_EQ(gallery.item(name + u"Text"_qs)->property("color").value<QColor>(),
+                  QColor(QString::fromUtf16(c.text)));
+    }
+}
+
+}  // namespace
+}  // namespace weighing
