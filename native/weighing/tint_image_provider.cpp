@@ -19,6 +19,15 @@ void cross(QPainter& p) {
     p.drawLine(QPointF(6, 6), QPointF(18, 18));
     p.drawLine(QPointF(18, 6), QPointF(6, 18));
 }
+// The rail's own mark: a panel with a divider (the chevron is drawn by the rail's arrow).
+void brand(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+    p.drawLine(QPointF(9, 4), QPointF(9, 20));
+    p.drawPolyline(QPolygonF({QPointF(13, 9.5), QPointF(15.5, 12), QPointF(13, 14.5)}));
+}
+void check(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(5, 12), QPointF(9, 16), QPointF(19, 6)}));
+}
 void check_circle(QPainter& p) {
     p.drawEllipse(QPointF(12, 12), 10, 10);
     p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
@@ -68,7 +77,9 @@ struct Picture {
 
 constexpr Picture kPictures[] = {
     {u"alert", alert},
+    {u"brand", brand},
     {u"calendar", calendar},
+    {u"check", check},
     {u"check_circle", check_circle},
     {u"chevron_down", chevron_down},
     {u"chevron_left", chevron_left},

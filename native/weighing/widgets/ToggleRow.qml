@@ -45,14 +45,10 @@ Item {
             font.pixelSize: 14
             font.weight: 600
         }
-        TextLabel {
+        SmallHintText {
             visible: row.hint !== ""
             width: parent.width
             text: row.hint
-            wrapMode: Text.WordWrap
-            elide: Text.ElideNone
-            color: "#737373"
-            font.pixelSize: 12
         }
     }
     TextLabel {

@@ -166,5 +166,42 @@ TEST(WidgetGallery, StatusBadgeColoursFollowItsState) {
     }
 }
 
+TEST(WidgetGallery, ValueTileSharesSpareWidthFiveToSix) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 400
+        Column {
+            ValueTile { objectName: "tile"; width: 400; label: "Нетто"; value: "1.250 кг" }
+            ValueTile { objectName: "small"; width: 400; compact: true }
+        })",
+                                       600, 400);
+    QQuickItem* label = gallery.item(u"tileLabel"_qs);
+    QQuickItem* value = gallery.item(u"tileValue"_qs);
+    ASSERT_TRUE(label && value);
+    const double spare = 400 - 8 - label->implicitWidth() - value->implicitWidth();
+    EXPECT_NEAR(label->width(), label->implicitWidth() + spare * 5 / 11, 1e-6);
+    EXPECT_NEAR(value->width(), value->implicitWidth() + spare * 6 / 11, 1e-6);
+    EXPECT_NEAR(value->x() + value->width(), 400, 1e-6);
+    EXPECT_EQ(gallery.item(u"tile"_qs)->height(), 28);
+    EXPECT_EQ(gallery.item(u"small"_qs)->height(), 24);
+}
+
+TEST(WidgetGallery, ChoiceRowFaceIsAButtonNamedByTitleAndValue) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 400
+        property int clicks: 0
+        ChoiceRow {
+            objectName: "port"; width: 300; label: "Порт весов"; value: "/dev/ttyUSB0"
+            hint: "9600 бод"; onClicked: clicks++
+        })",
+                                       600, 400);
+    QAccessibleInterface* face = accessible(gallery, u"portFace"_qs);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), u"Порт весов: /dev/ttyUSB0"_qs);
+    EXPECT_GE(gallery.item(u"portFace"_qs)->height(), 48);
+    gallery.click(u"portFace"_qs);
+    EXPECT_EQ(gallery.window().property("clicks").toInt(), 1);
+}
+
 }  // namespace
 }  // namespace weighing
