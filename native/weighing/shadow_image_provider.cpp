@@ -12,31 +12,28 @@ namespace {
 
 constexpr int kMaxLength = 200;
 
+// A box blur of `count` values, `stride` apart, from `in` into `out`.
+void blur_line(const float* in, float* out, int count, int stride, int reach) {
+    const float span = static_cast<float>(2 * reach + 1);
+    for (int i = 0; i < count; ++i) {
+        float sum = 0;
+        for (int k = std::max(i - reach, 0); k <= std::min(i + reach, count - 1); ++k) {
+            sum += in[static_cast<std::ptrdiff_t>(k) * stride];
+        }
+        out[static_cast<std::ptrdiff_t>(i) * stride] = sum / span;
+    }
+}
+
 // One horizontal and one vertical box-blur pass over the alpha channel.
 void box_blur(std::vector<float>& alpha, int width, int height, int reach) {
     if (reach <= 0) return;
-    std::vector<float> out(alpha.size());
-    const float span = static_cast<float>(2 * reach + 1);
+    std::vector<float> rows(alpha.size());
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            float sum = 0;
-            for (int k = -reach; k <= reach; ++k) {
-                const int xx = x + k;
-                if (xx >= 0 && xx < width) sum += alpha[static_cast<std::size_t>(y * width + xx)];
-            }
-            out[static_cast<std::size_t>(y * width + x)] = sum / span;
-        }
+        const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(y) * width;
+        blur_line(alpha.data() + start, rows.data() + start, width, 1, reach);
     }
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            float sum = 0;
-            for (int k = -reach; k <= reach; ++k) {
-                const int yy = y + k;
-                if (yy >= 0 && yy < height) sum += out[static_cast<std::size_t>(yy * width + x)];
-            }
-            alpha[static_cast<std::size_t>(y * width + x)] = sum / span;
-        }
-    }
+    for (int x = 0; x < width; ++x)
+        blur_line(rows.data() + x, alpha.data() + x, height, width, reach);
 }
 
 }  // namespace

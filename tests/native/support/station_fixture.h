@@ -33,9 +33,13 @@ class RecordingRuntime {
         std::make_shared<std::vector<RecordedCall>>();
 };
 
-// Finds items of a shown window by objectName and clicks them at their centre.
+// A real root state and the window shown on it: finds items by objectName and clicks them at
+// their centre.
 class WindowDriver {
   public:
+    weighing::RootState& root() { return root_; }
+    QQuickWindow& window() { return *window_; }
+
     // The item of that objectName, or null.
     QQuickItem* item(const QString& name);
     // Brings pending bindings, loaders and the scene up to date.
@@ -46,6 +50,8 @@ class WindowDriver {
     QPointF centre(const QString& name);
 
   protected:
+    // Declared first, so it outlives the engines of the derived fixtures.
+    weighing::RootState root_;
     QQuickWindow* window_ = nullptr;
 };
 
@@ -55,11 +61,7 @@ class StationWindow : public WindowDriver {
     explicit StationWindow(int width = 1366, int height = 768);
     ~StationWindow();
 
-    weighing::RootState& root() { return root_; }
-    QQuickWindow& window() { return *window_; }
-
   private:
-    weighing::RootState root_;
     QQmlApplicationEngine engine_;
 };
 
@@ -71,11 +73,7 @@ class WidgetGallery : public WindowDriver {
     WidgetGallery(const QByteArray& body, int width, int height);
     ~WidgetGallery();
 
-    weighing::RootState& root() { return root_; }
-    QQuickWindow& window() { return *window_; }
-
   private:
-    weighing::RootState root_;
     QQmlEngine engine_;
     std::unique_ptr<QQuickWindow> owned_;
 };
