@@ -203,5 +203,58 @@ TEST(WidgetGallery, ChoiceRowFaceIsAButtonNamedByTitleAndValue) {
     EXPECT_EQ(gallery.window().property("clicks").toInt(), 1);
 }
 
+TEST(WidgetGallery, SettingsTabsShareTheBarAndLightTheShownPage) {
+    native_test::WidgetGallery gallery(R"(
+        width: 800; height: 400
+        property string taps: ""
+        SettingsTabBar {
+            objectName: "tabs"; width: 708; active_page: 4
+            printers_text: "Принтеры"; scales_text: "Весы"; queue_text: "Очередь"
+            diagnostics_text: "Диагностика"
+            onPrinters_clicked: taps += "p"
+            onScales_clicked: taps += "s"
+            onQueue_clicked: taps += "q"
+            onDiagnostics_clicked: taps += "d"
+        })",
+                                       800, 400);
+    const char16_t* tabs[] = {u"SettingsTabPrinters", u"SettingsTabScales", u"SettingsTabQueue",
+                              u"SettingsTabDiagnostics"};
+    for (int k = 0; k < 4; ++k) {
+        QQuickItem* tab = gallery.item(QString::fromUtf16(tabs[k]));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_DOUBLE_EQ(tab->width(), 172);  // (708 - 8 - 12) / 4
+        EXPECT_DOUBLE_EQ(tab->x(), 4 + k * 176);
+        EXPECT_DOUBLE_EQ(tab->y(), 4);
+        EXPECT_EQ(tab->property("selected").toBool(), k == 1);
+        gallery.click(QString::fromUtf16(tabs[k]));
+    }
+    gallery.click(u"SettingsTabScales"_qs);
+    EXPECT_EQ(gallery.window().property("taps").toString(), u"psqds"_qs);
+    EXPECT_EQ(gallery.item(u"tabs"_qs)->height(), 52);
+}
+
+TEST(WidgetGallery, CounterCardKeepsItsValueAtTheRightEdge) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 400
+        property int taps: 0
+        Column {
+            CounterCard {
+                objectName: "batch"; width: 300; title: "ПАРТИЯ"; value: "12-0"; icon: "calendar"
+                onClicked: taps++
+            }
+            CounterCard { objectName: "short"; width: 300; compact: true }
+        })",
+                                       600, 400);
+    QQuickItem* card = gallery.item(u"batch"_qs);
+    QQuickItem* value = gallery.item(u"batchValue"_qs);
+    ASSERT_TRUE(card && value);
+    EXPECT_EQ(card->height(), 46);
+    EXPECT_EQ(gallery.item(u"short"_qs)->height(), 42);
+    const QPointF value_end = value->mapToItem(card, QPointF(value->width(), 0));
+    EXPECT_NEAR(value_end.x(), 300 - 10 - 34 - 12, 1e-6);
+    gallery.click(u"batch"_qs);
+    EXPECT_EQ(gallery.window().property("taps").toInt(), 1);
+}
+
 }  // namespace
 }  // namespace weighing
