@@ -256,5 +256,40 @@ TEST(WidgetGallery, CounterCardKeepsItsValueAtTheRightEdge) {
     EXPECT_EQ(gallery.window().property("taps").toInt(), 1);
 }
 
+TEST(WidgetGallery, StatusChipsAndTaskTilesTakeTheirSizeClass) {
+    native_test::WidgetGallery gallery(R"(
+        width: 800; height: 600
+        Column {
+            StatusIndicator { objectName: "good"; text: "Весы: подключены" }
+            StatusIndicator { objectName: "bad"; compact: true; ok: false; text: "Нет связи" }
+            StatusIndicator { objectName: "grey"; neutral: true; ok: false; text: "—" }
+            TaskFigureTile { objectName: "figure"; width: 200; value: "120" }
+            TaskFigureTile { objectName: "figure_small"; width: 200; compact: true }
+            TaskInfoTile { objectName: "info"; width: 200; value: "12-0" }
+            TaskUnitTile { objectName: "unit"; width: 200; compact: true; value: "кг"; icon: "trash" }
+        })",
+                                       800, 600);
+    struct Case {
+        const char16_t* name;
+        double height;
+        double minimum_width;
+    };
+    const Case cases[] = {{u"good", 38, 142},  {u"bad", 34, 110},        {u"grey", 38, 142},
+                          {u"figure", 108, 0}, {u"figure_small", 92, 0}, {u"info", 58, 0},
+                          {u"unit", 48, 0}};
+    for (const Case& c : cases) {
+        QQuickItem* item = gallery.item(QString::fromUtf16(c.name));
+        ASSERT_NE(item, nullptr);
+        EXPECT_DOUBLE_EQ(item->height(), c.height) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_GE(item->width(), c.minimum_width);
+    }
+    EXPECT_EQ(gallery.item(u"goodText"_qs)->property("color").value<QColor>(),
+              QColor(u"#059669"_qs));
+    EXPECT_EQ(gallery.item(u"badText"_qs)->property("color").value<QColor>(),
+              QColor(u"#ef4444"_qs));
+    EXPECT_EQ(gallery.item(u"greyText"_qs)->property("color").value<QColor>(),
+              QColor(u"#525252"_qs));
+}
+
 }  // namespace
 }  // namespace weighing
