@@ -49,14 +49,8 @@ Item {
                 height: 44
                 enabled_flag: field.enabled
                 Accessible.name: field.label
+                icon: "keyboard"
                 onClicked: field.keypad_clicked()
-                Icon {
-                    anchors.centerIn: parent
-                    width: 20
-                    height: 20
-                    name: "keyboard"
-                    color: "#525252"
-                }
             }
         }
         TextLabel {

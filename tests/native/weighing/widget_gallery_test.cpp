@@ -87,9 +87,10 @@ TEST(WidgetGallery, KeysAndArrowsExposeOnlyTheirCaptions) {
                 onClicked: presses++
             }
             ActionButton { objectName: "action"; caption: "ГОТОВО" }
+            LargeActionButton { objectName: "large"; width: 140; text: "ПО ВЕСУ"; selected: true }
         })",
                                        600, 400);
-    for (const char16_t* name : {u"key", u"arrow", u"action"}) {
+    for (const char16_t* name : {u"key", u"arrow", u"action", u"large"}) {
         const QString face_name = QString::fromUtf16(name);
         QAccessibleInterface* face = accessible(gallery, face_name);
         if (face) {
@@ -105,6 +106,9 @@ TEST(WidgetGallery, KeysAndArrowsExposeOnlyTheirCaptions) {
     gallery.click(u"off_arrow"_qs);
     EXPECT_EQ(gallery.window().property("presses").toInt(), 2);
     EXPECT_EQ(gallery.item(u"key"_qs)->height(), 56);
+    EXPECT_EQ(gallery.item(u"action"_qs)->height(), 48);
+    EXPECT_GE(gallery.item(u"action"_qs)->width(), 112);
+    EXPECT_EQ(gallery.item(u"large"_qs)->height(), 52);
 }
 
 TEST(WidgetGallery, KeypadFieldReportsTypingAndItsKeyboardButton) {
