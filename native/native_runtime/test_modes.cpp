@@ -72,7 +72,11 @@ void apply_session_test_pages(NativeRuntime& runtime) {
         root.set_boxes_on_pallet(33);
         root.set_session_package_count(604);
     }
-    if (runtime.switches().calendar_test) root.set_date_picker_visible(true);
+    if (runtime.switches().calendar_test) {
+        // As the date tile does: the picker opens on the marking date's month.
+        root.prepare_date_picker();
+        root.set_date_picker_visible(true);
+    }
 }
 
 void apply_start_page(NativeRuntime& runtime) {

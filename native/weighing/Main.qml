@@ -57,6 +57,12 @@ Window {
         }
     }
 
+    // A dialog that is a component of its own, created while its condition holds.
+    component WidgetDialogSite: Loader {
+        anchors.fill: parent
+        z: window.layer_dialogs
+    }
+
     Row {
         objectName: "MainRow"
         anchors.fill: parent
@@ -96,50 +102,33 @@ Window {
     DialogSite { name: "PrintJobConfirmDialog"; active: window.root.queue_confirm_visible; z: window.layer_job_confirm; panel_width: window.root.small_dialog_width }
     DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
     DialogSite { name: "FixedWeightProductPicker"; active: window.root.fixed_picker_visible }
-    DialogSite { name: "LabelQuantityDialog"; active: window.root.quantity_dialog_visible; panel_width: window.root.compact_dialog_width }
+    WidgetDialogSite {
+        active: window.root.quantity_dialog_visible
+        sourceComponent: LabelQuantityDialog { objectName: "LabelQuantityDialog"; root: window.root }
+    }
     DialogSite { name: "ProductPicker"; active: window.root.product_picker_visible }
-    DialogSite { name: "BatchNumberDialog"; active: window.root.batch_number_dialog_visible; panel_width: window.root.compact_dialog_width }
-    DialogSite { name: "DatePickerDialog"; active: window.root.date_picker_visible; panel_width: window.root.small_dialog_width }
-    DialogSite { name: "DeleteLastPackageDialog"; active: window.root.delete_pack_dialog_visible; panel_width: window.root.small_dialog_width }
+    WidgetDialogSite {
+        active: window.root.batch_number_dialog_visible
+        sourceComponent: BatchNumberDialog { objectName: "BatchNumberDialog"; root: window.root }
+    }
+    WidgetDialogSite {
+        active: window.root.date_picker_visible
+        sourceComponent: DatePickerDialog { objectName: "DatePickerDialog"; root: window.root }
+    }
+    WidgetDialogSite {
+        active: window.root.delete_pack_dialog_visible
+        sourceComponent: DeleteLastPackageDialog { objectName: "DeleteLastPackageDialog"; root: window.root }
+    }
     DialogSite { name: "DevicePickerDialog"; active: window.root.device_picker_mode !== "" }
     DialogSite { name: "DiscardChangesDialog"; active: window.root.discard_dialog_visible; panel_width: window.root.small_dialog_width }
     DialogSite { name: "OnScreenInputDialog"; active: window.root.editor_open }
     DialogSite { name: "OperatorLoginScreen"; active: window.root.operator_login_visible; z: window.layer_login; panel_width: window.root.operator_panel_width }
     DialogSite { name: "PinDialog"; active: window.root.pin_dialog_visible; z: window.layer_pin; panel_width: window.root.operator_panel_width }
 
-    Loader {
-        anchors.fill: parent
+    WidgetDialogSite {
         z: window.layer_alert
         active: window.root.alert_visible
-        sourceComponent: DialogFrame {
-            objectName: "AlertDialog"
-            root: window.root
-            Column {
-                x: 24
-                y: 24
-                width: parent.width - 48
-                spacing: 16
-                TextLabel {
-                    objectName: "AlertDialogTitle"
-                    text: "Внимание"
-                    font.pixelSize: 22
-                    font.bold: true
-                }
-                TextLabel {
-                    objectName: "AlertDialogText"
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideNone
-                    text: window.root.alert_text
-                }
-                ActionButton {
-                    objectName: "AlertDialogButton"
-                    anchors.right: parent.right
-                    caption: "ПОНЯТНО"
-                    onClicked: window.root.alert_visible = false
-                }
-            }
-        }
+        sourceComponent: AlertDialog { objectName: "AlertDialog"; root: window.root }
     }
 
     Loader {

@@ -1,5 +1,8 @@
 #include "native/weighing/station_window.h"
 
+#include "native/weighing/shadow_image_provider.h"
+#include "native/weighing/tint_image_provider.h"
+
 #include <QQmlComponent>
 #include <QStringList>
 
@@ -13,9 +16,19 @@ void register_qml_types() {
     qml_register_types_Morvenkast_Weighing();
 }
 
+void install_image_providers(QQmlEngine& engine) {
+    if (!engine.imageProvider(QStringLiteral("shadow"))) {
+        engine.addImageProvider(QStringLiteral("shadow"), new ShadowImageProvider);
+    }
+    if (!engine.imageProvider(QStringLiteral("tint"))) {
+        engine.addImageProvider(QStringLiteral("tint"), new TintImageProvider);
+    }
+}
+
 common::Result<QQuickWindow*> create_station_window(QQmlApplicationEngine& engine,
                                                     RootState& root) {
     register_qml_types();
+    install_image_providers(engine);
     // The module lives at qrc:/Morvenkast/Weighing; files in its sub-folders import it by name.
     engine.addImportPath(QStringLiteral("qrc:/"));
     QStringList errors;

@@ -14,6 +14,10 @@ namespace weighing {
 // tests that load single components.
 void register_qml_types();
 
+// Adds the image providers the widgets draw with ("image://shadow/...", "image://tint/..."); the
+// engine owns them. Called by create_station_window, and by tests that load single components.
+void install_image_providers(QQmlEngine& engine);
+
 // The window, not yet shown. Error: the QML errors joined by "; ".
 common::Result<QQuickWindow*> create_station_window(QQmlApplicationEngine& engine, RootState& root);
 

@@ -5,32 +5,41 @@ import QtQuick
 Rectangle {
     id: button
     property string caption: ""
+    // "primary" is the filled green face; any other style is the plain white one.
     property string style: "primary"
+    property bool danger: false
     property bool enabled_flag: true
+    property int font_size: 13
     signal clicked
 
-    implicitWidth: Math.max(160, label.implicitWidth + 32)
-    implicitHeight: 56
-    radius: 12
-    opacity: enabled_flag ? 1 : 0.5
-    color: style === "primary" ? (area.pressed ? "#047857" : "#059669") : (area.pressed ? "#e4e4e7" : "#ffffff")
-    border.width: style === "primary" ? 0 : 1
-    border.color: "#d4d4d8"
+    readonly property bool primary: style === "primary"
+
+    implicitWidth: Math.max(112, label.implicitWidth + 32)
+    implicitHeight: 48
+    radius: 14
+    border.width: 1
+    // Pressed and hovered tints win over the variant; the border keeps the variant's colour.
+    color: !enabled_flag ? "#f5f5f5" : area.pressed ? (danger ? "#fca5a5" : "#a7f3d0")
+         : area.containsMouse ? (danger ? "#fee2e2" : "#ecfdf5") : primary ? "#059669" : "#ffffff"
+    border.color: danger ? "#fca5a5" : primary ? "#10b981" : "#d4d4d4"
 
     TextLabel {
         id: label
         objectName: button.objectName ? button.objectName + "Caption" : ""
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, button.width - 16)
-        horizontalAlignment: Text.AlignHCenter
+        // A caption wider than the face stays whole and centred, reaching past both edges.
+        elide: Text.ElideNone
         text: button.caption
         font.bold: true
-        color: button.style === "primary" ? "#ffffff" : "#18181b"
+        font.pixelSize: button.font_size
+        color: !button.enabled_flag ? "#a3a3a3" : button.primary ? "#ffffff"
+             : button.danger ? "#dc2626" : "#047857"
     }
     MouseArea {
         id: area
         anchors.fill: parent
         enabled: button.enabled_flag
+        hoverEnabled: true
         onClicked: button.clicked()
     }
 }

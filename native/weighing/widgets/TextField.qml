@@ -8,6 +8,8 @@ Rectangle {
     property string placeholder: ""
     property bool read_only: false
     signal edited(string text)
+    // Only what the operator types or pastes, not values set from outside.
+    signal typed(string text)
 
     implicitWidth: 280
     implicitHeight: 48
@@ -27,6 +29,7 @@ Rectangle {
         clip: true
         // Typed, cleared or set by a screen reader: every change reaches the owner.
         onTextChanged: field.edited(text)
+        onTextEdited: field.typed(text)
         Accessible.role: Accessible.EditableText
         Accessible.name: field.placeholder
         Accessible.description: field.placeholder

@@ -50,6 +50,27 @@ TEST_F(UiOnlyRuntime, PageLoadsSayTheRuntimeIsNotAttached) {
     EXPECT_EQ(root.server_settings_status(), QString::fromUtf8(kNotAttached));
 }
 
+TEST_F(UiOnlyRuntime, TheInputRulesAnswerThroughTheRoot) {
+    EXPECT_EQ(root.append_quantity_digit(u"500"_qs, u"0"_qs), u"5000"_qs);
+    EXPECT_EQ(root.append_keyboard_text(u"a"_qs, u"Б"_qs, false), u"aб"_qs);
+    EXPECT_EQ(root.step_batch_count(u"9999"_qs, -1), u"4999"_qs);
+}
+
+TEST_F(UiOnlyRuntime, TheDatePickerOpensOnTheMarkingDateAndMovesByMonths) {
+    root.set_marking_date(u"29.02.2024"_qs);
+    root.prepare_date_picker();
+    EXPECT_EQ(root.calendar_title(), u"Февраль 2024"_qs);
+    EXPECT_EQ(root.calendar_days().size(), 42);
+    root.shift_calendar_month(-5);
+    EXPECT_EQ(root.calendar_title(), u"Январь 2024"_qs);
+    root.shift_calendar_month(1);
+    root.shift_calendar_month(1);
+    EXPECT_EQ(root.calendar_title(), u"Март 2024"_qs);
+    // Opening again starts from the marking date, not from the month last shown.
+    root.prepare_date_picker();
+    EXPECT_EQ(root.calendar_title(), u"Февраль 2024"_qs);
+}
+
 TEST_F(UiOnlyRuntime, ClosingABoxNumbersItFromThePallet) {
     root.set_box_package_count(3);
     root.close_box();

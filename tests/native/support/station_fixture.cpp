@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQmlComponent>
 #include <QTest>
 
 namespace native_test {
@@ -42,6 +43,33 @@ StationWindow::~StationWindow() {
     if (window_) window_->close();
 }
 
+WidgetGallery::WidgetGallery(const QByteArray& body, int width, int height) {
+    weighing::register_qml_types();
+    weighing::install_image_providers(engine_);
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+    root_.apply_window_size(width, height, 1.0);
+    QQmlComponent component(&engine_);
+    component.setData(
+        "import QtQuick\nimport Morvenkast.Weighing\n"
+        "Window {\n  required property RootState root\n  visible: true\n" +
+            body + "\n}\n",
+        QUrl(QStringLiteral("qrc:/widget_gallery.qml")));
+    owned_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{QStringLiteral("root"), QVariant::fromValue(&root_)}})));
+    if (!owned_) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return;
+    }
+    window_ = owned_.get();
+    window_->resize(width, height);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
+    settle();
+}
+
+WidgetGallery::~WidgetGallery() {
+    if (window_) window_->close();
+}
+
 namespace {
 
 // The visual tree is what is on screen: loaded pages, dialogs and repeated rows included.
@@ -55,20 +83,20 @@ QQuickItem* find_item(QQuickItem* from, const QString& name) {
 
 }  // namespace
 
-QQuickItem* StationWindow::item(const QString& name) {
+QQuickItem* WindowDriver::item(const QString& name) {
     if (!window_) return nullptr;
     settle();
     return find_item(window_->contentItem(), name);
 }
 
-void StationWindow::settle() {
+void WindowDriver::settle() {
     // Loaders and bindings finish on the next event loop pass; two passes let a loaded item's
     // own children load as well.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
 
-QPointF StationWindow::centre(const QString& name) {
+QPointF WindowDriver::centre(const QString& name) {
     QQuickItem* target = item(name);
     if (!target) {
         ADD_FAILURE() << "no item named " << name.toStdString();
@@ -77,12 +105,12 @@ QPointF StationWindow::centre(const QString& name) {
     return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
 }
 
-void StationWindow::click_at(QPointF scene_point) {
+void WindowDriver::click_at(QPointF scene_point) {
     QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, scene_point.toPoint());
     settle();
 }
 
-void StationWindow::click(const QString& name) {
+void WindowDriver::click(const QString& name) {
     if (!item(name)) {
         ADD_FAILURE() << "no item named " << name.toStdString();
         return;

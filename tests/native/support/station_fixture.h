@@ -33,12 +33,10 @@ class RecordingRuntime {
         std::make_shared<std::vector<RecordedCall>>();
 };
 
-class StationWindow {
+// A real root state and the window shown on it: finds items by objectName and clicks them at
+// their centre.
+class WindowDriver {
   public:
-    // Loads the window at `width` x `height` and waits until it is exposed.
-    explicit StationWindow(int width = 1366, int height = 768);
-    ~StationWindow();
-
     weighing::RootState& root() { return root_; }
     QQuickWindow& window() { return *window_; }
 
@@ -51,10 +49,33 @@ class StationWindow {
     void click_at(QPointF scene_point);
     QPointF centre(const QString& name);
 
-  private:
+  protected:
+    // Declared first, so it outlives the engines of the derived fixtures.
     weighing::RootState root_;
-    QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
+};
+
+class StationWindow : public WindowDriver {
+  public:
+    // Loads the window at `width` x `height` and waits until it is exposed.
+    explicit StationWindow(int width = 1366, int height = 768);
+    ~StationWindow();
+
+  private:
+    QQmlApplicationEngine engine_;
+};
+
+// Single widgets on a real root state: `body` is QML placed inside a window whose `root` is the
+// root state, with the module imported. The window is `width` x `height`, and the root's size
+// classes follow it.
+class WidgetGallery : public WindowDriver {
+  public:
+    WidgetGallery(const QByteArray& body, int width, int height);
+    ~WidgetGallery();
+
+  private:
+    QQmlEngine engine_;
+    std::unique_ptr<QQuickWindow> owned_;
 };
 
 }  // namespace native_test
