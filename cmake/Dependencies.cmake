@@ -13,6 +13,8 @@ pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # The web-view window; without it the station program runs headless only.
 find_package(Qt6 QUIET COMPONENTS WebEngineWidgets)
+# The native station; without Qt Quick it is not built and the web view runs alone.
+find_package(Qt6 6.4 QUIET COMPONENTS Quick Qml Test)
 if(MORVENKAST_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(ZXing REQUIRED)

@@ -53,6 +53,17 @@ function(morvenkast_test target)
     PROPERTIES ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# morvenkast_qt_test(<target> SOURCES ... [DEPS ...]): a GoogleTest program with a
+# QGuiApplication on Qt's offscreen platform and software renderer.
+function(morvenkast_qt_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} native_test_support test_support)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
 # morvenkast_bench(<target> SOURCES ... [DEPS ...])
 function(morvenkast_bench target)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})

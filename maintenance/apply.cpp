@@ -1,6 +1,7 @@
 #include "maintenance/apply.h"
 #include "core/common/text.h"
 
+#include "core/update/text.h"
 #include "maintenance/restore.h"
 #include "maintenance/station.h"
 #include "maintenance/status.h"
@@ -9,7 +10,6 @@
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "native/native_update/snapshot_check.h"
-#include "native/native_update/text.h"
 
 #include <unistd.h>
 
@@ -38,7 +38,7 @@ common::Status check_plan(const ApplyPlan& plan) {
                  stdfs::is_regular_file(plan.archive_path, ec) &&
                  stdfs::is_directory(plan.install_root, ec) && plan.package_size >= 1 &&
                  plan.package_size <= native_update::kPackageSizeLimit &&
-                 native_update::is_sha256_hex(plan.package_sha256) &&
+                 update::is_sha256_hex(plan.package_sha256) &&
                  !common::trim_unicode_space(plan.package_signature).empty();
     if (!valid) return common::fail("invalid maintenance plan");
     if (auto name = native_update::single_file_name(plan.launch_executable); !name) {

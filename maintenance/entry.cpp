@@ -3,7 +3,6 @@
 
 #include "maintenance/apply.h"
 #include "maintenance/manual_rollback.h"
-#include "native/native_update/text.h"
 
 #include <cstdio>
 

@@ -1,6 +1,7 @@
 #include "maintenance/manual_rollback.h"
 #include "core/common/uuid.h"
 
+#include "core/update/version.h"
 #include "maintenance/apply.h"
 #include "maintenance/restore.h"
 #include "maintenance/station.h"
@@ -9,7 +10,6 @@
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "native/native_update/rollback.h"
-#include "native/native_update/version.h"
 
 namespace maintenance {
 namespace {
@@ -40,7 +40,7 @@ common::Result<Rollback> safety_backup(const ApplyPlan& plan, const Rollback& re
     stdfs::create_directories(binaries, ec);
     if (ec) return common::fail("create current binary backup", ec.message());
 
-    Rollback safety{1, std::string(native_update::kRunningVersion), safety_folder, {}};
+    Rollback safety{1, std::string(update::kProgramVersion), safety_folder, {}};
     for (const auto& entry : restore_point.entries) {
         if (auto valid = native_update::validate_rollback_path(entry.relative_path); !valid) {
             return std::unexpected(valid.error());

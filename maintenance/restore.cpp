@@ -1,10 +1,10 @@
 #include "maintenance/restore.h"
 
+#include "core/update/text.h"
 #include "native/native_update/data_backup.h"
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "native/native_update/snapshot_check.h"
-#include "native/native_update/text.h"
 
 namespace maintenance {
 namespace {
@@ -59,7 +59,7 @@ common::Status restore_binaries(const stdfs::path& install_root,
         if (!it->sha256.empty()) {
             auto digest = native_update::sha256_file(copy);
             if (!digest) return std::unexpected(digest.error());
-            if (!native_update::equal_ignoring_ascii_case(*digest, it->sha256)) {
+            if (!update::equal_ignoring_ascii_case(*digest, it->sha256)) {
                 return common::fail("rollback binary checksum mismatch: " + it->relative_path);
             }
         }

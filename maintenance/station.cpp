@@ -1,8 +1,6 @@
 #include "maintenance/station.h"
 #include "core/common/text.h"
 
-#include "native/native_update/text.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>

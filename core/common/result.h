@@ -4,6 +4,8 @@
 // "DURABLE_IDEMPOTENCY_CONFLICT:" stand at the very start of the text so callers can
 // branch on them with has_prefix().
 
+#include "platform/result/result.h"
+
 #include <expected>
 #include <string>
 #include <string_view>
@@ -11,12 +13,8 @@
 
 namespace common {
 
-struct Error {
-    std::string text;
-
-    bool has_prefix(std::string_view prefix) const { return text.starts_with(prefix); }
-    friend bool operator==(const Error&, const Error&) = default;
-};
+// The platform's error type, so what a platform call reports passes up unchanged.
+using Error = platform::Error;
 
 // std::expected itself cannot be marked, so Result is a thin [[nodiscard]] subclass: a call
 // whose result is dropped without a look is a build error (-Werror=unused-result), and a
@@ -31,25 +29,13 @@ class [[nodiscard]] Result : public std::expected<T, Error> {
 };
 using Status = Result<void>;
 
-// The error value for a text, ready to return from a function returning Result<T>.
-inline std::unexpected<Error> fail(std::string text) {
-    return std::unexpected(Error{std::move(text)});
-}
+// fail(text), fail(context, cause) and context(context, cause) giving "context: cause": the
+// platform's own, so a call is never ambiguous between the two layers.
+using platform::context;
+using platform::fail;
 
-// "context: cause"
-inline Error context(std::string_view ctx, const Error& cause) {
-    std::string text;
-    text.reserve(ctx.size() + 2 + cause.text.size());
-    text.append(ctx).append(": ").append(cause.text);
-    return Error{std::move(text)};
-}
-inline std::unexpected<Error> fail(std::string_view ctx, const Error& cause) {
-    return std::unexpected(context(ctx, cause));
-}
-inline std::unexpected<Error> fail(std::string_view ctx, std::string_view cause) {
-    return std::unexpected(context(ctx, Error{std::string(cause)}));
-}
-
+// Success as the core's own Status, so a lambda returning both ok() and a checked Status
+// deduces one type.
 inline Status ok() {
     return {};
 }

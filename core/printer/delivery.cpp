@@ -97,12 +97,16 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                 started ? "durable print job was cancelled before sending" : started.error().text;
             durable::JobState state = durable::JobState::Cancelled;
             if (!started) {
-                // The row was not moved; report what it really is. A job we cannot start is
-                // ended "failed" so the operator sees it; if even that fails it stays queued.
-                state = durable::mark_terminal(store, *job_id, durable::JobState::Queued,
-                                               durable::JobState::Failed, error)
-                            ? durable::JobState::Failed
-                            : durable::JobState::Queued;
+                // The row was not moved; report what it really is. A queued job we cannot start
+                // is ended "failed" so the operator sees it; a job already in another state
+                // (accepted, failed, ...) keeps it and the event says so.
+                if (durable::mark_terminal(store, *job_id, durable::JobState::Queued,
+                                           durable::JobState::Failed, error)) {
+                    state = durable::JobState::Failed;
+                } else {
+                    auto stored = durable::job_state(store, *job_id);
+                    state = stored ? *stored : durable::JobState::Queued;
+                }
             }
             emit_durable_job_update(sink, job_id, state, error);
             return common::fail(error);
@@ -121,7 +125,7 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         const auto start = now;
         auto sent = send_action(c, m, counters);
         if (!sent) {
-            c.fail_fast_until = Clock::now() + kBreaker;
+            c.fail_fast_until = Clock::now() + c.fail_fast_hold;
             return common::fail(sent.error().message);
         }
         c.fail_fast_until.reset();

@@ -17,12 +17,11 @@
 
 namespace printer {
 
-inline constexpr std::chrono::milliseconds kBreaker{5000};
-
 struct WorkerConnections {
     TcpPrinterConnection tcp;
     serial::SerialPrinterConnection serial;
     std::optional<std::chrono::steady_clock::time_point> fail_fast_until;
+    std::chrono::milliseconds fail_fast_hold = kBreaker;
 };
 
 PrintOutcome deliver_print_job(WorkerConnections& connections, const PrintJobMessage& message,

@@ -42,6 +42,8 @@ inline constexpr std::chrono::seconds kOutcomeWait{60};
 inline constexpr std::chrono::milliseconds kWorkerIdleWake{50};
 inline constexpr std::size_t kMaxIdempotencyEntries = 2048;
 inline constexpr std::chrono::milliseconds kIdempotencyTtl{600000};
+// How long a worker refuses jobs for its printer after a failed send (fail-fast).
+inline constexpr std::chrono::milliseconds kBreaker{5000};
 
 using SharedSink = std::shared_ptr<common::RuntimeEventSink>;
 
@@ -91,7 +93,8 @@ struct IdempotencyCache {
 
 class PrinterTransportState {
   public:
-    explicit PrinterTransportState(std::shared_ptr<durable::DurableStore> store);
+    explicit PrinterTransportState(std::shared_ptr<durable::DurableStore> store,
+                                   std::chrono::milliseconds fail_fast_hold = kBreaker);
     ~PrinterTransportState();
     PrinterTransportState(const PrinterTransportState&) = delete;
     PrinterTransportState& operator=(const PrinterTransportState&) = delete;
@@ -99,10 +102,15 @@ class PrinterTransportState {
     durable::DurableStore& store() { return *store_; }
     const std::shared_ptr<durable::DurableStore>& store_handle() const { return store_; }
     const std::shared_ptr<TransportCounters>& counters() const { return counters_; }
+    std::chrono::milliseconds fail_fast_hold() const { return fail_fast_hold_; }
 
     // The worker map; reached through the operations below.
     std::mutex workers_mutex;  // guards workers
     std::map<std::string, std::shared_ptr<PrinterWorker>> workers;
+
+    // The durable recovery thread, at most one (see durable::start_recovery_worker).
+    std::mutex recovery_mutex;  // guards recovery
+    std::optional<std::jthread> recovery;
 
     // The idempotency cache of submission.
     std::mutex idempotency_mutex;  // guards idempotency
@@ -112,12 +120,16 @@ class PrinterTransportState {
   private:
     std::shared_ptr<durable::DurableStore> store_;
     std::shared_ptr<TransportCounters> counters_;
+    std::chrono::milliseconds fail_fast_hold_;
 };
 
 using SharedTransportState = std::shared_ptr<PrinterTransportState>;
 
-// Opens the durable store at `db_path` and creates the state.
-common::Result<SharedTransportState> init_transport_state(const std::filesystem::path& db_path);
+// Opens the durable store at `db_path` and creates the state. `fail_fast_hold` is how long a
+// worker refuses jobs after its printer failed; tests shorten or lengthen it instead of racing
+// the default.
+common::Result<SharedTransportState> init_transport_state(
+    const std::filesystem::path& db_path, std::chrono::milliseconds fail_fast_hold = kBreaker);
 
 // "morvenkast-printer-" + 8 lower-case hex digits of the 32-bit FNV-1a of the key.
 std::string worker_thread_name(std::string_view physical_key);
@@ -140,7 +152,11 @@ common::Result<status::PrinterStatusReport> query_printer_status(PrinterTranspor
 common::Result<status::PrinterStatusReport> query_status_for_config_json(
     PrinterTransportState& state, const json::Json& value);
 
+// Stops the durable recovery thread and waits for it (its current job is finished first),
+// then every printer worker. Nothing the recovery had not reached is sent afterwards.
 void stop_all_workers(PrinterTransportState& state);
+// Stops and waits for the durable recovery thread alone.
+void stop_recovery(PrinterTransportState& state);
 // Keeps the workers of the printers in the saved settings object, stops the others.
 void retain_configured_workers(PrinterTransportState& state, const json::Json& settings);
 

@@ -3,7 +3,7 @@
 #include "core/printer/status/query.h"
 #include "core/printer/text.h"
 #include "core/printer/transport_state.h"
-#include "platform/thread/thread_name.h"
+#include "platform/thread/worker.h"
 
 #include <fmt/format.h>
 #include <set>
@@ -33,9 +33,10 @@ void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
 
 void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                          std::string physical_key, std::shared_ptr<TransportCounters> counters,
-                         std::shared_ptr<durable::DurableStore> store) {
-    platform::thread::set_current_name(worker_thread_name(physical_key));
+                         std::shared_ptr<durable::DurableStore> store,
+                         std::chrono::milliseconds fail_fast_hold) {
     WorkerConnections connections;
+    connections.fail_fast_hold = fail_fast_hold;
     while (!stop.stop_requested()) {
         auto message = queue->pop_for(kWorkerIdleWake);
         if (!message) continue;
@@ -120,17 +121,21 @@ void fail_durable(PrinterTransportState& state, common::RuntimeEventSink& sink,
 
 }  // namespace
 
-PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableStore> store)
-    : store_(std::move(store)), counters_(std::make_shared<TransportCounters>()) {}
+PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableStore> store,
+                                             std::chrono::milliseconds fail_fast_hold)
+    : store_(std::move(store)),
+      counters_(std::make_shared<TransportCounters>()),
+      fail_fast_hold_(fail_fast_hold) {}
 
 PrinterTransportState::~PrinterTransportState() {
     stop_all_workers(*this);
 }
 
-common::Result<SharedTransportState> init_transport_state(const std::filesystem::path& db_path) {
+common::Result<SharedTransportState> init_transport_state(
+    const std::filesystem::path& db_path, std::chrono::milliseconds fail_fast_hold) {
     auto store = durable::open_store(db_path);
     if (!store) return std::unexpected(store.error());
-    return std::make_shared<PrinterTransportState>(std::move(*store));
+    return std::make_shared<PrinterTransportState>(std::move(*store), fail_fast_hold);
 }
 
 std::string worker_thread_name(std::string_view physical_key) {
@@ -147,12 +152,16 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
     }
     auto worker = std::make_shared<PrinterWorker>();
     worker->queue = std::make_shared<JobQueue>(kQueueCapacityPerPrinter);
-    try {
-        worker->thread.emplace(printer_worker_main, worker->queue, physical_key, state.counters(),
-                               state.store_handle());
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start printer worker", e.what());
-    }
+    auto thread = platform::thread::start_worker(
+        worker_thread_name(physical_key),
+        [queue = worker->queue, physical_key, counters = state.counters(),
+         store = state.store_handle(),
+         hold = state.fail_fast_hold()](std::stop_token stop) mutable {
+            printer_worker_main(std::move(stop), std::move(queue), std::move(physical_key),
+                                std::move(counters), std::move(store), hold);
+        });
+    if (!thread) return common::fail("failed to start printer worker", thread.error());
+    worker->thread = std::move(*thread);
     state.workers.emplace(physical_key, worker);
     return worker;
 }
@@ -229,7 +238,18 @@ common::Result<status::PrinterStatusReport> query_status_for_config_json(
     return query_printer_status(state, std::make_shared<common::NullEventSink>(), *config);
 }
 
+void stop_recovery(PrinterTransportState& state) {
+    std::optional<std::jthread> recovery;
+    {
+        std::lock_guard lock(state.recovery_mutex);
+        recovery = std::exchange(state.recovery, std::nullopt);
+    }
+    // The jthread's destructor asks it to stop and waits.
+}
+
 void stop_all_workers(PrinterTransportState& state) {
+    // The recovery first: while it runs it may start a worker for its next job.
+    stop_recovery(state);
     std::vector<std::shared_ptr<PrinterWorker>> taken;
     {
         std::lock_guard lock(state.workers_mutex);

@@ -3,10 +3,6 @@
 #include "core/sqlite/connection.h"
 #include "core/transfer/texts.h"
 #include "platform/fs/fs.h"
-#include "platform/fs/unique_fd.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -143,34 +139,21 @@ common::Status copy_file_durable(const stdfs::path& source, const stdfs::path& d
                                 ec.message());
         }
     }
-    platform::fs::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return common::fail("failed to open " + display_text(source), errno_text(errno));
-    platform::fs::UniqueFd out(
-        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) {
-        return common::fail("failed to create " + display_text(destination), errno_text(errno));
+    auto copied = platform::fs::copy_file_synced(source, destination);
+    if (copied) return common::ok();
+    switch (copied.error().step) {
+        case platform::fs::CopyStep::open_source:
+            return common::fail("failed to open " + display_text(source), copied.error().text);
+        case platform::fs::CopyStep::create_destination:
+            return common::fail("failed to create " + display_text(destination),
+                                copied.error().text);
+        case platform::fs::CopyStep::copy:
+            break;
+        case platform::fs::CopyStep::flush:
+            return common::fail("failed to flush " + display_text(destination),
+                                copied.error().text);
     }
-    char buf[8192];
-    while (true) {
-        ssize_t n = ::read(in.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return common::fail("failed to copy " + display_text(source), errno_text(errno));
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out.get(), buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                return common::fail("failed to copy " + display_text(source),
-                                    w == 0 ? "write accepted zero bytes" : errno_text(errno));
-            }
-            done += w;
-        }
-    }
-    if (::fsync(out.get()) != 0) {
-        return common::fail("failed to flush " + display_text(destination), errno_text(errno));
-    }
-    return common::ok();
+    return common::fail("failed to copy " + display_text(source), copied.error().text);
 }
 
 common::Status copy_database(const stdfs::path& source, const stdfs::path& destination) {

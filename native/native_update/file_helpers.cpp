@@ -1,12 +1,10 @@
 #include "native/native_update/file_helpers.h"
 #include "core/common/text.h"
 
-#include "native/native_update/text.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "native/native_update/package.h"
 #include "core/common/text.h"
 
-#include "native/native_update/minisign.h"
-#include "native/native_update/text.h"
-#include "native/native_update/version.h"
+#include "core/update/minisign.h"
+#include "core/update/text.h"
+#include "core/update/version.h"
 #include "native/native_update/zip_reader.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/unique_fd.h"
@@ -41,7 +41,7 @@ class Sha256 {
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
         EVP_DigestFinal_ex(ctx_.get(), out, &len);
-        return to_lower_hex(out, len);
+        return update::to_lower_hex(out, len);
     }
 
   private:
@@ -121,13 +121,13 @@ common::Result<NativeUpdateManifest> select_windows_artifact(std::string_view ma
     if (manifest->schema != 1) {
         return common::fail("unsupported manifest schema " + std::to_string(manifest->schema));
     }
-    if (auto v = parse_semantic_version(manifest->version); !v) {
+    if (auto v = update::parse_semantic_version(manifest->version); !v) {
         return common::fail("invalid update version", v.error());
     }
     auto artifact = find_windows_artifact(*manifest);
     if (!artifact) return std::unexpected(artifact.error());
     bool valid = artifact->format == kPackageFormat && artifact->size >= 1 &&
-                 artifact->size <= kPackageSizeLimit && is_sha256_hex(artifact->sha256) &&
+                 artifact->size <= kPackageSizeLimit && update::is_sha256_hex(artifact->sha256) &&
                  !common::trim_unicode_space(artifact->signature).empty();
     if (!valid) return common::fail("invalid windows update artifact");
     return manifest;
@@ -166,16 +166,16 @@ std::string sha256_bytes(std::string_view bytes) {
 
 common::Status verify_package_signature_bytes(std::string_view package_bytes,
                                               std::string_view signature) {
-    auto check = prepare_minisign_check(signature, built_in_public_key());
+    auto check = update::prepare_minisign_check(signature, built_in_public_key());
     if (!check) return std::unexpected(check.error());
     if (package_bytes.size() > kPackageSizeLimit) {
         return common::fail("package exceeds verification limit");
     }
-    return verify_minisign_check(*check, package_bytes);
+    return update::verify_minisign_check(*check, package_bytes);
 }
 
 common::Status verify_package_signature(const stdfs::path& package, std::string_view signature) {
-    auto check = prepare_minisign_check(signature, built_in_public_key());
+    auto check = update::prepare_minisign_check(signature, built_in_public_key());
     if (!check) return std::unexpected(check.error());
     UniqueFd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return common::fail("read package", platform::fs::errno_text(errno));
@@ -193,7 +193,7 @@ common::Status verify_package_signature(const stdfs::path& package, std::string_
         }
         bytes.append(buffer.data(), static_cast<std::size_t>(n));
     }
-    return verify_minisign_check(*check, bytes);
+    return update::verify_minisign_check(*check, bytes);
 }
 
 common::Status read_package_metadata(const stdfs::path& package, std::string_view version) {
@@ -242,7 +242,7 @@ common::Result<std::string> load_verified_package(const stdfs::path& package,
         done += static_cast<std::size_t>(n);
     }
     if (done != bytes.size()) return common::fail(std::string(kSizeOrDigestMismatch));
-    if (!equal_ignoring_ascii_case(sha256_bytes(bytes), artifact.sha256)) {
+    if (!update::equal_ignoring_ascii_case(sha256_bytes(bytes), artifact.sha256)) {
         return common::fail(std::string(kSizeOrDigestMismatch));
     }
     if (auto signed_ok = verify_package_signature_bytes(bytes, artifact.signature); !signed_ok) {

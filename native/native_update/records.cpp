@@ -3,7 +3,6 @@
 
 #include "native/native_update/detail/record_reader.h"
 #include "native/native_update/file_helpers.h"
-#include "native/native_update/text.h"
 #include "platform/fs/fs.h"
 
 #include <fcntl.h>

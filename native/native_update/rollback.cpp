@@ -1,9 +1,9 @@
 #include "native/native_update/rollback.h"
 
+#include "core/update/text.h"
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "native/native_update/snapshot_check.h"
-#include "native/native_update/text.h"
 
 #include <set>
 
@@ -62,7 +62,7 @@ common::Status validate_rollback(const ApplyPlan& plan, const Rollback& record) 
         if (entry.sha256.empty()) continue;
         auto digest = sha256_file(copy);
         if (!digest) return std::unexpected(digest.error());
-        if (!equal_ignoring_ascii_case(*digest, entry.sha256)) {
+        if (!update::equal_ignoring_ascii_case(*digest, entry.sha256)) {
             return common::fail("rollback binary checksum mismatch: " + entry.relative_path);
         }
     }

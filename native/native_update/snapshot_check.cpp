@@ -1,8 +1,8 @@
 #include "native/native_update/snapshot_check.h"
 #include "core/common/uuid.h"
 
+#include "core/update/text.h"
 #include "native/native_update/file_helpers.h"
-#include "native/native_update/text.h"
 
 #include <sqlite3.h>
 
@@ -46,7 +46,7 @@ common::Status run_quick_check(const std::filesystem::path& database) {
     }
     std::string answer(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)),
                        static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
-    if (!equal_ignoring_ascii_case(answer, "ok")) {
+    if (!update::equal_ignoring_ascii_case(answer, "ok")) {
         return common::fail("database recovery snapshot failed integrity check", answer);
     }
     return common::ok();

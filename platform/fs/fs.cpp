@@ -3,30 +3,42 @@
 #include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace platform::fs {
 namespace {
 
-std::atomic<unsigned long long> g_temp_counter{0};
+// 64 bits from the kernel's generator; the clock and an address stand in if it has none.
+std::uint64_t random_part() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == sizeof value) return value;
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           reinterpret_cast<std::uintptr_t>(&value);
+}
 
-common::Status write_all(int fd, std::string_view bytes) {
+// Attempts at a fresh temporary name before a leftover of the same name is reported.
+constexpr int kTempNameAttempts = 8;
+
+platform::Status write_all(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return common::fail(errno_text(errno));
+            return platform::fail(errno_text(errno));
         }
-        if (n == 0) return common::fail("write accepted zero bytes");
+        if (n == 0) return platform::fail("write accepted zero bytes");
         done += static_cast<size_t>(n);
     }
-    return common::ok();
+    return platform::ok();
 }
 
 }  // namespace
@@ -38,66 +50,98 @@ std::string errno_text(int err) {
 stdfs::path temp_path_for(const stdfs::path& target) {
     std::string name = target.filename().string();
     if (name.empty()) name = "config.json";
-    unsigned long long n = g_temp_counter.fetch_add(1);
+    char random[17];
+    std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(random_part()));
     return target.parent_path() /
-           ("." + name + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp");
+           ("." + name + "." + std::to_string(::getpid()) + "." + random + ".tmp");
 }
 
-common::Status sync_directory(const stdfs::path& dir) {
+platform::Status sync_directory(const stdfs::path& dir) {
     UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return common::fail(errno_text(errno));
-    if (::fsync(fd.get()) != 0) return common::fail(errno_text(errno));
-    return common::ok();
+    if (fd.get() < 0) return platform::fail(errno_text(errno));
+    if (::fsync(fd.get()) != 0) return platform::fail(errno_text(errno));
+    return platform::ok();
 }
 
-common::Status replace_file(const stdfs::path& source, const stdfs::path& target) {
-    if (::rename(source.c_str(), target.c_str()) != 0) return common::fail(errno_text(errno));
+platform::Status replace_file(const stdfs::path& source, const stdfs::path& target) {
+    if (::rename(source.c_str(), target.c_str()) != 0) return platform::fail(errno_text(errno));
     return sync_directory(target.parent_path());
 }
 
-common::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
-                                 bool executable) {
+platform::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
+                                   bool executable) {
     stdfs::path parent = target.parent_path();
-    if (parent.empty()) return common::fail(target.string() + " has no parent directory");
+    if (parent.empty()) return platform::fail(target.string() + " has no parent directory");
     std::error_code ec;
     stdfs::create_directories(parent, ec);
-    if (ec) return common::fail("failed to create " + parent.string(), ec.message());
+    if (ec) return platform::fail("failed to create " + parent.string(), ec.message());
 
-    stdfs::path tmp = temp_path_for(target);
+    stdfs::path tmp;
     mode_t mode = executable ? 0755 : 0644;
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (fd.get() < 0) return common::fail("failed to create " + tmp.string(), errno_text(errno));
+    int opened = -1;
+    // A process that died mid-write leaves its temporary behind; a name taken that way is
+    // passed over for a fresh one rather than failing the save.
+    for (int attempt = 0; attempt < kTempNameAttempts && opened < 0; ++attempt) {
+        tmp = temp_path_for(target);
+        opened = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (opened < 0 && errno != EEXIST) break;
+    }
+    if (opened < 0) return platform::fail("failed to create " + tmp.string(), errno_text(errno));
+    UniqueFd fd(opened);
 
-    auto failed = [&](common::Error e) {
+    auto failed = [&](platform::Error e) {
         fd.close();
         ::unlink(tmp.c_str());
         return std::unexpected(std::move(e));
     };
     if (auto w = write_all(fd.get(), bytes); !w) {
-        return failed(common::context("failed to flush " + tmp.string(), w.error()));
+        return failed(platform::context("failed to flush " + tmp.string(), w.error()));
     }
     if (::fsync(fd.get()) != 0) {
-        return failed(common::context("failed to flush " + tmp.string(), {errno_text(errno)}));
+        return failed(platform::context("failed to flush " + tmp.string(), {errno_text(errno)}));
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        return failed(common::context("failed to replace " + target.string() + " atomically",
-                                      {errno_text(errno)}));
+        return failed(platform::context("failed to replace " + target.string() + " atomically",
+                                        {errno_text(errno)}));
     }
     fd.close();
     // The rename is what makes the new content visible; syncing the folder makes it durable.
     // A failure here leaves the new file in place, so it is reported but nothing is undone.
     if (auto s = sync_directory(parent); !s) {
-        return common::fail("failed to replace " + target.string() + " atomically", s.error());
+        return platform::fail("failed to replace " + target.string() + " atomically", s.error());
     }
-    return common::ok();
+    return platform::ok();
 }
 
-common::Result<std::string> read_file(const stdfs::path& path) {
+std::expected<void, CopyError> copy_file_synced(const stdfs::path& source,
+                                                const stdfs::path& destination) {
+    auto failed = [](CopyStep step, std::string text) {
+        return std::unexpected(CopyError{step, std::move(text)});
+    };
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return failed(CopyStep::open_source, errno_text(errno));
+    UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.get() < 0) return failed(CopyStep::create_destination, errno_text(errno));
+    char buf[8192];
+    while (true) {
+        ssize_t n = ::read(in.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(CopyStep::copy, errno_text(errno));
+        if (n == 0) break;
+        if (auto w = write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(n))); !w) {
+            return failed(CopyStep::copy, w.error().text);
+        }
+    }
+    if (::fsync(out.get()) != 0) return failed(CopyStep::flush, errno_text(errno));
+    return {};
+}
+
+platform::Result<std::string> read_file(const stdfs::path& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return common::fail("not found", path.string());
-        return common::fail(errno_text(err));
+        if (err == ENOENT || err == ENOTDIR) return platform::fail("not found", path.string());
+        return platform::fail(errno_text(err));
     }
     std::string out;
     char buf[65536];
@@ -105,7 +149,7 @@ common::Result<std::string> read_file(const stdfs::path& path) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return common::fail(errno_text(errno));
+            return platform::fail(errno_text(errno));
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
@@ -113,12 +157,12 @@ common::Result<std::string> read_file(const stdfs::path& path) {
     return out;
 }
 
-common::Result<stdfs::path> app_data_dir() {
+platform::Result<stdfs::path> app_data_dir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return stdfs::path(xdg);
     if (const char* home = std::getenv("HOME"); home && *home) {
         return stdfs::path(home) / ".local" / "share";
     }
-    return common::fail("neither XDG_DATA_HOME nor HOME is set");
+    return platform::fail("neither XDG_DATA_HOME nor HOME is set");
 }
 
 }  // namespace platform::fs

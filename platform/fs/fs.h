@@ -4,8 +4,9 @@
 // directory goes through write_file_atomic, so a reader sees the old or the new content,
 // never a partial file, even when the process is killed mid-write or the power fails.
 
-#include "core/common/result.h"
+#include "platform/result/result.h"
 
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,30 +15,42 @@ namespace platform::fs {
 
 namespace stdfs = std::filesystem;
 
-// The temporary file a write of `target` uses: ".<name>.<pid>.<counter>.tmp" beside it.
-// The counter is process-wide, so two writers in one process never share a name.
+// The temporary file a write of `target` uses: ".<name>.<pid>.<16 random hex digits>.tmp"
+// beside it. The random part keeps a new name clear of the leftovers of a crashed process
+// that had the same pid, and of other writers in this one.
 stdfs::path temp_path_for(const stdfs::path& target);
 
 // rename(2) of source over target, then fsync of the target's folder so the new name is on
 // disk before we report success. Never deletes the target first.
-common::Status replace_file(const stdfs::path& source, const stdfs::path& target);
+platform::Status replace_file(const stdfs::path& source, const stdfs::path& target);
 
 // Creates the parent folders, writes `bytes` to a new temporary file, fsyncs it and replaces
 // the target. On failure the temporary file is removed and the target is untouched.
 // Error texts: "failed to create <dir>: ...", "failed to create <tmp>: ...",
 // "failed to flush <tmp>: ...", "failed to replace <target> atomically: ...".
-common::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
-                                 bool executable = false);
+platform::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
+                                   bool executable = false);
 
 // Whole-file read. Absent file: error text starting with "not found: ".
-common::Result<std::string> read_file(const stdfs::path& path);
+platform::Result<std::string> read_file(const stdfs::path& path);
+
+// Copies `source` to `destination` (created or truncated, mode 0644) through an 8 KiB buffer
+// and flushes the copy to disk. The error says which step failed, so callers can name the
+// file in their own words; its text is the system's.
+enum class CopyStep { open_source, create_destination, copy, flush };
+struct CopyError {
+    CopyStep step;
+    std::string text;
+};
+std::expected<void, CopyError> copy_file_synced(const stdfs::path& source,
+                                                const stdfs::path& destination);
 
 // fsync of a folder (after creating or renaming entries in it).
-common::Status sync_directory(const stdfs::path& dir);
+platform::Status sync_directory(const stdfs::path& dir);
 
 // The per-user application-data folder: $XDG_DATA_HOME, else $HOME/.local/share.
 // Fails when neither variable gives a folder.
-common::Result<stdfs::path> app_data_dir();
+platform::Result<stdfs::path> app_data_dir();
 
 // strerror() text of errno, for "context: cause" messages.
 std::string errno_text(int err);

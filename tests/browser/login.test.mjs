@@ -19,6 +19,8 @@ describe('operator log-in', () => {
   it('logs in an operator without a PIN at once and back out through the sidebar', async () => {
     const { page, context, consoleErrors } = await ctx.open();
     await page.locator('h1', { hasText: 'Выберите оператора' }).waitFor();
+    // The heading shows before the list has loaded; the list arrives whole.
+    await page.locator('[data-operator-uuid]').first().waitFor();
     assert.equal(await page.locator('[data-operator-uuid]').count(), 2);
     await screenshot(page, 'login-operators');
 

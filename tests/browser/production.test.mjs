@@ -71,7 +71,8 @@ describe('station screens printing to a loopback printer', () => {
     await screen.locator('[data-testid="weight-gross"]', { hasText: '1.234' }).waitFor();
     await screenshot(page, 'weighing-auto-printed');
     // The pack stays on the scale: further stable readings print nothing more.
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    const polled = scale.polls;
+    await waitUntil(() => scale.polls >= polled + 10, 'ten more stable readings');
     assert.equal(printer.jobs.length, 1);
 
     // The next placement needs an empty scale first.

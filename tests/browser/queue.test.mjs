@@ -5,11 +5,15 @@
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { describe, it } from 'node:test';
+import { waitUntil } from './support/peers.mjs';
 import { screenshot } from './support/station.mjs';
 import { ipc, suite } from './support/station_data.mjs';
 
-// How long the station fails fast for a printer after a refused connection, with a margin.
-const PRINTER_HOLD_MS = 5300;
+// After a refused connection the station refuses work for that printer for a while (its
+// fail-fast hold). Each suite sets the hold so that no step races it: one hour where a retry
+// must be refused, none where a retry must reach the printer.
+const HOLD_FOREVER = { MORVENKAST_PRINTER_FAIL_FAST_MS: String(60 * 60 * 1000) };
+const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
 const LABEL = '^XA^FO20,20^A0N,40,40^FDQueue test^FS^XZ';
 
 /** A loopback printer that keeps what it receives; `close()` stops it. */
@@ -47,19 +51,23 @@ async function sendLabel(station, port) {
   );
 }
 
+/** Sends a label to a printer that refuses it and opens the queue on the job needing attention. */
+async function openRefusedJob(ctx) {
+  const port = await refusingPort();
+  const sent = await sendLabel(ctx.station, port);
+  assert.equal(sent.ok, false, JSON.stringify(sent));
+  const { page, context } = await ctx.open();
+  await page.click('[data-tab-id="printQueue"]');
+  const job = page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` });
+  await job.waitFor();
+  return { port, page, context, job };
+}
+
 describe('print queue monitor', () => {
-  const ctx = suite();
+  const ctx = suite(async () => {}, { env: HOLD_FOREVER });
 
-  it('shows a refused job for attention and delivers it on a confirmed retry once the printer listens', async () => {
-    const port = await refusingPort();
-    const sent = await sendLabel(ctx.station, port);
-    const failedAt = Date.now();
-    assert.equal(sent.ok, false, JSON.stringify(sent));
-
-    const { page, context } = await ctx.open();
-    await page.click('[data-tab-id="printQueue"]');
-    const job = page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` });
-    await job.waitFor();
+  it('shows a refused job for attention and refuses a retry while the printer is held unreachable', async () => {
+    const { port, page, context, job } = await openRefusedJob(ctx);
     assert.equal(await job.locator('[data-testid="job-state"]').innerText(), 'Результат неизвестен');
     assert.match(await job.innerText(), /Connection refused/);
     await screenshot(page, 'queue-failed-job');
@@ -69,25 +77,15 @@ describe('print queue monitor', () => {
       await job.locator('[data-action="retry"]').click();
       await screenshot(page, 'queue-retry-confirmation');
       await page.click('[data-action="retry-anyway"]');
-      // Right after a refusal the printer is held as unreachable for a few seconds; the
-      // monitor shows that refusal, and a retry after the hold reaches the printer.
       await page.locator('[data-page="printQueue"]', { hasText: 'unreachable' }).first().waitFor();
       await screenshot(page, 'queue-retry-refused');
-      assert.deepEqual(printer.received, []);
       // The confirmation closes so the refusal in the banner is not hidden behind it.
       await page.locator('[data-action="retry-anyway"]').waitFor({ state: 'detached' });
-      await new Promise((r) => setTimeout(r, Math.max(0, failedAt + PRINTER_HOLD_MS - Date.now())));
-      await job.locator('[data-action="retry"]').click();
-      await page.click('[data-action="retry-anyway"]');
-      await job.waitFor({ state: 'detached' });
-      for (let i = 0; i < 100 && printer.received.length === 0; i += 1) await new Promise((r) => setTimeout(r, 50));
-      assert.deepEqual(printer.received, [LABEL]);
+      assert.deepEqual(printer.received, []);
+      await job.waitFor();
     } finally {
       await printer.close();
     }
-    await page.click('[data-filter="accepted"]');
-    await page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` }).waitFor();
-    await screenshot(page, 'queue-accepted-job');
     await context.close();
   });
 
@@ -107,6 +105,28 @@ describe('print queue monitor', () => {
     const jobs = await ipc(ctx.station, 'desktop_printer_durable_jobs');
     const stored = (Array.isArray(jobs) ? jobs : jobs.jobs).find((entry) => entry.printerName === `Упаковка ${port}`);
     assert.equal(stored.state, 'cancelled');
+    await context.close();
+  });
+});
+
+describe('print queue retry', () => {
+  const ctx = suite(async () => {}, { env: NO_HOLD });
+
+  it('delivers a refused job byte for byte on a confirmed retry once the printer listens', async () => {
+    const { port, page, context, job } = await openRefusedJob(ctx);
+    const printer = await loopbackPrinter(port);
+    try {
+      await job.locator('[data-action="retry"]').click();
+      await page.click('[data-action="retry-anyway"]');
+      await job.waitFor({ state: 'detached' });
+      await waitUntil(() => printer.received.length > 0, 'the retried label at the printer');
+      assert.deepEqual(printer.received, [LABEL]);
+    } finally {
+      await printer.close();
+    }
+    await page.click('[data-filter="accepted"]');
+    await page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` }).waitFor();
+    await screenshot(page, 'queue-accepted-job');
     await context.close();
   });
 });

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
+import { waitUntil } from './support/peers.mjs';
 import { screenshot } from './support/station.mjs';
 import { ipc, suite } from './support/station_data.mjs';
 
@@ -12,15 +13,6 @@ const PAGES = ['weighing', 'fixedWeight', 'printJob', 'printQueue', 'printerDiag
 
 function storedSettings(station) {
   return JSON.parse(readFileSync(join(station.dataDir, 'printer-config.json'), 'utf8'));
-}
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 100; i += 1) {
-    const value = check();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail(`timed out waiting for ${what}`);
 }
 
 describe('settings and pages with demonstration data', () => {
@@ -68,14 +60,14 @@ describe('settings and pages with demonstration data', () => {
     // The language switch writes its one key and keeps the saved printer.
     await page.click('[data-lang="en"]');
     await page.locator('[data-page="settings"] h1', { hasText: 'Settings' }).waitFor();
-    const switched = await waitFor(() => {
+    const switched = await waitUntil(() => {
       const stored = storedSettings(ctx.station);
       return stored.language === 'en' && stored;
     }, 'the language in printer-config.json');
     assert.deepEqual({ ...switched, language: 'ru' }, saved);
     await screenshot(page, 'settings-saved-english');
     await page.click('[data-lang="ru"]');
-    await waitFor(() => storedSettings(ctx.station).language === 'ru', 'the language back to ru');
+    await waitUntil(() => storedSettings(ctx.station).language === 'ru', 'the language back to ru');
     await context.close();
   });
 });

@@ -54,8 +54,9 @@ describe('station front end in the real program', () => {
     assert.notEqual(refused, 200);
     await context.close();
 
+    // Without the token the page says how to get one instead of showing an empty station.
     const withoutToken = await openPage(suite.browser, suite.station.baseUrl);
-    await withoutToken.page.locator('[data-tab-id="weighing"]').waitFor();
+    await withoutToken.page.locator('[data-testid="no-token"]').waitFor();
     const noShell = await withoutToken.page.evaluate(() => window.desktopBridge.invoke('get-identity').then(() => 'resolved', (e) => e.message));
     assert.equal(noShell, 'desktop shell is not reachable: the page address carries no IPC token');
     await withoutToken.context.close();
@@ -112,13 +113,17 @@ describe('station front end in the real program', () => {
     await context.close();
   });
 
-  it('runs the runtime check page and reports the first missing part', async () => {
+  it('runs the runtime check page and finds the whole back end running', async () => {
     const { page, context } = await openPage(suite.browser, suite.station.pageUrl('?diagnostics=true'));
     const status = page.locator('[data-testid="runtime-status"]');
-    await page.waitForFunction(() => !document.querySelector('[data-testid="runtime-status"]')?.textContent?.startsWith('Инициализация'));
-    const text = await status.innerText();
-    assert.ok(text.length > 0);
-    assert.notEqual(text, 'Backend storage, SQLite, scale worker, сеть, HTTP-вход и TCP-печать готовы');
+    // The checks answer some time after the page shows: wait for their answer.
+    await page.waitForFunction(() => {
+      const text = document.querySelector('[data-testid="runtime-status"]')?.textContent;
+      return Boolean(text) && !text.startsWith('Инициализация');
+    });
+    // The station under test runs every worker, so no part is missing (which part is reported
+    // first when one is missing is a front-end unit test).
+    assert.equal(await status.innerText(), 'Backend storage, SQLite, scale worker, сеть, HTTP-вход и TCP-печать готовы');
     await screenshot(page, 'runtime-check');
     await context.close();
   });

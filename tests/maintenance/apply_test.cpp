@@ -218,9 +218,12 @@ TEST_F(ApplyUpdate, StationExitingAtOnce_RollsBackWithoutWaitingForTimeout) {
     const Tree before = tree_of(install);
     const std::string config = support::read_text(data / "printer-config.json");
     stage_package(good_package(OnToken::exit_at_once));
+    // The longest health wait: a helper that waited for it instead of seeing the station end
+    // would take three minutes, far beyond what any slow machine needs for the rest.
+    plan.startup_timeout_seconds = 180;
     auto started = std::chrono::steady_clock::now();
     auto run = apply();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90));
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     EXPECT_EQ(status_state(plan.status_path), "rolled-back");
     EXPECT_EQ(tree_of(install), before);

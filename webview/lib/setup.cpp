@@ -1,5 +1,6 @@
 #include "webview/lib/setup.h"
 
+#include "core/station/station.h"
 #include "platform/fs/fs.h"
 #include "webview/lifecycle/backend.h"
 #include "webview/lifecycle/runtime_log.h"
@@ -24,9 +25,9 @@ common::Status setup_runtime(shell::App& app) {
         return w;
     }
 
-    auto data_dir = lifecycle::backend::resolve_data_dir();
+    auto data_dir = station::resolve_data_dir();
     if (!data_dir) return std::unexpected(data_dir.error());
-    auto restored = lifecycle::backend::apply_pending_rollback(*data_dir);
+    auto restored = station::apply_pending_rollback(*data_dir);
     if (!restored) return std::unexpected(restored.error());
     if (*restored) {
         auto w = lifecycle::write_runtime_log(**runtime, "INFO",
@@ -41,7 +42,7 @@ common::Status setup_runtime(shell::App& app) {
     if (auto opened = lifecycle::backend::open_and_register_stores(app, *data_dir); !opened) {
         return opened;
     }
-    return lifecycle::backend::start_workers(app, **runtime, *data_dir);
+    return lifecycle::backend::start_workers(app, **runtime);
 }
 
 }  // namespace lib

@@ -1,54 +1,44 @@
 #pragma once
-// The web-view station's calls into the back-end modules, in one place: opening the stores at
-// set-up, starting the long-lived workers, and the five stop stages of the shutdown. Set-up
-// and shutdown fix the order; this file says what each step does with each module.
+// The web-view station as a host of the shared station back end (core/station): the set-up
+// opens one Station, registers its states with the shell so commands find them by type, and
+// starts its workers; the shutdown thread stops them stage by stage. The order of both lives
+// in the Station; this file only says how the shell sees it.
 //
 // Threads: the opening and starting run on the shell's main thread during set-up; the stop
 // stages run on the "morvenkast-shutdown" thread, each waiting for its worker to end.
 
 #include "core/common/event_sink.h"
 #include "core/common/result.h"
+#include "core/station/station.h"
 #include "webview/lifecycle/runtime_log.h"
 #include "webview/shell/app.h"
 
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
+#include <string_view>
 
 namespace lifecycle::backend {
 
-// The data folder: MORVENKAST_DATA_DIR when set and not empty, else "morvenkast-desktop" in
-// the per-user application-data folder. Creates nothing. Fails with "APPDATA is not available;
-// legacy Morvenkast data path is unknown" when neither gives a folder.
-common::Result<std::filesystem::path> resolve_data_dir();
+// The station the set-up opened, or null before it has.
+std::shared_ptr<station::Station> station_of(shell::App& app);
 
 // The event sink the core modules report through: events go to the page, log lines to the
-// runtime log, and warning and error lines also become telemetry events.
+// runtime log, and warning and error lines also become telemetry events. Null before the
+// set-up has opened the station.
 std::shared_ptr<common::RuntimeEventSink> core_sink(shell::App& app);
 
-// Restores a backup whose restore was asked for while the station last ran, before anything
-// opens the data files; answers the restored backup's id, or nothing when none was asked for.
-common::Result<std::optional<std::string>> apply_pending_rollback(
-    const std::filesystem::path& data_dir);
-
-// Opens the database, the operator session store, the scale state and the printer transport
-// state on `data_dir` and registers them (after RuntimeState and UpdaterState) in the order
-// the commands expect: persisted settings, database, session, scale, printers, generator.
+// Opens the station on `data_dir` and registers its stores (after RuntimeState and
+// UpdaterState) in the order the commands expect: persisted settings, database, session,
+// scale, printers, generator.
 common::Status open_and_register_stores(shell::App& app, const std::filesystem::path& data_dir);
 
-// Creates the worker states and starts the workers: telemetry state, durable print recovery,
-// network and discovery, ingress listener, scale (a failure is logged and tolerated),
-// telemetry worker last.
-common::Status start_workers(shell::App& app, RuntimeState& runtime,
-                             const std::filesystem::path& data_dir);
+// Starts the station's workers (Station::start_workers, logging to the runtime log) and
+// registers the worker states: telemetry, network, ingress.
+common::Status start_workers(shell::App& app, RuntimeState& runtime);
 
-// The stop stages of the shutdown; each waits for its worker's thread to end and reports
-// nothing (a stage that fails is logged by its module; the shutdown goes on).
-void stop_ingress(shell::App& app);
-void stop_telemetry(shell::App& app);
-void stop_network(shell::App& app);
-void stop_scale(shell::App& app);
-void stop_printers(shell::App& app);
+// One stop stage of the shutdown; waits for its worker's thread to end and reports nothing (a
+// stage that fails is logged by its module; the shutdown goes on). Without a station there is
+// nothing to stop.
+void stop_stage(shell::App& app, station::Stage stage);
 
 }  // namespace lifecycle::backend

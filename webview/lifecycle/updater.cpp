@@ -3,8 +3,8 @@
 #include "core/json/strict.h"
 #include "core/transfer/backup.h"
 #include "core/transfer/offline_installer.h"
-#include "native/native_update/minisign.h"
-#include "native/native_update/version.h"
+#include "core/update/minisign.h"
+#include "core/update/version.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 
@@ -90,11 +90,11 @@ common::Result<std::optional<PendingUpdate>> Updater::check(
         }
         update.url = entry.at("url").get<std::string>();
         update.signature = entry.at("signature").get<std::string>();
-        auto candidate = native_update::parse_semantic_version(update.version);
-        auto current = native_update::parse_semantic_version(current_version);
+        auto candidate = update::parse_semantic_version(update.version);
+        auto current = update::parse_semantic_version(current_version);
         if (!candidate) return common::fail("invalid update version", candidate.error());
         if (!current) return common::fail("invalid running version", current.error());
-        if (native_update::compare_versions(*candidate, *current) <= 0) return std::nullopt;
+        if (update::compare_versions(*candidate, *current) <= 0) return std::nullopt;
         return update;
     } catch (const nlohmann::json::exception& e) {
         return common::fail("invalid update feed", e.what());
@@ -106,7 +106,7 @@ common::Result<std::string> Updater::download(const PendingUpdate& update,
     if (config_.public_key.empty()) return common::fail("no update public key is configured");
     // The signature and key are read before a single byte is fetched: a release that could
     // never verify is not worth downloading.
-    auto check = native_update::prepare_minisign_check(update.signature, config_.public_key);
+    auto check = update::prepare_minisign_check(update.signature, config_.public_key);
     if (!check) return std::unexpected(check.error());
     auto url = split_url(update.url);
     if (!url) return std::unexpected(url.error());
@@ -147,7 +147,7 @@ common::Result<std::string> Updater::download(const PendingUpdate& update,
                             std::to_string(config_.max_package_bytes) + " bytes");
     }
     if (!res) return common::fail(transfer_error(res.error()));
-    if (auto verified = native_update::verify_minisign_check(*check, package); !verified) {
+    if (auto verified = update::verify_minisign_check(*check, package); !verified) {
         return std::unexpected(verified.error());
     }
     return package;

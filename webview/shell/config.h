@@ -3,6 +3,8 @@
 // content security policy. The identifier names the per-user folder that holds the runtime
 // log ("<local application data>/<identifier>/logs").
 
+#include "core/update/version.h"
+
 #include <string_view>
 
 namespace shell {
@@ -18,7 +20,7 @@ struct WindowConfig {
 
 struct ShellConfig {
     std::string_view product_name = "Morvenkast";
-    std::string_view version = "2.0.4";
+    std::string_view version = update::kProgramVersion;
     std::string_view identifier = "com.morvenkast.desktop";
     WindowConfig window;
 };

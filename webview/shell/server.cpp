@@ -2,12 +2,15 @@
 
 #include "core/json/strict.h"
 #include "platform/thread/thread_name.h"
+#include "webview/shell/closing_server.h"
 #include "webview/shell/config.h"
 #include "webview/shell/token.h"
 
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace shell {
@@ -34,9 +37,13 @@ void answer_json(httplib::Response& res, int status, const std::string& body) {
 struct IpcServer::Impl {
     App& app;
     ServerOptions options;
-    httplib::Server server;
+    ClosingServer server;
     std::jthread thread;
     int port = 0;
+    // Event streams whose response has not ended yet.
+    std::mutex streams_mutex;  // guards open_streams
+    std::condition_variable streams_ended;
+    int open_streams = 0;
 
     Impl(App& a, ServerOptions o) : app(a), options(std::move(o)) {}
 
@@ -53,17 +60,7 @@ struct IpcServer::Impl {
 
     void handle_command(const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
-        nlohmann::json args = nlohmann::json::object();
-        if (!req.body.empty()) {
-            auto parsed = json::parse(req.body);
-            if (!parsed) {
-                answer_json(res, 400,
-                            envelope_error("invalid IPC arguments: " + parsed.error().text));
-                return;
-            }
-            args = std::move(*parsed);
-        }
-        auto answer = app.invoke(name, args);
+        auto answer = app.invoke(name, ipc_arguments(req.body));
         nlohmann::ordered_json reply;
         if (answer) {
             reply["ok"] = true;
@@ -76,6 +73,10 @@ struct IpcServer::Impl {
     }
 
     void handle_events(httplib::Response& res) {
+        {
+            std::lock_guard lock(streams_mutex);
+            ++open_streams;
+        }
         auto subscription = app.events().subscribe();
         auto last_write = std::make_shared<std::chrono::steady_clock::time_point>(
             std::chrono::steady_clock::now());
@@ -107,7 +108,13 @@ struct IpcServer::Impl {
                 }
                 return true;
             },
-            [this, subscription](bool) { app.events().unsubscribe(subscription); });
+            // Runs once the response is over, its last chunk written or the reader gone.
+            [this, subscription](bool) {
+                app.events().unsubscribe(subscription);
+                std::lock_guard lock(streams_mutex);
+                --open_streams;
+                streams_ended.notify_all();
+            });
     }
 
     void handle_asset(const httplib::Request& req, httplib::Response& res) {
@@ -128,6 +135,7 @@ struct IpcServer::Impl {
         // Replies leave at once: without this a kept-alive connection waits for the page's
         // delayed acknowledgement (some 40 ms) before the next reply goes out.
         server.set_tcp_nodelay(true);
+        server.set_keep_alive_timeout(options.keep_alive.count());
         // The gate runs before the body is read, so a refused caller costs nothing.
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (!req.path.starts_with("/ipc/")) return httplib::Server::HandlerResponse::Unhandled;
@@ -139,10 +147,11 @@ struct IpcServer::Impl {
             answer_json(res, 403, envelope_error(refused));
             return httplib::Server::HandlerResponse::Handled;
         });
-        server.Post(R"(/ipc/([A-Za-z0-9_:.\-]+))",
-                    [this](const httplib::Request& req, httplib::Response& res) {
-                        handle_command(req, res);
-                    });
+        // Any name reaches the command table, which answers "Command <name> not found" for one
+        // it does not hold, blanks and all.
+        server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            handle_command(req, res);
+        });
         server.Get("/ipc/events",
                    [this](const httplib::Request&, httplib::Response& res) { handle_events(res); });
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
@@ -182,8 +191,16 @@ common::Result<int> IpcServer::start() {
 
 void IpcServer::stop() {
     if (!impl_->thread.joinable()) return;
+    // The streams end with their last chunk, so the page sees the station close them; httplib
+    // would cut a stream short once it stops. Then the idle connections close and the ones
+    // being answered finish. A stream's writes time out, so a reader that stopped reading
+    // cannot hold this up for long.
     impl_->app.events().close();
-    impl_->server.stop();
+    {
+        std::unique_lock lock(impl_->streams_mutex);
+        impl_->streams_ended.wait(lock, [&] { return impl_->open_streams == 0; });
+    }
+    impl_->server.stop_all();
     impl_->thread.join();
 }
 

@@ -14,6 +14,7 @@
 #include "webview/shell/app.h"
 #include "webview/shell/assets.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ struct ServerOptions {
     int port = 0;  // 0: any free port
     std::string token;
     AssetLookup assets;
+    // How long a connection waits idle for its next request. stop() does not wait for it.
+    std::chrono::seconds keep_alive{5};
 };
 
 class IpcServer {
@@ -35,7 +38,8 @@ class IpcServer {
     // Binds and starts serving on its own thread; answers the port. Fails with
     // "failed to listen on 127.0.0.1:<port>".
     common::Result<int> start();
-    // Ends the event streams, stops accepting and waits for the serving thread.
+    // Ends the event streams and the idle connections, stops accepting and waits for the
+    // requests being answered.
     void stop();
 
     int port() const;

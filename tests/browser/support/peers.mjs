@@ -68,17 +68,25 @@ export async function startLoopbackPrinter() {
 export async function startTcpScale() {
   let weight = 0;
   let stable = true;
+  let polls = 0;
   const sockets = new Set();
   const frame = () => `${stable ? 'ST' : 'US'},${weight < 0 ? '-' : '+'}${Math.abs(weight).toFixed(3).padStart(8, '0')}  kg\r\n`;
   const server = createServer((socket) => {
     sockets.add(socket);
-    socket.on('data', () => socket.write(frame()));
+    socket.on('data', () => {
+      polls += 1;
+      socket.write(frame());
+    });
     socket.on('error', () => {});
     socket.on('close', () => sockets.delete(socket));
   });
   const port = await listen(server);
   return {
     port,
+    /** How many polls the scale has answered. */
+    get polls() {
+      return polls;
+    },
     set(kg, isStable = true) {
       weight = kg;
       stable = isStable;

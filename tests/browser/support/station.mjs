@@ -16,9 +16,47 @@ export const artifactsDir = join(here, '..', 'artifacts');
 
 const READY_TIMEOUT_MS = 20_000;
 
-export async function startStation() {
+/** `env`: extra environment of the station, e.g. a test setting such as the printers' hold. */
+export async function startStation({ env = {} } = {}) {
   const dataDir = mkdtempSync(join(tmpdir(), 'morvenkast-browser-'));
   const token = randomBytes(16).toString('hex');
+  let run = await launch(dataDir, token, env);
+  const stopRun = async () => {
+    const { child, exited } = run;
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    }
+  };
+  return {
+    get baseUrl() {
+      return run.baseUrl;
+    },
+    token,
+    dataDir,
+    get exited() {
+      return run.exited;
+    },
+    pageUrl: (query = '') => `${run.baseUrl}${query}#token=${token}`,
+    /** Everything the station printed so far. */
+    get output() {
+      return run.output();
+    },
+    /** The station dies (SIGKILL) and starts again on the same data, as after a power cut. */
+    async crashAndRestart() {
+      run.child.kill('SIGKILL');
+      await run.exited;
+      run = await launch(dataDir, token, env);
+    },
+    async stop() {
+      await stopRun();
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function launch(dataDir, token, env) {
   const child = spawn(join(buildDir, 'webview', 'morvenkast_webview'), [], {
     env: {
       ...process.env,
@@ -31,6 +69,7 @@ export async function startStation() {
       MORVENKAST_DISCOVERY_PORT: '0',
       MORVENKAST_DISCOVERY_TARGETS: 'none',
       XDG_DATA_HOME: join(dataDir, 'xdg'),
+      ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -53,21 +92,7 @@ export async function startStation() {
       reject(new Error(`station exited with ${code} before it was ready:\n${output}`));
     });
   });
-  return {
-    baseUrl,
-    token,
-    dataDir,
-    exited,
-    pageUrl: (query = '') => `${baseUrl}${query}#token=${token}`,
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill('SIGTERM');
-        await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
-        if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-      }
-      rmSync(dataDir, { recursive: true, force: true });
-    },
-  };
+  return { child, exited, baseUrl, output: () => output };
 }
 
 export async function launchBrowser() {

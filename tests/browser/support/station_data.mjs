@@ -71,14 +71,17 @@ export async function importDocument(station, document) {
   return reply;
 }
 
-/** One station and one browser for the test file; `prepare(station)` runs before any page. */
-export function suite(prepare = async () => {}) {
+/**
+ * One station and one browser for the test file (or the `describe` it is called in);
+ * `prepare(station)` runs before any page, `env` is handed to the station.
+ */
+export function suite(prepare = async () => {}, { env = {} } = {}) {
   const context = { station: null, browser: null, spoolDir: null };
   before(async () => {
     // An empty spool folder: the station has a printer list (with no printers) to show.
     context.spoolDir = mkdtempSync(join(tmpdir(), 'morvenkast-spool-'));
     process.env.MORVENKAST_SPOOL_DIR = context.spoolDir;
-    context.station = await startStation();
+    context.station = await startStation({ env });
     context.browser = await launchBrowser();
     await prepare(context.station);
   });

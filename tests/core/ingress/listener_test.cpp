@@ -2,6 +2,7 @@
 #include "tests/core/ingress/ingress_fixture.h"
 #include "tests/support/raw_http.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -133,7 +134,6 @@ TEST_F(Ingress, OversizedBodiesGet413AndTheReplyArrives) {
 }
 
 TEST_F(Ingress, SlowOrSilentSendersAreCutOffWithinTheDeadlines) {
-    auto start = std::chrono::steady_clock::now();
     RawHttpConnection silent(port());
     silent.send("GET /api/full_sync HTTP/1.1\r\n");
     auto cut = silent.read_reply(5s);
@@ -141,33 +141,40 @@ TEST_F(Ingress, SlowOrSilentSendersAreCutOffWithinTheDeadlines) {
     EXPECT_EQ(cut.body, R"({"error":"Invalid request"})");
 
     // A byte every 100 ms keeps each read alive but not the whole head.
+    // The reply must come while the sender is still sending, cut off by the deadline rather
+    // than waiting for the sender to finish.
     RawHttpConnection trickle(port());
     std::string head = "GET /api/full_sync HTTP/1.1\r\nX-Slow: " + std::string(60, 'x');
+    std::atomic<std::size_t> head_sent = 0;
     std::jthread sender([&](std::stop_token stop) {
         for (char c : head) {
             if (stop.stop_requested() || !trickle.send(std::string_view(&c, 1))) return;
+            head_sent.fetch_add(1);
             std::this_thread::sleep_for(100ms);
         }
     });
-    auto trickled = trickle.read_reply(5s);
+    auto trickled = trickle.read_reply(30s);
     EXPECT_EQ(trickled.status, 400);
+    EXPECT_LT(head_sent.load(), head.size());
     sender.request_stop();
 
     // The same for a body: its deadline is the request time-out plus its length at the
     // minimum rate.
     RawHttpConnection slow_body(port());
     slow_body.send("POST /api/print_job HTTP/1.1\r\nContent-Length: 80\r\n\r\n");
+    std::atomic<int> body_sent = 0;
     std::jthread body_sender([&](std::stop_token stop) {
         for (int i = 0; i < 80 && !stop.stop_requested(); ++i) {
             if (!slow_body.send(" ")) return;
+            body_sent.fetch_add(1);
             std::this_thread::sleep_for(100ms);
         }
     });
-    auto slow = slow_body.read_reply(5s);
+    auto slow = slow_body.read_reply(30s);
     EXPECT_EQ(slow.status, 400);
     EXPECT_EQ(slow.body, R"({"error":"Invalid request"})");
+    EXPECT_LT(body_sent.load(), 80);
     body_sender.request_stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 
     EXPECT_EQ(raw_request(port(), "OPTIONS / HTTP/1.1\r\n\r\n").status, 200);
     auto warnings = log_lines("WARN");

@@ -181,20 +181,20 @@ TEST_F(NetworkWorker, PingsAtOnceAndOnRequestAndPublishesChanges) {
     EXPECT_FALSE(network::server_status(state));
     EXPECT_EQ(server_.requests().front().station_uuid, "station-7");
 
-    // The next scheduled ping is a minute away; a request brings it within a pass.
+    // The next scheduled ping is a minute away; only the request can bring the change within
+    // half of that, however slow the machine.
     server_.set_ping_reply(503, "{}");
-    auto asked = std::chrono::steady_clock::now();
     state.request_ping();
-    EXPECT_TRUE(saw_event("server-status-updated", R"({"status":"disconnected"})"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_TRUE(saw_event("server-status-updated", R"({"status":"disconnected"})", 30s));
 
     auto summary = network::network_summary(state);
     EXPECT_EQ(summary.status, "disconnected");
     EXPECT_TRUE(summary.worker_running);
     EXPECT_EQ(summary.discovery_datagram_limit, 4096u);
+    // Stopping does not wait for the ping a minute away.
     auto stopping = std::chrono::steady_clock::now();
     network::stop_network_worker(state);
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);
     EXPECT_FALSE(network::network_summary(state).worker_running);
 }
 

@@ -37,9 +37,9 @@ class DeliveryTest : public ::testing::Test {
         db = wal_database(dir.path());
         start();
     }
-    void start() {
+    void start(std::chrono::milliseconds fail_fast_hold = kBreaker) {
         state.reset();
-        auto s = init_transport_state(db);
+        auto s = init_transport_state(db, fail_fast_hold);
         ASSERT_TRUE(s) << s.error().text;
         state = *s;
     }
@@ -60,6 +60,24 @@ class DeliveryTest : public ::testing::Test {
     std::string only_job_in(const char* st) {
         auto jobs = durable::list_jobs(state->store(), st, std::nullopt);
         return jobs && jobs->size() == 1 ? (*jobs)[0].job_id : std::string();
+    }
+
+    // The worker busy with a job that the stalled printer does not take, and `payload` queued
+    // behind it; the test releases the printer with stall(false).
+    struct HeldJobs {
+        std::future<PrintOutcome> busy, queued;
+    };
+    HeldJobs queue_behind_stalled_job(std::string payload) {
+        printer.stall(true);
+        HeldJobs held;
+        held.busy = std::async(std::launch::async,
+                               [this] { return print(tcp_json(printer.port()), kBlockingJob); });
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+        held.queued = std::async(std::launch::async, [this, payload] {
+            return print(tcp_json(printer.port()), payload);
+        });
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+        return held;
     }
 
     support::TempDir dir;
@@ -126,7 +144,7 @@ TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
     EXPECT_TRUE(third->deduplicated);
     EXPECT_EQ(third->durable_job_id, first->durable_job_id);
 
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(printer.wait_for_bytes(8, 10s));
     EXPECT_EQ(printer.received(), "LABEL-42");
     EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
     EXPECT_EQ(transport_summary(*state)["deduplicatedJobs"], 1);
@@ -148,7 +166,7 @@ TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
     EXPECT_FALSE(ra->deduplicated);
     EXPECT_TRUE(rb->deduplicated);
     EXPECT_EQ(ra->durable_job_id, rb->durable_job_id);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(printer.wait_for_bytes(payload.size(), 10s));
     EXPECT_EQ(printer.received().size(), payload.size());
 }
 
@@ -185,7 +203,26 @@ TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
     EXPECT_EQ(transport_summary(*state)["reconnects"], 1);
 }
 
+TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnection) {
+    // Many printers answer a job with an ACK or status byte and then drop the connection; the
+    // unread byte must not make the dead connection look alive.
+    auto stream = tcp_json(printer.port());
+    stream["tcpJobBoundary"] = "stream";
+    printer.reply_and_close_after(5, "\x06");
+    for (int n = 1; n <= 3; ++n) {
+        const std::string job = "job-" + std::to_string(n);
+        auto receipt = print(stream, job);
+        ASSERT_TRUE(receipt) << receipt.error().text;
+        EXPECT_FALSE(receipt->reused_connection) << job;
+        EXPECT_EQ(receipt->durable_state, "accepted");
+        ASSERT_TRUE(printer.wait_for_closed(n, 2s)) << job;
+    }
+    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"job-1", "job-2", "job-3"}));
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
+}
+
 TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
+    start(1h);  // the hold cannot run out between the two sends, however slow the machine
     printer.refuse();
     auto failed = print(tcp_json(printer.port()), "X");
     ASSERT_FALSE(failed);
@@ -207,6 +244,19 @@ TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     });
     EXPECT_EQ(*last_status.payload, (nlohmann::json{{"id", "p1"}, {"status", "error"}}));
     EXPECT_EQ(sink->logs().back().level, "WARN");
+}
+
+TEST_F(DeliveryTest, Tcp_NoFailFastHoldTriesThePrinterAgainAtOnce) {
+    start(0ms);
+    printer.refuse();
+    const std::string connect_error =
+        "TCP printer connect 127.0.0.1:" + std::to_string(printer.port());
+    for (const char* payload : {"X", "Y"}) {
+        auto failed = print(tcp_json(printer.port()), payload);
+        ASSERT_FALSE(failed);
+        EXPECT_TRUE(failed.error().has_prefix(connect_error)) << failed.error().text;
+    }
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
 }
 
 TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay) {
@@ -243,13 +293,7 @@ TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
 }
 
 TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
-    printer.stall(true);
-    auto busy = std::async(std::launch::async,
-                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued = std::async(std::launch::async,
-                             [&] { return print(tcp_json(printer.port()), "CANCEL-ME"); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto [busy, queued] = queue_behind_stalled_job("CANCEL-ME");
     const auto id = only_job_in("queued");
     ASSERT_TRUE(durable::cancel_job(state->store(), id));
     printer.stall(false);
@@ -262,14 +306,25 @@ TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
     EXPECT_EQ(printer.received().find("CANCEL-ME"), std::string::npos);
 }
 
+TEST_F(DeliveryTest, Start_JobAlreadyAcceptedIsNotSentAndReportsItsStoredState) {
+    auto [busy, queued] = queue_behind_stalled_job("TWICE");
+    const auto id = only_job_in("queued");
+    // Another road (a recovery run, a second station process) finished the job meanwhile.
+    exec_sql(db, "UPDATE printer_delivery_jobs SET state = 'accepted' WHERE job_id = '" + id + "'");
+    printer.stall(false);
+    EXPECT_TRUE(busy.get());
+    auto outcome = queued.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text,
+              "durable print job " + id + " cannot start from state accepted");
+    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "accepted"}));
+    EXPECT_EQ(state_of(id), "accepted");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printer.received().find("TWICE"), std::string::npos);
+}
+
 TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) {
-    printer.stall(true);
-    auto busy = std::async(std::launch::async,
-                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued =
-        std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "LATER"); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto [busy, queued] = queue_behind_stalled_job("LATER");
     auto worker = ensure_worker(*state, "tcp:127.0.0.1:" + std::to_string(printer.port()));
     ASSERT_TRUE(worker);
     // Settings without this printer: its worker stops after the job it is sending.
@@ -323,6 +378,35 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
     auto again = durable::start_recovery_worker(state, sink);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, 0u);
+}
+
+// Stopping the printers (shutdown, reset, disconnect) while recovery is still working through
+// the queue: the recovery ends with its current job and starts no worker afterwards, and the
+// jobs it had not reached stay queued for the next start.
+TEST_F(DeliveryTest, Recovery_StoppingThePrintersStopsTheRecoveryToo) {
+    support::LoopbackPrinter other;
+    printer.stall(true);
+    std::vector<std::string> ids;
+    for (auto [port, payload] : {std::pair{printer.port(), std::string_view(kBlockingJob)},
+                                 std::pair{other.port(), std::string_view("LATER1")},
+                                 std::pair{other.port(), std::string_view("LATER2")}}) {
+        const auto c = config(tcp_json(port));
+        RawAction a{bytes(payload)};
+        auto r = durable::register_job(state->store(), c, physical_key(c), job_fingerprint(a), a);
+        ASSERT_TRUE(r);
+        ids.push_back(r->job_id());
+    }
+    start();
+    auto n = durable::start_recovery_worker(state, sink);
+    ASSERT_TRUE(n) << n.error().text;
+    ASSERT_EQ(*n, 3u);
+    ASSERT_TRUE(printer.wait_for_connections(1, 5s));  // the first job is being sent
+
+    stop_all_workers(*state);
+    EXPECT_EQ(transport_summary(*state)["workerCount"], 0);
+    EXPECT_EQ(state_of(ids[1]), "queued");
+    EXPECT_EQ(state_of(ids[2]), "queued");
+    EXPECT_EQ(other.connections().size(), 0u);
 }
 
 TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {

@@ -1,5 +1,5 @@
 #include "native/native_update/package.h"
-#include "native/native_update/minisign.h"
+#include "core/update/minisign.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/update_package.h"
 
@@ -119,7 +119,7 @@ TEST_F(PackageVerification, RefusesChangedByteAndAlteredTrustedComment) {
     EXPECT_EQ(changed.error().text,
               "signature verification failed: signature does not match the data");
 
-    std::string sig_text = *decode_base64(a.signature);
+    std::string sig_text = *update::decode_base64(a.signature);
     auto at = sig_text.find("morvenkast test package");
     sig_text.replace(at, 4, "MORV");
     auto altered = verify_package_signature(package, support::base64(sig_text));
@@ -200,14 +200,14 @@ TEST(MinisignVerifier, VerifiesIndependentlyMadeSignatureWithGivenKey) {
     support::write_text(dir / "installer.bin", "installer bytes");
     auto signature = support::minisign_signature_base64(dir / "installer.bin", secret);
     auto public_key = support::base64(support::read_text(dir / "other.pub"));
-    auto check = prepare_minisign_check(signature, public_key);
+    auto check = update::prepare_minisign_check(signature, public_key);
     ASSERT_TRUE(check) << check.error().text;
-    EXPECT_TRUE(verify_minisign_check(*check, "installer bytes"));
-    auto wrong = verify_minisign_check(*check, "installer bytes!");
+    EXPECT_TRUE(update::verify_minisign_check(*check, "installer bytes"));
+    auto wrong = update::verify_minisign_check(*check, "installer bytes!");
     EXPECT_FALSE(wrong);
-    auto with_release_key = prepare_minisign_check(signature, built_in_public_key());
+    auto with_release_key = update::prepare_minisign_check(signature, built_in_public_key());
     ASSERT_TRUE(with_release_key);
-    auto refused = verify_minisign_check(*with_release_key, "installer bytes");
+    auto refused = update::verify_minisign_check(*with_release_key, "installer bytes");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text,
               "signature verification failed: signature key id does not match the public key");

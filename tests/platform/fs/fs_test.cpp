@@ -1,4 +1,5 @@
 #include "platform/fs/fs.h"
+#include "tests/support/io_fault.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,43 @@ TEST(AtomicWrite, FailedReplaceKeepsOldFileAndRemovesTemporary) {
     EXPECT_EQ(entries, 1);
 }
 
+int entries_in(const fs::path& folder) {
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(folder)) ++entries;
+    return entries;
+}
+
+// A disk that fills up or a folder that refuses new files: the write fails with a text that
+// says which step failed and why, and the settings file keeps its old content.
+TEST(AtomicWrite, IoFaultsLeaveTheOldFileAndSayWhy) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> file_size_limit;
+        bool read_only_folder;
+        const char* expected_prefix;
+        const char* expected_cause;
+    } cases[] = {
+        {"full disk", 16 * 1024, false, "failed to flush ", "File too large"},
+        {"read-only folder", std::nullopt, true, "failed to create ", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        const fs::path target = dir / "data/printer-config.json";
+        ASSERT_TRUE(platform::fs::write_file_atomic(target, "old"));
+        support::IoFault fault{c.file_size_limit};
+        if (c.read_only_folder) fault.read_only_folder = target.parent_path();
+        const std::string error = support::run_with_io_fault(fault, [&] {
+            auto r = platform::fs::write_file_atomic(target, std::string(64 * 1024, 'n'));
+            return r ? std::string("written") : r.error().text;
+        });
+        EXPECT_TRUE(error.starts_with(c.expected_prefix)) << error;
+        EXPECT_NE(error.find(c.expected_cause), std::string::npos) << error;
+        EXPECT_EQ(support::read_text(target), "old");
+        EXPECT_EQ(entries_in(target.parent_path()), 1);  // no temporary file left behind
+    }
+}
+
 TEST(AtomicWrite, TemporaryNamesAreUniqueAndBesideTheTarget) {
     fs::path a = platform::fs::temp_path_for("/x/printer-config.json");
     fs::path b = platform::fs::temp_path_for("/x/printer-config.json");
@@ -43,6 +81,30 @@ TEST(AtomicWrite, TemporaryNamesAreUniqueAndBesideTheTarget) {
     std::string prefix = ".printer-config.json." + std::to_string(::getpid()) + ".";
     EXPECT_TRUE(a.filename().string().starts_with(prefix)) << a;
     EXPECT_TRUE(a.filename().string().ends_with(".tmp"));
+}
+
+// A crashed process leaves its temporaries; a later process that gets the same pid must still
+// save. The child plays that process: the names a pid-and-counter scheme would give it are
+// taken before its first save.
+TEST(AtomicWrite, LeftoverTemporariesOfAnEarlierProcessWithTheSamePidDoNotStopASave) {
+    support::TempDir dir;
+    const fs::path target = dir / "last-operator.json";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string pid = std::to_string(::getpid());
+        for (int n = 0; n < 64; ++n) {
+            support::write_text(
+                dir / (".last-operator.json." + pid + "." + std::to_string(n) + ".tmp"), "left");
+        }
+        bool saved = platform::fs::write_file_atomic(target, "{\"uuid\":\"op-1\"}").has_value();
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(support::read_text(target), "{\"uuid\":\"op-1\"}");
 }
 
 // A writer killed at an arbitrary moment must leave the old or the new content, never a mix.

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <future>
 
 #include <sstream>
 
@@ -206,6 +207,9 @@ TEST_F(Station, IpcNeedsTokenAndOwnOriginAndQuitRunsTheShutdown) {
     ASSERT_GT(port, 0) << run.output();
     httplib::Client client("127.0.0.1", port);
     const std::string own = "http://127.0.0.1:" + std::to_string(port);
+    // Headless, the whole address with the token is printed for the user to open.
+    const std::string address = "station page: " + own + "/#token=" + kToken;
+    EXPECT_EQ(run.wait_for_line(address, 10s), address);
 
     auto page = client.Get("/");
     ASSERT_TRUE(page);
@@ -245,6 +249,34 @@ TEST_F(Station, IpcNeedsTokenAndOwnOriginAndQuitRunsTheShutdown) {
     auto requested = std::find(log.begin(), log.end(), "[INFO] runtime exit requested by renderer");
     auto first_stage = std::find(log.begin(), log.end(), kShutdownLines.front());
     EXPECT_TRUE(requested < first_stage);
+    EXPECT_EQ(shutdown_tail(), kShutdownLines);
+}
+
+TEST_F(Station, SigtermWithThePageConnectedEndsItsEventStreamThenTheProgram) {
+    support::ProgramRun run(kProgram, {"--webview-ui"}, env());
+    const int port = ready_port(run);
+    ASSERT_GT(port, 0) << run.output();
+    // A page holds an idle kept-alive connection from its calls and the event stream.
+    httplib::Client page("127.0.0.1", port);
+    page.set_keep_alive(true);
+    ASSERT_TRUE(page.Get("/"));
+    std::promise<void> opened;
+    auto stream = std::async(std::launch::async, [&] {
+        httplib::Client client("127.0.0.1", port);
+        bool first = true;
+        return client.Get(std::string("/ipc/events?token=") + kToken, [&](const char*, size_t) {
+            if (std::exchange(first, false)) opened.set_value();
+            return true;
+        });
+    });
+    ASSERT_EQ(opened.get_future().wait_for(30s), std::future_status::ready);
+    run.send_signal(SIGTERM);
+    ASSERT_EQ(run.wait_exit(30s), 0) << run.output();
+    // A whole response, its last chunk included: the station ended the stream itself, it did
+    // not just drop with the process.
+    const auto ended = stream.get();
+    ASSERT_TRUE(ended) << httplib::to_string(ended.error());
+    EXPECT_EQ(ended->status, 200);
     EXPECT_EQ(shutdown_tail(), kShutdownLines);
 }
 

@@ -1,8 +1,11 @@
 #include "webview/shell/server.h"
 
+#include "tests/support/raw_http.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -69,7 +72,12 @@ TEST_F(Shell, CommandsAnswerInTheReplyEnvelope) {
         {"fail", "{}", 200, R"({"error":"printer is offline","ok":false})"},
         {"desktop_missing", "{}", 200,
          R"({"error":"Command desktop_missing not found","ok":false})"},
-        {"echo", R"({"a":1,"a":2})", 400, ""},
+        // A refused body reaches the command as the reader's text, any other non-object as
+        // bytes; the command decides what to answer.
+        {"echo", R"({"a":1,"a":2})", 200,
+         R"({"ok":true,"value":"duplicate key \"a\" at line 1 column 8"})"},
+        {"echo", "[1]", 200, R"({"ok":true,"value":{"bytes":[91,49,93],"subtype":null}})"},
+        {"echo%20", "{}", 200, R"({"error":"Command echo  not found","ok":false})"},
     };
     for (const auto& c : cases) {
         auto res = call(c.command, c.body);
@@ -79,8 +87,6 @@ TEST_F(Shell, CommandsAnswerInTheReplyEnvelope) {
             EXPECT_EQ(res->body, c.reply) << c.body;
         }
     }
-    auto dup = call("echo", R"({"a":1,"a":2})");
-    EXPECT_NE(dup->body.find("invalid IPC arguments: "), std::string::npos) << dup->body;
 }
 
 TEST_F(Shell, MainThreadCommandsRunOnTheLoop) {
@@ -136,6 +142,50 @@ TEST_F(Shell, EventsReachTheStream) {
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(future.get(),
               R"(data: {"event":"scale-reading","payload":{"stable":true,"weight":1.25}})");
+}
+
+TEST_F(Shell, StopEndsEventStreamsWithTheirLastChunkAndClosesIdleConnections) {
+    // An hour of keep-alive: stop() can only return because it ends the idle connection
+    // itself instead of waiting for the keep-alive to run out.
+    shell::IpcServer server{app_, {0, kToken, shell::placeholder_assets(), std::chrono::hours(1)}};
+    auto port = server.start();
+    ASSERT_TRUE(port) << port.error().text;
+    std::atomic<bool> answered = false;
+    app_.commands().add(
+        "mark",
+        [&](const json&) -> common::Result<json> {
+            answered = true;
+            return nullptr;
+        },
+        shell::CommandThread::worker);
+
+    support::RawHttpConnection idle(static_cast<std::uint16_t>(*port));
+    support::RawHttpConnection stream(static_cast<std::uint16_t>(*port));
+    ASSERT_TRUE(idle.send(std::string("POST /ipc/mark HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                      "X-Morvenkast-Token: ") +
+                          kToken + "\r\nContent-Length: 2\r\n\r\n{}"));
+    ASSERT_TRUE(stream.send(std::string("GET /ipc/events?token=") + kToken +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    // Once the command ran its reply goes out whatever stop does; the stream is open once
+    // it has subscribed.
+    for (int i = 0; i < 1000 && !(answered && app_.events().subscriber_count() == 1); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(app_.events().subscriber_count(), 1u);
+
+    auto idle_reply = std::async(std::launch::async, [&] { return idle.read_reply(1h); });
+    auto stream_reply = std::async(std::launch::async, [&] { return stream.read_reply(1h); });
+    server.stop();
+    const auto kept = idle_reply.get();
+    EXPECT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.body, R"({"ok":true,"value":null})");
+    EXPECT_TRUE(kept.closed);
+    const auto events = stream_reply.get();
+    EXPECT_EQ(events.status, 200);
+    EXPECT_TRUE(events.closed);
+    EXPECT_FALSE(events.reset);
+    // The zero-length chunk: the server ended the stream, the connection did not just drop.
+    EXPECT_TRUE(events.body.ends_with("\r\n0\r\n\r\n")) << events.body;
 }
 
 TEST_F(Shell, ServesThePageUnderItsSecurityPolicy) {

@@ -55,6 +55,13 @@ describe('label print roads', () => {
     expect(bitmaps.load).not.toHaveBeenCalled();
   });
 
+  it('sends nothing to a printer role that is switched off', async () => {
+    const { printLabel, server, log } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true } });
+    expect(await printLabel({ labelDoc: doc, printerConfig: { ...zplPrinter, name: 'Pack', active: false } })).toBe('failed');
+    expect(server.names()).toEqual([]);
+    expect(String(log.error.mock.calls[0][1])).toContain('printer Pack is not set up');
+  });
+
   it('prints through the default Windows printer without a printer configuration', async () => {
     const { printLabel, server, bitmaps } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } });
     expect(await printLabel({ labelDoc: doc })).toBe('sent');
@@ -84,14 +91,14 @@ describe('label print roads', () => {
   });
 
   it('rasters a ZPL label and lets the printer draw the EAN-13', async () => {
-    const labelDoc = { ...doc, elements: [{ type: 'barcode', barcodeType: 'ean13', value: '4600000000001', x: 0, y: 0, w: 300, h: 80 }, { type: 'table', columns: [{ key: 'a' }] }] };
+    const labelDoc = { ...doc, elements: [{ type: 'barcode', barcodeType: 'ean13', value: '4600000000008', x: 0, y: 0, w: 300, h: 80 }, { type: 'table', columns: [{ key: 'a' }] }] };
     const { printLabel, server, bitmaps, log } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } });
     expect(await printLabel({ labelDoc, printerConfig: zplPrinter })).toBe('sent');
     expect(bitmaps.render.mock.calls[0][1]).toEqual({ omitNativeZplBarcodes: true });
     const sent = server.calls[2];
     expect(sent.command).toBe('desktop_printer_send_fallback_raw');
     const stream = atob(sent.payload.dataBase64);
-    expect(stream).toContain('^GFA,4,4,2,,:^FS\n^FO7,0^BY3,3.0,80^BEN,80,N,N^FD4600000000001^FS\n^XZ');
+    expect(stream).toContain('^GFA,4,4,2,,:^FS\n^FO7,0^BY3,3.0,80^BEN,80,N,N^FD4600000000008^FS\n^XZ');
     expect(log.log.mock.calls[0][0]).toMatch(/^\[WebviewPrint\] fallback protocol=zpl render=1\.3ms total=0\.0ms bytes=\d+ nativeBarcodes=1$/);
   });
 
@@ -181,15 +188,23 @@ describe('printer capabilities and warm-up', () => {
     await expect(detectPrinterCapabilities(server.call, null)).rejects.toThrow('printer config must be an object');
   });
 
-  it('warms up requested printers one by one and skips inactive ones', async () => {
+  it('warms up requested active printers one by one and skips the others', async () => {
+    const tcp = (ip: string) => ({ active: true, connection: 'tcp', ip, port: 9100 });
     const server = backend({
-      desktop_get_printer_config: { packPrinter: { active: false }, boxPrinter: { connection: 'windows_driver' }, palletPrinter: { connection: 'tcp', ip: 'x' }, spare: { connection: 'tcp' } },
-      desktop_printer_warmup_raw: (config: { ip?: string }) => { if (!config.ip) throw new Error('down'); },
+      desktop_get_printer_config: {
+        // Switched off although complete, and active although the connection names no printer.
+        packPrinter: { ...tcp('10.0.0.1'), active: false },
+        boxPrinter: { active: true, connection: 'windows_driver', driverName: 'Zebra' },
+        palletPrinter: tcp('10.0.0.3'),
+        spare: tcp('10.0.0.9'),
+        half: { active: true, connection: 'tcp', ip: '' },
+      },
+      desktop_printer_warmup_raw: (config: { ip?: string }) => { if (config.ip === '10.0.0.9') throw new Error('down'); },
     });
     expect(await warmupPrinters(server.call, { printerIds: ['pallet'] })).toEqual({ ok: true, results: { pallet: 'ready' } });
     expect(server.names()).toEqual(['desktop_get_printer_config', 'desktop_printer_warmup_raw']);
-    expect((await warmupPrinters(server.call, { printerIds: ['pack', 'spare', 'missing'] })).results).toEqual({ pack: 'unconfigured', spare: 'unreachable', missing: 'unconfigured' });
-    expect((await warmupPrinters(server.call, {})).results).toEqual({ pack: 'unconfigured', box: 'unreachable', pallet: 'ready' });
+    expect((await warmupPrinters(server.call, { printerIds: ['pack', 'spare', 'half', 'missing'] })).results).toEqual({ pack: 'unconfigured', spare: 'unreachable', half: 'unconfigured', missing: 'unconfigured' });
+    expect((await warmupPrinters(server.call, {})).results).toEqual({ pack: 'unconfigured', box: 'driver', pallet: 'ready' });
   });
 
   it('builds the test label from the printer configuration', () => {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { buildCalibrationDoc, clampSizeMm, defaultSize } from '../src/pages/diagnostics/calibration';
 import { buildDiagnosticReport, connectionText, whitelistConfig } from '../src/pages/diagnostics/report';
 import { applyDetection, effectiveProfile, endpointKey, headerEndpoint, withField } from '../src/pages/settings/printerProfiles';
+import { connectionComplete, isConfigured } from '../src/shared/printerRoles';
 import {
   DEFAULT_PRINTER_SETTINGS,
   DEFAULT_SCALE_CONFIG,
@@ -10,6 +11,8 @@ import {
   overlayPrinterSettings,
   printerSettingsValid,
   resetConfirmed,
+  scaleFieldErrors,
+  withActiveRoles,
   settingsSnapshot,
 } from '../src/pages/settings/settingsRules';
 
@@ -143,5 +146,57 @@ describe('settings working copies', () => {
   it('confirms the reset with RESET only', () => {
     expect(resetConfirmed('  reset ')).toBe(true);
     expect(resetConfirmed('RESET!')).toBe(false);
+  });
+});
+
+describe('active printer roles', () => {
+  it('counts a role as active only when saved active with a complete connection', () => {
+    const cases: Array<{ config: Record<string, unknown>; complete: boolean }> = [
+      { config: { connection: 'tcp', ip: '10.0.0.7', port: 9100 }, complete: true },
+      { config: { connection: 'tcp', ip: '', port: 9100 }, complete: false },
+      { config: { connection: 'tcp', ip: '10.0.0.7', port: 0 }, complete: false },
+      { config: { connection: 'tcp', ip: '10.0.0.300', port: 9100 }, complete: false },
+      { config: { connection: 'serial', serialPort: '/dev/ttyUSB0' }, complete: true },
+      { config: { connection: 'serial', serialPort: ' ' }, complete: false },
+      { config: { connection: 'windows_driver', driverName: 'Zebra ZD421' }, complete: true },
+      // "System default" names no printer.
+      { config: { connection: 'windows_driver', driverName: '' }, complete: false },
+    ];
+    for (const { config, complete } of cases) {
+      expect(connectionComplete(config), JSON.stringify(config)).toBe(complete);
+      expect(isConfigured({ ...config, active: true }), JSON.stringify(config)).toBe(complete);
+      expect(isConfigured({ ...config, active: false }), JSON.stringify(config)).toBe(false);
+    }
+  });
+
+  it('saves every role active exactly when its connection is complete', () => {
+    const saved = withActiveRoles({
+      ...DEFAULT_PRINTER_SETTINGS,
+      packPrinter: { ...DEFAULT_PRINTER_SETTINGS.packPrinter, connection: 'tcp', ip: '127.0.0.1', port: 9100 },
+      boxPrinter: { ...DEFAULT_PRINTER_SETTINGS.boxPrinter, active: true },
+    });
+    expect([saved.packPrinter.active, saved.boxPrinter.active, saved.palletPrinter.active]).toEqual([true, false, false]);
+    expect(DEFAULT_PRINTER_SETTINGS.packPrinter.active).toBe(false);
+  });
+});
+
+describe('scale form', () => {
+  const base = { ...DEFAULT_SCALE_CONFIG, type: 'tcp', host: '10.0.0.5', port: 8000 };
+  it('refuses empty or impossible ports and polling intervals before saving', () => {
+    const cases: Array<{ patch: Record<string, unknown>; fields: string[] }> = [
+      { patch: {}, fields: [] },
+      { patch: { port: undefined }, fields: ['port'] },
+      { patch: { port: 0 }, fields: ['port'] },
+      { patch: { port: 70000 }, fields: ['port'] },
+      { patch: { host: '  ' }, fields: ['host'] },
+      { patch: { pollingInterval: undefined }, fields: ['pollingInterval'] },
+      { patch: { pollingInterval: 0, stabilityCount: Number.NaN }, fields: ['pollingInterval', 'stabilityCount'] },
+      { patch: { type: 'serial', path: '' }, fields: ['path'] },
+      // The simulator needs neither address nor port.
+      { patch: { type: 'simulator', protocolId: 'simulator', port: undefined, host: '' }, fields: [] },
+    ];
+    for (const { patch, fields } of cases) {
+      expect(scaleFieldErrors({ ...base, ...patch } as typeof base).map((error) => error.field), JSON.stringify(patch)).toEqual(fields);
+    }
   });
 });

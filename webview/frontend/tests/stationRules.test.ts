@@ -6,7 +6,10 @@ import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
 import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
-import { parseReading, scaleErrorText } from '../src/station/scaleReading';
+import { RecordKeys } from '../src/station/recordKeys';
+import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
+import { autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
+import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
 const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
@@ -136,6 +139,45 @@ describe('recording and printing a pack', () => {
     const unaccepted = station({ 'record-and-print': { success: false } });
     await expect(recordAndPrintPack(unaccepted.invoke, snapshot(), 0.52, packPrinter)).rejects.toThrow(RECORD_FAILED);
   });
+
+  it('sends an unanswered record again under its request key, and a new weighing under a new one', async () => {
+    const keys = new RecordKeys();
+    const lost = station({ 'record-and-print': () => Promise.reject(new Error('connection reset')) });
+    await expect(recordAndPrintPack(lost.invoke, snapshot(), 0.52, packPrinter, keys)).rejects.toThrow('connection reset');
+    const s = station({ 'record-and-print': { success: true, packId: 7, boxNumber: '1', printDispatched: true, printOutcome: 'sent' } });
+    await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, keys);
+    await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, keys);
+    await recordAndPrintPack(s.invoke, snapshot(), 0.61, packPrinter, keys);
+    const first = lost.calls[0].payload.record.request_key;
+    expect(typeof first).toBe('string');
+    expect(s.calls.map((c) => c.payload.record.request_key)).toEqual([first, expect.any(String), expect.any(String)]);
+    const [, second, third] = s.calls.map((c) => c.payload.record.request_key);
+    expect(new Set([first, second, third]).size).toBe(3);
+  });
+});
+
+describe('packs without a label after a restart', () => {
+  const pack = {
+    id: 77, number: '0042', nomenclature_id: 5, product_name: 'Сыр', weight_netto: 0.48, weight_brutto: 0.5,
+    barcode_value: '2990000004802', box_number: '0008', created_at: '2026-03-05 10:00:00',
+    production_date: new Date(2026, 2, 4).toISOString(), expiration_date: new Date(2026, 2, 19).toISOString(), batch: 'L-1',
+  };
+
+  it('keeps only rows with an id from the station answer', async () => {
+    const s = station({ 'get-unlabelled-packs': [pack, { number: 'x' }, 'junk'] });
+    expect((await loadUnlabelledPacks(s.invoke)).map((row) => row.id)).toEqual([77]);
+    expect(await loadUnlabelledPacks(station({ 'get-unlabelled-packs': null }).invoke)).toEqual([]);
+  });
+
+  it('prints the label with what the pack stored, under the pack duplicate guard', () => {
+    const request = unlabelledPackPrint(snapshot(), pack, packPrinter);
+    expect(request.jobIdempotencyKey).toBe('record-pack:77');
+    expect(request.printerConfig).toBe(packPrinter);
+    expect(request.data).toMatchObject({
+      pack_number: '0042', box_number: '0008', barcode: '2990000004802', batch_number: 'L-1',
+      weight: '0.480', weight_brutto_pack: '0.500', production_date: '04.03.2026', date_exp: '19.03.2026', name: product.name,
+    });
+  });
 });
 
 describe('closing a box', () => {
@@ -159,6 +201,12 @@ describe('closing a box', () => {
     }
   });
 
+  it('closes a box with a label but no active box printer unlabelled, and says so', async () => {
+    const s = station({ 'close-box': { success: true } });
+    const result = await closeBoxAndLabel(s.invoke, snapshot(), box, null);
+    expect([result.closed, result.labelPrint, result.printerMissing, s.channels()]).toEqual([true, null, true, ['close-box']]);
+  });
+
   it('closes a box without a box label document and prints nothing', async () => {
     const s = station({ 'close-box': { success: true } });
     const result = await closeBoxAndLabel(s.invoke, snapshot({ labels: { ...NO_LABELS, packDoc: {} } }), box, null);
@@ -169,7 +217,7 @@ describe('closing a box', () => {
 describe('pallet sheet', () => {
   const template = { structure: JSON.stringify({ canvas: { labelType: 'pallet' }, elements: [] }) };
   const run = async (replies: Record<string, unknown>) => {
-    const s = station({ 'get-printer-config': { palletPrinter: { connection: 'windows_driver', driverName: 'Office' } }, 'get-all-labels': [template], ...replies });
+    const s = station({ 'get-printer-config': { palletPrinter: { active: true, connection: 'windows_driver', driverName: 'Office' } }, 'get-all-labels': [template], ...replies });
     const setAlert = vi.fn();
     await printPalletSheet({ invoke: s.invoke, printerConfig: null, selectedProduct: null, t, setAlert, operatorName: 'Анна', busyRef: { current: false } });
     return { s, alert: setAlert.mock.calls.at(-1)?.[0] };
@@ -213,7 +261,35 @@ describe('scale readings', () => {
     expect(parseReading('ERR')).toEqual({ text: 'ERR', weight: null, stable: false });
   });
   it('names the serial port in serial errors', () => {
-    expect(scaleErrorText('serial_not_found|COM3', t)).toBe('Порт COM3 не найден.');
-    expect(scaleErrorText('timeout', t)).toBe('Ошибка: timeout');
+    expect(portErrorText('serial_not_found|COM3', t)).toBe('Порт COM3 не найден.');
+    // Any other cause is the scale-loss text's detail line, not a text of its own.
+    expect(portErrorText('timeout', t)).toBeNull();
+    expect(portErrorText('other|COM3', t)).toBeNull();
+  });
+});
+
+describe('automatic print sources and outcome badge', () => {
+  it('prints on its own only from a device, or from anything in demo mode', () => {
+    const cases: Array<{ config: unknown; demo: boolean; source: string; allowed: boolean }> = [
+      { config: { type: 'simulator', protocolId: 'simulator' }, demo: false, source: 'simulator', allowed: false },
+      // Serial with the simulator protocol still runs the simulator.
+      { config: { type: 'serial', protocolId: 'simulator', path: '/dev/ttyS0' }, demo: false, source: 'simulator', allowed: false },
+      { config: { type: 'simulator', protocolId: 'simulator' }, demo: true, source: 'simulator', allowed: true },
+      { config: { type: 'tcp', protocolId: 'and_standard', host: '10.0.0.5', port: 8000 }, demo: false, source: 'device', allowed: true },
+      // Until the configuration is known nothing prints on its own.
+      { config: null, demo: false, source: 'unknown', allowed: false },
+    ];
+    for (const { config, demo, source, allowed } of cases) {
+      expect(scaleSourceOf(config), JSON.stringify(config)).toBe(source);
+      expect(autoPrintAllowed(scaleSourceOf(config), demo), `${JSON.stringify(config)} demo=${demo}`).toBe(allowed);
+    }
+  });
+
+  it('says "printed" only for a label the printer took', () => {
+    expect(autoPrintBadge(false, 'sent').key).toBe('ws.autoPrintActive');
+    expect(autoPrintBadge(true, null).key).toBe('ws.autoPrintActive');
+    expect(autoPrintBadge(true, 'sent')).toEqual({ key: 'ws.printed', tone: 'ok' });
+    expect(autoPrintBadge(true, 'failed')).toEqual({ key: 'ws.printFailedBadge', tone: 'error' });
+    expect(autoPrintBadge(true, 'uncertain')).toEqual({ key: 'ws.printUncertainBadge', tone: 'warn' });
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { changeLanguage, LANGUAGE_EVENT, readLanguage } from '../src/i18n/language';
+import { adoptSavedLanguage, changeLanguage, LANGUAGE_EVENT, readLanguage } from '../src/i18n/language';
 import { LANGUAGES, TEXTS, translate } from '../src/i18n/lookup';
 
 const memoryStorage = (initial: Record<string, string> = {}) => {
@@ -14,9 +14,12 @@ const memoryStorage = (initial: Record<string, string> = {}) => {
 describe('text table', () => {
   it('holds the same keys, all non-empty, in every language', () => {
     const ruKeys = Object.keys(TEXTS.ru).sort();
-    // 372 keys of the screens, the sidebar's collapse label, and the station's three texts for
-    // unconfirmed labels, boxes that did not close and pallets printed but not closed.
-    expect(ruKeys).toHaveLength(376);
+    // 372 keys of the screens, the sidebar's collapse label, the station's texts for unconfirmed
+    // labels, boxes that did not close, pallets printed but not closed and packs left without a
+    // label, the two of a page opened without its launch token, the texts for scale loss, the
+    // simulator, print outcomes and printers not set up, the four printer-language descriptions,
+    // the simulator's description and the scale form's two.
+    expect(ruKeys).toHaveLength(398);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
@@ -92,5 +95,25 @@ describe('language', () => {
       'Failed to sync language to main process config:',
       expect.any(Error),
     );
+  });
+
+  // The printer settings' copy wins at start: a headless station's page starts with empty storage.
+  const adoptCases: Array<{ name: string; stored?: string; settings: unknown; adopted: string }> = [
+    { name: 'takes the saved language over empty storage', settings: { language: 'de' }, adopted: 'de' },
+    { name: 'takes the saved language over another stored one', stored: 'en', settings: { language: 'uk' }, adopted: 'uk' },
+    { name: 'keeps the page language when the saved one is the same', stored: 'en', settings: { language: 'en' }, adopted: 'en' },
+    { name: 'ignores a code the text table lacks', stored: 'en', settings: { language: 'fr' }, adopted: 'en' },
+    { name: 'ignores settings without a language', stored: 'de', settings: { serverIp: '' }, adopted: 'de' },
+    { name: 'ignores settings that are no object', settings: null, adopted: 'ru' },
+  ];
+  it.each(adoptCases)('$name', ({ stored, settings, adopted }) => {
+    const storage = memoryStorage(stored ? { morvenkast_language: stored } : {});
+    const target = new EventTarget();
+    const heard = vi.fn();
+    target.addEventListener(LANGUAGE_EVENT, heard);
+    const changed = adoptSavedLanguage(settings, { storage, target });
+    expect(readLanguage(storage)).toBe(adopted);
+    expect(changed).toBe(adopted !== (stored ?? 'ru'));
+    expect(heard).toHaveBeenCalledTimes(changed ? 1 : 0);
   });
 });

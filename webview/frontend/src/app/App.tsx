@@ -5,6 +5,7 @@ import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { Modal } from '../dialogs/Modal';
 import { WarningTitle } from '../shared/ui';
+import { adoptSavedLanguage, pageLocalStorage } from '../i18n/language';
 import { useTexts } from '../i18n/useTexts';
 import { LoginScreen } from '../operator/LoginScreen';
 import { asOperator, switchBlockedLines, type Operator } from '../operator/operator';
@@ -51,6 +52,11 @@ export function App() {
     const bridge = desktopBridge();
     try {
       if (!bridge) throw new Error('desktop bridge is not installed');
+      try {
+        adoptSavedLanguage(await bridge.invoke('get-printer-config'), { storage: pageLocalStorage(), target: window });
+      } catch (error) {
+        console.error('App: Failed to read the saved language', error);
+      }
       const identity = (await bridge.invoke('get-identity')) as Record<string, unknown> | null;
       const uuid = identity && typeof identity.station_uuid === 'string' && identity.station_uuid !== '' ? identity.station_uuid : null;
       const stationNumber = identity ? parseStationNumber(identity.station_number) : null;

@@ -1,5 +1,9 @@
 // The operator's language: kept in the page's local storage, announced to every screen with the
-// window event "lang-changed", and handed to the back end for its own texts.
+// window event "lang-changed", and handed to the back end for its own texts. At start the back
+// end's copy wins: a headless station's page gets a new address (and so empty storage) on each
+// start, while the printer settings keep the choice.
+
+import { LANGUAGES } from './lookup';
 
 export const LANGUAGE_STORAGE_KEY = 'morvenkast_language';
 export const LANGUAGE_EVENT = 'lang-changed';
@@ -40,6 +44,27 @@ export function changeLanguage(code: string, env: LanguageChangeEnvironment): vo
     .saveBackendLanguage(code)
     .catch((error) => env.logError('Failed to sync language to main process config:', error));
   env.target.dispatchEvent(new Event(LANGUAGE_EVENT));
+}
+
+/**
+ * Takes the language saved in the back end's printer settings as the page's language, without
+ * writing it back; a saved code the text table does not hold is left alone. Answers whether the
+ * page's language changed.
+ */
+export function adoptSavedLanguage(
+  settings: unknown,
+  env: { storage: LanguageStorage | undefined; target: EventTarget },
+): boolean {
+  const saved = settings && typeof settings === 'object' ? (settings as { language?: unknown }).language : undefined;
+  if (typeof saved !== 'string' || !(LANGUAGES as readonly string[]).includes(saved)) return false;
+  if (readLanguage(env.storage) === saved) return false;
+  try {
+    env.storage?.setItem(LANGUAGE_STORAGE_KEY, saved);
+  } catch {
+    return false;
+  }
+  env.target.dispatchEvent(new Event(LANGUAGE_EVENT));
+  return true;
 }
 
 function safeLocalStorage(): LanguageStorage | undefined {

@@ -41,7 +41,48 @@ export function roleConfigs(settings: unknown): Partial<Record<PrinterRole, Prin
   return result;
 }
 
-/** A role takes part in checks when it has a configuration that is not switched off. */
+const filled = (value: unknown) => typeof value === 'string' && value.trim() !== '';
+const DOTTED_IPV4 = /^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$/;
+
+/** Four groups of one to three digits, each at most 255. */
+export function isDottedIpv4(text: string): boolean {
+  const groups = DOTTED_IPV4.exec(text);
+  return groups !== null && groups.slice(1).every((group) => Number(group) <= 255);
+}
+
+/**
+ * Whether the role names a printer it can reach: an address and port on Ethernet, a port on a
+ * serial line, a chosen printer on a driver. "System default" names no printer: a role left on
+ * it would print wherever the operating system sends it.
+ */
+export function connectionComplete(config: PrinterConfig | undefined): boolean {
+  if (!isPlainObject(config)) return false;
+  switch (config.connection) {
+    case 'tcp': {
+      const port = Number(config.port);
+      return filled(config.ip) && isDottedIpv4(String(config.ip).trim()) && Number.isInteger(port) && port >= 1 && port <= 65535;
+    }
+    case 'serial':
+      return filled(config.serialPort);
+    case 'windows_driver':
+    case undefined:
+      return filled(config.driverName);
+    default:
+      return false;
+  }
+}
+
+/**
+ * The one meaning of an active role, for diagnostics, the queue, the warm-up and printing: its
+ * connection is complete and it was saved so (the settings screen writes `active` from the
+ * connection when it saves).
+ */
 export function isConfigured(config: PrinterConfig | undefined): config is PrinterConfig {
-  return config !== undefined && config.active !== false;
+  return config !== undefined && config.active === true && connectionComplete(config);
+}
+
+/** The role configuration as the settings screen saves it: active exactly when complete. */
+export function withActiveFlag(config: PrinterConfig): PrinterConfig {
+  const active = connectionComplete(config);
+  return config.active === active ? config : { ...config, active };
 }

@@ -21,6 +21,8 @@ export interface BoxCloseResult {
   error: string | null;
   lastLabel: LastLabel | null;
   labelPrint: Promise<boolean> | null;
+  /** The box has a label but no active box printer: it closed unlabelled. */
+  printerMissing?: boolean;
 }
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -45,8 +47,9 @@ export async function closeBoxAndLabel(
   }
   const boxDoc = snapshot.labels.boxDoc;
   if (!boxDoc) return { closed: true, error: null, lastLabel: null, labelPrint: null };
+  if (!boxPrinter) return { closed: true, error: null, lastLabel: null, labelPrint: null, printerMissing: true };
   const data = boxLabelData(snapshot, { boxNet: box.boxNet, count: box.count, boxNumber: box.boxNumber, limit: box.labelCount, batch: box.batch });
-  const labelPrint = printLabelSafely(invoke, { labelDoc: boxDoc, data, ...(boxPrinter ? { printerConfig: boxPrinter } : {}) }).then((printed) => {
+  const labelPrint = printLabelSafely(invoke, { labelDoc: boxDoc, data, printerConfig: boxPrinter }).then((printed) => {
     if (!printed) console.error('[printBoxLabel] print failed');
     return printed;
   });

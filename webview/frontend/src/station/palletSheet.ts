@@ -3,11 +3,11 @@
 // not close is reported as such.
 
 import type { TextFn } from '../i18n/useTexts';
+import { isConfigured } from '../shared/printerRoles';
 import { parseLabelStructure } from './productLabels';
 import type { Invoke, JsonObject, StationProduct } from './stationTypes';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
-const filled = (value: unknown) => typeof value === 'string' && value.trim() !== '';
 
 export interface PalletSheetArgs {
   invoke: Invoke;
@@ -20,11 +20,7 @@ export interface PalletSheetArgs {
 }
 
 export function palletPrinterReady(printer: unknown): printer is JsonObject {
-  if (!isObject(printer)) return false;
-  if (printer.connection === 'windows_driver') return filled(printer.driverName);
-  if (printer.connection === 'tcp') return filled(printer.ip);
-  if (printer.connection === 'serial') return filled(printer.serialPort);
-  return false;
+  return isObject(printer) && isConfigured(printer);
 }
 
 export function palletPrintConfig(printer: JsonObject, palletNumber: unknown): JsonObject {

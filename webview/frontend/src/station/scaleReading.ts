@@ -25,15 +25,32 @@ export function parseReading(payload: unknown): Reading {
 /** One placement prints once: auto-print needs more than 0.01 kg; below it the latch clears. */
 export const PRINT_THRESHOLD_KG = 0.01;
 
-/** "serial_access_denied|COM3" and "serial_not_found|COM3" become their texts, others a prefix. */
-export function scaleErrorText(payload: unknown, t: (key: string, values?: Record<string, string>) => string): string {
+/** "serial_access_denied|COM3" and "serial_not_found|COM3" as their texts; other causes: null. */
+export function portErrorText(payload: unknown, t: (key: string, values?: Record<string, string>) => string): string | null {
   const text = typeof payload === 'string' ? payload : JSON.stringify(payload);
   const bar = text.indexOf('|');
-  if (bar >= 0) {
-    const code = text.slice(0, bar);
-    const port = text.slice(bar + 1);
-    if (code === 'serial_access_denied') return t('error.serialAccessDenied', { port });
-    if (code === 'serial_not_found') return t('error.serialNotFound', { port });
-  }
-  return `${t('ws.errorPrefix')}: ${text}`;
+  if (bar < 0) return null;
+  const code = text.slice(0, bar);
+  const port = text.slice(bar + 1);
+  if (code === 'serial_access_denied') return t('error.serialAccessDenied', { port });
+  if (code === 'serial_not_found') return t('error.serialNotFound', { port });
+  return null;
+}
+
+/** Where readings come from: the simulator, a device, or not yet known. */
+export type ScaleSource = 'unknown' | 'simulator' | 'device';
+
+/** The simulator runs when the saved scale says so by its type or its protocol. */
+export function scaleSourceOf(config: unknown): ScaleSource {
+  if (typeof config !== 'object' || config === null) return 'unknown';
+  const { type, protocolId } = config as { type?: unknown; protocolId?: unknown };
+  return type === 'simulator' || protocolId === 'simulator' ? 'simulator' : 'device';
+}
+
+/**
+ * Simulated weights are random: outside demo mode they would record packs nobody weighed, so
+ * only a device's readings (or any reading in demo mode) print on their own.
+ */
+export function autoPrintAllowed(source: ScaleSource, demo: boolean): boolean {
+  return demo || source === 'device';
 }

@@ -9,6 +9,7 @@ import { type PackPrintResult, recordAndPrintPack } from './packPrint';
 import type { Counters, JsonObject } from './stationTypes';
 import { errorMessage, type Station } from './useStation';
 import { boxLimit } from './weights';
+import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
 
 export interface PackOptions {
   manual: boolean;
@@ -18,18 +19,35 @@ export interface PackOptions {
   boxBatch?: string;
 }
 
-/** Tells the operator what became of the pack's label; a second print only sets the status. */
+/** The operator's text for a role that is not set up: which printer, and where to set it up. */
+export function printerNotSetUpText(s: Pick<Station, 't'>, role: PrinterRole): string {
+  return s.t('ws.printerNotSetUp', { printer: s.t(ROLE_TITLE_KEYS[role]) });
+}
+
+/**
+ * Tells the operator what became of the pack's label: the badge follows the outcome, and a label
+ * that did not print (after its one second attempt) is said so, with the pack number.
+ */
 function reportLabel(s: Station, result: PackPrintResult, manual: boolean): void {
   const confirmed = () => {
+    s.setLabelOutcome('sent');
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));
   };
+  const failed = () => {
+    s.setLabelOutcome('failed');
+    s.setAlert(s.t('ws.printFailed', { num: result.packNumber }));
+  };
   if (result.outcome === 'sent') confirmed();
-  else if (result.outcome === 'uncertain') s.setAlert(s.t('ws.printUncertain'));
+  else if (result.outcome === 'uncertain') {
+    s.setLabelOutcome('uncertain');
+    s.setAlert(s.t('ws.printUncertain'));
+  } else if (!result.retry) failed();
   if (result.retry) {
     void result.retry.then((printed) => {
       s.setPrinterStatus(printed ? 'ready' : 'unreachable');
       if (printed) confirmed();
+      else failed();
     });
   }
 }
@@ -51,6 +69,7 @@ async function closeIfFull(s: Station, result: PackPrintResult, options: PackOpt
     s.setAlert(`${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`);
     return { ...counters, totalUnits: counters.totalUnits + 1 };
   }
+  if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
   if (close.lastLabel) s.setLastLabel(close.lastLabel);
   return countersAfterClose(counters, 1);
 }
@@ -59,9 +78,15 @@ async function closeIfFull(s: Station, result: PackPrintResult, options: PackOpt
 export async function printPackAndCount(s: Station, gross: number, options: PackOptions): Promise<boolean> {
   const snapshot = s.snapshot();
   if (!snapshot || !snapshot.labels.packDoc) return false;
+  // A pack is recorded only when its label has a printer to go to.
+  if (!s.packPrinter) {
+    s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+    return false;
+  }
+  s.setLabelOutcome(null);
   let result: PackPrintResult;
   try {
-    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter);
+    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys);
   } catch (error) {
     if (!options.manual) console.error('[station] automatic print failed:', error);
     s.fail(error);
@@ -100,6 +125,7 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
     return;
   }
   s.setCounters(countersAfterClose(counters));
+  if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
   if (close.lastLabel) s.setLastLabel(close.lastLabel);
   await close.labelPrint;
 }
@@ -110,7 +136,11 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData'): P
     s.setAlert(s.t(noDataKey));
     return;
   }
-  const options: JsonObject = { labelDoc: s.lastLabel.doc, data: s.lastLabel.data, ...(s.packPrinter ? { printerConfig: s.packPrinter } : {}) };
+  if (!s.packPrinter) {
+    s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+    return;
+  }
+  const options: JsonObject = { labelDoc: s.lastLabel.doc, data: s.lastLabel.data, printerConfig: s.packPrinter };
   try {
     if ((await s.invoke('print-label', options)) !== true) s.setPrinterStatus('unreachable');
   } catch (error) {

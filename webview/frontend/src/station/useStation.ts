@@ -9,7 +9,9 @@ import { useOperatorSession } from '../operator/session';
 import { parseStationNumber } from '../app/stationState';
 import { loadProductLabels, mergeCounters } from './productLabels';
 import { today } from './markingDates';
-import { parseReading, PRINT_THRESHOLD_KG, scaleErrorText } from './scaleReading';
+import { parseReading, PRINT_THRESHOLD_KG, scaleSourceOf, type ScaleSource } from './scaleReading';
+import { isConfigured } from '../shared/printerRoles';
+import { RecordKeys } from './recordKeys';
 import {
   type Counters,
   type Invoke,
@@ -24,6 +26,13 @@ import {
 } from './stationTypes';
 
 export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured';
+/** What became of the last pack label: null while none was printed or its print still runs. */
+export type LabelOutcome = 'sent' | 'failed' | 'uncertain' | null;
+/** The scale loss shown to the operator: the back end's cause, and whether port codes have texts. */
+export interface ScaleLoss {
+  cause: string;
+  portTexts: boolean;
+}
 
 export interface StationOptions {
   tab: 'weighing' | 'fixedWeight' | 'printJob';
@@ -73,6 +82,12 @@ export function useStation(options: StationOptions) {
   const [stable, setStable] = useState(false);
   const [stableCount, setStableCount] = useState(0);
   const [scaleStatus, setScaleStatus] = useState('disconnected');
+  const [scaleSource, setScaleSource] = useState<ScaleSource>('unknown');
+  const [scaleLoss, setScaleLoss] = useState<ScaleLoss | null>(null);
+  // One notice per disconnection: the worker reports every failed reconnect, the operator needs
+  // to hear of the loss once, and again only after the scale came back and dropped again.
+  const lossReported = useRef(false);
+  const [labelOutcome, setLabelOutcome] = useState<LabelOutcome>(null);
   const [printerStatus, setPrinterStatus] = useState<PrinterStatus>('unknown');
   const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
   const [containers, setContainers] = useState<Array<{ id: unknown; weight?: unknown }>>([]);
@@ -93,11 +108,14 @@ export function useStation(options: StationOptions) {
   const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;
+  const [recordKeys] = useState(() => new RecordKeys());
   const settingsRef = useRef<JsonObject | null>(null);
   settingsRef.current = printerSettings;
 
-  const packPrinter = isObject(printerSettings?.packPrinter) ? printerSettings.packPrinter : null;
-  const boxPrinter = isObject(printerSettings?.boxPrinter) ? printerSettings.boxPrinter : null;
+  // A role that is not active is never printed to: the screens see no printer for it.
+  const packPrinter = isConfigured(printerSettings?.packPrinter as JsonObject | undefined) ? (printerSettings!.packPrinter as JsonObject) : null;
+  const boxPrinter = isConfigured(printerSettings?.boxPrinter as JsonObject | undefined) ? (printerSettings!.boxPrinter as JsonObject) : null;
+  const demo = session.isDemo;
   const autoPrintOnStable = printerSettings?.autoPrintOnStable !== false;
 
   const showToast = useCallback((text: string) => {
@@ -169,6 +187,41 @@ export function useStation(options: StationOptions) {
     [invoke],
   );
 
+  const loadScaleSource = useCallback(async () => {
+    try {
+      setScaleSource(scaleSourceOf(await invoke('get-scale-config')));
+    } catch (error) {
+      console.error('[station] get-scale-config failed:', error);
+    }
+  }, [invoke]);
+
+  // A dropped scale shows no reading as current: weight and stability clear with the connection.
+  const followScaleStatus = useCallback(
+    (status: string) => {
+      setScaleStatus(status);
+      if (status === 'connected') {
+        lossReported.current = false;
+        setScaleLoss(null);
+        return;
+      }
+      setWeightText('—');
+      setWeight(0);
+      setStable(false);
+      // A (re)started worker may run another scale: the settings were saved.
+      if (status === 'reconnecting') void loadScaleSource();
+    },
+    [loadScaleSource],
+  );
+
+  const reportScaleLoss = useCallback(
+    (payload: unknown) => {
+      if (lossReported.current) return;
+      lossReported.current = true;
+      setScaleLoss({ cause: typeof payload === 'string' ? payload : JSON.stringify(payload), portTexts: options.scaleErrors === 'ports' });
+    },
+    [options.scaleErrors],
+  );
+
   // Start-up: station number, the ready delay, lists, settings and the scale status.
   useEffect(() => {
     const timer = setTimeout(() => setReady(true), READY_AFTER_MS);
@@ -186,9 +239,12 @@ export function useStation(options: StationOptions) {
       .then((settings) => isObject(settings) && setPrinterSettings(settings))
       .catch((error) => console.error('[station] get-printer-config failed:', error));
     invoke('get-scale-status')
-      .then((status) => typeof status === 'string' && status !== '' && setScaleStatus(status))
+      .then((status) => typeof status === 'string' && status !== '' && followScaleStatus(status))
       .catch((error) => console.error('[station] get-scale-status failed:', error));
+    void loadScaleSource();
     return () => clearTimeout(timer);
+    // The scale status handler only uses setters and refs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, loadContainers, loadProducts]);
 
   // Events.
@@ -209,10 +265,9 @@ export function useStation(options: StationOptions) {
         if (reading.stable) setStableCount((count) => count + 1);
         if (reading.weight < PRINT_THRESHOLD_KG) setAutoPrinted(false);
       }),
-      bridge.on('scale-status', (payload) => typeof payload === 'string' && setScaleStatus(payload)),
+      bridge.on('scale-status', (payload) => typeof payload === 'string' && followScaleStatus(payload)),
       bridge.on('scale-error', (payload) => {
-        if (options.scaleErrors === 'ports') setAlert(scaleErrorText(payload, t));
-        else if (options.scaleErrors === 'plain') setAlert(`${t('ws.errorPrefix')}: ${typeof payload === 'string' ? payload : JSON.stringify(payload)}`);
+        if (options.scaleErrors !== 'none') reportScaleLoss(payload);
       }),
       bridge.on('data-updated', () => {
         void loadProducts();
@@ -228,12 +283,12 @@ export function useStation(options: StationOptions) {
       }),
     ];
     return () => offs.forEach((off) => off());
-  }, [loadContainers, loadProductData, loadProducts, options.scaleErrors, options.textReadings, t]);
+  }, [followScaleStatus, loadContainers, loadProductData, loadProducts, options.scaleErrors, options.textReadings, reportScaleLoss]);
 
   // Printer status follows the printer settings.
   useEffect(() => {
     if (!printerSettings) return;
-    if (!isObject(printerSettings.packPrinter) && !isObject(printerSettings.boxPrinter)) {
+    if (!packPrinter && !boxPrinter) {
       setPrinterStatus('unconfigured');
       return;
     }
@@ -243,6 +298,8 @@ export function useStation(options: StationOptions) {
         if (typeof status === 'string') setPrinterStatus(status as PrinterStatus);
       })
       .catch((error) => console.error('[station] printer warm-up failed:', error));
+    // The warm-up follows the loaded settings object, not the derived roles.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, printerSettings]);
 
   // Per-product data.
@@ -275,16 +332,17 @@ export function useStation(options: StationOptions) {
   return useMemo(
     () => ({
       t, invoke, active, operator,
-      weightText, weight, stable, stableCount, scaleStatus,
+      weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo,
       printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable,
+      labelOutcome, setLabelOutcome,
       containers, numbering, stationNumber,
       products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData,
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
       alert, setAlert, fail, toast, showToast,
-      autoPrinted, setAutoPrinted, ready, snapshot, loadContainers,
+      autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, demo, labelOutcome, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

@@ -1,6 +1,9 @@
 // German texts.
 export const de: Record<string, string> = {
   'app.syncComplete': 'Synchronisierung abgeschlossen',
+  'app.noTokenTitle': 'Diese Seite hat keinen Startschlüssel',
+  'app.noTokenHint':
+    'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Öffnen Sie die vollständige Adresse, die die Station beim Start im Terminal ausgegeben hat (die Zeile „station page: http://127.0.0.1:…/#token=…“), oder verwenden Sie das Fenster, das die Station selbst öffnet.',
 
   'sidebar.weighing': 'Wiegeware',
   'sidebar.printerDiagnostics': 'Druckerdiagnose',
@@ -78,11 +81,16 @@ export const de: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Drucker nicht eingerichtet',
   'ws.printerStatus.driver': 'Drucker (Treiber)',
   'ws.printUncertain': 'Der Etikettenversand ist nicht bestätigt. Prüfen Sie die Druckwarteschlange, bevor Sie erneut drucken.',
+  'ws.unlabelled.title': 'Packungen ohne Etikett',
+  'ws.unlabelled.text': 'Diese Packungen wurden erfasst, aber ihr Etikett hat den Drucker womöglich nicht erreicht: Die Station wurde angehalten. Drucken Sie das Etikett oder entfernen Sie die Packung aus der Liste.',
+  'ws.unlabelled.print': 'Drucken',
+  'ws.unlabelled.dismiss': 'Entfernen',
+  'ws.unlabelled.printFailed': 'Das Etikett der Packung Nr. {num} wurde nicht gedruckt: {error}',
   'ws.boxNotClosed': 'Karton Nr. {num} wurde nicht geschlossen: {error}',
 
   'fw.title': 'Festgewicht',
-  'fw.modeScale': 'Mit Waage',
-  'fw.modeCount': 'Nach Stückzahl',
+  'fw.modeScale': 'Über die Waage',
+  'fw.modeCount': 'Eingabe nach Stückzahl',
   'fw.minWeight': 'Min. Gewicht',
   'fw.maxWeight': 'Max. Gewicht',
   'fw.fixedWeight': 'Festgewicht',
@@ -405,4 +413,20 @@ export const de: Record<string, string> = {
   'demo.exitFailed': 'Demomodus konnte nicht beendet werden',
 
   'common.cancel': 'Abbrechen',
+
+  'ws.scaleLost': 'Verbindung zur Waage unterbrochen. Wiegen ist nicht möglich, andere Aktionen funktionieren.',
+  'ws.errorDetail': 'Details',
+  'ws.simulatorNoAutoPrint': 'Waagensimulator verbunden: Gewichte sind nicht echt, automatischer Druck ist aus. Waage in den Einstellungen festlegen.',
+  'ws.simulatorDemo': 'Demomodus: Gewichte kommen vom Waagensimulator.',
+  'ws.printFailed': 'Packung Nr. {num} wurde erfasst, aber das Etikett nicht gedruckt. Drucker prüfen und „Wiederholen“ drücken.',
+  'ws.printFailedBadge': 'Nicht gedruckt',
+  'ws.printUncertainBadge': 'Druck unbestätigt',
+  'ws.printerNotSetUp': '{printer}: Drucker nicht eingerichtet. Verbindung unter Einstellungen → Drucker angeben und speichern.',
+  'settings.protocolEplDesc': 'Eltron/Zebra und kompatible',
+  'settings.protocolCpclDesc': 'Mobile und kompakte Drucker',
+  'settings.protocolDplDesc': 'Datamax/Honeywell und kompatible',
+  'settings.protocolSbplDesc': 'SATO und kompatible',
+  'settings.simulatorDesc': 'Liefert Zufallsgewichte zum Ausprobieren. Danach wird nichts automatisch gedruckt.',
+  'settings.fieldRequired': 'Feld „{field}“ ausfüllen.',
+  'settings.scaleConnectFailed': 'Waage nicht verbunden',
 };

@@ -1,6 +1,9 @@
 // English texts: also the fallback for any key a language lacks.
 export const en: Record<string, string> = {
   'app.syncComplete': 'Sync complete',
+  'app.noTokenTitle': 'This page has no launch token',
+  'app.noTokenHint':
+    'The station answers only a page opened with its launch token. Open the whole address the station printed in its terminal at start, the line "station page: http://127.0.0.1:…/#token=…", or use the window the station opens itself.',
 
   'sidebar.weighing': 'Weighted Goods',
   'sidebar.printerDiagnostics': 'Printer diagnostics',
@@ -77,11 +80,16 @@ export const en: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Printer not set',
   'ws.printerStatus.driver': 'Printer (driver)',
   'ws.printUncertain': 'The label was not confirmed as sent. Check the print queue before printing again.',
+  'ws.unlabelled.title': 'Packs without a label',
+  'ws.unlabelled.text': 'These packs were recorded, but their label may not have reached the printer: the station was stopped. Print the label or remove the pack from the list.',
+  'ws.unlabelled.print': 'Print',
+  'ws.unlabelled.dismiss': 'Remove',
+  'ws.unlabelled.printFailed': 'The label of pack №{num} was not printed: {error}',
   'ws.boxNotClosed': 'Box №{num} was not closed: {error}',
 
   'fw.title': 'Fixed Weight',
-  'fw.modeScale': 'With scale',
-  'fw.modeCount': 'By count',
+  'fw.modeScale': 'Pass over the scale',
+  'fw.modeCount': 'Entry by count',
   'fw.minWeight': 'Min. weight',
   'fw.maxWeight': 'Max. weight',
   'fw.fixedWeight': 'Fixed weight',
@@ -399,4 +407,20 @@ export const en: Record<string, string> = {
   'demo.exitFailed': 'Failed to exit demo mode',
 
   'common.cancel': 'Cancel',
+
+  'ws.scaleLost': 'Connection to the scale lost. Weighing is unavailable; other actions still work.',
+  'ws.errorDetail': 'Details',
+  'ws.simulatorNoAutoPrint': 'The scale simulator is connected: weights are not real and automatic printing is off. Set up the scale in Settings.',
+  'ws.simulatorDemo': 'Demo mode: weights come from the scale simulator.',
+  'ws.printFailed': 'Pack No. {num} was recorded but its label was not printed. Check the printer and press \"Reprint\".',
+  'ws.printFailedBadge': 'Not printed',
+  'ws.printUncertainBadge': 'Print not confirmed',
+  'ws.printerNotSetUp': '{printer}: printer not set up. Enter its connection in Settings → Printer and save.',
+  'settings.protocolEplDesc': 'Eltron/Zebra and compatibles',
+  'settings.protocolCpclDesc': 'Mobile and compact printers',
+  'settings.protocolDplDesc': 'Datamax/Honeywell and compatibles',
+  'settings.protocolSbplDesc': 'SATO and compatibles',
+  'settings.simulatorDesc': 'Produces random weights to try the screen. No label is printed automatically from them.',
+  'settings.fieldRequired': 'Fill in the field \"{field}\".',
+  'settings.scaleConnectFailed': 'Scale not connected',
 };

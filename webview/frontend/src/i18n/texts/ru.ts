@@ -1,6 +1,9 @@
 // Russian texts: the station's default language.
 export const ru: Record<string, string> = {
   'app.syncComplete': 'Синхронизация завершена',
+  'app.noTokenTitle': 'Страница открыта без ключа запуска',
+  'app.noTokenHint':
+    'Станция отвечает только странице, открытой с её ключом запуска. Откройте полный адрес, который станция напечатала в терминале при запуске (строка «station page: http://127.0.0.1:…/#token=…»), или пользуйтесь окном, которое станция открывает сама.',
 
   'sidebar.weighing': 'Весовой товар',
   'sidebar.printerDiagnostics': 'Диагностика принтеров',
@@ -78,11 +81,16 @@ export const ru: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Принтер не настроен',
   'ws.printerStatus.driver': 'Принтер (драйвер)',
   'ws.printUncertain': 'Отправка этикетки не подтверждена. Проверьте очередь печати, прежде чем печатать снова.',
+  'ws.unlabelled.title': 'Упаковки без этикетки',
+  'ws.unlabelled.text': 'Эти упаковки записаны, но их этикетка могла не дойти до принтера: станция была остановлена. Напечатайте этикетку или уберите упаковку из списка.',
+  'ws.unlabelled.print': 'Печать',
+  'ws.unlabelled.dismiss': 'Убрать',
+  'ws.unlabelled.printFailed': 'Этикетка упаковки №{num} не напечатана: {error}',
   'ws.boxNotClosed': 'Короб №{num} не закрыт: {error}',
 
   'fw.title': 'Фиксированный вес',
-  'fw.modeScale': 'С весами',
-  'fw.modeCount': 'По количеству',
+  'fw.modeScale': 'Проход через весы',
+  'fw.modeCount': 'Ввод по количеству',
   'fw.minWeight': 'Мин. вес',
   'fw.maxWeight': 'Макс. вес',
   'fw.fixedWeight': 'Фиксированный вес',
@@ -403,4 +411,20 @@ export const ru: Record<string, string> = {
   'demo.exitFailed': 'Не удалось выйти из демо-режима',
 
   'common.cancel': 'Отмена',
+
+  'ws.scaleLost': 'Связь с весами потеряна. Взвешивание недоступно, остальные действия работают.',
+  'ws.errorDetail': 'Подробности',
+  'ws.simulatorNoAutoPrint': 'Подключён симулятор весов: вес не настоящий, автопечать выключена. Укажите весы в Настройках.',
+  'ws.simulatorDemo': 'Демо-режим: вес выдаёт симулятор весов.',
+  'ws.printFailed': 'Пачка №{num} записана, но этикетка не напечатана. Проверьте принтер и нажмите «Повтор».',
+  'ws.printFailedBadge': 'Не напечатано',
+  'ws.printUncertainBadge': 'Печать не подтверждена',
+  'ws.printerNotSetUp': '{printer}: принтер не настроен. Укажите его подключение в Настройках → Принтер и сохраните.',
+  'settings.protocolEplDesc': 'Eltron/Zebra и совместимые',
+  'settings.protocolCpclDesc': 'Мобильные и компактные принтеры',
+  'settings.protocolDplDesc': 'Datamax/Honeywell и совместимые',
+  'settings.protocolSbplDesc': 'SATO и совместимые',
+  'settings.simulatorDesc': 'Выдаёт случайный вес для проверки экрана. Этикетки по нему автоматически не печатаются.',
+  'settings.fieldRequired': 'Заполните поле «{field}».',
+  'settings.scaleConnectFailed': 'Весы не подключены',
 };

@@ -1,6 +1,9 @@
 // Ukrainian texts.
 export const uk: Record<string, string> = {
   'app.syncComplete': 'Синхронізацію завершено',
+  'app.noTokenTitle': 'Сторінку відкрито без ключа запуску',
+  'app.noTokenHint':
+    'Станція відповідає лише сторінці, відкритій з її ключем запуску. Відкрийте повну адресу, яку станція надрукувала в терміналі під час запуску (рядок «station page: http://127.0.0.1:…/#token=…»), або користуйтеся вікном, яке станція відкриває сама.',
 
   'sidebar.weighing': 'Ваговий товар',
   'sidebar.printerDiagnostics': 'Діагностика принтерів',
@@ -78,11 +81,16 @@ export const uk: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Принтер не налаштовано',
   'ws.printerStatus.driver': 'Принтер (драйвер)',
   'ws.printUncertain': 'Надсилання етикетки не підтверджено. Перевірте чергу друку, перш ніж друкувати знову.',
+  'ws.unlabelled.title': 'Упаковки без етикетки',
+  'ws.unlabelled.text': 'Ці упаковки записано, але їхня етикетка могла не дійти до принтера: станцію було зупинено. Надрукуйте етикетку або приберіть упаковку зі списку.',
+  'ws.unlabelled.print': 'Друк',
+  'ws.unlabelled.dismiss': 'Прибрати',
+  'ws.unlabelled.printFailed': 'Етикетку упаковки №{num} не надруковано: {error}',
   'ws.boxNotClosed': 'Короб №{num} не закрито: {error}',
 
   'fw.title': 'Фіксована вага',
-  'fw.modeScale': 'З вагами',
-  'fw.modeCount': 'За кількістю',
+  'fw.modeScale': 'Прохід через ваги',
+  'fw.modeCount': 'Введення за кількістю',
   'fw.minWeight': 'Мін. вага',
   'fw.maxWeight': 'Макс. вага',
   'fw.fixedWeight': 'Фіксована вага',
@@ -402,4 +410,20 @@ export const uk: Record<string, string> = {
   'demo.exitFailed': 'Не вдалося вийти з демо-режиму',
 
   'common.cancel': 'Скасувати',
+
+  'ws.scaleLost': "Зв'язок з вагами втрачено. Зважування недоступне, інші дії працюють.",
+  'ws.errorDetail': 'Подробиці',
+  'ws.simulatorNoAutoPrint': 'Підключено симулятор ваг: вага не справжня, автодрук вимкнено. Вкажіть ваги в Налаштуваннях.',
+  'ws.simulatorDemo': 'Демо-режим: вагу видає симулятор ваг.',
+  'ws.printFailed': 'Пачку №{num} записано, але етикетку не надруковано. Перевірте принтер і натисніть «Повтор».',
+  'ws.printFailedBadge': 'Не надруковано',
+  'ws.printUncertainBadge': 'Друк не підтверджено',
+  'ws.printerNotSetUp': '{printer}: принтер не налаштовано. Вкажіть його підключення в Налаштуваннях → Принтер і збережіть.',
+  'settings.protocolEplDesc': 'Eltron/Zebra та сумісні',
+  'settings.protocolCpclDesc': 'Мобільні та компактні принтери',
+  'settings.protocolDplDesc': 'Datamax/Honeywell та сумісні',
+  'settings.protocolSbplDesc': 'SATO та сумісні',
+  'settings.simulatorDesc': 'Видає випадкову вагу для перевірки екрана. Етикетки за нею автоматично не друкуються.',
+  'settings.fieldRequired': 'Заповніть поле «{field}».',
+  'settings.scaleConnectFailed': "Ваги не під'єднано",
 };

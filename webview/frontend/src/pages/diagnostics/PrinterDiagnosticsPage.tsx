@@ -10,8 +10,15 @@ import { StatTiles } from '../../shared/ui';
 import { useTexts } from '../../i18n/useTexts';
 import { isConfigured, PRINTER_ROLES, ROLE_TITLE_KEYS, roleConfigs, type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import { APP_VERSION } from '../../version';
+import { CAPABILITY_STATUS_KEYS } from '../settings/printerProfiles';
 import { buildCalibrationDoc, clampSizeMm, defaultSize, INITIAL_SIZES, type SizeMm } from './calibration';
 import { buildDiagnosticReport, connectionText, roundMs, type RoleCheckResult } from './report';
+
+/** A printer's state in the operator's language; a state of no known name shows as it came. */
+function statusText(status: string, t: (key: string) => string): string {
+  const key = CAPABILITY_STATUS_KEYS[status];
+  return key ? t(key) : status;
+}
 
 type Configs = Partial<Record<PrinterRole, PrinterConfig>>;
 type Results = Partial<Record<PrinterRole, RoleCheckResult>>;
@@ -236,7 +243,7 @@ export default function PrinterDiagnosticsPage() {
           {message.text}
         </div>
       )}
-      <section className="grid gap-4 lg:grid-cols-3">
+      <section className="grid gap-4 xl:grid-cols-3">
         {PRINTER_ROLES.map((role) => {
           const config = configs[role];
           const configured = isConfigured(config);
@@ -247,7 +254,7 @@ export default function PrinterDiagnosticsPage() {
             [t('diagnostics.connection'), connectionText(config)],
             [t('diagnostics.protocol'), config?.protocol ? String(config.protocol).toUpperCase() : '—'],
             ['DPI', String(config?.dpi ?? 203)],
-            [t('diagnostics.status'), typeof result?.status?.status === 'string' ? (result.status.status as string) : t('diagnostics.notRun')],
+            [t('diagnostics.status'), typeof result?.status?.status === 'string' ? statusText(result.status.status as string, t) : t('diagnostics.notRun')],
             [t('diagnostics.backend'), typeof result?.backendPlan?.backend === 'string' ? (result.backendPlan.backend as string) : '—'],
             [t('diagnostics.latency'), result?.statusQueryMs !== undefined ? `${result.statusQueryMs} / ${result.planningMs ?? 0} ms` : '—'],
           ];
@@ -285,11 +292,11 @@ export default function PrinterDiagnosticsPage() {
                   ))}
                 </div>
               </div>
-              <div className="flex gap-2">
-                <button type="button" disabled={!configured || busy} onClick={() => void runChecks([role])} className="min-h-11 flex-1">
+              <div className="flex flex-wrap gap-2">
+                <button type="button" disabled={!configured || busy} onClick={() => void runChecks([role])} className="min-h-11 flex-1 !px-3">
                   {t('diagnostics.check')}
                 </button>
-                <button type="button" disabled={!configured || busy} onClick={() => setConfirmRole(role)} className="min-h-11 flex-1">
+                <button type="button" disabled={!configured || busy} onClick={() => setConfirmRole(role)} className="min-h-11 flex-1 !px-3">
                   {t('diagnostics.calibrate')}
                 </button>
               </div>

@@ -4,7 +4,7 @@
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { countersAfterDelete, errorMessage, printPackAndCount } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, printerNotSetUpText, printPackAndCount } from '../../station/stationActions';
 import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
@@ -47,6 +47,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const startRun = async () => {
     if (!product) return s.setAlert(s.t('fw.selectProductFirst'));
     if (!s.labels.packDoc) return s.setAlert(s.t('ws.noLabel'));
+    if (!s.packPrinter) return s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+    if (s.labels.boxDoc && !s.boxPrinter) return s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
     const perBox = wholeNumber(packsPerBox);
     const boxCount = wholeNumber(boxes);
     if (perBox <= 0) return s.setAlert(s.t('fw.enterPacksPerBox'));
@@ -84,7 +86,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const connected = s.scaleStatus === 'connected';
 
   return (
-    <div className="flex h-full flex-col gap-4 p-6" data-testid="fixed-weight-page">
+    <div className="flex h-full flex-col gap-3 p-4 xl:gap-4 xl:p-6" data-testid="fixed-weight-page">
       <header className="flex flex-wrap items-center justify-between gap-4">
         <h1 className="text-2xl font-bold">{s.t('fw.title')}</h1>
         <div className="flex gap-2" role="tablist">
@@ -104,11 +106,11 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
           </p>
         )}
       </section>
-      <div className="grid gap-4 lg:grid-cols-[2fr_1fr]">
+      <div className="grid gap-3 lg:grid-cols-[2fr_1fr] xl:gap-4">
         {mode === 'scale' ? (
           <WeightPanel s={{ ...s, scaleStatus: connected ? 'connected' : 'disconnected' }}>
             {product && s.weight > PRINT_THRESHOLD_KG && (
-              <p data-testid="tolerance" className={`mt-4 rounded-xl p-3 font-semibold ${inRange ? 'bg-emerald-100 text-emerald-800' : 'bg-red-100 text-red-800'}`}>
+              <p data-testid="tolerance" className={`mt-2 rounded-lg px-3 py-1.5 font-semibold ${inRange ? 'bg-emerald-100 text-emerald-800' : 'bg-red-100 text-red-800'}`}>
                 {s.t(inRange ? 'fw.weightInRange' : 'fw.weightOutOfRange')} {toleranceText(s.weight, product)}
               </p>
             )}

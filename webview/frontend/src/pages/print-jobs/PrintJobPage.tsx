@@ -138,8 +138,9 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
   const canPrint = Boolean(job && s.labels.packDoc && s.scaleStatus === 'connected') && !printing;
 
   return (
-    <div className="flex h-full gap-4 p-6" data-testid="print-job-page">
-      <aside className="flex w-96 shrink-0 flex-col gap-3">
+    <div className="flex h-full gap-4 p-4 lg:p-6" data-testid="print-job-page">
+      {/* With a task open the list steps aside on all but the widest screens: the working panel needs the width. */}
+      <aside className={`${job ? 'hidden 2xl:flex' : 'flex'} w-96 shrink-0 flex-col gap-3`}>
         <h1 className="text-2xl font-bold">{s.t('pj.title')}</h1>
         <button type="button" data-testid="import-jobs" onClick={() => void importFile()} className="flex items-center gap-2">
           <FileDown size={18} /> {s.t('pj.importFile')}

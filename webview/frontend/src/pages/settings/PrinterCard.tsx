@@ -6,8 +6,9 @@ import { useState, type ReactNode } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import { useTexts } from '../../i18n/useTexts';
-import type { PrinterConfig } from '../../shared/printerRoles';
+import { type PrinterConfig, withActiveFlag } from '../../shared/printerRoles';
 import { BaudRateSelect } from '../../shared/ui';
+import { TEST_PRINT_FAILED } from '../../print/orchestration/printerWarmup';
 import { isDottedIpv4 } from './settingsRules';
 import {
   applyDetection,
@@ -32,13 +33,13 @@ export interface PrinterCardProps {
   onToggle: () => void;
 }
 
-const PROTOCOLS: Array<{ id: string; labelKey?: string; label?: string; descKey?: string; desc?: string }> = [
+const PROTOCOLS: Array<{ id: string; labelKey?: string; label?: string; descKey: string }> = [
   { id: 'zpl', labelKey: 'settings.protocolZplClassic', descKey: 'settings.protocolZplClassicDesc' },
   { id: 'tspl', labelKey: 'settings.protocolTspl', descKey: 'settings.protocolTsplDesc' },
-  { id: 'epl', label: 'EPL', desc: 'Eltron/Zebra и совместимые' },
-  { id: 'cpcl', label: 'CPCL', desc: 'Мобильные и компактные принтеры' },
-  { id: 'dpl', label: 'DPL', desc: 'Datamax/Honeywell и совместимые' },
-  { id: 'sbpl', label: 'SBPL', desc: 'SATO и совместимые' },
+  { id: 'epl', label: 'EPL', descKey: 'settings.protocolEplDesc' },
+  { id: 'cpcl', label: 'CPCL', descKey: 'settings.protocolCpclDesc' },
+  { id: 'dpl', label: 'DPL', descKey: 'settings.protocolDplDesc' },
+  { id: 'sbpl', label: 'SBPL', descKey: 'settings.protocolSbplDesc' },
   { id: 'image', labelKey: 'settings.protocolZplAccurate', descKey: 'settings.protocolZplAccurateDesc' },
   { id: 'browser', labelKey: 'settings.protocolWindows', descKey: 'settings.protocolWindowsDesc' },
 ];
@@ -98,13 +99,15 @@ export function PrinterCard(props: PrinterCardProps) {
     desktopBridge()?.send('log-to-main', { message: '[PrinterSettings] Starting Test Print', data: config });
     setTesting(true);
     try {
-      const reply = (await desktopBridge()?.invoke('test-print', config)) as { success?: boolean; message?: string } | null;
+      // The test label tries the card as it stands: active when its connection is complete.
+      const reply = (await desktopBridge()?.invoke('test-print', withActiveFlag(config))) as { success?: boolean; message?: string } | null;
       if (reply?.success) {
         desktopBridge()?.send('log-to-main', { message: '[PrinterSettings] Test print success' });
         props.onToast(t('settings.testPrintSuccess'));
       } else {
         desktopBridge()?.send('log-to-main', { message: '[PrinterSettings] Test print failed', data: reply });
-        props.onToast(reply?.message ? `${t('settings.testPrintFailed')}: ${reply.message}` : t('settings.testPrintFailed'));
+        // The print road's own failure says nothing the operator can act on beyond the failure.
+        props.onToast(reply?.message && reply.message !== TEST_PRINT_FAILED ? `${t('settings.testPrintFailed')}: ${reply.message}` : t('settings.testPrintFailed'));
       }
     } catch (error) {
       desktopBridge()?.send('log-to-main', { message: '[PrinterSettings] Test print error', data: errorText(error) });
@@ -221,7 +224,7 @@ export function PrinterCard(props: PrinterCardProps) {
               {PROTOCOLS.map((protocol) => (
                 <Choice key={protocol.id} testId={`protocol-${protocol.id}`} active={config.protocol === protocol.id} onClick={() => update('protocol', protocol.id)}>
                   <span className="block font-semibold">{protocol.labelKey ? t(protocol.labelKey) : protocol.label}</span>
-                  <span className="block text-xs opacity-75">{protocol.descKey ? t(protocol.descKey) : protocol.desc}</span>
+                  <span className="block text-xs opacity-75">{t(protocol.descKey)}</span>
                 </Choice>
               ))}
             </div>

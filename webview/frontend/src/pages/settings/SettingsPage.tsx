@@ -20,13 +20,19 @@ import {
   overlayPrinterSettings,
   printerSettingsValid,
   resetConfirmed,
+  scaleFieldErrors,
   SCALE_BAUD_RATES,
   settingsSnapshot,
   STABILITY_PRESETS,
   type PrinterSettings,
   type ScaleConfig,
+  withActiveRoles,
 } from './settingsRules';
 import { UpdatesPanel } from './UpdatesPanel';
+import deFlag from '../../i18n/flags/de.svg';
+import enFlag from '../../i18n/flags/en.svg';
+import ruFlag from '../../i18n/flags/ru.svg';
+import ukFlag from '../../i18n/flags/uk.svg';
 
 interface SerialPort {
   path: string;
@@ -49,11 +55,12 @@ const ROLE_CARDS: Array<{ role: PrinterRole; key: 'pack' | 'box' | 'pallet'; tit
   { role: 'palletPrinter', key: 'pallet', title: 'settings.palletPrinter', desc: 'settings.palletPrinterDesc', accent: '#d97706' },
 ];
 
+// Flags are small images of the build: the station has no colour emoji font to draw them.
 const LANGUAGE_CHOICES = [
-  ['ru', '🇷🇺 Русский'],
-  ['en', '🇬🇧 English'],
-  ['de', '🇩🇪 Deutsch'],
-  ['uk', '🇺🇦 Українська'],
+  ['ru', 'Русский', ruFlag],
+  ['en', 'English', enFlag],
+  ['de', 'Deutsch', deFlag],
+  ['uk', 'Українська', ukFlag],
 ] as const;
 
 const THEME_CHOICES: Array<[Theme, string, typeof Sun]> = [
@@ -80,6 +87,8 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
   const [toast, setToastText] = useState<string | null>(null);
   const [testingConnection, setTestingConnection] = useState(false);
   const [saving, setSaving] = useState(false);
+  // Field messages show once a save was refused, not while the operator is still typing.
+  const [scaleChecked, setScaleChecked] = useState(false);
   const [resetOpen, setResetOpen] = useState(false);
   const [resetText, setResetText] = useState('');
   const [resetting, setResetting] = useState(false);
@@ -144,13 +153,20 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
       showToast(t('settings.invalidConfig'));
       return;
     }
+    const [firstScaleError] = scaleFieldErrors(scale);
+    if (firstScaleError) {
+      setScaleChecked(true);
+      showToast(t('settings.fieldRequired', { field: t(firstScaleError.labelKey) }));
+      return;
+    }
     setSaving(true);
     const savedScale = scale;
-    const savedPrinters = printers;
+    const savedPrinters = withActiveRoles(printers);
     try {
       const commands = desktopCommands();
       await commands.raw('desktop_save_scale_config', { payload: savedScale });
       await commands.raw('desktop_save_printer_config', { payload: { ...savedPrinters, language: lang } });
+      setPrinters(savedPrinters);
       setSnapshot(settingsSnapshot(savedScale, savedPrinters));
       showToast(t('settings.saved'));
     } catch (error) {
@@ -236,6 +252,19 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
   const setRole = (role: PrinterRole, config: PrinterConfig) => setPrinters((current) => ({ ...current, [role]: config }));
   const setScaleField = (patch: Partial<ScaleConfig>) => setScale((current) => ({ ...current, ...patch }));
   const chosenProtocol = protocols.find((protocol) => protocol.id === scale.protocolId);
+  const protocolDescription = scale.protocolId === 'simulator' ? t('settings.simulatorDesc') : chosenProtocol?.description;
+  const scaleErrors = scaleChecked ? scaleFieldErrors(scale) : [];
+  const fieldError = (field: string) => scaleErrors.find((error) => error.field === field);
+  const numberOrEmpty = (text: string) => (text === '' ? undefined : Number(text)) as number;
+  const fieldClass = (field: string) => `${inputClass} font-mono ${fieldError(field) ? '!border-red-500 ring-2 ring-red-200' : ''}`;
+  const FieldMessage = ({ field }: { field: string }) => {
+    const error = fieldError(field);
+    return error ? (
+      <span role="alert" data-field-error={field} className="mt-1 block text-xs text-red-600">
+        {t('settings.fieldRequired', { field: t(error.labelKey) })}
+      </span>
+    ) : null;
+  };
 
   return (
     <div className="mx-auto flex max-w-5xl flex-col gap-5 p-6 pb-24">
@@ -269,8 +298,9 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
       <section className={sectionClass}>
         <h2 className="mb-3 text-lg font-semibold">{t('settings.language')}</h2>
         <div className="grid grid-cols-2 gap-2 md:grid-cols-4">
-          {LANGUAGE_CHOICES.map(([code, label]) => (
-            <button key={code} type="button" data-lang={code} aria-pressed={lang === code} onClick={() => setLang(code)} className={`min-h-11 ${lang === code ? '!bg-emerald-600 text-white' : ''}`}>
+          {LANGUAGE_CHOICES.map(([code, label, flag]) => (
+            <button key={code} type="button" data-lang={code} aria-pressed={lang === code} onClick={() => setLang(code)} className={`flex min-h-11 items-center justify-center gap-2 ${lang === code ? '!bg-emerald-600 text-white' : ''}`}>
+              <img src={flag} alt="" className="h-4 w-auto rounded-sm shadow-sm" />
               {label}
             </button>
           ))}
@@ -349,7 +379,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
               role="switch"
               checked={printers.autoPrintOnStable}
               onChange={(event) => setPrinters((current) => ({ ...current, autoPrintOnStable: event.target.checked }))}
-              className="h-6 w-6 accent-emerald-600"
+              className="h-11 w-11 shrink-0 accent-emerald-600"
             />
           </label>
         </div>
@@ -388,7 +418,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
                   {t('settings.refresh')}
                 </button>
               </span>
-              <select value={scale.path} onChange={(event) => setScaleField({ path: event.target.value })} className={inputClass}>
+              <select data-scale-field="path" value={scale.path ?? ''} onChange={(event) => setScaleField({ path: event.target.value })} className={fieldClass('path')}>
                 {serialPorts.length === 0 && (
                   <option value="" disabled>
                     {t('settings.portsNotFound')}
@@ -400,6 +430,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
                   </option>
                 ))}
               </select>
+              <FieldMessage field="path" />
             </label>
             <BaudRateSelect
               label={t('settings.baudRate')}
@@ -414,11 +445,13 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
           <div className="mb-4 grid grid-cols-[2fr_1fr] gap-3">
             <label className="block text-sm">
               {t('settings.ipAddress')}
-              <input value={scale.host} onChange={(event) => setScaleField({ host: event.target.value })} className={`${inputClass} font-mono`} />
+              <input data-scale-field="host" value={scale.host ?? ''} onChange={(event) => setScaleField({ host: event.target.value })} className={fieldClass('host')} />
+              <FieldMessage field="host" />
             </label>
             <label className="block text-sm">
               {t('settings.port')}
-              <input type="number" value={scale.port} onChange={(event) => setScaleField({ port: Number(event.target.value) })} className={`${inputClass} font-mono`} />
+              <input data-scale-field="port" type="number" value={scale.port ?? ''} onChange={(event) => setScaleField({ port: numberOrEmpty(event.target.value) })} className={fieldClass('port')} />
+              <FieldMessage field="port" />
             </label>
           </div>
         )}
@@ -434,7 +467,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
             ))}
           </select>
         </label>
-        {chosenProtocol?.description && <p className="mb-3 text-xs text-neutral-500">{chosenProtocol.description}</p>}
+        {protocolDescription && <p className="mb-3 text-xs text-neutral-500">{protocolDescription}</p>}
         <div className="mt-3 mb-1 text-sm text-neutral-500">{t('settings.stabilityPreset')}</div>
         <div className="mb-3 grid grid-cols-3 gap-2">
           {STABILITY_PRESETS.map((preset) => {
@@ -456,11 +489,13 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
         <div className="grid grid-cols-2 gap-3">
           <label className="block text-sm">
             {t('settings.pollingMs')}
-            <input type="number" value={scale.pollingInterval} onChange={(event) => setScaleField({ pollingInterval: Number(event.target.value) })} className={`${inputClass} font-mono`} />
+            <input data-scale-field="pollingInterval" type="number" value={scale.pollingInterval ?? ''} onChange={(event) => setScaleField({ pollingInterval: numberOrEmpty(event.target.value) })} className={fieldClass('pollingInterval')} />
+            <FieldMessage field="pollingInterval" />
           </label>
           <label className="block text-sm">
             {t('settings.stabilityCount')}
-            <input type="number" value={scale.stabilityCount} onChange={(event) => setScaleField({ stabilityCount: Number(event.target.value) })} className={`${inputClass} font-mono`} />
+            <input data-scale-field="stabilityCount" type="number" value={scale.stabilityCount ?? ''} onChange={(event) => setScaleField({ stabilityCount: numberOrEmpty(event.target.value) })} className={fieldClass('stabilityCount')} />
+            <FieldMessage field="stabilityCount" />
           </label>
         </div>
       </section>

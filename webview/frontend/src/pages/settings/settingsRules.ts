@@ -1,7 +1,9 @@
 // Working copies of the settings screen: defaults, loading overlay, validation and the saved
 // snapshot that tells whether anything is unsaved.
 
-import { isPlainObject, PRINTER_ROLES, type PrinterConfig } from '../../shared/printerRoles';
+import { isDottedIpv4, isPlainObject, PRINTER_ROLES, type PrinterConfig, withActiveFlag } from '../../shared/printerRoles';
+
+export { isDottedIpv4 };
 
 export type PrinterSettings = Record<string, unknown> & {
   packPrinter: PrinterConfig;
@@ -62,11 +64,6 @@ export function overlayPrinterSettings(current: PrinterSettings, loaded: unknown
   return next;
 }
 
-/** Four groups of one to three digits, each at most 255. */
-export function isDottedIpv4(text: string): boolean {
-  const groups = text.split('.');
-  return groups.length === 4 && groups.every((group) => /^\d{1,3}$/.test(group) && Number(group) <= 255);
-}
 
 /** Whether an Ethernet role can be saved: an empty address is allowed, a wrong one is not. */
 export function tcpRoleValid(config: PrinterConfig): boolean {
@@ -81,8 +78,40 @@ export function tcpRoleValid(config: PrinterConfig): boolean {
   return true;
 }
 
+/** A scale field the form refuses, with the text key of its label. */
+export interface ScaleFieldError {
+  field: 'host' | 'port' | 'path' | 'pollingInterval' | 'stabilityCount';
+  labelKey: string;
+}
+
+const wholeIn = (value: unknown, min: number, max: number) =>
+  value !== '' && value !== null && value !== undefined && Number.isInteger(Number(value)) && Number(value) >= min && Number(value) <= max;
+
+/**
+ * The fields the scale form refuses before saving: an empty or impossible port or polling
+ * interval would be stored as 0 and only fail later, on the line, as a raw back-end text.
+ */
+export function scaleFieldErrors(scale: ScaleConfig): ScaleFieldError[] {
+  const errors: ScaleFieldError[] = [];
+  if (scale.type === 'tcp') {
+    if (typeof scale.host !== 'string' || scale.host.trim() === '') errors.push({ field: 'host', labelKey: 'settings.ipAddress' });
+    if (!wholeIn(scale.port, 1, 65535)) errors.push({ field: 'port', labelKey: 'settings.port' });
+  }
+  if (scale.type === 'serial' && (typeof scale.path !== 'string' || scale.path.trim() === '')) errors.push({ field: 'path', labelKey: 'settings.port' });
+  if (!wholeIn(scale.pollingInterval, 1, 60_000)) errors.push({ field: 'pollingInterval', labelKey: 'settings.pollingMs' });
+  if (!wholeIn(scale.stabilityCount, 1, 32)) errors.push({ field: 'stabilityCount', labelKey: 'settings.stabilityCount' });
+  return errors;
+}
+
 export function printerSettingsValid(settings: PrinterSettings): boolean {
   return PRINTER_ROLES.every((role) => tcpRoleValid(settings[role]));
+}
+
+/** The printer settings as saved: each role active exactly when its connection is complete. */
+export function withActiveRoles(settings: PrinterSettings): PrinterSettings {
+  const next = { ...settings };
+  for (const role of PRINTER_ROLES) next[role] = withActiveFlag(settings[role]);
+  return next;
 }
 
 export function settingsSnapshot(scale: ScaleConfig, printers: PrinterSettings): string {

@@ -49,6 +49,10 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
 
   async function run(options: unknown): Promise<void> {
     const checked = checkPrintOptions(options);
+    // A role switched off is never printed to, whoever asks.
+    if (checked.printerConfig?.active === false) {
+      throw new Error(`printer ${String(checked.printerConfig.name || checked.printerConfig.id || 'role')} is not set up`);
+    }
     const config = effectivePrinterConfig(checked);
     const doc = checked.labelDoc;
     const request = { config, doc, data: checked.data };

@@ -1,5 +1,6 @@
 // Warm-up of the configured role printers, one after the other, and the built-in test label.
 
+import { isConfigured } from '../../shared/printerRoles';
 import { isObject, type JsonObject } from '../raster/request';
 import { callWithPayload, type CommandCall } from './commandCall';
 
@@ -14,7 +15,7 @@ export async function warmupPrinters(call: CommandCall, options: unknown): Promi
   const results: Record<string, WarmupStatus> = {};
   for (const id of requested) {
     const entry = settings[Object.prototype.hasOwnProperty.call(ROLE_KEYS, id) ? ROLE_KEYS[id] : id];
-    if (!isObject(entry) || entry.active === false) {
+    if (!isObject(entry) || !isConfigured(entry)) {
       results[id] = 'unconfigured';
       continue;
     }

@@ -1,4 +1,4 @@
-// The dialogs of a station screen: the alert, the toast, the batch keypad, the marking-date
+// The dialogs of a station screen: the alert, the batch keypad, the marking-date
 // picker and the delete dialog (each dialog's code loads when it first opens).
 
 import { lazy, Suspense } from 'react';
@@ -25,11 +25,6 @@ export function StationAlert({ s }: { s: Station }) {
             {s.t('ws.ok')}
           </button>
         </Modal>
-      )}
-      {s.toast !== null && (
-        <div role="status" data-testid="station-toast" className="fixed right-6 bottom-6 rounded-xl bg-emerald-600 px-5 py-3 font-medium text-white shadow-xl" style={{ zIndex: 200 }}>
-          {s.toast}
-        </div>
       )}
     </>
   );

@@ -1,13 +1,15 @@
 // The panels of a station screen: the weight with its status badges, the counters with the box
 // fill, batch and marking date, and the row of actions.
 
-import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck } from 'lucide-react';
+import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, WifiOff, X } from 'lucide-react';
 import { type ReactNode, useRef } from 'react';
 import { closeBoxByHand, printPalletOf, reprintLast } from '../stationActions';
 import { dottedDate } from '../markingDates';
 import { nextBoxNumber, nextPackNumber } from '../labelData';
 import type { Station } from '../useStation';
 import { boxLimit, kg3, netPackWeight } from '../weights';
+import { autoPrintBadge, type BadgeTone } from '../printBadge';
+import { portErrorText } from '../scaleReading';
 
 const PRINTER_STATUS_KEYS: Record<string, string> = {
   ready: 'ws.printerStatus.ready',
@@ -22,14 +24,51 @@ export function scaleStatusKey(status: string): string {
   return 'ws.scaleStatus.disconnected';
 }
 
-const badge = 'rounded-full px-3 py-1 text-sm font-medium';
+const action = 'flex h-14 min-w-0 items-center justify-center gap-2 !px-4 whitespace-nowrap';
+const badge = 'rounded-full px-3 py-1 text-sm font-medium whitespace-nowrap';
+const TONES: Record<BadgeTone, string> = {
+  idle: 'bg-sky-100 text-sky-800',
+  ok: 'bg-emerald-100 text-emerald-800',
+  warn: 'bg-amber-100 text-amber-900',
+  error: 'bg-red-100 text-red-800',
+};
+
+/** The scale loss, shown once per disconnection beside the weight; it blocks nothing. */
+function ScaleLossNotice({ s }: { s: Station }) {
+  if (!s.scaleLoss) return null;
+  // Texts are chosen here, so a language switch while the scale is away is followed at once.
+  const portText = s.scaleLoss.portTexts ? portErrorText(s.scaleLoss.cause, s.t) : null;
+  return (
+    <div role="alert" data-testid="scale-lost" className="mb-3 flex items-start gap-3 rounded-xl border border-red-200 bg-red-50 p-3 text-red-800 dark:border-red-900 dark:bg-red-950 dark:text-red-200">
+      <WifiOff size={20} className="mt-0.5 shrink-0" />
+      <div className="min-w-0 flex-1">
+        <p className="font-semibold">{portText ?? s.t('ws.scaleLost')}</p>
+        {!portText && (
+          <p data-testid="scale-lost-detail" className="text-xs break-words opacity-80">
+            {s.t('ws.errorDetail')}: {s.scaleLoss.cause}
+          </p>
+        )}
+      </div>
+      <button type="button" aria-label={s.t('ws.ok')} onClick={() => s.setScaleLoss(null)} className="flex h-11 w-11 shrink-0 items-center justify-center !bg-transparent !p-0">
+        <X size={18} />
+      </button>
+    </div>
+  );
+}
 
 export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station; showAutoPrint?: boolean; children?: ReactNode }) {
   const connected = s.scaleStatus === 'connected';
   const snapshot = s.snapshot();
-  const net = snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
+  const net = !connected ? '—' : snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
+  const printBadge = autoPrintBadge(s.autoPrinted, s.labelOutcome);
   return (
-    <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+    <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+      <ScaleLossNotice s={s} />
+      {s.scaleSource === 'simulator' && (
+        <p data-testid="scale-simulator" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+          {s.t(s.demo ? 'ws.simulatorDemo' : 'ws.simulatorNoAutoPrint')}
+        </p>
+      )}
       <div className="mb-3 flex flex-wrap gap-2">
         <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
@@ -38,11 +77,11 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
           {s.t(PRINTER_STATUS_KEYS[s.printerStatus] ?? 'ws.printerStatus')}
         </span>
         {showAutoPrint && s.autoPrintOnStable && (
-          <span data-testid="auto-print" className={`${badge} bg-sky-100 text-sky-800`}>
-            {s.t(s.autoPrinted ? 'ws.printed' : 'ws.autoPrintActive')}
+          <span data-testid="auto-print" data-outcome={s.labelOutcome ?? ''} className={`${badge} ${TONES[printBadge.tone]}`}>
+            {s.t(printBadge.key)}
           </span>
         )}
-        {s.stable && <span className={`${badge} bg-emerald-600 text-white`}>{s.t('ws.stable')}</span>}
+        {s.stable && connected && <span className={`${badge} bg-emerald-600 text-white`}>{s.t('ws.stable')}</span>}
       </div>
       <div className="flex items-end gap-6">
         <div>
@@ -59,6 +98,12 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
         </div>
       </div>
       {children}
+      {/* The toast sits on the weight panel's free corner: never over an action button. */}
+      {s.toast !== null && (
+        <div role="status" data-testid="station-toast" className="pointer-events-none absolute right-4 bottom-4 max-w-[60%] rounded-xl bg-emerald-600 px-4 py-2 font-medium text-white shadow-xl">
+          {s.toast}
+        </div>
+      )}
     </section>
   );
 }
@@ -79,11 +124,11 @@ export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
   return (
     <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
       <h2 className="mb-3 font-semibold">{s.t('ws.sessionStats')}</h2>
-      <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
+      <dl className="grid grid-cols-[minmax(0,1fr)_auto] gap-x-4 gap-y-1">
         {rows.map(([key, value, id]) => (
           <div key={key} className="contents">
             <dt className="text-neutral-500">{s.t(key)}</dt>
-            <dd data-testid={id} className="text-right font-mono font-semibold">
+            <dd data-testid={id} data-one-line className="text-right font-mono font-semibold whitespace-nowrap">
               {value}
             </dd>
           </div>
@@ -139,22 +184,26 @@ export function ActionBar({
   const onReprint = () => void reprintLast(s, noReprintKey);
   const onPallet = () => void printPalletOf(s, palletBusy);
   return (
-    <div className="flex flex-wrap gap-3">
-      <button type="button" data-testid="print" disabled={!canPrint} onClick={onPrint} className="flex h-16 flex-1 items-center justify-center gap-2 !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50">
-        <Printer size={24} /> {s.t(printLabelKey)}
-      </button>
-      <button type="button" data-testid="close-box" disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className="flex h-16 items-center gap-2 disabled:opacity-50">
-        <PackageCheck size={20} /> {s.t('ws.closeBox')}
-      </button>
-      <button type="button" data-testid="reprint" onClick={onReprint} className="flex h-16 items-center gap-2">
-        <RotateCcw size={20} /> {s.t('ws.reprintSmall')}
-      </button>
-      <button type="button" data-testid="pallet-sheet" onClick={onPallet} className="flex h-16 items-center gap-2">
-        {s.t('pallet.printSheet')}
-      </button>
-      <button type="button" data-testid="delete-items" aria-label={s.t('ws.delete')} onClick={onDelete} className="flex h-16 items-center gap-2">
-        <Trash2 size={20} />
-      </button>
+    // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
+    // own width decides, as the print-job screen shares it with the task list.
+    <div className="@container">
+      <div className="grid grid-cols-[1fr_1fr_1fr_auto] gap-3 @3xl:flex">
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} col-span-4 h-14 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50 @3xl:flex-1`}>
+          <Printer size={24} className="shrink-0" /> {s.t(printLabelKey)}
+        </button>
+        <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
+          <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
+        </button>
+        <button type="button" data-testid="reprint" data-one-line onClick={onReprint} className={action}>
+          <RotateCcw size={20} className="shrink-0" /> {s.t('ws.reprintSmall')}
+        </button>
+        <button type="button" data-testid="pallet-sheet" data-one-line onClick={onPallet} className={action}>
+          {s.t('pallet.printSheet')}
+        </button>
+        <button type="button" data-testid="delete-items" aria-label={s.t('ws.delete')} onClick={onDelete} className={action}>
+          <Trash2 size={20} />
+        </button>
+      </div>
     </div>
   );
 }

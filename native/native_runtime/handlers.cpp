@@ -1,0 +1,200 @@
+// The handlers of the root callbacks. Each runs on the UI thread, holds only a weak handle of
+// the root state and returns at once; work that needs the back end goes to the worker pool.
+// Without a back end (UI-only and recovery mode) each takes its UI-only path: the page loads
+// refuse with the "not attached" status, and the weighing actions count in the window itself
+// so the screens can be tried without a database.
+
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/ui_feedback.h"
+
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/input_rules.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace native_runtime {
+
+namespace {
+
+using weighing::RootState;
+
+// "HH:MM:SS" of the current UTC time; 00:00:00 for a clock before the epoch.
+QString utc_time_of_day() {
+    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
+    return QString::fromStdString(
+        fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
+}
+
+// A page load without back end: the page's status line says so and its busy mark clears.
+struct Refusal {
+    const char16_t* callback;
+    void (RootState::*set_status)(const QString&);
+    void (RootState::*set_busy)(const bool&);
+};
+
+constexpr Refusal kPageRefusals[] = {
+    {u"read_local_queue", &RootState::set_queue_status, &RootState::set_queue_busy},
+    {u"poll_devices", &RootState::set_diagnostics_status, &RootState::set_diagnostics_busy},
+    {u"reset_printer_settings", &RootState::set_settings_status,
+     &RootState::set_printer_settings_busy},
+    {u"reset_scale_settings", &RootState::set_scale_settings_status,
+     &RootState::set_scale_settings_busy},
+    {u"load_fixed_weight", &RootState::set_fixed_status, &RootState::set_fixed_busy},
+    {u"read_server_jobs", &RootState::set_production_jobs_status, &RootState::set_print_tasks_busy},
+    {u"read_catalog", &RootState::set_catalog_status, &RootState::set_catalog_busy},
+    {u"check_server", &RootState::set_server_settings_status, &RootState::set_server_check_busy},
+    {u"check_update", &RootState::set_update_status, &RootState::set_update_busy},
+};
+
+// Installs `body` on `callback` behind the handler frame: the window must still exist, and
+// the UI-only path runs when there is no back end.
+void install(NativeRuntime& runtime, const char16_t* callback,
+             std::function<void(RootState&, const QVariantList&)> ui_only,
+             std::function<void(RootState&, const QVariantList&)> backend = {}) {
+    auto window = runtime.root_handle();
+    runtime.root().install(callback, [&runtime, window, ui_only = std::move(ui_only),
+                                      backend = std::move(backend)](const QVariantList& args) {
+        if (!window) return QVariant();
+        if (!runtime.services) {
+            if (ui_only) ui_only(*window, args);
+        } else if (backend) {
+            backend(*window, args);
+        }
+        return QVariant();
+    });
+}
+
+void install_page_refusals(NativeRuntime& runtime) {
+    for (const auto& refusal : kPageRefusals) {
+        install(runtime, refusal.callback, [refusal](RootState& root, const QVariantList&) {
+            (root.*refusal.set_status)(QString::fromUtf8(kNotAttached));
+            (root.*refusal.set_busy)(false);
+            if (refusal.set_status == &RootState::set_catalog_status) root.set_catalog_failed(true);
+        });
+    }
+}
+
+void install_weighing_actions(NativeRuntime& runtime) {
+    install(runtime, u"print_pack", [](RootState& root, const QVariantList&) {
+        // A pack waits for a running product change; this comes before anything else.
+        if (root.product_switching()) {
+            show_toast(root, root.wait_operation_text());
+            return;
+        }
+        root.set_box_package_count(root.box_package_count() + 1);
+        root.set_session_package_count(root.session_package_count() + 1);
+        root.set_last_label_line(QStringLiteral("#01000247 · ") + utc_time_of_day());
+        show_toast(root, QStringLiteral("Этикетка отправлена в очередь"));
+    });
+    install(runtime, u"reprint_last", [](RootState& root, const QVariantList&) {
+        show_toast(root, QStringLiteral("Последняя этикетка отправлена повторно"));
+    });
+    install(runtime, u"close_box", [](RootState& root, const QVariantList&) {
+        if (root.box_package_count() == 0) {
+            show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
+            return;
+        }
+        const int boxes = root.boxes_on_pallet() + 1;
+        root.set_boxes_on_pallet(boxes);
+        root.set_box_package_count(0);
+        root.set_box_number(QString::fromStdString(fmt::format("0100{:04}", boxes + 24)));
+        show_toast(root, QStringLiteral("Короб закрыт, коробная этикетка сформирована"));
+    });
+    install(runtime, u"pallet_sheet", [](RootState& root, const QVariantList&) {
+        show_toast(root, QStringLiteral("Паллетный лист сформирован"));
+    });
+    install(runtime, u"delete_last_pack", [](RootState& root, const QVariantList&) {
+        if (root.box_package_count() == 0) {
+            show_alert(root, QStringLiteral("В текущем коробе нет упаковок для удаления"));
+            return;
+        }
+        root.set_box_package_count(root.box_package_count() - 1);
+        root.set_session_package_count(std::max(root.session_package_count() - 1, 0));
+        show_toast(root, QStringLiteral("Последняя упаковка удалена"));
+    });
+}
+
+void install_operator_actions(NativeRuntime& runtime) {
+    auto without_operator = [](RootState& root, const QVariantList&) {
+        root.set_operator_bypass_active(true);
+        root.set_operator_login_visible(false);
+        root.set_pin_dialog_visible(false);
+        root.set_pin_error_text(QString());
+    };
+    install(runtime, u"continue_without_operator", without_operator, without_operator);
+    install(runtime, u"logout_operator", [](RootState& root, const QVariantList&) {
+        root.set_operator_bypass_active(false);
+        root.set_pin_error_text(QString());
+        root.set_operator_login_visible(true);
+    });
+    install(runtime, u"select_operator",
+            [](RootState& root, const QVariantList&) { root.set_operator_login_visible(false); });
+}
+
+// The input rules are pure: they answer from their arguments alone, with or without back end.
+void install_input_rules(NativeRuntime& runtime) {
+    RootState& root = runtime.root();
+    root.install(u"append_quantity_digit", [](const QVariantList& args) {
+        return QVariant(append_quantity_digit(args.value(0).toString(), args.value(1).toString()));
+    });
+    root.install(u"append_keyboard_text", [](const QVariantList& args) {
+        return QVariant(append_keyboard_text(args.value(0).toString(), args.value(1).toString(),
+                                             args.value(2).toBool()));
+    });
+    root.install(u"step_batch_count", [](const QVariantList& args) {
+        return QVariant(step_batch_count(args.value(0).toString(), args.value(1).toInt()));
+    });
+}
+
+void show_calendar_month(RootState& root, std::chrono::year_month_day month_start) {
+    const CalendarPage page =
+        calendar_page(month_start, root.marking_date(), root.language(), local_today());
+    root.set_calendar_title(page.title);
+    root.set_calendar_days(page.days);
+}
+
+// The month the date picker shows lives with its two handlers; it starts at the current month.
+void install_calendar(NativeRuntime& runtime) {
+    const auto today = local_today();
+    auto month = std::make_shared<std::chrono::year_month_day>(today.year(), today.month(),
+                                                               std::chrono::day{1});
+    auto window = runtime.root_handle();
+    runtime.root().install(u"shift_calendar_month", [window, month](const QVariantList& args) {
+        if (!window) return QVariant();
+        if (const auto next = shift_month(*month, args.value(0).toInt())) {
+            *month = *next;
+            show_calendar_month(*window, *month);
+        }
+        return QVariant();
+    });
+    runtime.root().install(u"prepare_date_picker", [window, month](const QVariantList&) {
+        if (!window) return QVariant();
+        const auto date = parse_marking_date(window->marking_date()).value_or(local_today());
+        *month = {date.year(), date.month(), std::chrono::day{1}};
+        show_calendar_month(*window, *month);
+        return QVariant();
+    });
+}
+
+}  // namespace
+
+void install_handlers(NativeRuntime& runtime) {
+    install_input_rules(runtime);
+    install_calendar(runtime);
+    install_page_refusals(runtime);
+    install_weighing_actions(runtime);
+    install_operator_actions(runtime);
+    auto window = runtime.root_handle();
+    runtime.root().install(u"request_exit", [window](const QVariantList&) {
+        if (window) QCoreApplication::quit();
+        return QVariant();
+    });
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,18 @@
+#include "native/native_runtime/log_sink.h"
+
+#include "native/native_runtime/ui_feedback.h"
+
+namespace native_runtime {
+
+void log_event(common::RuntimeEventSink& sink, std::string_view target, std::string_view level,
+               std::string_view message) {
+    sink.log(target, level, message);
+}
+
+bool apply_log_record(weighing::RootState& root, const native_ui::LogRecord& record) {
+    if (record.level != "WARN" && record.level != "ERROR") return false;
+    show_alert(root, QString::fromStdString(record.target + ": " + record.message));
+    return true;
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,20 @@
+#pragma once
+// The native station writes no log file: log records of the runtime, the back end and the
+// shared workers travel over the result channel, and the tick shows warnings and errors in
+// the attention dialog as "<target>: <message>". Other levels are dropped.
+
+#include "core/common/event_sink.h"
+#include "native/native_ui/event_sink.h"
+#include "native/weighing/root_state.h"
+
+#include <string_view>
+
+namespace native_runtime {
+
+void log_event(common::RuntimeEventSink& sink, std::string_view target, std::string_view level,
+               std::string_view message);
+
+// Applied by the tick; answers whether the record opened the attention dialog.
+bool apply_log_record(weighing::RootState& root, const native_ui::LogRecord& record);
+
+}  // namespace native_runtime

@@ -1,0 +1,298 @@
+#include "native/native_runtime/run.h"
+
+#include "core/persisted/printer_config.h"
+#include "core/persisted/scale_config.h"
+#include "core/persisted/state.h"
+#include "native/native_runtime/log_sink.h"
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/start_settings.h"
+#include "native/native_runtime/ui_feedback.h"
+#include "native/weighing/station_window.h"
+#include "webview/lib/selector_log.h"
+
+#include <QDate>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace native_runtime {
+
+namespace {
+
+using common::Status;
+
+Settings read_settings(const std::filesystem::path& data_dir, const Switches& switches) {
+    // Read-only: the back end opens its own handle on the same files afterwards.
+    persisted::PersistedState files(data_dir);
+    return start_settings(persisted::load_printer_config(files),
+                          switches.scale_override.is_null() ? persisted::load_scale_config(files)
+                                                            : switches.scale_override,
+                          switches);
+}
+
+QString date_text(const QDate& date) {
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// Recovery mode: the back end did not come up, but a restore point exists, so the station
+// opens on its update screen to let the operator restore the previous version.
+void enter_recovery(NativeRuntime& runtime, const std::string& cause) {
+    lib::append_selector_log("native runtime initialization failed; entering recovery mode: " +
+                             cause);
+    auto& root = runtime.root();
+    runtime.mode = Mode::recovery;
+    root.set_current_page(9);
+    root.set_operator_login_visible(false);
+    root.set_server_online(false);
+    root.set_scale_connected(false);
+    root.set_printer_ready(false);
+    root.set_update_state(QStringLiteral("recovery"));
+    root.set_update_status(QStringLiteral("Режим восстановления"));
+    root.set_update_error(
+        QStringLiteral("Рабочие данные не открылись. Восстановите предыдущую версию и базу из "
+                       "сохранённой точки."));
+    show_alert(root, QStringLiteral("Рабочая база данных не открылась. Доступно ручное "
+                                    "восстановление предыдущей версии."));
+}
+
+// Back-end mode, steps from the data folder to the long-lived workers. Answers the settings
+// read on the way; an error ends the start.
+common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLookup& env) {
+    auto data_dir = station::resolve_data_dir();
+    if (!data_dir) return common::fail("resolve Morvenkast data directory", data_dir.error());
+    auto update = native_update::startup_update_state(
+        *data_dir, env("MORVENKAST_MANUAL_ROLLBACK_IN_PROGRESS").has_value());
+    if (!update) return std::unexpected(update.error());
+    runtime.update_context = *update;
+    runtime.root().set_update_rollback_available(native_update::rollback_available(*update));
+
+    Settings settings = read_settings(*data_dir, runtime.switches());
+    runtime.root().set_language(settings.language);
+
+    ResultSender sender = runtime.sender();
+    auto services = native_ui::build_services(*data_dir, [sender](native_ui::RuntimeEvent event) {
+        sender.send(RuntimeEventMessage{std::move(event)});
+    });
+    if (!services) {
+        if (native_update::rollback_available(*update)) {
+            enter_recovery(runtime, services.error().text);
+            settings.auto_print = false;
+            return settings;
+        }
+        return common::fail("initialize native Native runtime", services.error());
+    }
+    runtime.services = std::move(*services);
+    auto& root = runtime.root();
+    auto& station = *runtime.services->station;
+
+    if (runtime.switches().skip_operator_prompt) {
+        root.set_operator_bypass_active(true);
+        root.set_operator_login_visible(false);
+    }
+    runtime.pack_printer_configured = settings.pack_printer_usable;
+    root.set_printer_ready(false);
+    root.set_printer_status_text(settings.pack_printer_usable
+                                     ? QStringLiteral("Принтер: настроен")
+                                     : QStringLiteral("Принтер: не настроен"));
+
+    root.set_scale_status_line(QStringLiteral("Весы: подключение"));
+    if (auto started = station.start_scale(settings.scale); !started) {
+        root.set_scale_status_line(QStringLiteral("Весы: ошибка"));
+        sender.send(
+            RuntimeEventMessage{native_ui::LogRecord{"scale", "ERROR", started.error().text}});
+    }
+    if (auto started = station.start_ingress(); !started) {
+        root.set_server_online(false);
+        root.set_sync_status_text(QStringLiteral("Синхронизация: резервный режим"));
+        sender.send(
+            RuntimeEventMessage{native_ui::LogRecord{"ingress", "INFO", started.error().text}});
+    }
+    if (auto files = native_ui::data_files_status(*runtime.services)) {
+        runtime.data_files_snapshot = *files;
+    }
+    return settings;
+}
+
+void stop_backend(NativeRuntime& runtime) {
+    runtime.stop_workers();
+    if (!runtime.services) return;
+    auto& station = *runtime.services->station;
+    station.stop(station::Stage::ingress);
+    station.stop(station::Stage::scale);
+    log_event(*runtime.services->events, "scale", "INFO", "Backend scale worker disconnected");
+    station.stop(station::Stage::printers);
+}
+
+native_update::HealthInputs health_inputs(const EnvLookup& env,
+                                          const std::vector<std::string>& args) {
+    native_update::HealthInputs inputs;
+    inputs.marker_path = env("MORVENKAST_UPDATE_HEALTH_FILE");
+    if (auto token = env("MORVENKAST_UPDATE_HEALTH_TOKEN");
+        token && QString::fromUtf8(*token).toUtf8() == QByteArray::fromStdString(*token)) {
+        inputs.token_env = token;
+    }
+    inputs.args = args;
+    return inputs;
+}
+
+// Answers an exit code when the process must end here (self-test), else nothing.
+common::Result<std::optional<int>> run_station(const std::vector<std::string>& args) {
+    const EnvLookup env = process_environment();
+    const Switches switches = read_switches(env, args);
+
+    weighing::RootState root;
+    QQmlApplicationEngine engine;
+    auto window = weighing::create_station_window(engine, root);
+    if (!window) return common::fail("initialize Native weighing UI", window.error());
+    (*window)->resize(static_cast<int>(switches.window.width),
+                      static_cast<int>(switches.window.height));
+    root.set_window_frameless(!switches.windowed);
+
+    NativeRuntime runtime(root, *window, switches);
+    runtime.refresh_layout();
+
+    Settings settings;
+    settings.auto_print = false;
+    runtime.mode = switches.self_test ? Mode::self_test
+                   : switches.ui_only ? Mode::ui_only
+                                      : Mode::backend;
+    if (runtime.mode == Mode::backend) {
+        auto brought_up = bring_up_backend(runtime, env);
+        if (!brought_up) return std::unexpected(brought_up.error());
+        settings = *brought_up;
+    }
+
+    apply_picker_test_pages(runtime);
+    runtime.auto_print.enabled = settings.auto_print && runtime.mode == Mode::backend;
+    root.set_auto_print_enabled(runtime.auto_print.enabled);
+    root.set_auto_print_status(runtime.auto_print.enabled ? QStringLiteral("АВТОПЕЧАТЬ: ПОДГОТОВКА")
+                                                          : QString());
+    apply_status_header_test_page(runtime);
+    if (runtime.auto_print.enabled) {
+        QTimer::singleShot(kArmAutoPrintDelay, &root,
+                           [&runtime] { runtime.auto_print.armed = true; });
+    }
+
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    if (!QDate::fromString(root.marking_date(), QStringLiteral("dd.MM.yyyy")).isValid()) {
+        root.set_marking_date(date_text(today));
+    }
+    root.set_today_date(date_text(today));
+    root.set_yesterday_date(date_text(today.addDays(-1)));
+    apply_session_test_pages(runtime);
+
+    install_handlers(runtime);
+    apply_start_page(runtime);
+
+    if (runtime.mode == Mode::self_test) {
+        if (auto failure = run_self_test(root)) {
+            std::fprintf(stderr, "%s\n", failure->c_str());
+            return std::optional<int>(kExitSelfTestFailed);
+        }
+        if (auto confirmed = native_update::confirm_update_health(health_inputs(env, args));
+            !confirmed) {
+            return common::fail("confirm updater self-test health", confirmed.error());
+        }
+        return std::optional<int>(0);
+    }
+
+    runtime.start_timers();
+    if (runtime.mode == Mode::backend) {
+        if (auto confirmed = native_update::confirm_update_health(health_inputs(env, args));
+            !confirmed) {
+            stop_backend(runtime);
+            return common::fail("confirm updater startup health", confirmed.error());
+        }
+    }
+
+    if (switches.windowed) {
+        (*window)->show();
+    } else {
+        (*window)->showFullScreen();
+    }
+    const int loop = QGuiApplication::exec();
+    (*window)->hide();
+    stop_backend(runtime);
+    if (loop != 0) {
+        return common::fail("run Native event loop",
+                            "event loop ended with code " + std::to_string(loop));
+    }
+    return std::optional<int>();
+}
+
+// SIGTERM and SIGINT end the event loop like a closed window, so the back end stops in order
+// instead of dying with printer jobs half handed over. The handler only writes to a pipe; the
+// event loop reads it.
+class TerminationRequests {
+  public:
+    TerminationRequests() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        write_fd_ = fds_[1];
+        notifier_.emplace(fds_[0], QSocketNotifier::Read);
+        QObject::connect(&*notifier_, &QSocketNotifier::activated, [] { QGuiApplication::quit(); });
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] auto written = ::write(write_fd_, &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+    ~TerminationRequests() {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        notifier_.reset();
+        if (write_fd_ >= 0) {
+            ::close(fds_[0]);
+            ::close(fds_[1]);
+        }
+    }
+    TerminationRequests(const TerminationRequests&) = delete;
+    TerminationRequests& operator=(const TerminationRequests&) = delete;
+
+  private:
+    // A signal handler can reach only static storage; there is one event loop per process.
+    static inline volatile sig_atomic_t write_fd_ = -1;
+    int fds_[2] = {-1, -1};
+    std::optional<QSocketNotifier> notifier_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The GPU renderer unless the environment chose one; a machine without a GPU sets
+    // QT_QUICK_BACKEND=software.
+    std::string backend = "opengl";
+    if (const char* chosen = std::getenv("QSG_RHI_BACKEND")) {
+        backend = QString::fromUtf8(chosen).toStdString();
+    } else if (!std::getenv("QT_QUICK_BACKEND")) {
+        setenv("QSG_RHI_BACKEND", "opengl", 0);
+    } else {
+        backend = QString::fromUtf8(std::getenv("QT_QUICK_BACKEND")).toStdString();
+    }
+    lib::append_selector_log("starting standalone native sidecar backend=" + backend);
+
+    QGuiApplication app(argc, argv);
+    TerminationRequests termination;
+    std::vector<std::string> args(argv, argv + argc);
+    auto outcome = run_station(args);
+    if (!outcome) {
+        lib::append_selector_log("standalone native runtime failed: " + outcome.error().text);
+        std::fprintf(stderr, "%s\n", outcome.error().text.c_str());
+        return kExitFailed;
+    }
+    if (*outcome) return **outcome;
+    lib::append_selector_log("standalone native runtime stopped cleanly");
+    return 0;
+}
+
+}  // namespace native_runtime

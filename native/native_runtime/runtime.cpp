@@ -1,0 +1,123 @@
+#include "native/native_runtime/runtime.h"
+
+#include "native/native_runtime/log_sink.h"
+#include "native/native_runtime/snapshot.h"
+#include "native/native_runtime/ui_feedback.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+namespace native_runtime {
+
+NativeRuntime::NativeRuntime(weighing::RootState& root, QQuickWindow* window, Switches switches)
+    : NativeRuntime(root, window, std::move(switches), make_result_channel()) {}
+
+NativeRuntime::NativeRuntime(weighing::RootState& root, QQuickWindow* window, Switches switches,
+                             std::pair<ResultSender, ResultReceiver> channel)
+    : root_(&root),
+      window_(window),
+      switches_(std::move(switches)),
+      sender_(std::move(channel.first)),
+      receiver_(std::move(channel.second)) {}
+
+NativeRuntime::~NativeRuntime() {
+    tick_timer_.stop();
+    layout_timer_.stop();
+    live_weight_timer_.stop();
+}
+
+bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off) {
+    if (pool_.submit(std::move(job))) return true;
+    if (busy_off) busy_off();
+    if (root_) {
+        show_alert(*root_,
+                   QStringLiteral("Станция перегружена: операция не запущена. Повторите позже."));
+    }
+    return false;
+}
+
+void NativeRuntime::spawn_refresh(RefreshGuard& guard, std::function<void()> job,
+                                  const std::function<void()>& busy_off) {
+    if (guard.in_flight) {
+        guard.pending = true;
+        return;
+    }
+    guard.in_flight = true;
+    if (!spawn(std::move(job), busy_off)) guard.in_flight = false;
+}
+
+bool NativeRuntime::finish_refresh(RefreshGuard& guard) {
+    guard.in_flight = false;
+    return std::exchange(guard.pending, false);
+}
+
+void NativeRuntime::tick() {
+    if (!root_ || !receiver_) return;
+    for (auto& message : receiver_->drain()) {
+        std::visit(
+            [this](auto& m) {
+                using T = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<T, RuntimeEventMessage>) {
+                    if (auto* record = std::get_if<native_ui::LogRecord>(&m.event)) {
+                        apply_log_record(*root_, *record);
+                    }
+                } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
+                    if (m.expected > 0) {
+                        root_->set_update_progress(static_cast<int>(
+                            std::min<std::uint64_t>(m.received, m.expected) * 100 / m.expected));
+                    }
+                }
+            },
+            message);
+    }
+}
+
+void NativeRuntime::refresh_layout() {
+    if (!root_ || !window_) return;
+    const double scale = window_->devicePixelRatio();
+    root_->apply_window_size(window_->width() * scale, window_->height() * scale, scale);
+}
+
+void NativeRuntime::live_weight_step() {
+    if (!root_) return;
+    const LiveWeight values = live_weight(++live_weight_counter_, root_->product_tare_kg());
+    root_->set_weight_text(values.weight_text);
+    root_->set_net_weight_text(values.net_weight_text);
+    root_->set_weight_stable(values.stable);
+}
+
+void NativeRuntime::start_timers() {
+    // Resizes arrive as signals; the poll also catches a scale factor change, which does not
+    // change the logical size the window reports.
+    if (window_) {
+        QObject::connect(window_, &QWindow::widthChanged, &layout_timer_,
+                         [this] { refresh_layout(); });
+        QObject::connect(window_, &QWindow::heightChanged, &layout_timer_,
+                         [this] { refresh_layout(); });
+    }
+    QObject::connect(&layout_timer_, &QTimer::timeout, [this] { refresh_layout(); });
+    layout_timer_.start(kLayoutInterval);
+
+    if (mode == Mode::backend) {
+        QObject::connect(&tick_timer_, &QTimer::timeout, [this] { tick(); });
+        tick_timer_.start(kTickInterval);
+    } else if (switches_.live_weight) {
+        QObject::connect(&live_weight_timer_, &QTimer::timeout, [this] { live_weight_step(); });
+        live_weight_timer_.start(kLiveWeightInterval);
+    }
+    if (switches_.snapshot_path) {
+        QTimer::singleShot(
+            kSnapshotDelay, &layout_timer_,
+            [path = *switches_.snapshot_path, window = window_] { export_snapshot(path, window); });
+    }
+}
+
+void NativeRuntime::stop_workers() {
+    tick_timer_.stop();
+    pool_.shutdown(kWorkerShutdownBound);
+}
+
+}  // namespace native_runtime

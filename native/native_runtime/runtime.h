@@ -1,0 +1,156 @@
+#pragma once
+// NativeRuntime: the state that the handlers, the timers and the tick share on the UI thread:
+// the root state, the optional back end and update client, both ends of the result channel,
+// the worker pool and the timers. Only the UI thread touches it; workers get copies of the
+// services and a sender, never the window.
+
+#include "native/native_runtime/result_channel.h"
+#include "native/native_runtime/switches.h"
+#include "native/native_runtime/worker_pool.h"
+#include "native/native_ui/services.h"
+#include "native/native_ui/station_state.h"
+#include "native/native_update/startup.h"
+#include "native/weighing/root_state.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace native_runtime {
+
+inline constexpr std::chrono::milliseconds kTickInterval{30};
+inline constexpr std::chrono::milliseconds kLayoutInterval{100};
+inline constexpr std::chrono::milliseconds kArmAutoPrintDelay{1500};
+inline constexpr std::chrono::milliseconds kLiveWeightInterval{120};
+inline constexpr std::chrono::milliseconds kSnapshotDelay{5000};
+inline constexpr std::chrono::milliseconds kWorkerShutdownBound{5000};
+inline constexpr std::size_t kWorkerThreads = 4;
+inline constexpr std::size_t kWorkerQueueLimit = 64;
+
+inline constexpr char kNotAttached[] = "Нативный runtime не подключен";
+
+enum class Mode { backend, ui_only, recovery, self_test };
+
+struct AutoPrintState {
+    bool enabled = false;
+    bool armed = false;
+    bool printed_latch = false;
+    bool in_flight = false;
+    bool error_latch = false;
+};
+
+// At most one refresh of a kind runs; requests while it runs fold into one follow-up.
+struct RefreshGuard {
+    bool in_flight = false;  // set by the spawner, cleared when the tick applies the result
+    bool pending = false;    // asked again meanwhile; the tick then starts one more
+};
+
+// The workstation load asks for the state, the printer configuration or both.
+struct WorkstationLoadGuard {
+    bool in_flight = false;
+    bool pending_state = false;
+    bool pending_printer_config = false;
+};
+
+struct RefreshGuards {
+    RefreshGuard queue_refresh;
+    RefreshGuard printer_roles;
+    RefreshGuard print_jobs;
+    RefreshGuard fixed_weight;
+    RefreshGuard products;
+    RefreshGuard server_sync;
+    RefreshGuard printer_settings;
+    RefreshGuard scale_settings;
+    RefreshGuard pack_printer_status;
+    WorkstationLoadGuard workstation_load;
+};
+
+class NativeRuntime {
+  public:
+    NativeRuntime(weighing::RootState& root, QQuickWindow* window, Switches switches);
+    ~NativeRuntime();
+
+    weighing::RootState& root() { return *root_; }
+    QPointer<weighing::RootState> root_handle() const { return root_; }
+    QPointer<QQuickWindow> window() const { return window_; }
+    const Switches& switches() const { return switches_; }
+    Mode mode = Mode::backend;
+
+    std::optional<native_ui::ProductionServices> services;
+    std::optional<native_update::UpdateContext> update_context;
+    ResultSender sender() const { return sender_; }
+    AutoPrintState auto_print;
+    // The data files as last seen, so a reload happens only when one of them changed.
+    std::optional<native_ui::DataFilesStatus> data_files_snapshot;
+    bool pack_printer_configured = false;
+    RefreshGuards guards;
+
+    // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
+    // mark) and the attention dialog says the station is overloaded.
+    bool spawn(std::function<void()> job, const std::function<void()>& busy_off = {});
+
+    // Starts `job` unless a refresh of its kind runs, in which case one follow-up is noted.
+    // A job the pool refuses leaves the guard free again.
+    void spawn_refresh(RefreshGuard& guard, std::function<void()> job,
+                       const std::function<void()>& busy_off = {});
+    // Called by the tick with the result of a refresh: frees the guard and answers whether a
+    // follow-up was asked for meanwhile (the caller then spawns it with fresh arguments).
+    static bool finish_refresh(RefreshGuard& guard);
+
+    // Drains the channel and applies every message in arrival order.
+    void tick();
+
+    // The layout poll, the tick (back-end mode), live weight and the snapshot, as the mode
+    // and the switches ask.
+    void start_timers();
+
+    // Waits up to the bound for running workers; the channel closes with the runtime.
+    void stop_workers();
+
+    // Size classes from the window's current size and scale.
+    void refresh_layout();
+
+  private:
+    NativeRuntime(weighing::RootState& root, QQuickWindow* window, Switches switches,
+                  std::pair<ResultSender, ResultReceiver> channel);
+    void live_weight_step();
+
+    QPointer<weighing::RootState> root_;
+    QPointer<QQuickWindow> window_;
+    Switches switches_;
+    ResultSender sender_;
+    std::optional<ResultReceiver> receiver_;
+    WorkerPool pool_{kWorkerThreads, kWorkerQueueLimit};
+    QTimer tick_timer_;
+    QTimer layout_timer_;
+    QTimer live_weight_timer_;
+    int live_weight_counter_ = 0;
+};
+
+// Every runtime-handled root callback gets its handler.
+void install_handlers(NativeRuntime& runtime);
+
+// Test pages, start page, self-test (test_modes.cpp).
+void apply_picker_test_pages(NativeRuntime& runtime);
+void apply_status_header_test_page(NativeRuntime& runtime);
+void apply_session_test_pages(NativeRuntime& runtime);
+void apply_start_page(NativeRuntime& runtime);
+
+// The scripted check of the UI-only handlers: nothing on success, otherwise the failure line
+// ("assertion failed: ...").
+std::optional<std::string> run_self_test(weighing::RootState& root);
+
+// The live-weight demonstration's values for step `counter` (1, 2, ...).
+struct LiveWeight {
+    QString weight_text;
+    QString net_weight_text;
+    bool stable = false;
+};
+LiveWeight live_weight(int counter, double tare_kg);
+
+}  // namespace native_runtime

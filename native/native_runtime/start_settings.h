@@ -1,0 +1,29 @@
+#pragma once
+// What the start-up takes from the station's settings files: the interface language, whether
+// automatic printing starts on, the scale configuration and whether the pack printer can print.
+
+#include "native/native_runtime/switches.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+namespace native_runtime {
+
+struct Settings {
+    nlohmann::json scale;
+    QString language = QStringLiteral("ru");
+    bool auto_print = true;
+    bool pack_printer_usable = false;
+};
+
+// A printer settings object can print when it is active and names its connection.
+bool printer_config_usable(const nlohmann::json& config);
+
+// `printers`: "printer-config.json" with its defaults; `scale`: the configuration the scale
+// worker starts with. The language is "en", "de" or "uk" exactly, anything else Russian;
+// automatic printing follows a boolean "autoPrintOnStable" and is on otherwise.
+Settings start_settings(const nlohmann::json& printers, nlohmann::json scale,
+                        const Switches& switches);
+
+}  // namespace native_runtime

@@ -1,0 +1,21 @@
+#pragma once
+// The two ways the runtime tells the operator something: the attention dialog, which stays
+// until acknowledged, and the toast, which hides itself after 1.8 s. UI thread only.
+
+#include "native/weighing/root_state.h"
+
+#include <QString>
+
+#include <chrono>
+
+namespace native_runtime {
+
+inline constexpr std::chrono::milliseconds kToastDuration{1800};
+
+void show_alert(weighing::RootState& root, const QString& text);
+
+// A later toast replaces the text; the earlier toast's timer still hides the banner when it
+// fires, so the later text may show for less than the full time.
+void show_toast(weighing::RootState& root, const QString& text);
+
+}  // namespace native_runtime

@@ -1,0 +1,71 @@
+#include "native/native_runtime/worker_pool.h"
+
+#include "platform/thread/worker.h"
+
+namespace native_runtime {
+
+WorkerPool::WorkerPool(std::size_t threads, std::size_t max_queued) : max_queued_(max_queued) {
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+        // A thread the system refuses leaves a smaller pool; with none at all every submit
+        // fails, so no job waits in a queue nobody drains.
+        auto started = platform::thread::start_worker("morvenkast-worker",
+                                                      [this](std::stop_token stop) { work(stop); });
+        if (started) threads_.push_back(std::move(*started));
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    shutdown(std::chrono::milliseconds(0));
+    for (auto& thread : threads_) {
+        // A worker still inside a job after the bound keeps the pool alive until it ends;
+        // detaching it would let it touch freed members.
+        if (thread.joinable()) thread.join();
+    }
+}
+
+bool WorkerPool::submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(jobs_mutex_);
+        if (stopping_ || threads_.empty() || jobs_.size() >= max_queued_) return false;
+        jobs_.push_back(std::move(job));
+    }
+    jobs_ready_.notify_one();
+    return true;
+}
+
+bool WorkerPool::shutdown(std::chrono::milliseconds bound) {
+    std::unique_lock lock(jobs_mutex_);
+    stopping_ = true;
+    jobs_.clear();
+    for (auto& thread : threads_) thread.request_stop();
+    jobs_ready_.notify_all();
+    return idle_.wait_for(lock, bound, [this] { return running_ == 0; });
+}
+
+std::size_t WorkerPool::running() const {
+    std::lock_guard lock(jobs_mutex_);
+    return running_;
+}
+
+void WorkerPool::work(std::stop_token stop) {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(jobs_mutex_);
+            jobs_ready_.wait(lock, stop, [this] { return !jobs_.empty(); });
+            if (stop.stop_requested() || jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            ++running_;
+        }
+        job();
+        {
+            std::lock_guard lock(jobs_mutex_);
+            --running_;
+        }
+        idle_.notify_all();
+    }
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,26 @@
+#include "native/native_ui/services.h"
+
+#include "core/station/test_overrides.h"
+
+namespace native_ui {
+
+common::Result<ProductionServices> build_services(const std::filesystem::path& data_dir,
+                                                  RuntimeEventCallback on_event) {
+    if (auto restored = station::apply_pending_rollback(data_dir); !restored) {
+        return std::unexpected(restored.error());
+    }
+    station::StationOptions options;
+    options.data_dir = data_dir;
+    options.events = new_event_sink(std::move(on_event));
+    options.program_version = MORVENKAST_PROGRAM_VERSION;
+    station::apply_test_overrides(options);
+    auto opened = station::Station::open(std::move(options));
+    if (!opened) return std::unexpected(opened.error());
+    ProductionServices services{*opened, (*opened)->events(), std::make_shared<BatchControl>()};
+    if (auto recovery = services.station->start_recovery(); !recovery) {
+        return std::unexpected(recovery.error());
+    }
+    return services;
+}
+
+}  // namespace native_ui

@@ -1,0 +1,5 @@
+#include "native/native_runtime/run.h"
+
+int main(int argc, char** argv) {
+    return native_runtime::main(argc, argv);
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import Morvenkast.Weighing
+
+// The small face of the date picker's month arrows. Screen readers see its caption.
+Rectangle {
+    id: button
+    property bool compact: false
+    property string text: ""
+    signal clicked
+
+    width: compact ? 48 : 52
+    radius: 14
+    border.width: 1
+    border.color: "#d4d4d4"
+    color: area.pressed ? "#a7f3d0" : area.containsMouse ? "#ecfdf5" : "#ffffff"
+
+    TextLabel {
+        objectName: button.objectName ? button.objectName + "Caption" : ""
+        anchors.centerIn: parent
+        text: button.text
+        elide: Text.ElideNone
+        color: "#047857"
+        font.pixelSize: 28
+        font.weight: 650
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: button.clicked()
+    }
+}

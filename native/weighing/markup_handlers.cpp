@@ -1,0 +1,77 @@
+// The callbacks that the window answers itself: the navigation entries and the settings tab
+// switch. Each changes the page and fires the page's load, which the runtime answers.
+
+#include "native/weighing/root_state.h"
+
+namespace weighing {
+
+namespace {
+
+QVariant none() {
+    return {};
+}
+
+}  // namespace
+
+void RootState::install_markup_handlers() {
+    install(u"show_weighing_screen", [this](const QVariantList&) {
+        set_current_page(0);
+        return none();
+    });
+    install(u"show_fixed_weight_screen", [this](const QVariantList&) {
+        set_current_page(5);
+        load_fixed_weight();
+        return none();
+    });
+    install(u"show_print_tasks_screen", [this](const QVariantList&) {
+        set_current_page(6);
+        set_task_detail_open(false);
+        set_task_list_scroll(0);
+        read_server_jobs();
+        return none();
+    });
+    install(u"show_product_catalog", [this](const QVariantList&) {
+        set_current_page(7);
+        set_card_visible(false);
+        set_card_scroll(0);
+        read_catalog();
+        return none();
+    });
+    install(u"show_station_settings", [this](const QVariantList&) {
+        set_current_page(8);
+        check_server();
+        return none();
+    });
+    install(u"show_update_screen", [this](const QVariantList&) {
+        set_current_page(9);
+        check_update();
+        return none();
+    });
+    install(u"nav_settings_clicked", [this](const QVariantList&) {
+        open_settings_tab(3);
+        return none();
+    });
+    install(u"nav_exit_clicked", [this](const QVariantList&) {
+        request_exit();
+        return none();
+    });
+    install(u"open_settings_tab", [this](const QVariantList& args) {
+        const int tab = args.value(0).toInt();
+        // A settings operation in flight owns the form; switching now would show a page
+        // whose reload cannot start.
+        if (printer_settings_busy() || scale_settings_busy()) {
+            set_toast_text(working_text());
+            set_toast_visible(true);
+            return none();
+        }
+        if (current_page() == tab) return none();
+        set_current_page(tab);
+        if (tab == 3 && !printer_settings_dirty()) reset_printer_settings();
+        if (tab == 4 && !scale_settings_dirty()) reset_scale_settings();
+        if (tab == 1) read_local_queue();
+        if (tab == 2) poll_devices();
+        return none();
+    });
+}
+
+}  // namespace weighing

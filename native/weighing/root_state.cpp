@@ -1,0 +1,167 @@
+#include "native/weighing/root_state.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace weighing {
+
+namespace {
+
+constexpr double kFallbackWidth = 1366;
+constexpr double kFallbackHeight = 768;
+
+bool usable_length(double value) {
+    return std::isfinite(value) && value > 0;
+}
+
+int grapheme_count(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0) ++count;
+    return count;
+}
+
+}  // namespace
+
+RootState::RootState(QObject* parent) : RootProperties(parent) {
+    auto refresh = [this] { refresh_derived(); };
+    connect(this, &RootProperties::nav_user_collapsedChanged, this, refresh);
+    connect(this, &RootProperties::box_package_countChanged, this, refresh);
+    connect(this, &RootProperties::box_capacityChanged, this, refresh);
+    connect(this, &RootProperties::pin_entryChanged, this,
+            [this] { set_pin_length(grapheme_count(pin_entry())); });
+    connect(this, &RootProperties::languageChanged, this,
+            [this] { set_calendar_weekdays(QVariant(weekday_names(language())).toList()); });
+    set_calendar_weekdays(QVariant(weekday_names(language())).toList());
+    refresh_derived();
+    install_markup_handlers();
+}
+
+bool RootState::is_callback(QStringView name) {
+    return std::ranges::any_of(kCallbackNames,
+                               [&](const char16_t* known) { return name == QStringView(known); });
+}
+
+bool RootState::install(QStringView callback, Handler handler) {
+    if (!is_callback(callback)) return false;
+    handlers_.insert(callback.toString(), std::move(handler));
+    return true;
+}
+
+QVariant RootState::invoke_callback(QStringView name, const QVariantList& args) {
+    const QString key = name.toString();
+    auto it = handlers_.constFind(key);
+    if (it == handlers_.cend() || !*it || running_.contains(key)) return {};
+    // A copy: the handler may install another handler on a different callback meanwhile.
+    Handler handler = *it;
+    running_.insert(key);
+    QVariant result = handler(args);
+    running_.remove(key);
+    return result;
+}
+
+QString RootState::ui_text(QStringView name) const {
+    return texts_.text(name, language_from_code(language()));
+}
+
+QStringList RootState::weekday_names(QStringView language) {
+    switch (language_from_code(language)) {
+        case Language::en:
+            return {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+        case Language::de:
+            return {"MO", "DI", "MI", "DO", "FR", "SA", "SO"};
+        case Language::uk:
+            return {"ПН", "ВТ", "СР", "ЧТ", "ПТ", "СБ", "НД"};
+        case Language::ru:
+            break;
+    }
+    return {"ПН", "ВТ", "СР", "ЧТ", "ПТ", "СБ", "ВС"};
+}
+
+void RootState::apply_window_size(double physical_width, double physical_height, double scale) {
+    LogicalSize size = logical_size(physical_width, physical_height, scale);
+    if (!usable_length(size.width) || !usable_length(size.height)) {
+        size = {kFallbackWidth, kFallbackHeight};
+    }
+    window_size_ = size;
+    const SizeClasses classes = size_classes(size);
+    set_compact_window(classes.compact_window);
+    set_narrow_window(classes.narrow_window);
+    set_short_window(classes.short_window);
+    set_wide_window(classes.wide_window);
+    set_tall_window(classes.tall_window);
+    refresh_derived();
+}
+
+void RootState::refresh_derived() {
+    const SizeClasses classes{compact_window(), narrow_window(), short_window(), wide_window(),
+                              tall_window()};
+    const DerivedSizes d = derive_sizes(window_size_, classes, nav_user_collapsed());
+    set_window_width(window_size_.width);
+    set_root_window_height(window_size_.height);
+    set_nav_collapsed(d.nav_collapsed);
+    for (auto setter :
+         {&RootProperties::set_nav_weighing_collapsed,
+          &RootProperties::set_nav_fixed_weight_collapsed,
+          &RootProperties::set_nav_print_tasks_collapsed,
+          &RootProperties::set_nav_products_collapsed, &RootProperties::set_nav_station_collapsed,
+          &RootProperties::set_nav_update_collapsed, &RootProperties::set_nav_settings_collapsed,
+          &RootProperties::set_nav_exit_collapsed}) {
+        (this->*setter)(d.nav_collapsed);
+    }
+    set_nav_rail_width(d.nav_rail_width);
+    set_rail_padding_top(d.rail_padding);
+    set_rail_padding_bottom(d.rail_padding);
+    set_rail_padding_left(d.rail_padding);
+    set_rail_padding_right(d.rail_padding);
+    set_rail_inner_width(d.rail_inner_width);
+    for (auto setter :
+         {&RootProperties::set_nav_entry_inner_width, &RootProperties::set_nav_exit_inner_width,
+          &RootProperties::set_nav_status_inner_width, &RootProperties::set_nav_brand_inner_width,
+          &RootProperties::set_rail_entries_width, &RootProperties::set_nav_header_inner_width,
+          &RootProperties::set_nav_weighing_width, &RootProperties::set_nav_fixed_weight_width,
+          &RootProperties::set_nav_print_tasks_width, &RootProperties::set_nav_products_width,
+          &RootProperties::set_nav_station_width, &RootProperties::set_nav_update_width,
+          &RootProperties::set_nav_settings_width}) {
+        (this->*setter)(d.rail_inner_width);
+    }
+    set_nav_header_height(d.nav_header_height);
+    set_rail_footer_height(d.rail_footer_height);
+    set_rail_entry_spacing(d.rail_entry_spacing);
+    set_nav_rail_inner_width(d.nav_rail_inner_width);
+    for (auto setter :
+         {&RootProperties::set_info_segment_1_width, &RootProperties::set_info_segment_2_width,
+          &RootProperties::set_info_segment_3_width, &RootProperties::set_info_segment_4_width}) {
+        (this->*setter)(d.nav_rail_inner_width - 2);
+    }
+    set_rail_content_width(d.rail_content_width);
+    set_content_width(d.content_width);
+    set_content_offset_x(d.content_offset_x);
+    set_content_padding(d.content_padding);
+    set_column_gap(d.column_gap);
+    set_right_column_width(d.right_column_width);
+    set_right_column_width_copy_1(d.right_column_width);
+    set_right_column_width_copy_2(d.right_column_width);
+    set_action_column_width(d.right_column_width);
+    set_left_card_width(d.left_card_width);
+    set_page_content_height(d.page_content_height);
+    set_page_content_height_copy(d.page_content_height);
+    set_dialog_margin(d.dialog_margin);
+    set_dialog_max_height(d.dialog_max_height);
+    set_dialog_width(d.dialog_width);
+    set_small_dialog_width(d.small_dialog_width);
+    set_compact_dialog_width(d.compact_dialog_width);
+    set_operator_panel_width(d.operator_panel_width);
+    set_operator_panel_height(d.operator_panel_height);
+    set_status_chip_height(d.status_chip_height);
+    set_session_stats_padding(d.session_stats_padding);
+    set_session_stats_spacing(d.session_stats_spacing);
+    set_session_stats_content_width(d.session_stats_content_width);
+    set_box_fill_block_height(d.box_fill_block_height);
+    set_box_fill_width(weighing::box_fill_width(d.session_stats_content_width, box_package_count(),
+                                                box_capacity()));
+}
+
+}  // namespace weighing

@@ -1,0 +1,59 @@
+#pragma once
+// The root state of the station window: every root property (declared once, in
+// root_properties.txt, and expanded into RootProperties by the build), the translated texts
+// (ui_texts.tsv) and every root callback. QML binds to this object and calls it; nothing else
+// crosses between the screens and the runtime.
+//
+// Callbacks: each holds at most one handler. Installing replaces the earlier handler; a
+// callback without a handler does nothing and yields the empty value of its result; while a
+// handler runs its own callback has no handler, so a handler cannot re-enter itself.
+// Everything here runs on the UI thread.
+
+#include "native/weighing/derived_sizes.h"
+#include "native/weighing/root_generated.h"
+#include "native/weighing/ui_text_table.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+
+namespace weighing {
+
+class RootState : public RootProperties {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the runtime creates the root state")
+
+  public:
+    using Handler = std::function<QVariant(const QVariantList& args)>;
+
+    explicit RootState(QObject* parent = nullptr);
+
+    // False for a name that is no root callback, so a misspelt handler fails loudly in tests.
+    bool install(QStringView callback, Handler handler);
+    static bool is_callback(QStringView name);
+
+    // Size classes and every length derived from them, from the window's physical size and
+    // scale factor. Sizes that are not positive or not finite count as 1366 x 768.
+    void apply_window_size(double physical_width, double physical_height, double scale);
+
+    // Weekday captions, Monday first, in the current language.
+    static QStringList weekday_names(QStringView language);
+
+  protected:
+    QString ui_text(QStringView name) const override;
+    QVariant invoke_callback(QStringView name, const QVariantList& args) override;
+
+  private:
+    void refresh_derived();
+    void install_markup_handlers();
+
+    UiTextTable texts_ = UiTextTable::built_in();
+    LogicalSize window_size_{1366, 768};
+    QHash<QString, Handler> handlers_;
+    QSet<QString> running_;
+};
+
+}  // namespace weighing

@@ -1,0 +1,126 @@
+#include "native/weighing/tint_image_provider.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace weighing {
+
+namespace {
+
+constexpr int kDefaultSide = 48;
+constexpr int kMaxSide = 512;
+
+// Each picture is drawn on a 24-unit grid with a 2-unit round stroke.
+using Drawing = void (*)(QPainter&);
+
+void cross(QPainter& p) {
+    p.drawLine(QPointF(6, 6), QPointF(18, 18));
+    p.drawLine(QPointF(18, 6), QPointF(6, 18));
+}
+// The rail's own mark: a panel with a divider (the chevron is drawn by the rail's arrow).
+void brand(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+    p.drawLine(QPointF(9, 4), QPointF(9, 20));
+    p.drawPolyline(QPolygonF({QPointF(13, 9.5), QPointF(15.5, 12), QPointF(13, 14.5)}));
+}
+void check(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(5, 12), QPointF(9, 16), QPointF(19, 6)}));
+}
+void check_circle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 10, 10);
+    p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
+}
+void trash(QPainter& p) {
+    p.drawLine(QPointF(3, 6), QPointF(21, 6));
+    p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9, 3.5), QPointF(15, 3.5), QPointF(15, 6)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(5.5, 6), QPointF(6.5, 20.5), QPointF(17.5, 20.5), QPointF(18.5, 6)}));
+    p.drawLine(QPointF(10, 10.5), QPointF(10, 16.5));
+    p.drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
+}
+void alert(QPainter& p) {
+    p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(22, 20.5), QPointF(2, 20.5)}));
+    p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+    p.drawPoint(QPointF(12, 17.5));
+}
+void chevron_left(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)}));
+}
+void chevron_right(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
+}
+void chevron_up(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(5, 15), QPointF(12, 8), QPointF(19, 15)}));
+}
+void chevron_down(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(5, 9), QPointF(12, 16), QPointF(19, 9)}));
+}
+void calendar(QPainter& p) {
+    p.drawRoundedRect(QRectF(3.5, 5, 17, 16), 2, 2);
+    p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+    p.drawLine(QPointF(8, 3), QPointF(8, 7));
+    p.drawLine(QPointF(16, 3), QPointF(16, 7));
+}
+
+void keyboard(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+    for (double x : {6.5, 10.0, 13.5, 17.0}) p.drawPoint(QPointF(x, 10));
+    p.drawLine(QPointF(8, 14.5), QPointF(16, 14.5));
+}
+
+struct Picture {
+    const char16_t* name;
+    Drawing draw;
+};
+
+constexpr Picture kPictures[] = {
+    {u"alert", alert},
+    {u"brand", brand},
+    {u"calendar", calendar},
+    {u"check", check},
+    {u"check_circle", check_circle},
+    {u"chevron_down", chevron_down},
+    {u"chevron_left", chevron_left},
+    {u"chevron_right", chevron_right},
+    {u"chevron_up", chevron_up},
+    {u"cross", cross},
+    {u"keyboard", keyboard},
+    {u"trash", trash},
+};
+
+}  // namespace
+
+QImage render_icon(QStringView name, QColor colour, int side) {
+    const auto found = std::find_if(std::begin(kPictures), std::end(kPictures),
+                                    [name](const Picture& p) { return name == p.name; });
+    if (found == std::end(kPictures) || !colour.isValid() || side <= 0) return {};
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 24.0, side / 24.0);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    found->draw(painter);
+    return image;
+}
+
+TintImageProvider::TintImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage TintImageProvider::requestImage(const QString& id, QSize* size,
+                                       const QSize& requested_size) {
+    const QStringList parts = id.split(u'/');
+    QImage image;
+    if (parts.size() == 2 && parts[1].size() == 6) {
+        const QColor colour = QColor::fromString(u'#' + parts[1]);
+        int side = std::max(requested_size.width(), requested_size.height());
+        side = side > 0 ? std::min(side, kMaxSide) : kDefaultSide;
+        image = render_icon(parts[0], colour, side);
+    }
+    if (size) *size = image.size();
+    return image;
+}
+
+}  // namespace weighing

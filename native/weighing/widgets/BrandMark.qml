@@ -1,0 +1,31 @@
+import QtQuick
+import Morvenkast.Weighing
+
+// The small square mark at the head of the navigation rail; a tap widens or narrows the rail.
+Rectangle {
+    id: mark
+    property string icon: "brand"
+    signal clicked
+
+    width: 42
+    height: 42
+    radius: 12
+    border.width: 1
+    border.color: area.containsMouse ? "#6ee7b7" : "#e5e5e5"
+    color: area.pressed ? "#a7f3d0" : area.containsMouse ? "#ecfdf5" : "#ffffff"
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: mark.clicked()
+    }
+    Icon {
+        x: 11
+        y: 11
+        width: 20
+        height: 20
+        name: mark.icon
+        color: area.containsMouse ? "#047857" : "#525252"
+    }
+}

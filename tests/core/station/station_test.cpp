@@ -1,0 +1,114 @@
+#include "core/station/station.h"
+#include "core/telemetry/worker.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A station on its own folder that listens and announces on loopback only.
+class StationTest : public ::testing::Test {
+  protected:
+    station::StationOptions options(const support::TempDir& dir, std::uint16_t ingress_port = 0) {
+        station::StationOptions o;
+        o.data_dir = dir.path();
+        o.events = events_;
+        o.program_version = "2.0.4";
+        o.network.discovery_port = 0;
+        o.network.announce_targets = {};
+        o.network.receive_timeout = 50ms;
+        o.ingress.bind_host = "127.0.0.1";
+        o.ingress.port = ingress_port;
+        return o;
+    }
+
+    station::HostLog host_log() {
+        return [this](std::string_view level, std::string_view message) {
+            log_.push_back(std::string(level) + " " + std::string(message));
+            return common::ok();
+        };
+    }
+
+    support::TempDir dir_;
+    std::shared_ptr<common::RecordingEventSink> events_ =
+        std::make_shared<common::RecordingEventSink>();
+    std::vector<std::string> log_;
+};
+
+TEST_F(StationTest, StartsEveryWorkerAndStopsThemInShutdownOrder) {
+    auto station = station::Station::open(options(dir_));
+    ASSERT_TRUE(station) << station.error().text;
+    auto& s = **station;
+    ASSERT_TRUE(s.start_workers(host_log()));
+    EXPECT_TRUE(log_.empty());  // no jobs to recover, the default scale starts
+    ASSERT_TRUE(s.network() && s.ingress() && s.telemetry());
+    EXPECT_NE(s.ingress()->bound_port(), 0);
+    EXPECT_TRUE(network::network_summary(*s.network()).worker_running);
+    EXPECT_TRUE(ingress::ingress_summary(*s.ingress()).worker_running);
+    EXPECT_TRUE(telemetry::telemetry_summary(*s.telemetry()).workerRunning);
+
+    // After each stage its own worker has ended and the later ones still run.
+    std::vector<std::string> stages;
+    s.shutdown([&](station::Stage stage) {
+        stages.emplace_back(station::stage_name(stage));
+        const bool network_running = network::network_summary(*s.network()).worker_running;
+        const bool telemetry_running = telemetry::telemetry_summary(*s.telemetry()).workerRunning;
+        EXPECT_FALSE(ingress::ingress_summary(*s.ingress()).worker_running);
+        if (stage == station::Stage::ingress) {
+            EXPECT_TRUE(telemetry_running);
+            EXPECT_TRUE(network_running);
+        }
+        if (stage == station::Stage::telemetry) {
+            EXPECT_FALSE(telemetry_running);
+            EXPECT_TRUE(network_running);
+        }
+        if (stage == station::Stage::network) EXPECT_FALSE(network_running);
+    });
+    EXPECT_EQ(stages,
+              (std::vector<std::string>{"ingress", "telemetry", "network", "scale", "printers"}));
+    bool disconnected = false;
+    for (const auto& e : events_->events()) {
+        if (e.name == "scale-status" && e.payload == nlohmann::json("disconnected")) {
+            disconnected = true;
+        }
+    }
+    EXPECT_TRUE(disconnected);
+}
+
+TEST_F(StationTest, ScaleFailureIsLoggedAndTheStartGoesOn) {
+    support::write_text(dir_ / "scale-config.json", R"({"type": "serial", "baudRate": 5})");
+    auto station = station::Station::open(options(dir_));
+    ASSERT_TRUE(station) << station.error().text;
+    ASSERT_TRUE((*station)->start_workers(host_log()));
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_TRUE(log_[0].starts_with("ERROR scale auto-connect failed: ")) << log_[0];
+    EXPECT_TRUE(telemetry::telemetry_summary(*(*station)->telemetry()).workerRunning);
+    (*station)->shutdown();
+}
+
+// Two stations in one process are independent: the second cannot take the first one's
+// listener port, and that failure stops its start before the telemetry worker.
+TEST_F(StationTest, IngressPortInUseStopsTheStart) {
+    auto first = station::Station::open(options(dir_));
+    ASSERT_TRUE(first) << first.error().text;
+    ASSERT_TRUE((*first)->start_ingress());
+
+    support::TempDir other;
+    auto second = station::Station::open(options(other, (*first)->ingress()->bound_port()));
+    ASSERT_TRUE(second) << second.error().text;
+    auto started = (*second)->start_workers(host_log());
+    ASSERT_FALSE(started);
+    EXPECT_TRUE(started.error().has_prefix("failed to bind sync ingress")) << started.error().text;
+    EXPECT_FALSE(telemetry::telemetry_summary(*(*second)->telemetry()).workerRunning);
+    EXPECT_TRUE(ingress::ingress_summary(*(*first)->ingress()).worker_running);
+    (*second)->shutdown();
+    (*first)->shutdown();
+}
+
+}  // namespace

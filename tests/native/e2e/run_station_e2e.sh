@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Starts a private X server and D-Bus session and runs the end-to-end check inside them.
+# Usage: run_station_e2e.sh <build dir>
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$1"
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "Xvfb is not installed: end-to-end test skipped"
+    exit 77
+fi
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd picks a free display number and reports it once the server accepts clients.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -auth /dev/null >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+exec 3>&-
+display="$(tr -d '\n' <"$work/display")"
+if [ -z "$display" ]; then
+    echo "Xvfb did not start:"
+    cat "$work/xvfb.log"
+    exit 1
+fi
+export DISPLAY=":$display"
+# Debian's interpreter: pyatspi is a Debian module that another python3 on PATH does not see.
+dbus-run-session -- /usr/bin/python3 "$here/station_e2e.py" "$build" "$work"

@@ -1,0 +1,194 @@
+// The batch number, delete-last-package and attention dialogs in the real station window, and
+// the pictures they draw with.
+
+#include "native/weighing/shadow_image_provider.h"
+#include "native/weighing/tint_image_provider.h"
+#include "tests/native/support/station_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+
+namespace weighing {
+namespace {
+
+double y_in_card(native_test::StationWindow& station, const QString& card, const QString& name) {
+    QQuickItem* item = station.item(name);
+    QQuickItem* frame = station.item(card);
+    if (!item || !frame) {
+        ADD_FAILURE() << "missing " << name.toStdString();
+        return -1;
+    }
+    return item->mapToItem(frame, QPointF(0, 0)).y();
+}
+
+TEST(BatchNumberDialog, KeysAppendAndBackspaceEmptiesTheWholeValue) {
+    native_test::StationWindow station;
+    station.root().set_batch_number(u""_qs);
+    station.root().set_batch_number_dialog_visible(true);
+    for (const char* key : {"1_1", "1_2", "4_1", "4_2"}) {
+        station.click(QStringLiteral("BatchNumberKeys%1").arg(key));
+    }
+    EXPECT_EQ(station.root().batch_number(), u"12-0"_qs);
+    EXPECT_EQ(station.item(u"BatchNumberValue"_qs)->property("text").toString(), u"12-0"_qs);
+    station.click(u"BatchNumberKeys4_3"_qs);
+    EXPECT_EQ(station.root().batch_number(), u""_qs);
+    station.click(u"BatchNumberKeys4_1"_qs);
+    station.click(u"BatchNumberKeys3_3"_qs);
+    EXPECT_EQ(station.root().batch_number(), u"-9"_qs);
+    station.click(u"BatchNumberClear"_qs);
+    EXPECT_EQ(station.root().batch_number(), u""_qs);
+    station.click(u"BatchNumberKeys2_1"_qs);
+    station.click_at(QPointF(10, 10));  // the backdrop closes nothing
+    ASSERT_TRUE(station.root().batch_number_dialog_visible());
+    station.click(u"BatchNumberDone"_qs);
+    EXPECT_FALSE(station.root().batch_number_dialog_visible());
+    EXPECT_EQ(station.root().batch_number(), u"4"_qs);
+    EXPECT_EQ(station.item(u"BatchNumberDialog"_qs), nullptr);
+}
+
+TEST(ConfirmationDialogs, CardsAndTheirLastRowFollowTheWindow) {
+    struct Case {
+        int width;
+        int height;
+        const char16_t* visible;
+        const char16_t* card;
+        const char16_t* anchor;
+        QRectF card_rect;
+        double anchor_y;
+    };
+    const Case cases[] = {
+        // The title cell takes 138 px (208 in a tall window) above the value box.
+        {1366,
+         768,
+         u"batch_number_dialog_visible",
+         u"BatchNumberDialogCard",
+         u"BatchNumberValueBox",
+         {448, 89, 470, 590},
+         24 + 138 + 11},
+        {1366,
+         900,
+         u"batch_number_dialog_visible",
+         u"BatchNumberDialogCard",
+         u"BatchNumberValueBox",
+         {448, 120, 470, 660},
+         24 + 208 + 11},
+        {1366,
+         768,
+         u"delete_pack_dialog_visible",
+         u"DeleteLastPackageDialogCard",
+         u"DeleteLastPackageButtons",
+         {373, 189, 620, 390},
+         390 - 32 - 56},
+        {1700,
+         1000,
+         u"delete_pack_dialog_visible",
+         u"DeleteLastPackageDialogCard",
+         u"DeleteLastPackageButtons",
+         {470, 305, 760, 390},
+         390 - 32 - 56},
+        {1366,
+         768,
+         u"alert_visible",
+         u"AlertDialogCard",
+         u"AlertDialogButton",
+         {323, 169, 720, 430},
+         430 - 40 - 64},
+        {1366,
+         900,
+         u"alert_visible",
+         u"AlertDialogCard",
+         u"AlertDialogButton",
+         {323, 190, 720, 520},
+         520 - 40 - 64},
+        {1366,
+         700,
+         u"alert_visible",
+         u"AlertDialogCard",
+         u"AlertDialogButton",
+         {323, 135, 720, 430},
+         430 - 40 - 64},
+    };
+    for (const Case& c : cases) {
+        native_test::StationWindow station(c.width, c.height);
+        station.root().setProperty(QString::fromUtf16(c.visible).toUtf8(), true);
+        QQuickItem* card = station.item(QString::fromUtf16(c.card));
+        ASSERT_NE(card, nullptr) << QString::fromUtf16(c.card).toStdString();
+        EXPECT_EQ(card->mapRectToScene(QRectF(0, 0, card->width(), card->height())), c.card_rect)
+            << QString::fromUtf16(c.card).toStdString() << " " << c.width << "x" << c.height;
+        EXPECT_NEAR(y_in_card(station, QString::fromUtf16(c.card), QString::fromUtf16(c.anchor)),
+                    c.anchor_y, 1e-6)
+            << QString::fromUtf16(c.anchor).toStdString() << " " << c.width << "x" << c.height;
+    }
+}
+
+TEST(DeleteLastPackageDialog, ConfirmClosesBeforeItAsksForTheDeletion) {
+    native_test::StationWindow station;
+    std::vector<bool> visible_when_called;
+    station.root().install(u"delete_last_pack", [&](const QVariantList&) {
+        visible_when_called.push_back(station.root().delete_pack_dialog_visible());
+        return QVariant();
+    });
+    station.root().set_delete_pack_dialog_visible(true);
+    station.click(u"DeleteLastPackageCancel"_qs);
+    EXPECT_FALSE(station.root().delete_pack_dialog_visible());
+    EXPECT_TRUE(visible_when_called.empty());
+
+    station.root().set_delete_pack_dialog_visible(true);
+    station.click(u"DeleteLastPackageConfirm"_qs);
+    EXPECT_FALSE(station.root().delete_pack_dialog_visible());
+    EXPECT_EQ(visible_when_called, std::vector<bool>{false});
+}
+
+TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
+    native_test::StationWindow station;
+    station.root().set_alert_text(u"Выберите товар перед удалением упаковки"_qs);
+    station.root().set_alert_visible(true);
+    QQuickItem* text = station.item(u"AlertDialogText"_qs);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), u"Выберите товар перед удалением упаковки"_qs);
+    station.root().set_alert_text(u"Весы не подключены"_qs);
+    station.settle();
+    EXPECT_EQ(text->property("text").toString(), u"Весы не подключены"_qs);
+
+    // The button's face is no accessible button; its caption is the label.
+    QAccessibleInterface* caption =
+        QAccessible::queryAccessibleInterface(station.item(u"AlertDialogButtonCaption"_qs));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->role(), QAccessible::StaticText);
+    EXPECT_EQ(caption->text(QAccessible::Name), u"ПОНЯТНО"_qs);
+    QAccessibleInterface* face =
+        QAccessible::queryAccessibleInterface(station.item(u"AlertDialogButton"_qs));
+    if (face) {
+        EXPECT_NE(face->role(), QAccessible::Button);
+    }
+
+    station.click(u"AlertDialogButton"_qs);
+    EXPECT_FALSE(station.root().alert_visible());
+    EXPECT_EQ(station.root().alert_text(), u"Весы не подключены"_qs);
+}
+
+TEST(Pictures, IconsTakeTheirTintAndShadowsFadeOut) {
+    const QImage cross = render_icon(u"cross", QColor(0xef, 0x44, 0x44), 48);
+    ASSERT_EQ(cross.size(), QSize(48, 48));
+    const QColor centre = cross.pixelColor(24, 24);
+    EXPECT_EQ(centre.alpha(), 255);
+    EXPECT_EQ(centre.rgb() & 0xffffff, 0xef4444u);
+    EXPECT_EQ(cross.pixelColor(24, 2).alpha(), 0);
+    EXPECT_TRUE(render_icon(u"no_such_picture", Qt::red, 48).isNull());
+
+    TintImageProvider tint;
+    QSize size;
+    EXPECT_EQ(tint.requestImage(u"trash/059669"_qs, &size, QSize(24, 24)).size(), QSize(24, 24));
+    EXPECT_EQ(size, QSize(24, 24));
+    EXPECT_TRUE(tint.requestImage(u"trash/zz"_qs, &size, {}).isNull());
+
+    const QImage shadow = render_shadow(16, 24, 0x5510b981);
+    ASSERT_EQ(shadow.size(), QSize(130, 130));
+    EXPECT_EQ(shadow.pixelColor(65, 65).alpha(), 0x55);
+    EXPECT_EQ(shadow.pixelColor(0, 0).alpha(), 0);
+    EXPECT_GT(shadow.pixelColor(65, 30).alpha(), shadow.pixelColor(65, 15).alpha());
+}
+
+}  // namespace
+}  // namespace weighing

@@ -1,0 +1,165 @@
+#include "native/weighing/root_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace weighing {
+namespace {
+
+TEST(UiTexts, FollowTheLanguageAndFallBackToRussian) {
+    struct Case {
+        const char* language;
+        const char* exit;
+        const char* catalog_title;
+    };
+    const Case cases[] = {
+        {"ru", "Выйти", "Каталог товаров"},  {"en", "Exit", "Product catalog"},
+        {"de", "Beenden", "Produktkatalog"}, {"uk", "Вийти", "Каталог товарів"},
+        {"fr", "Выйти", "Каталог товаров"},  {"EN", "Выйти", "Каталог товаров"},
+        {"", "Выйти", "Каталог товаров"},
+    };
+    RootState root;
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.exit_text(), QString::fromUtf8(c.exit)) << c.language;
+        EXPECT_EQ(root.catalog_title(), QString::fromUtf8(c.catalog_title)) << c.language;
+    }
+}
+
+TEST(UiTexts, ALanguageChangeNotifiesEveryTextBinding) {
+    RootState root;
+    const int index = root.metaObject()->indexOfProperty("wait_operation_text");
+    ASSERT_GE(index, 0);
+    const QMetaProperty property = root.metaObject()->property(index);
+    ASSERT_TRUE(property.hasNotifySignal());
+    QSignalSpy spy(&root, property.notifySignal());
+    root.set_language(QStringLiteral("de"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(property.read(&root).toString(),
+              QStringLiteral("Warten Sie, bis der aktuelle Vorgang abgeschlossen ist."));
+}
+
+TEST(UiTexts, EveryTextHasFourLiterals) {
+    const UiTextTable table = UiTextTable::built_in();
+    ASSERT_GT(table.size(), 200);
+    for (const auto* name : {u"exit_text", u"close_box_first_text", u"keyboard_show_text"}) {
+        for (auto language : {Language::ru, Language::en, Language::de, Language::uk}) {
+            EXPECT_FALSE(table.text(name, language).isEmpty());
+        }
+    }
+    // Two texts may share the Russian literal and still differ elsewhere.
+    EXPECT_EQ(table.text(u"fixed_keypad_text", Language::en), QStringLiteral("KEYPAD"));
+    EXPECT_EQ(table.text(u"keyboard_show_text", Language::en), QStringLiteral("KEYBOARD"));
+}
+
+TEST(WeekdayNames, FollowTheLanguageMondayFirst) {
+    EXPECT_EQ(RootState::weekday_names(u"uk").back(), QStringLiteral("НД"));
+    EXPECT_EQ(RootState::weekday_names(u"ru").back(), QStringLiteral("ВС"));
+    EXPECT_EQ(RootState::weekday_names(u"de").back(), QStringLiteral("SO"));
+    EXPECT_EQ(RootState::weekday_names(u"en").front(), QStringLiteral("MON"));
+    EXPECT_EQ(RootState::weekday_names(u"UK").back(), QStringLiteral("ВС"));
+    RootState root;
+    root.set_language(QStringLiteral("de"));
+    EXPECT_EQ(root.calendar_weekdays().front().toString(), QStringLiteral("MO"));
+}
+
+TEST(RootCallbacks, WithoutAHandlerNothingHappensAndResultsAreEmpty) {
+    RootState root;
+    root.check_update();
+    EXPECT_EQ(root.step_batch_count(QStringLiteral("4"), 1), QString());
+    EXPECT_TRUE(root.filter_queue_rows({1, 2}, QStringLiteral("all")).isEmpty());
+}
+
+TEST(RootCallbacks, InstallingReplacesTheHandlerAndArgumentsArrive) {
+    RootState root;
+    QStringList seen;
+    ASSERT_TRUE(root.install(u"step_batch_count", [&](const QVariantList& args) {
+        seen << "first";
+        return QVariant(args[0].toString() + "+" + QString::number(args[1].toInt()));
+    }));
+    ASSERT_TRUE(root.install(u"step_batch_count", [&](const QVariantList& args) {
+        seen << "second";
+        return QVariant(args[0].toString() + "/" + QString::number(args[1].toInt()));
+    }));
+    EXPECT_EQ(root.step_batch_count(QStringLiteral("4"), -2), QStringLiteral("4/-2"));
+    EXPECT_EQ(seen, QStringList{"second"});
+    EXPECT_FALSE(root.install(u"no_such_callback", [](const QVariantList&) { return QVariant(); }));
+}
+
+TEST(RootCallbacks, AHandlerCannotReenterItsOwnCallback) {
+    RootState root;
+    int runs = 0;
+    root.install(u"print_pack", [&](const QVariantList&) {
+        ++runs;
+        root.print_pack();
+        return QVariant();
+    });
+    root.print_pack();
+    EXPECT_EQ(runs, 1);
+    root.print_pack();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(RootState, PinLengthCountsWhatTheOperatorSees) {
+    RootState root;
+    root.set_pin_entry(QStringLiteral("1234"));
+    EXPECT_EQ(root.pin_length(), 4);
+    root.set_pin_entry(QString::fromUtf8("e\xCC\x81"));  // "e" and a combining accent
+    EXPECT_EQ(root.pin_length(), 1);
+}
+
+}  // namespace
+}  // namespace weighing
+
+namespace weighing {
+namespace {
+
+// Records the runtime-handled callbacks that the window's own handlers fire.
+struct FiredCallbacks {
+    explicit FiredCallbacks(RootState& root) {
+        for (const char16_t* name :
+             {u"read_catalog", u"reset_printer_settings", u"reset_scale_settings",
+              u"read_local_queue", u"poll_devices", u"check_update", u"request_exit"}) {
+            root.install(name, [this, name](const QVariantList&) {
+                fired << QString::fromUtf16(name);
+                return QVariant();
+            });
+        }
+    }
+    QStringList fired;
+};
+
+TEST(MarkupHandlers, NavigationSwitchesThePageAndLoadsIt) {
+    RootState root;
+    FiredCallbacks calls(root);
+    root.set_card_visible(true);
+    root.show_product_catalog();
+    EXPECT_EQ(root.current_page(), 7);
+    EXPECT_FALSE(root.card_visible());
+    root.show_update_screen();
+    EXPECT_EQ(root.current_page(), 9);
+    root.nav_exit_clicked();
+    EXPECT_EQ(calls.fired, (QStringList{"read_catalog", "check_update", "request_exit"}));
+}
+
+TEST(MarkupHandlers, SettingsTabsRefuseWhileBusyAndKeepUnsavedEdits) {
+    RootState root;
+    FiredCallbacks calls(root);
+    root.set_printer_settings_busy(true);
+    root.nav_settings_clicked();
+    EXPECT_EQ(root.current_page(), 0);
+    EXPECT_EQ(root.toast_text(), QString::fromUtf8("Выполняется…"));
+    root.set_printer_settings_busy(false);
+
+    root.set_printer_settings_dirty(true);
+    root.nav_settings_clicked();
+    EXPECT_EQ(root.current_page(), 3);
+    root.open_settings_tab(3);  // already shown: nothing reloads
+    root.open_settings_tab(4);
+    root.open_settings_tab(1);
+    EXPECT_EQ(calls.fired, (QStringList{"reset_scale_settings", "read_local_queue"}));
+}
+
+}  // namespace
+}  // namespace weighing
