@@ -68,7 +68,9 @@ TEST_F(StationTest, StartsEveryWorkerAndStopsThemInShutdownOrder) {
             EXPECT_FALSE(telemetry_running);
             EXPECT_TRUE(network_running);
         }
-        if (stage == station::Stage::network) EXPECT_FALSE(network_running);
+        if (stage == station::Stage::network) {
+            EXPECT_FALSE(network_running);
+        }
     });
     EXPECT_EQ(stages,
               (std::vector<std::string>{"ingress", "telemetry", "network", "scale", "printers"}));
