@@ -40,4 +40,8 @@ common::Result<std::optional<BarcodeSpec>> decode_barcode_spec(const json::Json&
 // The barcode value of `fields` filled from `data` (an object; anything else reads as empty).
 std::string compose_barcode_value(std::span<const json::Json> fields, const json::Json& data);
 
+// The GS1 check digit ('0'..'9') of a body of ASCII digits: weights 3, 1, 3, ... from the
+// rightmost digit, as for GTIN-8, -12, -13 and -14.
+char gs1_check_digit(std::string_view body);
+
 }  // namespace barcode

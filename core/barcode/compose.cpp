@@ -104,15 +104,6 @@ std::string scaled_decimal(double value, long long width, long long places) {
     return zero_fill(std::to_string(n), width);
 }
 
-char gs1_check_digit(std::string_view digits13) {
-    int sum = 0;
-    for (size_t i = 0; i < digits13.size(); ++i) {
-        int d = digits13[i] - '0';
-        sum += (i % 2 == 0) ? d * 3 : d;  // positions 1, 3, ... 13 weigh 3
-    }
-    return static_cast<char>('0' + (10 - sum % 10) % 10);
-}
-
 std::string article_piece(const Json& field, const Json& data) {
     std::string article = text_of(member(data, "article"));
     auto width = positive_whole(field, "length");
@@ -214,6 +205,15 @@ std::string piece(const Json& field, const Json& data) {
 }
 
 }  // namespace
+
+char gs1_check_digit(std::string_view body) {
+    int sum = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        const int d = body[body.size() - 1 - i] - '0';
+        sum += (i % 2 == 0) ? d * 3 : d;  // the rightmost digit weighs 3
+    }
+    return static_cast<char>('0' + (10 - sum % 10) % 10);
+}
 
 std::string compose_barcode_value(std::span<const json::Json> fields, const json::Json& data) {
     std::string value;

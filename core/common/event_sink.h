@@ -15,7 +15,9 @@ namespace common {
 
 struct RuntimeEvent {
     std::string name;
-    std::optional<nlohmann::json> payload;  // absent: the event carries null
+    // Absent: the event carries null. Ordered so the page receives each payload's keys in the
+    // order its emitter wrote them.
+    std::optional<nlohmann::ordered_json> payload;
 };
 
 class RuntimeEventSink {

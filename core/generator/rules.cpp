@@ -1,5 +1,6 @@
 #include "core/generator/rules.h"
 
+#include "core/barcode/barcode.h"
 #include "core/generator/detail/pattern.h"
 #include "core/generator/detail/text.h"
 
@@ -76,6 +77,20 @@ bool barcode_needs_bitmap(std::string_view symbology, std::string_view content) 
     }
     if (symbology == "datamatrix") return has_zpl_special_chars(content);
     return false;
+}
+
+std::optional<std::string> barcode_value_mismatch(std::string_view symbology,
+                                                  std::string_view content) {
+    if (!all_digits(content)) return std::nullopt;
+    if (symbology == "ean13" && content.size() == 13) {
+        const char expected = barcode::gs1_check_digit(content.substr(0, 12));
+        if (content.back() != expected)
+            return std::string("EAN-13 check digit is ") + content.back() + ", expected " +
+                   expected;
+    }
+    if (symbology == "interleaved2of5" && content.size() % 2 != 0)
+        return "ITF value has an odd number of digits (" + std::to_string(content.size()) + ")";
+    return std::nullopt;
 }
 
 bool fails_gs1_rule(std::string_view symbology, std::string_view content) {

@@ -6,6 +6,8 @@
 
 #include "core/generator/label_doc.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace generator {
@@ -21,6 +23,14 @@ bool has_zpl_special_chars(std::string_view text);
 // a character outside the Code 39 set; non-ASCII or > ^ ~ for Code 128; ~ or _ for Data
 // Matrix. Every other symbology has no further condition.
 bool barcode_needs_bitmap(std::string_view symbology, std::string_view content);
+
+// Why the printer would print another value than `content` under `symbology` (a canonical
+// name), or nothing when it prints the content as it stands: an EAN-13 of 13 digits whose last
+// digit is not its check digit (the printer prints the one it computes), an ITF value with an
+// odd number of digits (the printer puts a 0 in front). A 12-digit EAN-13 gets its check digit
+// from the printer, which is what the document means.
+std::optional<std::string> barcode_value_mismatch(std::string_view symbology,
+                                                  std::string_view content);
 
 // GS1 content cannot be generated natively: a symbology named "gs1..." or "databar...", or a
 // content holding an application-identifier marker such as "(01)".

@@ -3,6 +3,7 @@
 #include "core/generator/detail/number_text.h"
 #include "core/generator/detail/text.h"
 #include "core/generator/placeholders.h"
+#include "core/generator/rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,8 @@ common::Status write_barcode(std::string& s, const PreparedGeneration& p, const 
     const std::int64_t bh = nearest(e.h * m.size.scaleY);
     const char interpretation = e.showText ? 'Y' : 'N';
     const std::string symbology = normalize_symbology(e.barcodeType);
+    if (auto mismatch = barcode_value_mismatch(symbology, content))
+        return common::fail("barcode " + e.id + ": " + *mismatch);
 
     const auto linear = [&](std::string_view command, bool height_after_mode,
                             std::string_view tail) {

@@ -17,10 +17,12 @@ namespace {
 using detail::Params;
 using sqlite::Value;
 
-constexpr std::array<std::string_view, 11> kPackFields = {
+constexpr std::array<std::string_view, 12> kPackFields = {
     "number",          "box_number",    "nomenclature_id", "weight_netto",
     "weight_brutto",   "barcode_value", "station_number",  "production_date",
-    "expiration_date", "batch",         "barcode_spec"};
+    "expiration_date", "batch",         "barcode_spec",    "request_key"};
+constexpr std::size_t kMaxRequestKey = 128;
+constexpr std::int64_t kKeptRequestKeys = 1000;
 
 constexpr int kBoxNumberAttempts = 50;
 // Probes for a free all-digit number after a collision; the UNIQUE index makes each one cheap.
@@ -40,6 +42,9 @@ common::Status validate(const RecordPackPayload& p) {
     }
     if (!std::isfinite(p.weight_brutto) || p.weight_brutto < 0) {
         return common::fail("weight_brutto must be a finite non-negative number");
+    }
+    if (p.request_key && (p.request_key->empty() || chars(*p.request_key) > kMaxRequestKey)) {
+        return common::fail("request_key must contain 1..128 characters");
     }
     return common::ok();
 }
@@ -154,6 +159,45 @@ common::Result<OpenBox> create_box(sqlite::Connection& conn, const RecordPackPay
     return common::fail("Could not find a unique box number after 50 attempts");
 }
 
+// The result of the call that committed `key`, or none.
+common::Result<std::optional<RecordPackResult>> answered_request(sqlite::Connection& conn,
+                                                                 const std::string& key) {
+    auto row = detail::query_row(conn,
+                                 "SELECT pack_id, box_id, box_number, new_box_created, "
+                                 "barcode_value FROM pack_requests WHERE request_key = ?1",
+                                 {key});
+    if (!row) return std::unexpected(sql_context_error("find pack request", row.error()));
+    if (!*row) return std::optional<RecordPackResult>{};
+    detail::RowReader in(**row);
+    RecordPackResult result;
+    result.pack_id = in.integer();
+    result.box_id = in.integer();
+    result.box_number = in.text();
+    result.new_box_created = in.integer() != 0;
+    result.barcode_value = in.text();
+    if (in.error()) return std::unexpected(sql_context_error("find pack request", *in.error()));
+    return std::optional<RecordPackResult>{std::move(result)};
+}
+
+common::Status remember_request(sqlite::Connection& conn, const std::string& key,
+                                const RecordPackResult& r) {
+    auto inserted = detail::execute(conn,
+                                    "INSERT INTO pack_requests (request_key, pack_id, box_id, "
+                                    "box_number, new_box_created, barcode_value) VALUES (?1, ?2, "
+                                    "?3, ?4, ?5, ?6)",
+                                    {key, r.pack_id, r.box_id, r.box_number,
+                                     std::int64_t{r.new_box_created ? 1 : 0}, r.barcode_value});
+    if (!inserted)
+        return std::unexpected(sql_context_error("store pack request", inserted.error()));
+    // A repeat comes within moments of its first call; old keys only take room.
+    auto pruned = detail::execute(conn,
+                                  "DELETE FROM pack_requests WHERE rowid <= (SELECT MAX(rowid) "
+                                  "FROM pack_requests) - ?1",
+                                  {kKeptRequestKeys});
+    if (!pruned) return std::unexpected(sql_context_error("store pack request", pruned.error()));
+    return common::ok();
+}
+
 }  // namespace
 
 common::Result<RecordPackPayload> read_record_pack_payload(const json::Json& payload) {
@@ -193,6 +237,9 @@ common::Result<RecordPackPayload> read_record_pack_payload(const json::Json& pay
         if (!decoded) return std::unexpected(decoded.error());
         p.barcode_spec = std::move(*decoded);
     }
+    auto request_key = in.nullable_string("request_key");
+    if (!request_key) return std::unexpected(request_key.error());
+    p.request_key = std::move(*request_key);
     return p;
 }
 
@@ -213,6 +260,11 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
     auto tx = detail::WriteTransaction::begin(db, "failed to begin record-pack transaction");
     if (!tx) return std::unexpected(tx.error());
     sqlite::Connection& conn = tx->conn();
+    if (p.request_key) {
+        auto earlier = answered_request(conn, *p.request_key);
+        if (!earlier) return std::unexpected(earlier.error());
+        if (*earlier) return std::move(**earlier);
+    }
     RecordPackResult result;
     auto open_box = find_open_box(conn, p.nomenclature_id);
     if (!open_box) return std::unexpected(sql_context_error("find open box", open_box.error()));
@@ -248,6 +300,11 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
          text_or_null(p.expiration_date), text_or_null(p.batch), op_uuid, op_name});
     if (!inserted) return std::unexpected(sql_context_error("insert pack", inserted.error()));
     result.pack_id = conn.last_insert_rowid();
+    if (p.request_key) {
+        if (auto s = remember_request(conn, *p.request_key, result); !s) {
+            return std::unexpected(s.error());
+        }
+    }
 
     if (auto s = tx->commit("failed to commit record-pack transaction"); !s) {
         return std::unexpected(s.error());

@@ -34,6 +34,9 @@ struct RecordPackPayload {
     std::optional<std::string> expiration_date;
     std::optional<std::string> batch;
     std::optional<barcode::BarcodeSpec> barcode_spec;
+    // The page's key of one weighing (1..128 characters). A call whose reply was lost is sent
+    // again with the same key and must not record the pack twice.
+    std::optional<std::string> request_key;
 };
 
 // Reads a pack payload: a JSON object with snake_case keys (unknown keys ignored) or an array
@@ -66,6 +69,10 @@ json::OrderedJson to_json(const RecordPackResult& result);
 // opener's texts, "count boxes after number collision: ..", "failed to create box: ..",
 // "Could not find a unique box number after 50 attempts", "insert pack: ..", "failed to commit
 // record-pack transaction: ..". A failed call leaves no new pack, box or pallet.
+//
+// A request key that an earlier call committed answers that call's result, and nothing is
+// recorded ("request_key must contain 1..128 characters" for a bad one). The newest 1,000
+// keys are kept, in table pack_requests, in the transaction of their pack.
 //
 // A requested box number that is taken (by a box of any status) is replaced: an all-digit
 // number by the next free number from total_boxes + 1 upwards, any other by "<number>_<n>".

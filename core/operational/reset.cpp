@@ -3,7 +3,11 @@
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace operational {
 namespace {
@@ -14,9 +18,35 @@ constexpr std::string_view kTables[] = {
     "print_errors", "operators", "nomenclature",   "container",  "barcodes",
     "labels",       "station",   "sqlite_sequence"};
 
-common::Status run(sqlite::Connection& conn, bool clear_print_queue) {
+constexpr std::string_view kSnapshotSchema = "reset_snapshot";
+
+std::string copy_name(std::string_view table) {
+    return std::string(kSnapshotSchema) + ".copy_" + std::string(table);
+}
+
+common::Status attach(sqlite::Connection& conn, const std::filesystem::path& file) {
+    auto stmt = conn.prepare("ATTACH DATABASE ?1 AS " + std::string(kSnapshotSchema));
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto s = stmt->bind_all({file.string()}); !s) return s;
+    if (auto s = stmt->step(); !s) return std::unexpected(s.error());
+    return common::ok();
+}
+
+void detach_quietly(sqlite::Connection& conn) {
+    (void)conn.exec("DETACH DATABASE " + std::string(kSnapshotSchema) + ";");
+}
+
+common::Status run(sqlite::Connection& conn, bool clear_print_queue, bool snapshot) {
     if (auto s = conn.exec("PRAGMA foreign_keys = OFF;"); !s) return s;
     if (auto s = conn.exec("BEGIN IMMEDIATE;"); !s) return s;
+    for (std::string_view table : kTables) {
+        if (!snapshot) continue;
+        if (auto s = conn.exec("CREATE TABLE " + copy_name(table) + " AS SELECT * FROM main." +
+                               std::string(table) + ";");
+            !s) {
+            return s;
+        }
+    }
     for (std::string_view table : kTables) {
         if (table == "printer_delivery_jobs" && !clear_print_queue) continue;
         if (auto s = conn.exec("DELETE FROM " + std::string(table) + ";"); !s) return s;
@@ -26,10 +56,8 @@ common::Status run(sqlite::Connection& conn, bool clear_print_queue) {
     return conn.exec("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
-}  // namespace
-
-common::Status reset_operational_data(const SharedDatabase& db,
-                                      const StopPrintDelivery& stop_print_delivery) {
+common::Status reset(const SharedDatabase& db, const StopPrintDelivery& stop_print_delivery,
+                     const std::filesystem::path* snapshot) {
     bool clear_print_queue = false;
     if (stop_print_delivery) {
         if (auto s = stop_print_delivery(); !s) {
@@ -38,16 +66,143 @@ common::Status reset_operational_data(const SharedDatabase& db,
         }
         clear_print_queue = true;
     }
+    if (snapshot) {
+        std::error_code ec;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            std::filesystem::remove(snapshot->string() + suffix, ec);
+        }
+    }
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     sqlite::Connection& conn = lock->connection();
-    auto s = run(conn, clear_print_queue);
+    if (snapshot) {
+        if (auto s = attach(conn, *snapshot); !s) {
+            return std::unexpected(
+                sql_context_error("failed to reset operational database", s.error()));
+        }
+    }
+    auto s = run(conn, clear_print_queue, snapshot != nullptr);
     if (!s) {
         detail::rollback_quietly(conn);
         (void)conn.exec("PRAGMA foreign_keys = ON;");
+    }
+    if (snapshot) detach_quietly(conn);
+    if (!s) {
         return std::unexpected(
             sql_context_error("failed to reset operational database", s.error()));
     }
+    return common::ok();
+}
+
+// Tables that other threads write through their own connections while maintenance runs, with
+// the key that names a row across a copy.
+struct KeptRows {
+    std::string_view table;
+    std::string_view key;
+};
+constexpr KeptRows kKeptRows[] = {
+    {"print_jobs", "job_id"}, {"print_errors", "event_uid"}, {"printer_delivery_jobs", "job_id"}};
+
+common::Result<std::string> columns_without_id(sqlite::Connection& conn, std::string_view table) {
+    auto stmt = conn.prepare("SELECT name FROM pragma_table_info(?1) WHERE name != 'id'");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto s = stmt->bind_all({std::string(table)}); !s) return std::unexpected(s.error());
+    std::string columns;
+    while (true) {
+        auto row = stmt->step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        if (!columns.empty()) columns += ", ";
+        columns += "\"" + stmt->column_text(0) + "\"";
+    }
+    return columns;
+}
+
+common::Status put_back(sqlite::Connection& conn) {
+    // Sequences first: the rows inserted below raise them further where they need to.
+    if (auto s = conn.exec("DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence "
+                           "SELECT * FROM " +
+                           copy_name("sqlite_sequence") + ";");
+        !s) {
+        return s;
+    }
+    for (std::string_view table : kTables) {
+        if (table == "sqlite_sequence") continue;
+        std::string main = "main." + std::string(table);
+        auto kept = std::find_if(std::begin(kKeptRows), std::end(kKeptRows),
+                                 [&](const KeptRows& k) { return k.table == table; });
+        if (kept == std::end(kKeptRows)) {
+            if (auto s = conn.exec("DELETE FROM " + main + "; INSERT INTO " + main +
+                                   " SELECT * FROM " + copy_name(table) + ";");
+                !s) {
+                return s;
+            }
+            continue;
+        }
+        auto columns = columns_without_id(conn, table);
+        if (!columns) return std::unexpected(columns.error());
+        const std::string key(kept->key);
+        // Rows committed since the reset come back with new ids above the snapshot's.
+        const std::string sql =
+            "DROP TABLE IF EXISTS temp.reset_meanwhile; CREATE TEMP TABLE reset_meanwhile AS "
+            "SELECT * FROM " +
+            main + "; DELETE FROM " + main + "; INSERT INTO " + main + " SELECT * FROM " +
+            copy_name(table) + "; DELETE FROM " + main + " WHERE " + key + " IN (SELECT " + key +
+            " FROM temp.reset_meanwhile); INSERT INTO " + main + " (" + *columns + ") SELECT " +
+            *columns +
+            " FROM temp.reset_meanwhile ORDER BY id; DROP "
+            "TABLE temp.reset_meanwhile;";
+        if (auto s = conn.exec(sql); !s) return s;
+    }
+    return common::ok();
+}
+
+common::Result<bool> snapshot_complete(sqlite::Connection& conn) {
+    auto stmt = conn.prepare("SELECT count(*) FROM " + std::string(kSnapshotSchema) +
+                             ".sqlite_master WHERE type = 'table' AND name LIKE 'copy_%'");
+    if (!stmt) return std::unexpected(stmt.error());
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    return *row && stmt->column_int64(0) == static_cast<std::int64_t>(std::size(kTables));
+}
+
+}  // namespace
+
+common::Status reset_operational_data(const SharedDatabase& db,
+                                      const StopPrintDelivery& stop_print_delivery) {
+    return reset(db, stop_print_delivery, nullptr);
+}
+
+common::Status reset_operational_data(const SharedDatabase& db,
+                                      const StopPrintDelivery& stop_print_delivery,
+                                      const std::filesystem::path& snapshot) {
+    return reset(db, stop_print_delivery, &snapshot);
+}
+
+common::Status restore_reset_snapshot(const SharedDatabase& db,
+                                      const std::filesystem::path& snapshot) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(snapshot, ec)) return common::ok();
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    sqlite::Connection& conn = lock->connection();
+    auto failed = [](const common::Error& e) {
+        return std::unexpected(sql_context_error("failed to restore operational database", e));
+    };
+    if (auto s = attach(conn, snapshot); !s) return failed(s.error());
+    auto complete = snapshot_complete(conn);
+    if (!complete || !*complete) {
+        detach_quietly(conn);
+        if (!complete) return failed(complete.error());
+        return common::ok();
+    }
+    auto s = conn.exec("PRAGMA foreign_keys = OFF; BEGIN IMMEDIATE;");
+    if (s) s = put_back(conn);
+    if (s) s = conn.exec("COMMIT;");
+    if (!s) detail::rollback_quietly(conn);
+    (void)conn.exec("PRAGMA foreign_keys = ON;");
+    detach_quietly(conn);
+    if (!s) return failed(s.error());
     return common::ok();
 }
 

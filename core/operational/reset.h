@@ -17,6 +17,7 @@
 #include "core/common/result.h"
 #include "core/operational/shared_database.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace operational {
@@ -28,5 +29,23 @@ using StopPrintDelivery = std::function<common::Status()>;
 // Error: "failed to reset operational database: ..".
 common::Status reset_operational_data(const SharedDatabase& db,
                                       const StopPrintDelivery& stop_print_delivery = {});
+
+// The same, and a copy of every table it empties (sqlite_sequence included) goes into the
+// SQLite file `snapshot` (replaced) in the reset's own transaction: no other writer's commit
+// can fall between the copy and the deletes. For maintenance that goes on after the reset
+// through other connections (an import) and must be undone when it fails.
+common::Status reset_operational_data(const SharedDatabase& db,
+                                      const StopPrintDelivery& stop_print_delivery,
+                                      const std::filesystem::path& snapshot);
+
+// Puts back what a reset emptied, from its snapshot, after the maintenance it began failed.
+// The station's other writers keep working meanwhile: the print jobs that the ingress
+// listener took, the telemetry events and the durable print queue keep the rows committed
+// since the reset (a row with the key of a snapshot row replaces it: it is the newer one);
+// every other table gets exactly its snapshot rows. A snapshot whose reset never committed
+// (none, or without copies) changes nothing. One "BEGIN IMMEDIATE" transaction with foreign
+// keys off. Error: "failed to restore operational database: ..".
+common::Status restore_reset_snapshot(const SharedDatabase& db,
+                                      const std::filesystem::path& snapshot);
 
 }  // namespace operational

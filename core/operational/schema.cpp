@@ -134,6 +134,18 @@ CREATE TABLE IF NOT EXISTS pack (
     operator_name TEXT,
     deleted_at TEXT
 );
+CREATE TABLE IF NOT EXISTS pack_requests (
+    request_key TEXT PRIMARY KEY NOT NULL,
+    pack_id INTEGER NOT NULL,
+    box_id INTEGER NOT NULL,
+    box_number TEXT NOT NULL,
+    new_box_created INTEGER NOT NULL,
+    barcode_value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pack_label_dismissals (
+    pack_id INTEGER PRIMARY KEY NOT NULL,
+    dismissed_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+);
 CREATE TABLE IF NOT EXISTS print_errors (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     event_uid TEXT NOT NULL,

@@ -97,11 +97,15 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                 started ? "durable print job was cancelled before sending" : started.error().text;
             std::string state = "cancelled";
             if (!started) {
-                // The row was not moved; report what it really is. A job we cannot start is
-                // ended "failed" so the operator sees it; if even that fails it stays queued.
-                state = durable::mark_terminal(store, *job_id, "queued", "failed", error)
-                            ? "failed"
-                            : "queued";
+                // The row was not moved; report what it really is. A queued job we cannot start
+                // is ended "failed" so the operator sees it; a job already in another state
+                // (accepted, failed, ...) keeps it and the event says so.
+                if (durable::mark_terminal(store, *job_id, "queued", "failed", error)) {
+                    state = "failed";
+                } else {
+                    auto stored = durable::job_state(store, *job_id);
+                    state = stored ? *stored : "queued";
+                }
             }
             emit_durable_job_update(sink, job_id, state, error);
             return common::fail(error);

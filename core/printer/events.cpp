@@ -21,22 +21,23 @@ void emit_durable_job_update(common::RuntimeEventSink& sink,
                              const std::optional<std::string>& job_id, std::string_view state,
                              const std::optional<std::string>& error) {
     if (!job_id) return;
-    nlohmann::json payload = {{"jobId", *job_id},
-                              {"state", state},
-                              {"error", error ? nlohmann::json(*error) : nlohmann::json(nullptr)},
-                              {"updatedAtMs", durable::now_ms()}};
+    nlohmann::ordered_json payload = {
+        {"jobId", *job_id},
+        {"state", state},
+        {"error", error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr)},
+        {"updatedAtMs", durable::now_ms()}};
     guarded([&] { sink.emit({"printer-durable-job-update", std::move(payload)}); });
 }
 
 void emit_status_update(common::RuntimeEventSink& sink, std::string_view printer_id,
                         std::string_view status, const PrintReceipt* receipt) {
-    nlohmann::json payload = {{"id", printer_id}, {"status", status}};
+    nlohmann::ordered_json payload = {{"id", printer_id}, {"status", status}};
     if (receipt) {
         payload["deliveryState"] = receipt->delivery_state;
         payload["confirmationMode"] = receipt->confirmation_mode;
         payload["idempotencyKey"] = receipt->idempotency_key
-                                        ? nlohmann::json(*receipt->idempotency_key)
-                                        : nlohmann::json(nullptr);
+                                        ? nlohmann::ordered_json(*receipt->idempotency_key)
+                                        : nlohmann::ordered_json(nullptr);
         payload["deduplicated"] = receipt->deduplicated;
     }
     guarded([&] { sink.emit({"printer-status-update", std::move(payload)}); });

@@ -9,21 +9,26 @@ namespace printer {
 namespace {
 
 // Decodes one UTF-8 scalar at `pos`; returns the code point and its length, or U+FFFD and 1
-// for a malformed sequence.
+// for a malformed sequence. Overlong forms (C0 80 for NUL), surrogates and values above
+// U+10FFFF are malformed: they are how bytes that are not text pass for text.
 std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) {
     const auto b0 = static_cast<unsigned char>(s[pos]);
     if (b0 < 0x80) return {b0, 1};
     std::size_t len = 0;
     char32_t cp = 0;
+    char32_t min = 0;
     if ((b0 & 0xE0) == 0xC0) {
         len = 2;
         cp = b0 & 0x1F;
+        min = 0x80;
     } else if ((b0 & 0xF0) == 0xE0) {
         len = 3;
         cp = b0 & 0x0F;
+        min = 0x800;
     } else if ((b0 & 0xF8) == 0xF0) {
         len = 4;
         cp = b0 & 0x07;
+        min = 0x10000;
     } else {
         return {0xFFFD, 1};
     }
@@ -33,6 +38,7 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t pos) 
         if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
         cp = (cp << 6) | (b & 0x3F);
     }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0xFFFD, 1};
     return {cp, len};
 }
 
@@ -53,6 +59,16 @@ std::vector<std::size_t> scalar_starts(std::string_view s) {
 }
 
 }  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [cp, len] = decode_at(text, pos);
+        // A literal U+FFFD is three bytes; a malformed byte decodes to it with length 1.
+        if (cp == 0xFFFD && len == 1) return false;
+        pos += len;
+    }
+    return true;
+}
 
 std::string trim_unicode(std::string_view text) {
     const auto starts = scalar_starts(text);

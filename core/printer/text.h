@@ -19,6 +19,9 @@ std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 // True when the text holds a character below U+0020 or in U+007F..U+009F.
 bool has_control_char(std::string_view text);
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF).
+bool is_valid_utf8(std::string_view text);
 // Number of Unicode scalar values (invalid bytes count one each).
 std::size_t utf8_length(std::string_view text);
 // The first `max_chars` Unicode scalar values of the text.

@@ -94,12 +94,16 @@ std::optional<double> kg_per_unit(std::string_view unit) {
 
 // The unit of a match whose unit group is optional: the group when set; otherwise the ASCII
 // letters right after the match, so that "1.5 KG" or "1.5 lb" are read for what they are and
-// a frame in an unknown unit is refused rather than taken as kilograms. Empty: no unit.
+// a frame in an unknown unit ("pcs") is refused rather than taken as kilograms. A lone letter
+// there that names no unit is the scale's status flag ("1.500 S" stable, "1.234 N" net), not
+// a unit. Empty: no unit.
 std::string_view unit_after(const Match& m, std::size_t group, std::string_view text) {
     if (m.has(group)) return m.group(group);
     std::size_t end = m.end;
     while (end < text.size() && is_ascii_letter(text[end])) ++end;
-    return text.substr(m.end, end - m.end);
+    std::string_view letters = text.substr(m.end, end - m.end);
+    if (letters.size() == 1 && !kg_per_unit(letters)) return {};
+    return letters;
 }
 
 // weight (in `unit`, empty meaning kg) converted to a kg reading.

@@ -43,7 +43,7 @@ void offer(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t gene
     }
     if (state.generation.load() != generation) return;
     state.emitted_readings.fetch_add(1);
-    sink.emit({"scale-reading", nlohmann::json(reading_json(*accepted))});
+    sink.emit({"scale-reading", reading_json(*accepted)});
 }
 
 }  // namespace

@@ -21,13 +21,15 @@ std::string_view trim(std::string_view s) {
 
 std::optional<std::uint64_t> iteration_count(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.size() > 10) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     std::uint64_t n = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        // Leading zeros may be any number; a value past the limit stops before it can overflow.
+        if (n > 4294967295u) return std::nullopt;
     }
-    if (n < 1 || n > 4294967295u) return std::nullopt;
+    if (n < 1) return std::nullopt;
     return n;
 }
 

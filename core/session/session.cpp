@@ -19,22 +19,24 @@ void remember_operator(const std::filesystem::path& path, const std::string& uui
 
 }  // namespace
 
-json::Json to_json(const Session& s) {
-    return json::Json{{"uuid", s.uuid}, {"full_name", s.full_name}, {"short_code", s.short_code}};
+json::OrderedJson to_json(const Session& s) {
+    return json::OrderedJson{
+        {"uuid", s.uuid}, {"full_name", s.full_name}, {"short_code", s.short_code}};
 }
 
 OperatorSessionStore::OperatorSessionStore(const std::filesystem::path& data_dir)
     : path_(data_dir / kLastOperatorFileName) {}
 
-common::Result<json::Json> set_operator_session(OperatorSessionStore& store,
-                                                const operational::SharedDatabase& db,
-                                                const std::string& uuid, const std::string& pin) {
+common::Result<json::OrderedJson> set_operator_session(OperatorSessionStore& store,
+                                                       const operational::SharedDatabase& db,
+                                                       const std::string& uuid,
+                                                       const std::string& pin) {
     auto credentials = operational::get_operator_credentials(db, uuid);
     if (!credentials) return std::unexpected(credentials.error());
-    if (!*credentials) return json::Json{{"ok", false}, {"reason", "not_found"}};
+    if (!*credentials) return json::OrderedJson{{"ok", false}, {"reason", "not_found"}};
     const operational::OperatorCredentials& c = **credentials;
     if (c.pin_hash && !is_blank(*c.pin_hash) && !verify_pin(pin, *c.pin_hash)) {
-        return json::Json{{"ok", false}, {"reason", "bad_pin"}};
+        return json::OrderedJson{{"ok", false}, {"reason", "bad_pin"}};
     }
 
     Session session{c.uuid, c.full_name, c.short_code};
@@ -43,7 +45,7 @@ common::Result<json::Json> set_operator_session(OperatorSessionStore& store,
         store.current_ = session;
     }
     remember_operator(store.path_, session.uuid);
-    return json::Json{{"ok", true}, {"operator", to_json(session)}};
+    return json::OrderedJson{{"ok", true}, {"operator", to_json(session)}};
 }
 
 common::Status clear_operator_session(OperatorSessionStore& store) {

@@ -28,7 +28,7 @@ struct Session {
     std::string full_name;
     std::string short_code;
 };
-json::Json to_json(const Session& s);  // {"uuid","full_name","short_code"}
+json::OrderedJson to_json(const Session& s);  // {"uuid","full_name","short_code"} in this order
 
 class OperatorSessionStore {
   public:
@@ -40,9 +40,9 @@ class OperatorSessionStore {
     const std::filesystem::path& last_operator_path() const { return path_; }
 
   private:
-    friend common::Result<json::Json> set_operator_session(OperatorSessionStore&,
-                                                           const operational::SharedDatabase&,
-                                                           const std::string&, const std::string&);
+    friend common::Result<json::OrderedJson> set_operator_session(
+        OperatorSessionStore&, const operational::SharedDatabase&, const std::string&,
+        const std::string&);
     friend common::Status clear_operator_session(OperatorSessionStore&);
     friend std::optional<Session> current_operator(const OperatorSessionStore&);
 
@@ -55,9 +55,10 @@ class OperatorSessionStore {
 // no active operator has that uuid, {"ok":false,"reason":"bad_pin"} when the operator has a
 // PIN hash and `pin` does not match it. An operator without a PIN hash logs in with any PIN.
 // Errors: the credentials read's error text. A failed login leaves the session unchanged.
-common::Result<json::Json> set_operator_session(OperatorSessionStore& store,
-                                                const operational::SharedDatabase& db,
-                                                const std::string& uuid, const std::string& pin);
+common::Result<json::OrderedJson> set_operator_session(OperatorSessionStore& store,
+                                                       const operational::SharedDatabase& db,
+                                                       const std::string& uuid,
+                                                       const std::string& pin);
 
 // Logs out; "last-operator.json" stays.
 common::Status clear_operator_session(OperatorSessionStore& store);

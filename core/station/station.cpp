@@ -7,6 +7,7 @@
 #include "core/scale/json_forms.h"
 #include "core/scale/worker.h"
 #include "core/telemetry/events.h"
+#include "core/telemetry/id_floor.h"
 #include "core/telemetry/summaries.h"
 #include "core/telemetry/worker.h"
 #include "core/transfer/rollback.h"
@@ -49,7 +50,13 @@ common::Result<fs::path> resolve_data_dir() {
 }
 
 common::Result<std::optional<std::string>> apply_pending_rollback(const fs::path& data_dir) {
-    return transfer::apply_pending_rollback(data_dir);
+    auto restored = transfer::apply_pending_rollback(data_dir);
+    if (!restored || !*restored) return restored;
+    // The backup's database numbers from its own last pack; the server has seen more.
+    if (auto s = telemetry::keep_ids_above_report_cursor(data_dir); !s) {
+        return std::unexpected(s.error());
+    }
+    return restored;
 }
 
 Station::Station(StationOptions options)

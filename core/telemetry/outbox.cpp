@@ -93,12 +93,10 @@ common::Result<stdfs::path> spool_report(const stdfs::path& dir, std::string_vie
         return common::fail("failed to create telemetry outbox " + transfer::display_text(dir),
                             ec.message());
     }
-    // Set-aside reports stay in the folder, so they count against its limits as well.
+    // Set-aside reports are bounded on their own (set_aside_report); counting them here would
+    // let refusals the station can do nothing about stop every later report.
     auto queued = list_outbox(dir);
     if (!queued) return std::unexpected(queued.error());
-    auto aside = list_matching(dir, is_set_aside);
-    if (!aside) return std::unexpected(aside.error());
-    queued->insert(queued->end(), aside->begin(), aside->end());
     auto usage = usage_of(*queued);
     if (!usage) return std::unexpected(usage.error());
     if (usage->files >= kOutboxFileLimit || usage->bytes > kOutboxByteLimit ||
@@ -120,6 +118,17 @@ common::Status set_aside_report(const stdfs::path& queued) {
     if (ec) {
         return common::fail("failed to set aside rejected report " + transfer::display_text(queued),
                             ec.message());
+    }
+    // Names begin with the spool time, so name order is age order: the oldest go first.
+    auto kept = list_matching(queued.parent_path(), is_set_aside);
+    if (!kept) return std::unexpected(kept.error());
+    for (std::size_t i = 0; i + kKeptSetAside < kept->size(); ++i) {
+        stdfs::remove((*kept)[i], ec);
+        if (ec) {
+            return common::fail(
+                "failed to remove set-aside report " + transfer::display_text((*kept)[i]),
+                ec.message());
+        }
     }
     return common::ok();
 }

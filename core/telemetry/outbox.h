@@ -9,8 +9,9 @@
 //
 // A report the server refuses (a status that is neither 2xx nor 5xx) is set aside in the
 // outbox as "<name>.rejected": kept for whoever looks into it, shown as the last error, and
-// no longer in the way of the reports behind it. Set-aside files count against the outbox
-// limits, so a server that refuses everything cannot fill the disk.
+// no longer in the way of the reports behind it. Set-aside files do not count against the
+// outbox limits; only the newest 16 are kept, so a server that refuses everything cannot fill
+// the disk either.
 //
 // Runs under the cycle lock of TelemetryState, so spools and deliveries never overlap.
 
@@ -28,6 +29,7 @@ namespace telemetry {
 
 inline constexpr std::size_t kOutboxBatch = 32;
 inline constexpr std::string_view kRejectedSuffix = ".rejected";
+inline constexpr std::size_t kKeptSetAside = 16;
 
 struct OutboxUsage {
     std::uint64_t files = 0;
@@ -46,7 +48,9 @@ common::Result<OutboxUsage> outbox_usage(const std::filesystem::path& dir);
 common::Result<std::filesystem::path> spool_report(const std::filesystem::path& dir,
                                                    std::string_view payload);
 
-// Renames a queued report to "<name>.rejected".
+// Renames a queued report to "<name>.rejected" and removes set-aside reports beyond the
+// newest kKeptSetAside. Errors: "failed to set aside rejected report <path>: ...", "failed to
+// remove set-aside report <path>: ...".
 common::Status set_aside_report(const std::filesystem::path& queued);
 
 enum class UploadKind { Delivered, RetryLater, Rejected };

@@ -24,6 +24,7 @@ namespace telemetry {
 inline constexpr std::int64_t kMaxReportPacks = 2000;
 inline constexpr std::int64_t kMaxReportLogs = 500;
 inline constexpr std::uint64_t kCursorFileLimit = 65536;
+inline constexpr std::string_view kCursorFile = "report_state.json";
 
 struct ReportCursor {
     std::int64_t lastPackId = 0;

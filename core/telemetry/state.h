@@ -21,6 +21,7 @@
 #include "core/json/strict.h"
 #include "core/network/http_client.h"
 #include "core/persisted/state.h"
+#include "core/telemetry/report.h"
 
 #include <atomic>
 #include <chrono>
@@ -101,7 +102,7 @@ class TelemetryState {
     const persisted::PersistedState& persisted() const { return persisted_; }
     const std::filesystem::path& data_dir() const { return persisted_.data_dir(); }
     std::filesystem::path outbox_dir() const { return data_dir() / "outbox"; }
-    std::filesystem::path cursor_path() const { return data_dir() / "report_state.json"; }
+    std::filesystem::path cursor_path() const { return data_dir() / kCursorFile; }
     const TelemetryOptions& options() const { return options_; }
     std::chrono::milliseconds interval() const { return interval_; }
     std::uint64_t uptime_ms() const;

@@ -138,15 +138,16 @@ void telemetry_worker_loop(TelemetryState& state) {
         } else {
             reason = "periodic";
         }
-        if (auto s = run_telemetry_cycle(state, reason); !s)
-            record_cycle_failure(state, s.error().text);
+        (void)run_telemetry_cycle(state, reason);
         deadline = Clock::now() + state.interval();
         previously_disconnected = disconnected;
     }
 }
 
-common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reason) {
-    std::lock_guard cycle(state.cycle_lock_);
+namespace {
+
+// One cycle under the cycle lock.
+common::Status run_cycle_locked(TelemetryState& state, std::string_view reason) {
     if (!state.auto_report_enabled()) return common::ok();
     state.reportCycles.fetch_add(1);
 
@@ -218,6 +219,16 @@ common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reaso
                                   std::to_string(report->deleted) + " deleted, " +
                                   std::to_string(report->logs) + " logs -> " + outcome);
     return finish();
+}
+
+}  // namespace
+
+common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reason) {
+    std::lock_guard cycle(state.cycle_lock_);
+    // Every failed cycle shows as the last error, a manual flush as much as a periodic one.
+    auto ran = run_cycle_locked(state, reason);
+    if (!ran) record_cycle_failure(state, ran.error().text);
+    return ran;
 }
 
 void stop_telemetry(TelemetryState& state) {

@@ -5,12 +5,15 @@
 #include "platform/fs/fs.h"
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 
 namespace transfer {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+constexpr std::string_view kReportCursorFile = "report_state.json";
 
 bool accepted_name(std::string_view name) {
     return name == kBackupFolder ||
@@ -72,12 +75,24 @@ common::Result<json::Json> request_rollback(const stdfs::path& data_dir,
     return reply;
 }
 
-common::Status restore_file(const stdfs::path& source, const stdfs::path& destination) {
+namespace {
+
+// Copies `source` next to `destination`, runs `before_publish` and renames the copy over the
+// destination. A failure before the rename leaves the destination as it was.
+common::Status restore_file_with(const stdfs::path& source, const stdfs::path& destination,
+                                 const std::function<common::Status()>& before_publish) {
     stdfs::path temp = platform::fs::temp_path_for(destination);
     if (auto copied = copy_file_durable(source, temp); !copied) {
         std::error_code ec;
         stdfs::remove(temp, ec);
         return copied;
+    }
+    if (before_publish) {
+        if (auto s = before_publish(); !s) {
+            std::error_code ec;
+            stdfs::remove(temp, ec);
+            return s;
+        }
     }
     if (auto replaced = platform::fs::replace_file(temp, destination); !replaced) {
         std::error_code ec;
@@ -86,6 +101,12 @@ common::Status restore_file(const stdfs::path& source, const stdfs::path& destin
                             replaced.error());
     }
     return common::ok();
+}
+
+}  // namespace
+
+common::Status restore_file(const stdfs::path& source, const stdfs::path& destination) {
+    return restore_file_with(source, destination, {});
 }
 
 common::Status restore_directory(const stdfs::path& source, const stdfs::path& destination) {
@@ -108,12 +129,20 @@ common::Result<std::optional<std::string>> apply_pending_rollback(const stdfs::p
         if (!accepted_name(name)) return common::fail("backup contains unsupported path: " + name);
         stdfs::path source = *folder / name;
         if (!stdfs::is_regular_file(source, ec)) continue;
+        // The live cursor says what the server already holds, which is never less than what
+        // it held when the backup was taken; going back to the older one would report the
+        // packs in between again under ids that new packs are about to take.
+        if (name == kReportCursorFile && stdfs::exists(data_dir / name, ec)) continue;
+        // The live database's log files go only once the backup's copy stands next to it:
+        // until then they hold committed transactions of the database that stays if the
+        // copy fails.
+        std::function<common::Status()> before_publish;
         if (name == "client_data.db") {
-            if (auto s = remove_database_companions(data_dir / name); !s) {
-                return std::unexpected(s.error());
-            }
+            before_publish = [&] { return remove_database_companions(data_dir / name); };
         }
-        if (auto s = restore_file(source, data_dir / name); !s) return std::unexpected(s.error());
+        if (auto s = restore_file_with(source, data_dir / name, before_publish); !s) {
+            return std::unexpected(s.error());
+        }
     }
     for (const std::string& name : meta->directories) {
         if (!accepted_name(name)) return common::fail("backup contains unsupported path: " + name);

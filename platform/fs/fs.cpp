@@ -3,17 +3,29 @@
 #include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace platform::fs {
 namespace {
 
-std::atomic<unsigned long long> g_temp_counter{0};
+// 64 bits from the kernel's generator; the clock and an address stand in if it has none.
+std::uint64_t random_part() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == sizeof value) return value;
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           reinterpret_cast<std::uintptr_t>(&value);
+}
+
+// Attempts at a fresh temporary name before a leftover of the same name is reported.
+constexpr int kTempNameAttempts = 8;
 
 common::Status write_all(int fd, std::string_view bytes) {
     size_t done = 0;
@@ -38,9 +50,10 @@ std::string errno_text(int err) {
 stdfs::path temp_path_for(const stdfs::path& target) {
     std::string name = target.filename().string();
     if (name.empty()) name = "config.json";
-    unsigned long long n = g_temp_counter.fetch_add(1);
+    char random[17];
+    std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(random_part()));
     return target.parent_path() /
-           ("." + name + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp");
+           ("." + name + "." + std::to_string(::getpid()) + "." + random + ".tmp");
 }
 
 common::Status sync_directory(const stdfs::path& dir) {
@@ -63,10 +76,18 @@ common::Status write_file_atomic(const stdfs::path& target, std::string_view byt
     stdfs::create_directories(parent, ec);
     if (ec) return common::fail("failed to create " + parent.string(), ec.message());
 
-    stdfs::path tmp = temp_path_for(target);
+    stdfs::path tmp;
     mode_t mode = executable ? 0755 : 0644;
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (fd.get() < 0) return common::fail("failed to create " + tmp.string(), errno_text(errno));
+    int opened = -1;
+    // A process that died mid-write leaves its temporary behind; a name taken that way is
+    // passed over for a fresh one rather than failing the save.
+    for (int attempt = 0; attempt < kTempNameAttempts && opened < 0; ++attempt) {
+        tmp = temp_path_for(target);
+        opened = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (opened < 0 && errno != EEXIST) break;
+    }
+    if (opened < 0) return common::fail("failed to create " + tmp.string(), errno_text(errno));
+    UniqueFd fd(opened);
 
     auto failed = [&](common::Error e) {
         fd.close();

@@ -14,8 +14,9 @@ namespace platform::fs {
 
 namespace stdfs = std::filesystem;
 
-// The temporary file a write of `target` uses: ".<name>.<pid>.<counter>.tmp" beside it.
-// The counter is process-wide, so two writers in one process never share a name.
+// The temporary file a write of `target` uses: ".<name>.<pid>.<16 random hex digits>.tmp"
+// beside it. The random part keeps a new name clear of the leftovers of a crashed process
+// that had the same pid, and of other writers in this one.
 stdfs::path temp_path_for(const stdfs::path& target);
 
 // rename(2) of source over target, then fsync of the target's folder so the new name is on

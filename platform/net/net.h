@@ -52,9 +52,10 @@ class TcpSocket {
     // Bytes received (at least one), 0 when the peer closed the connection, an error of kind
     // timed_out when nothing arrived within the read time-out.
     io::IoResult<std::size_t> receive(std::span<std::uint8_t> buffer);
-    // Without waiting: true when the peer has closed the connection or it is broken. Pending
-    // data is left unread.
-    bool peer_closed() const;
+    // Without waiting: true when the peer has closed the connection or it is broken, also when
+    // unread bytes precede the end of the stream. Bytes the peer sent meanwhile are discarded:
+    // call it only on a connection whose incoming bytes nobody reads.
+    bool peer_closed();
     // Ends both directions so the peer sees the end of the stream, then closes.
     void shutdown_and_close();
 

@@ -177,13 +177,24 @@ io::IoResult<std::size_t> TcpSocket::receive(std::span<std::uint8_t> buffer) {
     }
 }
 
-bool TcpSocket::peer_closed() const {
+bool TcpSocket::peer_closed() {
     if (fd_ < 0) return true;
-    std::uint8_t probe = 0;
-    ssize_t n = ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0) return true;
-    if (n > 0) return false;
-    return errno != EAGAIN && errno != EINTR;
+    // POLLRDHUP sees the end of stream even behind unread bytes, which a one-byte peek would
+    // take for a live peer.
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    while (::poll(&p, 1, 0) < 0)
+        if (errno != EINTR) return true;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return true;
+    // Bytes nobody asked for (acknowledgements, status bytes) are dropped, so they cannot fill
+    // the receive buffer of a connection kept open for many jobs.
+    std::uint8_t sink[512];
+    while (true) {
+        const ssize_t n = ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT);
+        if (n == 0) return true;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
 }
 
 }  // namespace platform::net

@@ -12,7 +12,7 @@ const label = {
   elements: [
     { id: 'title', type: 'text', text: '{{ Name }}', x: 10, y: 10, w: 300, h: 40, fontSize: 28, fontWeight: 'bold', fontFamily: 'Inter', verticalAlign: 'top' },
     { id: 'qr', type: 'barcode', barcodeType: 'qr', value: '{{code}}', x: 330, y: 10, w: 120, h: 120 },
-    { id: 'ean', type: 'barcode', barcodeType: 'ean13', value: '4600000000001', x: 10, y: 200, w: 300, h: 100 },
+    { id: 'ean', type: 'barcode', barcodeType: 'ean13', value: '4600000000008', x: 10, y: 200, w: 300, h: 100 },
     { id: 'frame', type: 'rect', x: 0, y: 150, w: 464, h: 2, fill: '#000000' },
   ],
 };
@@ -65,7 +65,7 @@ describe('label rasteriser in the page', () => {
     assert.equal(printed, true);
     const stream = Buffer.from(sent[0].dataBase64, 'base64').toString('latin1');
     assert.match(stream, /^\^XA\n\^PW464\n\^LL320\n\^PON\n\^FO0,0\^GFA,18560,18560,58,/);
-    assert.match(stream, /\^FS\n\^FO17,200\^BY3,3\.0,100\^BEN,100,N,N\^FD4600000000001\^FS\n\^XZ$/);
+    assert.match(stream, /\^FS\n\^FO17,200\^BY3,3\.0,100\^BEN,100,N,N\^FD4600000000008\^FS\n\^XZ$/);
     await context.close();
   });
 

@@ -73,6 +73,11 @@ void LoopbackPrinter::answer_status(std::string reply) {
     status_reply_ = std::move(reply);
 }
 
+void LoopbackPrinter::reply_and_close_after(std::size_t job_bytes, std::string reply) {
+    std::lock_guard lock(state_mutex_);
+    reply_and_close_ = {job_bytes, std::move(reply)};
+}
+
 std::string LoopbackPrinter::received() const {
     std::lock_guard lock(state_mutex_);
     return all_;
@@ -94,10 +99,17 @@ bool LoopbackPrinter::wait_for_connections(std::size_t count,
     return changed_.wait_for(lock, timeout, [&] { return per_connection_.size() >= count; });
 }
 
+bool LoopbackPrinter::wait_for_closed(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return closed_ >= count; });
+}
+
 void LoopbackPrinter::close_conn(Conn& c) {
     ::shutdown(c.fd, SHUT_RDWR);
     ::close(c.fd);
     c.fd = -1;
+    ++closed_;
+    changed_.notify_all();
 }
 
 void LoopbackPrinter::run(std::stop_token stop) {
@@ -167,6 +179,12 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 it->pending.clear();
             }
             if (it->pending.size() > 16) it->pending.erase(0, it->pending.size() - 16);
+            if (reply_and_close_ && per_connection_[it->index].size() >= reply_and_close_->first) {
+                const auto& reply = reply_and_close_->second;
+                (void)::send(it->fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                close_conn(*it);
+                open_.erase(it);
+            }
             changed_.notify_all();
         }
     }

@@ -36,6 +36,9 @@ class LoopbackPrinter {
     void refuse();
     // Reply to a status command; nothing is answered when unset.
     void answer_status(std::string reply);
+    // Once a connection has received `job_bytes`, write `reply` on it and close it cleanly (a
+    // printer that acknowledges a job and then drops the connection).
+    void reply_and_close_after(std::size_t job_bytes, std::string reply);
 
     // Every byte received, in arrival order over all connections.
     std::string received() const;
@@ -45,6 +48,8 @@ class LoopbackPrinter {
     bool wait_for_bytes(std::size_t count, std::chrono::milliseconds timeout) const;
     // Waits until `count` connections have been accepted.
     bool wait_for_connections(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until `count` connections have ended (closed by either side).
+    bool wait_for_closed(std::size_t count, std::chrono::milliseconds timeout) const;
 
   private:
     struct Conn {
@@ -68,6 +73,8 @@ class LoopbackPrinter {
     bool close_all_ = false;
     bool refuse_ = false;
     std::optional<std::string> status_reply_;
+    std::optional<std::pair<std::size_t, std::string>> reply_and_close_;
+    std::size_t closed_ = 0;
     std::jthread thread_;
 };
 

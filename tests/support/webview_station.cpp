@@ -66,9 +66,9 @@ void WebviewStation::read_events() {
             std::lock_guard lock(events_mutex_);
             if (message.starts_with(": connected")) stream_open_ = true;
             if (message.starts_with("data: ")) {
-                auto parsed = nlohmann::json::parse(message.substr(6));
+                auto parsed = nlohmann::ordered_json::parse(message.substr(6));
                 events_.push_back({parsed["event"].get<std::string>(),
-                                   parsed.value("payload", nlohmann::json())});
+                                   parsed.value("payload", nlohmann::ordered_json())});
             }
             last_event_ = std::chrono::steady_clock::now();
             events_cv_.notify_all();

@@ -26,7 +26,7 @@ class WebviewStation {
   public:
     struct Event {
         std::string name;
-        nlohmann::json payload;
+        nlohmann::ordered_json payload;  // keys in the order they came over the stream
     };
 
     // `folder`: the test's own folder; the data directory is <folder>/data and the per-user
@@ -60,6 +60,9 @@ class WebviewStation {
     // Waits until the stream was quiet for `quiet` (at most `timeout`), for tests that check
     // that an event did not come.
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
+
+    // Sends `signo` to the station (SIGKILL for a crash at an arbitrary moment); any thread.
+    void send_signal(int signo) const { run_->send_signal(signo); }
 
   private:
     void read_events();

@@ -43,6 +43,8 @@ common::Error Call::state_missing(std::string_view key) const {
 }
 
 common::Result<const json::Json*> Call::lookup() const {
+    // The shell hands over the strict reader's refusal of the body as its text.
+    if (args_.is_string()) return std::unexpected(arg_error(args_.get<std::string>()));
     if (!args_.is_object()) {
         return std::unexpected(arg_error("command " + name_ + " expected a value for key " +
                                          std::string(kPayload) +

@@ -6,6 +6,7 @@
 #include "core/persisted/identity.h"
 #include "core/persisted/state.h"
 #include "core/printer/transport_state.h"
+#include "core/telemetry/id_floor.h"
 #include "core/transfer/data_export.h"
 #include "core/transfer/demo.h"
 #include "core/transfer/exchange_file.h"
@@ -111,13 +112,21 @@ Reply reset_then(Call& call,
     if (!db) return std::unexpected(db.error());
     auto state = call.state<PersistedState>("persisted");
     if (!state) return std::unexpected(state.error());
-    auto done = all_or_nothing(**db, **state, [&]() -> common::Result<json::Json> {
-        if (auto reset = operational::reset_operational_data(**db, stop_delivery(call.app()));
-            !reset) {
-            return std::unexpected(reset.error());
-        }
-        return then(**state);
-    });
+    auto done = all_or_nothing(
+        **db, **state, [&](const std::filesystem::path& snapshot) -> common::Result<json::Json> {
+            if (auto reset =
+                    operational::reset_operational_data(**db, stop_delivery(call.app()), snapshot);
+                !reset) {
+                return std::unexpected(reset.error());
+            }
+            // The emptied database would number packs and events from 1 again, under ids the
+            // server already holds or the report cursor has passed.
+            if (auto floor = telemetry::keep_ids_above_report_cursor((*state)->data_dir());
+                !floor) {
+                return std::unexpected(floor.error());
+            }
+            return then(**state);
+        });
     if (!done) return error_reply(done.error().text);
     call.app().emit("data-updated");
     return json::OrderedJson(std::move(*done));

@@ -1,6 +1,6 @@
 #include "webview/commands/maintenance_guard.h"
 
-#include "core/operational/snapshot.h"
+#include "core/operational/reset.h"
 #include "core/persisted/printer_config.h"
 #include "core/transfer/local_files.h"
 #include "platform/fs/fs.h"
@@ -54,13 +54,9 @@ std::optional<std::string> put_back(const std::vector<SavedFile>& files,
 
 common::Result<json::Json> all_or_nothing(
     const operational::SharedDatabase& db, const persisted::PersistedState& state,
-    const std::function<common::Result<json::Json>()>& change) {
+    const std::function<common::Result<json::Json>(const fs::path& snapshot)>& change) {
     const fs::path snapshot = state.file(".maintenance-snapshot.db");
     remove_snapshot(snapshot);
-    if (auto taken = operational::snapshot_database(db, snapshot); !taken) {
-        remove_snapshot(snapshot);
-        return std::unexpected(taken.error());
-    }
     std::vector<SavedFile> files;
     // The data folder's files that the maintenance commands write or remove.
     for (std::string_view name : transfer::kStationFiles) {
@@ -78,9 +74,9 @@ common::Result<json::Json> all_or_nothing(
     }
     const json::Json printer_settings = persisted::load_printer_config(state);
 
-    auto changed = change();
+    auto changed = change(snapshot);
     if (!changed) {
-        auto restored = operational::restore_database(db, snapshot);
+        auto restored = operational::restore_reset_snapshot(db, snapshot);
         auto files_back = put_back(files, state, printer_settings);
         remove_snapshot(snapshot);
         std::string text = changed.error().text;

@@ -5,6 +5,7 @@
 #include "core/operational/counters.h"
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
+#include "core/operational/unlabelled_packs.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/numbering_config.h"
 #include "core/persisted/state.h"
@@ -36,6 +37,20 @@ Reply record_pack(Call& call) {
     auto recorded = operational::record_pack(**db, *payload, op);
     if (!recorded) return std::unexpected(recorded.error());
     return operational::to_json(*recorded);
+}
+
+Reply unlabelled_packs(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    return forward(operational::unlabelled_packs(**db));
+}
+
+Reply dismiss_unlabelled_pack(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto id = call.integer();
+    if (!id) return std::unexpected(id.error());
+    return forward_status(operational::dismiss_unlabelled_pack(**db, *id));
 }
 
 Reply close_box(Call& call) {
@@ -147,6 +162,8 @@ Reply identity(Call& call) {
 
 void register_production(shell::App& app) {
     add_sync(app, "desktop_record_pack", record_pack);
+    add_sync(app, "desktop_get_unlabelled_packs", unlabelled_packs);
+    add_sync(app, "desktop_dismiss_unlabelled_pack", dismiss_unlabelled_pack);
     add_sync(app, "desktop_close_box", close_box);
     add_sync(app, "desktop_delete_pack", delete_by_id(operational::delete_pack));
     add_sync(app, "desktop_delete_box", delete_by_id(operational::delete_box));

@@ -62,7 +62,7 @@ Reply session_set(Call& call) {
     auto reply = session::set_operator_session(**store, **db, payload->uuid, payload->pin);
     if (!reply) return std::unexpected(reply.error());
     if (reply->value("ok", false) == true) {
-        call.app().emit("session-changed", reply->value("operator", json::Json(nullptr)));
+        call.app().emit("session-changed", reply->value("operator", json::OrderedJson(nullptr)));
     }
     json::OrderedJson ordered;
     ordered["ok"] = (*reply)["ok"];
@@ -77,11 +77,7 @@ Reply session_get(Call& call) {
     if (!store) return std::unexpected(store.error());
     auto current = session::current_operator(**store);
     if (!current) return nullptr;
-    json::OrderedJson op;
-    op["uuid"] = current->uuid;
-    op["full_name"] = current->full_name;
-    op["short_code"] = current->short_code;
-    return op;
+    return session::to_json(*current);
 }
 
 Reply session_logout(Call& call) {

@@ -37,7 +37,7 @@ class App {
         return states_.state<T>();
     }
 
-    void emit(const std::string& name, const nlohmann::json& payload = nullptr) {
+    void emit(const std::string& name, const nlohmann::ordered_json& payload = nullptr) {
         events_.emit(name, payload);
     }
 

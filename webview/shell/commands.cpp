@@ -1,5 +1,7 @@
 #include "webview/shell/commands.h"
 
+#include "core/json/strict.h"
+
 namespace shell {
 
 void CommandRegistry::add(std::string name, CommandHandler handler, CommandThread thread) {
@@ -12,6 +14,15 @@ std::optional<Command> CommandRegistry::find(const std::string& name) const {
     auto it = commands_.find(name);
     if (it == commands_.end()) return std::nullopt;
     return it->second;
+}
+
+nlohmann::json ipc_arguments(std::string_view body) {
+    if (body.empty()) return nlohmann::json::object();
+    auto parsed = json::parse(body);
+    if (parsed && parsed->is_object()) return std::move(*parsed);
+    if (!parsed && nlohmann::json::accept(body)) return parsed.error().text;
+    return nlohmann::json::binary(
+        nlohmann::json::binary_t::container_type(body.begin(), body.end()));
 }
 
 std::string command_not_found(const std::string& name) {

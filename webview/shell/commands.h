@@ -16,8 +16,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace shell {
+
+// The argument value a handler gets for one call's body:
+//   - an empty body: an empty object;
+//   - a JSON object that the strict reader accepts: that object;
+//   - JSON that the strict reader refuses (a repeated key): a string holding the reader's
+//     text, which the command answers when it takes its JSON argument;
+//   - anything else (no JSON, or JSON that is not an object): the body's bytes as a binary
+//     value, a bytes payload.
+nlohmann::json ipc_arguments(std::string_view body);
 
 using CommandHandler =
     std::function<common::Result<nlohmann::ordered_json>(const nlohmann::json& args)>;

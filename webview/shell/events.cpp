@@ -52,9 +52,9 @@ void EventHub::unsubscribe(const std::shared_ptr<EventSubscription>& subscriptio
     std::erase(subscribers_, subscription);
 }
 
-void EventHub::emit(const std::string& name, const nlohmann::json& payload) {
-    const std::string data = nlohmann::json{{"event", name}, {"payload", payload}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+void EventHub::emit(const std::string& name, const nlohmann::ordered_json& payload) {
+    const std::string data = nlohmann::ordered_json{{"event", name}, {"payload", payload}}.dump(
+        -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::lock_guard lock(subscribers_mutex_);
     for (const auto& subscriber : subscribers_) subscriber->push(data);
 }

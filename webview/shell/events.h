@@ -47,7 +47,8 @@ class EventHub {
     std::shared_ptr<EventSubscription> subscribe();
     void unsubscribe(const std::shared_ptr<EventSubscription>& subscription);
     // payload null: the event carries no payload.
-    void emit(const std::string& name, const nlohmann::json& payload = nullptr);
+    // The payload's keys keep the order they were written in.
+    void emit(const std::string& name, const nlohmann::ordered_json& payload = nullptr);
     // Ends every stream; later subscriptions end at once.
     void close();
     std::size_t subscriber_count() const;

@@ -53,17 +53,7 @@ struct IpcServer::Impl {
 
     void handle_command(const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
-        nlohmann::json args = nlohmann::json::object();
-        if (!req.body.empty()) {
-            auto parsed = json::parse(req.body);
-            if (!parsed) {
-                answer_json(res, 400,
-                            envelope_error("invalid IPC arguments: " + parsed.error().text));
-                return;
-            }
-            args = std::move(*parsed);
-        }
-        auto answer = app.invoke(name, args);
+        auto answer = app.invoke(name, ipc_arguments(req.body));
         nlohmann::ordered_json reply;
         if (answer) {
             reply["ok"] = true;
@@ -139,10 +129,11 @@ struct IpcServer::Impl {
             answer_json(res, 403, envelope_error(refused));
             return httplib::Server::HandlerResponse::Handled;
         });
-        server.Post(R"(/ipc/([A-Za-z0-9_:.\-]+))",
-                    [this](const httplib::Request& req, httplib::Response& res) {
-                        handle_command(req, res);
-                    });
+        // Any name reaches the command table, which answers "Command <name> not found" for one
+        // it does not hold, blanks and all.
+        server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            handle_command(req, res);
+        });
         server.Get("/ipc/events",
                    [this](const httplib::Request&, httplib::Response& res) { handle_events(res); });
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {

@@ -92,6 +92,9 @@ TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig&
     return exchange(
         config,
         [&](const Bytes& cmd) -> io::IoResult<void> {
+            // A late answer to an earlier query still waits in the port; read after this
+            // command it would be taken for this query's answer.
+            if (auto s = port.discard_input(); !s) return s;
             if (auto s = port.write_all(cmd); !s) return s;
             return port.flush();
         },
@@ -104,18 +107,7 @@ TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig&
 
 std::optional<std::array<std::string, 3>> split_host_status_frames(std::string_view text) {
     // Valid UTF-8 only: a replacement character would mean the bytes were not text.
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80             ? 1
-                          : (b & 0xE0) == 0xC0 ? 2
-                          : (b & 0xF0) == 0xE0 ? 3
-                          : (b & 0xF8) == 0xF0 ? 4
-                                               : 0;
-        if (len == 0 || i + len > text.size()) return std::nullopt;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
-        i += len;
-    }
+    if (!is_valid_utf8(text)) return std::nullopt;
     auto is_space = [](char c) {
         return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
     };

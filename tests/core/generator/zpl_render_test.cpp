@@ -3,36 +3,24 @@
 // the document asked for, and texts and boxes must land where the document put them, inside
 // the label.
 #include "core/generator/native.h"
-#include "platform/process/process.h"
 #include "request_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zpl_renderer.h"
 
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
 using generator_test::parse_or_die;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> grey;
-
-    bool ink(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] < 128; }
-};
+using Picture = support::GreyPicture;
 
 struct Box {
     int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left when empty
@@ -51,31 +39,6 @@ Box ink_box(const Picture& p) {
         }
     }
     return b;
-}
-
-std::optional<fs::path> find_node() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path candidate = fs::path(dir) / "node";
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
-Picture read_pgm(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    Picture p;
-    int maxval = 0;
-    in >> magic >> p.width >> p.height >> maxval;
-    in.get();
-    EXPECT_EQ(magic, "P5") << path;
-    p.grey.resize(static_cast<size_t>(p.width) * p.height);
-    in.read(reinterpret_cast<char*>(p.grey.data()), static_cast<std::streamsize>(p.grey.size()));
-    EXPECT_TRUE(in) << "short picture " << path;
-    return p;
 }
 
 struct Decoded {
@@ -110,42 +73,22 @@ class ZplRender : public ::testing::Test {
   protected:
     // Generates every label natively and renders all of them with one Node run.
     void render(std::vector<Label>& labels) {
-        const auto node = find_node();
+        const auto node = support::find_node();
         if (!node) GTEST_SKIP() << "node is not installed";
-        const fs::path tool = fs::path(MORVENKAST_SOURCE_DIR) / "tests/core/generator/zpl_render";
-        ASSERT_TRUE(fs::exists(tool / "node_modules/zpl-renderer-js"))
-            << "zpl-renderer-js is missing: run scripts/deps";
 
-        json::Json jobs = json::Json::array();
+        std::vector<support::ZplRenderJob> jobs;
         generator::GeneratorState state;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            auto& label = labels[i];
+        for (auto& label : labels) {
             auto r = generator::generate_native_stream(
                 state, generator_test::label_request(label.config, label.elements, label.data));
             ASSERT_TRUE(r) << label.name << ": " << r.error().text;
             label.result = std::move(*r);
-            jobs.push_back({{"zpl", label.result.stream},
-                            {"widthMm", 58},
-                            {"heightMm", 40},
-                            {"dpmm", 8},
-                            {"out", (dir_ / (std::to_string(i) + ".pgm")).string()}});
+            jobs.push_back({label.result.stream, 58, 40, 8});
         }
-        support::write_text(dir_ / "jobs.json", jobs.dump());
-
-        platform::process::SpawnOptions options;
-        options.args = {(tool / "render.mjs").string(), (dir_ / "jobs.json").string()};
-        options.working_dir = tool;
-        auto child = platform::process::spawn(*node, options);
-        ASSERT_TRUE(child) << child.error().text;
-        auto done = child->wait_for(std::chrono::seconds(120));
-        ASSERT_TRUE(done) << done.error().text;
-        if (done->state != platform::process::WaitState::exited) child->kill();
-        ASSERT_EQ(done->state, platform::process::WaitState::exited) << "renderer hung";
-        ASSERT_FALSE(done->signal) << done->describe();
-        ASSERT_EQ(done->exit_code, 0) << "renderer failed: " << done->describe();
-
+        auto pictures = support::render_zpl(*node, jobs, dir_.path());
+        ASSERT_TRUE(pictures) << pictures.error().text;
         for (size_t i = 0; i < labels.size(); ++i) {
-            labels[i].picture = read_pgm(dir_ / (std::to_string(i) + ".pgm"));
+            labels[i].picture = std::move((*pictures)[i]);
             ASSERT_EQ(labels[i].picture.width, labels[i].result.widthDots) << labels[i].name;
             ASSERT_EQ(labels[i].picture.height, labels[i].result.heightDots) << labels[i].name;
         }
@@ -186,6 +129,8 @@ TEST_F(ZplRender, EveryBarcodeDecodesToTheValueTheDocumentAskedFor) {
     std::vector<Label> labels = {
         {"code128", kSafe, "[" + barcode("code128", "{{lot}}") + "]", R"({"lot":"LOT_7-A/1"})"},
         {"ean13", kSafe, "[" + barcode("ean-13", "4006381333931") + "]"},
+        // Twelve digits: the printer adds the check digit.
+        {"ean13-body", kSafe, "[" + barcode("ean-13", "400638133393") + "]"},
         {"code39", kSafe, "[" + barcode("code39", "AB-12 $%") + "]"},
         {"itf", kSafe, "[" + barcode("itf14", "15400141288763") + "]"},
         {"qrcode", kFull, "[" + barcode("qr", "Net {{w}} kg", 60, 20) + "]", R"({"w":1.25})"},
@@ -195,6 +140,7 @@ TEST_F(ZplRender, EveryBarcodeDecodesToTheValueTheDocumentAskedFor) {
     };
     const std::vector<Expect> expected = {
         {"LOT_7-A/1", ZXing::BarcodeFormat::Code128},
+        {"4006381333931", ZXing::BarcodeFormat::EAN13},
         {"4006381333931", ZXing::BarcodeFormat::EAN13},
         {"AB-12 $%", ZXing::BarcodeFormat::Code39},
         {"15400141288763", ZXing::BarcodeFormat::ITF},

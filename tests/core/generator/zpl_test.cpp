@@ -55,8 +55,8 @@ TEST(Zpl, WritesEachElementKindExactly) {
         {kFull,
          R"({"id":"t","type":"text","x":0,"y":0,"w":0,"h":10,"text":"Молоко","rotation":270})",
          "^CI28\n^FO0,0^A0B,24,24^FDМолоко^FS\n"},
-        {kSafe, barcode_element("ean13", "4600000000003"),
-         "^FO20,100^BY2,3.0,80^BEN,80,N,N^FD4600000000003^FS\n"},
+        {kSafe, barcode_element("ean13", "4600000000008"),
+         "^FO20,100^BY2,3.0,80^BEN,80,N,N^FD4600000000008^FS\n"},
         {kSafe, barcode_element("ean8", "{{code}}"),
          "^FO20,100^BY2,3.0,80^B8N,80,N,N^FD46000005^FS\n"},
         {kSafe, barcode_element("upca", "012345678905"),
@@ -141,6 +141,40 @@ TEST(Zpl, RefusesWhatItCannotWriteWhenCalledDirectly) {
         auto r = generator::map_zpl_elements(p, *size);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().text, c.error);
+    }
+}
+
+// The printer computes an EAN-13 check digit itself and pads an odd ITF value with a leading 0:
+// a label whose barcode would print another value than the document's is refused, in either
+// printer language.
+TEST(NativeLabels, RefuseBarcodesThePrinterWouldPrintDifferently) {
+    struct Case {
+        std::string type, value;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"ean13", "4006381333932", "barcode b: EAN-13 check digit is 2, expected 1"},
+        {"21", "{{ean}}", "barcode b: EAN-13 check digit is 0, expected 1"},
+        {"itf", "1540014128876", "barcode b: ITF value has an odd number of digits (13)"},
+        {"ean13", "4006381333931", std::nullopt},
+        {"ean13", "400638133393", std::nullopt},
+        {"itf14", "15400141288763", std::nullopt},
+    };
+    for (const char* protocol : {"zpl", "tspl"}) {
+        for (const auto& c : cases) {
+            generator::GeneratorState state;
+            const std::string config =
+                std::string(R"({"protocol":")") + protocol + R"(","compatibilityMode":"advanced"})";
+            auto r = generator::generate_native_stream(
+                state, label_request(config, "[" + barcode_element(c.type, c.value) + "]",
+                                     R"({"ean":"4006381333930"})"));
+            if (c.error) {
+                ASSERT_FALSE(r) << protocol << " " << c.value;
+                EXPECT_EQ(r.error().text, *c.error) << protocol;
+            } else {
+                EXPECT_TRUE(r) << protocol << " " << c.value << ": " << r.error().text;
+            }
+        }
     }
 }
 

@@ -44,6 +44,38 @@ TEST_F(RecordPack, OpensBoxAndPalletForFirstPack) {
                                R"(,"boxNumber":"B-1","newBoxCreated":false,"barcodeValue":""})");
 }
 
+// The page sends one key per weighing; a call sent again because its reply was lost (the
+// station died right after the commit) must answer the first result and record nothing more,
+// also from a new connection after the restart.
+TEST_F(RecordPack, RepeatedRequestKeyAnswersTheFirstResultAndRecordsNothing) {
+    auto keyed = [](std::string number, std::string key) {
+        auto p = pack(std::move(number), "B-1");
+        p.request_key = std::move(key);
+        return p;
+    };
+    auto first = record(keyed("1", "weighing-1"));
+    auto restarted = operational::open_shared_database(dir_.path());
+    ASSERT_TRUE(restarted);
+    auto again = operational::record_pack(*restarted, keyed("1", "weighing-1"), std::nullopt);
+    ASSERT_TRUE(again) << again.error().text;
+    EXPECT_EQ(operational::to_json(*again), operational::to_json(first));
+    EXPECT_TRUE(again->new_box_created);  // as the first call answered
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 1);
+    EXPECT_EQ(scalar("SELECT total_units FROM operational_totals"), 1);
+
+    auto next = record(keyed("2", "weighing-2"));
+    EXPECT_NE(next.pack_id, first.pack_id);
+    auto unkeyed = record(pack("3", "B-1"));
+    EXPECT_NE(unkeyed.pack_id, next.pack_id);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 3);
+
+    for (const std::string& bad : {std::string(), std::string(129, 'k')}) {
+        auto refused = operational::record_pack(db(), keyed("4", bad), std::nullopt);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text, "request_key must contain 1..128 characters");
+    }
+}
+
 TEST_F(RecordPack, ReplacesTakenBoxNumberWithAFreeOne) {
     struct Case {
         const char* name;

@@ -1,8 +1,12 @@
 #include "core/operational/reset.h"
+#include "core/operational/database.h"
 #include "core/operational/schema.h"
 #include "tests/core/operational/records_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -81,6 +85,69 @@ TEST_F(Reset, FailurePartWayRollsBackAndRestoresTheConnection) {
     auto r = operational::record_pack(db(), pack("9", "B9", 999), {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text, "failed to create box: FOREIGN KEY constraint failed");
+}
+
+// An all-or-nothing maintenance whose later step fails: the reset's snapshot is put back while
+// another connection keeps committing print jobs and events, as the ingress listener and the
+// telemetry do. Every row that writer committed is there at the end, and so is every row the
+// reset had emptied.
+TEST_F(Reset, RestoredSnapshotKeepsWhatOtherWritersCommittedMeanwhile) {
+    const auto snapshot = dir_ / ".maintenance-snapshot.db";
+    std::atomic<bool> stop{false};
+    std::atomic<int> committed{0};
+    std::thread writer([&] {
+        auto conn = operational::open_operational_db(dir_.path());
+        ASSERT_TRUE(conn);
+        for (int job = 100; !stop.load(); ++job) {
+            const std::string n = std::to_string(job);
+            ASSERT_TRUE(
+                conn->exec("BEGIN IMMEDIATE; INSERT INTO print_jobs (job_id, nomenclature_id, "
+                           "nomenclature_name, quantity) VALUES (" +
+                           n +
+                           ", 7, 'Pushed', 1); INSERT INTO "
+                           "print_errors (event_uid, message, created_at) VALUES ('ev-" +
+                           n +
+                           "', 'm', "
+                           "'now'); COMMIT;"));
+            committed.store(job - 99);
+        }
+    });
+    auto wait_for = [&](int rows) {
+        while (committed.load() < rows) std::this_thread::yield();
+    };
+    wait_for(3);
+    ASSERT_TRUE(operational::reset_operational_data(
+        db(), [] { return common::ok(); }, snapshot));
+    const int after_reset = committed.load();
+    wait_for(after_reset + 3);
+    auto restored = operational::restore_reset_snapshot(db(), snapshot);
+    ASSERT_TRUE(restored) << restored.error().text;
+    wait_for(committed.load() + 3);
+    stop = true;
+    writer.join();
+
+    EXPECT_EQ(rows_left(), 10 + committed.load());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM print_jobs WHERE job_id >= 100"), committed.load());
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT event_uid) FROM print_errors"), committed.load());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM print_jobs WHERE job_id = 1"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM printer_delivery_jobs"), 1);
+    EXPECT_EQ(scalar("SELECT total_units * 10 + total_boxes FROM operational_totals"), 22);
+    EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
+    // Numbering goes on above the packs that came back.
+    EXPECT_EQ(record(pack("3", "B3", 7)).pack_id, 3);
+}
+
+TEST_F(Reset, SnapshotOfAFailedResetRestoresNothing) {
+    const auto snapshot = dir_ / ".maintenance-snapshot.db";
+    sql("CREATE TEMP TRIGGER refuse_reset BEFORE DELETE ON operators BEGIN SELECT RAISE(ABORT, "
+        "'locked by policy'); END");
+    ASSERT_FALSE(operational::reset_operational_data(
+        db(), [] { return common::ok(); }, snapshot));
+    sql("DROP TRIGGER temp.refuse_reset; INSERT INTO print_jobs (job_id, nomenclature_id, "
+        "nomenclature_name, quantity) VALUES (2, 7, 'Later', 1)");
+    ASSERT_TRUE(operational::restore_reset_snapshot(db(), snapshot));
+    ASSERT_TRUE(operational::restore_reset_snapshot(db(), dir_ / "none.db"));
+    EXPECT_EQ(rows_left(), 11);
 }
 
 }  // namespace

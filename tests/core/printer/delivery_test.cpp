@@ -62,6 +62,24 @@ class DeliveryTest : public ::testing::Test {
         return jobs && jobs->size() == 1 ? (*jobs)[0].job_id : std::string();
     }
 
+    // The worker busy with a job that the stalled printer does not take, and `payload` queued
+    // behind it; the test releases the printer with stall(false).
+    struct HeldJobs {
+        std::future<PrintOutcome> busy, queued;
+    };
+    HeldJobs queue_behind_stalled_job(std::string payload) {
+        printer.stall(true);
+        HeldJobs held;
+        held.busy = std::async(std::launch::async,
+                               [this] { return print(tcp_json(printer.port()), kBlockingJob); });
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+        held.queued = std::async(std::launch::async, [this, payload] {
+            return print(tcp_json(printer.port()), payload);
+        });
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+        return held;
+    }
+
     support::TempDir dir;
     std::filesystem::path db;
     support::LoopbackPrinter printer{16 * 1024};
@@ -185,6 +203,24 @@ TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
     EXPECT_EQ(transport_summary(*state)["reconnects"], 1);
 }
 
+TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnection) {
+    // Many printers answer a job with an ACK or status byte and then drop the connection; the
+    // unread byte must not make the dead connection look alive.
+    auto stream = tcp_json(printer.port());
+    stream["tcpJobBoundary"] = "stream";
+    printer.reply_and_close_after(5, "\x06");
+    for (int n = 1; n <= 3; ++n) {
+        const std::string job = "job-" + std::to_string(n);
+        auto receipt = print(stream, job);
+        ASSERT_TRUE(receipt) << receipt.error().text;
+        EXPECT_FALSE(receipt->reused_connection) << job;
+        EXPECT_EQ(receipt->durable_state, "accepted");
+        ASSERT_TRUE(printer.wait_for_closed(n, 2s)) << job;
+    }
+    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"job-1", "job-2", "job-3"}));
+    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
+}
+
 TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     printer.refuse();
     auto failed = print(tcp_json(printer.port()), "X");
@@ -243,13 +279,7 @@ TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
 }
 
 TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
-    printer.stall(true);
-    auto busy = std::async(std::launch::async,
-                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued = std::async(std::launch::async,
-                             [&] { return print(tcp_json(printer.port()), "CANCEL-ME"); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto [busy, queued] = queue_behind_stalled_job("CANCEL-ME");
     const auto id = only_job_in("queued");
     ASSERT_TRUE(durable::cancel_job(state->store(), id));
     printer.stall(false);
@@ -262,14 +292,25 @@ TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
     EXPECT_EQ(printer.received().find("CANCEL-ME"), std::string::npos);
 }
 
+TEST_F(DeliveryTest, Start_JobAlreadyAcceptedIsNotSentAndReportsItsStoredState) {
+    auto [busy, queued] = queue_behind_stalled_job("TWICE");
+    const auto id = only_job_in("queued");
+    // Another road (a recovery run, a second station process) finished the job meanwhile.
+    exec_sql(db, "UPDATE printer_delivery_jobs SET state = 'accepted' WHERE job_id = '" + id + "'");
+    printer.stall(false);
+    EXPECT_TRUE(busy.get());
+    auto outcome = queued.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text,
+              "durable print job " + id + " cannot start from state accepted");
+    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "accepted"}));
+    EXPECT_EQ(state_of(id), "accepted");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printer.received().find("TWICE"), std::string::npos);
+}
+
 TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) {
-    printer.stall(true);
-    auto busy = std::async(std::launch::async,
-                           [&] { return print(tcp_json(printer.port()), kBlockingJob); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
-    auto queued =
-        std::async(std::launch::async, [&] { return print(tcp_json(printer.port()), "LATER"); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+    auto [busy, queued] = queue_behind_stalled_job("LATER");
     auto worker = ensure_worker(*state, "tcp:127.0.0.1:" + std::to_string(printer.port()));
     ASSERT_TRUE(worker);
     // Settings without this printer: its worker stops after the job it is sending.

@@ -80,7 +80,9 @@ TEST(ParseFrame, TextProtocolVectors) {
         {K::massak_astb, "1500.0 g", Expected{1.5, false, false}},
         {K::massak_astb, "1.500 KG", Expected{1.5, false, false}},
         {K::massak_astb, "1.000 lb", Expected{kLb, false, false}},
-        {K::massak_astb, "1.000 N", std::nullopt},
+        {K::massak_astb, "1.500 S", Expected{1.5, true, false}},
+        {K::massak_astb, "1.000 N", Expected{1.0, false, false}},
+        {K::massak_astb, "1.000 pcs", std::nullopt},
         // Massa-K continuous and text P, Mertech: stable when the line holds an S
         {K::massak_cont, "S -2.000", Expected{-2.0, true, false}},
         {K::massak_astbp, "-2.000", Expected{-2.0, false, false}},
@@ -104,7 +106,8 @@ TEST(ParseFrame, TextProtocolVectors) {
         {K::common_ascii, "N     +    12.5 ct", Expected{0.0025, false, false}},
         {K::common_ascii, "   2.00 lb", Expected{2.0 * kLb, false, false}},
         {K::common_ascii, "   2.00", Expected{2.0, false, false}},
-        {K::common_ascii, "   2.00 N", std::nullopt},
+        {K::common_ascii, "   1.234 N", Expected{1.234, false, false}},
+        {K::common_ascii, "   2.00 pcs", std::nullopt},
         // Dini Argeo
         {K::dini_argeo, "ST,GS,-12,kg", Expected{-12.0, true, false}},
         {K::dini_argeo, "US,NT,1500,g", Expected{1.5, false, true}},

@@ -97,7 +97,7 @@ TEST_F(Pipeline, PublishCountsFramesReadingsAndDrops) {
     EXPECT_EQ(state->dropped_readings, 1u);
     EXPECT_EQ(events("scale-status"), std::vector<std::string>{"\"connected\""});
     ASSERT_EQ(events("scale-reading").size(), 1u);
-    EXPECT_EQ(events("scale-reading")[0], R"({"stable":true,"unit":"kg","weight":1.234})");
+    EXPECT_EQ(events("scale-reading")[0], R"({"weight":1.234,"unit":"kg","stable":true})");
 
     EXPECT_FALSE(scale::publish_reading(*state, sink, scale::ScaleParserKind::cas, 7, filter,
                                         {frame("nothing here")}));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,19 @@ struct WorkerTest : ::testing::Test {
         ASSERT_TRUE(parsed) << config;
         auto started = scale::start_scale_worker(*state, sink, *parsed);
         ASSERT_TRUE(started) << started.error().text;
+    }
+    // A scale on the far end of a socat line: opens that end, starts the worker with `protocol`
+    // on the station's end and waits until the worker has the port open.
+    std::optional<SerialPort> serial_scale(const support::PtyPair& pair,
+                                           const std::string& protocol) {
+        auto scale_end = SerialPort::open(pair.device_end(), {.timeout = 300ms});
+        EXPECT_TRUE(scale_end);
+        if (!scale_end) return std::nullopt;
+        start(R"({"type":"serial","protocolId":")" + protocol + R"(","pollingInterval":50,)" +
+              R"("path":")" + pair.station_end() + "\"}");
+        EXPECT_TRUE(
+            eventually([&] { return state->current_status() == scale::ScaleStatus::connecting; }));
+        return std::move(*scale_end);
     }
     std::vector<std::string> payloads(const std::string& name) const {
         std::vector<std::string> out;
@@ -160,12 +174,8 @@ TEST_F(WorkerTest, SerialPortOpenElsewhereIsAccessDenied) {
 
 TEST_F(WorkerTest, ContinuousScaleIsNeverWrittenAndUnterminatedLineIsRead) {
     support::PtyPair pair;
-    auto scale_end = SerialPort::open(pair.device_end(), {.timeout = 300ms});
+    auto scale_end = serial_scale(pair, "massak_cont");
     ASSERT_TRUE(scale_end);
-    start(R"({"type":"serial","protocolId":"massak_cont","pollingInterval":50,"path":")" +
-          pair.station_end() + "\"}");
-    ASSERT_TRUE(
-        eventually([&] { return state->current_status() == scale::ScaleStatus::connecting; }));
     ASSERT_TRUE(scale_end->write_all(bytes_of("S -1.500\r\n")));
     ASSERT_TRUE(eventually([&] { return has_weight(-1.5); }));
     // A last line without terminator is taken once the line has been quiet briefly.
@@ -207,6 +217,33 @@ TEST_F(WorkerTest, TcpScaleFramesInOddChunksThenPeerClose) {
     })) << ::testing::PrintToString(payloads("scale-error"));
     auto again = server.accept(5s);  // the worker reconnects after its pause
     EXPECT_TRUE(again);
+}
+
+// A status letter after the number is not a unit: such frames give readings and connect.
+TEST_F(WorkerTest, FramesWithAStatusLetterAfterTheNumberGiveReadings) {
+    support::PtyPair pair;
+    auto scale_end = serial_scale(pair, "massak_astb");
+    ASSERT_TRUE(scale_end);
+    ASSERT_TRUE(scale_end->write_all(bytes_of("1.500 S\r\n")));
+    ASSERT_TRUE(eventually([&] { return has_weight(1.5); }))
+        << "frames: " << state->received_frames.load();
+    for (const auto& e : sink->events()) {
+        if (e.name != "scale-reading") continue;
+        EXPECT_EQ((*e.payload)["unit"], "kg");
+        EXPECT_EQ((*e.payload)["stable"], true);
+    }
+    EXPECT_TRUE(has_event("scale-status", "\"connected\""));
+    scale::disconnect_scale(*state, *sink);
+
+    support::LoopbackServer server;
+    start(R"({"type":"tcp","protocolId":"kern","pollingInterval":50,"host":"127.0.0.1","port":)" +
+          std::to_string(server.port()) + "}");
+    auto peer = server.accept(5s);
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(peer->write("   1.234 N\r\n"));
+    ASSERT_TRUE(eventually([&] { return has_weight(1.234); }))
+        << "frames: " << state->received_frames.load();
+    EXPECT_EQ(state->current_status(), scale::ScaleStatus::connected);
 }
 
 TEST_F(WorkerTest, RefusedTcpScaleRetriesWithGrowingPauseAndOneErrorEvent) {

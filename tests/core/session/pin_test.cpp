@@ -21,6 +21,13 @@ TEST(VerifyPin, MatchesIndependentlyDerivedKeys) {
         {"1234 ", k1234, false},              // the PIN is not trimmed
         {"1234", "  " + k1234 + "\n", true},  // the hash is
         {"1234", "pbkdf2_sha256$+1000$saltsalt$5H+PyfD+NrL3f3614/3BySuQSLtJDQtIzZAv5KnpEKU=", true},
+        // Leading zeros do not change the count, however many there are.
+        {"1234",
+         "pbkdf2_sha256$00000001000$saltsalt$5H+PyfD+NrL3f3614/3BySuQSLtJDQtIzZAv5KnpEKU=", true},
+        {"1234",
+         "pbkdf2_sha256$+" + std::string(200, '0') +
+             "1000$saltsalt$5H+PyfD+NrL3f3614/3BySuQSLtJDQtIzZAv5KnpEKU=",
+         true},
         {"0000", "pbkdf2_sha256$1$NaCl$tGe1TEHg80/f7WZOS8CFvIdpjIdUUOKhAbg/KlaZWwo=", true},
         {"пин", "pbkdf2_sha256$10$соль$F+Vq+FoiHVLrGhHuzE7s00iyeEs=", true},  // 20-byte key
         {"", "pbkdf2_sha256$5$s$Odr79KytJKB4058dGAOkNjkxpVWy/RX2sGzXyckAQGU=", true},
@@ -39,6 +46,9 @@ TEST(VerifyPin, MalformedHashesNeverMatch) {
         std::string("pbkdf2_sha256$-1$saltsalt$") + key,
         std::string("pbkdf2_sha256$abc$saltsalt$") + key,
         std::string("pbkdf2_sha256$4294967296$saltsalt$") + key,
+        std::string("pbkdf2_sha256$0004294967296$saltsalt$") + key,
+        std::string("pbkdf2_sha256$0000000000000$saltsalt$") + key,
+        std::string("pbkdf2_sha256$+$saltsalt$") + key,
         std::string("pbkdf2_sha256$1000$$") + key,
         std::string("pbkdf2_sha256$1000$saltsalt$") + key + "$extra",
         std::string("pbkdf2_sha1$1000$saltsalt$") + key,

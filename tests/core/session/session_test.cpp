@@ -23,10 +23,10 @@ class OperatorSession : public RecordsTest {
             "\n', 1), ('u-open', 'Ivo', NULL, '  ', 1), "
             "('u-null', 'Olga', 'O', NULL, 1), ('u-gone', 'Carl', 'C', NULL, 0)");
     }
-    json::Json login(const std::string& uuid, const std::string& pin) {
+    json::OrderedJson login(const std::string& uuid, const std::string& pin) {
         auto r = session::set_operator_session(store_, db(), uuid, pin);
         EXPECT_TRUE(r) << r.error().text;
-        return r ? *r : json::Json();
+        return r ? *r : json::OrderedJson();
     }
     session::OperatorSessionStore store_{dir_.path()};
 };
@@ -42,15 +42,15 @@ TEST_F(OperatorSession, LoginChecksPinAndKeepsSessionOnFailure) {
         {"u-pin", "1235", R"({"ok":false,"reason":"bad_pin"})", ""},
         {"u-pin", "1234 ", R"({"ok":false,"reason":"bad_pin"})", ""},
         {"u-pin", "1234",
-         R"({"ok":true,"operator":{"full_name":"Anna Berg","short_code":"AB","uuid":"u-pin"}})",
+         R"({"ok":true,"operator":{"uuid":"u-pin","full_name":"Anna Berg","short_code":"AB"}})",
          "u-pin"},
         {"u-gone", "", R"({"ok":false,"reason":"not_found"})", "u-pin"},
         {"u-nobody", "", R"({"ok":false,"reason":"not_found"})", "u-pin"},
         {"u-pin", "0000", R"({"ok":false,"reason":"bad_pin"})", "u-pin"},
         {"u-open", "anything",
-         R"({"ok":true,"operator":{"full_name":"Ivo","short_code":"","uuid":"u-open"}})", "u-open"},
+         R"({"ok":true,"operator":{"uuid":"u-open","full_name":"Ivo","short_code":""}})", "u-open"},
         {"u-null", "",
-         R"({"ok":true,"operator":{"full_name":"Olga","short_code":"O","uuid":"u-null"}})",
+         R"({"ok":true,"operator":{"uuid":"u-null","full_name":"Olga","short_code":"O"}})",
          "u-null"},
     };
     for (const Case& c : cases) {

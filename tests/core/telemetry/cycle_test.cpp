@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <thread>
 
 namespace {
@@ -120,6 +121,48 @@ TEST_F(ReportCycle, RefusedFreshReportIsSetAsideAndLaterRowsStillGo) {
     ASSERT_TRUE(telemetry::run_telemetry_cycle(*state_, "manual"));
     auto reports = uploaded_reports();
     EXPECT_EQ(reports.back()["printed_labels"][0]["pack_id"], 2);
+}
+
+TEST_F(ReportCycle, SetAsideReportsNeverStopLaterReports) {
+    auto set_aside = [&] {
+        int n = 0;
+        for (const auto& e : stdfs::directory_iterator(state_->outbox_dir())) {
+            n += e.path().extension() == ".rejected";
+        }
+        return n;
+    };
+    for (int i = 0; i < 256; ++i) {
+        support::write_text(
+            state_->outbox_dir() / ("report_" + std::to_string(1000 + i) + "_x.mkr.rejected"),
+            "refused");
+    }
+    station_rows::add_pack(*conn_, "0001", "1");
+    server_.set_upload_status(503);
+    ASSERT_TRUE(telemetry::run_telemetry_cycle(*state_, "manual"));
+    EXPECT_EQ(telemetry::list_outbox(state_->outbox_dir())->size(), 1u);
+
+    server_.set_upload_status(200);
+    const std::size_t refused_uploads = uploaded_reports().size();
+    ASSERT_TRUE(telemetry::run_telemetry_cycle(*state_, "manual"));
+    EXPECT_TRUE(telemetry::list_outbox(state_->outbox_dir())->empty());
+    std::vector<std::int64_t> delivered;
+    auto reports = uploaded_reports();
+    for (const auto& report : std::span(reports).subspan(refused_uploads)) {
+        for (const auto& label : report["printed_labels"]) delivered.push_back(label["pack_id"]);
+    }
+    EXPECT_EQ(delivered, std::vector<std::int64_t>{1});
+    EXPECT_EQ(telemetry::telemetry_summary(*state_).lastError, std::nullopt);
+
+    // A manual flush that is refused shows the refusal; the oldest set-aside files make room.
+    station_rows::add_pack(*conn_, "0002", "1");
+    server_.set_upload_status(422);
+    ASSERT_FALSE(telemetry::run_telemetry_cycle(*state_, "manual"));
+    auto last_error = telemetry::telemetry_summary(*state_).lastError;
+    ASSERT_TRUE(last_error);
+    EXPECT_TRUE(last_error->starts_with("server rejected telemetry report with HTTP 422"))
+        << *last_error;
+    EXPECT_EQ(set_aside(), static_cast<int>(telemetry::kKeptSetAside));
+    EXPECT_FALSE(stdfs::exists(state_->outbox_dir() / "report_1000_x.mkr.rejected"));
 }
 
 TEST_F(ReportCycle, AutoReportOffDoesNothingAndMissingIdentityDefers) {

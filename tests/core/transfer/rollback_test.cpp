@@ -1,11 +1,15 @@
 #include "core/transfer/rollback.h"
+#include "core/operational/database.h"
 #include "core/transfer/backup.h"
 #include "core/transfer/offline_installer.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <future>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -161,6 +165,77 @@ TEST(OfflineInstaller, RefusesWrongFilesBeforeAnyBackup) {
     EXPECT_EQ(msi.program, "msiexec");
     EXPECT_EQ(msi.args,
               (std::vector<std::string>{"/i", "/media/update.MSI", "/passive", "/norestart"}));
+}
+
+// A database whose last transactions sit in its write-ahead log only: the files of an open
+// connection with automatic checkpoints off, copied while it stays open.
+void write_database_with_wal(const stdfs::path& scratch, const stdfs::path& data_dir, int rows) {
+    auto conn = operational::open_operational_db(scratch);
+    ASSERT_TRUE(conn) << conn.error().text;
+    ASSERT_TRUE(conn->exec("PRAGMA wal_autocheckpoint = 0; PRAGMA wal_checkpoint(TRUNCATE);"));
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(
+            conn->exec("INSERT INTO print_errors (event_uid, message, created_at) VALUES "
+                       "('e', 'in the log', 'now');"));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        stdfs::copy_file(scratch / (std::string("client_data.db") + suffix),
+                         data_dir / (std::string("client_data.db") + suffix),
+                         stdfs::copy_options::overwrite_existing);
+    }
+}
+
+// A write beyond the size limit fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+
+  private:
+    rlimit previous_{};
+    void (*previous_signal_)(int) = nullptr;
+};
+
+TEST_F(Rollback, FailedDatabaseCopyKeepsTheLiveDatabaseAndItsLog) {
+    {
+        auto conn = operational::open_operational_db(dir_.path());
+        ASSERT_TRUE(conn);
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_TRUE(
+                conn->exec("INSERT INTO print_errors (event_uid, message, created_at) "
+                           "VALUES ('b', 'in the backup', 'then');"));
+        }
+    }
+    auto backup = transfer::create_backup(dir_.path(), "2.0.4");
+    ASSERT_TRUE(backup) << backup.error().text;
+    ASSERT_TRUE(transfer::request_rollback(dir_.path(), backup->id));
+    support::TempDir scratch;
+    ASSERT_NO_FATAL_FAILURE(write_database_with_wal(scratch.path(), dir_.path(), 7));
+    const auto wal_size = stdfs::file_size(dir_ / "client_data.db-wal");
+    ASSERT_GT(wal_size, 0u);
+
+    {
+        FileSizeLimit limit(1024);
+        auto applied = transfer::apply_pending_rollback(dir_.path());
+        ASSERT_FALSE(applied);
+    }
+    ASSERT_TRUE(stdfs::exists(dir_ / "client_data.db-wal"));
+    EXPECT_EQ(stdfs::file_size(dir_ / "client_data.db-wal"), wal_size);
+    auto conn = operational::open_operational_db(dir_.path());
+    ASSERT_TRUE(conn);
+    auto count = conn->prepare("SELECT count(*) FROM print_errors WHERE message = 'in the log'");
+    ASSERT_TRUE(count && *count->step());
+    EXPECT_EQ(count->column_int64(0), 7);
+    EXPECT_TRUE(stdfs::exists(dir_ / "pending-rollback.json"));
 }
 
 }  // namespace

@@ -45,6 +45,30 @@ TEST(AtomicWrite, TemporaryNamesAreUniqueAndBesideTheTarget) {
     EXPECT_TRUE(a.filename().string().ends_with(".tmp"));
 }
 
+// A crashed process leaves its temporaries; a later process that gets the same pid must still
+// save. The child plays that process: the names a pid-and-counter scheme would give it are
+// taken before its first save.
+TEST(AtomicWrite, LeftoverTemporariesOfAnEarlierProcessWithTheSamePidDoNotStopASave) {
+    support::TempDir dir;
+    const fs::path target = dir / "last-operator.json";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string pid = std::to_string(::getpid());
+        for (int n = 0; n < 64; ++n) {
+            support::write_text(
+                dir / (".last-operator.json." + pid + "." + std::to_string(n) + ".tmp"), "left");
+        }
+        bool saved = platform::fs::write_file_atomic(target, "{\"uuid\":\"op-1\"}").has_value();
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(support::read_text(target), "{\"uuid\":\"op-1\"}");
+}
+
 // A writer killed at an arbitrary moment must leave the old or the new content, never a mix.
 TEST(AtomicWrite, KilledWriterLeavesOldOrNewContentNeverPartial) {
     support::TempDir dir;

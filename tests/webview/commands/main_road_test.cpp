@@ -38,6 +38,13 @@ Json label_request(int printer_port, const std::string& key, const Json& data) {
     return {{"config", config}, {"doc", doc}, {"data", data}};
 }
 
+// An event payload's keys as they came over the stream, comma-separated.
+std::string keys_of(const nlohmann::ordered_json& payload) {
+    std::string keys;
+    for (const auto& [key, value] : payload.items()) keys += (keys.empty() ? "" : ",") + key;
+    return keys;
+}
+
 TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     support::TempDir dir;
     support::LoopbackPrinter printer;
@@ -63,10 +70,11 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
               R"({"ok":true,"value":{"ok":false,"reason":"bad_pin"}})");
     EXPECT_EQ(
         station.call("desktop_session_set", {{"uuid", "op-1"}, {"pin", "4321"}}).dump(),
-        R"({"ok":true,"value":{"ok":true,"operator":{"full_name":"Анна","short_code":"A1","uuid":"op-1"}}})");
+        R"({"ok":true,"value":{"ok":true,"operator":{"uuid":"op-1","full_name":"Анна","short_code":"A1"}}})");
     auto session_event = station.wait_event("session-changed", 5s);
     ASSERT_TRUE(session_event);
     EXPECT_EQ(session_event->payload["uuid"], "op-1");
+    EXPECT_EQ(keys_of(session_event->payload), "uuid,full_name,short_code");
 
     // The simulated scale runs from the start; take its first stable reading.
     std::optional<double> weight;
@@ -74,6 +82,7 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
         auto reading = station.wait_event("scale-reading", 5s, i);
         ASSERT_TRUE(reading) << "no scale reading";
         if (reading->payload["stable"] == true) weight = reading->payload["weight"].get<double>();
+        EXPECT_EQ(keys_of(reading->payload), "weight,unit,stable");
     }
     ASSERT_TRUE(weight);
 
@@ -117,7 +126,12 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
         ASSERT_TRUE(update);
         accepted_event = update->payload["state"] == "accepted" &&
                          update->payload["jobId"] == receipt["durableJobId"];
+        EXPECT_EQ(keys_of(update->payload), "jobId,state,error,updatedAtMs");
     }
+    auto status = station.wait_event("printer-status-update", 5s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(keys_of(status->payload),
+              "id,status,deliveryState,confirmationMode,idempotencyKey,deduplicated");
     EXPECT_TRUE(accepted_event);
 
     // The same pack again: answered from the first delivery, nothing more reaches the printer.

@@ -69,7 +69,12 @@ TEST_F(Shell, CommandsAnswerInTheReplyEnvelope) {
         {"fail", "{}", 200, R"({"error":"printer is offline","ok":false})"},
         {"desktop_missing", "{}", 200,
          R"({"error":"Command desktop_missing not found","ok":false})"},
-        {"echo", R"({"a":1,"a":2})", 400, ""},
+        // A refused body reaches the command as the reader's text, any other non-object as
+        // bytes; the command decides what to answer.
+        {"echo", R"({"a":1,"a":2})", 200,
+         R"({"ok":true,"value":"duplicate key \"a\" at line 1 column 8"})"},
+        {"echo", "[1]", 200, R"({"ok":true,"value":{"bytes":[91,49,93],"subtype":null}})"},
+        {"echo%20", "{}", 200, R"({"error":"Command echo  not found","ok":false})"},
     };
     for (const auto& c : cases) {
         auto res = call(c.command, c.body);
@@ -79,8 +84,6 @@ TEST_F(Shell, CommandsAnswerInTheReplyEnvelope) {
             EXPECT_EQ(res->body, c.reply) << c.body;
         }
     }
-    auto dup = call("echo", R"({"a":1,"a":2})");
-    EXPECT_NE(dup->body.find("invalid IPC arguments: "), std::string::npos) << dup->body;
 }
 
 TEST_F(Shell, MainThreadCommandsRunOnTheLoop) {

@@ -84,14 +84,14 @@ describe('label print roads', () => {
   });
 
   it('rasters a ZPL label and lets the printer draw the EAN-13', async () => {
-    const labelDoc = { ...doc, elements: [{ type: 'barcode', barcodeType: 'ean13', value: '4600000000001', x: 0, y: 0, w: 300, h: 80 }, { type: 'table', columns: [{ key: 'a' }] }] };
+    const labelDoc = { ...doc, elements: [{ type: 'barcode', barcodeType: 'ean13', value: '4600000000008', x: 0, y: 0, w: 300, h: 80 }, { type: 'table', columns: [{ key: 'a' }] }] };
     const { printLabel, server, bitmaps, log } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } });
     expect(await printLabel({ labelDoc, printerConfig: zplPrinter })).toBe('sent');
     expect(bitmaps.render.mock.calls[0][1]).toEqual({ omitNativeZplBarcodes: true });
     const sent = server.calls[2];
     expect(sent.command).toBe('desktop_printer_send_fallback_raw');
     const stream = atob(sent.payload.dataBase64);
-    expect(stream).toContain('^GFA,4,4,2,,:^FS\n^FO7,0^BY3,3.0,80^BEN,80,N,N^FD4600000000001^FS\n^XZ');
+    expect(stream).toContain('^GFA,4,4,2,,:^FS\n^FO7,0^BY3,3.0,80^BEN,80,N,N^FD4600000000008^FS\n^XZ');
     expect(log.log.mock.calls[0][0]).toMatch(/^\[WebviewPrint\] fallback protocol=zpl render=1\.3ms total=0\.0ms bytes=\d+ nativeBarcodes=1$/);
   });
 

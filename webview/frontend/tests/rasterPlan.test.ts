@@ -4,7 +4,7 @@ import { normalizeWebviewImageSource } from '../src/print/raster/imageSource';
 import { collectNativeZplBarcodeCommands, collectNativeZplBarcodePlans } from '../src/print/raster/nativeZpl';
 import { fillPlaceholders } from '../src/print/raster/placeholders';
 import { checkRenderRequest } from '../src/print/raster/request';
-import { fallbackSymbology, needsInputParsing, symbologyFor } from '../src/print/raster/symbology';
+import { barcodeValueMismatch, fallbackSymbology, needsInputParsing, symbologyFor } from '../src/print/raster/symbology';
 import { rowsThatFit, tableRows } from '../src/print/raster/tableRows';
 import { blockTop, fontSpec, wrapLines } from '../src/print/raster/textLayout';
 import { isBlack, packMonochrome } from '../src/print/raster/threshold';
@@ -82,7 +82,7 @@ describe('native ZPL barcode plans', () => {
   const barcodeDoc = (element: Record<string, unknown>) =>
     request({ canvas: { width: 464, height: 320 }, widthMm: 58, heightMm: 40, elements: [element] }, { dpi: 203 }, {
       code: '0123456789',
-      ean: '4600000000001',
+      ean: '4600000000008',
     });
 
   it('centres a Code 128 symbol in its box with the widest module that fits', () => {
@@ -95,7 +95,7 @@ describe('native ZPL barcode plans', () => {
     const [plan] = collectNativeZplBarcodePlans(
       barcodeDoc({ type: 'barcode', barcodeType: 'ean13', value: '{{ean}}', w: 300, h: 80, showText: true, moduleWidth: 2 }),
     );
-    expect(plan.command).toBe('^FO55,0^BY2,3.0,60^BEN,60,Y,N^FD4600000000001^FS\n');
+    expect(plan.command).toBe('^FO55,0^BY2,3.0,60^BEN,60,Y,N^FD4600000000008^FS\n');
   });
 
   it('turns a quarter rotation into orientation R along the box height', () => {
@@ -119,6 +119,35 @@ describe('native ZPL barcode plans', () => {
       expect(collectNativeZplBarcodeCommands(barcodeDoc(element))).toEqual([]);
     });
   }
+
+  // A printer computes the EAN-13 check digit itself and pads an odd ITF value with a 0: such a
+  // label would carry another value than the document's, so it is refused.
+  const refused: Array<[string, string, string]> = [
+    ['ean13', '4600000000001', 'barcode b: EAN-13 check digit is 1, expected 8'],
+    ['21', '{{ean}}', 'barcode b: EAN-13 check digit is 0, expected 8'],
+    ['itf14', '1540014128876', 'barcode b: ITF value has an odd number of digits (13)'],
+  ];
+  for (const [barcodeType, value, message] of refused) {
+    it(`refuses ${barcodeType} ${value}`, () => {
+      const doc = request(
+        { canvas: { width: 464, height: 320 }, widthMm: 58, heightMm: 40, elements: [{ id: 'b', type: 'barcode', barcodeType, value, w: 400, h: 80 }] },
+        { dpi: 203 },
+        { ean: '4600000000000' },
+      );
+      expect(() => collectNativeZplBarcodePlans(doc)).toThrow(message);
+    });
+  }
+
+  it('leaves values the printer prints as they stand', () => {
+    const cases: Array<[string, string]> = [
+      ['ean13', '4600000000008'],
+      ['ean13', '460000000000'],
+      ['interleaved2of5', '15400141288763'],
+      ['ean13', '46000000000X'],
+      ['code128', '123'],
+    ];
+    for (const [symbology, value] of cases) expect(barcodeValueMismatch(symbology, value)).toBeNull();
+  });
 });
 
 describe('threshold and packing', () => {

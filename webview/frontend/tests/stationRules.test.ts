@@ -6,6 +6,8 @@ import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
 import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
+import { RecordKeys } from '../src/station/recordKeys';
+import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
 import { parseReading, scaleErrorText } from '../src/station/scaleReading';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
@@ -135,6 +137,45 @@ describe('recording and printing a pack', () => {
     await expect(recordAndPrintPack(refused.invoke, snapshot(), 0.52, packPrinter)).rejects.toThrow('box_number must contain 1..512 characters');
     const unaccepted = station({ 'record-and-print': { success: false } });
     await expect(recordAndPrintPack(unaccepted.invoke, snapshot(), 0.52, packPrinter)).rejects.toThrow(RECORD_FAILED);
+  });
+
+  it('sends an unanswered record again under its request key, and a new weighing under a new one', async () => {
+    const keys = new RecordKeys();
+    const lost = station({ 'record-and-print': () => Promise.reject(new Error('connection reset')) });
+    await expect(recordAndPrintPack(lost.invoke, snapshot(), 0.52, packPrinter, keys)).rejects.toThrow('connection reset');
+    const s = station({ 'record-and-print': { success: true, packId: 7, boxNumber: '1', printDispatched: true, printOutcome: 'sent' } });
+    await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, keys);
+    await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, keys);
+    await recordAndPrintPack(s.invoke, snapshot(), 0.61, packPrinter, keys);
+    const first = lost.calls[0].payload.record.request_key;
+    expect(typeof first).toBe('string');
+    expect(s.calls.map((c) => c.payload.record.request_key)).toEqual([first, expect.any(String), expect.any(String)]);
+    const [, second, third] = s.calls.map((c) => c.payload.record.request_key);
+    expect(new Set([first, second, third]).size).toBe(3);
+  });
+});
+
+describe('packs without a label after a restart', () => {
+  const pack = {
+    id: 77, number: '0042', nomenclature_id: 5, product_name: 'Сыр', weight_netto: 0.48, weight_brutto: 0.5,
+    barcode_value: '2990000004802', box_number: '0008', created_at: '2026-03-05 10:00:00',
+    production_date: new Date(2026, 2, 4).toISOString(), expiration_date: new Date(2026, 2, 19).toISOString(), batch: 'L-1',
+  };
+
+  it('keeps only rows with an id from the station answer', async () => {
+    const s = station({ 'get-unlabelled-packs': [pack, { number: 'x' }, 'junk'] });
+    expect((await loadUnlabelledPacks(s.invoke)).map((row) => row.id)).toEqual([77]);
+    expect(await loadUnlabelledPacks(station({ 'get-unlabelled-packs': null }).invoke)).toEqual([]);
+  });
+
+  it('prints the label with what the pack stored, under the pack duplicate guard', () => {
+    const request = unlabelledPackPrint(snapshot(), pack, packPrinter);
+    expect(request.jobIdempotencyKey).toBe('record-pack:77');
+    expect(request.printerConfig).toBe(packPrinter);
+    expect(request.data).toMatchObject({
+      pack_number: '0042', box_number: '0008', barcode: '2990000004802', batch_number: 'L-1',
+      weight: '0.480', weight_brutto_pack: '0.500', production_date: '04.03.2026', date_exp: '19.03.2026', name: product.name,
+    });
   });
 });
 

@@ -16,7 +16,7 @@ describe('text table', () => {
     const ruKeys = Object.keys(TEXTS.ru).sort();
     // 372 keys of the screens, the sidebar's collapse label, and the station's three texts for
     // unconfirmed labels, boxes that did not close and pallets printed but not closed.
-    expect(ruKeys).toHaveLength(376);
+    expect(ruKeys).toHaveLength(381);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

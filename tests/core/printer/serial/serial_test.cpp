@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -44,6 +49,20 @@ class SerialPrinterTest : public ::testing::Test {
             if (n) got.append(reinterpret_cast<char*>(buf), *n);
         }
         return got;
+    }
+
+    // Waits until bytes the printer wrote are waiting unread at the station's end of the line
+    // (a second descriptor on the same terminal sees its input queue).
+    bool wait_for_station_input() {
+        const int fd = ::open(pty.station_end().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return false;
+        int waiting = 0;
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(2ms);
+        ::close(fd);
+        return waiting > 0;
     }
 
     support::TempDir dir;
@@ -85,6 +104,33 @@ TEST_F(SerialPrinterTest, StatusQuery_GoesThroughTheRunningWorkerThatHoldsThePor
     auto next = submit_raw(*state, sink, config(serial_json("tspl")), bytes("PRINT 2\r\n"));
     ASSERT_TRUE(next);
     EXPECT_TRUE(next->reused_connection);
+}
+
+TEST_F(SerialPrinterTest, StatusQuery_LateAnswerOfAnEarlierQueryIsNotTakenForTheNextOne) {
+    ASSERT_TRUE(submit_raw(*state, sink, config(serial_json("tspl")), bytes("PRINT 1\r\n")));
+    EXPECT_EQ(read_device(9), "PRINT 1\r\n");
+    // A TSC printer that answers the first query only after the station stopped waiting.
+    std::promise<void> late_answer_sent;
+    auto printer = std::async(std::launch::async, [&] {
+        std::string cmds = read_device(3);
+        std::this_thread::sleep_for(800ms);
+        const std::uint8_t paper_out = 0x04;
+        (void)device->write_all(std::span(&paper_out, 1));
+        late_answer_sent.set_value();
+        cmds += read_device(3);
+        const std::uint8_t ready = 0x00;
+        (void)device->write_all(std::span(&ready, 1));
+        return cmds;
+    });
+    auto first = query_printer_status(*state, sink, config(serial_json("tspl")));
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(first->status, "unknown");
+    late_answer_sent.get_future().wait();
+    ASSERT_TRUE(wait_for_station_input());
+    auto second = query_printer_status(*state, sink, config(serial_json("tspl")));
+    EXPECT_EQ(printer.get(), "\x1b!?\x1b!?");
+    ASSERT_TRUE(second) << second.error().text;
+    EXPECT_EQ(second->status, "ready");
 }
 
 TEST_F(SerialPrinterTest, StatusQuery_WithoutWorkerOpensThePortItselfAndStartsNoWorker) {

@@ -105,6 +105,17 @@ TEST(StatusQuery, AsksAZplPrinterOverTcpWithHostStatus) {
     EXPECT_GT(report->queried_at_ms, 0u);
 }
 
+TEST(StatusQuery, HostStatusWithInvalidUtf8InsideAFrameIsMalformed) {
+    // C0 80 is an overlong form of NUL: not UTF-8, so the frames are not a host-status answer.
+    support::LoopbackPrinter printer;
+    printer.answer_status(host_status("030,0,0,0245,000,0,0,0,000,\xC0\x80,0,0", kReadyB));
+    auto report = query_status(config(tcp_json(printer.port())));
+    ASSERT_TRUE(report) << report.error().message;
+    EXPECT_EQ(report->status, "unknown");
+    EXPECT_EQ(report->details,
+              (std::vector<std::string>{"incomplete or malformed ZPL host-status frames"}));
+}
+
 TEST(StatusQuery, LanguagesWithoutStatusCommandAreOnlyCheckedForReachability) {
     support::LoopbackPrinter printer;
     auto j = tcp_json(printer.port());

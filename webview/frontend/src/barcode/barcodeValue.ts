@@ -49,11 +49,11 @@ export function formatDatePattern(date: Date, pattern: string): string {
     .replace('MM', two(date.getMonth() + 1));
 }
 
-/** GS1 check digit of a 13-digit body: weights 3, 1, 3, ... from the left. */
+/** GS1 check digit of a body of digits: weights 3, 1, 3, ... from the rightmost digit. */
 export function gs1CheckDigit(body: string): number {
-  if (!/^\d{13}$/.test(body)) throw new Error('article is not a 13-digit body');
+  if (!/^\d+$/.test(body)) throw new Error(`check digit body ${body} is not all digits`);
   let sum = 0;
-  for (let index = 0; index < 13; index += 1) sum += Number(body[index]) * (index % 2 === 0 ? 3 : 1);
+  for (let index = 0; index < body.length; index += 1) sum += Number(body[body.length - 1 - index]) * (index % 2 === 0 ? 3 : 1);
   return (10 - (sum % 10)) % 10;
 }
 

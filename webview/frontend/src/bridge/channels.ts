@@ -44,6 +44,8 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
   'complete-print-job': 'desktop_complete_print_job',
   'delete-print-job': 'desktop_delete_print_job',
   'record-pack': 'desktop_record_pack',
+  'get-unlabelled-packs': 'desktop_get_unlabelled_packs',
+  'dismiss-unlabelled-pack': 'desktop_dismiss_unlabelled_pack',
   'close-box': 'desktop_close_box',
   'get-latest-counters': 'desktop_get_latest_counters',
   'get-open-pallet-content': 'desktop_get_open_pallet_content',

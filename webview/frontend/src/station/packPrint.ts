@@ -4,6 +4,7 @@
 
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData, expiryDate, packBarcode } from './labelData';
+import type { RecordKeys } from './recordKeys';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
 import { netPackWeight } from './weights';
 
@@ -70,18 +71,21 @@ export async function recordAndPrintPack(
   snapshot: StationSnapshot,
   gross: number,
   packPrinter: JsonObject | null,
+  recordKeys?: RecordKeys,
 ): Promise<PackPrintResult> {
   const packDoc = snapshot.labels.packDoc;
   if (!packDoc) throw new Error('pack label document is missing');
   const data = buildLabelData(snapshot, { weight: gross });
   const boxNumber = snapshot.counters.currentBoxNumber ?? String(data.box_number);
   const record = packRecord(snapshot, data, gross, boxNumber);
+  if (recordKeys) record.request_key = recordKeys.keyFor(gross);
   const reply = await invoke('record-and-print', {
     record,
     labelDoc: packDoc,
     data,
     ...(packPrinter ? { printerConfig: packPrinter } : {}),
   });
+  recordKeys?.answered();
   const answer = isObject(reply) ? reply : {};
   if (answer.success !== true) throw new Error(RECORD_FAILED);
   const applied = applyRecordAnswer(snapshot.counters, data, answer);

@@ -61,7 +61,7 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   if (!snapshot || !snapshot.labels.packDoc) return false;
   let result: PackPrintResult;
   try {
-    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter);
+    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys);
   } catch (error) {
     if (!options.manual) console.error('[station] automatic print failed:', error);
     s.fail(error);

@@ -10,6 +10,7 @@ import { parseStationNumber } from '../app/stationState';
 import { loadProductLabels, mergeCounters } from './productLabels';
 import { today } from './markingDates';
 import { parseReading, PRINT_THRESHOLD_KG, scaleErrorText } from './scaleReading';
+import { RecordKeys } from './recordKeys';
 import {
   type Counters,
   type Invoke,
@@ -93,6 +94,7 @@ export function useStation(options: StationOptions) {
   const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;
+  const [recordKeys] = useState(() => new RecordKeys());
   const settingsRef = useRef<JsonObject | null>(null);
   settingsRef.current = printerSettings;
 
@@ -282,9 +284,9 @@ export function useStation(options: StationOptions) {
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
       alert, setAlert, fail, toast, showToast,
-      autoPrinted, setAutoPrinted, ready, snapshot, loadContainers,
+      autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

@@ -78,6 +78,11 @@ export const de: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Drucker nicht eingerichtet',
   'ws.printerStatus.driver': 'Drucker (Treiber)',
   'ws.printUncertain': 'Der Etikettenversand ist nicht bestätigt. Prüfen Sie die Druckwarteschlange, bevor Sie erneut drucken.',
+  'ws.unlabelled.title': 'Packungen ohne Etikett',
+  'ws.unlabelled.text': 'Diese Packungen wurden erfasst, aber ihr Etikett hat den Drucker womöglich nicht erreicht: Die Station wurde angehalten. Drucken Sie das Etikett oder entfernen Sie die Packung aus der Liste.',
+  'ws.unlabelled.print': 'Drucken',
+  'ws.unlabelled.dismiss': 'Entfernen',
+  'ws.unlabelled.printFailed': 'Das Etikett der Packung Nr. {num} wurde nicht gedruckt: {error}',
   'ws.boxNotClosed': 'Karton Nr. {num} wurde nicht geschlossen: {error}',
 
   'fw.title': 'Festgewicht',

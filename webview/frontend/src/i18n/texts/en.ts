@@ -77,6 +77,11 @@ export const en: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Printer not set',
   'ws.printerStatus.driver': 'Printer (driver)',
   'ws.printUncertain': 'The label was not confirmed as sent. Check the print queue before printing again.',
+  'ws.unlabelled.title': 'Packs without a label',
+  'ws.unlabelled.text': 'These packs were recorded, but their label may not have reached the printer: the station was stopped. Print the label or remove the pack from the list.',
+  'ws.unlabelled.print': 'Print',
+  'ws.unlabelled.dismiss': 'Remove',
+  'ws.unlabelled.printFailed': 'The label of pack №{num} was not printed: {error}',
   'ws.boxNotClosed': 'Box №{num} was not closed: {error}',
 
   'fw.title': 'Fixed Weight',

@@ -78,6 +78,11 @@ export const ru: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Принтер не настроен',
   'ws.printerStatus.driver': 'Принтер (драйвер)',
   'ws.printUncertain': 'Отправка этикетки не подтверждена. Проверьте очередь печати, прежде чем печатать снова.',
+  'ws.unlabelled.title': 'Упаковки без этикетки',
+  'ws.unlabelled.text': 'Эти упаковки записаны, но их этикетка могла не дойти до принтера: станция была остановлена. Напечатайте этикетку или уберите упаковку из списка.',
+  'ws.unlabelled.print': 'Печать',
+  'ws.unlabelled.dismiss': 'Убрать',
+  'ws.unlabelled.printFailed': 'Этикетка упаковки №{num} не напечатана: {error}',
   'ws.boxNotClosed': 'Короб №{num} не закрыт: {error}',
 
   'fw.title': 'Фиксированный вес',

@@ -78,6 +78,11 @@ export const uk: Record<string, string> = {
   'ws.printerStatus.unconfigured': 'Принтер не налаштовано',
   'ws.printerStatus.driver': 'Принтер (драйвер)',
   'ws.printUncertain': 'Надсилання етикетки не підтверджено. Перевірте чергу друку, перш ніж друкувати знову.',
+  'ws.unlabelled.title': 'Упаковки без етикетки',
+  'ws.unlabelled.text': 'Ці упаковки записано, але їхня етикетка могла не дійти до принтера: станцію було зупинено. Надрукуйте етикетку або приберіть упаковку зі списку.',
+  'ws.unlabelled.print': 'Друк',
+  'ws.unlabelled.dismiss': 'Прибрати',
+  'ws.unlabelled.printFailed': 'Етикетку упаковки №{num} не надруковано: {error}',
   'ws.boxNotClosed': 'Короб №{num} не закрито: {error}',
 
   'fw.title': 'Фіксована вага',

@@ -7,6 +7,7 @@ import { ProductBar } from '../../station/ui/ProductBar';
 import { usePackPrinting } from '../../station/usePackPrinting';
 import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
+import { UnlabelledPacksNotice } from '../../station/ui/UnlabelledPacksNotice';
 import { useStation } from '../../station/useStation';
 
 const PRODUCTS = { channel: 'get-products', storageKey: 'lastSelectedProductId' };
@@ -25,6 +26,7 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
         <h1 className="text-2xl font-bold">{s.t('ws.title')}</h1>
         <BatchDateBar s={s} onBatch={() => setDialog('batch')} onDate={changeDate} />
       </header>
+      <UnlabelledPacksNotice s={s} />
       <section className="rounded-2xl border border-neutral-200 bg-white p-4 dark:border-neutral-800 dark:bg-neutral-900">
         <ProductBar s={s} />
         {s.product && !s.labels.packDoc && <p className="mt-2 text-sm text-amber-600">{s.t('ws.noLabel')}</p>}

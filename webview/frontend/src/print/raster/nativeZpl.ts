@@ -3,8 +3,8 @@
 
 import { labelGeometry } from './geometry';
 import { barcodeValue } from './placeholders';
-import { checkRenderRequest, type JsonObject, num } from './request';
-import { symbologyFor } from './symbology';
+import { checkRenderRequest, elementName, type JsonObject, num } from './request';
+import { assertBarcodeValuePrintable, symbologyFor } from './symbology';
 
 export type ZplOrientation = 'N' | 'R' | 'I' | 'B';
 
@@ -55,6 +55,7 @@ export function nativeZplPlan(element: JsonObject, data: JsonObject, scaleX: num
   const value = barcodeValue(element, data);
   if (value === '' || value.includes('{{') || FORBIDDEN.test(value)) return null;
   const bcid = symbologyFor(element.barcodeType);
+  assertBarcodeValuePrintable(bcid, value, elementName(element));
   const symbology = Object.prototype.hasOwnProperty.call(NATIVE, bcid) ? NATIVE[bcid] : undefined;
   if (!symbology || !symbology.accepts(value)) return null;
   const rotation = ((Math.round(num(element.rotation)) % 360) + 360) % 360;

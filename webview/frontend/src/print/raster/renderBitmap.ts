@@ -8,7 +8,7 @@ import type { MonoBitmap } from './monoBitmap';
 import { nativeZplPlan } from './nativeZpl';
 import { barcodeValue, fillPlaceholders, valueAsText } from './placeholders';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { symbologyFor } from './symbology';
+import { assertBarcodeValuePrintable, symbologyFor } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
 import { blockTop, familyName, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
@@ -133,8 +133,11 @@ async function drawBarcode(ctx: Context, element: JsonObject, data: JsonObject, 
     }
     throw new Error(`barcode ${elementName(element)} has unresolved data`);
   }
+  const bcid = symbologyFor(element.barcodeType);
+  // Checked before drawing: the renderer's own refusal would send the value on as Code 128.
+  assertBarcodeValuePrintable(bcid, value, elementName(element));
   const symbol = await renderSymbol({
-    bcid: symbologyFor(element.barcodeType),
+    bcid,
     text: value,
     boxWidth: box.width,
     boxHeight: box.height,

@@ -1,5 +1,7 @@
 // The label documents' barcode type names mapped to the barcode renderer's symbology names.
 
+import { gs1CheckDigit } from '../../barcode/barcodeValue';
+
 const NAMES: ReadonlyArray<[string, readonly string[]]> = [
   ['ean13', ['21', 'ean13', 'ean-13', 'ean13_kz', 'ean13kz']],
   ['ean8', ['22', 'ean8', 'ean-8']],
@@ -48,4 +50,26 @@ export function fallbackSymbology(symbology: string): string {
 /** Integer module scale of the renderer for a box: round(min side / 45) within 2..5. */
 export function barcodeScale(boxWidth: number, boxHeight: number): number {
   return Math.min(5, Math.max(2, Math.round(Math.min(boxWidth, boxHeight) / 45)));
+}
+
+/**
+ * Why the label would carry another value than the document's, or null when it carries the value
+ * as it stands: an EAN-13 of 13 digits whose last digit is not its check digit (a printer or the
+ * renderer puts the one it computes), an ITF value with an odd number of digits (a 0 is put in
+ * front). A 12-digit EAN-13 gets its check digit added, which is what the document means.
+ */
+export function barcodeValueMismatch(symbology: string, value: string): string | null {
+  if (!/^\d*$/.test(value)) return null;
+  if (symbology === 'ean13' && value.length === 13) {
+    const expected = gs1CheckDigit(value.slice(0, 12));
+    if (Number(value[12]) !== expected) return `EAN-13 check digit is ${value[12]}, expected ${expected}`;
+  }
+  if (symbology === 'interleaved2of5' && value.length % 2 !== 0) return `ITF value has an odd number of digits (${value.length})`;
+  return null;
+}
+
+/** Refuses a barcode element whose printed value would differ from the document's. */
+export function assertBarcodeValuePrintable(symbology: string, value: string, elementName: string): void {
+  const mismatch = barcodeValueMismatch(symbology, value);
+  if (mismatch !== null) throw new Error(`barcode ${elementName}: ${mismatch}`);
 }

@@ -1,0 +1,40 @@
+#include "core/operational/unlabelled_packs.h"
+
+#include "core/operational/database.h"
+#include "core/operational/detail/rows.h"
+
+namespace operational {
+
+common::Result<json::Json> unlabelled_packs(const SharedDatabase& db) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto rows = query_json_rows(
+        lock->connection(),
+        "SELECT p.id, p.number, p.nomenclature_id, n.name AS product_name, p.weight_netto, "
+        "p.weight_brutto, p.barcode_value, b.number AS box_number, p.created_at, "
+        "p.production_date, p.expiration_date, p.batch FROM pack p "
+        "LEFT JOIN boxes b ON b.id = p.box_id LEFT JOIN nomenclature n ON n.id = "
+        "p.nomenclature_id WHERE p.status != 'Deleted' AND p.created_at >= datetime('now', "
+        "'-1 day') AND NOT EXISTS (SELECT 1 FROM printer_delivery_jobs j WHERE "
+        "j.idempotency_key = 'record-pack:' || p.id) AND NOT EXISTS (SELECT 1 FROM "
+        "pack_label_dismissals d WHERE d.pack_id = p.id) ORDER BY p.id DESC LIMIT 50",
+        {});
+    if (!rows) return std::unexpected(rows.error());
+    return json::Json(std::move(*rows));
+}
+
+common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pack_id) {
+    if (pack_id <= 0) return common::fail("packId must be a positive integer");
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto done = detail::execute(lock->connection(),
+                                "INSERT OR IGNORE INTO pack_label_dismissals (pack_id) VALUES (?1)",
+                                {pack_id});
+    if (!done) {
+        return std::unexpected(
+            sql_context_error("failed to dismiss unlabelled pack", done.error()));
+    }
+    return common::ok();
+}
+
+}  // namespace operational

@@ -1,0 +1,31 @@
+#pragma once
+// Packs whose label may have been lost. On the web-view road a pack is committed several calls
+// before its label job exists in the durable print queue (under the key "record-pack:<id>"); a
+// station that dies in between leaves a recorded pack without a label and nothing showing it.
+// After a restart the page asks for these packs and lets the operator print each one (under
+// that key, so a label that did make it is not printed twice) or dismiss it. Nothing is
+// printed by itself.
+//
+// Recent means: recorded within the last 24 hours, the newest 50. Deleted packs and dismissed
+// ones (table pack_label_dismissals) are left out.
+//
+// Tables: pack, boxes, nomenclature, printer_delivery_jobs (read), pack_label_dismissals.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/shared_database.h"
+
+#include <cstdint>
+
+namespace operational {
+
+// Rows {"id", "number", "nomenclature_id", "product_name", "weight_netto", "weight_brutto",
+// "barcode_value", "box_number", "created_at", "production_date", "expiration_date",
+// "batch"}, newest first. Errors as query_json_rows reports them.
+common::Result<json::Json> unlabelled_packs(const SharedDatabase& db);
+
+// The operator saw the pack and wants no label for it. Errors: "packId must be a positive
+// integer", "failed to dismiss unlabelled pack: ...".
+common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pack_id);
+
+}  // namespace operational

@@ -1,0 +1,181 @@
+#include "native/native_raster/barcode.h"
+#include "native/native_raster/barcode_kinds.h"
+#include "native/native_raster/numbers.h"
+#include "native/native_raster/unicode.h"
+
+#include "core/generator/rules.h"
+
+#include <zint.h>
+
+namespace native_raster {
+
+namespace {
+
+struct Alias {
+    std::string_view name;
+    std::string_view kind;
+};
+
+constexpr Alias kAliases[] = {
+    {"code128", "code128"},
+    {"code-128", "code128"},
+    {"23", "code128"},
+    {"", "code128"},
+    {"ean13", "ean13"},
+    {"ean-13", "ean13"},
+    {"ean13kz", "ean13"},
+    {"ean13-kz", "ean13"},
+    {"21", "ean13"},
+    {"ean8", "ean8"},
+    {"ean-8", "ean8"},
+    {"22", "ean8"},
+    {"upca", "upca"},
+    {"upc-a", "upca"},
+    {"upc", "upca"},
+    {"upce", "upce"},
+    {"upc-e", "upce"},
+    {"code39", "code39"},
+    {"code-39", "code39"},
+    {"gs1-128", "gs1-128"},
+    {"gs1128", "gs1-128"},
+    {"ean128", "gs1-128"},
+    {"interleaved2of5", "interleaved2of5"},
+    {"itf", "interleaved2of5"},
+    {"itf14", "interleaved2of5"},
+    {"itf-14", "interleaved2of5"},
+    {"i2of5", "interleaved2of5"},
+    {"qrcode", "qrcode"},
+    {"qr", "qrcode"},
+    {"gs1qrcode", "gs1qrcode"},
+    {"gs1qr", "gs1qrcode"},
+    {"gs-1", "gs1qrcode"},
+    {"qrdatabar", "gs1qrcode"},
+    {"datamatrix", "datamatrix"},
+    {"dm", "datamatrix"},
+    {"gs1datamatrix", "gs1datamatrix"},
+    {"gs1dm", "gs1datamatrix"},
+    {"pdf417", "pdf417"},
+    {"azteccode", "azteccode"},
+    {"aztec", "azteccode"},
+    {"databarexpandedstacked", "databarexpandedstacked"},
+    {"databar", "databarexpandedstacked"},
+    {"gs1databar", "databarexpandedstacked"},
+};
+
+constexpr BarcodeKindInfo kKinds[] = {
+    {"ean8", BARCODE_EANX, 8, ContentRule::Digits7or8, 10, Gs1Mode::Never, true},
+    {"ean13", BARCODE_EANX, 13, ContentRule::Digits12or13, 10, Gs1Mode::Never, true},
+    {"upca", BARCODE_UPCA, 12, ContentRule::Digits11or12, 10, Gs1Mode::Never, true},
+    {"upce", BARCODE_UPCE, 8, ContentRule::Digits6to8, 10, Gs1Mode::Never, true},
+    {"code39", BARCODE_CODE39, 128, ContentRule::Ascii, 10, Gs1Mode::Never, true},
+    {"code128", BARCODE_CODE128, 80, ContentRule::Ascii, 10, Gs1Mode::WhenMarked, true},
+    {"gs1-128", BARCODE_CODE128, 80, ContentRule::Ascii, 10, Gs1Mode::Always, true},
+    {"interleaved2of5", BARCODE_C25INTER, 128, ContentRule::DigitsOnly, 10, Gs1Mode::Never, true},
+    {"qrcode", BARCODE_QRCODE, 4096, ContentRule::None, 4, Gs1Mode::WhenMarked, false},
+    {"gs1qrcode", BARCODE_QRCODE, 4096, ContentRule::None, 4, Gs1Mode::Always, false},
+    {"datamatrix", BARCODE_DATAMATRIX, 3116, ContentRule::None, 1, Gs1Mode::WhenMarked, false},
+    {"gs1datamatrix", BARCODE_DATAMATRIX, 3116, ContentRule::None, 1, Gs1Mode::Always, false},
+    {"pdf417", BARCODE_PDF417, 1850, ContentRule::None, 10, Gs1Mode::WhenMarked, false},
+    {"azteccode", BARCODE_AZTEC, 3067, ContentRule::None, 2, Gs1Mode::WhenMarked, false},
+};
+
+bool all_digits(std::string_view v) {
+    for (char c : v) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+bool all_ascii(std::string_view v) {
+    for (char c : v) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool digits_between(std::string_view v, std::size_t lo, std::size_t hi) {
+    return v.size() >= lo && v.size() <= hi && all_digits(v);
+}
+
+std::string element_id(const json::Json& element) {
+    const std::string* id = string_member(element, "id");
+    return id ? *id : std::string();
+}
+
+}  // namespace
+
+std::optional<BarcodeKindInfo> barcode_kind_info(std::string_view kind) {
+    for (const auto& k : kKinds) {
+        if (k.kind == kind) return k;
+    }
+    return std::nullopt;
+}
+
+bool meets_content_rule(ContentRule rule, std::string_view value) {
+    switch (rule) {
+        case ContentRule::None:
+            return true;
+        case ContentRule::Digits7or8:
+            return digits_between(value, 7, 8);
+        case ContentRule::Digits12or13:
+            return digits_between(value, 12, 13);
+        case ContentRule::Digits11or12:
+            return digits_between(value, 11, 12);
+        case ContentRule::Digits6to8:
+            return digits_between(value, 6, 8);
+        case ContentRule::Ascii:
+            return all_ascii(value);
+        case ContentRule::DigitsOnly:
+            return !value.empty() && all_digits(value);
+    }
+    return false;
+}
+
+std::string normalize_barcode_type(std::string_view name) {
+    std::string n = ascii_lower(trim_unicode(name));
+    for (char& c : n) {
+        if (c == '_') c = '-';
+    }
+    for (const auto& a : kAliases) {
+        if (a.name == n) return std::string(a.kind);
+    }
+    return n;
+}
+
+std::string element_kind(const json::Json& element) {
+    const std::string* type = string_member(element, "barcodeType");
+    return normalize_barcode_type(type ? *type : "code128");
+}
+
+std::string raw_barcode_value(const json::Json& element, const json::Json& data) {
+    const std::string* v = string_member(element, "value");
+    if (v == nullptr) v = string_member(element, "text");
+    return fill_placeholders(v ? *v : std::string(), data);
+}
+
+Result<std::string> barcode_value(const json::Json& element, const json::Json& data) {
+    std::string value = raw_barcode_value(element, data);
+    if (value.empty() || value.find("{{") != std::string::npos) {
+        return common::fail("barcode " + element_id(element) + " has unresolved data");
+    }
+    if (value.size() > 4096) return common::fail("barcode value exceeds 4096 UTF-8 bytes");
+    return value;
+}
+
+bool barcode_kind(const json::Json& element, const json::Json& data) {
+    const auto value = barcode_value(element, data);
+    if (!value) return false;
+    if (quarter_turns(number_or(element, "rotation", 0)) != 0) return false;
+    const std::string kind = element_kind(element);
+    if (generator::fails_gs1_rule(kind, *value)) return false;
+    if (generator::barcode_needs_bitmap(kind, *value)) return false;
+    if (value->find_first_of("\n\r^~") != std::string::npos) return false;
+    if (kind == "ean8") return digits_between(*value, 7, 8);
+    if (kind == "upca") return digits_between(*value, 11, 12);
+    if (kind == "upce") return digits_between(*value, 6, 8);
+    if (kind == "ean13") return digits_between(*value, 12, 13);
+    if (kind == "code128") return value->size() <= 128 && all_ascii(*value);
+    return false;
+}
+
+}  // namespace native_raster

@@ -1,0 +1,92 @@
+#include "native/native_raster/bitmap.h"
+
+#include <algorithm>
+
+namespace native_raster {
+
+void fill_dots(BitmapView& bitmap, std::int64_t left, std::int64_t top, std::int64_t width,
+               std::int64_t height) {
+    const auto w = static_cast<std::int64_t>(bitmap.width);
+    const auto h = static_cast<std::int64_t>(bitmap.height);
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t x1 = std::min(w, width > 0 ? left + width : left);
+    const std::int64_t y1 = std::min(h, height > 0 ? top + height : top);
+    for (std::int64_t y = y0; y < y1; ++y) {
+        for (std::int64_t x = x0; x < x1; ++x) set_dot(bitmap, x, y);
+    }
+}
+
+OwnedBitmap::OwnedBitmap(std::uint64_t width, std::uint64_t height)
+    : bytes((width + 7) / 8 * height, 0), view{bytes, (width + 7) / 8, width, height} {}
+
+DotRect visible_box_window(const BitmapView& label, std::int32_t x, std::int32_t y,
+                           std::int64_t box_w, std::int64_t box_h, int quarter_turns) {
+    const auto lw = static_cast<std::int64_t>(label.width);
+    const auto lh = static_cast<std::int64_t>(label.height);
+    DotRect r;
+    switch (quarter_turns & 3) {
+        case 1:
+            r = {-std::int64_t{y}, x + box_h - lw, lh - y, x + box_h};
+            break;
+        case 2:
+            r = {x + box_w - lw, y + box_h - lh, x + box_w, y + box_h};
+            break;
+        case 3:
+            r = {y + box_w - lh, -std::int64_t{x}, y + box_w, lw - x};
+            break;
+        default:
+            r = {-std::int64_t{x}, -std::int64_t{y}, lw - x, lh - y};
+            break;
+    }
+    r.left = std::max<std::int64_t>(r.left, 0);
+    r.top = std::max<std::int64_t>(r.top, 0);
+    r.right = std::min(r.right, box_w);
+    r.bottom = std::min(r.bottom, box_h);
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+void blit_window(BitmapView& label, std::int32_t x, std::int32_t y, const BitmapView& window,
+                 std::int64_t origin_x, std::int64_t origin_y, std::int64_t box_w,
+                 std::int64_t box_h, int quarter_turns) {
+    const auto ww = static_cast<std::int64_t>(window.width);
+    const auto wh = static_cast<std::int64_t>(window.height);
+    for (std::int64_t b = 0; b < wh; ++b) {
+        const std::uint8_t* row =
+            window.bytes.data() + static_cast<std::uint64_t>(b) * window.bytes_per_row;
+        for (std::int64_t a = 0; a < ww; ++a) {
+            if ((row[a / 8] & (0x80u >> (a % 8))) == 0) continue;
+            const std::int64_t i = origin_x + a;
+            const std::int64_t j = origin_y + b;
+            std::int64_t col = i;
+            std::int64_t line = j;
+            switch (quarter_turns & 3) {
+                case 1:
+                    col = box_h - 1 - j;
+                    line = i;
+                    break;
+                case 2:
+                    col = box_w - 1 - i;
+                    line = box_h - 1 - j;
+                    break;
+                case 3:
+                    col = j;
+                    line = box_w - 1 - i;
+                    break;
+                default:
+                    break;
+            }
+            set_dot(label, col + x, line + y);
+        }
+    }
+}
+
+void blit_rotated(BitmapView& label, std::int32_t x, std::int32_t y, const BitmapView& box,
+                  int quarter_turns) {
+    blit_window(label, x, y, box, 0, 0, static_cast<std::int64_t>(box.width),
+                static_cast<std::int64_t>(box.height), quarter_turns);
+}
+
+}  // namespace native_raster

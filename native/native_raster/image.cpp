@@ -1,0 +1,185 @@
+#include "native/native_raster/elements.h"
+#include "native/native_raster/numbers.h"
+#include "native/native_raster/unicode.h"
+
+#include "core/encoding/base64.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace native_raster {
+
+namespace {
+
+constexpr std::size_t kMaxBase64Chars = 11184820;
+constexpr std::size_t kMaxDecodedBytes = 8388608;
+constexpr int kMaxDecoderSide = 8192;
+constexpr int kDecoderAllocationMegabytes = 64;
+constexpr std::int64_t kMaxPicturePixels = 16000000;
+
+std::string element_id(const json::Json& element) {
+    const std::string* id = string_member(element, "id");
+    return id ? *id : std::string();
+}
+
+bool is_blank(const std::string& text) {
+    return trim_unicode(text).empty();
+}
+
+Result<std::vector<std::uint8_t>> embedded_bytes(std::string_view source) {
+    const std::string trimmed = trim_unicode(source);
+    std::string_view payload = trimmed;
+    if (payload.starts_with("data:")) {
+        const std::size_t comma = payload.find(',');
+        if (comma == std::string_view::npos) {
+            return common::fail("embedded image data URI has no comma");
+        }
+        if (ascii_lower(payload.substr(0, comma)).find(";base64") == std::string::npos) {
+            return common::fail("embedded image data URI must use base64");
+        }
+        payload.remove_prefix(comma + 1);
+    } else if (payload.find("://") != std::string_view::npos || payload.starts_with("file:") ||
+               payload.starts_with("blob:")) {
+        // Rendering never reaches for a file or the network: the picture travels in the label.
+        return common::fail("native image source must be embedded base64 data");
+    }
+    const std::string base64 = strip_unicode_space(payload);
+    if (base64.empty() || base64.size() > kMaxBase64Chars) {
+        return common::fail("embedded image source must contain 1.." +
+                            std::to_string(kMaxBase64Chars) + " base64 characters");
+    }
+    auto bytes = encoding::base64_decode(base64);
+    if (!bytes) return common::fail("decode embedded image base64", bytes.error());
+    if (bytes->empty() || bytes->size() > kMaxDecodedBytes) {
+        return common::fail("embedded image must contain 1.." + std::to_string(kMaxDecodedBytes) +
+                            " decoded bytes");
+    }
+    return bytes;
+}
+
+Result<QImage> decode_picture(const std::vector<std::uint8_t>& bytes) {
+    // Qt keeps the reader's allocation ceiling per process; every caller wants the same one.
+    static std::once_flag limit_once;
+    std::call_once(limit_once,
+                   [] { QImageReader::setAllocationLimit(kDecoderAllocationMegabytes); });
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return common::fail("detect embedded image format", buffer.errorString().toStdString());
+    }
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" &&
+        format != "webp" && format != "bmp") {
+        return common::fail("decode embedded image",
+                            format.isEmpty() ? "unsupported or unrecognised image format"
+                                             : "unsupported image format " + format.toStdString());
+    }
+    // The header's size bounds what the decoder allocates, so it is checked before decoding.
+    const QSize claimed = reader.size();
+    if (claimed.isValid() &&
+        (claimed.width() > kMaxDecoderSide || claimed.height() > kMaxDecoderSide)) {
+        return common::fail("decode embedded image",
+                            "image size " + std::to_string(claimed.width()) + "x" +
+                                std::to_string(claimed.height()) +
+                                " exceeds the decoder limit of " + std::to_string(kMaxDecoderSide) +
+                                " per side");
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        return common::fail("decode embedded image", reader.errorString().toStdString());
+    }
+    if (image.width() > kMaxDecoderSide || image.height() > kMaxDecoderSide) {
+        return common::fail("decode embedded image", "image size exceeds the decoder limit of " +
+                                                         std::to_string(kMaxDecoderSide) +
+                                                         " per side");
+    }
+    const std::int64_t pixels = std::int64_t{image.width()} * image.height();
+    if (pixels <= 0 || pixels > kMaxPicturePixels) {
+        return common::fail("embedded image dimensions " + std::to_string(image.width()) + "x" +
+                            std::to_string(image.height()) + " exceed the " +
+                            std::to_string(kMaxPicturePixels) + "-pixel limit");
+    }
+    return image;
+}
+
+// A picture pixel prints black when it is visible enough and dark enough; colour is not
+// weighted by alpha.
+bool is_black(QRgb pixel) {
+    if (qAlpha(pixel) <= 32) return false;
+    const float luminance =
+        (static_cast<float>(qRed(pixel)) * 0.299f + static_cast<float>(qGreen(pixel)) * 0.587f) +
+        static_cast<float>(qBlue(pixel)) * 0.114f;
+    return luminance < 180.0f;
+}
+
+}  // namespace
+
+Status draw_image_element(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element) {
+    if (const std::string* data = string_member(element, "imageData")) {
+        if (is_blank(*data)) {
+            return common::fail("image " + element_id(element) + " has no embedded source");
+        }
+        return draw_image(bitmap, ctx, element, *data, true);
+    }
+    if (const std::string* src = string_member(element, "src"); src && !is_blank(*src)) {
+        return draw_image(bitmap, ctx, element, *src, true);
+    }
+    return common::fail("image " + element_id(element) + " has no embedded source");
+}
+
+Status draw_image(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
+                  std::string_view source, bool fit) {
+    auto bytes = embedded_bytes(source);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto picture = decode_picture(*bytes);
+    if (!picture) return std::unexpected(picture.error());
+    const QImage& image = *picture;
+
+    const auto placed = turned_element_box(element, ctx);
+    if (!placed) return std::unexpected(placed.error());
+    const auto [x, y, box_w, box_h, turns] = *placed;
+    const std::int64_t pw = image.width();
+    const std::int64_t ph = image.height();
+    std::int64_t draw_w = box_w;
+    std::int64_t draw_h = box_h;
+    if (fit) {
+        const double s = std::min(static_cast<double>(box_w) / static_cast<double>(pw),
+                                  static_cast<double>(box_h) / static_cast<double>(ph));
+        draw_w = std::max<std::int64_t>(1, round_to_i64(static_cast<double>(pw) * s));
+        draw_h = std::max<std::int64_t>(1, round_to_i64(static_cast<double>(ph) * s));
+    }
+    const std::int64_t off_x = (box_w - draw_w) / 2;
+    const std::int64_t off_y = (box_h - draw_h) / 2;
+
+    // Only the part of the box that lands on the label is sampled: a box far larger than the
+    // label costs no more than the label itself.
+    const DotRect window = visible_box_window(bitmap, x, y, box_w, box_h, turns);
+    const DotRect drawn{std::max(window.left, off_x), std::max(window.top, off_y),
+                        std::min(window.right, off_x + draw_w),
+                        std::min(window.bottom, off_y + draw_h)};
+    if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) return common::ok();
+    OwnedBitmap box(static_cast<std::uint64_t>(drawn.right - drawn.left),
+                    static_cast<std::uint64_t>(drawn.bottom - drawn.top));
+    for (std::int64_t by = drawn.top; by < drawn.bottom; ++by) {
+        const std::int64_t j = by - off_y;
+        const int sy = static_cast<int>(std::min(ph - 1, j * ph / draw_h));
+        for (std::int64_t bx = drawn.left; bx < drawn.right; ++bx) {
+            const std::int64_t i = bx - off_x;
+            const int sx = static_cast<int>(std::min(pw - 1, i * pw / draw_w));
+            if (is_black(image.pixel(sx, sy))) set_dot(box.view, bx - drawn.left, by - drawn.top);
+        }
+    }
+    blit_window(bitmap, x, y, box.view, drawn.left, drawn.top, box_w, box_h, turns);
+    return common::ok();
+}
+
+}  // namespace native_raster

@@ -1,0 +1,72 @@
+// The packs that may have lost their label when the station went down, shown once after the
+// start until the operator printed or removed each one.
+
+import { AlertTriangle } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { printLabelSafely } from '../packPrint';
+import { loadProductLabels } from '../productLabels';
+import { loadUnlabelledPacks, type UnlabelledPack, unlabelledPackPrint } from '../unlabelledPacks';
+import { errorMessage, type Station } from '../useStation';
+
+export function UnlabelledPacksNotice({ s }: { s: Station }) {
+  const [packs, setPacks] = useState<UnlabelledPack[]>([]);
+  const [busy, setBusy] = useState<number | null>(null);
+
+  useEffect(() => {
+    loadUnlabelledPacks(s.invoke)
+      .then(setPacks)
+      .catch((error) => console.error('[station] unlabelled packs failed:', error));
+  }, [s.invoke]);
+
+  if (packs.length === 0) return null;
+  const done = (pack: UnlabelledPack) => setPacks((list) => list.filter((p) => p.id !== pack.id));
+  const failed = (pack: UnlabelledPack, error: string) => s.setAlert(s.t('ws.unlabelled.printFailed', { num: pack.number, error }));
+
+  const print = async (pack: UnlabelledPack) => {
+    const product = s.products.find((p) => Number(p.id) === pack.nomenclature_id) ?? null;
+    const labels = product ? await loadProductLabels(s.invoke, product) : null;
+    const snapshot = product && labels ? s.snapshot({ product, labels }) : null;
+    if (!snapshot || !snapshot.labels.packDoc || !s.packPrinter) {
+      failed(pack, s.t('ws.noLabel'));
+      return;
+    }
+    if (await printLabelSafely(s.invoke, unlabelledPackPrint(snapshot, pack, s.packPrinter))) done(pack);
+    else failed(pack, s.t('ws.printerStatus.unreachable'));
+  };
+  const dismiss = async (pack: UnlabelledPack) => {
+    try {
+      await s.invoke('dismiss-unlabelled-pack', pack.id);
+      done(pack);
+    } catch (error) {
+      s.setAlert(errorMessage(error));
+    }
+  };
+  const act = (pack: UnlabelledPack, action: (pack: UnlabelledPack) => Promise<void>) => {
+    setBusy(pack.id);
+    void action(pack).finally(() => setBusy(null));
+  };
+
+  return (
+    <section data-testid="unlabelled-packs" className="rounded-2xl border border-amber-300 bg-amber-50 p-4 dark:border-amber-700 dark:bg-amber-950">
+      <h2 className="mb-1 flex items-center gap-2 font-semibold text-amber-800 dark:text-amber-200">
+        <AlertTriangle size={18} /> {s.t('ws.unlabelled.title')}
+      </h2>
+      <p className="mb-3 text-sm text-amber-800 dark:text-amber-200">{s.t('ws.unlabelled.text')}</p>
+      <ul className="flex flex-col gap-2">
+        {packs.map((pack) => (
+          <li key={pack.id} data-testid="unlabelled-pack" className="flex flex-wrap items-center gap-3">
+            <span className="flex-1 font-mono">
+              №{pack.number} · {pack.product_name ?? pack.nomenclature_id} · {pack.weight_netto.toFixed(3)} {s.t('ws.kg')} · {pack.created_at ?? ''}
+            </span>
+            <button type="button" disabled={busy !== null} onClick={() => act(pack, print)} className="h-10 !bg-emerald-600 px-4 font-semibold text-white disabled:opacity-50">
+              {s.t('ws.unlabelled.print')}
+            </button>
+            <button type="button" disabled={busy !== null} onClick={() => act(pack, dismiss)} className="h-10 px-4 disabled:opacity-50">
+              {s.t('ws.unlabelled.dismiss')}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}

@@ -1,0 +1,71 @@
+// Packs recorded without a label job: when the station went down between recording a pack and
+// queueing its label, the pack is in the database but its label may never have been printed.
+// After a restart the station lists them (newest first); the operator prints each one under
+// the pack's own duplicate guard, so a label that did get queued is not printed twice, or
+// removes it from the list. Nothing is printed without the operator.
+
+import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
+import { buildLabelData } from './labelData';
+import type { Invoke, JsonObject, StationSnapshot } from './stationTypes';
+import { kg3 } from './weights';
+
+export interface UnlabelledPack extends JsonObject {
+  id: number;
+  number: string;
+  nomenclature_id: number;
+  product_name: string | null;
+  weight_netto: number;
+  weight_brutto: number;
+  barcode_value: string | null;
+  box_number: string | null;
+  created_at: string | null;
+  production_date: string | null;
+  expiration_date: string | null;
+  batch: string | null;
+}
+
+const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+export async function loadUnlabelledPacks(invoke: Invoke): Promise<UnlabelledPack[]> {
+  const reply = await invoke('get-unlabelled-packs');
+  return Array.isArray(reply) ? (reply.filter((row) => isObject(row) && typeof row.id === 'number') as UnlabelledPack[]) : [];
+}
+
+function dotted(iso: string | null): string | null {
+  if (!iso) return null;
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) return null;
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${two(date.getDate())}.${two(date.getMonth() + 1)}.${date.getFullYear()}`;
+}
+
+/** The label data of a recorded pack: the product's data, with what the pack itself stored. */
+export function unlabelledPackData(snapshot: StationSnapshot, pack: UnlabelledPack): JsonObject {
+  const data = buildLabelData(snapshot, { weight: pack.weight_brutto });
+  const produced = dotted(pack.production_date);
+  const expires = dotted(pack.expiration_date);
+  return {
+    ...data,
+    weight: kg3(pack.weight_netto),
+    weight_netto_pack: kg3(pack.weight_netto),
+    weight_brutto_pack: kg3(pack.weight_brutto),
+    _raw_weight_netto_pack: pack.weight_netto,
+    _raw_weight_brutto_pack: pack.weight_brutto,
+    pack_number: pack.number,
+    ...(pack.box_number !== null ? { box_number: pack.box_number } : {}),
+    ...(pack.batch ? { batch_number: pack.batch } : {}),
+    ...(produced ? { date: produced, production_date: produced } : {}),
+    ...(expires ? { date_exp: expires, exp_date_full: expires } : {}),
+    ...(pack.barcode_value ? { barcode: pack.barcode_value } : {}),
+  };
+}
+
+/** The print request of a pack's label under its duplicate guard "record-pack:<id>". */
+export function unlabelledPackPrint(snapshot: StationSnapshot, pack: UnlabelledPack, printerConfig: JsonObject): JsonObject {
+  return {
+    labelDoc: snapshot.labels.packDoc,
+    data: unlabelledPackData(snapshot, pack),
+    printerConfig,
+    jobIdempotencyKey: recordPackJobKey(pack.id),
+  };
+}
