@@ -4,6 +4,8 @@
 // "DURABLE_IDEMPOTENCY_CONFLICT:" stand at the very start of the text so callers can
 // branch on them with has_prefix().
 
+#include "platform/result/result.h"
+
 #include <expected>
 #include <string>
 #include <string_view>
@@ -11,38 +13,17 @@
 
 namespace common {
 
-struct Error {
-    std::string text;
-
-    bool has_prefix(std::string_view prefix) const { return text.starts_with(prefix); }
-    friend bool operator==(const Error&, const Error&) = default;
-};
+// The platform's error type, so what a platform call reports passes up unchanged.
+using Error = platform::Error;
 
 template <class T>
 using Result = std::expected<T, Error>;
 using Status = Result<void>;
 
-// The error value for a text, ready to return from a function returning Result<T>.
-inline std::unexpected<Error> fail(std::string text) {
-    return std::unexpected(Error{std::move(text)});
-}
-
-// "context: cause"
-inline Error context(std::string_view ctx, const Error& cause) {
-    std::string text;
-    text.reserve(ctx.size() + 2 + cause.text.size());
-    text.append(ctx).append(": ").append(cause.text);
-    return Error{std::move(text)};
-}
-inline std::unexpected<Error> fail(std::string_view ctx, const Error& cause) {
-    return std::unexpected(context(ctx, cause));
-}
-inline std::unexpected<Error> fail(std::string_view ctx, std::string_view cause) {
-    return std::unexpected(context(ctx, Error{std::string(cause)}));
-}
-
-inline Status ok() {
-    return {};
-}
+// fail(text), fail(context, cause), context(context, cause) giving "context: cause", and ok():
+// the platform's own, so a call is never ambiguous between the two layers.
+using platform::context;
+using platform::fail;
+using platform::ok;
 
 }  // namespace common

@@ -87,7 +87,6 @@ class IngressState {
     std::atomic<std::uint64_t> accepted_requests{0};
     std::atomic<std::uint64_t> completed_requests{0};
     std::atomic<std::uint64_t> rejected_requests{0};
-    std::atomic<bool> stop_requested{false};
 
   private:
     friend common::Status start_ingress_worker(IngressState&, IngressContext);
@@ -107,7 +106,7 @@ class IngressState {
 // The state must outlive the worker; its destructor makes sure of that.
 common::Status start_ingress_worker(IngressState& state, IngressContext context);
 
-// Sets the stop flag, nudges the accept loop with a connection of its own and waits for the
+// Asks the worker to stop, nudges the accept loop with a connection of its own and waits for the
 // worker to end. A request being served is finished first.
 void wake_listener(IngressState& state);
 

@@ -2,42 +2,18 @@
 
 #include "core/ingress/request.h"
 #include "core/ingress/routes.h"
+#include "platform/net/tcp_server.h"
+#include "platform/thread/worker.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <system_error>
+#include <condition_variable>
+#include <mutex>
+#include <span>
 
 namespace ingress {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::string errno_text(int err) {
-    return std::system_category().message(err);
-}
-
-class Socket {
-  public:
-    explicit Socket(int fd = -1) : fd_(fd) {}
-    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Socket& operator=(Socket&&) = delete;
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Repeated warnings of one kind (a misconfigured server retrying, a port scanner) would
 // otherwise flood the runtime log and the event table; a few per window are enough.
@@ -79,7 +55,8 @@ struct ReadFailure {
 
 class Connection {
   public:
-    Connection(int fd, const IngressConfig& config) : fd_(fd), config_(config) {}
+    Connection(platform::net::TcpConnection socket, const IngressConfig& config)
+        : socket_(std::move(socket)), config_(config) {}
 
     // Up to `cap` bytes appended to `into`; 0 when the peer closed its side.
     std::expected<std::size_t, ReadFailure> read_some(std::string& into, std::size_t cap,
@@ -90,23 +67,14 @@ class Connection {
             if (now >= deadline) return std::unexpected(ReadFailure{"request deadline passed"});
             auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
             auto wait = std::min(per_read, left);
-            pollfd p{fd_, POLLIN, 0};
-            int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                return std::unexpected(ReadFailure{errno_text(errno)});
-            }
-            if (ready == 0) {
-                if (wait == per_read) return std::unexpected(ReadFailure{"read timed out"});
-                continue;  // the deadline check above ends it
-            }
             std::size_t old = into.size();
             into.resize(old + cap);
-            ssize_t n = ::recv(fd_, into.data() + old, cap, 0);
-            into.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno == EINTR) continue;
-            return std::unexpected(ReadFailure{errno_text(errno)});
+            auto n = socket_.read_some(std::span(into).subspan(old), wait);
+            into.resize(old + (n ? *n : 0));
+            if (n) return *n;
+            if (!n.error().timed_out()) return std::unexpected(ReadFailure{n.error().text});
+            if (wait == per_read) return std::unexpected(ReadFailure{"read timed out"});
+            // the deadline check above ends it
         }
     }
 
@@ -126,16 +94,9 @@ class Connection {
 
     common::Status write_all(std::string_view bytes) {
         while (!bytes.empty()) {
-            pollfd p{fd_, POLLOUT, 0};
-            int ready = ::poll(&p, 1, static_cast<int>(config_.request_timeout.count()));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return common::fail(errno_text(errno));
-            if (ready == 0) return common::fail("write timed out");
-            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return common::fail(errno_text(errno));
-            if (n == 0) return common::fail("write accepted no bytes");
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+            auto n = socket_.write_some(bytes, config_.request_timeout);
+            if (!n) return common::fail(n.error().text);
+            bytes.remove_prefix(*n);
         }
         return common::ok();
     }
@@ -143,12 +104,12 @@ class Connection {
     // Closing with unread input would make the system reset the connection and the client
     // could lose the reply; shutting the write side and draining briefly lets it arrive.
     void finish() {
-        ::shutdown(fd_, SHUT_WR);
+        socket_.shutdown_write();
         discard(UINT64_MAX, config_.linger);
     }
 
   private:
-    int fd_;
+    platform::net::TcpConnection socket_;
     const IngressConfig& config_;
 };
 
@@ -161,35 +122,25 @@ class Worker {
           refused_warnings_(config_.warning_window, config_.warnings_per_window),
           read_warnings_(config_.warning_window, config_.warnings_per_window) {}
 
-    void run(int listener, const std::string& bind_address) {
+    void run(const std::stop_token& stop, platform::net::TcpListener& listener,
+             const std::string& bind_address) {
         log("INFO", "sync ingress listening on " + bind_address);
-        while (!state_.stop_requested.load()) {
-            pollfd p{listener, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            int fd =
-                ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
-            if (fd < 0) {
-                int err = errno;
-                if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) continue;
-                log("ERROR", "sync ingress accept failed: " + errno_text(err));
-                std::this_thread::sleep_for(milliseconds(100));
+        std::mutex pause_mutex;
+        std::condition_variable_any pause;
+        while (!stop.stop_requested()) {
+            auto accepted = listener.accept(milliseconds(20));
+            if (!accepted) {
+                log("ERROR", "sync ingress accept failed: " + accepted.error().text);
+                std::unique_lock lock(pause_mutex);
+                pause.wait_for(lock, stop, milliseconds(100), [] { return false; });
                 continue;
             }
-            Socket socket(fd);
-            if (state_.stop_requested.load()) break;
-            int flags = ::fcntl(fd, F_GETFL);
-            if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-                state_.rejected_requests.fetch_add(1);
-                log("ERROR",
-                    "failed to make accepted ingress socket blocking: " + errno_text(errno));
-                continue;
-            }
+            if (!*accepted) continue;
+            if (stop.stop_requested()) break;
             state_.accepted_requests.fetch_add(1);
-            auto peer = PeerAddress::from_sockaddr(reinterpret_cast<sockaddr*>(&address));
-            Connection connection(fd, config_);
-            IngressReply reply = serve(connection, peer.value_or(PeerAddress{}));
+            const PeerAddress peer = (*accepted)->peer();
+            Connection connection(std::move(**accepted), config_);
+            IngressReply reply = serve(connection, peer);
             write_reply(connection, reply);
             connection.finish();
         }
@@ -276,69 +227,11 @@ std::string bind_address_text(const std::string& host, std::uint16_t port) {
            std::to_string(port);
 }
 
-common::Result<Socket> bind_listener(const std::string& host, std::uint16_t port) {
-    std::string address = bind_address_text(host, port);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (rc != 0) return common::fail("failed to bind sync ingress " + address, gai_strerror(rc));
-    std::string last_error = "no address to bind";
-    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        Socket socket(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
-        if (socket.fd() < 0) {
-            last_error = errno_text(errno);
-            continue;
-        }
-        // A restarted station must be able to bind at once, while old connections linger.
-        int one = 1;
-        ::setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(socket.fd(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(socket.fd(), 16) == 0) {
-            ::freeaddrinfo(found);
-            return socket;
-        }
-        last_error = errno_text(errno);
-    }
-    ::freeaddrinfo(found);
-    return common::fail("failed to bind sync ingress " + address, last_error);
-}
-
-std::uint16_t local_port(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-    auto peer = PeerAddress::from_sockaddr(reinterpret_cast<sockaddr*>(&address));
-    return peer ? peer->port : 0;
-}
-
 // Shortens the accept loop's wait; every failure is harmless.
 void poke(const std::string& host, std::uint16_t port) {
     std::string target = host == "0.0.0.0" ? "127.0.0.1" : host == "::" ? "::1" : host;
-    auto ip = PeerAddress::from_ip_text(target);
-    if (!ip) return;
-    sockaddr_storage address{};
-    socklen_t length = 0;
-    if (ip->is_v4) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&address);
-        in->sin_family = AF_INET;
-        in->sin_port = htons(port);
-        std::memcpy(&in->sin_addr, ip->bytes.data(), 4);
-        length = sizeof(sockaddr_in);
-    } else {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(port);
-        std::memcpy(&in6->sin6_addr, ip->bytes.data(), 16);
-        length = sizeof(sockaddr_in6);
-    }
-    Socket socket(::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (socket.fd() < 0) return;
-    if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), length) != 0 &&
-        errno == EINPROGRESS) {
-        pollfd p{socket.fd(), POLLOUT, 0};
-        ::poll(&p, 1, 100);
+    if (auto ip = PeerAddress::from_ip_text(target)) {
+        platform::net::knock(*ip, port, milliseconds(100));
     }
 }
 
@@ -353,41 +246,41 @@ IngressState::~IngressState() {
 common::Status start_ingress_worker(IngressState& state, IngressContext context) {
     std::lock_guard lock(state.worker_mutex_);
     if (state.worker_.joinable()) return common::ok();
-    auto listener = bind_listener(state.config_.bind_host, state.config_.port);
-    if (!listener) return std::unexpected(listener.error());
-    int flags = ::fcntl(listener->fd(), F_GETFL);
-    if (flags < 0 || ::fcntl(listener->fd(), F_SETFL, flags | O_NONBLOCK) < 0) {
-        return common::fail("failed to configure sync ingress", errno_text(errno));
+    auto listener = platform::net::TcpListener::listen(state.config_.bind_host, state.config_.port);
+    if (!listener) {
+        return common::fail("failed to bind sync ingress " +
+                                bind_address_text(state.config_.bind_host, state.config_.port),
+                            listener.error());
     }
-    std::uint16_t port = local_port(listener->fd());
+    std::uint16_t port = listener->local_port();
     state.bound_port_.store(port);
-    state.stop_requested.store(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::string bind_address = bind_address_text(state.config_.bind_host, port);
-    try {
-        state.worker_ = std::jthread([&state, context = std::move(context), done, bind_address,
-                                      listener = std::move(*listener)]() mutable {
-            ::pthread_setname_np(::pthread_self(), "morvenkast-ingr");
-            Worker(state, std::move(context)).run(listener.fd(), bind_address);
+    auto worker = platform::thread::start_worker(
+        "morvenkast-ingress", [&state, context = std::move(context), done, bind_address,
+                               listener = std::move(*listener)](std::stop_token stop) mutable {
+            Worker(state, std::move(context)).run(stop, listener, bind_address);
             done->store(true);
         });
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start sync ingress worker", e.what());
-    }
+    if (!worker) return common::fail("failed to start sync ingress worker", worker.error());
+    state.worker_ = std::move(*worker);
     state.worker_done_ = std::move(done);
     return common::ok();
 }
 
 void wake_listener(IngressState& state) {
-    state.stop_requested.store(true);
-    poke(state.config_.bind_host, state.bound_port_.load());
     std::jthread worker;
     {
         std::lock_guard lock(state.worker_mutex_);
         worker = std::move(state.worker_);
         state.worker_done_.reset();
     }
-    if (worker.joinable()) worker.join();
+    if (!worker.joinable()) return;
+    worker.request_stop();
+    // The accept loop looks at the stop request after each wait; a connection of our own ends
+    // the wait at once.
+    poke(state.config_.bind_host, state.bound_port_.load());
+    worker.join();
 }
 
 IngressSummary ingress_summary(const IngressState& state) {

@@ -1,36 +1,15 @@
 #pragma once
-// Socket addresses of the ingress listener's peers, compared the way the sender checks need:
-// an IPv4 address written as an IPv4-mapped IPv6 address counts as the IPv4 address.
+// The ingress listener's peers are plain IP addresses of the platform layer; the sender checks
+// compare them (an IPv4-mapped IPv6 address counts as the IPv4 address).
 
-#include <array>
-#include <cstdint>
-#include <optional>
+#include "platform/net/address.h"
+
 #include <string>
-#include <string_view>
 #include <vector>
-
-struct sockaddr;
 
 namespace ingress {
 
-struct PeerAddress {
-    bool is_v4 = true;
-    std::array<std::uint8_t, 16> bytes{};  // IPv4: the first four
-    std::uint16_t port = 0;
-
-    // From a socket address of family AF_INET or AF_INET6 (mapped IPv4 unwrapped).
-    static std::optional<PeerAddress> from_sockaddr(const sockaddr* address);
-    // From an IP literal ("10.0.0.5", "::1", "::ffff:10.0.0.5"); none for anything else.
-    static std::optional<PeerAddress> from_ip_text(std::string_view text);
-
-    std::string ip_text() const;  // "10.0.0.5", "::1"
-    std::string text() const;     // "10.0.0.5:41000", "[::1]:41000"
-    // 127.0.0.0/8 or ::1.
-    bool is_loopback() const;
-    bool same_ip(const PeerAddress& other) const;
-};
-
-// The addresses a host name or IP literal stands for; empty when it does not resolve.
-std::vector<PeerAddress> resolve_host(const std::string& host);
+using PeerAddress = platform::net::IpAddress;
+using platform::net::resolve_host;
 
 }  // namespace ingress

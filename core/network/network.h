@@ -12,7 +12,8 @@
 //
 // NetworkState is created once by the host and outlives the worker; its destructor stops
 // the worker. The worker slot, the server status and the discovery mode each have their own
-// mutex and no code holds two of them; the stop and ping-now flags are atomics. Start and
+// mutex and no code holds two of them; the ping-now flag is an atomic, and the worker ends on
+// its thread's stop request. Start and
 // stop from the host's set-up and shutdown; status, mode and summary from any thread.
 
 #include "core/common/event_sink.h"
@@ -84,12 +85,9 @@ class NetworkState {
     const NetworkConfig& config() const { return config_; }
     const HttpClient& http_client() const { return http_client_; }
     // Asks the worker for a ping in its next pass (the ingress listener's sync hook).
-    void request_ping() { ping_now.store(true); }
+    void request_ping() { ping_now_.store(true); }
     // The UDP port the worker bound (0 before it has, or without a discovery socket).
     std::uint16_t discovery_port() const { return discovery_port_.load(); }
-
-    std::atomic<bool> stop_requested{false};
-    std::atomic<bool> ping_now{true};  // set at creation: the first ping comes at once
 
   private:
     friend common::Status start_network_worker(NetworkState&, NetworkHost);
@@ -103,6 +101,7 @@ class NetworkState {
     NetworkConfig config_;
     HttpClient http_client_;
     std::atomic<std::uint16_t> discovery_port_{0};
+    std::atomic<bool> ping_now_{true};  // set at creation: the first ping comes at once
     mutable std::mutex worker_mutex_;
     std::jthread worker_;
     mutable std::mutex status_mutex_;

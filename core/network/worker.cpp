@@ -4,17 +4,11 @@
 #include "core/network/server_api.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
+#include "platform/net/udp.h"
+#include "platform/thread/worker.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <system_error>
+#include <condition_variable>
+#include <optional>
 
 namespace network {
 namespace {
@@ -25,73 +19,15 @@ using std::chrono::milliseconds;
 constexpr std::string_view kStationToken = "MORVENKAST_STATION";
 constexpr std::string_view kServerToken = "MORVENKAST_SERVER";
 
-class UdpSocket {
-  public:
-    UdpSocket() = default;
-    explicit UdpSocket(int fd) : fd_(fd) {}
-    UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UdpSocket& operator=(UdpSocket&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~UdpSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int fd() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+using platform::net::UdpSocket;
 
-  private:
-    int fd_ = -1;
-};
-
-sockaddr_in ipv4_address(const std::string& ip, std::uint16_t port, bool& ok) {
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    ok = ::inet_pton(AF_INET, ip.c_str(), &in.sin_addr) == 1;
-    return in;
-}
-
-bool bind_any(int fd, std::uint16_t port) {
-    bool ok = false;
-    sockaddr_in in = ipv4_address("0.0.0.0", port, ok);
-    return ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
-}
-
-// The discovery socket, or none: discovery then stays off while pings go on.
-UdpSocket open_discovery_socket(std::uint16_t port, std::uint16_t& bound) {
-    UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!socket) return {};
-    if (!bind_any(socket.fd(), port) && !bind_any(socket.fd(), 0)) return {};
-    int one = 1;
-    if (::setsockopt(socket.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) return {};
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-        bound = ntohs(local.sin_port);
-    }
-    return socket;
-}
-
-// The address other machines reach this one at: the source address the system would use
-// for an outside destination (connecting a UDP socket sends nothing).
-std::string local_ipv4_address() {
-    UdpSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!socket) return "127.0.0.1";
-    bool ok = false;
-    sockaddr_in remote = ipv4_address("192.0.2.1", 9, ok);
-    if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        return "127.0.0.1";
-    }
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-        local.sin_family != AF_INET || local.sin_addr.s_addr == INADDR_ANY) {
-        return "127.0.0.1";
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
-    return text;
+// The discovery socket, or none: discovery then stays off while pings go on. The configured
+// port when it is free, else any port.
+std::optional<UdpSocket> open_discovery_socket(std::uint16_t port) {
+    auto socket = UdpSocket::bind_broadcast(port);
+    if (!socket) socket = UdpSocket::bind_broadcast(0);
+    if (!socket) return std::nullopt;
+    return std::move(*socket);
 }
 
 std::uint64_t unix_millis() {
@@ -143,24 +79,26 @@ class DiscoveryWorker {
     DiscoveryWorker(NetworkState& state, NetworkHost host)
         : state_(state), config_(state.config_), host_(std::move(host)) {}
 
-    void run() {
-        std::uint16_t bound = 0;
-        UdpSocket socket = open_discovery_socket(config_.discovery_port, bound);
-        state_.discovery_port_.store(socket ? bound : 0);
+    void run(const std::stop_token& stop) {
+        auto socket = open_discovery_socket(config_.discovery_port);
+        state_.discovery_port_.store(socket ? socket->local_port() : 0);
         auto next_announcement = Clock::now() + config_.announce_interval;
         auto next_ping = Clock::now();
         std::string buffer(kDatagramLimit, '\0');
-        while (!state_.stop_requested.load()) {
+        std::mutex idle_mutex;
+        std::condition_variable_any idle;
+        while (!stop.stop_requested()) {
             if (socket) {
-                receive(socket, buffer);
+                receive(*socket, buffer);
             } else {
-                std::this_thread::sleep_for(config_.receive_timeout);
+                std::unique_lock lock(idle_mutex);
+                idle.wait_for(lock, stop, config_.receive_timeout, [] { return false; });
             }
             if (Clock::now() >= next_announcement) {
-                if (socket) announce(socket);
+                if (socket) announce(*socket);
                 next_announcement = Clock::now() + config_.announce_interval;
             }
-            bool asked = state_.ping_now.exchange(false);
+            bool asked = state_.ping_now_.exchange(false);
             if (!asked && Clock::now() < next_ping) continue;
             bool disconnected = ping_and_update();
             next_ping = Clock::now() + next_ping_delay(disconnected);
@@ -169,23 +107,10 @@ class DiscoveryWorker {
 
   private:
     void receive(const UdpSocket& socket, std::string& buffer) {
-        pollfd p{socket.fd(), POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(config_.receive_timeout.count())) <= 0) return;
-        sockaddr_storage sender{};
-        socklen_t length = sizeof sender;
-        ssize_t n = ::recvfrom(socket.fd(), buffer.data(), buffer.size(), 0,
-                               reinterpret_cast<sockaddr*>(&sender), &length);
-        if (n < 0) return;
-        char ip[INET6_ADDRSTRLEN] = {};
-        if (sender.ss_family == AF_INET) {
-            ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&sender)->sin_addr, ip, sizeof ip);
-        } else if (sender.ss_family == AF_INET6) {
-            ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&sender)->sin6_addr, ip,
-                        sizeof ip);
-        }
-        auto payload =
-            discovery_event_for(std::string_view(buffer.data(), static_cast<std::size_t>(n)),
-                                current_discovery_mode(state_), ip);
+        auto datagram = socket.receive(buffer, config_.receive_timeout);
+        if (!datagram) return;
+        auto payload = discovery_event_for(std::string_view(buffer.data(), datagram->size),
+                                           current_discovery_mode(state_), datagram->sender_ip);
         if (payload && host_.events) host_.events->emit({"discovery-event", std::move(*payload)});
     }
 
@@ -200,14 +125,10 @@ class DiscoveryWorker {
 
     void announce(const UdpSocket& socket) {
         std::string datagram =
-            build_announcement(current_discovery_mode(state_), local_ipv4_address(),
+            build_announcement(current_discovery_mode(state_), platform::net::local_ipv4_address(),
                                config_.ingress_port, unix_millis(), station_uuid().value_or(""));
         for (const UdpTarget& target : config_.announce_targets) {
-            bool ok = false;
-            sockaddr_in to = ipv4_address(target.ip, target.port, ok);
-            if (!ok) continue;
-            ::sendto(socket.fd(), datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                     reinterpret_cast<sockaddr*>(&to), sizeof to);
+            (void)socket.send_to(target.ip, target.port, datagram);
         }
     }
 
@@ -253,26 +174,22 @@ NetworkState::~NetworkState() {
 common::Status start_network_worker(NetworkState& state, NetworkHost host) {
     std::lock_guard lock(state.worker_mutex_);
     if (state.worker_.joinable()) return common::ok();
-    state.stop_requested.store(false);
-    try {
-        state.worker_ = std::jthread([&state, host = std::move(host)]() mutable {
-            ::pthread_setname_np(::pthread_self(), "morvenkast-netw");
-            DiscoveryWorker(state, std::move(host)).run();
+    auto worker = platform::thread::start_worker(
+        "morvenkast-network", [&state, host = std::move(host)](std::stop_token stop) mutable {
+            DiscoveryWorker(state, std::move(host)).run(stop);
         });
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start network worker", e.what());
-    }
+    if (!worker) return common::fail("failed to start network worker", worker.error());
+    state.worker_ = std::move(*worker);
     return common::ok();
 }
 
 void stop_network_worker(NetworkState& state) {
-    state.stop_requested.store(true);
     std::jthread worker;
     {
         std::lock_guard lock(state.worker_mutex_);
         worker = std::move(state.worker_);
     }
-    if (worker.joinable()) worker.join();
+    // The jthread's destructor asks it to stop and waits.
 }
 
 bool server_status(const NetworkState& state) {

@@ -104,6 +104,10 @@ class PrinterTransportState {
     std::mutex workers_mutex;  // guards workers
     std::map<std::string, std::shared_ptr<PrinterWorker>> workers;
 
+    // The durable recovery thread, at most one (see durable::start_recovery_worker).
+    std::mutex recovery_mutex;  // guards recovery
+    std::optional<std::jthread> recovery;
+
     // The idempotency cache of submission.
     std::mutex idempotency_mutex;  // guards idempotency
     std::condition_variable idempotency_changed;
@@ -140,7 +144,11 @@ common::Result<status::PrinterStatusReport> query_printer_status(PrinterTranspor
 common::Result<status::PrinterStatusReport> query_status_for_config_json(
     PrinterTransportState& state, const json::Json& value);
 
+// Stops the durable recovery thread and waits for it (its current job is finished first),
+// then every printer worker. Nothing the recovery had not reached is sent afterwards.
 void stop_all_workers(PrinterTransportState& state);
+// Stops and waits for the durable recovery thread alone.
+void stop_recovery(PrinterTransportState& state);
 // Keeps the workers of the printers in the saved settings object, stops the others.
 void retain_configured_workers(PrinterTransportState& state, const json::Json& settings);
 

@@ -3,7 +3,7 @@
 #include "core/printer/status/query.h"
 #include "core/printer/text.h"
 #include "core/printer/transport_state.h"
-#include "platform/thread/thread_name.h"
+#include "platform/thread/worker.h"
 
 #include <fmt/format.h>
 #include <set>
@@ -34,7 +34,6 @@ void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
 void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                          std::string physical_key, std::shared_ptr<TransportCounters> counters,
                          std::shared_ptr<durable::DurableStore> store) {
-    platform::thread::set_current_name(worker_thread_name(physical_key));
     WorkerConnections connections;
     while (!stop.stop_requested()) {
         auto message = queue->pop_for(kWorkerIdleWake);
@@ -143,12 +142,15 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
     }
     auto worker = std::make_shared<PrinterWorker>();
     worker->queue = std::make_shared<JobQueue>(kQueueCapacityPerPrinter);
-    try {
-        worker->thread.emplace(printer_worker_main, worker->queue, physical_key, state.counters(),
-                               state.store_handle());
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start printer worker", e.what());
-    }
+    auto thread = platform::thread::start_worker(
+        worker_thread_name(physical_key),
+        [queue = worker->queue, physical_key, counters = state.counters(),
+         store = state.store_handle()](std::stop_token stop) mutable {
+            printer_worker_main(std::move(stop), std::move(queue), std::move(physical_key),
+                                std::move(counters), std::move(store));
+        });
+    if (!thread) return common::fail("failed to start printer worker", thread.error());
+    worker->thread = std::move(*thread);
     state.workers.emplace(physical_key, worker);
     return worker;
 }
@@ -225,7 +227,18 @@ common::Result<status::PrinterStatusReport> query_status_for_config_json(
     return query_printer_status(state, std::make_shared<common::NullEventSink>(), *config);
 }
 
+void stop_recovery(PrinterTransportState& state) {
+    std::optional<std::jthread> recovery;
+    {
+        std::lock_guard lock(state.recovery_mutex);
+        recovery = std::exchange(state.recovery, std::nullopt);
+    }
+    // The jthread's destructor asks it to stop and waits.
+}
+
 void stop_all_workers(PrinterTransportState& state) {
+    // The recovery first: while it runs it may start a worker for its next job.
+    stop_recovery(state);
     std::vector<std::shared_ptr<PrinterWorker>> taken;
     {
         std::lock_guard lock(state.workers_mutex);

@@ -4,10 +4,12 @@
 #include "core/scale/protocols.h"
 #include "core/scale/reading.h"
 #include "platform/serial/serial.h"
-#include "platform/thread/thread_name.h"
+#include "platform/thread/worker.h"
 
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -293,13 +295,10 @@ class Worker {
 }  // namespace
 
 bool sleep_unless_stopped(std::stop_token stop, std::chrono::milliseconds duration) {
-    auto deadline = Clock::now() + duration;
-    while (true) {
-        if (stop.stop_requested()) return true;
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) break;
-        std::this_thread::sleep_for(std::min<Clock::duration>(left, 25ms));
-    }
+    std::mutex pause_mutex;
+    std::condition_variable_any pause;
+    std::unique_lock lock(pause_mutex);
+    pause.wait_for(lock, stop, duration, [] { return false; });
     return stop.stop_requested();
 }
 
@@ -349,19 +348,18 @@ common::Status start_scale_worker(ScaleState& state, std::shared_ptr<common::Run
     sink->emit({"scale-status", nlohmann::json("reconnecting")});
 
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    try {
-        std::jthread thread(
-            [&state, sink, cfg = *checked, generation, finished](std::stop_token stop) {
-                platform::thread::set_current_name("morvenkast-scale");
-                Worker(state, sink, cfg, generation, std::move(stop)).run();
-                finished->store(true);
-            });
-        state.adopt_thread(std::move(thread), finished);
-    } catch (const std::system_error& e) {
+    auto thread = platform::thread::start_worker(
+        "morvenkast-scale",
+        [&state, sink, cfg = *checked, generation, finished](std::stop_token stop) {
+            Worker(state, sink, cfg, generation, std::move(stop)).run();
+            finished->store(true);
+        });
+    if (!thread) {
         state.abandon_start();
         sink->emit({"scale-status", nlohmann::json("disconnected")});
-        return common::fail("failed to start scale worker", e.what());
+        return common::fail("failed to start scale worker", thread.error());
     }
+    state.adopt_thread(std::move(*thread), finished);
     sink->log("scale", "INFO", "Backend scale worker started");
     return common::ok();
 }

@@ -38,7 +38,7 @@ common::Status start_scale_worker(ScaleState& state, std::shared_ptr<common::Run
 // "Backend scale worker disconnected". Always succeeds; the shutdown sequence uses it too.
 void disconnect_scale(ScaleState& state, common::RuntimeEventSink& sink);
 
-// Waits `duration` in slices of at most 25 ms; true as soon as a stop is requested.
+// Waits `duration`, or less when a stop is requested meanwhile; true when it was.
 bool sleep_unless_stopped(std::stop_token stop, std::chrono::milliseconds duration);
 
 // The first address `host`:`port` resolves to. Errors: "failed to resolve TCP scale

@@ -68,12 +68,6 @@ TelemetryState::TelemetryState(const persisted::PersistedState& persisted, Telem
       interval_(options_.interval.value_or(report_interval())) {}
 
 TelemetryState::~TelemetryState() {
-    stop_flag_ = true;
-    {
-        std::lock_guard lock(wake_lock_);
-        wake_flag_ = true;
-    }
-    wake_condition_.notify_all();
     stop_worker_thread();
 }
 
@@ -125,9 +119,9 @@ void TelemetryState::mark_delivery_success() {
     last_error_.reset();
 }
 
-bool TelemetryState::wait_for_wake(milliseconds wait) {
+bool TelemetryState::wait_for_wake(milliseconds wait, const std::stop_token& stop) {
     std::unique_lock lock(wake_lock_);
-    if (!wake_condition_.wait_for(lock, wait, [this] { return wake_flag_; })) return false;
+    if (!wake_condition_.wait_for(lock, stop, wait, [this] { return wake_flag_; })) return false;
     wake_flag_ = false;
     return true;
 }
@@ -138,8 +132,9 @@ void TelemetryState::stop_worker_thread() {
         std::lock_guard lock(worker_lock_);
         worker.swap(worker_);
     }
-    // Joined outside the worker lock, so a summary asked for meanwhile never waits on it.
-    if (worker && worker->joinable()) worker->join();
+    // Stopped and joined (the jthread's destructor) outside the worker lock, so a summary asked
+    // for meanwhile never waits on it.
+    worker.reset();
 }
 
 void record_cycle_failure(TelemetryState& state, std::string_view error) {

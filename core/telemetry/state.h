@@ -10,7 +10,7 @@
 // Locks: the cycle lock is held for a whole report cycle or the shutdown report (network
 // requests included); the worker lock only briefly, never while joining; the wake lock
 // guards the wake flag; last success and last error each have their own mutex. Counters are
-// atomic.
+// atomic. The worker ends on its thread's stop request, which also ends its wait.
 //
 // The summaries of other subsystems (network, ingress, scale, printer transport, durable
 // print queue, generator) and the server status come through TelemetryOptions, wired by the
@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -131,13 +132,14 @@ class TelemetryState {
 
   private:
     friend common::Status start_telemetry_worker(TelemetryState& state);
-    friend void telemetry_worker_loop(TelemetryState& state);
+    friend void telemetry_worker_loop(TelemetryState& state, const std::stop_token& stop);
     friend common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reason);
     friend void stop_telemetry(TelemetryState& state);
     friend TelemetrySummary telemetry_summary(TelemetryState& state);
 
-    // Waits up to `wait` for a wake-up; true when woken (the flag is then cleared).
-    bool wait_for_wake(std::chrono::milliseconds wait);
+    // Waits up to `wait` for a wake-up or a stop request; true when woken (the flag is then
+    // cleared).
+    bool wait_for_wake(std::chrono::milliseconds wait, const std::stop_token& stop);
     void stop_worker_thread();
 
     const persisted::PersistedState& persisted_;
@@ -147,7 +149,7 @@ class TelemetryState {
 
     std::mutex wake_lock_;
     bool wake_flag_ = false;
-    std::condition_variable wake_condition_;
+    std::condition_variable_any wake_condition_;
 
     std::mutex worker_lock_;
     std::optional<std::jthread> worker_;
@@ -159,7 +161,6 @@ class TelemetryState {
     std::optional<std::string> last_error_;
 
     std::mutex cycle_lock_;
-    std::atomic<bool> stop_flag_{false};
 };
 
 // failedReports + 1, last error, and "production telemetry: <error>" at level "ERROR".

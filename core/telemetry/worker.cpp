@@ -5,8 +5,7 @@
 #include "core/telemetry/outbox.h"
 #include "core/telemetry/report.h"
 #include "core/telemetry/text.h"
-
-#include <pthread.h>
+#include "platform/thread/worker.h"
 
 #include <system_error>
 
@@ -97,35 +96,32 @@ TelemetrySummary telemetry_summary(TelemetryState& state) {
 common::Status start_telemetry_worker(TelemetryState& state) {
     std::lock_guard lock(state.worker_lock_);
     if (state.worker_) return common::ok();
-    state.stop_flag_ = false;
     if (auto s = record_telemetry_event(state, "INFO", "runtime", "runtime_started",
                                         {{"version", state.options().version}});
         !s) {
         return s;
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    try {
-        state.worker_.emplace([&state, finished] {
-            pthread_setname_np(pthread_self(), "morvenkast-tele");
-            telemetry_worker_loop(state);
-            *finished = true;
-        });
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start telemetry worker", e.what());
-    }
+    auto worker = platform::thread::start_worker("morvenkast-telemetry",
+                                                 [&state, finished](std::stop_token stop) {
+                                                     telemetry_worker_loop(state, stop);
+                                                     *finished = true;
+                                                 });
+    if (!worker) return common::fail("failed to start telemetry worker", worker.error());
+    state.worker_.emplace(std::move(*worker));
     state.worker_finished_ = std::move(finished);
     return common::ok();
 }
 
-void telemetry_worker_loop(TelemetryState& state) {
+void telemetry_worker_loop(TelemetryState& state, const std::stop_token& stop) {
     const auto& o = state.options();
     auto deadline = Clock::now() + o.first_cycle_after;
     bool previously_disconnected = true;
-    while (!state.stop_flag_) {
+    while (!stop.stop_requested()) {
         auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         milliseconds wait = std::clamp(left, milliseconds(0), o.poll);
-        bool woken = state.wait_for_wake(wait);
-        if (state.stop_flag_) return;
+        bool woken = state.wait_for_wake(wait, stop);
+        if (stop.stop_requested()) return;
         bool disconnected = !state.server_connected();
         std::string_view reason;
         if (woken) {
@@ -232,12 +228,6 @@ common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reaso
 }
 
 void stop_telemetry(TelemetryState& state) {
-    state.stop_flag_ = true;
-    {
-        std::lock_guard lock(state.wake_lock_);
-        state.wake_flag_ = true;
-    }
-    state.wake_condition_.notify_all();
     state.stop_worker_thread();
 
     (void)record_telemetry_event(state, "INFO", "runtime", "runtime_stopped",

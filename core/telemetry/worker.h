@@ -15,6 +15,7 @@
 #include "core/common/result.h"
 #include "core/telemetry/state.h"
 
+#include <stop_token>
 #include <string_view>
 
 namespace telemetry {
@@ -22,7 +23,7 @@ namespace telemetry {
 // Records "runtime_started" and starts the thread; a running worker is left alone. Errors:
 // the event's own error (no worker then), "failed to start telemetry worker: ...".
 common::Status start_telemetry_worker(TelemetryState& state);
-void telemetry_worker_loop(TelemetryState& state);
+void telemetry_worker_loop(TelemetryState& state, const std::stop_token& stop);
 // Errors fail the cycle; the cursor then stays where the last hand-over put it.
 common::Status run_telemetry_cycle(TelemetryState& state, std::string_view reason);
 void stop_telemetry(TelemetryState& state);

@@ -3,10 +3,9 @@
 #include "core/transfer/backup.h"
 #include "core/transfer/texts.h"
 #include "platform/process/process.h"
+#include "platform/thread/thread_name.h"
 
 #include <thread>
-
-#include <pthread.h>
 
 namespace transfer {
 
@@ -38,11 +37,11 @@ common::Result<json::Json> install_offline_package(const OfflineInstall& request
     if (!child) return common::fail("Не удалось запустить установщик", child.error());
 
     std::jthread timer([exit_program = request.exit_program, delay = request.exit_delay] {
-        pthread_setname_np(pthread_self(), "morvenkast-exit");
+        platform::thread::set_current_name("morvenkast-exit");
         std::this_thread::sleep_for(delay);
         if (exit_program) exit_program(0);
     });
-    timer.detach();
+    timer.detach();  // a short exit timer: the program ends with it
 
     json::Json reply = json::Json::object();
     reply["success"] = true;

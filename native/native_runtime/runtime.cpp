@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace native_runtime {
 
@@ -36,6 +37,21 @@ bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>
                    QStringLiteral("Станция перегружена: операция не запущена. Повторите позже."));
     }
     return false;
+}
+
+void NativeRuntime::spawn_refresh(RefreshGuard& guard, std::function<void()> job,
+                                  const std::function<void()>& busy_off) {
+    if (guard.in_flight) {
+        guard.pending = true;
+        return;
+    }
+    guard.in_flight = true;
+    if (!spawn(std::move(job), busy_off)) guard.in_flight = false;
+}
+
+bool NativeRuntime::finish_refresh(RefreshGuard& guard) {
+    guard.in_flight = false;
+    return std::exchange(guard.pending, false);
 }
 
 void NativeRuntime::tick() {

@@ -44,10 +44,30 @@ struct AutoPrintState {
     bool error_latch = false;
 };
 
-// One busy mark that a worker job owns until its result arrives.
+// At most one refresh of a kind runs; requests while it runs fold into one follow-up.
 struct RefreshGuard {
+    bool in_flight = false;  // set by the spawner, cleared when the tick applies the result
+    bool pending = false;    // asked again meanwhile; the tick then starts one more
+};
+
+// The workstation load asks for the state, the printer configuration or both.
+struct WorkstationLoadGuard {
     bool in_flight = false;
-    bool pending = false;
+    bool pending_state = false;
+    bool pending_printer_config = false;
+};
+
+struct RefreshGuards {
+    RefreshGuard queue_refresh;
+    RefreshGuard printer_roles;
+    RefreshGuard print_jobs;
+    RefreshGuard fixed_weight;
+    RefreshGuard products;
+    RefreshGuard server_sync;
+    RefreshGuard printer_settings;
+    RefreshGuard scale_settings;
+    RefreshGuard pack_printer_status;
+    WorkstationLoadGuard workstation_load;
 };
 
 class NativeRuntime {
@@ -68,10 +88,19 @@ class NativeRuntime {
     // The data files as last seen, so a reload happens only when one of them changed.
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
+    RefreshGuards guards;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
     // mark) and the attention dialog says the station is overloaded.
     bool spawn(std::function<void()> job, const std::function<void()>& busy_off = {});
+
+    // Starts `job` unless a refresh of its kind runs, in which case one follow-up is noted.
+    // A job the pool refuses leaves the guard free again.
+    void spawn_refresh(RefreshGuard& guard, std::function<void()> job,
+                       const std::function<void()>& busy_off = {});
+    // Called by the tick with the result of a refresh: frees the guard and answers whether a
+    // follow-up was asked for meanwhile (the caller then spawns it with fresh arguments).
+    static bool finish_refresh(RefreshGuard& guard);
 
     // Drains the channel and applies every message in arrival order.
     void tick();

@@ -1,13 +1,17 @@
 #include "native/native_runtime/worker_pool.h"
 
-#include "platform/thread/thread_name.h"
+#include "platform/thread/worker.h"
 
 namespace native_runtime {
 
 WorkerPool::WorkerPool(std::size_t threads, std::size_t max_queued) : max_queued_(max_queued) {
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
-        threads_.emplace_back([this](std::stop_token stop) { work(stop); });
+        // A thread the system refuses leaves a smaller pool; with none at all every submit
+        // fails, so no job waits in a queue nobody drains.
+        auto started = platform::thread::start_worker("morvenkast-worker",
+                                                      [this](std::stop_token stop) { work(stop); });
+        if (started) threads_.push_back(std::move(*started));
     }
 }
 
@@ -23,7 +27,7 @@ WorkerPool::~WorkerPool() {
 bool WorkerPool::submit(std::function<void()> job) {
     {
         std::lock_guard lock(jobs_mutex_);
-        if (stopping_ || jobs_.size() >= max_queued_) return false;
+        if (stopping_ || threads_.empty() || jobs_.size() >= max_queued_) return false;
         jobs_.push_back(std::move(job));
     }
     jobs_ready_.notify_one();
@@ -45,7 +49,6 @@ std::size_t WorkerPool::running() const {
 }
 
 void WorkerPool::work(std::stop_token stop) {
-    platform::thread::set_current_name("morvenkast-worker");
     for (;;) {
         std::function<void()> job;
         {

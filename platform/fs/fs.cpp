@@ -27,18 +27,18 @@ std::uint64_t random_part() {
 // Attempts at a fresh temporary name before a leftover of the same name is reported.
 constexpr int kTempNameAttempts = 8;
 
-common::Status write_all(int fd, std::string_view bytes) {
+platform::Status write_all(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return common::fail(errno_text(errno));
+            return platform::fail(errno_text(errno));
         }
-        if (n == 0) return common::fail("write accepted zero bytes");
+        if (n == 0) return platform::fail("write accepted zero bytes");
         done += static_cast<size_t>(n);
     }
-    return common::ok();
+    return platform::ok();
 }
 
 }  // namespace
@@ -56,25 +56,25 @@ stdfs::path temp_path_for(const stdfs::path& target) {
            ("." + name + "." + std::to_string(::getpid()) + "." + random + ".tmp");
 }
 
-common::Status sync_directory(const stdfs::path& dir) {
+platform::Status sync_directory(const stdfs::path& dir) {
     UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return common::fail(errno_text(errno));
-    if (::fsync(fd.get()) != 0) return common::fail(errno_text(errno));
-    return common::ok();
+    if (fd.get() < 0) return platform::fail(errno_text(errno));
+    if (::fsync(fd.get()) != 0) return platform::fail(errno_text(errno));
+    return platform::ok();
 }
 
-common::Status replace_file(const stdfs::path& source, const stdfs::path& target) {
-    if (::rename(source.c_str(), target.c_str()) != 0) return common::fail(errno_text(errno));
+platform::Status replace_file(const stdfs::path& source, const stdfs::path& target) {
+    if (::rename(source.c_str(), target.c_str()) != 0) return platform::fail(errno_text(errno));
     return sync_directory(target.parent_path());
 }
 
-common::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
-                                 bool executable) {
+platform::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
+                                   bool executable) {
     stdfs::path parent = target.parent_path();
-    if (parent.empty()) return common::fail(target.string() + " has no parent directory");
+    if (parent.empty()) return platform::fail(target.string() + " has no parent directory");
     std::error_code ec;
     stdfs::create_directories(parent, ec);
-    if (ec) return common::fail("failed to create " + parent.string(), ec.message());
+    if (ec) return platform::fail("failed to create " + parent.string(), ec.message());
 
     stdfs::path tmp;
     mode_t mode = executable ? 0755 : 0644;
@@ -86,39 +86,39 @@ common::Status write_file_atomic(const stdfs::path& target, std::string_view byt
         opened = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (opened < 0 && errno != EEXIST) break;
     }
-    if (opened < 0) return common::fail("failed to create " + tmp.string(), errno_text(errno));
+    if (opened < 0) return platform::fail("failed to create " + tmp.string(), errno_text(errno));
     UniqueFd fd(opened);
 
-    auto failed = [&](common::Error e) {
+    auto failed = [&](platform::Error e) {
         fd.close();
         ::unlink(tmp.c_str());
         return std::unexpected(std::move(e));
     };
     if (auto w = write_all(fd.get(), bytes); !w) {
-        return failed(common::context("failed to flush " + tmp.string(), w.error()));
+        return failed(platform::context("failed to flush " + tmp.string(), w.error()));
     }
     if (::fsync(fd.get()) != 0) {
-        return failed(common::context("failed to flush " + tmp.string(), {errno_text(errno)}));
+        return failed(platform::context("failed to flush " + tmp.string(), {errno_text(errno)}));
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        return failed(common::context("failed to replace " + target.string() + " atomically",
-                                      {errno_text(errno)}));
+        return failed(platform::context("failed to replace " + target.string() + " atomically",
+                                        {errno_text(errno)}));
     }
     fd.close();
     // The rename is what makes the new content visible; syncing the folder makes it durable.
     // A failure here leaves the new file in place, so it is reported but nothing is undone.
     if (auto s = sync_directory(parent); !s) {
-        return common::fail("failed to replace " + target.string() + " atomically", s.error());
+        return platform::fail("failed to replace " + target.string() + " atomically", s.error());
     }
-    return common::ok();
+    return platform::ok();
 }
 
-common::Result<std::string> read_file(const stdfs::path& path) {
+platform::Result<std::string> read_file(const stdfs::path& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return common::fail("not found", path.string());
-        return common::fail(errno_text(err));
+        if (err == ENOENT || err == ENOTDIR) return platform::fail("not found", path.string());
+        return platform::fail(errno_text(err));
     }
     std::string out;
     char buf[65536];
@@ -126,7 +126,7 @@ common::Result<std::string> read_file(const stdfs::path& path) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return common::fail(errno_text(errno));
+            return platform::fail(errno_text(errno));
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
@@ -134,12 +134,12 @@ common::Result<std::string> read_file(const stdfs::path& path) {
     return out;
 }
 
-common::Result<stdfs::path> app_data_dir() {
+platform::Result<stdfs::path> app_data_dir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return stdfs::path(xdg);
     if (const char* home = std::getenv("HOME"); home && *home) {
         return stdfs::path(home) / ".local" / "share";
     }
-    return common::fail("neither XDG_DATA_HOME nor HOME is set");
+    return platform::fail("neither XDG_DATA_HOME nor HOME is set");
 }
 
 }  // namespace platform::fs

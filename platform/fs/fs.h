@@ -4,7 +4,7 @@
 // directory goes through write_file_atomic, so a reader sees the old or the new content,
 // never a partial file, even when the process is killed mid-write or the power fails.
 
-#include "core/common/result.h"
+#include "platform/result/result.h"
 
 #include <filesystem>
 #include <string>
@@ -21,24 +21,24 @@ stdfs::path temp_path_for(const stdfs::path& target);
 
 // rename(2) of source over target, then fsync of the target's folder so the new name is on
 // disk before we report success. Never deletes the target first.
-common::Status replace_file(const stdfs::path& source, const stdfs::path& target);
+platform::Status replace_file(const stdfs::path& source, const stdfs::path& target);
 
 // Creates the parent folders, writes `bytes` to a new temporary file, fsyncs it and replaces
 // the target. On failure the temporary file is removed and the target is untouched.
 // Error texts: "failed to create <dir>: ...", "failed to create <tmp>: ...",
 // "failed to flush <tmp>: ...", "failed to replace <target> atomically: ...".
-common::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
-                                 bool executable = false);
+platform::Status write_file_atomic(const stdfs::path& target, std::string_view bytes,
+                                   bool executable = false);
 
 // Whole-file read. Absent file: error text starting with "not found: ".
-common::Result<std::string> read_file(const stdfs::path& path);
+platform::Result<std::string> read_file(const stdfs::path& path);
 
 // fsync of a folder (after creating or renaming entries in it).
-common::Status sync_directory(const stdfs::path& dir);
+platform::Status sync_directory(const stdfs::path& dir);
 
 // The per-user application-data folder: $XDG_DATA_HOME, else $HOME/.local/share.
 // Fails when neither variable gives a folder.
-common::Result<stdfs::path> app_data_dir();
+platform::Result<stdfs::path> app_data_dir();
 
 // strerror() text of errno, for "context: cause" messages.
 std::string errno_text(int err);

@@ -2,9 +2,9 @@
 // The error of a device or socket operation: the system's text plus what kind of failure it
 // was, so transports can tell a time-out (retry later, nothing sent) from a broken line, and
 // how many bytes had already gone out when a write failed (a printer may hold part of a job).
-// Converts to common::Error where only the text matters.
+// Converts to platform::Error where only the text matters.
 
-#include "core/common/result.h"
+#include "platform/result/result.h"
 
 #include <cstddef>
 #include <expected>
@@ -26,7 +26,7 @@ struct IoError {
     std::size_t bytes_done = 0;  // bytes transferred before the failure (writes)
 
     bool timed_out() const { return kind == ErrorKind::timed_out; }
-    common::Error error() const { return common::Error{text}; }
+    platform::Error error() const { return platform::Error{text}; }
 };
 
 template <class T>

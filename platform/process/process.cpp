@@ -39,7 +39,7 @@ std::string WaitResult::describe() const {
     return "exit code " + std::to_string(exit_code);
 }
 
-common::Result<WaitResult> Child::wait_for(std::chrono::milliseconds timeout) {
+platform::Result<WaitResult> Child::wait_for(std::chrono::milliseconds timeout) {
     if (done_) return *done_;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::milliseconds(1);
@@ -50,35 +50,36 @@ common::Result<WaitResult> Child::wait_for(std::chrono::milliseconds timeout) {
             done_ = from_status(status);
             return *done_;
         }
-        if (r < 0 && errno != EINTR) return common::fail("wait for process", fs::errno_text(errno));
+        if (r < 0 && errno != EINTR)
+            return platform::fail("wait for process", fs::errno_text(errno));
         if (std::chrono::steady_clock::now() >= deadline) return WaitResult{};
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 
-common::Result<WaitResult> Child::wait() {
+platform::Result<WaitResult> Child::wait() {
     if (done_) return *done_;
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
-        if (errno != EINTR) return common::fail("wait for process", fs::errno_text(errno));
+        if (errno != EINTR) return platform::fail("wait for process", fs::errno_text(errno));
     }
     done_ = from_status(status);
     return *done_;
 }
 
-common::Status Child::kill() {
-    if (done_) return common::ok();
+platform::Status Child::kill() {
+    if (done_) return platform::ok();
     if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) {
-        return common::fail("kill process", fs::errno_text(errno));
+        return platform::fail("kill process", fs::errno_text(errno));
     }
-    return common::ok();
+    return platform::ok();
 }
 
-common::Result<WaitResult> Child::terminate(std::chrono::milliseconds grace) {
+platform::Result<WaitResult> Child::terminate(std::chrono::milliseconds grace) {
     if (done_) return *done_;
     if (::kill(pid_, SIGTERM) != 0 && errno != ESRCH) {
-        return common::fail("terminate process", fs::errno_text(errno));
+        return platform::fail("terminate process", fs::errno_text(errno));
     }
     auto ended = wait_for(grace);
     if (!ended || ended->state == WaitState::exited) return ended;
@@ -86,7 +87,7 @@ common::Result<WaitResult> Child::terminate(std::chrono::milliseconds grace) {
     return wait();
 }
 
-common::Result<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options) {
+platform::Result<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options) {
     const std::string context = "failed to start " + program.string();
     // Everything the child needs is prepared before fork: only async-signal-safe calls after.
     std::vector<std::string> argv_s;
@@ -119,13 +120,13 @@ common::Result<Child> spawn(const std::filesystem::path& program, const SpawnOpt
     // The pipe closes on a successful exec; otherwise the child writes errno into it, so a
     // program that cannot be executed is reported here rather than as a strange exit code.
     int pipefd[2];
-    if (::pipe2(pipefd, O_CLOEXEC) != 0) return common::fail(context, fs::errno_text(errno));
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) return platform::fail(context, fs::errno_text(errno));
     pid_t pid = ::fork();
     if (pid < 0) {
         int err = errno;
         ::close(pipefd[0]);
         ::close(pipefd[1]);
-        return common::fail(context, fs::errno_text(err));
+        return platform::fail(context, fs::errno_text(err));
     }
     if (pid == 0) {
         ::close(pipefd[0]);
@@ -150,7 +151,7 @@ common::Result<Child> spawn(const std::filesystem::path& program, const SpawnOpt
     if (n == static_cast<ssize_t>(sizeof child_errno)) {
         int status;
         ::waitpid(pid, &status, 0);
-        return common::fail(context, fs::errno_text(child_errno));
+        return platform::fail(context, fs::errno_text(child_errno));
     }
     return Child(pid);
 }
@@ -166,13 +167,13 @@ bool is_running(int pid) {
     return errno == EPERM;
 }
 
-common::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout) {
+platform::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout) {
     if (pid <= 0) return true;
     // Through the system call: glibc 2.36's wrapper header lacks C linkage for C++.
     int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) {
         if (errno == ESRCH) return true;
-        return common::fail("open process " + std::to_string(pid), fs::errno_text(errno));
+        return platform::fail("open process " + std::to_string(pid), fs::errno_text(errno));
     }
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
@@ -191,7 +192,7 @@ common::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout) {
         if (errno != EINTR) {
             int err = errno;
             ::close(fd);
-            return common::fail("wait for process " + std::to_string(pid), fs::errno_text(err));
+            return platform::fail("wait for process " + std::to_string(pid), fs::errno_text(err));
         }
     }
 }
@@ -200,10 +201,10 @@ int current_pid() {
     return ::getpid();
 }
 
-common::Result<std::filesystem::path> current_executable() {
+platform::Result<std::filesystem::path> current_executable() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return common::fail("find current executable", ec.message());
+    if (ec) return platform::fail("find current executable", ec.message());
     return p;
 }
 

@@ -4,7 +4,7 @@
 // the only operations they need. A child killed by a signal reports that signal in its error
 // text ("terminated by signal 9 (Killed)") where Windows would report an exit code.
 
-#include "core/common/result.h"
+#include "platform/result/result.h"
 
 #include <chrono>
 #include <filesystem>
@@ -39,11 +39,11 @@ class Child {
     explicit Child(int pid) : pid_(pid) {}
     int pid() const { return pid_; }
     // Waits at most `timeout`; state is running when the child has not ended by then.
-    common::Result<WaitResult> wait_for(std::chrono::milliseconds timeout);
-    common::Result<WaitResult> wait();
-    common::Status kill();
+    platform::Result<WaitResult> wait_for(std::chrono::milliseconds timeout);
+    platform::Result<WaitResult> wait();
+    platform::Status kill();
     // SIGTERM, then SIGKILL when the child has not ended within `grace`; waits for its end.
-    common::Result<WaitResult> terminate(std::chrono::milliseconds grace);
+    platform::Result<WaitResult> terminate(std::chrono::milliseconds grace);
 
   private:
     int pid_;
@@ -52,7 +52,8 @@ class Child {
 
 // Starts `program` (a path; no search of PATH). Fails with "failed to start <program>: <cause>"
 // when the program cannot be executed (missing, not executable), reported synchronously.
-common::Result<Child> spawn(const std::filesystem::path& program, const SpawnOptions& options = {});
+platform::Result<Child> spawn(const std::filesystem::path& program,
+                              const SpawnOptions& options = {});
 
 // True while a process with this id exists (for processes that are not our children, such as
 // the station the maintenance helper waits for).
@@ -62,10 +63,10 @@ bool is_running(int pid);
 // True when it ended or no process has this id ("no such process" only); false when it is
 // still running at the deadline. Any other failure (no permission, no pidfd support) is an
 // error: a process we cannot watch is not assumed gone.
-common::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout);
+platform::Result<bool> wait_for_exit(int pid, std::chrono::milliseconds timeout);
 
 int current_pid();
 // Absolute path of the running program.
-common::Result<std::filesystem::path> current_executable();
+platform::Result<std::filesystem::path> current_executable();
 
 }  // namespace platform::process

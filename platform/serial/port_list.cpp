@@ -25,13 +25,13 @@ bool is_pci_port(const std::string& path) {
 
 }  // namespace
 
-common::Result<std::vector<PortInfo>> list_ports() {
+platform::Result<std::vector<PortInfo>> list_ports() {
     sp_port** raw = nullptr;
     if (sp_list_ports(&raw) != SP_OK) {
         char* message = sp_last_error_message();
         std::string text = message ? message : "unknown error";
         sp_free_error_message(message);
-        return common::fail(text);
+        return platform::fail(text);
     }
     std::unique_ptr<sp_port*, void (*)(sp_port**)> ports(raw, sp_free_port_list);
     std::vector<PortInfo> out;

@@ -89,6 +89,6 @@ struct PortInfo {
 };
 
 // The serial ports the system knows, in its own order. Errors carry libserialport's message.
-common::Result<std::vector<PortInfo>> list_ports();
+platform::Result<std::vector<PortInfo>> list_ports();
 
 }  // namespace platform::serial

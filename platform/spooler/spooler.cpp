@@ -1,7 +1,8 @@
 #include "platform/spooler/spooler.h"
 
-#include "core/json/strict.h"
 #include "platform/fs/fs.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -47,17 +48,18 @@ SpoolResult<Installed> read_printer(const stdfs::path& folder, const char* step)
     p.attrs.name = folder.filename().string();
     auto text = platform::fs::read_file(folder / "printer.json");
     if (!text) return p;  // a bare folder is a printer with default attributes
-    auto j = json::parse(*text);
-    if (!j || !j->is_object())
+    // The spool folder's own attribute file; a damaged one is reported, never guessed at.
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object())
         return spool_fail(step, "printer attributes of " + p.attrs.name + " are unreadable");
     auto get_int = [&](const char* key, auto fallback) {
-        auto it = j->find(key);
-        return it != j->end() && it->is_number_integer() ? it->template get<decltype(fallback)>()
-                                                         : fallback;
+        auto it = j.find(key);
+        return it != j.end() && it->is_number_integer() ? it->template get<decltype(fallback)>()
+                                                        : fallback;
     };
     auto get_bool = [&](const char* key) {
-        auto it = j->find(key);
-        return it != j->end() && it->is_boolean() && it->template get<bool>();
+        auto it = j.find(key);
+        return it != j.end() && it->is_boolean() && it->template get<bool>();
     };
     p.attrs.is_default = get_bool("default");
     p.attrs.status = get_int("status", std::uint32_t{0});
@@ -203,15 +205,15 @@ SpoolResult<void> print_driver_document(const std::string& printer, const std::s
     auto p = find_printer(printer, "CreateDCW");
     if (!p) return std::unexpected(p.error());
     if (p->fail_write) return spool_fail("StretchDIBits", "The device is not ready.");
-    json::OrderedJson doc = json::OrderedJson::object();
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     doc["documentName"] = name;
-    doc["pages"] = json::OrderedJson::array();
+    doc["pages"] = nlohmann::ordered_json::array();
     for (const auto& page : pages) {
         std::string b64(4 * ((page.rows.size() + 2) / 3) + 1, '\0');
         const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
                                       page.rows.data(), static_cast<int>(page.rows.size()));
         b64.resize(static_cast<std::size_t>(n));
-        json::OrderedJson j = json::OrderedJson::object();
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
         j["width"] = page.width;
         j["height"] = page.height;
         j["x"] = page.x;

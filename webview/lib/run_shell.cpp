@@ -1,6 +1,6 @@
 #include "webview/lib/run_shell.h"
 
-#include "platform/thread/thread_name.h"
+#include "platform/thread/worker.h"
 #include "webview/commands/commands.h"
 #include "webview/lib/setup.h"
 #include "webview/lifecycle/shutdown.h"
@@ -30,22 +30,30 @@ void on_stop_signal(int signo) {
 }
 
 // SIGTERM and SIGINT end the station the same way as its exit entry. The handler only writes
-// to a pipe; a thread turns that into the quit request outside the signal's context.
-void watch_stop_signals(shell::App& app) {
-    if (::pipe2(g_signal_pipe, O_CLOEXEC) != 0) return;
+// to a pipe; a thread turns that into the quit request outside the signal's context. The
+// thread ends on its stop request, which writes a byte of its own to end the blocked read.
+std::jthread watch_stop_signals(shell::App& app) {
+    if (::pipe2(g_signal_pipe, O_CLOEXEC) != 0) return {};
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-    std::jthread([&app] {
-        platform::thread::set_current_name("morvenkast-signals");
-        unsigned char signo = 0;
-        while (::read(g_signal_pipe[0], &signo, 1) == 1 || errno == EINTR) {
-            (void)lifecycle::request_runtime_exit(app, signo == SIGINT ? "SIGINT" : "SIGTERM");
-        }
-    }).detach();
+    auto thread =
+        platform::thread::start_worker("morvenkast-signals", [&app](std::stop_token stop) {
+            std::stop_callback wake(stop, [] { on_stop_signal(0); });
+            unsigned char signo = 0;
+            while (!stop.stop_requested()) {
+                if (::read(g_signal_pipe[0], &signo, 1) != 1) {
+                    if (errno == EINTR) continue;
+                    return;
+                }
+                if (stop.stop_requested()) return;
+                (void)lifecycle::request_runtime_exit(app, signo == SIGINT ? "SIGINT" : "SIGTERM");
+            }
+        });
+    return thread ? std::move(*thread) : std::jthread();
 }
 
 [[noreturn]] void fail_start(const std::string& text, int code) {
@@ -113,7 +121,7 @@ void run_shell(const shell::WindowHostFactory& window) {
     auto* server = new shell::IpcServer(*app, {port, token, station_assets()});
     auto bound = server->start();
     if (!bound) fail_start("failed to run Morvenkast Webview runtime: " + bound.error().text, 1);
-    watch_stop_signals(*app);
+    std::jthread signals = watch_stop_signals(*app);
 
     const std::string page = server->origin() + "/";
     if (host) {
@@ -125,6 +133,9 @@ void run_shell(const shell::WindowHostFactory& window) {
         std::fflush(stdout);
     }
     const int code = loop.run();
+    lifecycle::wait_for_shutdown(*app);
+    signals.request_stop();
+    if (signals.joinable()) signals.join();
     server->stop();
     host.reset();
     std::fflush(nullptr);

@@ -22,4 +22,8 @@ common::Status request_runtime_exit(shell::App& app, std::string_view requester 
 // The body of the shutdown thread.
 void shutdown_worker_main(shell::App& app);
 
+// Waits for a started shutdown thread to end (it ends right after asking the shell to exit);
+// returns at once when none was started. Called on the main thread once its loop has ended.
+void wait_for_shutdown(shell::App& app);
+
 }  // namespace lifecycle

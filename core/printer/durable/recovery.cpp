@@ -2,10 +2,9 @@
 
 #include "core/printer/durable/rows.h"
 #include "core/printer/events.h"
-#include "platform/thread/thread_name.h"
+#include "platform/thread/worker.h"
 
 #include <fmt/format.h>
-#include <thread>
 
 namespace printer::durable {
 
@@ -50,13 +49,13 @@ PrintOutcome dispatch_stored_job(PrinterTransportState& state, const SharedSink&
     return dispatch_to_worker(state, sink, job.config, std::move(job.action), key, job.job_id);
 }
 
-void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState state,
-                          SharedSink sink) {
-    platform::thread::set_current_name("morvenkast-durable-recovery");
+void recovery_worker_main(std::stop_token stop, std::vector<DurableJob> jobs,
+                          PrinterTransportState& state, const SharedSink& sink) {
     for (auto& job : jobs) {
+        if (stop.stop_requested()) return;
         const std::string job_id = job.job_id;
         emit_durable_job_update(*sink, job_id, "queued", std::nullopt);
-        auto outcome = dispatch_stored_job(*state, sink, std::move(job));
+        auto outcome = dispatch_stored_job(state, sink, std::move(job));
         if (!outcome)
             sink->log("printer", "WARN",
                       fmt::format("durable print recovery failed: job={} error={}", job_id,
@@ -66,15 +65,21 @@ void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState sta
 
 common::Result<std::size_t> start_recovery_worker(const SharedTransportState& state,
                                                   SharedSink sink) {
+    stop_recovery(*state);
     auto jobs = load_recovery_jobs(state->store());
     if (!jobs) return std::unexpected(jobs.error());
     const std::size_t n = jobs->size();
     if (n == 0) return 0;
-    try {
-        std::jthread(recovery_worker_main, std::move(*jobs), state, std::move(sink)).detach();
-    } catch (const std::system_error& e) {
-        return common::fail("failed to start durable print recovery", e.what());
-    }
+    // The thread holds the state by reference: the state's destructor stops and joins it, so a
+    // last reference dropped on this thread could never join itself.
+    auto thread = platform::thread::start_worker(
+        "morvenkast-durable-recovery", [&st = *state, jobs = std::move(*jobs),
+                                        sink = std::move(sink)](std::stop_token stop) mutable {
+            recovery_worker_main(std::move(stop), std::move(jobs), st, sink);
+        });
+    if (!thread) return common::fail("failed to start durable print recovery", thread.error());
+    std::lock_guard lock(state->recovery_mutex);
+    state->recovery = std::move(*thread);
     return n;
 }
 

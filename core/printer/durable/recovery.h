@@ -10,6 +10,7 @@
 #include "core/printer/durable/store.h"
 #include "core/printer/transport_state.h"
 
+#include <stop_token>
 #include <vector>
 
 namespace printer::durable {
@@ -18,13 +19,16 @@ namespace printer::durable {
 // decode error and skipped, so one damaged row cannot keep the station from starting.
 common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store);
 
-// Reads the queued jobs and hands them, one after another, to their printers on a detached
-// thread. Returns how many were scheduled (0: no thread was started).
+// Reads the queued jobs and hands them, one after another, to their printers on the state's
+// recovery thread (a recovery still running is stopped first). Returns how many were
+// scheduled (0: no thread was started). stop_all_workers stops the recovery before the
+// printer workers, so it never starts a worker after them; the jobs it had not reached stay
+// "queued" for the next start.
 common::Result<std::size_t> start_recovery_worker(const SharedTransportState& state,
                                                   SharedSink sink);
 
-void recovery_worker_main(std::vector<DurableJob> jobs, SharedTransportState state,
-                          SharedSink sink);
+void recovery_worker_main(std::stop_token stop, std::vector<DurableJob> jobs,
+                          PrinterTransportState& state, const SharedSink& sink);
 
 // Puts the job back to "queued", reports it and delivers it; the delivery outcome.
 PrintOutcome retry_and_dispatch(PrinterTransportState& state, const SharedSink& sink,

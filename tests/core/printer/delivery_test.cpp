@@ -366,6 +366,35 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
     EXPECT_EQ(*again, 0u);
 }
 
+// Stopping the printers (shutdown, reset, disconnect) while recovery is still working through
+// the queue: the recovery ends with its current job and starts no worker afterwards, and the
+// jobs it had not reached stay queued for the next start.
+TEST_F(DeliveryTest, Recovery_StoppingThePrintersStopsTheRecoveryToo) {
+    support::LoopbackPrinter other;
+    printer.stall(true);
+    std::vector<std::string> ids;
+    for (auto [port, payload] : {std::pair{printer.port(), std::string_view(kBlockingJob)},
+                                 std::pair{other.port(), std::string_view("LATER1")},
+                                 std::pair{other.port(), std::string_view("LATER2")}}) {
+        const auto c = config(tcp_json(port));
+        RawAction a{bytes(payload)};
+        auto r = durable::register_job(state->store(), c, physical_key(c), job_fingerprint(a), a);
+        ASSERT_TRUE(r);
+        ids.push_back(r->job_id());
+    }
+    start();
+    auto n = durable::start_recovery_worker(state, sink);
+    ASSERT_TRUE(n) << n.error().text;
+    ASSERT_EQ(*n, 3u);
+    ASSERT_TRUE(printer.wait_for_connections(1, 5s));  // the first job is being sent
+
+    stop_all_workers(*state);
+    EXPECT_EQ(transport_summary(*state)["workerCount"], 0);
+    EXPECT_EQ(state_of(ids[1]), "queued");
+    EXPECT_EQ(state_of(ids[2]), "queued");
+    EXPECT_EQ(other.connections().size(), 0u);
+}
+
 TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {
     printer.refuse();
     ASSERT_FALSE(print(tcp_json(printer.port()), "AGAIN"));

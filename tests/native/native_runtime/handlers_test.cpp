@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+
 namespace native_runtime {
 namespace {
 
@@ -95,6 +98,40 @@ TEST(LiveWeight, CyclesThroughTheDemonstrationWeights) {
     EXPECT_EQ(live_weight(1, 9).net_weight_text, QStringLiteral("0.000"));
     EXPECT_FALSE(live_weight(2, 0).stable);
     EXPECT_TRUE(live_weight(3, 0).stable);
+}
+
+}  // namespace
+}  // namespace native_runtime
+
+namespace native_runtime {
+namespace {
+
+TEST_F(UiOnlyRuntime, RefreshesOfOneKindFoldIntoOneFollowUp) {
+    std::atomic<int> runs = 0;
+    std::latch ran(1);
+    RefreshGuard& guard = runtime.guards.queue_refresh;
+    runtime.spawn_refresh(guard, [&] {
+        ++runs;
+        ran.count_down();
+    });
+    runtime.spawn_refresh(guard, [&] { ++runs; });
+    runtime.spawn_refresh(guard, [&] { ++runs; });
+    ran.wait();
+    EXPECT_TRUE(guard.in_flight);
+    EXPECT_TRUE(NativeRuntime::finish_refresh(guard));  // one follow-up for both requests
+    EXPECT_FALSE(guard.in_flight);
+    EXPECT_FALSE(NativeRuntime::finish_refresh(guard));
+    runtime.stop_workers();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(UiOnlyRuntime, ARefusedRefreshLeavesItsGuardFree) {
+    runtime.stop_workers();
+    RefreshGuard& guard = runtime.guards.products;
+    runtime.spawn_refresh(
+        guard, [] {}, [&] { root.set_catalog_busy(false); });
+    EXPECT_FALSE(guard.in_flight);
+    EXPECT_TRUE(root.alert_visible());
 }
 
 }  // namespace

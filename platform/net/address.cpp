@@ -1,4 +1,4 @@
-#include "core/ingress/peer.h"
+#include "platform/net/address.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace ingress {
+namespace platform::net {
 namespace {
 
 constexpr std::array<std::uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
-PeerAddress from_v6_bytes(const std::uint8_t* b, std::uint16_t port) {
-    PeerAddress p;
+IpAddress from_v6_bytes(const std::uint8_t* b, std::uint16_t port) {
+    IpAddress p;
     p.port = port;
     if (std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), b)) {
         p.is_v4 = true;
@@ -28,12 +28,12 @@ PeerAddress from_v6_bytes(const std::uint8_t* b, std::uint16_t port) {
 
 }  // namespace
 
-std::optional<PeerAddress> PeerAddress::from_sockaddr(const sockaddr* address) {
+std::optional<IpAddress> IpAddress::from_sockaddr(const sockaddr* address) {
     if (address == nullptr) return std::nullopt;
     if (address->sa_family == AF_INET) {
         sockaddr_in in{};
         std::memcpy(&in, address, sizeof in);
-        PeerAddress p;
+        IpAddress p;
         std::memcpy(p.bytes.data(), &in.sin_addr, 4);
         p.port = ntohs(in.sin_port);
         return p;
@@ -46,11 +46,11 @@ std::optional<PeerAddress> PeerAddress::from_sockaddr(const sockaddr* address) {
     return std::nullopt;
 }
 
-std::optional<PeerAddress> PeerAddress::from_ip_text(std::string_view text) {
+std::optional<IpAddress> IpAddress::from_ip_text(std::string_view text) {
     std::string s(text);
     in_addr v4{};
     if (inet_pton(AF_INET, s.c_str(), &v4) == 1) {
-        PeerAddress p;
+        IpAddress p;
         std::memcpy(p.bytes.data(), &v4, 4);
         return p;
     }
@@ -59,43 +59,43 @@ std::optional<PeerAddress> PeerAddress::from_ip_text(std::string_view text) {
     return std::nullopt;
 }
 
-std::string PeerAddress::ip_text() const {
+std::string IpAddress::ip_text() const {
     char buf[INET6_ADDRSTRLEN] = {};
     inet_ntop(is_v4 ? AF_INET : AF_INET6, bytes.data(), buf, sizeof buf);
     return buf;
 }
 
-std::string PeerAddress::text() const {
+std::string IpAddress::text() const {
     std::string ip = ip_text();
     return (is_v4 ? ip : "[" + ip + "]") + ":" + std::to_string(port);
 }
 
-bool PeerAddress::is_loopback() const {
+bool IpAddress::is_loopback() const {
     if (is_v4) return bytes[0] == 127;
     static constexpr std::array<std::uint8_t, 16> kLoopback6 = {0, 0, 0, 0, 0, 0, 0, 0,
                                                                 0, 0, 0, 0, 0, 0, 0, 1};
     return bytes == kLoopback6;
 }
 
-bool PeerAddress::same_ip(const PeerAddress& other) const {
+bool IpAddress::same_ip(const IpAddress& other) const {
     if (is_v4 != other.is_v4) return false;
     return is_v4 ? std::equal(bytes.begin(), bytes.begin() + 4, other.bytes.begin())
                  : bytes == other.bytes;
 }
 
-std::vector<PeerAddress> resolve_host(const std::string& host) {
-    if (auto literal = PeerAddress::from_ip_text(host)) return {*literal};
+std::vector<IpAddress> resolve_host(const std::string& host) {
+    if (auto literal = IpAddress::from_ip_text(host)) return {*literal};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return {};
-    std::vector<PeerAddress> out;
+    std::vector<IpAddress> out;
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        if (auto p = PeerAddress::from_sockaddr(a->ai_addr)) out.push_back(*p);
+        if (auto p = IpAddress::from_sockaddr(a->ai_addr)) out.push_back(*p);
     }
     freeaddrinfo(found);
     return out;
 }
 
-}  // namespace ingress
+}  // namespace platform::net

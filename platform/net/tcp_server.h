@@ -1,0 +1,75 @@
+#pragma once
+// The server side of TCP: a listener that waits for connections a bounded time (so its owner
+// can look at a stop request between waits), and the accepted connections, whose every read
+// and write waits at most its own time. Sends never raise SIGPIPE. Error texts are the
+// system's own ("Connection reset by peer"); the kind tells a time-out from other failures.
+// One listener or connection belongs to one thread at a time and is closed when destroyed.
+
+#include "platform/io/io_error.h"
+#include "platform/net/address.h"
+#include "platform/result/result.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::net {
+
+class TcpConnection {
+  public:
+    TcpConnection(TcpConnection&& other) noexcept;
+    TcpConnection& operator=(TcpConnection&&) = delete;
+    TcpConnection(const TcpConnection&) = delete;
+    ~TcpConnection();
+
+    // Waits at most `wait` for input, then reads what is there (at most buffer.size()): the
+    // count, 0 when the peer closed its side, an error of kind timed_out when nothing came.
+    io::IoResult<std::size_t> read_some(std::span<char> buffer, std::chrono::milliseconds wait);
+    // Waits at most `wait` for room, then sends what the system takes (at least one byte); an
+    // error of kind timed_out when there was no room.
+    io::IoResult<std::size_t> write_some(std::string_view bytes, std::chrono::milliseconds wait);
+    // Ends the sending side: the peer sees the end of the stream, reading goes on.
+    void shutdown_write();
+    const IpAddress& peer() const { return peer_; }
+
+  private:
+    friend class TcpListener;
+    TcpConnection(int fd, const IpAddress& peer) : fd_(fd), peer_(peer) {}
+
+    int fd_ = -1;
+    IpAddress peer_;
+};
+
+class TcpListener {
+  public:
+    // Listens on `host` (an address literal or a name; "0.0.0.0" is every IPv4 interface) and
+    // `port` (0: a free port the system picks), bindable again at once after a restart while
+    // old connections linger. Errors: the resolver's or the system's text.
+    static Result<TcpListener> listen(const std::string& host, std::uint16_t port);
+
+    TcpListener(TcpListener&& other) noexcept;
+    TcpListener& operator=(TcpListener&&) = delete;
+    TcpListener(const TcpListener&) = delete;
+    ~TcpListener();
+
+    // The port actually bound; 0 when it cannot be read.
+    std::uint16_t local_port() const;
+    // Waits at most `wait` for a connection: nothing when none came, an error when the
+    // system refused the accept.
+    io::IoResult<std::optional<TcpConnection>> accept(std::chrono::milliseconds wait);
+
+  private:
+    explicit TcpListener(int fd) : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+// Connects to `address`:`port` and leaves at once, waiting at most `timeout` for the
+// connection: it ends a listener's accept wait. Every failure is ignored.
+void knock(const IpAddress& address, std::uint16_t port, std::chrono::milliseconds timeout);
+
+}  // namespace platform::net
