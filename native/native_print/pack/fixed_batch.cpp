@@ -1,5 +1,7 @@
 #include "native/native_print/pack/fixed_batch.h"
 
+#include "native/native_print/pack/print_tasks.h"
+
 #include "core/operational/counters.h"
 #include "core/printer/events.h"
 #include "core/printer/transport_state.h"
@@ -113,6 +115,30 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
 }
 
 }  // namespace
+
+common::Result<NativePrintOutcome> fixed_weight_print(const PrintServices& services,
+                                                      std::int64_t product_id, double measured_kg,
+                                                      const std::string& batch,
+                                                      const std::string& marking_date) {
+    auto product = find_product(*services.station->database(), product_id);
+    if (!product) return std::unexpected(product.error());
+    if (!*product) return common::fail(fmt::format("товар #{} не найден", product_id));
+    // Any non-zero flag marks a fixed-weight product here; the batch run is stricter.
+    if (const auto& flag = member(**product, "is_fixed_weight");
+        !(flag == true || json_i64(flag).value_or(0) != 0))
+        return common::fail("выбранный товар не относится к фиксированному весу");
+    const double grams = fixed_weight_grams(**product);
+    if (grams <= 0) return common::fail("для товара не задан корректный фиксированный вес");
+    const auto limit = [&](const char* key) {
+        const double v = native_ui::json_f64(member(**product, key), 0);
+        return std::isfinite(v) ? v : 0;
+    };
+    if (auto s =
+            control_weight_check(limit("min_weight_grams"), limit("max_weight_grams"), measured_kg);
+        !s)
+        return std::unexpected(s.error());
+    return print_pack(services, {batch, marking_date, product_id, grams / 1000});
+}
 
 json::OrderedJson batch_failure_json(const BatchFailure& f) {
     return {{"stage", f.stage},
