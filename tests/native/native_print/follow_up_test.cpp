@@ -2,6 +2,7 @@
 #include "core/operational/counters.h"
 #include "native/native_print/pack/delete_last_pack.h"
 #include "native/native_print/pack/reprint.h"
+#include "native/native_print/settings_test.h"
 #include "tests/native/native_print/print_fixture.h"
 
 #include <filesystem>
@@ -88,6 +89,32 @@ TEST_F(FollowUp, DeletingAPackLeavesAStoredBoxLabelInPlace) {
     // Both boxes closed: nothing left to take back, and the box label stays repeatable.
     EXPECT_FALSE(delete_last_pack(services_, 1));
     EXPECT_TRUE(services_.print->last_print());
+}
+
+}  // namespace
+}  // namespace native_print::test
+
+namespace native_print::test {
+namespace {
+
+TEST_F(FollowUp, SettingsTestPrintReachesThePrinterAndRecordsNothing) {
+    const json::Json config = {
+        {"id", "t"},         {"active", true},    {"name", "Line 2"},       {"connection", "tcp"},
+        {"protocol", "zpl"}, {"ip", "127.0.0.1"}, {"port", printer_.port()}};
+    for (int i = 0; i < 2; ++i) {
+        auto receipt = print_settings_test(*services_.print, *services_.station->generator(),
+                                           *services_.station->printers(),
+                                           services_.station->events(), config, "packPrinter");
+        ASSERT_TRUE(receipt) << receipt.error().text;
+    }
+    const auto labels = zpl_labels(printer_.received());
+    ASSERT_EQ(labels.size(), 2u);  // a fresh key each time: never taken for a duplicate
+    EXPECT_NE(labels[0].find("MK-2026-000001"), std::string::npos);
+    EXPECT_TRUE(rows("SELECT id FROM pack").empty());
+    EXPECT_FALSE(services_.print->last_print());
+    const auto doc = settings_test_document({{"widthMm", "-3"}}, "palletPrinter");
+    EXPECT_EQ(doc["widthMm"], 210.0);
+    EXPECT_EQ(doc["canvas"]["labelType"], "pallet");
 }
 
 }  // namespace
