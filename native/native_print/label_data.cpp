@@ -1,5 +1,7 @@
 #include "native/native_print/label_data.h"
 
+#include "native/native_print/text.h"
+
 #include "core/barcode/barcode.h"
 #include "core/operational/database.h"
 #include "native/native_ui/json_values.h"
@@ -16,12 +18,6 @@ namespace native_print {
 namespace {
 
 using native_ui::json_i64;
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 template <class T>
 std::optional<T> parse_whole(std::string_view s) {
@@ -51,7 +47,8 @@ bool is_weight_key(const std::string& key) {
 }  // namespace
 
 common::Result<CalendarDate> marking_date(std::string_view raw) {
-    const std::string_view text = trim(raw);
+    const std::string owned = trimmed(raw);
+    const std::string_view text = owned;  // the parts below point into it
     const char sep = text.find('.') != std::string_view::npos ? '.' : '-';
     std::vector<std::string_view> parts;
     std::size_t from = 0;
@@ -112,8 +109,7 @@ std::string value_text(const json::Json& value) {
 }
 
 std::string zero_pad(std::string_view text, std::size_t min_length) {
-    std::size_t chars = 0;
-    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+    const std::size_t chars = char_count(text);
     if (chars >= min_length) return std::string(text);
     return std::string(min_length - chars, '0') + std::string(text);
 }
@@ -159,7 +155,7 @@ common::Result<json::Json> label_data(const LabelDataInput& in) {
     data["_raw_weight_brutto_box"] = in.box_gross_weight;
 
     const auto& extra = native_ui::member(in.product, "extra_data");
-    if (extra.is_string() && !trim(extra.get_ref<const std::string&>()).empty()) {
+    if (extra.is_string() && !trimmed(extra.get_ref<const std::string&>()).empty()) {
         auto parsed = json::parse(extra.get_ref<const std::string&>());
         if (!parsed) return common::fail("extra_data товара повреждён: " + parsed.error().text);
         if (parsed->is_object()) {

@@ -1,5 +1,7 @@
 #include "native/native_print/numbering.h"
 
+#include "native/native_print/text.h"
+
 #include "core/operational/catalogue.h"
 #include "core/persisted/identity.h"
 #include "native/native_print/label_data.h"
@@ -12,19 +14,6 @@ namespace {
 
 using native_ui::json_i64;
 using native_ui::member;
-
-std::string lower_ascii(std::string_view in) {
-    std::string s(in);
-    std::ranges::transform(s, s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return s;
-}
-
-std::size_t char_count(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(s, [](unsigned char c) { return (c & 0xC0) != 0x80; }));
-}
 
 std::optional<std::int64_t> element_min_length(const json::Json& document, std::string_view field) {
     const auto& elements = member(document, "elements");

@@ -1,5 +1,7 @@
 #include "native/native_print/print_log.h"
 
+#include "native/native_print/text.h"
+
 #include "core/operational/database.h"
 #include "core/printer/durable/store.h"
 
@@ -7,15 +9,6 @@ namespace native_print {
 namespace {
 
 constexpr std::size_t kMaxMessageChars = 2000;
-
-std::string first_chars(std::string_view s, std::size_t count) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (chars++ == count) return std::string(s.substr(0, i));
-    }
-    return std::string(s);
-}
 
 }  // namespace
 

@@ -1,18 +1,13 @@
 #include "native/native_print/render.h"
 
+#include "native/native_print/text.h"
+
 #include "native/native_ui/json_values.h"
 
 #include <algorithm>
 
 namespace native_print {
 namespace {
-
-std::string lower_ascii(std::string s) {
-    std::ranges::transform(s, s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return s;
-}
 
 bool rasterised_protocol(const std::string& p) {
     return p == "epl" || p == "dpl" || p == "cpcl" || p == "sbpl" || p == "image" || p == "browser";

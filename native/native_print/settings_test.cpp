@@ -3,6 +3,7 @@
 #include "core/printer/durable/store.h"
 #include "core/printer/submission.h"
 #include "native/native_print/render.h"
+#include "native/native_print/text.h"
 #include "native/native_ui/json_values.h"
 
 #include <algorithm>
@@ -41,10 +42,8 @@ json::Json settings_test_document(const json::Json& config, std::string_view rol
         name_value.get<std::string>().find_first_not_of(" \t\r\n") != std::string::npos)
         name = name_value.get<std::string>();
     const auto& protocol_value = native_ui::member(config, "protocol");
-    std::string protocol = protocol_value.is_string() ? protocol_value.get<std::string>() : "image";
-    std::ranges::transform(protocol, protocol.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    });
+    const std::string protocol =
+        upper_ascii(protocol_value.is_string() ? protocol_value.get<std::string>() : "image");
     const int text_w = page ? 780 : 520;
     auto title =
         text_element("title", 30, text_w, page ? 100 : 70, "MORVENKAST TEST", page ? 40 : 28);

@@ -1,5 +1,7 @@
 #include "native/native_runtime/queue_rows.h"
 
+#include "native/native_print/text.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,29 +10,11 @@
 namespace native_runtime {
 namespace {
 
+using native_print::char_count;
+using native_print::first_chars;
+using native_print::upper_ascii;
+
 constexpr std::size_t kMaxErrorChars = 4096;
-
-std::string upper_ascii(std::string s) {
-    std::ranges::transform(s, s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    });
-    return s;
-}
-
-// The first `count` characters (not bytes) of `s`.
-std::string first_chars(const std::string& s, std::size_t count) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (chars++ == count) return s.substr(0, i);
-    }
-    return s;
-}
-
-std::size_t char_count(const std::string& s) {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(s, [](unsigned char c) { return (c & 0xC0) != 0x80; }));
-}
 
 std::string size_text(std::uint64_t bytes) {
     if (bytes < 1024) return fmt::format("{} B", bytes);

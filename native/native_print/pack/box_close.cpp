@@ -6,6 +6,7 @@
 #include "core/printer/transport_state.h"
 #include "native/native_print/numbering.h"
 #include "native/native_print/print_log.h"
+#include "native/native_print/text.h"
 #include "native/native_ui/json_values.h"
 
 #include <fmt/format.h>
@@ -175,10 +176,7 @@ common::Result<NativePrintOutcome> close_box_entry(const PrintServices& services
         return common::fail(fmt::format("товар #{} не найден в локальной базе", product_id));
     auto marking = marking_date(marking_text);
     if (!marking) return std::unexpected(marking.error());
-    std::string trimmed = batch;
-    trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
-    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
-    return close_box_and_print(services, **product, trimmed, *marking, nullptr);
+    return close_box_and_print(services, **product, trimmed(batch), *marking, nullptr);
 }
 
 }  // namespace native_print

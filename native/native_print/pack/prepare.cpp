@@ -1,9 +1,11 @@
 #include "core/operational/catalogue.h"
+
 #include "core/operational/database.h"
 #include "core/persisted/numbering_config.h"
 #include "native/native_print/numbering.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_print/printer_role.h"
+#include "native/native_print/text.h"
 #include "native/native_ui/json_values.h"
 
 #include <fmt/format.h>
@@ -16,13 +18,6 @@ namespace {
 
 using native_ui::json_i64;
 using native_ui::member;
-
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
 
 std::optional<double> json_f64(const json::Json& v) {
     const double value = native_ui::json_f64(v, NAN);

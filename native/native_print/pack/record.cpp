@@ -1,6 +1,8 @@
 #include "core/operational/packs.h"
+
 #include "core/printer/durable/store.h"
 #include "native/native_print/pack/pack_road.h"
+#include "native/native_print/text.h"
 
 #include <fmt/format.h>
 
@@ -8,12 +10,6 @@
 
 namespace native_print {
 namespace {
-
-std::size_t char_count(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 common::Status check_values(const PreparedPackLabel& p, const PackPrintJob& job) {
     const auto n = char_count(job.pack_number);

@@ -76,13 +76,7 @@ TEST_F(FollowUp, DeleteLastPackTakesItOffTheBoxAndForgetsItsLabel) {
 
 TEST_F(FollowUp, DeletingAPackLeavesAStoredBoxLabelInPlace) {
     exec("UPDATE nomenclature SET close_box_counter = 1, templates_box_label = 1");
-    set_printer("boxPrinter", {{"id", "box"},
-                               {"active", true},
-                               {"name", "Box"},
-                               {"connection", "tcp"},
-                               {"protocol", "zpl"},
-                               {"ip", "127.0.0.1"},
-                               {"port", printer_.port()}});
+    set_printer("boxPrinter", loopback_config("box"));
     ASSERT_TRUE(print_pack(services_, request(0.5)));
     ASSERT_TRUE(print_pack(services_, request(0.5)));
     ASSERT_EQ(services_.print->last_print()->kind, "box");
@@ -98,9 +92,7 @@ namespace native_print::test {
 namespace {
 
 TEST_F(FollowUp, SettingsTestPrintReachesThePrinterAndRecordsNothing) {
-    const json::Json config = {
-        {"id", "t"},         {"active", true},    {"name", "Line 2"},       {"connection", "tcp"},
-        {"protocol", "zpl"}, {"ip", "127.0.0.1"}, {"port", printer_.port()}};
+    const json::Json config = loopback_config("t");
     for (int i = 0; i < 2; ++i) {
         auto receipt = print_settings_test(*services_.print, *services_.station->generator(),
                                            *services_.station->printers(),

@@ -163,14 +163,7 @@ TEST_F(PackRoad, UnreachablePrinterLeavesThePackWithItsQueuedJob) {
 TEST_F(PackRoad, FullBoxClosesAfterItsLastPackWithItsLabel) {
     // The demo product closes its box at 8 packs; the box label uses the pack label template.
     exec("UPDATE nomenclature SET close_box_counter = 3, templates_box_label = 1");
-    set_printer("boxPrinter", {{"id", "box"},
-                               {"active", true},
-                               {"name", "Box"},
-                               {"connection", "tcp"},
-                               {"protocol", "zpl"},
-                               {"ip", "127.0.0.1"},
-                               {"port", printer_.port()},
-                               {"dpi", 203}});
+    set_printer("boxPrinter", loopback_config("box"));
     for (int i = 0; i < 3; ++i) {
         auto outcome = print_pack(services_, request(0.5));
         ASSERT_TRUE(outcome) << outcome.error().text;

@@ -16,18 +16,22 @@ void PrintFixture::SetUp() {
     auto seeded = transfer::seed_demo_data(*(*station)->persisted(), "2.0.4");
     ASSERT_TRUE(seeded) << seeded.error().text;
     services_ = {*station, std::make_shared<PrintState>(dir_.path())};
-    set_printer("packPrinter", {{"id", "pack"},
-                                {"active", true},
-                                {"name", "Pack"},
-                                {"connection", "tcp"},
-                                {"protocol", "zpl"},
-                                {"ip", "127.0.0.1"},
-                                {"port", printer_.port()},
-                                {"dpi", 203}});
+    set_printer("packPrinter", loopback_config("pack"));
 }
 
 void PrintFixture::TearDown() {
     if (services_.station) services_.station->shutdown();
+}
+
+json::Json PrintFixture::loopback_config(const std::string& id) const {
+    return {{"id", id},
+            {"active", true},
+            {"name", id},
+            {"connection", "tcp"},
+            {"protocol", "zpl"},
+            {"ip", "127.0.0.1"},
+            {"port", printer_.port()},
+            {"dpi", 203}};
 }
 
 void PrintFixture::set_printer(const std::string& role, const json::Json& config) {

@@ -24,6 +24,8 @@ class PrintFixture : public ::testing::Test {
   public:
     // Sets one role of "printer-config.json" (merged over the defaults).
     void set_printer(const std::string& role, const json::Json& config);
+    // A switched-on TCP ZPL printer at the loopback printer.
+    json::Json loopback_config(const std::string& id) const;
     // Runs a statement on the station's database (test set-up only).
     void exec(const std::string& sql);
     // Rows of a SELECT on the station's database.
