@@ -13,7 +13,7 @@ namespace {
 
 const ingress::IngressContext& context() {
     static const ingress::IngressContext value{
-        .client_version = "0.0.0",
+        .client_version = MORVENKAST_FUZZ_VERSION,
         .persisted = std::make_shared<const persisted::PersistedState>(fuzz::scratch_dir()),
         .events = nullptr,
         .on_sync = [] {},

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const persisted::PersistedState state(fuzz::scratch_dir() / "station");
-    auto path = fuzz::write_scratch_file("print-job.json", fuzz::as_text(data, size));
+    auto path = fuzz::write_scratch_file("print-job.mkj", fuzz::as_text(data, size));
     (void)transfer::import_print_job_file(state, path);
     return 0;
 }

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const persisted::PersistedState state(fuzz::scratch_dir() / "station");
-    auto path = fuzz::write_scratch_file("data-update.json", fuzz::as_text(data, size));
-    (void)transfer::import_data_update_file(state, "0.0.0", path);
+    auto path = fuzz::write_scratch_file("data-update.mks", fuzz::as_text(data, size));
+    (void)transfer::import_data_update_file(state, MORVENKAST_FUZZ_VERSION, path);
     return 0;
 }

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     auto rest = fuzz::as_text(data + 1, size - 1);
     if (data[0] % 2 == 0) {
-        (void)native_update::read_package_metadata_bytes(rest, "2.0.4");
+        (void)native_update::read_package_metadata_bytes(rest, MORVENKAST_FUZZ_VERSION);
     } else {
         (void)native_update::verify_package_signature_bytes("package bytes", rest);
     }
