@@ -245,6 +245,12 @@ common::Result<RecordPackPayload> read_record_pack_payload(const json::Json& pay
 
 common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
                                              const std::optional<PackOperator>& op) {
+    return record_pack(db, p, op, {});
+}
+
+common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
+                                             const std::optional<PackOperator>& op,
+                                             const RecordPackStep& before_commit) {
     if (auto s = validate(p); !s) return std::unexpected(s.error());
     auto tx = detail::WriteTransaction::begin(db, "failed to begin record-pack transaction");
     if (!tx) return std::unexpected(tx.error());
@@ -295,6 +301,9 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
         }
     }
 
+    if (before_commit) {
+        if (auto s = before_commit(conn, result); !s) return std::unexpected(s.error());
+    }
     if (auto s = tx->commit("failed to commit record-pack transaction"); !s) {
         return std::unexpected(s.error());
     }

@@ -17,6 +17,7 @@
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -76,5 +77,18 @@ struct RecordPackResult {
 common::Result<RecordPackResult> record_pack(const SharedDatabase& db,
                                              const RecordPackPayload& payload,
                                              const std::optional<PackOperator>& op);
+
+// Work that must commit with the pack or not at all (the native station registers the pack's
+// durable label job here): called on the transaction's connection after the pack row is in,
+// before the commit. Its error rolls the whole recording back and is returned unchanged.
+using RecordPackStep =
+    std::function<common::Status(sqlite::Connection& conn, const RecordPackResult& recorded)>;
+
+// record_pack with `before_commit` inside its transaction. A request key answered earlier
+// skips the step along with the recording.
+common::Result<RecordPackResult> record_pack(const SharedDatabase& db,
+                                             const RecordPackPayload& payload,
+                                             const std::optional<PackOperator>& op,
+                                             const RecordPackStep& before_commit);
 
 }  // namespace operational

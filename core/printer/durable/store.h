@@ -115,6 +115,16 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
                                              std::string_view physical_key,
                                              std::uint64_t fingerprint, const PrintAction& action);
 
+// register_job on a connection to the same database that the caller holds inside its own
+// open transaction: the job row commits or rolls back with the caller's other writes (a pack
+// and its label job are one commit). SQLite's write lock, not the store's mutex, keeps it
+// apart from the store's own writes.
+common::Result<RegisterOutcome> register_job_on(sql::Connection& connection,
+                                                const PrinterDeviceConfig& config,
+                                                std::string_view physical_key,
+                                                std::uint64_t fingerprint,
+                                                const PrintAction& action);
+
 // true: the job is now "sending"; false: it had been cancelled (do not send).
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id);
 common::Status mark_accepted(DurableStore& store, std::string_view job_id,

@@ -129,9 +129,16 @@ common::Result<PrintAction> decode_action(std::string_view kind, std::string_vie
 common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterDeviceConfig& config,
                                              std::string_view physical_key,
                                              std::uint64_t fingerprint, const PrintAction& action) {
-    const std::string fp = hex_upper(fingerprint, 16);
     auto locked = store.lock();
-    auto& db = locked.connection;
+    return register_job_on(locked.connection, config, physical_key, fingerprint, action);
+}
+
+common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
+                                                const PrinterDeviceConfig& config,
+                                                std::string_view physical_key,
+                                                std::uint64_t fingerprint,
+                                                const PrintAction& action) {
+    const std::string fp = hex_upper(fingerprint, 16);
 
     if (config.job_idempotency_key) {
         // The newest row is the one registered last, whatever the wall clock said then.

@@ -33,7 +33,7 @@ class Scanner {
                 ++pos_;  // ':'
                 auto member = value();
                 if (!member) return member;
-                node.members.emplace_back(key->get<std::string>(), std::move(*member));
+                node.members.push_back(Member{key->get<std::string>(), std::move(*member)});
                 skip_ws();
                 if (s_[pos_] == ',') {
                     ++pos_;

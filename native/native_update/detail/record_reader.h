@@ -20,14 +20,23 @@
 
 namespace native_update::detail {
 
+struct Member;
+
 struct Node {
     enum class Kind { object, array, leaf };
     Kind kind = Kind::leaf;
-    std::size_t begin = 0;  // byte offset of the value's first character
-    std::size_t end = 0;    // byte offset just after the value
-    std::vector<std::pair<std::string, Node>> members;  // objects, in document order
-    std::vector<Node> items;                            // arrays
-    json::Json leaf;                                    // strings, numbers, booleans, null
+    std::size_t begin = 0;        // byte offset of the value's first character
+    std::size_t end = 0;          // byte offset just after the value
+    std::vector<Member> members;  // objects, in document order
+    std::vector<Node> items;      // arrays
+    json::Json leaf;              // strings, numbers, booleans, null
+};
+
+// A named struct rather than std::pair: a pair of a still incomplete Node is refused by
+// clang's stricter completeness checks, a vector of a declared struct is not.
+struct Member {
+    std::string key;
+    Node value;
 };
 
 struct FieldSpec {

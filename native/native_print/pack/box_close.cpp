@@ -1,0 +1,178 @@
+#include "native/native_print/pack/box_close.h"
+
+#include "core/operational/counters.h"
+#include "core/printer/durable/store.h"
+#include "core/printer/events.h"
+#include "core/printer/transport_state.h"
+#include "native/native_print/numbering.h"
+#include "native/native_print/print_log.h"
+#include "native/native_print/text.h"
+#include "native/native_ui/json_values.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace native_print {
+namespace {
+
+using native_ui::json_i64;
+using native_ui::member;
+
+// The box row and its label job, committed together.
+common::Result<std::optional<std::string>> close_in_transaction(
+    const operational::SharedDatabase& db, std::int64_t box_id, const std::string& box_number,
+    double net, double gross, const std::optional<DeliveryRequest>& label) {
+    if (box_id < 1) return common::fail("boxId must be a positive integer");
+    if (!std::isfinite(net) || net < 0)
+        return common::fail("weightNetto must be a finite non-negative number");
+    if (!std::isfinite(gross) || gross < 0)
+        return common::fail("weightBrutto must be a finite non-negative number");
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto& conn = **lock;
+    auto tx = sqlite::Transaction::begin(conn, sqlite::Begin::Immediate);
+    if (!tx) return common::fail("failed to begin close-box transaction", tx.error());
+    auto stmt = conn.prepare_cached(
+        "UPDATE boxes SET status = 'Closed', weight_netto = ?1, weight_brutto = ?2, updated_at = "
+        "CURRENT_TIMESTAMP WHERE id = ?3 AND status = 'Open'");
+    if (!stmt) return common::fail(fmt::format("failed to close box {}", box_id), stmt.error());
+    auto changed = (*stmt)->execute({net, gross, box_id});
+    if (!changed)
+        return common::fail(fmt::format("failed to close box {}", box_id), changed.error());
+    if (*changed == 0) return common::fail("короб " + box_number + " уже закрыт или удалён");
+    std::optional<std::string> job_id;
+    if (label) {
+        auto registered = printer::durable::register_job_on(
+            conn, label->config, printer::physical_key(label->config),
+            printer::job_fingerprint(label->action), label->action);
+        if (!registered) return std::unexpected(registered.error());
+        if (!registered->is_new()) return common::fail("business print job already accepted");
+        job_id = registered->job_id();
+    }
+    if (auto s = tx->commit(); !s)
+        return common::fail("failed to commit close-box transaction", s.error());
+    return job_id;
+}
+
+}  // namespace
+
+common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& services,
+                                                       const json::Json& product,
+                                                       const std::string& batch,
+                                                       CalendarDate marking,
+                                                       const PreparedPackLabel* prepared) {
+    const auto& station = *services.station;
+    const auto& db = *station.database();
+    const auto product_id = json_i64(member(product, "id"));
+    if (!product_id) return common::fail("product row has no id");
+    auto counters = operational::get_latest_counters(db, *product_id);
+    if (!counters) return std::unexpected(counters.error());
+    const auto box_id = counters->current_box ? std::optional(counters->current_box->id)
+                                              : std::optional<std::int64_t>();
+    const std::optional<std::int64_t> units = counters->units_in_box;
+    if (!box_id || *units <= 0) return common::fail("в текущем коробе нет упаковок");
+    const std::string box_number = counters->current_box->number;
+    double net = counters->box_net_weight;
+    if (!std::isfinite(net)) net = 0;
+
+    double tare = 0;
+    if (prepared) {
+        tare = prepared->box_tare;
+    } else {
+        auto t = box_tare(db, product);
+        if (!t) return std::unexpected(t.error());
+        tare = *t;
+    }
+    auto expiry = expiry_date(marking, json_i64(member(product, "exp_date")).value_or(0));
+    if (!expiry) return std::unexpected(expiry.error());
+    const BoxLabelPlan plan = prepared ? prepared->box_plan : prepare_box_label(services, product);
+    if (const auto* error = std::get_if<std::string>(&plan)) return common::fail(*error);
+
+    NativePrintOutcome outcome{.kind = "box", .number = box_number, .boxNumber = box_number};
+    std::optional<DeliveryRequest> request;
+    json::Json data;
+    const auto* spec = std::get_if<BoxLabelSpec>(&plan);
+    if (spec) {
+        const std::string number = prepared
+                                       ? prepared->station_number
+                                       : station_number(*services.print, *station.persisted(), db);
+        const auto op = prepared ? prepared->op : session::current_operator(*station.session());
+        auto built = label_data({.product = product,
+                                 .station_number = number,
+                                 .operator_full_name = op ? op->full_name : "",
+                                 .operator_short_code = op ? op->short_code : "",
+                                 .batch = batch,
+                                 .pack_number = counters->last_pack_number,
+                                 .box_number = box_number,
+                                 .box_net_weight = net,
+                                 .box_gross_weight = net + tare,
+                                 .packs_in_box = *units,
+                                 .box_count = counters->boxes_in_pallet,
+                                 .marking = marking,
+                                 .expiry = *expiry});
+        if (!built) return std::unexpected(built.error());
+        data = std::move(*built);
+        data["barcode"] = label_barcode_value(spec->barcode_fields, data, product);
+        data["is_box"] = true;
+        data["count"] = json_i64(member(product, "close_box_counter")).value_or(0);
+        auto rendered = render_label(*services.print, *station.generator(), spec->printer_config,
+                                     spec->document, data);
+        if (!rendered) return std::unexpected(rendered.error());
+        auto built_request =
+            build_delivery_request(*rendered, fmt::format("native-box:{}", *box_id));
+        if (!built_request) return std::unexpected(built_request.error());
+        request = std::move(*built_request);
+    }
+
+    auto job_id = close_in_transaction(db, *box_id, box_number, net, net + tare, request);
+    if (!job_id) return std::unexpected(job_id.error());
+    if (!request) return outcome;
+
+    auto sink = station.events();
+    printer::emit_durable_job_update(*sink, **job_id, printer::durable::JobState::Queued,
+                                     std::nullopt);
+    auto receipt =
+        printer::dispatch_to_worker(*station.printers(), sink, request->config, request->action,
+                                    printer::physical_key(request->config), **job_id);
+    if (!receipt) return std::unexpected(receipt.error());
+    outcome.receipt = std::move(*receipt);
+    if (auto s = services.print->store_last_print(
+            {spec->printer_config, spec->document, data, box_number, "box", std::nullopt});
+        !s)
+        push_print_warning(db, *sink, outcome.warnings,
+                           "Этикетка принята принтером; сохранение для повтора после "
+                           "перезапуска: " +
+                               s.error().text);
+    return outcome;
+}
+
+common::Result<AutoClose> auto_close_box(const PrintServices& services,
+                                         const PreparedPackLabel& prepared) {
+    auto counters = operational::get_latest_counters(*services.station->database(),
+                                                     prepared.request.product_id);
+    if (!counters) return std::unexpected(counters.error());
+    const auto limit = json_i64(member(prepared.product, "close_box_counter")).value_or(0);
+    if (limit < 1 || counters->units_in_box < limit) return AutoClose{};
+    auto closed = close_box_and_print(services, prepared.product, prepared.request.batch,
+                                      prepared.marking, &prepared);
+    if (!closed) return std::unexpected(closed.error());
+    return AutoClose{true, std::move(closed->warnings)};
+}
+
+common::Result<NativePrintOutcome> close_box_entry(const PrintServices& services,
+                                                   std::int64_t product_id,
+                                                   const std::string& batch,
+                                                   const std::string& marking_text) {
+    auto operation = services.print->begin_print_operation();
+    if (!operation) return std::unexpected(operation.error());
+    auto product = find_product(*services.station->database(), product_id);
+    if (!product) return std::unexpected(product.error());
+    if (!*product)
+        return common::fail(fmt::format("товар #{} не найден в локальной базе", product_id));
+    auto marking = marking_date(marking_text);
+    if (!marking) return std::unexpected(marking.error());
+    return close_box_and_print(services, **product, trimmed(batch), *marking, nullptr);
+}
+
+}  // namespace native_print

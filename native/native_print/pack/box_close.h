@@ -1,0 +1,42 @@
+#pragma once
+// Closing a box and printing its label. The label is rendered before anything is written;
+// the box turns 'Closed' and its label job (key "native-box:<box id>") is registered in one
+// transaction, and only after the commit does the job go to the box printer. A box is never
+// closed without its label job, and no label job exists for a box that stayed open.
+
+#include "core/common/result.h"
+#include "native/native_print/pack/pack_road.h"
+
+#include <string>
+#include <vector>
+
+namespace native_print {
+
+// The box printed as the pack road's follow-up: whether it closed, and the warnings.
+struct AutoClose {
+    bool closed = false;
+    std::vector<std::string> warnings;
+};
+
+// After a pack: closes the box when it holds the product's close-box counter of packs.
+common::Result<AutoClose> auto_close_box(const PrintServices& services,
+                                         const PreparedPackLabel& prepared);
+
+// Closes the product's open box and prints its label. `prepared` is the pack that filled the
+// box (automatic road) or none (the close-box button); the caller holds the print operation.
+// Errors: "product row has no id", "в текущем коробе нет упаковок", the box label plan's
+// text, the render texts, "короб <number> уже закрыт или удалён", the transaction's, and the
+// transport's after the commit (the box stays closed, its job stays queued).
+common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& services,
+                                                       const json::Json& product,
+                                                       const std::string& batch,
+                                                       CalendarDate marking,
+                                                       const PreparedPackLabel* prepared);
+
+// The close-box button: takes the print operation, loads the product, parses the date.
+common::Result<NativePrintOutcome> close_box_entry(const PrintServices& services,
+                                                   std::int64_t product_id,
+                                                   const std::string& batch,
+                                                   const std::string& marking_text);
+
+}  // namespace native_print

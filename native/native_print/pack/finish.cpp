@@ -1,0 +1,110 @@
+#include "native/native_print/pack/box_close.h"
+#include "native/native_print/pack/pack_road.h"
+#include "native/native_print/print_log.h"
+#include "native/native_ui/event_sink.h"
+
+#include <fmt/format.h>
+
+namespace native_print {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kTimedOut = "printer job completion timed out";
+
+void publish_timing(const PrintServices& services, const std::string& job_id,
+                    const std::string& status, const PackPrintJob& job, TimingPhases timings) {
+    timings.totalUs = micros_since(job.start);
+    const TimingRecord record{job_id, status, job.prepared_ahead, timings};
+    services.print->add_timing(record);
+    native_ui::emit_event(*services.station->events(), "native-print-timing",
+                          timing_report_json(record));
+}
+
+}  // namespace
+
+json::OrderedJson to_json(const NativePrintOutcome& o) {
+    json::OrderedJson out;
+    out["packId"] = o.packId ? json::OrderedJson(*o.packId) : json::OrderedJson(nullptr);
+    out["kind"] = o.kind;
+    out["number"] = o.number;
+    out["warnings"] = o.warnings;
+    out["boxNumber"] = o.boxNumber ? json::OrderedJson(*o.boxNumber) : json::OrderedJson(nullptr);
+    out["receipt"] = o.receipt ? o.receipt->to_json() : json::OrderedJson(nullptr);
+    out["boxClosed"] = o.boxClosed;
+    out["boxCloseError"] =
+        o.boxCloseError ? json::OrderedJson(*o.boxCloseError) : json::OrderedJson(nullptr);
+    out["uncertain"] = o.uncertain;
+    return out;
+}
+
+common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& services,
+                                                     const PreparedPackLabel& p,
+                                                     const PackPrintJob& job,
+                                                     const RecordedPack& recorded,
+                                                     printer::PrintOutcome delivery) {
+    const auto& db = *services.station->database();
+    auto& sink = *services.station->events();
+    TimingPhases timings = job.timings;
+    NativePrintOutcome outcome{.packId = recorded.pack_id,
+                               .kind = "pack",
+                               .number = job.pack_number,
+                               .boxNumber = recorded.box_number};
+
+    const bool uncertain = !delivery && delivery.error().text == kTimedOut;
+    if (!delivery && !uncertain) {
+        record_print_error(
+            db, fmt::format("pack {} transport: {}", recorded.pack_id, delivery.error().text),
+            "ERROR");
+        const auto close_start = Clock::now();
+        auto closed = auto_close_box(services, p);
+        if (!closed)
+            record_print_error(
+                db,
+                fmt::format("pack {} box auto-close: {}", recorded.pack_id, closed.error().text),
+                "ERROR");
+        timings.boxCloseUs = micros_since(close_start);
+        publish_timing(services, recorded.job_id, "failed", job, timings);
+        return std::unexpected(delivery.error());
+    }
+
+    if (uncertain) {
+        // The printer may still print it: calling it failed would invite a second label.
+        outcome.uncertain = true;
+        push_print_warning(db, sink, outcome.warnings,
+                           fmt::format("Упаковка {}: принтер не ответил вовремя, этикетка может "
+                                       "быть напечатана; проверьте очередь печати перед повтором",
+                                       recorded.pack_id));
+    } else {
+        outcome.receipt = *delivery;
+        timings.queueMs = delivery->queue_ms;
+        timings.sendMs = delivery->send_ms;
+        const auto store_start = Clock::now();
+        if (auto s = services.print->store_last_print({p.printer_config, p.document, recorded.data,
+                                                       job.pack_number, "pack", recorded.pack_id});
+            !s)
+            push_print_warning(
+                db, sink, outcome.warnings,
+                "Этикетка принята принтером; сохранение для повтора после перезапуска: " +
+                    s.error().text);
+        timings.finalizeUs = micros_since(store_start);
+    }
+
+    const auto close_start = Clock::now();
+    auto closed = auto_close_box(services, p);
+    if (!closed) {
+        push_print_warning(db, sink, outcome.warnings,
+                           fmt::format("Упаковка {} принята принтером; проверьте закрытие "
+                                       "короба: {}",
+                                       recorded.pack_id, closed.error().text));
+        outcome.boxCloseError = closed.error().text;
+    } else {
+        outcome.boxClosed = closed->closed;
+        for (auto& w : closed->warnings) outcome.warnings.push_back(std::move(w));
+    }
+    timings.boxCloseUs = micros_since(close_start);
+    publish_timing(services, recorded.job_id, uncertain ? "uncertain" : "accepted", job, timings);
+    return outcome;
+}
+
+}  // namespace native_print

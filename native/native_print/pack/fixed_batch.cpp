@@ -1,0 +1,224 @@
+#include "native/native_print/pack/fixed_batch.h"
+
+#include "native/native_print/pack/print_tasks.h"
+
+#include "core/operational/counters.h"
+#include "core/printer/events.h"
+#include "core/printer/transport_state.h"
+#include "native/native_ui/event_sink.h"
+#include "native/native_ui/json_values.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace native_print {
+namespace {
+
+using native_ui::json_i64;
+using native_ui::member;
+using Clock = std::chrono::steady_clock;
+
+bool is_fixed_weight(const json::Json& product) {
+    const auto& flag = member(product, "is_fixed_weight");
+    return flag == true || json_i64(flag) == 1;
+}
+
+double fixed_weight_grams(const json::Json& product) {
+    const double grams = native_ui::json_f64(member(product, "fixed_weight_grams"), 0);
+    return std::isfinite(grams) ? grams : 0;
+}
+
+// Everything a run checks before its first label; nothing is recorded.
+common::Result<PreparedPackLabel> preflight(const PrintServices& services, std::int64_t product_id,
+                                            std::int64_t count, const std::string& batch,
+                                            const std::string& marking_date) {
+    if (count < 1 || count > kMaxBatchLabels)
+        return common::fail("количество этикеток должно быть от 1 до 5000");
+    auto product = find_product(*services.station->database(), product_id);
+    if (!product) return std::unexpected(product.error());
+    if (!*product)
+        return common::fail(fmt::format("товар #{} не найден в локальной базе", product_id));
+    if (!is_fixed_weight(**product))
+        return common::fail("выбранный товар не относится к фиксированному весу");
+    const double grams = fixed_weight_grams(**product);
+    if (grams <= 0) return common::fail("для товара не задан корректный фиксированный вес");
+    auto prepared =
+        prepare_pack_label(services, {batch, marking_date, product_id, grams / 1000}, **product);
+    if (!prepared) return std::unexpected(prepared.error());
+    if (json_i64(member(**product, "close_box_counter")).value_or(0) >= 1) {
+        if (const auto* error = std::get_if<std::string>(&prepared->box_plan))
+            return common::fail(*error);
+    }
+    return prepared;
+}
+
+void emit_progress(const PrintServices& services, std::int64_t product_id,
+                   const FixedBatchOutcome& o) {
+    native_ui::emit_event(*services.station->events(), "fixed-batch-progress",
+                          {{"productId", product_id},
+                           {"completed", o.completed},
+                           {"committed", o.committed},
+                           {"requested", o.requested},
+                           {"remaining", o.requested - o.completed},
+                           {"index", o.completed - 1}});
+}
+
+// One label: counters, job, recording, delivery, finishing. The outcome's failure says where
+// it stopped.
+std::optional<BatchFailure> print_one(const PrintServices& services,
+                                      const PreparedPackLabel& prepared, std::int64_t index,
+                                      FixedBatchOutcome& outcome) {
+    auto& sink = *services.station->events();
+    native_ui::emit_event(sink, "native-pack-preparing",
+                          {{"index", index}, {"preparedAhead", false}});
+    auto counters = operational::get_latest_counters(*services.station->database(),
+                                                     prepared.request.product_id);
+    auto job = counters ? build_pack_job(services, prepared, *counters)
+                        : common::Result<PackPrintJob>(std::unexpected(counters.error()));
+    if (!job) {
+        native_ui::emit_event(
+            sink, "native-pack-preparation-failed",
+            {{"index", index}, {"preparedAhead", false}, {"message", job.error().text}});
+        return BatchFailure{"prepare", job.error().text, std::nullopt};
+    }
+    const std::uint64_t bytes = job->timings.bytes;
+    outcome.counters.prepared += 1;
+    outcome.counters.peakPreparedJobs = 1;
+    outcome.counters.peakPreparedBytes = std::max(outcome.counters.peakPreparedBytes, bytes);
+    native_ui::emit_event(sink, "native-pack-prepared",
+                          {{"index", index}, {"preparedAhead", false}, {"bytes", bytes}});
+
+    auto recorded = record_pack_with_label(services, prepared, *job);
+    if (!recorded) {
+        outcome.counters.discarded += 1;
+        return BatchFailure{"commit", recorded.error().text, std::nullopt};
+    }
+    outcome.committed += 1;
+    auto sink_ptr = services.station->events();
+    printer::emit_durable_job_update(sink, recorded->job_id, printer::durable::JobState::Queued,
+                                     std::nullopt);
+    auto delivery = printer::dispatch_to_worker(
+        *services.station->printers(), sink_ptr, recorded->request.config, recorded->request.action,
+        printer::physical_key(recorded->request.config), recorded->job_id);
+    if (job->closes_box) outcome.counters.boxBarriers += 1;
+    auto finished = finish_pack_print(services, prepared, *job, *recorded, std::move(delivery));
+    if (!finished) return BatchFailure{"transport", finished.error().text, recorded->job_id};
+    outcome.completed += 1;
+    outcome.last = *finished;
+    emit_progress(services, prepared.request.product_id, outcome);
+    if (finished->boxCloseError)
+        return BatchFailure{"box-close", *finished->boxCloseError, std::nullopt};
+    if (job->closes_box && !finished->boxClosed)
+        return BatchFailure{"box-close", "проверьте закрытие короба перед продолжением тиража",
+                            std::nullopt};
+    return std::nullopt;
+}
+
+}  // namespace
+
+common::Result<NativePrintOutcome> fixed_weight_print(const PrintServices& services,
+                                                      std::int64_t product_id, double measured_kg,
+                                                      const std::string& batch,
+                                                      const std::string& marking_date) {
+    auto product = find_product(*services.station->database(), product_id);
+    if (!product) return std::unexpected(product.error());
+    if (!*product) return common::fail(fmt::format("товар #{} не найден", product_id));
+    // Any non-zero flag marks a fixed-weight product here; the batch run is stricter.
+    if (const auto& flag = member(**product, "is_fixed_weight");
+        !(flag == true || json_i64(flag).value_or(0) != 0))
+        return common::fail("выбранный товар не относится к фиксированному весу");
+    const double grams = fixed_weight_grams(**product);
+    if (grams <= 0) return common::fail("для товара не задан корректный фиксированный вес");
+    const auto limit = [&](const char* key) {
+        const double v = native_ui::json_f64(member(**product, key), 0);
+        return std::isfinite(v) ? v : 0;
+    };
+    if (auto s =
+            control_weight_check(limit("min_weight_grams"), limit("max_weight_grams"), measured_kg);
+        !s)
+        return std::unexpected(s.error());
+    return print_pack(services, {batch, marking_date, product_id, grams / 1000});
+}
+
+json::OrderedJson batch_failure_json(const BatchFailure& f) {
+    return {{"stage", f.stage},
+            {"message", f.message},
+            {"jobId", f.jobId ? json::OrderedJson(*f.jobId) : json::OrderedJson(nullptr)}};
+}
+
+json::OrderedJson batch_stats_json(const PipelineCounters& c) {
+    return {{"snapshotUs", c.snapshotUs},
+            {"elapsedUs", c.elapsedUs},
+            {"prepared", c.prepared},
+            {"prefetched", c.prefetched},
+            {"discarded", c.discarded},
+            {"staleRetries", c.staleRetries},
+            {"boxBarriers", c.boxBarriers},
+            {"peakPreparedJobs", c.peakPreparedJobs},
+            {"peakPreparedBytes", c.peakPreparedBytes},
+            {"prefetchCapacity", c.prefetchCapacity},
+            {"prefetchByteLimit", c.prefetchByteLimit}};
+}
+
+common::Result<FixedBatchOutcome> print_fixed_weight_batch(
+    const PrintServices& services, std::int64_t product_id, std::int64_t count,
+    const std::string& batch, const std::string& marking_date, const std::function<bool()>& stop) {
+    auto operation = services.print->begin_print_operation();
+    if (!operation) return std::unexpected(operation.error());
+    const auto start = Clock::now();
+    auto prepared = preflight(services, product_id, count, batch, marking_date);
+    if (!prepared) return std::unexpected(prepared.error());
+
+    FixedBatchOutcome outcome{.requested = count};
+    outcome.counters.snapshotUs = micros_since(start);
+    while (outcome.completed < count) {
+        if (stop && stop()) break;
+        outcome.failure = print_one(services, *prepared, outcome.completed, outcome);
+        if (outcome.failure) break;
+    }
+    outcome.cancelled = !outcome.failure && outcome.completed < count && stop && stop();
+    outcome.counters.elapsedUs = micros_since(start);
+    return outcome;
+}
+
+common::Result<FixedBatchOutcome> run_batch_print(const PrintServices& services,
+                                                  native_ui::BatchControl& control,
+                                                  std::int64_t product_id, std::int64_t count,
+                                                  const std::string& batch,
+                                                  const std::string& marking_date) {
+    {
+        std::lock_guard lock(control.flags_mutex);
+        if (control.running) return common::fail("пакетная печать уже выполняется");
+        control.running = true;
+        control.stop_requested = false;
+    }
+    const auto stop = [&control] {
+        std::lock_guard lock(control.flags_mutex);
+        return control.stop_requested;
+    };
+    auto outcome = print_fixed_weight_batch(services, product_id, count, batch, marking_date, stop);
+    json::OrderedJson finished = {{"productId", product_id}};
+    if (outcome) {
+        finished["completed"] = outcome->completed;
+        finished["committed"] = outcome->committed;
+        finished["requested"] = count;
+        finished["cancelled"] = outcome->cancelled;
+        finished["failure"] =
+            outcome->failure ? batch_failure_json(*outcome->failure) : json::OrderedJson(nullptr);
+        finished["stats"] = batch_stats_json(outcome->counters);
+    } else {
+        finished["completed"] = 0;
+        finished["committed"] = 0;
+        finished["requested"] = count;
+        finished["cancelled"] = false;
+        finished["failure"] = batch_failure_json({"preflight", outcome.error().text, std::nullopt});
+    }
+    native_ui::emit_event(*services.station->events(), "fixed-batch-finished",
+                          json::Json::parse(finished.dump()));
+    std::lock_guard lock(control.flags_mutex);
+    control.running = false;
+    return outcome;
+}
+
+}  // namespace native_print

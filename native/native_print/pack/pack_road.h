@@ -1,0 +1,147 @@
+#pragma once
+// The pack print road: a weighed pack on the selected product becomes one row of table pack
+// and one durable label job in printer_delivery_jobs, committed in one transaction, and the
+// job then goes to the pack printer. A crash before the commit leaves nothing; a crash after
+// it leaves the pack with its queued job, which the durable recovery delivers at the next
+// start. The same request is used for the print button and the automatic print.
+//
+// Runs on a runtime worker thread. The print operation flag is held from start to end, so
+// every other native print or accounting operation is refused meanwhile; the wait for the
+// printer happens after the commit, outside every database lock.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/counters.h"
+#include "core/printer/receipt.h"
+#include "core/session/session.h"
+#include "core/station/station.h"
+#include "native/native_print/label_data.h"
+#include "native/native_print/print_state.h"
+#include "native/native_print/render.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace native_print {
+
+// What the print roads need of the station: its stores, printers and sink, and the print
+// state of this run.
+struct PrintServices {
+    std::shared_ptr<station::Station> station;
+    std::shared_ptr<PrintState> print;
+};
+
+struct PackPrintRequest {
+    std::string batch;         // as typed; used trimmed
+    std::string marking_date;  // "25.12.2026" or "2026-12-25"
+    std::int64_t product_id = 0;
+    double gross_weight = 0;  // kilograms
+};
+
+// The box label of the product, prepared with the pack; an error surfaces only when the box
+// closes.
+struct BoxLabelSpec {
+    json::Json document;
+    json::Json printer_config;
+    json::Json barcode_fields;
+};
+using BoxLabelPlan = std::variant<std::monostate, std::string, BoxLabelSpec>;
+
+struct PreparedPackLabel {
+    PackPrintRequest request;
+    std::string station_number;
+    json::Json barcode_fields;  // empty array: the label has no barcode template
+    std::optional<session::Session> op;
+    BoxLabelPlan box_plan;
+    json::Json product;
+    json::Json document;
+    json::Json printer_config;
+    json::Json numbering;
+    double box_tare = 0;  // kilograms
+    std::uint64_t preparation_us = 0;
+    double net_weight = 0;
+    CalendarDate marking;
+    CalendarDate expiry;
+};
+
+struct PackPrintJob {
+    DeliveryRequest request;
+    std::string pack_number;
+    std::string box_number;
+    std::chrono::steady_clock::time_point start;
+    operational::Counters counters;
+    TimingPhases timings;
+    json::Json data;
+    bool prepared_ahead = false;
+    bool closes_box = false;
+};
+
+struct RecordedPack {
+    std::int64_t pack_id = 0;
+    std::string box_number;
+    std::string job_id;       // the durable label job
+    DeliveryRequest request;  // as registered, with its idempotency key
+    json::Json data;          // the label data with the box's final number
+};
+
+struct NativePrintOutcome {
+    std::optional<std::int64_t> packId;
+    std::string kind;  // "pack", "box", "pallet", "repeat"
+    std::string number;
+    std::vector<std::string> warnings;
+    std::optional<std::string> boxNumber;
+    std::optional<printer::PrintReceipt> receipt;
+    bool boxClosed = false;
+    std::optional<std::string> boxCloseError;
+    // The printer did not answer within the wait: the label may still print, so the job is
+    // neither failed nor accepted yet.
+    bool uncertain = false;
+};
+
+json::OrderedJson to_json(const NativePrintOutcome& outcome);
+
+// The whole road. Errors: the operation flag's, the preparation's and recording's texts, and
+// the transport's error after the pack was recorded (the pack stays; its job is in the queue).
+common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
+                                              const PackPrintRequest& request);
+
+// Product row with its container weights, or none. Error: "productId must be a positive
+// integer", the database's.
+common::Result<std::optional<json::Json>> find_product(const operational::SharedDatabase& db,
+                                                       std::int64_t product_id);
+
+// The box tare in kilograms: the product's box_weight, else its box container's weight.
+common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product);
+
+// The product's box label template, box printer and barcode fields; an error text when one
+// of them is unusable, none without a box label template.
+BoxLabelPlan prepare_box_label(const PrintServices& services, const json::Json& product);
+
+common::Result<PreparedPackLabel> prepare_pack_label(const PrintServices& services,
+                                                     const PackPrintRequest& request,
+                                                     const json::Json& product);
+
+common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
+                                            const PreparedPackLabel& prepared,
+                                            const operational::Counters& counters);
+
+// Records the pack and registers its label job in one transaction.
+common::Result<RecordedPack> record_pack_with_label(const PrintServices& services,
+                                                    const PreparedPackLabel& prepared,
+                                                    PackPrintJob& job);
+
+common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& services,
+                                                     const PreparedPackLabel& prepared,
+                                                     const PackPrintJob& job,
+                                                     const RecordedPack& recorded,
+                                                     printer::PrintOutcome delivery);
+
+// Microseconds since `since`, saturating.
+std::uint64_t micros_since(std::chrono::steady_clock::time_point since);
+
+}  // namespace native_print

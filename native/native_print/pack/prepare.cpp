@@ -1,0 +1,136 @@
+#include "core/operational/catalogue.h"
+
+#include "core/operational/database.h"
+#include "core/persisted/numbering_config.h"
+#include "native/native_print/numbering.h"
+#include "native/native_print/pack/pack_road.h"
+#include "native/native_print/printer_role.h"
+#include "native/native_print/text.h"
+#include "native/native_ui/json_values.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace native_print {
+namespace {
+
+using native_ui::json_i64;
+using native_ui::member;
+
+std::optional<double> json_f64(const json::Json& v) {
+    const double value = native_ui::json_f64(v, NAN);
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+// The label template's document. Errors: "шаблон этикетки #<id> не найден", "... не содержит
+// structure", "... повреждён: <cause>".
+common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
+                                               std::int64_t id) {
+    auto row = operational::get_label(db, id);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return common::fail(fmt::format("шаблон этикетки #{} не найден", id));
+    const json::Json label = operational::row_json(**row);
+    const auto& structure = member(label, "structure");
+    if (!structure.is_string())
+        return common::fail(fmt::format("шаблон этикетки #{} не содержит structure", id));
+    auto doc = json::parse(structure.get_ref<const std::string&>());
+    if (!doc)
+        return common::fail(fmt::format("шаблон этикетки #{} повреждён: {}", id, doc.error().text));
+    return std::move(*doc);
+}
+
+}  // namespace
+
+common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product) {
+    if (auto grams = json_f64(member(product, "box_weight"))) return *grams / 1000;
+    const auto container = json_i64(member(product, "box_container_id"));
+    if (!container || *container < 1) return 0.0;
+    auto containers = operational::get_containers(db);
+    if (!containers) return std::unexpected(containers.error());
+    for (const auto& row : *containers) {
+        const json::Json c = operational::row_json(row);
+        if (json_i64(member(c, "id")) != container) continue;
+        return json_f64(member(c, "weight")).value_or(0) / 1000;
+    }
+    return 0.0;
+}
+
+BoxLabelPlan prepare_box_label(const PrintServices& services, const json::Json& product) {
+    const auto id = json_i64(member(product, "templates_box_label"));
+    if (!id || *id < 1) return std::monostate{};
+    const auto& station = *services.station;
+    auto doc = load_label_template(*station.database(), *id);
+    if (!doc) return doc.error().text;
+    auto config = role_printer_config(*station.persisted(), "boxPrinter");
+    if (!config) return config.error().text;
+    if (auto s = check_role_printer(*config, "короба"); !s) return s.error().text;
+    auto fields = label_barcode_fields(*station.database(), *doc);
+    if (!fields) return fields.error().text;
+    return BoxLabelSpec{std::move(*doc), std::move(*config), std::move(*fields)};
+}
+
+common::Result<std::optional<json::Json>> find_product(const operational::SharedDatabase& db,
+                                                       std::int64_t product_id) {
+    if (product_id < 1) return common::fail("productId must be a positive integer");
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto rows = operational::query_json_rows(
+        **lock,
+        "SELECT n.*, pc.weight AS portion_weight, bc.weight AS box_weight FROM nomenclature n "
+        "LEFT JOIN container pc ON n.portion_container_id = pc.id LEFT JOIN container bc ON "
+        "n.box_container_id = bc.id WHERE n.id = ?1",
+        {product_id});
+    if (!rows) return std::unexpected(rows.error());
+    if (rows->empty()) return std::nullopt;
+    return std::move(rows->back());
+}
+
+common::Result<PreparedPackLabel> prepare_pack_label(const PrintServices& services,
+                                                     const PackPrintRequest& request,
+                                                     const json::Json& product) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto& station = *services.station;
+    const auto& db = *station.database();
+    if (request.product_id < 1) return common::fail("выберите товар перед печатью");
+    if (!std::isfinite(request.gross_weight) || request.gross_weight <= 0)
+        return common::fail("вес брутто должен быть больше нуля");
+    const auto template_id = json_i64(member(product, "templates_pack_label"));
+    if (!template_id || *template_id < 1)
+        return common::fail("для товара не назначен шаблон упаковки");
+
+    PreparedPackLabel p;
+    p.request = request;
+    p.product = product;
+    auto doc = load_label_template(db, *template_id);
+    if (!doc) return std::unexpected(doc.error());
+    p.document = std::move(*doc);
+    auto config = role_printer_config(*station.persisted(), "packPrinter");
+    if (!config) return std::unexpected(config.error());
+    if (auto s = check_role_printer(*config, "упаковки"); !s) return std::unexpected(s.error());
+    p.printer_config = std::move(*config);
+    p.station_number = station_number(*services.print, *station.persisted(), db);
+    p.numbering = persisted::load_numbering_config(*station.persisted());
+    auto marking = marking_date(request.marking_date);
+    if (!marking) return std::unexpected(marking.error());
+    p.marking = *marking;
+    auto expiry = expiry_date(p.marking, json_i64(member(product, "exp_date")).value_or(0));
+    if (!expiry) return std::unexpected(expiry.error());
+    p.expiry = *expiry;
+    const double portion_tare = json_f64(member(product, "portion_weight")).value_or(0) / 1000;
+    auto tare = box_tare(db, product);
+    if (!tare) return std::unexpected(tare.error());
+    p.box_tare = *tare;
+    p.op = session::current_operator(*station.session());
+    auto fields = label_barcode_fields(db, p.document);
+    if (!fields) return std::unexpected(fields.error());
+    p.barcode_fields = std::move(*fields);
+    p.box_plan = prepare_box_label(services, product);
+    p.net_weight = std::max(request.gross_weight - portion_tare, 0.0);
+    p.request.batch = trimmed(request.batch);
+    p.preparation_us = micros_since(started);
+    return p;
+}
+
+}  // namespace native_print

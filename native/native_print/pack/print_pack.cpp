@@ -1,0 +1,51 @@
+#include "core/operational/counters.h"
+#include "core/printer/events.h"
+#include "core/printer/transport_state.h"
+#include "native/native_print/pack/pack_road.h"
+
+#include <fmt/format.h>
+
+namespace native_print {
+
+common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
+                                              const PackPrintRequest& request) {
+    if (!services.print) return common::fail("production print service is not configured");
+    if (!services.station) return common::fail("production operational state is not configured");
+    auto operation = services.print->begin_print_operation();
+    if (!operation) return std::unexpected(operation.error());
+    const auto start = std::chrono::steady_clock::now();
+    const auto& station = *services.station;
+
+    auto product = find_product(*station.database(), request.product_id);
+    if (!product) return std::unexpected(product.error());
+    if (!*product)
+        return common::fail(
+            fmt::format("товар #{} не найден в локальной базе", request.product_id));
+    auto prepared = prepare_pack_label(services, request, **product);
+    if (!prepared) return std::unexpected(prepared.error());
+    prepared->preparation_us = micros_since(start);
+
+    auto counters = operational::get_latest_counters(*station.database(), request.product_id);
+    if (!counters) return std::unexpected(counters.error());
+    auto job = build_pack_job(services, *prepared, *counters);
+    if (!job) return std::unexpected(job.error());
+    job->start = start;
+    job->timings.snapshotUs = prepared->preparation_us;
+
+    auto recorded = record_pack_with_label(services, *prepared, *job);
+    if (!recorded) return std::unexpected(recorded.error());
+
+    // Committed: from here the pack and its queued label job exist whatever happens next.
+    const auto dispatch_start = std::chrono::steady_clock::now();
+    auto sink = station.events();
+    printer::emit_durable_job_update(*sink, recorded->job_id, printer::durable::JobState::Queued,
+                                     std::nullopt);
+    auto delivery = printer::dispatch_to_worker(
+        *station.printers(), sink, recorded->request.config, recorded->request.action,
+        printer::physical_key(recorded->request.config), recorded->job_id);
+    // The hand-off and the wait are one call here; both count as the wait for the printer.
+    job->timings.completionWaitUs = micros_since(dispatch_start);
+    return finish_pack_print(services, *prepared, *job, *recorded, std::move(delivery));
+}
+
+}  // namespace native_print

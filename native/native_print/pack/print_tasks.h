@@ -1,0 +1,66 @@
+#pragma once
+// Print tasks from the station server (table print_jobs): labels printed against a task count
+// its progress in pieces or in kilograms of net weight. Completing and deleting go through
+// the operational database's own task operations; each change emits "print-jobs-updated".
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/print_tasks.h"
+#include "native/native_print/pack/pack_road.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace native_print {
+
+struct NativePrintJob {
+    std::string quantity_unit = "pcs";  // "pcs" or "kg"
+    std::string status = "pending";     // "pending", "in_progress", "completed"
+    std::int64_t id = 0;
+    std::int64_t job_id = 0;
+    std::int64_t nomenclature_id = 0;
+    std::string nomenclature_name;
+    std::string nomenclature_article;
+    double quantity = 0;
+    std::string batch_number;
+    std::optional<std::string> marking_date;
+    double printed_qty = 0;
+    std::string created_at;
+    std::optional<std::string> completed_at;
+};
+
+// Errors: "print job row has no integer id" (job_id, nomenclature_id), "print job row has no
+// string nomenclature_name".
+common::Result<NativePrintJob> parse_print_job(const json::Json& row);
+
+// In progress, then pending, then completed; with a filter only that status.
+common::Result<std::vector<NativePrintJob>> job_list_query(
+    const operational::SharedDatabase& db, const std::optional<std::string>& status);
+
+struct JobPrintResult {
+    NativePrintOutcome outcome;
+    std::int64_t job_id = 0;
+    double printed_qty = 0;
+    double quantity = 0;
+};
+
+// One pack against the task. Errors (nothing printed): "задание #<id> не найдено", "задание
+// #<id> уже завершено", "товар #<id> не найден", the fixed-weight and control-weight texts,
+// "чистый вес упаковки равен нулю" (a kg task whose pack would count nothing), the print's.
+common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::int64_t job_id,
+                                            double measured_kg);
+
+// Control weight of a fixed-weight product: "контрольный вес должен быть больше 0.010 кг",
+// "контрольный вес <g> г вне диапазона <min>–<max> г".
+common::Status control_weight_check(double min_grams, double max_grams, double measured_kg);
+
+common::Result<operational::CompletedPrintJob> complete_task(const PrintServices& services,
+                                                             std::int64_t job_id);
+common::Status delete_task(const PrintServices& services, std::int64_t job_id);
+
+// The station's local date "YYYY-MM-DD".
+std::string local_today();
+
+}  // namespace native_print

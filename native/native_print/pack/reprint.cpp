@@ -1,0 +1,31 @@
+#include "native/native_print/pack/reprint.h"
+
+#include "core/common/uuid.h"
+#include "core/printer/durable/store.h"
+#include "core/printer/submission.h"
+
+namespace native_print {
+
+common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
+    auto operation = services.print->begin_print_operation();
+    if (!operation) return std::unexpected(operation.error());
+    auto stored = services.print->last_print();
+    if (!stored) return common::fail("нет сохранённой этикетки для повтора");
+    auto rendered = render_label(*services.print, *services.station->generator(),
+                                 stored->printer_config, stored->document, stored->data);
+    if (!rendered) return std::unexpected(rendered.error());
+    auto key = common::new_uuid_v4();
+    if (!key) return std::unexpected(key.error());
+    auto request = build_delivery_request(*rendered, "native-repeat:" + *key);
+    if (!request) return std::unexpected(request.error());
+    auto receipt =
+        printer::submit_print_job(*services.station->printers(), services.station->events(),
+                                  request->config, std::move(request->action));
+    if (!receipt) return std::unexpected(receipt.error());
+    return NativePrintOutcome{.packId = stored->pack_id,
+                              .kind = "repeat",
+                              .number = stored->number,
+                              .receipt = std::move(*receipt)};
+}
+
+}  // namespace native_print

@@ -1,0 +1,79 @@
+#include "native/native_print/render.h"
+
+#include "native/native_print/text.h"
+
+#include "native/native_ui/json_values.h"
+
+#include <algorithm>
+
+namespace native_print {
+namespace {
+
+bool rasterised_protocol(const std::string& p) {
+    return p == "epl" || p == "dpl" || p == "cpcl" || p == "sbpl" || p == "image" || p == "browser";
+}
+
+common::Result<RenderedLabel> rasterise(PrintState& state, RenderedLabel label,
+                                        const json::Json& document, const json::Json& data) {
+    auto raster = native_raster::rasterize_document({label.config, document, data});
+    if (!raster) return std::unexpected(raster.error());
+    state.rasterised_labels.fetch_add(1);
+    state.rasterised_bytes.fetch_add(raster->bitmap.size());
+    label.output = std::move(*raster);
+    return label;
+}
+
+}  // namespace
+
+common::Result<RenderedLabel> render_label(PrintState& state, generator::GeneratorState& generator,
+                                           json::Json config, json::Json document,
+                                           json::Json data) {
+    RenderedLabel label;
+    label.page = native_ui::member(config, "printTarget") == "page-sheet" ||
+                 native_ui::member(native_ui::member(document, "canvas"), "labelType") == "pallet";
+    const auto& protocol_value = native_ui::member(config, "protocol");
+    const std::string protocol =
+        lower_ascii(protocol_value.is_string() ? protocol_value.get<std::string>() : "zpl");
+    label.config = config;
+    if (rasterised_protocol(protocol)) return rasterise(state, std::move(label), document, data);
+
+    generator::GenerationPayload payload{std::move(config), document, data};
+    auto stream = generator::generate_native_stream(generator, payload);
+    if (stream) {
+        label.output = std::move(*stream);
+        return label;
+    }
+    if (stream.error().text.starts_with(generator::kBitmapFallbackPrefix))
+        return rasterise(state, std::move(label), document, data);
+    return std::unexpected(stream.error());
+}
+
+common::Result<DeliveryRequest> build_delivery_request(
+    const RenderedLabel& label, const std::optional<std::string>& idempotency_key) {
+    auto config = printer::parse_device_config(label.config);
+    if (!config) return std::unexpected(config.error());
+    config->job_idempotency_key = idempotency_key;
+    DeliveryRequest request{std::move(*config), printer::RawAction{}};
+
+    if (const auto* stream = std::get_if<generator::GenerationResult>(&label.output)) {
+        request.action = printer::RawAction{{stream->stream.begin(), stream->stream.end()}};
+    } else {
+        const auto& raster = std::get<native_raster::RasterLabel>(label.output);
+        if (request.config.connection == "windows_driver") {
+            request.action = printer::DriverBitmapAction{
+                static_cast<std::uint32_t>(raster.width_dots),
+                static_cast<std::uint32_t>(raster.height_dots), raster.bitmap};
+        } else {
+            auto bytes = native_raster::encode_portable_raster(request.config.protocol, raster,
+                                                               label.config);
+            if (!bytes) return std::unexpected(bytes.error());
+            request.action = printer::RawAction{std::move(*bytes)};
+        }
+    }
+    const std::size_t size = request.payload_bytes();
+    if (size < 1 || size > printer::kMaxJobBytes)
+        return common::fail("print job must contain 1..16777216 bytes");
+    return request;
+}
+
+}  // namespace native_print

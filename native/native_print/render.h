@@ -1,0 +1,43 @@
+#pragma once
+// Rendering one filled-in label for its printer, and turning the result into the delivery
+// request the durable print queue stores. ZPL and TSPL printers get the generator's own
+// commands (bitmap only where a barcode cannot be written natively); EPL, DPL, CPCL, SBPL and
+// image printers get the rasterised label in their raster command, a Windows driver the
+// bitmap itself. Runs on the calling worker; the counters are atomics.
+
+#include "core/common/result.h"
+#include "core/generator/native.h"
+#include "core/json/strict.h"
+#include "core/printer/device_config.h"
+#include "core/printer/print_action.h"
+#include "native/native_print/print_state.h"
+#include "native/native_raster/raster.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace native_print {
+
+struct RenderedLabel {
+    std::variant<generator::GenerationResult, native_raster::RasterLabel> output;
+    json::Json config;  // the printer configuration it was rendered for
+    bool page = false;  // a page sheet (printTarget "page-sheet" or a pallet canvas)
+};
+
+// Errors: the generator's and the rasteriser's texts, unchanged.
+common::Result<RenderedLabel> render_label(PrintState& state, generator::GeneratorState& generator,
+                                           json::Json config, json::Json document, json::Json data);
+
+struct DeliveryRequest {
+    printer::PrinterDeviceConfig config;  // with jobIdempotencyKey when one was given
+    printer::PrintAction action;
+    std::size_t payload_bytes() const { return printer::action_payload_size(action); }
+};
+
+// Errors: the configuration's ("invalid printer config: ..."), the raster encoders', and
+// "print job must contain 1..16777216 bytes".
+common::Result<DeliveryRequest> build_delivery_request(
+    const RenderedLabel& label, const std::optional<std::string>& idempotency_key);
+
+}  // namespace native_print

@@ -1,0 +1,36 @@
+#include "native/native_runtime/auto_print.h"
+
+#include <cmath>
+
+namespace native_runtime {
+
+AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock, double weight_kg,
+                                    bool stable, bool candidate,
+                                    std::chrono::steady_clock::time_point now) {
+    AutoPrintDecision decision;
+    if (weight_kg < kEmptyScaleKg) {
+        if (!clock.zero_since) clock.zero_since = now;
+        if (now - *clock.zero_since >= kRearmDelay) {
+            decision.rearmed = state.printed_latch || state.error_latch;
+            state.printed_latch = false;
+            state.error_latch = false;
+        }
+        return decision;
+    }
+    clock.zero_since.reset();
+    if (!candidate || !(weight_kg > kEmptyScaleKg) || !std::isfinite(weight_kg) || !stable ||
+        !state.enabled || !state.armed || state.printed_latch || state.error_latch ||
+        state.in_flight)
+        return decision;
+    state.printed_latch = true;
+    state.in_flight = true;
+    decision.fire = true;
+    return decision;
+}
+
+void finish_auto_print(AutoPrintState& state, bool succeeded) {
+    state.in_flight = false;
+    if (!succeeded) state.error_latch = true;
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,38 @@
+#pragma once
+// Automatic printing on a stable weight: the decision the tick makes on each scale reading.
+// One load on the scale prints once. After a print (or a failed one) the station waits until
+// the scale has read under 0.01 kg for 1.5 s without a break before the next load may print,
+// so a pack left on the scale, or put back, is never labelled twice.
+//
+// UI thread only; plain data, no Qt, so the rule is tested without a window.
+
+#include "native/native_runtime/runtime.h"
+
+#include <chrono>
+#include <optional>
+
+namespace native_runtime {
+
+inline constexpr double kEmptyScaleKg = 0.01;
+inline constexpr std::chrono::milliseconds kRearmDelay{1500};
+
+struct AutoPrintClock {
+    // Since when the scale has read under 0.01 kg without a break; none while loaded.
+    std::optional<std::chrono::steady_clock::time_point> zero_since;
+};
+
+struct AutoPrintDecision {
+    bool fire = false;  // start the automatic print of this weight now
+    bool rearmed = false;  // a latch was cleared: the status line says "АВТОПЕЧАТЬ: ГОТОВА"
+};
+
+// One reading of `weight_kg` (stable or not) at `now`; `candidate` says whether the screen
+// shown has something to print. Firing sets printed_latch and in_flight.
+AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock, double weight_kg,
+                                    bool stable, bool candidate,
+                                    std::chrono::steady_clock::time_point now);
+
+// The automatic print's result came back; a failure keeps the scale latched until emptied.
+void finish_auto_print(AutoPrintState& state, bool succeeded);
+
+}  // namespace native_runtime

@@ -1,0 +1,109 @@
+// Fixed-weight runs: one recorded pack and one label per label asked for, stopped at the
+// first failure with everything done until then kept.
+#include "native/native_print/pack/fixed_batch.h"
+#include "native/native_runtime/batch_result.h"
+#include "tests/native/native_print/print_fixture.h"
+
+#include <chrono>
+
+namespace native_print::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FixedBatch : public PrintFixture {
+  protected:
+    static constexpr std::int64_t kMilk = 3;  // the demo's fixed-weight product, 1000 g
+};
+
+TEST_F(FixedBatch, PrinterFailingAfterTwoLabelsStopsTheRunWithoutRecordingTwice) {
+    int asked = 0;
+    const auto stop = [&] {
+        if (++asked == 3) {  // before the third label: the printer goes away
+            printer_.refuse();
+            printer_.close_connections();
+            EXPECT_TRUE(printer_.wait_for_closed(1, 10s));
+        }
+        return false;
+    };
+    auto outcome = print_fixed_weight_batch(services_, kMilk, 5, "B", "15.01.2026", stop);
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(outcome->completed, 2);
+    EXPECT_EQ(outcome->requested, 5);
+    ASSERT_TRUE(outcome->failure);
+    EXPECT_EQ(outcome->failure->stage, "transport");
+    EXPECT_FALSE(outcome->cancelled);
+    EXPECT_EQ(zpl_labels(printer_.received()).size(), 2u);
+
+    // Every recorded pack has exactly one label job; the pack whose label failed stays
+    // recorded with its job in the queue (not accepted), so nothing is lost or printed twice.
+    const auto packs = rows("SELECT id, weight_brutto FROM pack ORDER BY id");
+    ASSERT_EQ(static_cast<std::int64_t>(packs.size()), outcome->committed);
+    const auto jobs = rows("SELECT idempotency_key, state FROM printer_delivery_jobs ORDER BY id");
+    ASSERT_EQ(jobs.size(), packs.size());
+    for (std::size_t i = 0; i < packs.size(); ++i) {
+        EXPECT_EQ(jobs[i]["idempotency_key"], "native-pack:" + packs[i]["id"].dump());
+        EXPECT_EQ(packs[i]["weight_brutto"], 1.0);
+        EXPECT_EQ(jobs[i]["state"] == "accepted", i < 2) << jobs[i]["state"];
+    }
+    EXPECT_EQ(outcome->failure->jobId.has_value(), true);
+    EXPECT_EQ(native_runtime::fixed_batch_result_line(*outcome),
+              "Тираж остановлен с ошибкой · принято 2 из 5 · учтено " +
+                  std::to_string(outcome->committed) + " · " + outcome->failure->message);
+}
+
+TEST_F(FixedBatch, StopTakesEffectAfterTheLabelInHand) {
+    native_ui::BatchControl control;
+    int asked = 0;
+    auto outcome = print_fixed_weight_batch(services_, kMilk, 10, "", "15.01.2026",
+                                            [&] { return ++asked > 3; });
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(outcome->completed, 3);
+    EXPECT_EQ(outcome->committed, 3);
+    EXPECT_TRUE(outcome->cancelled);
+    EXPECT_EQ(native_runtime::fixed_batch_result_line(*outcome),
+              "Тираж остановлен · принято 3 из 10 · учтено 3");
+}
+
+TEST_F(FixedBatch, RefusalsRecordNothing) {
+    struct Case {
+        std::int64_t product;
+        std::int64_t count;
+        const char* error;
+    };
+    const Case cases[] = {
+        {kMilk, 0, "количество этикеток должно быть от 1 до 5000"},
+        {kMilk, 5001, "количество этикеток должно быть от 1 до 5000"},
+        {1, 1, "выбранный товар не относится к фиксированному весу"},
+        {42, 1, "товар #42 не найден в локальной базе"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto outcome =
+            print_fixed_weight_batch(services_, c.product, c.count, "", "15.01.2026", {});
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().text, c.error);
+    }
+    exec("UPDATE nomenclature SET fixed_weight_grams = 'abc' WHERE id = 3");
+    auto no_weight = print_fixed_weight_batch(services_, kMilk, 1, "", "15.01.2026", {});
+    ASSERT_FALSE(no_weight);
+    EXPECT_EQ(no_weight.error().text, "для товара не задан корректный фиксированный вес");
+    EXPECT_TRUE(rows("SELECT id FROM pack").empty());
+}
+
+TEST_F(FixedBatch, BoxesCloseInsideTheRun) {
+    exec("UPDATE nomenclature SET close_box_counter = 2 WHERE id = 3");
+    native_ui::BatchControl control;
+    auto outcome = run_batch_print(services_, control, kMilk, 5, "", "15.01.2026");
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(outcome->completed, 5);
+    EXPECT_EQ(outcome->counters.boxBarriers, 2u);
+    EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Closed'").size(), 2u);
+    EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
+    EXPECT_FALSE(control.running);
+    EXPECT_EQ(native_runtime::fixed_batch_result_line(*outcome),
+              "Тираж завершён · принято 5 из 5 · учтено 5");
+}
+
+}  // namespace
+}  // namespace native_print::test

@@ -1,0 +1,218 @@
+// The pack print road on the real station: a stable weight on the scale becomes one recorded
+// pack and one label at a loopback printer, whose barcode (drawn by zpl-renderer-js and read
+// by zxing-cpp) is the barcode recorded with the pack.
+#include "native/native_print/pack/box_close.h"
+#include "native/native_runtime/auto_print.h"
+#include "tests/native/native_print/print_fixture.h"
+#include "tests/native/native_raster/decode.h"
+#include "tests/support/zpl_renderer.h"
+
+#include <cmath>
+#include <functional>
+
+namespace native_print::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class PackRoad : public PrintFixture {};
+
+// Decodes the Code 128 symbol of every ZPL label in `bytes`.
+std::vector<std::string> decoded_barcodes(const std::string& bytes,
+                                          const std::filesystem::path& work) {
+    auto node = support::find_node();
+    if (!node) return {};
+    std::vector<support::ZplRenderJob> jobs;
+    for (const auto& zpl : zpl_labels(bytes)) jobs.push_back({zpl, 58, 40, 8});
+    auto pictures = support::render_zpl(*node, jobs, work);
+    EXPECT_TRUE(pictures) << pictures.error().text;
+    std::vector<std::string> out;
+    if (!pictures) return out;
+    for (const auto& p : *pictures) {
+        auto found = native_raster::test::decode_grey(p.grey.data(), p.width, p.height,
+                                                      ZXing::BarcodeFormat::Code128);
+        out.push_back(found.size() == 1 ? found[0].text
+                                        : "<" + std::to_string(found.size()) + " symbols>");
+    }
+    return out;
+}
+
+TEST_F(PackRoad, StableLoadPrintsOnceAndAgainOnlyAfterTheScaleWasEmpty) {
+    if (!support::find_node()) GTEST_SKIP() << "node is not installed";
+    use_numbered_barcode();
+    native_runtime::AutoPrintState state{.enabled = true, .armed = true};
+    native_runtime::AutoPrintClock clock;
+    int printed = 0;
+    const auto reading = [&](double kg, bool stable, Clock::time_point at) {
+        const auto d = native_runtime::decide_auto_print(state, clock, kg, stable, true, at);
+        if (!d.fire) return;
+        auto outcome = print_pack(services_, request(kg));
+        ASSERT_TRUE(outcome) << outcome.error().text;
+        native_runtime::finish_auto_print(state, true);
+        ++printed;
+    };
+    const auto t0 = Clock::now();
+    reading(0.500, false, t0);  // settling: never prints
+    reading(0.500, true, t0 + 100ms);
+    reading(0.500, true, t0 + 200ms);
+    reading(0.501, true, t0 + 300ms);
+    EXPECT_EQ(printed, 1);
+    // Taken off for 1 s, a touch, off again for 1 s: never 1.5 s in a row, so still latched.
+    reading(0.0, true, t0 + 400ms);
+    reading(0.0, true, t0 + 1400ms);
+    reading(0.200, true, t0 + 1450ms);
+    reading(0.0, true, t0 + 1500ms);
+    reading(0.0, true, t0 + 2500ms);
+    reading(0.500, true, t0 + 2600ms);
+    EXPECT_EQ(printed, 1);
+    reading(0.0, true, t0 + 2700ms);
+    reading(0.0, true, t0 + 4200ms);
+    reading(0.750, true, t0 + 4300ms);
+    reading(0.750, true, t0 + 4400ms);
+    EXPECT_EQ(printed, 2);
+
+    const auto packs =
+        rows("SELECT id, number, barcode_value, weight_brutto FROM pack ORDER BY id");
+    ASSERT_EQ(packs.size(), 2u);
+    const auto jobs = rows("SELECT idempotency_key, state FROM printer_delivery_jobs ORDER BY id");
+    ASSERT_EQ(jobs.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(jobs[i]["idempotency_key"], "native-pack:" + packs[i]["id"].dump());
+        EXPECT_EQ(jobs[i]["state"], "accepted");
+    }
+    const auto decoded = decoded_barcodes(printer_.received(), dir_.path());
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(decoded[0], packs[0]["barcode_value"]);
+    EXPECT_EQ(decoded[1], packs[1]["barcode_value"]);
+    EXPECT_EQ(packs[0]["barcode_value"], "2200000100500");
+    EXPECT_EQ(packs[1]["barcode_value"], "2200000200750");
+}
+
+TEST_F(PackRoad, RefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        PackPrintRequest request;
+        std::function<void(PrintFixture&)> setup;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"zero weight", request(0), {}, "вес брутто должен быть больше нуля"},
+        {"negative weight", request(-1), {}, "вес брутто должен быть больше нуля"},
+        {"NaN weight", request(std::nan("")), {}, "вес брутто должен быть больше нуля"},
+        {"no product", request(0.5, 99), {}, "товар #99 не найден в локальной базе"},
+        {"bad date", {"", "31.13.2026", 1, 0.5}, {}, "неверный месяц: 13"},
+        {"broken extra_data", request(0.5),
+         [](PrintFixture& f) { f.exec("UPDATE nomenclature SET extra_data = '{oops'"); },
+         "extra_data товара повреждён: "},
+        {"shelf life out of range", request(0.5),
+         [](PrintFixture& f) { f.exec("UPDATE nomenclature SET exp_date = 9000000"); },
+         "срок годности товара (exp_date) вне допустимого диапазона"},
+        {"printer off", request(0.5),
+         [](PrintFixture& f) {
+             f.set_printer("packPrinter", {{"id", "p"},
+                                           {"active", false},
+                                           {"name", "P"},
+                                           {"connection", "tcp"},
+                                           {"protocol", "zpl"}});
+         },
+         "принтер упаковки выключен в настройках"},
+        {"no template", request(0.5),
+         [](PrintFixture& f) { f.exec("UPDATE nomenclature SET templates_pack_label = 0"); },
+         "для товара не назначен шаблон упаковки"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setup) c.setup(*this);
+        auto outcome = print_pack(services_, c.request);
+        ASSERT_FALSE(outcome);
+        EXPECT_TRUE(outcome.error().text.starts_with(c.error)) << outcome.error().text;
+    }
+    EXPECT_TRUE(rows("SELECT id FROM pack").empty());
+    EXPECT_TRUE(rows("SELECT id FROM printer_delivery_jobs").empty());
+    EXPECT_TRUE(printer_.received().empty());
+}
+
+TEST_F(PackRoad, SecondOperationIsRefusedWhileOneRuns) {
+    auto held = services_.print->begin_print_operation();
+    ASSERT_TRUE(held);
+    auto outcome = print_pack(services_, request(0.5));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text, "другая операция печати или учёта уже выполняется");
+    EXPECT_TRUE(rows("SELECT id FROM pack").empty());
+}
+
+TEST_F(PackRoad, UnreachablePrinterLeavesThePackWithItsQueuedJob) {
+    printer_.refuse();
+    auto outcome = print_pack(services_, request(0.5));
+    ASSERT_FALSE(outcome);
+    const auto packs = rows("SELECT id FROM pack");
+    ASSERT_EQ(packs.size(), 1u);
+    const auto jobs = rows("SELECT idempotency_key, state FROM printer_delivery_jobs");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]["idempotency_key"], "native-pack:" + packs[0]["id"].dump());
+    EXPECT_NE(jobs[0]["state"], "accepted");
+    const auto errors = rows("SELECT level, message FROM print_errors");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["level"], "ERROR");
+    EXPECT_TRUE(errors[0]["message"].get<std::string>().starts_with(
+        "pack " + packs[0]["id"].dump() + " transport: "));
+    EXPECT_FALSE(services_.print->last_print());
+}
+
+TEST_F(PackRoad, FullBoxClosesAfterItsLastPackWithItsLabel) {
+    // The demo product closes its box at 8 packs; the box label uses the pack label template.
+    exec("UPDATE nomenclature SET close_box_counter = 3, templates_box_label = 1");
+    set_printer("boxPrinter", loopback_config("box"));
+    for (int i = 0; i < 3; ++i) {
+        auto outcome = print_pack(services_, request(0.5));
+        ASSERT_TRUE(outcome) << outcome.error().text;
+        EXPECT_EQ(outcome->boxClosed, i == 2);
+        EXPECT_TRUE(outcome->warnings.empty());
+    }
+    const auto boxes = rows("SELECT id, status, weight_netto FROM boxes");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["status"], "Closed");
+    const auto jobs = rows("SELECT idempotency_key FROM printer_delivery_jobs ORDER BY id");
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[3]["idempotency_key"], "native-box:" + boxes[0]["id"].dump());
+    EXPECT_EQ(zpl_labels(printer_.received()).size(), 4u);
+    // The button that repeats the last label now prints the box label.
+    ASSERT_TRUE(services_.print->last_print());
+    EXPECT_EQ(services_.print->last_print()->kind, "box");
+    // The next pack opens a new box.
+    ASSERT_TRUE(print_pack(services_, request(0.5)));
+    EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
+}
+
+TEST_F(PackRoad, BoxPrinterSwitchedOffKeepsTheBoxOpenAndWarnsThePack) {
+    exec("UPDATE nomenclature SET close_box_counter = 1, templates_box_label = 1");
+    set_printer("boxPrinter", {{"id", "box"},
+                               {"active", false},
+                               {"name", "Box"},
+                               {"connection", "tcp"},
+                               {"protocol", "zpl"}});
+    auto outcome = print_pack(services_, request(0.5));
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_FALSE(outcome->boxClosed);
+    EXPECT_EQ(outcome->boxCloseError, "принтер короба выключен в настройках");
+    ASSERT_EQ(outcome->warnings.size(), 1u);
+    EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
+    auto manual = close_box_entry(services_, 1, "", "15.01.2026");
+    ASSERT_FALSE(manual);
+    EXPECT_EQ(manual.error().text, "принтер короба выключен в настройках");
+}
+
+TEST_F(PackRoad, LastPrintSurvivesARestart) {
+    auto outcome = print_pack(services_, request(0.5));
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    PrintState reloaded(dir_.path());
+    ASSERT_TRUE(reloaded.last_print());
+    EXPECT_EQ(reloaded.last_print()->kind, "pack");
+    EXPECT_EQ(reloaded.last_print()->pack_id, outcome->packId);
+    EXPECT_EQ(reloaded.last_print()->number, outcome->number);
+    EXPECT_EQ(reloaded.last_print()->data["weight"], "0.500");
+}
+
+}  // namespace
+}  // namespace native_print::test

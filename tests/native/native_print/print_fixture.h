@@ -1,0 +1,52 @@
+#pragma once
+// A station on a temporary data folder with the demo catalogue, a pack printer that is a
+// loopback TCP listener recording every byte, and the native print state: the print roads
+// run against the real database, durable queue and printer worker.
+
+#include "core/common/event_sink.h"
+#include "native/native_print/pack/pack_road.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace native_print::test {
+
+class PrintFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+  public:
+    // Sets one role of "printer-config.json" (merged over the defaults).
+    void set_printer(const std::string& role, const json::Json& config);
+    // A switched-on TCP ZPL printer at the loopback printer.
+    json::Json loopback_config(const std::string& id) const;
+    // Runs a statement on the station's database (test set-up only).
+    void exec(const std::string& sql);
+    // Rows of a SELECT on the station's database.
+    std::vector<json::Json> rows(const std::string& sql);
+    // The demo pack label gets a barcode template that carries the pack number, so every
+    // label's barcode differs.
+    void use_numbered_barcode();
+
+    PackPrintRequest request(double gross_kg, std::int64_t product = 1) const {
+        return {"B-1", "15.01.2026", product, gross_kg};
+    }
+
+  protected:
+    support::TempDir dir_;
+    support::LoopbackPrinter printer_;
+    std::shared_ptr<common::RecordingEventSink> events_ =
+        std::make_shared<common::RecordingEventSink>();
+    PrintServices services_;
+};
+
+// The ZPL labels of a byte stream, each "^XA ... ^XZ".
+std::vector<std::string> zpl_labels(const std::string& bytes);
+
+}  // namespace native_print::test
