@@ -42,15 +42,6 @@ QString waiting_reason(const NativeRuntime& runtime, int page) {
     return QStringLiteral("АВТОПЕЧАТЬ: НЕТ ШАБЛОНА");
 }
 
-// Runs on a pool worker: the same pack road as the print button, then the counters the
-// screen shows next.
-void worker_auto_print(native_print::PrintServices print, native_ui::ProductionServices services,
-                       ResultSender sender, native_print::PackPrintRequest request) {
-    auto result = native_print::print_pack(print, request);
-    auto counters = native_ui::load_counters(services, request.product_id);
-    sender.send(PrintFinished{std::move(result), std::move(counters), "auto-pack"});
-}
-
 void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     auto& root = runtime.root();
     const int page = root.current_page();
@@ -65,10 +56,10 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
         native_print::PackPrintRequest request{root.batch_number().toStdString(),
                                                root.marking_date().toStdString(),
                                                *runtime.selected_product_id, weight};
-        native_print::PrintServices print{runtime.services->station, runtime.print_state};
-        const bool started =
-            runtime.spawn([print, services = *runtime.services, sender = runtime.sender(),
-                           request] { worker_auto_print(print, services, sender, request); });
+        const bool started = spawn_print(runtime, "auto-pack", request.product_id,
+                                         [request](const native_print::PrintServices& print) {
+                                             return native_print::print_pack(print, request);
+                                         });
         if (!started) {
             // Nothing was printed; the load stays latched so the refusal is not repeated on
             // every reading.
@@ -117,6 +108,21 @@ QString success_text(const std::string& source, const native_print::NativePrintO
 }
 
 }  // namespace
+
+bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
+                 PrintRoad road) {
+    if (!runtime.services) return false;
+    // The road, then the counters the screen shows next; both on the worker.
+    return runtime.spawn([services = *runtime.services, print = runtime.print_state,
+                          sender = runtime.sender(), source = std::move(source), product,
+                          road = std::move(road)] {
+        common::Result<native_print::NativePrintOutcome> result =
+            print ? road({services.station, print})
+                  : common::fail("production print service is not configured");
+        auto counters = native_ui::load_counters(services, product);
+        sender.send(PrintFinished{std::move(result), std::move(counters), source});
+    });
+}
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
     if (event.name == "scale-reading") apply_reading(runtime, event.payload);

@@ -152,6 +152,16 @@ class NativeRuntime {
 // One back-end event, applied by the tick: the reading display and the automatic print.
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
 
+using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(
+    const native_print::PrintServices&)>;
+
+// Runs `road` on the pool with the print state of this run; its result and the counters of
+// `product` come back through the channel as PrintFinished with `source`. Without a print
+// state the result is "production print service is not configured". False when the pool
+// refused the job.
+bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
+                 PrintRoad road);
+
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);
 

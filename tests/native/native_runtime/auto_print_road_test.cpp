@@ -29,6 +29,7 @@ class AutoPrintRoad : public testing::Test {
         ASSERT_TRUE(services) << services.error().text;
         runtime.services = *services;
         runtime.mode = Mode::backend;
+        install_handlers(runtime);
         const auto& persisted = *services->station->persisted();
         ASSERT_TRUE(transfer::seed_demo_data(persisted, "2.0.4"));
         json::Json config = persisted::load_printer_config(persisted);
@@ -143,6 +144,26 @@ TEST_F(AutoPrintRoad, AFailedPrintLatchesUntilTheScaleIsEmptied) {
     reading(0.5);
     EXPECT_FALSE(runtime.auto_print.in_flight);
     EXPECT_EQ(packs(), 0);
+}
+
+TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    root.reprint_last();
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Повтор последней этикетки…"));
+    ASSERT_TRUE(tick_until([&] {
+        return root.toast_text() == QStringLiteral("Этикетка повторно принята принтером");
+    }));
+    ASSERT_TRUE(printer.wait_for_connections(1, 10s));
+
+    // The pack's box is still open, so the sheet is refused and the operator is told why.
+    root.pallet_sheet();
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Формирование паллетного листа…"));
+    ASSERT_TRUE(tick_until([&] { return root.alert_visible(); }));
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Операция pallet: перед печатью паллетного листа закройте текущий "
+                             "короб"));
+    EXPECT_EQ(packs(), 1);
 }
 
 }  // namespace
