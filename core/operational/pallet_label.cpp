@@ -255,4 +255,39 @@ common::Result<std::optional<PalletRenderData>> pallet_render_data(const SharedD
     return std::optional<PalletRenderData>{std::move(data)};
 }
 
+json::Json pallet_render_json(const PalletRenderData& data) {
+    const PalletLabelGroups& g = data.groups;
+    json::Json items = json::Json::array();
+    for (const PalletLabelItem& item : g.items) {
+        items.push_back(json::Json{
+            {"name", item.name},
+            {"article", item.article},
+            {"quantity", item.quantity},
+            {"batch_number", item.batch_number},
+            {"production_date_batch", item.production_date_batch},
+            {"exp_date_full", item.exp_date_full},
+            {"weight_netto_pack", item.weight_netto_pack},
+            {"weight_brutto_pack", item.weight_brutto_pack},
+            {"weight_netto_batch", item.weight_netto_batch},
+            {"weight_brutto_batch", item.weight_brutto_batch},
+            {"weight_netto_nomenclature", item.weight_netto_nomenclature},
+            {"weight_brutto_nomenclature", item.weight_brutto_nomenclature},
+        });
+    }
+    return json::Json{
+        {"shipping_date", g.shipping_date},
+        {"production_date", g.production_date},
+        {"total_count", g.total_count},
+        {"total_places", g.total_places},
+        {"total_boxes", g.total_boxes},
+        {"weight_total", g.weight_total},
+        {"weight_netto_pallet", g.weight_netto_pallet},
+        {"weight_brutto_pallet", g.weight_brutto_pallet},
+        {"items", std::move(items)},
+        {"pallet_number", data.pallet_number},
+        {"operator_name", data.operator_name},
+        {"hasOpenBox", data.has_open_box},
+    };
+}
+
 }  // namespace operational

@@ -112,5 +112,8 @@ struct PalletRenderData {
 // The pallet label data of the newest open pallet, or none when none is open.
 common::Result<std::optional<PalletRenderData>> pallet_render_data(const SharedDatabase& db,
                                                                    std::string operator_name);
+// The label data a pallet sheet template is filled with: the groups, their items, the pallet
+// number, the operator and whether an open box still holds a pack.
+json::Json pallet_render_json(const PalletRenderData& data);
 
 }  // namespace operational

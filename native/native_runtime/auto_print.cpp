@@ -30,7 +30,7 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
 
 void finish_auto_print(AutoPrintState& state, bool succeeded) {
     state.in_flight = false;
-    if (!succeeded) state.error_latch = true;
+    if (!succeeded) state.error_latch = state.enabled;
 }
 
 }  // namespace native_runtime

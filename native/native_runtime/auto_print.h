@@ -16,11 +16,6 @@ namespace native_runtime {
 inline constexpr double kEmptyScaleKg = 0.01;
 inline constexpr std::chrono::milliseconds kRearmDelay{1500};
 
-struct AutoPrintClock {
-    // Since when the scale has read under 0.01 kg without a break; none while loaded.
-    std::optional<std::chrono::steady_clock::time_point> zero_since;
-};
-
 struct AutoPrintDecision {
     bool fire = false;  // start the automatic print of this weight now
     bool rearmed = false;  // a latch was cleared: the status line says "АВТОПЕЧАТЬ: ГОТОВА"
@@ -32,7 +27,8 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
                                     bool stable, bool candidate,
                                     std::chrono::steady_clock::time_point now);
 
-// The automatic print's result came back; a failure keeps the scale latched until emptied.
+// A pack print's result came back; with automatic printing on, a failure keeps the scale
+// latched until emptied.
 void finish_auto_print(AutoPrintState& state, bool succeeded);
 
 }  // namespace native_runtime

@@ -4,6 +4,8 @@
 // refuse with the "not attached" status, and the weighing actions count in the window itself
 // so the screens can be tried without a database.
 
+#include "native/native_print/pack/pallet_sheet.h"
+#include "native/native_print/pack/reprint.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -92,9 +94,15 @@ void install_weighing_actions(NativeRuntime& runtime) {
         root.set_last_label_line(QStringLiteral("#01000247 · ") + utc_time_of_day());
         show_toast(root, QStringLiteral("Этикетка отправлена в очередь"));
     });
-    install(runtime, u"reprint_last", [](RootState& root, const QVariantList&) {
-        show_toast(root, QStringLiteral("Последняя этикетка отправлена повторно"));
-    });
+    install(
+        runtime, u"reprint_last",
+        [](RootState& root, const QVariantList&) {
+            show_toast(root, QStringLiteral("Последняя этикетка отправлена повторно"));
+        },
+        [&runtime](RootState& root, const QVariantList&) {
+            show_toast(root, QStringLiteral("Повтор последней этикетки…"));
+            spawn_print(runtime, "repeat", runtime.selected_product_id, native_print::reprint_last);
+        });
     install(runtime, u"close_box", [](RootState& root, const QVariantList&) {
         if (root.box_package_count() == 0) {
             show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
@@ -106,9 +114,19 @@ void install_weighing_actions(NativeRuntime& runtime) {
         root.set_box_number(QString::fromStdString(fmt::format("0100{:04}", boxes + 24)));
         show_toast(root, QStringLiteral("Короб закрыт, коробная этикетка сформирована"));
     });
-    install(runtime, u"pallet_sheet", [](RootState& root, const QVariantList&) {
-        show_toast(root, QStringLiteral("Паллетный лист сформирован"));
-    });
+    install(
+        runtime, u"pallet_sheet",
+        [](RootState& root, const QVariantList&) {
+            show_toast(root, QStringLiteral("Паллетный лист сформирован"));
+        },
+        [&runtime](RootState& root, const QVariantList&) {
+            show_toast(root, QStringLiteral("Формирование паллетного листа…"));
+            const auto product = runtime.selected_product_id;
+            spawn_print(runtime, "pallet", product,
+                        [product](const native_print::PrintServices& print) {
+                            return native_print::print_pallet_sheet(print, product);
+                        });
+        });
     install(runtime, u"delete_last_pack", [](RootState& root, const QVariantList&) {
         if (root.box_package_count() == 0) {
             show_alert(root, QStringLiteral("В текущем коробе нет упаковок для удаления"));

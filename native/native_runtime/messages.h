@@ -2,9 +2,12 @@
 // RuntimeMessage: one result of work done off the UI thread, or one forwarded back-end event.
 // Workers never touch the window; they send exactly one message, and the tick applies it.
 
+#include "native/native_print/pack/pack_road.h"
 #include "native/native_ui/event_sink.h"
+#include "native/native_ui/station_state.h"
 
 #include <cstdint>
+#include <string>
 #include <variant>
 
 namespace native_runtime {
@@ -20,6 +23,14 @@ struct UpdateDownloadProgress {
     std::uint64_t expected = 0;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress>;
+// A print operation ended: its outcome, the product's counters read after it, and the source
+// word ("auto-pack", "pack", "repeat", "box", "pallet").
+struct PrintFinished {
+    common::Result<native_print::NativePrintOutcome> result;
+    common::Result<native_ui::ProductCounters> counters;
+    std::string source;
+};
+
+using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished>;
 
 }  // namespace native_runtime

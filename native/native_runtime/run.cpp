@@ -90,6 +90,7 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         return common::fail("initialize native Native runtime", services.error());
     }
     runtime.services = std::move(*services);
+    runtime.print_state = std::make_shared<native_print::PrintState>(*data_dir);
     auto& root = runtime.root();
     auto& station = *runtime.services->station;
 

@@ -63,7 +63,11 @@ void NativeRuntime::tick() {
                 if constexpr (std::is_same_v<T, RuntimeEventMessage>) {
                     if (auto* record = std::get_if<native_ui::LogRecord>(&m.event)) {
                         apply_log_record(*root_, *record);
+                    } else if (auto* event = std::get_if<native_ui::EmittedEvent>(&m.event)) {
+                        apply_runtime_event(*this, *event);
                     }
+                } else if constexpr (std::is_same_v<T, PrintFinished>) {
+                    apply_print_finished(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(

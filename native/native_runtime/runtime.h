@@ -4,6 +4,7 @@
 // the worker pool and the timers. Only the UI thread touches it; workers get copies of the
 // services and a sender, never the window.
 
+#include "native/native_print/print_state.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
@@ -15,6 +16,11 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -42,6 +48,11 @@ struct AutoPrintState {
     bool printed_latch = false;
     bool in_flight = false;
     bool error_latch = false;
+};
+
+struct AutoPrintClock {
+    // Since when the scale has read under 0.01 kg without a break; none while loaded.
+    std::optional<std::chrono::steady_clock::time_point> zero_since;
 };
 
 // At most one refresh of a kind runs; requests while it runs fold into one follow-up.
@@ -85,6 +96,12 @@ class NativeRuntime {
     std::optional<native_update::UpdateContext> update_context;
     ResultSender sender() const { return sender_; }
     AutoPrintState auto_print;
+    AutoPrintClock auto_print_clock;
+    // The print state of this run, made with the back end.
+    std::shared_ptr<native_print::PrintState> print_state;
+    // The product chosen on the weighing screen and its catalogue row (null when none).
+    std::optional<std::int64_t> selected_product_id;
+    nlohmann::json selected_product_record;
     // The data files as last seen, so a reload happens only when one of them changed.
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
@@ -131,6 +148,22 @@ class NativeRuntime {
     QTimer live_weight_timer_;
     int live_weight_counter_ = 0;
 };
+
+// One back-end event, applied by the tick: the reading display and the automatic print.
+void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
+
+using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(
+    const native_print::PrintServices&)>;
+
+// Runs `road` on the pool with the print state of this run; its result and the counters of
+// `product` come back through the channel as PrintFinished with `source`. Without a print
+// state the result is "production print service is not configured". False when the pool
+// refused the job.
+bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
+                 PrintRoad road);
+
+// A print worker's result, applied by the tick.
+void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);
 
 // Every runtime-handled root callback gets its handler.
 void install_handlers(NativeRuntime& runtime);

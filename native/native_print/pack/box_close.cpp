@@ -137,13 +137,9 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
                                     printer::physical_key(request->config), **job_id);
     if (!receipt) return std::unexpected(receipt.error());
     outcome.receipt = std::move(*receipt);
-    if (auto s = services.print->store_last_print(
-            {spec->printer_config, spec->document, data, box_number, "box", std::nullopt});
-        !s)
-        push_print_warning(db, *sink, outcome.warnings,
-                           "Этикетка принята принтером; сохранение для повтора после "
-                           "перезапуска: " +
-                               s.error().text);
+    store_last_print(services,
+                     {spec->printer_config, spec->document, data, box_number, "box", std::nullopt},
+                     outcome.warnings);
     return outcome;
 }
 

@@ -80,13 +80,10 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
         timings.queueMs = delivery->queue_ms;
         timings.sendMs = delivery->send_ms;
         const auto store_start = Clock::now();
-        if (auto s = services.print->store_last_print({p.printer_config, p.document, recorded.data,
-                                                       job.pack_number, "pack", recorded.pack_id});
-            !s)
-            push_print_warning(
-                db, sink, outcome.warnings,
-                "Этикетка принята принтером; сохранение для повтора после перезапуска: " +
-                    s.error().text);
+        store_last_print(services,
+                         {p.printer_config, p.document, recorded.data, job.pack_number, "pack",
+                          recorded.pack_id},
+                         outcome.warnings);
         timings.finalizeUs = micros_since(store_start);
     }
 
@@ -105,6 +102,15 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
     timings.boxCloseUs = micros_since(close_start);
     publish_timing(services, recorded.job_id, uncertain ? "uncertain" : "accepted", job, timings);
     return outcome;
+}
+
+void store_last_print(const PrintServices& services, StoredPrint print,
+                      std::vector<std::string>& warnings) {
+    auto stored = services.print->store_last_print(std::move(print));
+    if (stored) return;
+    push_print_warning(*services.station->database(), *services.station->events(), warnings,
+                       "Этикетка принята принтером; сохранение для повтора после перезапуска: " +
+                           stored.error().text);
 }
 
 }  // namespace native_print

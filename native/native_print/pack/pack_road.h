@@ -115,6 +115,11 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
 common::Result<std::optional<json::Json>> find_product(const operational::SharedDatabase& db,
                                                        std::int64_t product_id);
 
+// The label template's document. Errors: "шаблон этикетки #<id> не найден", "... не содержит
+// structure", "... повреждён: <cause>".
+common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
+                                               std::int64_t id);
+
 // The box tare in kilograms: the product's box_weight, else its box container's weight.
 common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product);
 
@@ -140,6 +145,11 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
                                                      const PackPrintJob& job,
                                                      const RecordedPack& recorded,
                                                      printer::PrintOutcome delivery);
+
+// Keeps the label for a repeat; a failure to save it is a print warning in `warnings`, never a
+// failed print.
+void store_last_print(const PrintServices& services, StoredPrint print,
+                      std::vector<std::string>& warnings);
 
 // Microseconds since `since`, saturating.
 std::uint64_t micros_since(std::chrono::steady_clock::time_point since);

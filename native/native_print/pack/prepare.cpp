@@ -24,8 +24,8 @@ std::optional<double> json_f64(const json::Json& v) {
     return std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-// The label template's document. Errors: "шаблон этикетки #<id> не найден", "... не содержит
-// structure", "... повреждён: <cause>".
+}  // namespace
+
 common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
                                                std::int64_t id) {
     auto row = operational::get_label(db, id);
@@ -40,8 +40,6 @@ common::Result<json::Json> load_label_template(const operational::SharedDatabase
         return common::fail(fmt::format("шаблон этикетки #{} повреждён: {}", id, doc.error().text));
     return std::move(*doc);
 }
-
-}  // namespace
 
 common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product) {
     if (auto grams = json_f64(member(product, "box_weight"))) return *grams / 1000;

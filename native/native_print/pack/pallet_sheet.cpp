@@ -1,0 +1,145 @@
+#include "native/native_print/pack/pallet_sheet.h"
+
+#include "core/operational/database.h"
+#include "core/operational/pallets.h"
+#include "core/printer/submission.h"
+#include "native/native_print/print_log.h"
+#include "native/native_print/printer_role.h"
+#include "native/native_ui/json_values.h"
+
+#include <fmt/format.h>
+
+namespace native_print {
+namespace {
+
+using native_ui::json_i64;
+using native_ui::member;
+
+// The first template, by name, whose canvas says it is a pallet sheet; templates that do not
+// parse are not candidates.
+common::Result<json::Json> first_pallet_template(const operational::SharedDatabase& db) {
+    std::vector<json::Json> labels;
+    {
+        auto lock = db.lock();
+        if (!lock) return std::unexpected(lock.error());
+        auto rows = operational::query_json_rows(
+            **lock, "SELECT * FROM labels ORDER BY name COLLATE NOCASE", {});
+        if (!rows) return std::unexpected(rows.error());
+        labels = std::move(*rows);
+    }
+    for (const auto& row : labels) {
+        const auto& structure = member(row, "structure");
+        if (!structure.is_string()) continue;
+        auto doc = json::parse(structure.get_ref<const std::string&>());
+        if (!doc) continue;
+        const auto& type = member(member(*doc, "canvas"), "labelType");
+        if (type.is_string() && type.get_ref<const std::string&>() == "pallet")
+            return std::move(*doc);
+    }
+    return common::fail("не назначен шаблон паллетного листа");
+}
+
+common::Result<json::Json> sheet_template(const operational::SharedDatabase& db,
+                                          std::optional<std::int64_t> selected_product) {
+    if (selected_product && *selected_product > 0) {
+        auto product = find_product(db, *selected_product);
+        if (!product) return std::unexpected(product.error());
+        if (*product) {
+            const auto id = json_i64(member(**product, "templates_pallet_label"));
+            if (id && *id > 0) return load_label_template(db, *id);
+        }
+    }
+    return first_pallet_template(db);
+}
+
+common::Result<json::Json> sheet_printer(const PrintServices& services) {
+    auto config = role_printer_config(*services.station->persisted(), "palletPrinter");
+    if (!config) return std::unexpected(config.error());
+    if (auto s = check_role_printer(*config, "паллеты"); !s) return std::unexpected(s.error());
+    if (member(*config, "connection") == "windows_driver") {
+        (*config)["protocol"] = "browser";
+        (*config)["printTarget"] = "page-sheet";
+        if (!config->contains("pageFit")) (*config)["pageFit"] = "fit-printable";
+    }
+    return config;
+}
+
+// The pallet's row id, for the key of a pallet that has no number.
+common::Result<std::int64_t> open_pallet_id(const operational::SharedDatabase& db) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto row = operational::newest_open_pallet_row(**lock);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return common::fail("нет открытой паллеты");
+    return (*row)->id;
+}
+
+// The sheet is on paper whatever happens here, so the operator learns of a pallet that stayed
+// open as a warning on a successful print.
+void close_printed_pallet(const operational::SharedDatabase& db, const std::string& number,
+                          std::vector<std::string>& warnings) {
+    auto closed = operational::close_pallet(db);
+    std::string text;
+    if (!closed) {
+        text = "pallet " + number + " printed; close failed: " + closed.error().text;
+        record_print_error(db, text, "ERROR");
+    } else if (!*closed) {
+        text = "pallet " + number + " printed but no pallet was closed";
+        record_print_error(db, text, "WARNING");
+    } else {
+        return;
+    }
+    warnings.push_back(std::move(text));
+}
+
+}  // namespace
+
+common::Result<NativePrintOutcome> print_pallet_sheet(
+    const PrintServices& services, std::optional<std::int64_t> selected_product) {
+    auto operation = services.print->begin_print_operation();
+    if (!operation) return std::unexpected(operation.error());
+    const auto& station = *services.station;
+    const auto& db = *station.database();
+    const auto op = session::current_operator(*station.session());
+    auto render = operational::pallet_render_data(db, op ? op->full_name : "");
+    if (!render) return std::unexpected(render.error());
+    if (!*render) return common::fail("нет открытой паллеты");
+    if ((*render)->has_open_box)
+        return common::fail("перед печатью паллетного листа закройте текущий короб");
+    if ((*render)->groups.items.empty()) return common::fail("в открытой паллете нет продукции");
+    const json::Json data = operational::pallet_render_json(**render);
+
+    auto doc = sheet_template(db, selected_product);
+    if (!doc) return std::unexpected(doc.error());
+    auto config = sheet_printer(services);
+    if (!config) return std::unexpected(config.error());
+    const std::string& pallet_number = (*render)->pallet_number;
+    std::string number = "pallet";
+    std::string key;
+    if (!pallet_number.empty()) {
+        number = pallet_number;
+        key = "native-pallet:" + number;
+    } else {
+        auto id = open_pallet_id(db);
+        if (!id) return std::unexpected(id.error());
+        key = fmt::format("native-pallet:#{}", *id);
+    }
+    (*config)["documentName"] = "Morvenkast pallet " + number;
+
+    auto rendered = render_label(*services.print, *station.generator(), *config, *doc, data);
+    if (!rendered) return std::unexpected(rendered.error());
+    auto request = build_delivery_request(*rendered, key);
+    if (!request) return std::unexpected(request.error());
+    auto receipt = printer::submit_print_job(*station.printers(), station.events(), request->config,
+                                             std::move(request->action));
+    if (!receipt) return std::unexpected(receipt.error());
+
+    NativePrintOutcome outcome{.kind = "pallet", .number = number, .receipt = std::move(*receipt)};
+    close_printed_pallet(db, number, outcome.warnings);
+    store_last_print(services,
+                     {std::move(*config), std::move(*doc), data, number, "pallet", std::nullopt},
+                     outcome.warnings);
+    return outcome;
+}
+
+}  // namespace native_print

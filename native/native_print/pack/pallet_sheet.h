@@ -1,0 +1,29 @@
+#pragma once
+// The pallet sheet: the list of everything on the newest open pallet (products grouped by
+// batch, counts and weights), printed on the pallet printer, after which the pallet closes.
+// On a Windows driver the sheet goes as a page scaled onto the paper; on a label printer it is
+// an ordinary label. The job's key is "native-pallet:<number>" ("native-pallet:#<row id>" for
+// a pallet without a number), so a second sheet of a pallet that stayed open is the same job
+// to the durable queue and never a second silent copy of another pallet's sheet.
+//
+// Runs on a runtime worker thread and holds the print operation flag throughout; the
+// database lock is taken only for the reads and the close, never while rendering or printing.
+
+#include "core/common/result.h"
+#include "native/native_print/pack/pack_road.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace native_print {
+
+// `selected_product`: the product on the working screen, whose pallet template wins over the
+// first template marked as a pallet sheet. Errors: the operation flag's, the database's,
+// "нет открытой паллеты", "перед печатью паллетного листа закройте текущий короб", "в открытой
+// паллете нет продукции", the product and template texts, "не назначен шаблон паллетного
+// листа", the pallet printer's, the render, request and delivery texts. A sheet that printed
+// but whose pallet did not close succeeds with a warning.
+common::Result<NativePrintOutcome> print_pallet_sheet(const PrintServices& services,
+                                                      std::optional<std::int64_t> selected_product);
+
+}  // namespace native_print

@@ -1,0 +1,153 @@
+// What the tick does with a scale reading and with a print worker's result: the weight on
+// screen, the automatic print of a stable load, and the outcome shown to the operator.
+#include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/ui_feedback.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace native_runtime {
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString kg_text(double kg) {
+    return qs(fmt::format("{:.3f}", kg));
+}
+
+bool has_pack_template(const nlohmann::json& record) {
+    if (!record.is_object()) return false;
+    const auto it = record.find("templates_pack_label");
+    return it != record.end() && it->is_number_integer() && it->get<std::int64_t>() > 0;
+}
+
+// The weighed pack of the weighing screen, when there is one to print.
+bool weighed_pack_candidate(const NativeRuntime& runtime) {
+    const auto& record = runtime.selected_product_record;
+    if (!runtime.selected_product_id || !record.is_object()) return false;
+    const auto id = record.find("id");
+    return id != record.end() && id->is_number_integer() &&
+           id->get<std::int64_t>() == *runtime.selected_product_id && has_pack_template(record);
+}
+
+// Why a stable load is not printed.
+QString waiting_reason(const NativeRuntime& runtime, int page) {
+    if (page != 0) return QStringLiteral("АВТОПЕЧАТЬ: ОЖИДАНИЕ");
+    if (!runtime.selected_product_id) return QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ТОВАР");
+    return QStringLiteral("АВТОПЕЧАТЬ: НЕТ ШАБЛОНА");
+}
+
+void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
+    auto& root = runtime.root();
+    const int page = root.current_page();
+    // The fixed-weight screen's own automatic print is not part of this road.
+    const bool candidate =
+        page == 0 && weighed_pack_candidate(runtime) && runtime.services && runtime.print_state;
+    const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
+                                            stable, candidate, std::chrono::steady_clock::now());
+    if (decision.rearmed) root.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+    if (decision.fire) {
+        root.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ…"));
+        native_print::PackPrintRequest request{root.batch_number().toStdString(),
+                                               root.marking_date().toStdString(),
+                                               *runtime.selected_product_id, weight};
+        const bool started = spawn_print(runtime, "auto-pack", request.product_id,
+                                         [request](const native_print::PrintServices& print) {
+                                             return native_print::print_pack(print, request);
+                                         });
+        if (!started) {
+            // Nothing was printed; the load stays latched so the refusal is not repeated on
+            // every reading.
+            finish_auto_print(runtime.auto_print, false);
+            root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
+        }
+        return;
+    }
+    if (weight > kEmptyScaleKg && stable && root.auto_print_enabled() && !candidate && page != 5)
+        root.set_auto_print_status(waiting_reason(runtime, page));
+}
+
+void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
+    auto& root = runtime.root();
+    const auto weight = payload.is_object() ? payload.find("weight") : payload.end();
+    const bool numeric = payload.is_object() && weight != payload.end() && weight->is_number();
+    const auto stable_it = payload.is_object() ? payload.find("stable") : payload.end();
+    const bool stable = payload.is_object() && stable_it != payload.end() &&
+                        stable_it->is_boolean() && stable_it->get<bool>();
+    double kg = 0;
+    if (numeric) {
+        kg = weight->get<double>();
+        root.set_weight_text(kg_text(kg));
+        root.set_net_weight_text(kg_text(std::max(kg - root.product_tare_kg(), 0.0)));
+    }
+    root.set_weight_stable(stable);
+    root.set_scale_connected(true);
+    root.set_scale_status_line(QStringLiteral("Весы: подключены"));
+    if (numeric) auto_print_reading(runtime, kg, stable);
+}
+
+QString success_text(const std::string& source, const native_print::NativePrintOutcome& outcome) {
+    if (source == "box")
+        return outcome.receipt ? QStringLiteral("Короб закрыт, этикетка принята принтером")
+                               : QStringLiteral("Короб закрыт; коробная этикетка не назначена");
+    if (source == "pack")
+        return outcome.boxClosed ? QStringLiteral("Упаковка напечатана, короб автоматически закрыт")
+                                 : QStringLiteral("Принтер принял этикетку");
+    if (source == "repeat") return QStringLiteral("Этикетка повторно принята принтером");
+    if (source == "pallet") return QStringLiteral("Паллетный лист напечатан, паллета закрыта");
+    if (source == "auto-pack")
+        return outcome.boxClosed
+                   ? QStringLiteral("Автопечать выполнена, короб автоматически закрыт")
+                   : QStringLiteral("Автопечать: этикетка принята принтером");
+    return QStringLiteral("Принтер принял этикетку");
+}
+
+}  // namespace
+
+bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
+                 PrintRoad road) {
+    if (!runtime.services) return false;
+    // The road, then the counters the screen shows next; both on the worker.
+    return runtime.spawn([services = *runtime.services, print = runtime.print_state,
+                          sender = runtime.sender(), source = std::move(source), product,
+                          road = std::move(road)] {
+        common::Result<native_print::NativePrintOutcome> result =
+            print ? road({services.station, print})
+                  : common::fail("production print service is not configured");
+        auto counters = native_ui::load_counters(services, product);
+        sender.send(PrintFinished{std::move(result), std::move(counters), source});
+    });
+}
+
+void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
+    if (event.name == "scale-reading") apply_reading(runtime, event.payload);
+}
+
+void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
+    auto& root = runtime.root();
+    const std::string& source = message.source;
+    const bool pack = source == "pack" || source == "auto-pack";
+    if (pack) finish_auto_print(runtime.auto_print, message.result.has_value());
+    if (!message.counters) show_toast(root, QStringLiteral("Счётчики требуют обновления"));
+    if (!message.result) {
+        if (pack && root.auto_print_enabled())
+            root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
+        root.set_printer_ready(false);
+        root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
+        show_alert(root, qs("Операция " + source + ": " + message.result.error().text));
+        return;
+    }
+    if (pack && root.auto_print_enabled())
+        root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
+    QString text = success_text(source, *message.result);
+    for (const auto& warning : message.result->warnings)
+        text += QStringLiteral(" · ") + qs(warning);
+    show_toast(root, text);
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,218 @@
+#include "native/native_ui/products.h"
+
+#include "core/operational/database.h"
+#include "native/native_ui/json_values.h"
+
+#include <algorithm>
+#include <map>
+
+namespace native_ui {
+namespace {
+
+constexpr char kNoOperational[] = "production operational state is not configured";
+constexpr std::size_t kSearchChars = 256;
+constexpr std::size_t kExtraDataChars = 512;
+constexpr std::int64_t kLoadAllUpTo = 100;
+
+constexpr char kColumns[] =
+    "n.*, pc.weight AS portion_weight, pc.name AS portion_container_name, bc.weight AS "
+    "box_weight, bc.name AS box_container_name, pack_label.name AS pack_label_name, "
+    "box_label.name AS box_label_name, pallet_label.name AS pallet_label_name";
+constexpr char kJoins[] =
+    "LEFT JOIN container pc ON n.portion_container_id = pc.id LEFT JOIN container bc ON "
+    "n.box_container_id = bc.id LEFT JOIN labels pack_label ON n.templates_pack_label = "
+    "pack_label.id LEFT JOIN labels box_label ON n.templates_box_label = box_label.id LEFT JOIN "
+    "labels pallet_label ON n.templates_pallet_label = pallet_label.id";
+
+// The first `limit` characters of UTF-8 text.
+std::string first_chars(std::string_view text, std::size_t limit) {
+    std::size_t end = 0, chars = 0;
+    while (end < text.size() && chars < limit) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        ++chars;
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::string value_text(const nlohmann::json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return value.get<std::string>();
+    if (!value.is_object()) return value.dump();
+    // nlohmann keeps object keys sorted by bytes.
+    std::string out;
+    for (const auto& [key, v] : value.items()) {
+        if (!out.empty()) out += " · ";
+        out += key + ": " + (v.is_null() ? "—" : v.is_string() ? v.get<std::string>() : v.dump());
+    }
+    return out;
+}
+
+std::string text_or_empty(const nlohmann::json& row, const char* key) {
+    return json_text(member(row, key)).value_or("");
+}
+
+common::Result<std::vector<NativeProduct>> parse_all(
+    common::Result<std::vector<nlohmann::json>> rows) {
+    if (!rows) return std::unexpected(rows.error());
+    std::vector<NativeProduct> out;
+    out.reserve(rows->size());
+    for (const auto& row : *rows) {
+        auto product = parse_product(row);
+        if (!product) return std::unexpected(product.error());
+        out.push_back(std::move(*product));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string extra_data_text(const nlohmann::json& value) {
+    std::string text;
+    if (value.is_string()) {
+        const auto& raw = value.get_ref<const std::string&>();
+        if (raw.find_first_not_of(" \t\r\n") == std::string::npos) {
+            text = raw;
+        } else {
+            auto parsed = nlohmann::json::parse(raw, nullptr, false);
+            text = parsed.is_discarded() ? raw : value_text(parsed);
+        }
+    } else {
+        text = value_text(value);
+    }
+    return first_chars(text, kExtraDataChars);
+}
+
+common::Result<NativeProduct> parse_product(const nlohmann::json& row) {
+    NativeProduct p;
+    auto id = json_i64(member(row, "id"));
+    if (!id) return common::fail("product row has no integer id");
+    p.id = *id;
+    auto name = json_text(member(row, "name"));
+    if (!name) return common::fail("product row has no string name");
+    p.name = std::move(*name);
+    p.article = text_or_empty(row, "article");
+    p.exp_date = json_i64(member(row, "exp_date")).value_or(0);
+    p.portion_container_id = json_i64(member(row, "portion_container_id"));
+    p.portion_container_name = text_or_empty(row, "portion_container_name");
+    p.box_container_id = json_i64(member(row, "box_container_id"));
+    p.box_container_name = text_or_empty(row, "box_container_name");
+    p.portion_weight = json_f64(member(row, "portion_weight"), 0);
+    p.box_weight = json_f64(member(row, "box_weight"), 0);
+    p.close_box_counter = json_i64(member(row, "close_box_counter")).value_or(0);
+    p.templates_pack_label = json_i64(member(row, "templates_pack_label"));
+    p.pack_label_name = text_or_empty(row, "pack_label_name");
+    p.templates_box_label = json_i64(member(row, "templates_box_label"));
+    p.box_label_name = text_or_empty(row, "box_label_name");
+    p.templates_pallet_label = json_i64(member(row, "templates_pallet_label"));
+    p.pallet_label_name = text_or_empty(row, "pallet_label_name");
+    p.extra_data = extra_data_text(member(row, "extra_data"));
+    // The database keeps the flag as 0 or 1; anything that is not a non-zero integer is false.
+    p.is_fixed_weight = json_i64(member(row, "is_fixed_weight")).value_or(0) != 0 &&
+                        !member(row, "is_fixed_weight").is_boolean();
+    p.fixed_weight_grams = json_f64(member(row, "fixed_weight_grams"), 0);
+    p.min_weight_grams = json_f64(member(row, "min_weight_grams"), 0);
+    p.max_weight_grams = json_f64(member(row, "max_weight_grams"), 0);
+    return p;
+}
+
+std::string search_text(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\v\f");
+    return first_chars(text.substr(first, last - first + 1), kSearchChars);
+}
+
+common::Result<std::vector<nlohmann::json>> query_products(const ProductionServices& services,
+                                                           std::string_view search,
+                                                           bool fixed_weight_only,
+                                                           std::size_t limit) {
+    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
+    const std::string text = search_text(search);
+    const std::string filter = fixed_weight_only ? "WHERE n.is_fixed_weight = 1" : "";
+    const auto bound = static_cast<std::int64_t>(std::max<std::size_t>(limit, 1));
+    std::string sql =
+        std::string("SELECT ") + kColumns + " FROM nomenclature n " + kJoins + " " + filter;
+    std::vector<sqlite::Value> params;
+    if (text.empty()) {
+        sql += " ORDER BY n.name COLLATE NOCASE ASC LIMIT ?1";
+        params = {bound};
+    } else {
+        sql += std::string(fixed_weight_only ? " AND" : " WHERE") +
+               " (n.name LIKE ?1 OR n.article LIKE ?1) ORDER BY n.name COLLATE NOCASE ASC LIMIT ?2";
+        params = {"%" + text + "%", bound};
+    }
+    auto lock = services.station->database()->lock();
+    if (!lock) return std::unexpected(lock.error());
+    return operational::query_json_rows(**lock, sql, params);
+}
+
+common::Result<std::int64_t> count_products(const ProductionServices& services,
+                                            std::string_view search, bool fixed_weight_only) {
+    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
+    const std::string text = search_text(search);
+    std::string sql = "SELECT COUNT(*) AS n FROM nomenclature ";
+    sql += fixed_weight_only ? "WHERE is_fixed_weight = 1" : "";
+    std::vector<sqlite::Value> params;
+    if (!text.empty()) {
+        sql += std::string(fixed_weight_only ? " AND" : " WHERE") +
+               " (name LIKE ?1 OR article LIKE ?1)";
+        params = {"%" + text + "%"};
+    }
+    const char* context = text.empty() ? "count products" : "count filtered products";
+    auto lock = services.station->database()->lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto rows = operational::query_json_rows(**lock, sql, params);
+    if (!rows) return common::fail(context, rows.error());
+    if (rows->empty()) return 0;
+    return json_i64(member(rows->front(), "n")).value_or(0);
+}
+
+common::Result<std::optional<std::int64_t>> active_box_product(const ProductionServices& services) {
+    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
+    auto lock = services.station->database()->lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto rows = operational::query_json_rows(
+        **lock,
+        "SELECT b.nomenclature_id FROM boxes b WHERE b.status = 'Open' AND EXISTS (SELECT 1 FROM "
+        "pack p WHERE p.box_id = b.id AND p.status != 'Deleted') ORDER BY b.id DESC LIMIT 1",
+        {});
+    if (!rows) return common::fail("read active box product", rows.error());
+    if (rows->empty()) return std::nullopt;
+    return json_i64(member(rows->front(), "nomenclature_id"));
+}
+
+common::Result<std::vector<NativeProduct>> search_products(const ProductionServices& services,
+                                                           std::string_view search) {
+    return parse_all(query_products(services, search, false, kSearchLimit));
+}
+
+common::Result<std::vector<NativeProduct>> list_products(const ProductionServices& services,
+                                                         std::string_view search) {
+    return parse_all(query_products(services, search, true, kSearchLimit));
+}
+
+common::Result<CatalogPage> load_products(const ProductionServices& services,
+                                          std::optional<std::int64_t> selected_id,
+                                          std::string_view search, std::size_t requested) {
+    auto total = count_products(services, search, false);
+    if (!total) return std::unexpected(total.error());
+    const std::size_t limit = *total <= kLoadAllUpTo
+                                  ? static_cast<std::size_t>(std::max<std::int64_t>(*total, 1))
+                                  : std::max<std::size_t>(requested, 1);
+    auto products = parse_all(query_products(services, search, false, limit));
+    if (!products) return std::unexpected(products.error());
+    CatalogPage page{.total = *total};
+    const bool kept = selected_id && std::ranges::any_of(*products, [&](const NativeProduct& p) {
+                          return p.id == *selected_id;
+                      });
+    if (kept)
+        page.selected_id = selected_id;
+    else if (!products->empty())
+        page.selected_id = products->front().id;
+    page.more_available = static_cast<std::int64_t>(products->size()) < *total;
+    page.products = std::move(*products);
+    return page;
+}
+
+}  // namespace native_ui

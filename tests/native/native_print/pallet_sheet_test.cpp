@@ -1,0 +1,208 @@
+// The pallet sheet: the open pallet's contents printed on the pallet printer through the real
+// durable queue, then the pallet closed.
+#include "native/native_print/pack/pallet_sheet.h"
+#include "tests/native/native_print/print_fixture.h"
+
+#include <string>
+
+namespace native_print::test {
+namespace {
+
+class PalletSheet : public PrintFixture {
+  protected:
+    void SetUp() override {
+        PrintFixture::SetUp();
+        set_printer("palletPrinter", loopback_config("pallet"));
+        // Every pack fills its box, and the box closes without a label of its own.
+        exec("UPDATE nomenclature SET close_box_counter = 1");
+        add_template(7, "b sheet", "B {{pallet_number}}");
+        add_template(8, "A sheet",
+                     "SHEET {{pallet_number}} N={{total_count}} BOXES={{total_boxes}}");
+    }
+
+    void add_template(int id, const std::string& name, const std::string& text,
+                      const std::string& type = "pallet") {
+        const json::Json doc = {{"canvas",
+                                 {{"width", 58},
+                                  {"height", 40},
+                                  {"widthCm", 5.8},
+                                  {"heightCm", 4.0},
+                                  {"labelType", type}}},
+                                {"elements",
+                                 {{{"id", "t"},
+                                   {"type", "text"},
+                                   {"x", 2},
+                                   {"y", 2},
+                                   {"w", 54},
+                                   {"h", 6},
+                                   {"text", text},
+                                   {"fontSize", 3}}}}};
+        exec("INSERT INTO labels (id, name, structure) VALUES (" + std::to_string(id) + ", '" +
+             name + "', '" + doc.dump() + "')");
+    }
+
+    void print_packs(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto printed = print_pack(services_, request(0.5));
+            ASSERT_TRUE(printed) << printed.error().text;
+        }
+    }
+
+    std::string open_pallet_number() {
+        auto open = rows("SELECT number FROM pallet WHERE status = 'Open' ORDER BY id DESC");
+        return open.empty() ? "" : open[0]["number"].get<std::string>();
+    }
+
+    std::vector<std::string> sheets() {
+        std::vector<std::string> out;
+        for (auto& label : zpl_labels(printer_.received()))
+            if (label.find("SHEET") != std::string::npos) out.push_back(label);
+        return out;
+    }
+};
+
+TEST_F(PalletSheet, CarriesEveryBoxAndClosesThePallet) {
+    print_packs(3);
+    const std::string number = open_pallet_number();
+    ASSERT_FALSE(number.empty());
+
+    auto sheet = print_pallet_sheet(services_, std::nullopt);
+    ASSERT_TRUE(sheet) << sheet.error().text;
+    EXPECT_EQ(sheet->kind, "pallet");
+    EXPECT_EQ(sheet->number, number);
+    EXPECT_FALSE(sheet->packId);
+    EXPECT_TRUE(sheet->warnings.empty());
+    ASSERT_TRUE(sheet->receipt);
+    ASSERT_EQ(sheets().size(), 1u);
+    EXPECT_NE(sheets()[0].find("SHEET " + number + " N=3 BOXES=3"), std::string::npos);
+    EXPECT_EQ(rows("SELECT status FROM pallet WHERE number = '" + number + "'")[0]["status"],
+              "Closed");
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM printer_delivery_jobs WHERE idempotency_key = "
+                   "'native-pallet:" +
+                   number + "'")[0]["n"],
+              1);
+    ASSERT_TRUE(services_.print->last_print());
+    EXPECT_EQ(services_.print->last_print()->kind, "pallet");
+    EXPECT_EQ(services_.print->last_print()->printer_config["documentName"],
+              "Morvenkast pallet " + number);
+
+    auto again = print_pallet_sheet(services_, std::nullopt);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().text, "нет открытой паллеты");
+}
+
+TEST_F(PalletSheet, RefusesBeforeAnythingPrints) {
+    struct Case {
+        const char* name;
+        const char* setup;  // SQL run after two packs went into closed boxes
+        std::optional<std::int64_t> product;
+        const char* error;
+        bool printer_off = false;
+    };
+    const Case cases[] = {
+        {"no pallet", "UPDATE pallet SET status = 'Closed'", std::nullopt, "нет открытой паллеты"},
+        {"open box with a live pack", "UPDATE boxes SET status = 'Open' WHERE id = 1", std::nullopt,
+         "перед печатью паллетного листа закройте текущий короб"},
+        {"only deleted packs", "UPDATE pack SET status = 'Deleted'", std::nullopt,
+         "в открытой паллете нет продукции"},
+        {"no pallet template", "UPDATE labels SET structure = 'not json' WHERE id IN (7, 8)",
+         std::nullopt, "не назначен шаблон паллетного листа"},
+        {"product template missing", "UPDATE nomenclature SET templates_pallet_label = 99", 1,
+         "шаблон этикетки #99 не найден"},
+        {"printer off", "SELECT 1", std::nullopt, "принтер паллеты выключен в настройках", true},
+    };
+    print_packs(2);
+    const std::string before = printer_.received();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("SAVEPOINT refusal");
+        exec(c.setup);
+        auto pallet_printer = loopback_config("pallet");
+        pallet_printer["active"] = !c.printer_off;
+        set_printer("palletPrinter", pallet_printer);
+        auto sheet = print_pallet_sheet(services_, c.product);
+        ASSERT_FALSE(sheet);
+        EXPECT_EQ(sheet.error().text, c.error);
+        exec("ROLLBACK TO refusal");
+        exec("RELEASE refusal");
+    }
+    EXPECT_EQ(printer_.received(), before);
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM pallet WHERE status = 'Open'")[0]["n"], 1);
+}
+
+TEST_F(PalletSheet, ProductTemplateWinsAndTheFallbackIsTheFirstByName) {
+    add_template(9, "own", "SHEET OWN");
+    print_packs(1);
+    exec("UPDATE nomenclature SET templates_pallet_label = 9 WHERE id = 1");
+    ASSERT_TRUE(print_pallet_sheet(services_, 1));
+    print_packs(1);
+    exec("UPDATE nomenclature SET templates_pallet_label = 0 WHERE id = 1");
+    ASSERT_TRUE(print_pallet_sheet(services_, 1));
+    const auto printed = sheets();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_NE(printed[0].find("SHEET OWN"), std::string::npos);
+    EXPECT_NE(printed[1].find("N=1"), std::string::npos);  // "A sheet" before "b sheet"
+}
+
+// A pallet without a number is keyed by its row: it never shares a job with a pallet that is
+// literally numbered "pallet", so neither sheet is swallowed as a duplicate of the other.
+TEST_F(PalletSheet, PalletWithoutNumberIsKeyedByItsRow) {
+    print_packs(1);
+    exec("UPDATE pallet SET number = '' WHERE status = 'Open'");
+    const auto id = rows("SELECT id FROM pallet WHERE status = 'Open'")[0]["id"].get<int>();
+    auto first = print_pallet_sheet(services_, std::nullopt);
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(first->number, "pallet");
+    print_packs(2);
+    exec("UPDATE pallet SET number = 'pallet' WHERE status = 'Open'");
+    auto second = print_pallet_sheet(services_, std::nullopt);
+    ASSERT_TRUE(second) << second.error().text;
+
+    const auto printed = sheets();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_NE(printed[1].find("N=2"), std::string::npos);
+    const auto keys = rows(
+        "SELECT idempotency_key AS k FROM printer_delivery_jobs WHERE idempotency_key LIKE "
+        "'native-pallet:%' ORDER BY id");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0]["k"], "native-pallet:#" + std::to_string(id));
+    EXPECT_EQ(keys[1]["k"], "native-pallet:pallet");
+}
+
+// The sheet is on paper when the close fails: the operator is told, the pallet stays open, and
+// the next press is the same job, so the sheet is not printed a second time.
+TEST_F(PalletSheet, CloseFailureAfterPrintingIsAWarningAndTheRetryPrintsNothingNew) {
+    print_packs(2);
+    const std::string number = open_pallet_number();
+    exec(
+        "CREATE TRIGGER no_close BEFORE UPDATE OF status ON pallet BEGIN SELECT RAISE(ABORT, "
+        "'pallet is locked'); END");
+    auto sheet = print_pallet_sheet(services_, std::nullopt);
+    ASSERT_TRUE(sheet) << sheet.error().text;
+    ASSERT_EQ(sheet->warnings.size(), 1u);
+    EXPECT_TRUE(sheet->warnings[0].starts_with("pallet " + number + " printed; close failed: "))
+        << sheet->warnings[0];
+    EXPECT_NE(sheet->warnings[0].find("pallet is locked"), std::string::npos);
+    EXPECT_EQ(rows("SELECT level FROM print_errors WHERE message LIKE 'pallet %'")[0]["level"],
+              "ERROR");
+    EXPECT_EQ(open_pallet_number(), number);
+
+    exec("DROP TRIGGER no_close");
+    auto retry = print_pallet_sheet(services_, std::nullopt);
+    ASSERT_TRUE(retry) << retry.error().text;
+    EXPECT_TRUE(retry->warnings.empty());
+    EXPECT_EQ(sheets().size(), 1u);
+    EXPECT_EQ(open_pallet_number(), "");
+}
+
+TEST_F(PalletSheet, SecondPressWhileOneRunsIsRefused) {
+    print_packs(1);
+    auto held = services_.print->begin_print_operation();
+    ASSERT_TRUE(held);
+    auto sheet = print_pallet_sheet(services_, std::nullopt);
+    ASSERT_FALSE(sheet);
+    EXPECT_EQ(sheet.error().text, "другая операция печати или учёта уже выполняется");
+}
+
+}  // namespace
+}  // namespace native_print::test

@@ -1,0 +1,158 @@
+// The catalogue reads of the native screens, on a real operational database.
+#include "native/native_ui/products.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace native_ui {
+namespace {
+
+using nlohmann::json;
+
+TEST(ParseProduct, ReadsLooselyTypedRowsAndRefusesRowsWithoutIdOrName) {
+    const json row = {{"id", "7"},
+                      {"name", "Сыр"},
+                      {"exp_date", 12.9},
+                      {"box_container_id", nullptr},
+                      {"portion_weight", "15.5"},
+                      {"templates_pack_label", 3},
+                      {"is_fixed_weight", 1},
+                      {"extra_data", R"({"b":null,"a":"x","c":[1]})"}};
+    auto p = parse_product(row);
+    ASSERT_TRUE(p) << p.error().text;
+    EXPECT_EQ(p->id, 7);
+    EXPECT_EQ(p->exp_date, 12);
+    EXPECT_FALSE(p->box_container_id);
+    EXPECT_EQ(p->portion_weight, 15.5);
+    EXPECT_EQ(p->templates_pack_label, 3);
+    EXPECT_TRUE(p->is_fixed_weight);
+    EXPECT_EQ(p->extra_data, "a: x · b: — · c: [1]");
+
+    EXPECT_FALSE(
+        parse_product({{"id", 1}, {"name", "x"}, {"is_fixed_weight", true}})->is_fixed_weight);
+    EXPECT_EQ(parse_product({{"name", "x"}}).error().text, "product row has no integer id");
+    EXPECT_EQ(parse_product({{"id", 1}, {"name", "  "}}).error().text,
+              "product row has no string name");
+}
+
+TEST(ExtraData, OneDisplayLineOfAtMost512Characters) {
+    struct Case {
+        json value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, ""}, {"  ", "  "},       {"not json", "not json"}, {"\"inner\"", "inner"},
+        {"null", ""},  {"[1,2]", "[1,2]"}, {true, "true"},           {json{{"k", 2}}, "k: 2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(extra_data_text(c.value), c.expected) << c.value.dump();
+    const std::string long_text(600, 'x');
+    EXPECT_EQ(extra_data_text(long_text).size(), 512u);
+    std::string cyrillic;
+    for (int i = 0; i < 600; ++i) cyrillic += "ж";
+    EXPECT_EQ(extra_data_text(cyrillic).size(), 512u * 2);  // characters, not bytes
+}
+
+class Catalogue : public testing::Test {
+  protected:
+    void SetUp() override {
+        auto built = build_services(dir.path(), [](RuntimeEvent) {});
+        ASSERT_TRUE(built) << built.error().text;
+        services = *built;
+        exec("INSERT INTO container (id, name, weight) VALUES (1, 'tray', 12), (2, 'box', 250)");
+        exec("INSERT INTO labels (id, name, structure) VALUES (1, 'pack label', '{}')");
+        for (int i = 1; i <= 120; ++i) {
+            const std::string n = std::to_string(i);
+            exec(
+                "INSERT INTO nomenclature (id, name, article, exp_date, portion_container_id, "
+                "box_container_id, templates_pack_label, is_fixed_weight) VALUES (" +
+                n + ", 'Item " +
+                (i < 10    ? "00"
+                 : i < 100 ? "0"
+                           : "") +
+                n + "', 'A" + n + "', 5, 1, 2, 1, " + (i % 40 == 0 ? "1" : "0") + ")");
+        }
+        exec("UPDATE nomenclature SET name = 'cheese' WHERE id = 5");
+    }
+    void TearDown() override {
+        if (services.station) services.station->shutdown();
+    }
+    void exec(const std::string& sql) {
+        auto lock = services.station->database()->lock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE((**lock).exec(sql));
+    }
+    support::TempDir dir;
+    support::ScopedEnv ingress{"MORVENKAST_INGRESS_PORT", "0"};
+    ProductionServices services;
+};
+
+TEST_F(Catalogue, SearchMatchesNameOrArticleWithJoinedNames) {
+    auto found = search_products(services, "  CHEESE ");
+    ASSERT_TRUE(found) << found.error().text;
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].id, 5);
+    EXPECT_EQ((*found)[0].portion_container_name, "tray");
+    EXPECT_EQ((*found)[0].box_weight, 250);
+    EXPECT_EQ((*found)[0].pack_label_name, "pack label");
+
+    auto by_article = search_products(services, "A11");
+    ASSERT_TRUE(by_article);
+    EXPECT_EQ(by_article->size(), 11u);  // A11, A110..A119
+    auto all = search_products(services, "");
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), kSearchLimit);
+    auto fixed = list_products(services, "");
+    ASSERT_TRUE(fixed);
+    ASSERT_EQ(fixed->size(), 3u);
+    EXPECT_TRUE((*fixed)[0].is_fixed_weight);
+    EXPECT_EQ(count_products(services, "item 12", true).value(), 1);  // only item 120
+}
+
+TEST_F(Catalogue, PagesBeyondAHundredLoadTheRequestedCountAndKeepTheSelection) {
+    auto page = load_products(services, 77, "", 60);
+    ASSERT_TRUE(page) << page.error().text;
+    EXPECT_EQ(page->total, 120);
+    EXPECT_EQ(page->products.size(), 60u);
+    EXPECT_TRUE(page->more_available);
+    EXPECT_EQ(page->selected_id, 5);  // 77 is not among the first 60; "cheese" leads
+
+    auto small = load_products(services, 112, "item 1", 0);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->total, 21);  // 100-120
+    EXPECT_EQ(small->products.size(), 21u);
+    EXPECT_FALSE(small->more_available);
+    EXPECT_EQ(small->selected_id, 112);
+
+    auto none = load_products(services, 3, "nothing like this", 10);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->selected_id);
+    EXPECT_TRUE(none->products.empty());
+}
+
+TEST_F(Catalogue, ActiveBoxProductIsTheNewestOpenBoxWithALivePack) {
+    EXPECT_EQ(active_box_product(services).value(), std::nullopt);
+    exec("INSERT INTO pallet (id, number) VALUES (1, 'P1')");
+    exec(
+        "INSERT INTO boxes (id, number, nomenclature_id, pallete_id, status) VALUES (1, 'B1', 4, "
+        "1, 'Open'), (2, 'B2', 9, 1, 'Open')");
+    exec(
+        "INSERT INTO pack (id, number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+        "status) VALUES (1, '1', 1, 4, 1, 1, 'Active'), (2, '2', 2, 9, 1, 1, 'Deleted')");
+    EXPECT_EQ(active_box_product(services).value(), 4);
+}
+
+TEST(CatalogueServices, WithoutADatabaseEveryReadSaysSo) {
+    ProductionServices none;
+    EXPECT_EQ(search_products(none, "").error().text,
+              "production operational state is not configured");
+    EXPECT_EQ(load_products(none, std::nullopt, "", 1).error().text,
+              "production operational state is not configured");
+    EXPECT_EQ(active_box_product(none).error().text,
+              "production operational state is not configured");
+}
+
+}  // namespace
+}  // namespace native_ui
