@@ -27,7 +27,7 @@ const isObject = (value: unknown): value is JsonObject => typeof value === 'obje
 
 /** The pack record of the station for a label about to be printed. */
 export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: number, boxNumber: string): JsonObject {
-  let barcode: { value: string; spec?: JsonObject } = { value: '' };
+  let barcode: { value: string; spec?: JsonObject };
   try {
     barcode = packBarcode(snapshot, data, boxNumber);
   } catch {

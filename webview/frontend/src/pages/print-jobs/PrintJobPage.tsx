@@ -25,14 +25,15 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const progressBase = useRef(0);
 
+  const { invoke } = s;
   const loadJobs = useCallback(async () => {
     try {
-      const list = await s.invoke('get-print-jobs');
+      const list = await invoke('get-print-jobs');
       if (Array.isArray(list)) setJobs(list as PrintJob[]);
     } catch (error) {
       console.error('[printJob] get-print-jobs failed:', error);
     }
-  }, [s.invoke]);
+  }, [invoke]);
 
   useEffect(() => {
     void loadJobs();
