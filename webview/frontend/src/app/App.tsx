@@ -14,6 +14,7 @@ import { PAGES, type PageId } from './pages';
 import { Sidebar } from './Sidebar';
 import { discoveryEffect, DISCOVERY_HOLD_MS, isDemoStation, parseStationNumber, TOAST_MS } from './stationState';
 import { ThemeProvider } from './theme';
+import { useToast } from '../shared/useToast';
 import { Toast, type ToastMessage } from './Toast';
 
 interface StationState {
@@ -38,15 +39,8 @@ export function App() {
   const [serverStatus, setServerStatus] = useState('disconnected');
   const [loading, setLoading] = useState(true);
   const [continuedWithout, setContinuedWithout] = useState(false);
-  const [toast, setToast] = useState<ToastMessage | null>(null);
+  const [toast, showToast] = useToast<ToastMessage>(TOAST_MS);
   const discoveryTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-
-  const showToast = useCallback((message: ToastMessage) => {
-    setToast(message);
-    clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToast(null), TOAST_MS);
-  }, []);
 
   const loadStation = useCallback(async () => {
     const bridge = desktopBridge();
@@ -119,7 +113,6 @@ export function App() {
     return () => {
       offs.forEach((off) => off());
       clearTimeout(discoveryTimer.current);
-      clearTimeout(toastTimer.current);
     };
     // The subscriptions live as long as the application; texts are read when a toast shows.
     // eslint-disable-next-line react-hooks/exhaustive-deps

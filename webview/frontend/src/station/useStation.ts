@@ -2,6 +2,8 @@
 // product with its labels and counters, batch and marking date, the alert and the toast. Events
 // are followed while the screen exists; readings only count while its tab is shown.
 
+import { isObject } from '../shared/json';
+import { useToast } from '../shared/useToast';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { useTexts } from '../i18n/useTexts';
@@ -47,7 +49,6 @@ export interface StationOptions {
 export const TOAST_MS = 1_800;
 export const READY_AFTER_MS = 1_500;
 
-const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 export const errorMessage = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 function readStorage(key: string): string | null {
@@ -102,10 +103,9 @@ export function useStation(options: StationOptions) {
   const [lastLabel, setLastLabel] = useState<LastLabel | null>(null);
   const [lastPrinted, setLastPrinted] = useState<{ pack: string; time: string } | null>(null);
   const [alert, setAlert] = useState<string | null>(null);
-  const [toast, setToast] = useState<string | null>(null);
+  const [toast, showToast] = useToast<string>(TOAST_MS);
   const [autoPrinted, setAutoPrinted] = useState(false);
   const [ready, setReady] = useState(false);
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;
   const [recordKeys] = useState(() => new RecordKeys());
@@ -118,11 +118,6 @@ export function useStation(options: StationOptions) {
   const demo = session.isDemo;
   const autoPrintOnStable = printerSettings?.autoPrintOnStable !== false;
 
-  const showToast = useCallback((text: string) => {
-    setToast(text);
-    clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToast(null), TOAST_MS);
-  }, []);
   const fail = useCallback((error: unknown) => setAlert(`${t('ws.errorPrefix')}: ${errorMessage(error)}`), [t]);
   const markPrinted = useCallback((pack: string) => {
     const now = new Date();
@@ -306,8 +301,6 @@ export function useStation(options: StationOptions) {
   useEffect(() => {
     void loadProductData(product);
   }, [loadProductData, product]);
-
-  useEffect(() => () => clearTimeout(toastTimer.current), []);
 
   const operator = session.operator;
   const snapshot = useCallback(

@@ -12,6 +12,7 @@ import { Modal } from '../../dialogs/Modal';
 import { useTexts } from '../../i18n/useTexts';
 import { type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import { BaudRateSelect } from '../../shared/ui';
+import { useToast } from '../../shared/useToast';
 import { PrinterCard } from './PrinterCard';
 import {
   DEFAULT_PRINTER_SETTINGS,
@@ -69,6 +70,8 @@ const THEME_CHOICES: Array<[Theme, string, typeof Sun]> = [
   ['system', ' System', Monitor],
 ];
 
+const TOAST_MS = 3_000;
+
 const sectionClass = 'rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900';
 const inputClass = 'h-11 w-full rounded-lg border border-neutral-300 bg-white px-3 dark:border-neutral-700 dark:bg-neutral-800';
 
@@ -84,7 +87,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
   const [identity, setIdentity] = useState<Record<string, unknown> | null>(null);
   const [isDemo, setIsDemo] = useState(false);
   const [expanded, setExpanded] = useState<'pack' | 'box' | 'pallet' | null>(null);
-  const [toast, setToastText] = useState<string | null>(null);
+  const [toast, showToast] = useToast<string>(TOAST_MS);
   const [testingConnection, setTestingConnection] = useState(false);
   const [saving, setSaving] = useState(false);
   // Field messages show once a save was refused, not while the operator is still typing.
@@ -92,18 +95,11 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
   const [resetOpen, setResetOpen] = useState(false);
   const [resetText, setResetText] = useState('');
   const [resetting, setResetting] = useState(false);
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const printersRef = useRef(printers);
   const scaleRef = useRef(scale);
   printersRef.current = printers;
   scaleRef.current = scale;
 
-  const showToast = useCallback((text: string) => {
-    setToastText(text);
-    clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToastText(null), 3000);
-  }, []);
-  useEffect(() => () => clearTimeout(toastTimer.current), []);
 
   const load = useCallback(async () => {
     const bridge = desktopBridge();
