@@ -51,12 +51,12 @@ export function App() {
       } catch (error) {
         console.error('App: Failed to read the saved language', error);
       }
-      const identity = (await bridge.invoke('get-identity')) as Record<string, unknown> | null;
+      const identity = await bridge.invoke('get-identity');
       const uuid = identity && typeof identity.station_uuid === 'string' && identity.station_uuid !== '' ? identity.station_uuid : null;
       const stationNumber = identity ? parseStationNumber(identity.station_number) : null;
       let demoFlag = false;
       try {
-        demoFlag = Boolean(((await bridge.invoke('demo:status')) as { isDemo?: boolean } | null)?.isDemo);
+        demoFlag = Boolean((await bridge.invoke('demo:status'))?.isDemo);
       } catch {
         demoFlag = false;
       }

@@ -3,6 +3,7 @@
 
 import { ArrowLeft, FileDown, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { PrintJobImportReply } from '../../bridge/channelMap';
 import { desktopBridge } from '../../bridge/pageShell';
 import { Modal } from '../../dialogs/Modal';
 import { localDate, today } from '../../station/markingDates';
@@ -121,7 +122,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
 
   const importFile = async () => {
     try {
-      const reply = (await s.invoke('import-print-job-file')) as { success?: boolean; count?: number; cancelled?: boolean; message?: string } | null;
+      const reply = (await s.invoke('import-print-job-file')) as PrintJobImportReply | null;
       if (reply?.success === true) {
         s.showToast(s.t('pj.importSuccess', { count: reply.count ?? 0 }));
         await loadJobs();

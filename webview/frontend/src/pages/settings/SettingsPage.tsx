@@ -4,6 +4,7 @@
 
 import { AlertTriangle, Database, FileDown, FileUp, FlaskConical, KeyRound, LogOut, Monitor, Moon, RefreshCw, Save, ScrollText, Server, Sun, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { ActionChannel, ActionReply, ScaleProtocol, SerialPort, SystemPrinter } from '../../bridge/channelMap';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import type { PageId } from '../../app/pages';
@@ -34,21 +35,6 @@ import deFlag from '../../i18n/flags/de.svg';
 import enFlag from '../../i18n/flags/en.svg';
 import ruFlag from '../../i18n/flags/ru.svg';
 import ukFlag from '../../i18n/flags/uk.svg';
-
-interface SerialPort {
-  path: string;
-  manufacturer?: string;
-}
-interface ScaleProtocol {
-  id: string;
-  name: string;
-  description?: string;
-}
-interface SystemPrinter {
-  name: string;
-  displayName?: string;
-}
-type Reply = { success?: boolean; message?: string } | null | undefined;
 
 const ROLE_CARDS: Array<{ role: PrinterRole; key: 'pack' | 'box' | 'pallet'; title: string; desc: string; accent: string }> = [
   { role: 'packPrinter', key: 'pack', title: 'settings.packPrinter', desc: 'settings.packPrinterDesc', accent: '#059669' },
@@ -105,14 +91,14 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
     const bridge = desktopBridge();
     try {
       if (!bridge) throw new Error('desktop bridge is not installed');
-      const ports = (await bridge.invoke('get-serial-ports')) as SerialPort[] | null;
-      const loadedProtocols = (await bridge.invoke('get-protocols')) as ScaleProtocol[] | null;
-      const loadedScale = (await bridge.invoke('get-scale-config')) as ScaleConfig | null;
+      const ports = await bridge.invoke('get-serial-ports');
+      const loadedProtocols = await bridge.invoke('get-protocols');
+      const loadedScale = await bridge.invoke('get-scale-config');
       const loadedPrinters = await bridge.invoke('get-printer-config');
-      const loadedSystemPrinters = (await bridge.invoke('get-printers')) as SystemPrinter[] | null;
+      const loadedSystemPrinters = await bridge.invoke('get-printers');
       let loadedIdentity: Record<string, unknown> | null = null;
       try {
-        loadedIdentity = (await bridge.invoke('get-identity')) as Record<string, unknown> | null;
+        loadedIdentity = await bridge.invoke('get-identity');
       } catch {
         loadedIdentity = null;
       }
@@ -132,7 +118,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
       console.error('Failed to load settings data', error);
     }
     try {
-      setIsDemo(Boolean(((await bridge?.invoke('demo:status')) as { isDemo?: boolean } | null)?.isDemo));
+      setIsDemo(Boolean((await bridge?.invoke('demo:status'))?.isDemo));
     } catch {
       setIsDemo(false);
     }
@@ -189,7 +175,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
     }
   };
 
-  const invokeReply = async (channel: string): Promise<Reply> => (await desktopBridge()?.invoke(channel)) as Reply;
+  const invokeReply = async (channel: ActionChannel): Promise<ActionReply | null | undefined> => desktopBridge()?.invoke(channel);
 
   const importIdentity = async () => {
     const reply = await invokeReply('import-identity-file');
