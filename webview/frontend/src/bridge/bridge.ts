@@ -30,6 +30,11 @@ export interface DesktopBridge {
   invoke<S extends string>(channel: S extends InvokeChannel ? never : S, payload?: unknown): Promise<unknown>;
 }
 
+/** The bridge's call without the channel map, for a wrapper that forwards whatever it is given. */
+export function untypedInvoke(bridge: DesktopBridge): (channel: string, payload?: unknown) => Promise<unknown> {
+  return bridge.invoke as (channel: string, payload?: unknown) => Promise<unknown>;
+}
+
 export type PrintModuleLoader = (name: PrintModuleName) => Promise<Record<string, unknown>>;
 
 export interface BridgeConsole {

@@ -81,9 +81,9 @@ export interface InvokeChannelMap {
   'get-products': Channel<[search: string], unknown>;
   'get-fixed-weight-products': Channel<[search: string], unknown>;
   'get-containers': NoArgs;
-  'get-label': Channel<[id: Id], unknown>;
+  'get-label': Channel<[id: unknown], unknown>;
   'get-all-labels': NoArgs;
-  'get-barcode-template': Channel<[id: Id], unknown>;
+  'get-barcode-template': Channel<[id: unknown], unknown>;
   'get-printers': NoArgs<SystemPrinter[] | null>;
   'get-print-jobs': NoArgs;
   'update-print-job-progress': Channel<[progress: { jobId: Id; printedQty: number }], unknown>;
@@ -93,7 +93,7 @@ export interface InvokeChannelMap {
   'get-unlabelled-packs': NoArgs;
   'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
   'close-box': Channel<[box: { boxId: Id; weightNetto: number; weightBrutto: number }], { success?: unknown } | null>;
-  'get-latest-counters': Channel<[productId?: Id], unknown>;
+  'get-latest-counters': Channel<[productId?: unknown], unknown>;
   'get-open-pallet-content': Channel<[nomenclatureId?: Id], unknown>;
   'get-pallet-render-data': Channel<[request: { operator_name: unknown }], unknown>;
   'close-pallet': NoArgs;

@@ -5,6 +5,7 @@
 import { isObject } from '../shared/json';
 import { useToast } from '../shared/useToast';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { untypedInvoke } from '../bridge/bridge';
 import { desktopBridge } from '../bridge/pageShell';
 import { useTexts } from '../i18n/useTexts';
 import { useOperatorSession } from '../operator/session';
@@ -70,10 +71,11 @@ function writeStorage(key: string, value: string): void {
 export function useStation(options: StationOptions) {
   const { t } = useTexts();
   const session = useOperatorSession();
-  const invoke: Invoke = useCallback((channel, payload) => {
+  // Passes every call through unchanged, so it has the bridge's own typed form.
+  const invoke = useCallback(((channel: string, payload?: unknown) => {
     const bridge = desktopBridge();
-    return bridge ? bridge.invoke(channel, payload) : Promise.reject(new Error('desktop bridge is not installed'));
-  }, []);
+    return bridge ? untypedInvoke(bridge)(channel, payload) : Promise.reject(new Error('desktop bridge is not installed'));
+  }) as Invoke, []);
   const active = options.activePage === options.tab;
   const activeRef = useRef(active);
   activeRef.current = active;

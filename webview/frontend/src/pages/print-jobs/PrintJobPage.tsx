@@ -3,7 +3,6 @@
 
 import { ArrowLeft, FileDown, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { PrintJobImportReply } from '../../bridge/channelMap';
 import { desktopBridge } from '../../bridge/pageShell';
 import { Modal } from '../../dialogs/Modal';
 import { localDate, today } from '../../station/markingDates';
@@ -122,7 +121,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
 
   const importFile = async () => {
     try {
-      const reply = (await s.invoke('import-print-job-file')) as PrintJobImportReply | null;
+      const reply = await s.invoke('import-print-job-file');
       if (reply?.success === true) {
         s.showToast(s.t('pj.importSuccess', { count: reply.count ?? 0 }));
         await loadJobs();
