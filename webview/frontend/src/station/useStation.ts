@@ -2,8 +2,6 @@
 // product with its labels and counters, batch and marking date, the alert and the toast. Events
 // are followed while the screen exists; readings only count while its tab is shown.
 
-import { isObject } from '../shared/json';
-import { useToast } from '../shared/useToast';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { untypedInvoke } from '../bridge/bridge';
 import { desktopBridge } from '../bridge/pageShell';
@@ -12,9 +10,11 @@ import { useOperatorSession } from '../operator/session';
 import { parseStationNumber } from '../app/stationState';
 import { loadProductLabels, mergeCounters } from './productLabels';
 import { today } from './markingDates';
-import { parseReading, PRINT_THRESHOLD_KG, scaleSourceOf, type ScaleSource } from './scaleReading';
+import { isObject } from '../shared/json';
 import { isConfigured } from '../shared/printerRoles';
+import { useToast } from '../shared/useToast';
 import { RecordKeys } from './recordKeys';
+import { type ScaleOptions, useScale } from './useScale';
 import {
   type Counters,
   type Invoke,
@@ -31,20 +31,13 @@ import {
 export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured';
 /** What became of the last pack label: null while none was printed or its print still runs. */
 export type LabelOutcome = 'sent' | 'failed' | 'uncertain' | null;
-/** The scale loss shown to the operator: the back end's cause, and whether port codes have texts. */
-export interface ScaleLoss {
-  cause: string;
-  portTexts: boolean;
-}
+export type { ScaleLoss } from './useScale';
 
-export interface StationOptions {
+export interface StationOptions extends ScaleOptions {
   tab: 'weighing' | 'fixedWeight' | 'printJob';
   activePage: string;
   /** Channel of the product list with its local-storage key, or none (the screen picks). */
   products: { channel: string; storageKey: string } | null;
-  /** Text readings without a number are shown ("show") or ignored ("ignore"). */
-  textReadings: 'show' | 'ignore';
-  scaleErrors: 'ports' | 'plain' | 'none';
 }
 
 export const TOAST_MS = 1_800;
@@ -80,16 +73,6 @@ export function useStation(options: StationOptions) {
   const activeRef = useRef(active);
   activeRef.current = active;
 
-  const [weightText, setWeightText] = useState('0.000');
-  const [weight, setWeight] = useState(0);
-  const [stable, setStable] = useState(false);
-  const [stableCount, setStableCount] = useState(0);
-  const [scaleStatus, setScaleStatus] = useState('disconnected');
-  const [scaleSource, setScaleSource] = useState<ScaleSource>('unknown');
-  const [scaleLoss, setScaleLoss] = useState<ScaleLoss | null>(null);
-  // One notice per disconnection: the worker reports every failed reconnect, the operator needs
-  // to hear of the loss once, and again only after the scale came back and dropped again.
-  const lossReported = useRef(false);
   const [labelOutcome, setLabelOutcome] = useState<LabelOutcome>(null);
   const [printerStatus, setPrinterStatus] = useState<PrinterStatus>('unknown');
   const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
@@ -107,6 +90,9 @@ export function useStation(options: StationOptions) {
   const [alert, setAlert] = useState<string | null>(null);
   const [toast, showToast] = useToast<string>(TOAST_MS);
   const [autoPrinted, setAutoPrinted] = useState(false);
+  const unloaded = useCallback(() => setAutoPrinted(false), []);
+  const scale = useScale(invoke, options, activeRef, unloaded);
+  const { weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss } = scale;
   const [ready, setReady] = useState(false);
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;
@@ -184,41 +170,6 @@ export function useStation(options: StationOptions) {
     [invoke],
   );
 
-  const loadScaleSource = useCallback(async () => {
-    try {
-      setScaleSource(scaleSourceOf(await invoke('get-scale-config')));
-    } catch (error) {
-      console.error('[station] get-scale-config failed:', error);
-    }
-  }, [invoke]);
-
-  // A dropped scale shows no reading as current: weight and stability clear with the connection.
-  const followScaleStatus = useCallback(
-    (status: string) => {
-      setScaleStatus(status);
-      if (status === 'connected') {
-        lossReported.current = false;
-        setScaleLoss(null);
-        return;
-      }
-      setWeightText('—');
-      setWeight(0);
-      setStable(false);
-      // A (re)started worker may run another scale: the settings were saved.
-      if (status === 'reconnecting') void loadScaleSource();
-    },
-    [loadScaleSource],
-  );
-
-  const reportScaleLoss = useCallback(
-    (payload: unknown) => {
-      if (lossReported.current) return;
-      lossReported.current = true;
-      setScaleLoss({ cause: typeof payload === 'string' ? payload : JSON.stringify(payload), portTexts: options.scaleErrors === 'ports' });
-    },
-    [options.scaleErrors],
-  );
-
   // Start-up: station number, the ready delay, lists, settings and the scale status.
   useEffect(() => {
     const timer = setTimeout(() => setReady(true), READY_AFTER_MS);
@@ -235,37 +186,19 @@ export function useStation(options: StationOptions) {
     invoke('get-printer-config')
       .then((settings) => isObject(settings) && setPrinterSettings(settings))
       .catch((error) => console.error('[station] get-printer-config failed:', error));
-    invoke('get-scale-status')
-      .then((status) => typeof status === 'string' && status !== '' && followScaleStatus(status))
-      .catch((error) => console.error('[station] get-scale-status failed:', error));
-    void loadScaleSource();
+    scale.queryStatus();
     return () => clearTimeout(timer);
-    // The scale status handler only uses setters and refs.
+    // The scale's questions only use the stable call and setters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, loadContainers, loadProducts]);
 
   // Events.
+  const followScale = scale.follow;
   useEffect(() => {
     const bridge = desktopBridge();
     if (!bridge) return;
     const offs = [
-      bridge.on('scale-reading', (payload) => {
-        if (!activeRef.current) return;
-        const reading = parseReading(payload);
-        if (reading.weight === null) {
-          if (options.textReadings === 'show') setWeightText(reading.text);
-          return;
-        }
-        setWeightText(reading.text);
-        setWeight(reading.weight);
-        setStable(reading.stable);
-        if (reading.stable) setStableCount((count) => count + 1);
-        if (reading.weight < PRINT_THRESHOLD_KG) setAutoPrinted(false);
-      }),
-      bridge.on('scale-status', (payload) => typeof payload === 'string' && followScaleStatus(payload)),
-      bridge.on('scale-error', (payload) => {
-        if (options.scaleErrors !== 'none') reportScaleLoss(payload);
-      }),
+      ...followScale(bridge),
       bridge.on('data-updated', () => {
         void loadProducts();
         void loadContainers();
@@ -280,7 +213,7 @@ export function useStation(options: StationOptions) {
       }),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScaleStatus, loadContainers, loadProductData, loadProducts, options.scaleErrors, options.textReadings, reportScaleLoss]);
+  }, [followScale, loadContainers, loadProductData, loadProducts]);
 
   // Printer status follows the printer settings.
   useEffect(() => {
@@ -337,7 +270,7 @@ export function useStation(options: StationOptions) {
       alert, setAlert, fail, toast, showToast,
       autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, demo, labelOutcome, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 
