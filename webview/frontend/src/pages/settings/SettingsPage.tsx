@@ -2,14 +2,13 @@
 // updates, logs and the database reset. Printer and scale settings are edited as working copies
 // and saved together; the saved message appears only once the back end has written both.
 
-import { AlertTriangle, Database, FileDown, FileUp, FlaskConical, KeyRound, LogOut, Monitor, Moon, RefreshCw, Save, ScrollText, Server, Sun, Trash2 } from 'lucide-react';
+import { FileDown, FileUp, FlaskConical, KeyRound, LogOut, Monitor, Moon, RefreshCw, Save, Server, Sun } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ActionChannel, ActionReply, ScaleProtocol, SerialPort, SystemPrinter } from '../../bridge/channelMap';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import type { PageId } from '../../app/pages';
 import { useTheme, type Theme } from '../../app/theme';
-import { Modal } from '../../dialogs/Modal';
 import { useTexts } from '../../i18n/useTexts';
 import { type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import { BaudRateSelect } from '../../shared/ui';
@@ -21,7 +20,6 @@ import {
   isUnsaved,
   overlayPrinterSettings,
   printerSettingsValid,
-  resetConfirmed,
   scaleFieldErrors,
   SCALE_BAUD_RATES,
   settingsSnapshot,
@@ -30,6 +28,8 @@ import {
   type ScaleConfig,
   withActiveRoles,
 } from './settingsRules';
+import { DangerZone } from './DangerZone';
+import { inputClass } from './settingsClasses';
 import { UpdatesPanel } from './UpdatesPanel';
 import deFlag from '../../i18n/flags/de.svg';
 import enFlag from '../../i18n/flags/en.svg';
@@ -59,7 +59,6 @@ const THEME_CHOICES: Array<[Theme, string, typeof Sun]> = [
 const TOAST_MS = 3_000;
 
 const sectionClass = 'rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900';
-const inputClass = 'h-11 w-full rounded-lg border border-neutral-300 bg-white px-3 dark:border-neutral-700 dark:bg-neutral-800';
 
 export default function SettingsPage(_props: { onNavigate: (page: PageId) => void }) {
   const { t, lang, setLang } = useTexts();
@@ -78,14 +77,10 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
   const [saving, setSaving] = useState(false);
   // Field messages show once a save was refused, not while the operator is still typing.
   const [scaleChecked, setScaleChecked] = useState(false);
-  const [resetOpen, setResetOpen] = useState(false);
-  const [resetText, setResetText] = useState('');
-  const [resetting, setResetting] = useState(false);
   const printersRef = useRef(printers);
   const scaleRef = useRef(scale);
   printersRef.current = printers;
   scaleRef.current = scale;
-
 
   const load = useCallback(async () => {
     const bridge = desktopBridge();
@@ -206,29 +201,6 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
   const exportData = async () => {
     const reply = await invokeReply('offline-export');
     showToast(reply?.message ?? '');
-  };
-
-  const runReset = async () => {
-    setResetting(true);
-    try {
-      const reply = await invokeReply('reset-database');
-      if (reply?.success) {
-        showToast(t('settings.resetSuccess'));
-        window.location.reload();
-      } else {
-        showToast(reply?.message || t('settings.resetFailed'));
-      }
-    } catch (error) {
-      showToast(`${t('settings.resetFailed')}: ${errorText(error)}`);
-    } finally {
-      setResetting(false);
-    }
-  };
-
-  const closeReset = () => {
-    if (resetting) return;
-    setResetOpen(false);
-    setResetText('');
   };
 
   const setRole = (role: PrinterRole, config: PrinterConfig) => setPrinters((current) => ({ ...current, [role]: config }));
@@ -484,39 +456,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
 
       <UpdatesPanel />
 
-      <section className="rounded-2xl border-2 border-red-200 bg-white p-5 dark:border-red-900 dark:bg-neutral-900">
-        <h2 className="mb-1 flex items-center gap-2 text-lg font-semibold text-red-600">
-          <AlertTriangle size={20} /> {t('settings.dangerZone')}
-        </h2>
-        <p className="mb-3 text-sm text-neutral-500">{t('settings.resetWarning')}</p>
-        <div className="flex flex-wrap gap-2">
-          <button type="button" onClick={() => desktopBridge()?.send('open-logs-folder', {})} className="flex min-h-11 items-center gap-2">
-            <ScrollText size={16} /> {t('settings.showLogs')}
-          </button>
-          <button type="button" onClick={() => setResetOpen(true)} className="flex min-h-11 items-center gap-2 !bg-red-600 text-white">
-            <Database size={16} /> {t('settings.resetDatabase')}
-          </button>
-        </div>
-      </section>
-
-      {resetOpen && (
-        <Modal onBackdrop={closeReset} labelledBy="reset-title" className="w-full max-w-md p-6">
-          <h2 id="reset-title" className="mb-2 flex items-center gap-2 text-lg font-semibold text-red-600">
-            <Trash2 size={20} /> {t('settings.resetConfirmTitle')}
-          </h2>
-          <p className="mb-3 text-neutral-600 dark:text-neutral-300">{t('settings.resetConfirmDesc')}</p>
-          <input autoFocus value={resetText} placeholder="RESET" onChange={(event) => setResetText(event.target.value)} className={`${inputClass} font-mono`} />
-          <p className="mt-1 mb-4 text-xs text-neutral-500">{t('settings.resetTypeHint')}</p>
-          <div className="flex gap-2">
-            <button type="button" className="h-12 flex-1" onClick={closeReset}>
-              {t('common.cancel')}
-            </button>
-            <button type="button" disabled={!resetConfirmed(resetText) || resetting} className="h-12 flex-1 !bg-red-600 font-semibold text-white" onClick={() => void runReset()}>
-              {t('settings.resetConfirmAction')}
-            </button>
-          </div>
-        </Modal>
-      )}
+      <DangerZone showToast={showToast} />
     </div>
   );
 }
