@@ -4,7 +4,7 @@
 
 import { FileDown, FileUp, FlaskConical, KeyRound, LogOut, Monitor, Moon, RefreshCw, Save, Server, Sun } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { ActionChannel, ActionReply, ScaleProtocol, SerialPort, SystemPrinter } from '../../bridge/channelMap';
+import type { ScaleProtocol, SerialPort, SystemPrinter } from '../../bridge/channelMap';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import type { PageId } from '../../app/pages';
@@ -31,6 +31,7 @@ import {
 import { DangerZone } from './DangerZone';
 import { inputClass } from './settingsClasses';
 import { UpdatesPanel } from './UpdatesPanel';
+import { useDataActions } from './useDataActions';
 import deFlag from '../../i18n/flags/de.svg';
 import enFlag from '../../i18n/flags/en.svg';
 import ruFlag from '../../i18n/flags/ru.svg';
@@ -170,38 +171,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
     }
   };
 
-  const invokeReply = async (channel: ActionChannel): Promise<ActionReply | null | undefined> => desktopBridge()?.invoke(channel);
-
-  const importIdentity = async () => {
-    const reply = await invokeReply('import-identity-file');
-    showToast(reply?.success ? t('settings.identityImported') : (reply?.message ?? ''));
-  };
-
-  const seedDemo = async () => {
-    const question = identity && identity.station_number ? t('demo.seedWipeProvisioned') : t('demo.seedWipe');
-    if (!window.confirm(`${question}\n\n${t('demo.seedHint')}`)) return;
-    const reply = await invokeReply('seed-demo-data');
-    if (reply?.success) window.location.reload();
-    else showToast(reply?.message || t('demo.seedFailed'));
-  };
-
-  const exitDemo = async () => {
-    if (!window.confirm(t('demo.exitConfirm'))) return;
-    const reply = await invokeReply('exit-demo');
-    if (reply?.success) window.location.reload();
-    else showToast(reply?.message || t('demo.exitFailed'));
-  };
-
-  const importUpdate = async () => {
-    const reply = await invokeReply('offline-import');
-    showToast(reply?.message ?? '');
-    await load();
-  };
-
-  const exportData = async () => {
-    const reply = await invokeReply('offline-export');
-    showToast(reply?.message ?? '');
-  };
+  const { importIdentity, seedDemo, exitDemo, importUpdate, exportData } = useDataActions(showToast, load, identity);
 
   const setRole = (role: PrinterRole, config: PrinterConfig) => setPrinters((current) => ({ ...current, [role]: config }));
   const setScaleField = (patch: Partial<ScaleConfig>) => setScale((current) => ({ ...current, ...patch }));
