@@ -14,6 +14,7 @@ import { PAGES, type PageId } from './pages';
 import { Sidebar } from './Sidebar';
 import { discoveryEffect, DISCOVERY_HOLD_MS, isDemoStation, parseStationNumber, TOAST_MS } from './stationState';
 import { ThemeProvider } from './theme';
+import { useToast } from '../shared/useToast';
 import { Toast, type ToastMessage } from './Toast';
 
 interface StationState {
@@ -38,15 +39,8 @@ export function App() {
   const [serverStatus, setServerStatus] = useState('disconnected');
   const [loading, setLoading] = useState(true);
   const [continuedWithout, setContinuedWithout] = useState(false);
-  const [toast, setToast] = useState<ToastMessage | null>(null);
+  const [toast, showToast] = useToast<ToastMessage>(TOAST_MS);
   const discoveryTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-
-  const showToast = useCallback((message: ToastMessage) => {
-    setToast(message);
-    clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToast(null), TOAST_MS);
-  }, []);
 
   const loadStation = useCallback(async () => {
     const bridge = desktopBridge();
@@ -57,12 +51,12 @@ export function App() {
       } catch (error) {
         console.error('App: Failed to read the saved language', error);
       }
-      const identity = (await bridge.invoke('get-identity')) as Record<string, unknown> | null;
+      const identity = await bridge.invoke('get-identity');
       const uuid = identity && typeof identity.station_uuid === 'string' && identity.station_uuid !== '' ? identity.station_uuid : null;
       const stationNumber = identity ? parseStationNumber(identity.station_number) : null;
       let demoFlag = false;
       try {
-        demoFlag = Boolean(((await bridge.invoke('demo:status')) as { isDemo?: boolean } | null)?.isDemo);
+        demoFlag = Boolean((await bridge.invoke('demo:status'))?.isDemo);
       } catch {
         demoFlag = false;
       }
@@ -119,7 +113,6 @@ export function App() {
     return () => {
       offs.forEach((off) => off());
       clearTimeout(discoveryTimer.current);
-      clearTimeout(toastTimer.current);
     };
     // The subscriptions live as long as the application; texts are read when a toast shows.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -25,6 +25,8 @@ export interface PageEntry {
   textKey: string;
   icon: LucideIcon;
   keepAlive: boolean;
+  // The pages take different props and App hands each its own, so the table cannot name one type.
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
   component: LazyExoticComponent<ComponentType<any>>;
 }
 

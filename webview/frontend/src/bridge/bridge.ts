@@ -14,13 +14,25 @@ import {
   type ModuleChannel,
   type PrintModuleName,
 } from './channels';
+import type { ChannelArgs, ChannelReply, InvokeChannel } from './channelMap';
 import type { ShellTransport } from './shellTransport';
 
 export interface DesktopBridge {
   readonly runtime: 'webview';
   send(channel: string, payload?: unknown): void;
   on(event: string, handler: (payload: unknown) => void): () => void;
-  invoke(channel: string, payload?: unknown): Promise<unknown>;
+  /** A known channel, with its argument and reply types from the channel map. */
+  invoke<C extends InvokeChannel>(channel: C, ...args: ChannelArgs<C>): Promise<ChannelReply<C>>;
+  /**
+   * Any other name: the bridge is reached by every script of the page, and refuses it at run
+   * time. A known name never falls through to here, so a wrong argument is a type error.
+   */
+  invoke<S extends string>(channel: S extends InvokeChannel ? never : S, payload?: unknown): Promise<unknown>;
+}
+
+/** The bridge's call without the channel map, for a wrapper that forwards whatever it is given. */
+export function untypedInvoke(bridge: DesktopBridge): (channel: string, payload?: unknown) => Promise<unknown> {
+  return bridge.invoke as (channel: string, payload?: unknown) => Promise<unknown>;
 }
 
 export type PrintModuleLoader = (name: PrintModuleName) => Promise<Record<string, unknown>>;
@@ -103,7 +115,7 @@ export function createBridge(
     };
   };
 
-  return Object.freeze({ runtime: 'webview' as const, send, on, invoke });
+  return Object.freeze({ runtime: 'webview' as const, send, on, invoke: invoke as DesktopBridge['invoke'] });
 }
 
 /** Installs the bridge so that no later script can replace or remove it. */

@@ -10,11 +10,6 @@ import { useOperatorSession } from './session';
 
 const NumericKeypad = lazy(() => import('../dialogs/NumericKeypad'));
 
-interface OperatorList {
-  operators?: Operator[];
-  lastOperatorUuid?: string | null;
-}
-
 export function LoginScreen({ onContinueWithout }: { onContinueWithout: () => void }) {
   const { t } = useTexts();
   const session = useOperatorSession();
@@ -30,7 +25,7 @@ export function LoginScreen({ onContinueWithout }: { onContinueWithout: () => vo
   const loadList = useCallback(async () => {
     setLoading(true);
     try {
-      const reply = (await desktopBridge()?.invoke('operators:list')) as OperatorList | null;
+      const reply = await desktopBridge()?.invoke('operators:list');
       setOperators(Array.isArray(reply?.operators) ? reply!.operators : []);
       setLastUuid(reply?.lastOperatorUuid ?? null);
     } catch {
@@ -49,9 +44,7 @@ export function LoginScreen({ onContinueWithout }: { onContinueWithout: () => vo
     setBusy(true);
     setError(null);
     try {
-      const reply = (await desktopBridge()?.invoke('session:set', { uuid, pin: typedPin })) as
-        | { ok?: boolean; reason?: string }
-        | null;
+      const reply = await desktopBridge()?.invoke('session:set', { uuid, pin: typedPin });
       if (reply?.ok) await session.refresh();
       else setError(t(reply?.reason === 'bad_pin' ? 'operator.wrongPin' : 'operator.loginFailed'));
     } catch {

@@ -52,7 +52,7 @@ export function OperatorSessionProvider({
   const logout = useCallback(async (): Promise<LogoutReply> => {
     if (demo) return { ok: false, reason: 'demo' };
     try {
-      const reply = (await desktopBridge()?.invoke('session:logout')) as LogoutReply | null | undefined;
+      const reply = await desktopBridge()?.invoke('session:logout');
       if (!reply || reply.ok) {
         setOperator(null);
         return reply ?? { ok: true };

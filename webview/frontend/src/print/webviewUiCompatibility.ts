@@ -4,7 +4,7 @@ import { desktopCommands } from '../bridge/pageShell';
 import { detectPrinterCapabilities } from './orchestration/printerCapabilities';
 import { TEST_PRINT_FAILED, testLabel, warmupPrinters } from './orchestration/printerWarmup';
 import { recordAndPrint } from './orchestration/recordAndPrint';
-import { isObject } from './raster/request';
+import { isObject } from '../shared/json';
 import { printWebviewLabel, printWebviewLabelOutcome } from './webviewPrintOrchestrator';
 
 const call = (command: string, args: Record<string, unknown>) => desktopCommands().raw(command, args);

@@ -1,5 +1,7 @@
 // The three printer roles of the station and how their configurations are read.
 
+import { isObject } from './json';
+
 export const PRINTER_ROLES = ['packPrinter', 'boxPrinter', 'palletPrinter'] as const;
 export type PrinterRole = (typeof PRINTER_ROLES)[number];
 
@@ -26,17 +28,13 @@ export type PrinterConfig = Record<string, unknown> & {
   printTarget?: string;
 };
 
-export function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 /** Each role's configuration object of the printer settings (lists and other values dropped). */
 export function roleConfigs(settings: unknown): Partial<Record<PrinterRole, PrinterConfig>> {
   const result: Partial<Record<PrinterRole, PrinterConfig>> = {};
-  if (!isPlainObject(settings)) return result;
+  if (!isObject(settings)) return result;
   for (const role of PRINTER_ROLES) {
     const value = settings[role];
-    if (isPlainObject(value)) result[role] = value as PrinterConfig;
+    if (isObject(value)) result[role] = value as PrinterConfig;
   }
   return result;
 }
@@ -56,7 +54,7 @@ export function isDottedIpv4(text: string): boolean {
  * it would print wherever the operating system sends it.
  */
 export function connectionComplete(config: PrinterConfig | undefined): boolean {
-  if (!isPlainObject(config)) return false;
+  if (!isObject(config)) return false;
   switch (config.connection) {
     case 'tcp': {
       const port = Number(config.port);

@@ -35,11 +35,11 @@ export async function closeBoxAndLabel(
 ): Promise<BoxCloseResult> {
   if (box.boxId !== null && box.boxId !== undefined) {
     try {
-      const reply = (await invoke('close-box', {
+      const reply = await invoke('close-box', {
         boxId: box.boxId,
         weightNetto: box.boxNet,
         weightBrutto: boxGrossWeight(box.boxNet, snapshot),
-      })) as { success?: unknown } | null;
+      });
       if (reply?.success !== true) return { closed: false, error: `box ${box.boxNumber} is not open`, lastLabel: null, labelPrint: null };
     } catch (error) {
       return { closed: false, error: errorText(error), lastLabel: null, labelPrint: null };

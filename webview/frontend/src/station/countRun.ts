@@ -59,7 +59,7 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
         const boxNumber = local.currentBoxNumber ?? String(data.box_number);
         const record = packRecord(snapshot, data, plan.fixedKg, boxNumber);
         if (!(await settle()) || deps.stopRequested()) break;
-        const reply = (await invoke('record-pack', record)) as JsonObject | null;
+        const reply = await invoke('record-pack', record);
         if (reply?.success !== true) throw new Error(RUN_RECORD_FAILED);
         const applied = applyRecordAnswer(local, data, reply);
         const jobIdempotencyKey = recordPackJobKey(reply.packId);

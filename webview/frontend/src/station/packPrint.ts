@@ -2,6 +2,7 @@
 // the printer is sent once more under the same duplicate guard, so the pack is never printed
 // twice; an unanswered print is reported as uncertain and not sent again.
 
+import { isObject } from '../shared/json';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData, expiryDate, packBarcode } from './labelData';
 import type { RecordKeys } from './recordKeys';
@@ -23,11 +24,9 @@ export interface PackPrintResult {
 
 export const RECORD_FAILED = 'Database recording failed';
 
-const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
-
 /** The pack record of the station for a label about to be printed. */
 export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: number, boxNumber: string): JsonObject {
-  let barcode: { value: string; spec?: JsonObject } = { value: '' };
+  let barcode: { value: string; spec?: JsonObject };
   try {
     barcode = packBarcode(snapshot, data, boxNumber);
   } catch {

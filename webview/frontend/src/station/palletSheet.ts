@@ -2,12 +2,11 @@
 // pallet closes only after its sheet was accepted; a sheet printed for a pallet that then did
 // not close is reported as such.
 
+import { isObject } from '../shared/json';
 import type { TextFn } from '../i18n/useTexts';
 import { isConfigured } from '../shared/printerRoles';
 import { parseLabelStructure } from './productLabels';
 import type { Invoke, JsonObject, StationProduct } from './stationTypes';
-
-const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 export interface PalletSheetArgs {
   invoke: Invoke;

@@ -1,10 +1,10 @@
 // Loading what a selected product prints with: its label documents, their barcode templates and
 // the product's counters.
 
+import { isObject } from '../shared/json';
 import { type Counters, type Invoke, type JsonObject, NO_LABELS, type ProductLabels, type StationProduct, ZERO_COUNTERS } from './stationTypes';
 
 const hasId = (value: unknown) => value !== undefined && value !== null && value !== '';
-const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The parsed `structure` of a label template row, or null. */
 export function parseLabelStructure(row: unknown): JsonObject | null {

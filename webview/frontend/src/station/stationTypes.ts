@@ -1,10 +1,12 @@
 // What the three station screens know about the line: product, containers, numbering, open box
 // and label documents, as plain values handed to the label and print rules.
 
+import type { DesktopBridge } from '../bridge/bridge';
+import type { JsonObject } from '../shared/json';
 import type { Product } from '../shared/products';
 
-export type JsonObject = Record<string, unknown>;
-export type Invoke = (channel: string, payload?: unknown) => Promise<unknown>;
+export type { JsonObject };
+export type Invoke = DesktopBridge['invoke'];
 
 export interface StationProduct extends Product {
   barcode?: string | null;

@@ -4,6 +4,7 @@
 // the pack's own duplicate guard, so a label that did get queued is not printed twice, or
 // removes it from the list. Nothing is printed without the operator.
 
+import { isObject } from '../shared/json';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData } from './labelData';
 import type { Invoke, JsonObject, StationSnapshot } from './stationTypes';
@@ -23,8 +24,6 @@ export interface UnlabelledPack extends JsonObject {
   expiration_date: string | null;
   batch: string | null;
 }
-
-const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 export async function loadUnlabelledPacks(invoke: Invoke): Promise<UnlabelledPack[]> {
   const reply = await invoke('get-unlabelled-packs');

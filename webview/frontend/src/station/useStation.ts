@@ -3,15 +3,18 @@
 // are followed while the screen exists; readings only count while its tab is shown.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { untypedInvoke } from '../bridge/bridge';
 import { desktopBridge } from '../bridge/pageShell';
 import { useTexts } from '../i18n/useTexts';
 import { useOperatorSession } from '../operator/session';
 import { parseStationNumber } from '../app/stationState';
 import { loadProductLabels, mergeCounters } from './productLabels';
 import { today } from './markingDates';
-import { parseReading, PRINT_THRESHOLD_KG, scaleSourceOf, type ScaleSource } from './scaleReading';
+import { isObject } from '../shared/json';
 import { isConfigured } from '../shared/printerRoles';
+import { useToast } from '../shared/useToast';
 import { RecordKeys } from './recordKeys';
+import { type ScaleOptions, useScale } from './useScale';
 import {
   type Counters,
   type Invoke,
@@ -28,26 +31,18 @@ import {
 export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured';
 /** What became of the last pack label: null while none was printed or its print still runs. */
 export type LabelOutcome = 'sent' | 'failed' | 'uncertain' | null;
-/** The scale loss shown to the operator: the back end's cause, and whether port codes have texts. */
-export interface ScaleLoss {
-  cause: string;
-  portTexts: boolean;
-}
+export type { ScaleLoss } from './useScale';
 
-export interface StationOptions {
+export interface StationOptions extends ScaleOptions {
   tab: 'weighing' | 'fixedWeight' | 'printJob';
   activePage: string;
   /** Channel of the product list with its local-storage key, or none (the screen picks). */
   products: { channel: string; storageKey: string } | null;
-  /** Text readings without a number are shown ("show") or ignored ("ignore"). */
-  textReadings: 'show' | 'ignore';
-  scaleErrors: 'ports' | 'plain' | 'none';
 }
 
 export const TOAST_MS = 1_800;
 export const READY_AFTER_MS = 1_500;
 
-const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 export const errorMessage = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 function readStorage(key: string): string | null {
@@ -69,24 +64,15 @@ function writeStorage(key: string, value: string): void {
 export function useStation(options: StationOptions) {
   const { t } = useTexts();
   const session = useOperatorSession();
-  const invoke: Invoke = useCallback((channel, payload) => {
+  // Passes every call through unchanged, so it has the bridge's own typed form.
+  const invoke = useCallback(((channel: string, payload?: unknown) => {
     const bridge = desktopBridge();
-    return bridge ? bridge.invoke(channel, payload) : Promise.reject(new Error('desktop bridge is not installed'));
-  }, []);
+    return bridge ? untypedInvoke(bridge)(channel, payload) : Promise.reject(new Error('desktop bridge is not installed'));
+  }) as Invoke, []);
   const active = options.activePage === options.tab;
   const activeRef = useRef(active);
   activeRef.current = active;
 
-  const [weightText, setWeightText] = useState('0.000');
-  const [weight, setWeight] = useState(0);
-  const [stable, setStable] = useState(false);
-  const [stableCount, setStableCount] = useState(0);
-  const [scaleStatus, setScaleStatus] = useState('disconnected');
-  const [scaleSource, setScaleSource] = useState<ScaleSource>('unknown');
-  const [scaleLoss, setScaleLoss] = useState<ScaleLoss | null>(null);
-  // One notice per disconnection: the worker reports every failed reconnect, the operator needs
-  // to hear of the loss once, and again only after the scale came back and dropped again.
-  const lossReported = useRef(false);
   const [labelOutcome, setLabelOutcome] = useState<LabelOutcome>(null);
   const [printerStatus, setPrinterStatus] = useState<PrinterStatus>('unknown');
   const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
@@ -102,10 +88,12 @@ export function useStation(options: StationOptions) {
   const [lastLabel, setLastLabel] = useState<LastLabel | null>(null);
   const [lastPrinted, setLastPrinted] = useState<{ pack: string; time: string } | null>(null);
   const [alert, setAlert] = useState<string | null>(null);
-  const [toast, setToast] = useState<string | null>(null);
+  const [toast, showToast] = useToast<string>(TOAST_MS);
   const [autoPrinted, setAutoPrinted] = useState(false);
+  const unloaded = useCallback(() => setAutoPrinted(false), []);
+  const scale = useScale(invoke, options, activeRef, unloaded);
+  const { weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss } = scale;
   const [ready, setReady] = useState(false);
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;
   const [recordKeys] = useState(() => new RecordKeys());
@@ -118,11 +106,6 @@ export function useStation(options: StationOptions) {
   const demo = session.isDemo;
   const autoPrintOnStable = printerSettings?.autoPrintOnStable !== false;
 
-  const showToast = useCallback((text: string) => {
-    setToast(text);
-    clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToast(null), TOAST_MS);
-  }, []);
   const fail = useCallback((error: unknown) => setAlert(`${t('ws.errorPrefix')}: ${errorMessage(error)}`), [t]);
   const markPrinted = useCallback((pack: string) => {
     const now = new Date();
@@ -187,41 +170,6 @@ export function useStation(options: StationOptions) {
     [invoke],
   );
 
-  const loadScaleSource = useCallback(async () => {
-    try {
-      setScaleSource(scaleSourceOf(await invoke('get-scale-config')));
-    } catch (error) {
-      console.error('[station] get-scale-config failed:', error);
-    }
-  }, [invoke]);
-
-  // A dropped scale shows no reading as current: weight and stability clear with the connection.
-  const followScaleStatus = useCallback(
-    (status: string) => {
-      setScaleStatus(status);
-      if (status === 'connected') {
-        lossReported.current = false;
-        setScaleLoss(null);
-        return;
-      }
-      setWeightText('—');
-      setWeight(0);
-      setStable(false);
-      // A (re)started worker may run another scale: the settings were saved.
-      if (status === 'reconnecting') void loadScaleSource();
-    },
-    [loadScaleSource],
-  );
-
-  const reportScaleLoss = useCallback(
-    (payload: unknown) => {
-      if (lossReported.current) return;
-      lossReported.current = true;
-      setScaleLoss({ cause: typeof payload === 'string' ? payload : JSON.stringify(payload), portTexts: options.scaleErrors === 'ports' });
-    },
-    [options.scaleErrors],
-  );
-
   // Start-up: station number, the ready delay, lists, settings and the scale status.
   useEffect(() => {
     const timer = setTimeout(() => setReady(true), READY_AFTER_MS);
@@ -238,37 +186,19 @@ export function useStation(options: StationOptions) {
     invoke('get-printer-config')
       .then((settings) => isObject(settings) && setPrinterSettings(settings))
       .catch((error) => console.error('[station] get-printer-config failed:', error));
-    invoke('get-scale-status')
-      .then((status) => typeof status === 'string' && status !== '' && followScaleStatus(status))
-      .catch((error) => console.error('[station] get-scale-status failed:', error));
-    void loadScaleSource();
+    scale.queryStatus();
     return () => clearTimeout(timer);
-    // The scale status handler only uses setters and refs.
+    // The scale's questions only use the stable call and setters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, loadContainers, loadProducts]);
 
   // Events.
+  const followScale = scale.follow;
   useEffect(() => {
     const bridge = desktopBridge();
     if (!bridge) return;
     const offs = [
-      bridge.on('scale-reading', (payload) => {
-        if (!activeRef.current) return;
-        const reading = parseReading(payload);
-        if (reading.weight === null) {
-          if (options.textReadings === 'show') setWeightText(reading.text);
-          return;
-        }
-        setWeightText(reading.text);
-        setWeight(reading.weight);
-        setStable(reading.stable);
-        if (reading.stable) setStableCount((count) => count + 1);
-        if (reading.weight < PRINT_THRESHOLD_KG) setAutoPrinted(false);
-      }),
-      bridge.on('scale-status', (payload) => typeof payload === 'string' && followScaleStatus(payload)),
-      bridge.on('scale-error', (payload) => {
-        if (options.scaleErrors !== 'none') reportScaleLoss(payload);
-      }),
+      ...followScale(bridge),
       bridge.on('data-updated', () => {
         void loadProducts();
         void loadContainers();
@@ -283,7 +213,7 @@ export function useStation(options: StationOptions) {
       }),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScaleStatus, loadContainers, loadProductData, loadProducts, options.scaleErrors, options.textReadings, reportScaleLoss]);
+  }, [followScale, loadContainers, loadProductData, loadProducts]);
 
   // Printer status follows the printer settings.
   useEffect(() => {
@@ -306,8 +236,6 @@ export function useStation(options: StationOptions) {
   useEffect(() => {
     void loadProductData(product);
   }, [loadProductData, product]);
-
-  useEffect(() => () => clearTimeout(toastTimer.current), []);
 
   const operator = session.operator;
   const snapshot = useCallback(
@@ -342,7 +270,7 @@ export function useStation(options: StationOptions) {
       alert, setAlert, fail, toast, showToast,
       autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, demo, labelOutcome, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, printerStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, labels, counters, loadProductData, batch, markingDate, lastLabel, lastPrinted, markPrinted, alert, fail, toast, showToast, autoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

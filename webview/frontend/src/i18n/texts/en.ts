@@ -412,7 +412,7 @@ export const en: Record<string, string> = {
   'ws.errorDetail': 'Details',
   'ws.simulatorNoAutoPrint': 'The scale simulator is connected: weights are not real and automatic printing is off. Set up the scale in Settings.',
   'ws.simulatorDemo': 'Demo mode: weights come from the scale simulator.',
-  'ws.printFailed': 'Pack No. {num} was recorded but its label was not printed. Check the printer and press \"Reprint\".',
+  'ws.printFailed': 'Pack No. {num} was recorded but its label was not printed. Check the printer and press "Reprint".',
   'ws.printFailedBadge': 'Not printed',
   'ws.printUncertainBadge': 'Print not confirmed',
   'ws.printerNotSetUp': '{printer}: printer not set up. Enter its connection in Settings → Printer and save.',
@@ -421,6 +421,6 @@ export const en: Record<string, string> = {
   'settings.protocolDplDesc': 'Datamax/Honeywell and compatibles',
   'settings.protocolSbplDesc': 'SATO and compatibles',
   'settings.simulatorDesc': 'Produces random weights to try the screen. No label is printed automatically from them.',
-  'settings.fieldRequired': 'Fill in the field \"{field}\".',
+  'settings.fieldRequired': 'Fill in the field "{field}".',
   'settings.scaleConnectFailed': 'Scale not connected',
 };

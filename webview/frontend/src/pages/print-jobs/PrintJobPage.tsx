@@ -25,14 +25,15 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const progressBase = useRef(0);
 
+  const { invoke } = s;
   const loadJobs = useCallback(async () => {
     try {
-      const list = await s.invoke('get-print-jobs');
+      const list = await invoke('get-print-jobs');
       if (Array.isArray(list)) setJobs(list as PrintJob[]);
     } catch (error) {
       console.error('[printJob] get-print-jobs failed:', error);
     }
-  }, [s.invoke]);
+  }, [invoke]);
 
   useEffect(() => {
     void loadJobs();
@@ -120,7 +121,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
 
   const importFile = async () => {
     try {
-      const reply = (await s.invoke('import-print-job-file')) as { success?: boolean; count?: number; cancelled?: boolean; message?: string } | null;
+      const reply = await s.invoke('import-print-job-file');
       if (reply?.success === true) {
         s.showToast(s.t('pj.importSuccess', { count: reply.count ?? 0 }));
         await loadJobs();

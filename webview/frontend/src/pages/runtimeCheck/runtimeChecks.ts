@@ -1,9 +1,9 @@
 // The readiness test of the runtime check page, separate from its screen.
 
+import { isObject } from '../../shared/json';
+
 export const STATUS_INITIAL = 'Инициализация Backend runtime…';
 export const STATUS_PASSED = 'Backend storage, SQLite, scale worker, сеть, HTTP-вход и TCP-печать готовы';
-
-const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 export interface BatchReplies {
   scaleConfig: unknown;

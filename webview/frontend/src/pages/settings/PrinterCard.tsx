@@ -77,8 +77,8 @@ export function PrinterCard(props: PrinterCardProps) {
   const detect = async () => {
     setDetecting(true);
     try {
-      const result = (await desktopBridge()?.invoke('detect-printer-capabilities', config)) as DetectionResult | null;
-      setDetection(result);
+      const result = await desktopBridge()?.invoke('detect-printer-capabilities', config);
+      setDetection(result ?? null);
       if (!result?.detected || !result.protocol) {
         props.onToast(t('settings.capabilityFailed'));
       } else {
@@ -100,7 +100,7 @@ export function PrinterCard(props: PrinterCardProps) {
     setTesting(true);
     try {
       // The test label tries the card as it stands: active when its connection is complete.
-      const reply = (await desktopBridge()?.invoke('test-print', withActiveFlag(config))) as { success?: boolean; message?: string } | null;
+      const reply = await desktopBridge()?.invoke('test-print', withActiveFlag(config));
       if (reply?.success) {
         desktopBridge()?.send('log-to-main', { message: '[PrinterSettings] Test print success' });
         props.onToast(t('settings.testPrintSuccess'));

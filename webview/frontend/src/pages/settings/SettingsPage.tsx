@@ -2,16 +2,17 @@
 // updates, logs and the database reset. Printer and scale settings are edited as working copies
 // and saved together; the saved message appears only once the back end has written both.
 
-import { AlertTriangle, Database, FileDown, FileUp, FlaskConical, KeyRound, LogOut, Monitor, Moon, RefreshCw, Save, ScrollText, Server, Sun, Trash2 } from 'lucide-react';
+import { FileDown, FileUp, FlaskConical, KeyRound, LogOut, Monitor, Moon, RefreshCw, Save, Server, Sun } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { ScaleProtocol, SerialPort, SystemPrinter } from '../../bridge/channelMap';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import type { PageId } from '../../app/pages';
 import { useTheme, type Theme } from '../../app/theme';
-import { Modal } from '../../dialogs/Modal';
 import { useTexts } from '../../i18n/useTexts';
 import { type PrinterConfig, type PrinterRole } from '../../shared/printerRoles';
 import { BaudRateSelect } from '../../shared/ui';
+import { useToast } from '../../shared/useToast';
 import { PrinterCard } from './PrinterCard';
 import {
   DEFAULT_PRINTER_SETTINGS,
@@ -19,7 +20,6 @@ import {
   isUnsaved,
   overlayPrinterSettings,
   printerSettingsValid,
-  resetConfirmed,
   scaleFieldErrors,
   SCALE_BAUD_RATES,
   settingsSnapshot,
@@ -28,26 +28,14 @@ import {
   type ScaleConfig,
   withActiveRoles,
 } from './settingsRules';
+import { DangerZone } from './DangerZone';
+import { inputClass } from './settingsClasses';
 import { UpdatesPanel } from './UpdatesPanel';
+import { useDataActions } from './useDataActions';
 import deFlag from '../../i18n/flags/de.svg';
 import enFlag from '../../i18n/flags/en.svg';
 import ruFlag from '../../i18n/flags/ru.svg';
 import ukFlag from '../../i18n/flags/uk.svg';
-
-interface SerialPort {
-  path: string;
-  manufacturer?: string;
-}
-interface ScaleProtocol {
-  id: string;
-  name: string;
-  description?: string;
-}
-interface SystemPrinter {
-  name: string;
-  displayName?: string;
-}
-type Reply = { success?: boolean; message?: string } | null | undefined;
 
 const ROLE_CARDS: Array<{ role: PrinterRole; key: 'pack' | 'box' | 'pallet'; title: string; desc: string; accent: string }> = [
   { role: 'packPrinter', key: 'pack', title: 'settings.packPrinter', desc: 'settings.packPrinterDesc', accent: '#059669' },
@@ -69,8 +57,9 @@ const THEME_CHOICES: Array<[Theme, string, typeof Sun]> = [
   ['system', ' System', Monitor],
 ];
 
+const TOAST_MS = 3_000;
+
 const sectionClass = 'rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900';
-const inputClass = 'h-11 w-full rounded-lg border border-neutral-300 bg-white px-3 dark:border-neutral-700 dark:bg-neutral-800';
 
 export default function SettingsPage(_props: { onNavigate: (page: PageId) => void }) {
   const { t, lang, setLang } = useTexts();
@@ -84,39 +73,28 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
   const [identity, setIdentity] = useState<Record<string, unknown> | null>(null);
   const [isDemo, setIsDemo] = useState(false);
   const [expanded, setExpanded] = useState<'pack' | 'box' | 'pallet' | null>(null);
-  const [toast, setToastText] = useState<string | null>(null);
+  const [toast, showToast] = useToast<string>(TOAST_MS);
   const [testingConnection, setTestingConnection] = useState(false);
   const [saving, setSaving] = useState(false);
   // Field messages show once a save was refused, not while the operator is still typing.
   const [scaleChecked, setScaleChecked] = useState(false);
-  const [resetOpen, setResetOpen] = useState(false);
-  const [resetText, setResetText] = useState('');
-  const [resetting, setResetting] = useState(false);
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const printersRef = useRef(printers);
   const scaleRef = useRef(scale);
   printersRef.current = printers;
   scaleRef.current = scale;
 
-  const showToast = useCallback((text: string) => {
-    setToastText(text);
-    clearTimeout(toastTimer.current);
-    toastTimer.current = setTimeout(() => setToastText(null), 3000);
-  }, []);
-  useEffect(() => () => clearTimeout(toastTimer.current), []);
-
   const load = useCallback(async () => {
     const bridge = desktopBridge();
     try {
       if (!bridge) throw new Error('desktop bridge is not installed');
-      const ports = (await bridge.invoke('get-serial-ports')) as SerialPort[] | null;
-      const loadedProtocols = (await bridge.invoke('get-protocols')) as ScaleProtocol[] | null;
-      const loadedScale = (await bridge.invoke('get-scale-config')) as ScaleConfig | null;
+      const ports = await bridge.invoke('get-serial-ports');
+      const loadedProtocols = await bridge.invoke('get-protocols');
+      const loadedScale = await bridge.invoke('get-scale-config');
       const loadedPrinters = await bridge.invoke('get-printer-config');
-      const loadedSystemPrinters = (await bridge.invoke('get-printers')) as SystemPrinter[] | null;
+      const loadedSystemPrinters = await bridge.invoke('get-printers');
       let loadedIdentity: Record<string, unknown> | null = null;
       try {
-        loadedIdentity = (await bridge.invoke('get-identity')) as Record<string, unknown> | null;
+        loadedIdentity = await bridge.invoke('get-identity');
       } catch {
         loadedIdentity = null;
       }
@@ -136,7 +114,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
       console.error('Failed to load settings data', error);
     }
     try {
-      setIsDemo(Boolean(((await bridge?.invoke('demo:status')) as { isDemo?: boolean } | null)?.isDemo));
+      setIsDemo(Boolean((await bridge?.invoke('demo:status'))?.isDemo));
     } catch {
       setIsDemo(false);
     }
@@ -193,61 +171,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
     }
   };
 
-  const invokeReply = async (channel: string): Promise<Reply> => (await desktopBridge()?.invoke(channel)) as Reply;
-
-  const importIdentity = async () => {
-    const reply = await invokeReply('import-identity-file');
-    showToast(reply?.success ? t('settings.identityImported') : (reply?.message ?? ''));
-  };
-
-  const seedDemo = async () => {
-    const question = identity && identity.station_number ? t('demo.seedWipeProvisioned') : t('demo.seedWipe');
-    if (!window.confirm(`${question}\n\n${t('demo.seedHint')}`)) return;
-    const reply = await invokeReply('seed-demo-data');
-    if (reply?.success) window.location.reload();
-    else showToast(reply?.message || t('demo.seedFailed'));
-  };
-
-  const exitDemo = async () => {
-    if (!window.confirm(t('demo.exitConfirm'))) return;
-    const reply = await invokeReply('exit-demo');
-    if (reply?.success) window.location.reload();
-    else showToast(reply?.message || t('demo.exitFailed'));
-  };
-
-  const importUpdate = async () => {
-    const reply = await invokeReply('offline-import');
-    showToast(reply?.message ?? '');
-    await load();
-  };
-
-  const exportData = async () => {
-    const reply = await invokeReply('offline-export');
-    showToast(reply?.message ?? '');
-  };
-
-  const runReset = async () => {
-    setResetting(true);
-    try {
-      const reply = await invokeReply('reset-database');
-      if (reply?.success) {
-        showToast(t('settings.resetSuccess'));
-        window.location.reload();
-      } else {
-        showToast(reply?.message || t('settings.resetFailed'));
-      }
-    } catch (error) {
-      showToast(`${t('settings.resetFailed')}: ${errorText(error)}`);
-    } finally {
-      setResetting(false);
-    }
-  };
-
-  const closeReset = () => {
-    if (resetting) return;
-    setResetOpen(false);
-    setResetText('');
-  };
+  const { importIdentity, seedDemo, exitDemo, importUpdate, exportData } = useDataActions(showToast, load, identity);
 
   const setRole = (role: PrinterRole, config: PrinterConfig) => setPrinters((current) => ({ ...current, [role]: config }));
   const setScaleField = (patch: Partial<ScaleConfig>) => setScale((current) => ({ ...current, ...patch }));
@@ -502,39 +426,7 @@ export default function SettingsPage(_props: { onNavigate: (page: PageId) => voi
 
       <UpdatesPanel />
 
-      <section className="rounded-2xl border-2 border-red-200 bg-white p-5 dark:border-red-900 dark:bg-neutral-900">
-        <h2 className="mb-1 flex items-center gap-2 text-lg font-semibold text-red-600">
-          <AlertTriangle size={20} /> {t('settings.dangerZone')}
-        </h2>
-        <p className="mb-3 text-sm text-neutral-500">{t('settings.resetWarning')}</p>
-        <div className="flex flex-wrap gap-2">
-          <button type="button" onClick={() => desktopBridge()?.send('open-logs-folder', {})} className="flex min-h-11 items-center gap-2">
-            <ScrollText size={16} /> {t('settings.showLogs')}
-          </button>
-          <button type="button" onClick={() => setResetOpen(true)} className="flex min-h-11 items-center gap-2 !bg-red-600 text-white">
-            <Database size={16} /> {t('settings.resetDatabase')}
-          </button>
-        </div>
-      </section>
-
-      {resetOpen && (
-        <Modal onBackdrop={closeReset} labelledBy="reset-title" className="w-full max-w-md p-6">
-          <h2 id="reset-title" className="mb-2 flex items-center gap-2 text-lg font-semibold text-red-600">
-            <Trash2 size={20} /> {t('settings.resetConfirmTitle')}
-          </h2>
-          <p className="mb-3 text-neutral-600 dark:text-neutral-300">{t('settings.resetConfirmDesc')}</p>
-          <input autoFocus value={resetText} placeholder="RESET" onChange={(event) => setResetText(event.target.value)} className={`${inputClass} font-mono`} />
-          <p className="mt-1 mb-4 text-xs text-neutral-500">{t('settings.resetTypeHint')}</p>
-          <div className="flex gap-2">
-            <button type="button" className="h-12 flex-1" onClick={closeReset}>
-              {t('common.cancel')}
-            </button>
-            <button type="button" disabled={!resetConfirmed(resetText) || resetting} className="h-12 flex-1 !bg-red-600 font-semibold text-white" onClick={() => void runReset()}>
-              {t('settings.resetConfirmAction')}
-            </button>
-          </div>
-        </Modal>
-      )}
+      <DangerZone showToast={showToast} />
     </div>
   );
 }

@@ -64,8 +64,8 @@ export function UpdatesPanel() {
   const runCheck = async () => {
     setStatus('checking');
     try {
-      const reply = (await desktopBridge()?.invoke('updater:check')) as CheckReply | null;
-      setCheck(reply);
+      const reply = await desktopBridge()?.invoke('updater:check');
+      setCheck(reply ?? null);
       setStatus(statusAfterCheck(reply));
     } catch (failure) {
       fail(errorText(failure) || t('updates.checkError'));
@@ -93,7 +93,7 @@ export function UpdatesPanel() {
 
   const runInstallOffline = async () => {
     try {
-      const reply = (await desktopBridge()?.invoke('updater:install-offline')) as { success?: boolean; message?: string } | null;
+      const reply = await desktopBridge()?.invoke('updater:install-offline');
       if (reply && reply.success === false) fail(reply.message ?? '');
     } catch (failure) {
       fail(errorText(failure));
@@ -104,7 +104,7 @@ export function UpdatesPanel() {
     if (!chosen) return;
     setRollingBack(true);
     try {
-      const reply = (await desktopBridge()?.invoke('updater:rollback', chosen)) as { success?: boolean; message?: string } | null;
+      const reply = await desktopBridge()?.invoke('updater:rollback', chosen);
       setRollbackMessage(reply?.message ?? '');
       if (reply?.success) await loadBackups();
     } catch (failure) {

@@ -1,7 +1,8 @@
 // Working copies of the settings screen: defaults, loading overlay, validation and the saved
 // snapshot that tells whether anything is unsaved.
 
-import { isDottedIpv4, isPlainObject, PRINTER_ROLES, type PrinterConfig, withActiveFlag } from '../../shared/printerRoles';
+import { isObject } from '../../shared/json';
+import { isDottedIpv4, PRINTER_ROLES, type PrinterConfig, withActiveFlag } from '../../shared/printerRoles';
 
 export { isDottedIpv4 };
 
@@ -56,10 +57,10 @@ export const DEFAULT_SCALE_CONFIG: ScaleConfig = {
 
 /** The current working copy overlaid with the loaded keys; a role missing there is kept. */
 export function overlayPrinterSettings(current: PrinterSettings, loaded: unknown): PrinterSettings {
-  if (!isPlainObject(loaded)) return current;
+  if (!isObject(loaded)) return current;
   const next = { ...current, ...loaded } as PrinterSettings;
   for (const role of PRINTER_ROLES) {
-    next[role] = isPlainObject(loaded[role]) ? (loaded[role] as PrinterConfig) : current[role];
+    next[role] = isObject(loaded[role]) ? (loaded[role] as PrinterConfig) : current[role];
   }
   return next;
 }

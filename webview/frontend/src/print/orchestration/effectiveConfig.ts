@@ -1,7 +1,7 @@
 // The printer configuration a label print runs with: the configured printer, or for "browser"
 // printers (and none at all) a Windows-driver configuration, with the job's idempotency key.
 
-import { isObject, type JsonObject } from '../raster/request';
+import { isObject, type JsonObject } from '../../shared/json';
 
 export interface PrintOptions {
   labelDoc: JsonObject;

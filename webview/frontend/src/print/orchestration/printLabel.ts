@@ -2,7 +2,7 @@
 // job, a driver page, a driver bitmap, or a raster stream made in the page. No second road is
 // tried after a failure.
 
-import { isObject, type JsonObject } from '../raster/request';
+import { isObject, type JsonObject } from '../../shared/json';
 import type { MonoBitmap } from '../raster/monoBitmap';
 import {
   callWithPayload,

@@ -1,7 +1,7 @@
 // A quick check of what a configured printer is: its language from the configuration, its
 // resolution class, its endpoint, and whether it answers a status query.
 
-import { isObject, type JsonObject } from '../raster/request';
+import { isObject, type JsonObject } from '../../shared/json';
 import { callWithPayload, type CommandCall } from './commandCall';
 
 /** The generator profile recommended for each label language. */

@@ -1,7 +1,7 @@
 // Warm-up of the configured role printers, one after the other, and the built-in test label.
 
 import { isConfigured } from '../../shared/printerRoles';
-import { isObject, type JsonObject } from '../raster/request';
+import { isObject, type JsonObject } from '../../shared/json';
 import { callWithPayload, type CommandCall } from './commandCall';
 
 export type WarmupStatus = 'ready' | 'driver' | 'unreachable' | 'unconfigured';

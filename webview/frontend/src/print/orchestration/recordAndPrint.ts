@@ -1,7 +1,7 @@
 // Recording a pack and printing its label in one call. The print carries the duplicate guard
 // "record-pack:<pack>", so a second print of the same pack is the same job of the delivery queue.
 
-import { isObject, type JsonObject } from '../raster/request';
+import { isObject, type JsonObject } from '../../shared/json';
 import { callWithPayload, type CommandCall, type PrintOutcome } from './commandCall';
 
 export type LabelPrint = (options: JsonObject) => Promise<PrintOutcome>;

@@ -1,6 +1,8 @@
 // The render request and its checks: printer configuration, label document and label data.
 
-export type JsonObject = Record<string, unknown>;
+import { isObject, type JsonObject } from '../../shared/json';
+
+export type { JsonObject };
 
 export interface RenderRequest {
   config: JsonObject;
@@ -9,10 +11,6 @@ export interface RenderRequest {
 }
 
 export const MAX_ELEMENTS = 1024;
-
-export function isObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** The checked request and the document's elements; throws with the text the operator sees. */
 export function checkRenderRequest(request: unknown): { request: RenderRequest; elements: JsonObject[] } {

@@ -1,7 +1,7 @@
 // The rows and cell texts of a table element, from the label data's `items`.
 
 import { fillPlaceholders } from './placeholders';
-import type { JsonObject } from './request';
+import { isObject, type JsonObject } from '../../shared/json';
 
 export interface TableColumn {
   key: string;
@@ -29,7 +29,7 @@ const russian = new Intl.Collator('ru');
 
 export function tableRows(items: unknown, sortBy: unknown, maxRows: unknown): JsonObject[] {
   if (!Array.isArray(items)) return [];
-  let rows = items.filter((item): item is JsonObject => typeof item === 'object' && item !== null && !Array.isArray(item));
+  let rows = items.filter(isObject);
   const text = (value: unknown) => (value === undefined || value === null ? '' : String(value));
   if (sortBy === 'name') rows = [...rows].sort((a, b) => russian.compare(text(a.name), text(b.name)));
   else if (sortBy === 'date') {

@@ -1,0 +1,122 @@
+// The argument and reply of every invoke channel, in one place: a screen that calls a channel
+// reads the reply through this map instead of casting it at the call. A reply typed `unknown`
+// is one whose reader checks it field by field (the readers of configurations and operators);
+// the others are the shapes the back end writes for that command.
+
+import type { LogoutReply, Operator } from '../operator/operator';
+import type { DetectionResult } from '../pages/settings/printerProfiles';
+import type { ScaleConfig } from '../pages/settings/settingsRules';
+import type { CheckReply } from '../pages/settings/updatesRules';
+
+/** The reply of the commands that report an outcome to the operator. */
+export interface ActionReply {
+  success?: boolean;
+  message?: string;
+}
+
+export interface OperatorList {
+  operators?: Operator[];
+  lastOperatorUuid?: string | null;
+}
+
+export interface SerialPort {
+  path: string;
+  manufacturer?: string;
+}
+
+export interface ScaleProtocol {
+  id: string;
+  name: string;
+  description?: string;
+}
+
+export interface SystemPrinter {
+  name: string;
+  displayName?: string;
+}
+
+export interface PrintJobImportReply extends ActionReply {
+  count?: number;
+  cancelled?: boolean;
+}
+
+/** `args` is what follows the channel name in the call; `reply` what the promise gives. */
+interface Channel<Args extends unknown[], Reply> {
+  args: Args;
+  reply: Reply;
+}
+type NoArgs<Reply = unknown> = Channel<[], Reply>;
+type Id = string | number;
+
+export interface InvokeChannelMap {
+  'updater:get-version': NoArgs;
+  'updater:check': NoArgs<CheckReply | null>;
+  'updater:download': NoArgs;
+  'updater:install': NoArgs;
+  'updater:install-offline': NoArgs<ActionReply | null>;
+  'updater:list-backups': NoArgs;
+  'updater:refresh-server-version': NoArgs;
+  'updater:rollback': Channel<[backup: unknown], ActionReply | null>;
+  'import-identity-file': NoArgs<ActionReply | null>;
+  'offline-import': NoArgs<ActionReply | null>;
+  'offline-export': NoArgs<ActionReply | null>;
+  'import-print-job-file': NoArgs<PrintJobImportReply | null>;
+  'usb-export': NoArgs<ActionReply | null>;
+  'usb-import': NoArgs<ActionReply | null>;
+  'demo:status': NoArgs<{ isDemo?: boolean } | null>;
+  'seed-demo-data': NoArgs<ActionReply | null>;
+  'exit-demo': NoArgs<ActionReply | null>;
+  'reset-database': NoArgs<ActionReply | null>;
+  'get-scale-config': NoArgs<ScaleConfig | null>;
+  'get-scale-status': NoArgs;
+  'get-serial-ports': NoArgs<SerialPort[] | null>;
+  'get-protocols': NoArgs<ScaleProtocol[] | null>;
+  'get-numbering-config': NoArgs;
+  'get-printer-config': NoArgs;
+  'get-identity': NoArgs<Record<string, unknown> | null>;
+  'get-next-sequence': Channel<[request?: unknown], unknown>;
+  'sync-data': Channel<[address: string], unknown>;
+  'get-server-status': NoArgs;
+  'get-station-info': NoArgs;
+  'get-products': Channel<[search: string], unknown>;
+  'get-fixed-weight-products': Channel<[search: string], unknown>;
+  'get-containers': NoArgs;
+  'get-label': Channel<[id: unknown], unknown>;
+  'get-all-labels': NoArgs;
+  'get-barcode-template': Channel<[id: unknown], unknown>;
+  'get-printers': NoArgs<SystemPrinter[] | null>;
+  'get-print-jobs': NoArgs;
+  'update-print-job-progress': Channel<[progress: { jobId: Id; printedQty: number }], unknown>;
+  'complete-print-job': Channel<[jobId: Id], unknown>;
+  'delete-print-job': Channel<[jobId: Id], unknown>;
+  'record-pack': Channel<[record: Record<string, unknown>], Record<string, unknown> | null>;
+  'get-unlabelled-packs': NoArgs;
+  'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
+  'close-box': Channel<[box: { boxId: Id; weightNetto: number; weightBrutto: number }], { success?: unknown } | null>;
+  'get-latest-counters': Channel<[productId?: unknown], unknown>;
+  'get-open-pallet-content': Channel<[nomenclatureId?: Id], unknown>;
+  'get-pallet-render-data': Channel<[request: { operator_name: unknown }], unknown>;
+  'close-pallet': NoArgs;
+  'delete-pack': Channel<[packId: Id], unknown>;
+  'delete-box': Channel<[boxId: Id], unknown>;
+  'operators:list': NoArgs<OperatorList | null>;
+  'session:get': NoArgs;
+  'session:set': Channel<[login: { uuid: string; pin: string }], { ok?: boolean; reason?: string } | null>;
+  'session:logout': NoArgs<LogoutReply | null>;
+  // Served by the front end's own print modules.
+  'print-label': Channel<[request: unknown], unknown>;
+  'record-and-print': Channel<[request: unknown], unknown>;
+  'detect-printer-capabilities': Channel<[config: unknown], DetectionResult | null>;
+  'test-print': Channel<[config: unknown], ActionReply | null>;
+  'printer:warmup': Channel<[request: unknown], unknown>;
+  'printer:warmup-bg': Channel<[request: unknown], unknown>;
+}
+
+export type InvokeChannel = keyof InvokeChannelMap;
+
+/** The channels that take nothing and answer with an outcome for the operator. */
+export type ActionChannel = {
+  [C in InvokeChannel]: InvokeChannelMap[C] extends NoArgs<ActionReply | null> ? C : never;
+}[InvokeChannel];
+export type ChannelArgs<C extends InvokeChannel> = InvokeChannelMap[C]['args'];
+export type ChannelReply<C extends InvokeChannel> = InvokeChannelMap[C]['reply'];
