@@ -28,10 +28,6 @@ QString first_chars(const QString& text, qsizetype count) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count);
 }
 
-qsizetype char_count(const QString& text) {
-    return text.toUcs4().size();
-}
-
 }  // namespace
 
 QString append_quantity_digit(const QString& text, const QString& key) {

@@ -86,7 +86,9 @@ TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
         ASSERT_EQ(state.size(), 1u);
         SCOPED_TRACE(barcode + " " + state[0]["state"].get<std::string>());
         EXPECT_LE(occurrences(received, "^FD" + barcode), 1u);
-        if (state[0]["state"] == "accepted") EXPECT_EQ(occurrences(received, "^FD" + barcode), 1u);
+        if (state[0]["state"] == "accepted") {
+            EXPECT_EQ(occurrences(received, "^FD" + barcode), 1u);
+        }
         EXPECT_NE(state[0]["state"], "queued");
     }
 }
