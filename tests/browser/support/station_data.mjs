@@ -6,18 +6,12 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
+import { command } from './backend.mjs';
 import { launchBrowser, openPage, startStation } from './station.mjs';
 
 /** The command's answer; a refused call throws its error text. */
 export async function ipc(station, name, payload) {
-  const response = await fetch(`${station.baseUrl}ipc/${name}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': station.token },
-    body: JSON.stringify(payload === undefined ? {} : { payload }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value;
+  return command(station, name, payload === undefined ? {} : { payload });
 }
 
 /** The server's PIN hash: "pbkdf2_sha256$<iterations>$<salt>$<Base64 of the 32-byte key>". */
