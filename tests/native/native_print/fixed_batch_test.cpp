@@ -33,7 +33,7 @@ TEST_F(FixedBatch, PrinterFailingAfterTwoLabelsStopsTheRunWithoutRecordingTwice)
     ASSERT_TRUE(outcome->failure);
     EXPECT_EQ(outcome->failure->stage, "transport");
     EXPECT_FALSE(outcome->cancelled);
-    EXPECT_EQ(zpl_labels(printer_.received()).size(), 2u);
+    EXPECT_EQ(received_labels(printer_, 2).size(), 2u);
 
     // Every recorded pack has exactly one label job; the pack whose label failed stays
     // recorded with its job in the queue (not accepted), so nothing is lost or printed twice.

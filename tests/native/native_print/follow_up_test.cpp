@@ -36,7 +36,7 @@ TEST_F(FollowUp, ReprintSendsTheStoredLabelAgainAsANewJobEachTime) {
         EXPECT_EQ(again->number, printed->number);
         EXPECT_EQ(again->packId, printed->packId);
     }
-    const auto labels = zpl_labels(printer_.received());
+    const auto labels = received_labels(printer_, 3);
     ASSERT_EQ(labels.size(), 3u);
     EXPECT_EQ(labels[1], labels[0]);
     EXPECT_EQ(labels[2], labels[0]);
@@ -99,7 +99,7 @@ TEST_F(FollowUp, SettingsTestPrintReachesThePrinterAndRecordsNothing) {
                                            services_.station->events(), config, "packPrinter");
         ASSERT_TRUE(receipt) << receipt.error().text;
     }
-    const auto labels = zpl_labels(printer_.received());
+    const auto labels = received_labels(printer_, 2);
     ASSERT_EQ(labels.size(), 2u);  // a fresh key each time: never taken for a duplicate
     EXPECT_NE(labels[0].find("MK-2026-000001"), std::string::npos);
     EXPECT_TRUE(rows("SELECT id FROM pack").empty());

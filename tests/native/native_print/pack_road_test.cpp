@@ -176,7 +176,7 @@ TEST_F(PackRoad, FullBoxClosesAfterItsLastPackWithItsLabel) {
     const auto jobs = rows("SELECT idempotency_key FROM printer_delivery_jobs ORDER BY id");
     ASSERT_EQ(jobs.size(), 4u);
     EXPECT_EQ(jobs[3]["idempotency_key"], "native-box:" + boxes[0]["id"].dump());
-    EXPECT_EQ(zpl_labels(printer_.received()).size(), 4u);
+    EXPECT_EQ(received_labels(printer_, 4).size(), 4u);
     // The button that repeats the last label now prints the box label.
     ASSERT_TRUE(services_.print->last_print());
     EXPECT_EQ(services_.print->last_print()->kind, "box");

@@ -3,7 +3,9 @@
 #include "native/native_print/pack/pallet_sheet.h"
 #include "tests/native/native_print/print_fixture.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace native_print::test {
 namespace {
@@ -53,11 +55,17 @@ class PalletSheet : public PrintFixture {
         return open.empty() ? "" : open[0]["number"].get<std::string>();
     }
 
-    std::vector<std::string> sheets() {
-        std::vector<std::string> out;
-        for (auto& label : zpl_labels(printer_.received()))
-            if (label.find("SHEET") != std::string::npos) out.push_back(label);
-        return out;
+    // The sheets received once there are at least `expected` of them (or after 10 s): the
+    // printer may still be reading the last one when the road answers.
+    std::vector<std::string> sheets(std::size_t expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (true) {
+            std::vector<std::string> out;
+            for (auto& label : zpl_labels(printer_.received()))
+                if (label.find("SHEET") != std::string::npos) out.push_back(label);
+            if (out.size() >= expected || std::chrono::steady_clock::now() >= deadline) return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 };
 
@@ -73,8 +81,8 @@ TEST_F(PalletSheet, CarriesEveryBoxAndClosesThePallet) {
     EXPECT_FALSE(sheet->packId);
     EXPECT_TRUE(sheet->warnings.empty());
     ASSERT_TRUE(sheet->receipt);
-    ASSERT_EQ(sheets().size(), 1u);
-    EXPECT_NE(sheets()[0].find("SHEET " + number + " N=3 BOXES=3"), std::string::npos);
+    ASSERT_EQ(sheets(1).size(), 1u);
+    EXPECT_NE(sheets(1)[0].find("SHEET " + number + " N=3 BOXES=3"), std::string::npos);
     EXPECT_EQ(rows("SELECT status FROM pallet WHERE number = '" + number + "'")[0]["status"],
               "Closed");
     EXPECT_EQ(rows("SELECT count(*) AS n FROM printer_delivery_jobs WHERE idempotency_key = "
@@ -138,7 +146,7 @@ TEST_F(PalletSheet, ProductTemplateWinsAndTheFallbackIsTheFirstByName) {
     print_packs(1);
     exec("UPDATE nomenclature SET templates_pallet_label = 0 WHERE id = 1");
     ASSERT_TRUE(print_pallet_sheet(services_, 1));
-    const auto printed = sheets();
+    const auto printed = sheets(2);
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_NE(printed[0].find("SHEET OWN"), std::string::npos);
     EXPECT_NE(printed[1].find("N=1"), std::string::npos);  // "A sheet" before "b sheet"
@@ -158,7 +166,7 @@ TEST_F(PalletSheet, PalletWithoutNumberIsKeyedByItsRow) {
     auto second = print_pallet_sheet(services_, std::nullopt);
     ASSERT_TRUE(second) << second.error().text;
 
-    const auto printed = sheets();
+    const auto printed = sheets(2);
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_NE(printed[1].find("N=2"), std::string::npos);
     const auto keys = rows(
@@ -191,7 +199,7 @@ TEST_F(PalletSheet, CloseFailureAfterPrintingIsAWarningAndTheRetryPrintsNothingN
     auto retry = print_pallet_sheet(services_, std::nullopt);
     ASSERT_TRUE(retry) << retry.error().text;
     EXPECT_TRUE(retry->warnings.empty());
-    EXPECT_EQ(sheets().size(), 1u);
+    EXPECT_EQ(sheets(1).size(), 1u);
     EXPECT_EQ(open_pallet_number(), "");
 }
 

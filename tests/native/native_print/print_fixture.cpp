@@ -4,6 +4,9 @@
 #include "core/persisted/printer_config.h"
 #include "core/transfer/demo.h"
 
+#include <chrono>
+#include <thread>
+
 namespace native_print::test {
 
 void PrintFixture::SetUp() {
@@ -85,6 +88,17 @@ std::vector<std::string> zpl_labels(const std::string& bytes) {
         from = end + 3;
     }
     return out;
+}
+
+std::vector<std::string> received_labels(const support::LoopbackPrinter& printer,
+                                         std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto labels = zpl_labels(printer.received());
+    while (labels.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        labels = zpl_labels(printer.received());
+    }
+    return labels;
 }
 
 }  // namespace native_print::test

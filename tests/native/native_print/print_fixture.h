@@ -49,4 +49,9 @@ class PrintFixture : public ::testing::Test {
 // The ZPL labels of a byte stream, each "^XA ... ^XZ".
 std::vector<std::string> zpl_labels(const std::string& bytes);
 
+// The labels the printer received once it holds at least `count` of them (or after 10 s): a
+// print road may answer before the printer has read the last bytes of its connection.
+std::vector<std::string> received_labels(const support::LoopbackPrinter& printer,
+                                         std::size_t count);
+
 }  // namespace native_print::test
