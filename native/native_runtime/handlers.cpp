@@ -4,9 +4,7 @@
 // refuse with the "not attached" status, and the weighing actions count in the window itself
 // so the screens can be tried without a database.
 
-#include "native/native_print/pack/pallet_sheet.h"
-#include "native/native_print/pack/reprint.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/handler_frame.h"
 #include "native/native_runtime/ui_feedback.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
@@ -14,24 +12,12 @@
 #include "native/native_runtime/input_rules.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-
-#include <fmt/format.h>
-
-#include <algorithm>
 
 namespace native_runtime {
 
 namespace {
 
 using weighing::RootState;
-
-// "HH:MM:SS" of the current UTC time; 00:00:00 for a clock before the epoch.
-QString utc_time_of_day() {
-    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
-    return QString::fromStdString(
-        fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
-}
 
 // A page load without back end: the page's status line says so and its busy mark clears.
 struct Refusal {
@@ -54,24 +40,6 @@ constexpr Refusal kPageRefusals[] = {
     {u"check_update", &RootState::set_update_status, &RootState::set_update_busy},
 };
 
-// Installs `body` on `callback` behind the handler frame: the window must still exist, and
-// the UI-only path runs when there is no back end.
-void install(NativeRuntime& runtime, const char16_t* callback,
-             std::function<void(RootState&, const QVariantList&)> ui_only,
-             std::function<void(RootState&, const QVariantList&)> backend = {}) {
-    auto window = runtime.root_handle();
-    runtime.root().install(callback, [&runtime, window, ui_only = std::move(ui_only),
-                                      backend = std::move(backend)](const QVariantList& args) {
-        if (!window) return QVariant();
-        if (!runtime.services) {
-            if (ui_only) ui_only(*window, args);
-        } else if (backend) {
-            backend(*window, args);
-        }
-        return QVariant();
-    });
-}
-
 void install_page_refusals(NativeRuntime& runtime) {
     for (const auto& refusal : kPageRefusals) {
         install(runtime, refusal.callback, [refusal](RootState& root, const QVariantList&) {
@@ -80,79 +48,6 @@ void install_page_refusals(NativeRuntime& runtime) {
             if (refusal.set_status == &RootState::set_catalog_status) root.set_catalog_failed(true);
         });
     }
-}
-
-void install_weighing_actions(NativeRuntime& runtime) {
-    install(runtime, u"print_pack", [](RootState& root, const QVariantList&) {
-        // A pack waits for a running product change; this comes before anything else.
-        if (root.product_switching()) {
-            show_toast(root, root.wait_operation_text());
-            return;
-        }
-        root.set_box_package_count(root.box_package_count() + 1);
-        root.set_session_package_count(root.session_package_count() + 1);
-        root.set_last_label_line(QStringLiteral("#01000247 · ") + utc_time_of_day());
-        show_toast(root, QStringLiteral("Этикетка отправлена в очередь"));
-    });
-    install(
-        runtime, u"reprint_last",
-        [](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Последняя этикетка отправлена повторно"));
-        },
-        [&runtime](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Повтор последней этикетки…"));
-            spawn_print(runtime, "repeat", runtime.selected_product_id, native_print::reprint_last);
-        });
-    install(runtime, u"close_box", [](RootState& root, const QVariantList&) {
-        if (root.box_package_count() == 0) {
-            show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
-            return;
-        }
-        const int boxes = root.boxes_on_pallet() + 1;
-        root.set_boxes_on_pallet(boxes);
-        root.set_box_package_count(0);
-        root.set_box_number(QString::fromStdString(fmt::format("0100{:04}", boxes + 24)));
-        show_toast(root, QStringLiteral("Короб закрыт, коробная этикетка сформирована"));
-    });
-    install(
-        runtime, u"pallet_sheet",
-        [](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Паллетный лист сформирован"));
-        },
-        [&runtime](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Формирование паллетного листа…"));
-            const auto product = runtime.selected_product_id;
-            spawn_print(runtime, "pallet", product,
-                        [product](const native_print::PrintServices& print) {
-                            return native_print::print_pallet_sheet(print, product);
-                        });
-        });
-    install(runtime, u"delete_last_pack", [](RootState& root, const QVariantList&) {
-        if (root.box_package_count() == 0) {
-            show_alert(root, QStringLiteral("В текущем коробе нет упаковок для удаления"));
-            return;
-        }
-        root.set_box_package_count(root.box_package_count() - 1);
-        root.set_session_package_count(std::max(root.session_package_count() - 1, 0));
-        show_toast(root, QStringLiteral("Последняя упаковка удалена"));
-    });
-}
-
-void install_operator_actions(NativeRuntime& runtime) {
-    auto without_operator = [](RootState& root, const QVariantList&) {
-        root.set_operator_bypass_active(true);
-        root.set_operator_login_visible(false);
-        root.set_pin_dialog_visible(false);
-        root.set_pin_error_text(QString());
-    };
-    install(runtime, u"continue_without_operator", without_operator, without_operator);
-    install(runtime, u"logout_operator", [](RootState& root, const QVariantList&) {
-        root.set_operator_bypass_active(false);
-        root.set_pin_error_text(QString());
-        root.set_operator_login_visible(true);
-    });
-    install(runtime, u"select_operator",
-            [](RootState& root, const QVariantList&) { root.set_operator_login_visible(false); });
 }
 
 // The input rules are pure: they answer from their arguments alone, with or without back end.
@@ -206,8 +101,12 @@ void install_handlers(NativeRuntime& runtime) {
     install_input_rules(runtime);
     install_calendar(runtime);
     install_page_refusals(runtime);
-    install_weighing_actions(runtime);
-    install_operator_actions(runtime);
+    install_production_handlers(runtime);
+    install_fixed_weight_and_task_handlers(runtime);
+    install_catalogue_and_queue_handlers(runtime);
+    install_printer_settings_handlers(runtime);
+    install_device_settings_handlers(runtime);
+    install_update_handlers(runtime);
     auto window = runtime.root_handle();
     runtime.root().install(u"request_exit", [window](const QVariantList&) {
         if (window) QCoreApplication::quit();

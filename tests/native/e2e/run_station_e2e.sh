@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts a private X server and D-Bus session and runs the end-to-end check inside them.
-# Usage: run_station_e2e.sh <build dir>
+# Usage: run_station_e2e.sh <build dir> [check script, default station_e2e.py]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$1"
+script="${2:-station_e2e.py}"
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "Xvfb is not installed: end-to-end test skipped"
     exit 77
@@ -33,4 +34,4 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=":$display"
 # Debian's interpreter: pyatspi is a Debian module that another python3 on PATH does not see.
-dbus-run-session -- /usr/bin/python3 "$here/station_e2e.py" "$build" "$work"
+dbus-run-session -- /usr/bin/python3 "$here/$script" "$build" "$work"

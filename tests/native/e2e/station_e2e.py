@@ -9,134 +9,11 @@ the picture the snapshot switch writes, stops the station with SIGTERM and runs 
 import os
 import re
 import signal
-import struct
 import subprocess
-import sys
-import time
-import zlib
 
-import pyatspi
-
-BUILD = sys.argv[1]
-WORK = sys.argv[2]
-WEBVIEW = os.path.join(BUILD, "webview", "morvenkast_webview")
-DEADLINE = 90  # seconds for any one state to appear; CI machines are slow, states are awaited
-
-
-def fail(message):
-    print("FAILED: " + message, flush=True)
-    sys.exit(1)
-
-
-def wait_for(what, probe, timeout=DEADLINE):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.2)
-    fail("timed out waiting for " + what)
-
-
-def station_env(**extra):
-    env = dict(os.environ)
-    env.update({
-        "HOME": WORK,
-        "XDG_DATA_HOME": os.path.join(WORK, "share"),
-        "MORVENKAST_DATA_DIR": os.path.join(WORK, "data"),
-        "MORVENKAST_INGRESS_PORT": "0",
-        "MORVENKAST_DISCOVERY_PORT": "0",
-        "MORVENKAST_DISCOVERY_TARGETS": "none",
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_QUICK_BACKEND": "software",
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "MORVENKAST_NATIVE_WINDOWED": "1",
-        "MORVENKAST_NATIVE_WINDOW_WIDTH": "1366",
-        "MORVENKAST_NATIVE_WINDOW_HEIGHT": "768",
-    })
-    for name in ("MORVENKAST_UI_RUNTIME", "MORVENKAST_NATIVE_EXECUTABLE"):
-        env.pop(name, None)
-    env.update(extra)
-    return env
-
-
-def selector_log():
-    path = os.path.join(WORK, "share", "morvenkast-desktop", "logs", "runtime-selector.log")
-    try:
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
-
-
-def station_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "morvenkast-native":
-            return app
-    return None
-
-
-def accessible_items(node, out):
-    """(role name, name, centre x, centre y) of every item that shows on screen."""
-    try:
-        role = node.getRoleName()
-        name = node.name or ""
-        states = node.getState()
-        if states.contains(pyatspi.STATE_SHOWING) and role != "application":
-            try:
-                ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                out.append((role, name, ext.x + ext.width // 2, ext.y + ext.height // 2))
-            except NotImplementedError:
-                pass
-        for i in range(node.childCount):
-            child = node.getChildAtIndex(i)
-            if child is not None:
-                accessible_items(child, out)
-    except Exception:  # the tree changes while it is walked; the next poll sees it settled
-        pass
-    return out
-
-
-def find_label(text):
-    app = station_app()
-    if app is None:
-        return None
-    for role, name, x, y in accessible_items(app, []):
-        if role == "label" and name == text:
-            return (x, y)
-    return None
-
-
-def run_webview(**extra):
-    """Runs the web view to its end; its output goes to a file, since the station it starts
-    inherits the output and would keep a pipe open."""
-    with open(os.path.join(WORK, "webview.out"), "a") as out:
-        done = subprocess.run([WEBVIEW], env=station_env(**extra), timeout=DEADLINE,
-                              stdout=out, stderr=subprocess.STDOUT)
-    return done.returncode
-
-
-def webview_output():
-    with open(os.path.join(WORK, "webview.out"), encoding="utf-8", errors="replace") as f:
-        return f.read()
-
-
-def png_size_and_colours(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail("snapshot is no PNG")
-    width, height = struct.unpack(">II", data[16:24])
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-    pixels = zlib.decompress(idat)
-    return width, height, len(set(pixels))
+from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
+                             png_size_and_colours, run_webview, selector_log, station_app,
+                             station_env, tap, wait_for, webview_output)
 
 
 def main():
@@ -159,7 +36,7 @@ def main():
 
         # An operator's tap where the screen reader reports "Товары" opens the catalogue.
         x, y = find_label("Товары")
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        tap(x, y)
         wait_for("the catalogue page", lambda: find_label("Каталог товаров"))
 
         # The snapshot switch writes the window's picture 5 s after the start.
