@@ -20,7 +20,8 @@ void install(NativeRuntime& runtime, const char16_t* callback, HandlerBody ui_on
 // The handlers of each area of the station, installed by install_handlers.
 void install_production_handlers(NativeRuntime& runtime);
 void install_fixed_weight_and_task_handlers(NativeRuntime& runtime);
-void install_catalogue_and_queue_handlers(NativeRuntime& runtime);
+void install_catalogue_handlers(NativeRuntime& runtime);
+void install_queue_handlers(NativeRuntime& runtime);
 void install_printer_settings_handlers(NativeRuntime& runtime);
 void install_device_settings_handlers(NativeRuntime& runtime);
 void install_update_handlers(NativeRuntime& runtime);

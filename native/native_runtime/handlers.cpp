@@ -103,7 +103,8 @@ void install_handlers(NativeRuntime& runtime) {
     install_page_refusals(runtime);
     install_production_handlers(runtime);
     install_fixed_weight_and_task_handlers(runtime);
-    install_catalogue_and_queue_handlers(runtime);
+    install_catalogue_handlers(runtime);
+    install_queue_handlers(runtime);
     install_printer_settings_handlers(runtime);
     install_device_settings_handlers(runtime);
     install_update_handlers(runtime);
