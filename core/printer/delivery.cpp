@@ -23,7 +23,8 @@ TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMess
     const auto& config = m.config;
     const std::string unsupported = "unsupported printer connection: " + config.connection;
     if (auto* raw = std::get_if<RawAction>(&m.action)) {
-        if (config.connection == "tcp") return send_tcp_raw(c.tcp, config, raw->data, counters);
+        if (config.connection == "tcp")
+            return tcp::send_tcp_raw(c.tcp, config, raw->data, counters);
         if (config.connection == "serial")
             return serial::send(c.serial, config, raw->data, counters);
         if (config.connection == "windows_driver") return spooler::print_raw(config, raw->data);
@@ -39,10 +40,10 @@ TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMess
     if (config.connection == "tcp") {
         const bool reused = c.tcp.socket && c.tcp.key == physical_key(config);
         bool reconnected = false;
-        if (auto s = ensure_tcp_connection(c.tcp, config, &reconnected); !s)
+        if (auto s = tcp::ensure_tcp_connection(c.tcp, config, &reconnected); !s)
             return std::unexpected(s.error());
         if (reconnected) counters.reconnects.fetch_add(1);
-        apply_tcp_boundary(c.tcp, config);
+        tcp::apply_tcp_boundary(c.tcp, config);
         return SendResult{0, 1, reused && !reconnected};
     }
     if (config.connection == "serial") return probe_serial_connection(c.serial, config);
@@ -59,7 +60,7 @@ std::pair<const char*, const char*> delivery_mode(const PrintJobMessage& m) {
 PrintOutcome status_query(WorkerConnections& c, const PrintJobMessage& m,
                           const std::string& worker_key) {
     auto report = m.config.connection == "serial"
-                      ? serial::query_status_on_connection(c.serial, m.config)
+                      ? status::query_status_on_connection(c.serial, m.config)
                       : status::query_status(m.config);
     if (!report) return common::fail(report.error().message);
     PrintReceipt r;

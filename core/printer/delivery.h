@@ -5,10 +5,10 @@
 // "failed": the printer may hold it, so only the operator decides to send it again. Runs on the
 // worker's thread only; the connections and the fail-fast deadline belong to it.
 
-#include "core/printer/counters.h"
 #include "core/printer/durable/store.h"
+#include "core/printer/model/counters.h"
 #include "core/printer/serial/serial_transport.h"
-#include "core/printer/tcp_transport.h"
+#include "core/printer/tcp/tcp_transport.h"
 #include "core/printer/transport_state.h"
 
 #include <chrono>
@@ -18,7 +18,7 @@
 namespace printer {
 
 struct WorkerConnections {
-    TcpPrinterConnection tcp;
+    tcp::TcpPrinterConnection tcp;
     serial::SerialPrinterConnection serial;
     std::optional<std::chrono::steady_clock::time_point> fail_fast_until;
     std::chrono::milliseconds fail_fast_hold = kBreaker;

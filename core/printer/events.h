@@ -4,9 +4,9 @@
 // "printer". A failing sink never fails a job.
 
 #include "core/common/event_sink.h"
-#include "core/printer/device_config.h"
 #include "core/printer/durable/job_state.h"
-#include "core/printer/receipt.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/receipt.h"
 
 #include <optional>
 #include <string>

@@ -13,13 +13,13 @@
 #include "core/common/event_sink.h"
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/printer/counters.h"
-#include "core/printer/device_config.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/job_queue.h"
-#include "core/printer/print_action.h"
-#include "core/printer/receipt.h"
-#include "core/printer/status/report.h"
+#include "core/printer/model/counters.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/print_action.h"
+#include "core/printer/model/receipt.h"
+#include "core/printer/model/status_report.h"
 
 #include <atomic>
 #include <chrono>
@@ -108,7 +108,7 @@ class PrinterTransportState {
     std::mutex workers_mutex;  // guards workers
     std::map<std::string, std::shared_ptr<PrinterWorker>> workers;
 
-    // The durable recovery thread, at most one (see durable::start_recovery_worker).
+    // The durable recovery thread, at most one (see start_recovery_worker).
     std::mutex recovery_mutex;  // guards recovery
     std::optional<std::jthread> recovery;
 
@@ -146,11 +146,11 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
 
 // Direct query, except for a serial printer whose worker holds the port: then the query waits
 // in that worker's queue. Never starts a worker.
-common::Result<status::PrinterStatusReport> query_printer_status(PrinterTransportState& state,
-                                                                 const SharedSink& sink,
-                                                                 const PrinterDeviceConfig& config);
-common::Result<status::PrinterStatusReport> query_status_for_config_json(
-    PrinterTransportState& state, const json::Json& value);
+common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
+                                                         const SharedSink& sink,
+                                                         const PrinterDeviceConfig& config);
+common::Result<PrinterStatusReport> query_status_for_config_json(PrinterTransportState& state,
+                                                                 const json::Json& value);
 
 // Stops the durable recovery thread and waits for it (its current job is finished first),
 // then every printer worker. Nothing the recovery had not reached is sent afterwards.

@@ -1,7 +1,7 @@
 #include "core/printer/delivery.h"
 #include "core/printer/events.h"
+#include "core/printer/model/text.h"
 #include "core/printer/status/query.h"
-#include "core/printer/text.h"
 #include "core/printer/transport_state.h"
 #include "platform/thread/worker.h"
 
@@ -48,7 +48,7 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
         count_outcome(*counters, *message, outcome);
         message->completion.send(std::move(outcome));
     }
-    close_tcp_connection(connections.tcp);
+    tcp::close_tcp_connection(connections.tcp);
     connections.serial.close();
     // Closing refuses later sends ("printer worker is disconnected"), so nothing can slip in
     // after the drain below.
@@ -200,10 +200,11 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
     return outcome;
 }
 
-common::Result<status::PrinterStatusReport> query_printer_status(
-    PrinterTransportState& state, const SharedSink& sink, const PrinterDeviceConfig& config) {
+common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
+                                                         const SharedSink& sink,
+                                                         const PrinterDeviceConfig& config) {
     const std::string key = physical_key(config);
-    auto direct = [&]() -> common::Result<status::PrinterStatusReport> {
+    auto direct = [&]() -> common::Result<PrinterStatusReport> {
         auto report = status::query_status(config);
         if (!report) return common::fail(report.error().message);
         return *report;
@@ -231,8 +232,8 @@ common::Result<status::PrinterStatusReport> query_printer_status(
     return *(*value)->status_report;
 }
 
-common::Result<status::PrinterStatusReport> query_status_for_config_json(
-    PrinterTransportState& state, const json::Json& value) {
+common::Result<PrinterStatusReport> query_status_for_config_json(PrinterTransportState& state,
+                                                                 const json::Json& value) {
     auto config = parse_device_config(value);
     if (!config) return std::unexpected(config.error());
     return query_printer_status(state, std::make_shared<common::NullEventSink>(), *config);

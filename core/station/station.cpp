@@ -3,7 +3,7 @@
 #include "core/generator/json_writers.h"
 #include "core/persisted/scale_config.h"
 #include "core/printer/durable/list.h"
-#include "core/printer/durable/recovery.h"
+#include "core/printer/durable_recovery.h"
 #include "core/scale/json_forms.h"
 #include "core/scale/worker.h"
 #include "core/telemetry/events.h"
@@ -163,7 +163,7 @@ std::shared_ptr<telemetry::TelemetryState> Station::prepare_telemetry() {
 }
 
 common::Result<std::size_t> Station::start_recovery() {
-    return printer::durable::start_recovery_worker(printers_, events_);
+    return printer::start_recovery_worker(printers_, events_);
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #include "core/common/result.h"
 #include "core/generator/native.h"
 #include "core/json/strict.h"
-#include "core/printer/device_config.h"
-#include "core/printer/print_action.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/print_action.h"
 #include "native/native_print/print_state.h"
 #include "native/native_raster/raster.h"
 

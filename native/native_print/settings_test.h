@@ -7,7 +7,7 @@
 #include "core/common/result.h"
 #include "core/generator/native.h"
 #include "core/json/strict.h"
-#include "core/printer/receipt.h"
+#include "core/printer/model/receipt.h"
 #include "core/printer/transport_state.h"
 #include "native/native_print/print_state.h"
 

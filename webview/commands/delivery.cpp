@@ -3,13 +3,13 @@
 
 #include "core/generator/generator.h"
 #include "core/operational/payload_reader.h"
-#include "core/printer/device_config.h"
 #include "core/printer/durable/list.h"
-#include "core/printer/durable/recovery.h"
 #include "core/printer/durable/store.h"
+#include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/print_action.h"
 #include "core/printer/payloads.h"
-#include "core/printer/print_action.h"
 #include "core/printer/transport_state.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/generation.h"
@@ -209,7 +209,7 @@ Reply retry_durable(Call& call) {
     auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
     if (!job_id) return std::unexpected(job_id.error());
     return receipt_reply(
-        printer::durable::retry_and_dispatch(**printers, station_sink(call.app()), *job_id));
+        printer::retry_and_dispatch(**printers, station_sink(call.app()), *job_id));
 }
 
 Reply cancel_durable(Call& call) {

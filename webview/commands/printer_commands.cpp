@@ -7,7 +7,7 @@
 #include "core/operational/payload_reader.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/state.h"
-#include "core/printer/device_config.h"
+#include "core/printer/model/device_config.h"
 #include "core/printer/submission.h"
 #include "core/printer/transport_state.h"
 #include "platform/spooler/spooler.h"

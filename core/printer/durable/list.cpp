@@ -2,7 +2,7 @@
 #include "core/common/text.h"
 
 #include "core/printer/durable/rows.h"
-#include "core/printer/text.h"
+#include "core/printer/model/text.h"
 
 #include <fmt/format.h>
 #include <map>

@@ -1,40 +1,17 @@
 #pragma once
-// Delivering stored jobs again without the caller that submitted them: at start-up for the
-// jobs still "queued" (at most 512, oldest first, on the thread "morvenkast-durable-recovery"),
-// and on the operator's retry of a "failed", "uncertain" or "cancelled" job. Jobs that were
-// being sent when the process stopped are "uncertain" by then and only the operator's retry
-// sends them again.
+// The store's side of delivering stored jobs again without the caller that submitted them:
+// which jobs a start-up recovery takes. The thread that delivers them and the operator's retry
+// live in core/printer/durable_recovery.h, above the printer workers they hand the jobs to.
 
-#include "core/common/event_sink.h"
 #include "core/common/result.h"
 #include "core/printer/durable/store.h"
-#include "core/printer/transport_state.h"
 
-#include <stop_token>
 #include <vector>
 
 namespace printer::durable {
 
-// The queued jobs, oldest first. A row that cannot be decoded is marked "failed" with its
-// decode error and skipped, so one damaged row cannot keep the station from starting.
+// The queued jobs (at most 512), oldest first. A row that cannot be decoded is marked "failed"
+// with its decode error and skipped, so one damaged row cannot keep the station from starting.
 common::Result<std::vector<DurableJob>> load_recovery_jobs(DurableStore& store);
-
-// Reads the queued jobs and hands them, one after another, to their printers on the state's
-// recovery thread (a recovery still running is stopped first). Returns how many were
-// scheduled (0: no thread was started). stop_all_workers stops the recovery before the
-// printer workers, so it never starts a worker after them; the jobs it had not reached stay
-// "queued" for the next start.
-common::Result<std::size_t> start_recovery_worker(const SharedTransportState& state,
-                                                  SharedSink sink);
-
-void recovery_worker_main(std::stop_token stop, std::vector<DurableJob> jobs,
-                          PrinterTransportState& state, const SharedSink& sink);
-
-// Puts the job back to "queued", reports it and delivers it; the delivery outcome.
-PrintOutcome retry_and_dispatch(PrinterTransportState& state, const SharedSink& sink,
-                                std::string_view job_id);
-
-PrintOutcome dispatch_stored_job(PrinterTransportState& state, const SharedSink& sink,
-                                 DurableJob job);
 
 }  // namespace printer::durable

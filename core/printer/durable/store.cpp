@@ -3,7 +3,7 @@
 #include "core/encoding/hex.h"
 #include "core/operational/schema.h"
 
-#include "core/printer/json_fields.h"
+#include "core/printer/model/json_fields.h"
 
 #include <openssl/rand.h>
 

@@ -19,10 +19,10 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/printer/device_config.h"
 #include "core/printer/durable/job_state.h"
-#include "core/printer/print_action.h"
-#include "core/printer/receipt.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/print_action.h"
+#include "core/printer/model/receipt.h"
 #include "core/sqlite/connection.h"
 
 #include <cstdint>

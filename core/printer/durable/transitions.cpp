@@ -1,7 +1,7 @@
 #include "core/common/uuid.h"
 #include "core/printer/durable/rows.h"
 #include "core/printer/durable/store.h"
-#include "core/printer/text.h"
+#include "core/printer/model/text.h"
 
 #include <fmt/format.h>
 #include <array>

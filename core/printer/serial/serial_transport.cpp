@@ -1,7 +1,5 @@
 #include "core/printer/serial/serial_transport.h"
 
-#include "core/printer/status/query.h"
-
 #include <fmt/format.h>
 
 namespace printer::serial {
@@ -64,18 +62,6 @@ TransportResult<SendResult> send(SerialPrinterConnection& conn, const PrinterDev
         counters.reconnects.fetch_add(1);
     }
     return transport_fail("serial printer write: no attempt left");
-}
-
-TransportResult<status::PrinterStatusReport> query_status_on_connection(
-    SerialPrinterConnection& conn, const PrinterDeviceConfig& config) {
-    if (auto s = ensure_connection(conn, config); !s) return std::unexpected(s.error());
-    // The platform port applies its time-out per call, so switching it cannot fail here; the
-    // restore below still runs on every road.
-    conn.port->set_timeout(status::kStatusReadTimeout);
-    auto interpretation = status::exchange_serial(config, *conn.port);
-    conn.port->set_timeout(kSerialTimeout);
-    if (!interpretation) return std::unexpected(interpretation.error());
-    return status::build_report(config, *interpretation);
 }
 
 }  // namespace printer::serial

@@ -5,11 +5,10 @@
 // it. Status queries for a serial printer with a running worker go through that worker and use
 // this same open port, because a port can be open only once.
 
-#include "core/printer/counters.h"
-#include "core/printer/device_config.h"
-#include "core/printer/status/report.h"
-#include "core/printer/text.h"
-#include "core/printer/transport_error.h"
+#include "core/printer/model/counters.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/text.h"
+#include "core/printer/model/transport_error.h"
 #include "platform/serial/serial.h"
 
 #include <chrono>
@@ -42,10 +41,5 @@ TransportResult<void> ensure_connection(SerialPrinterConnection& conn,
 // the first attempt was written and the cause was no time-out).
 TransportResult<SendResult> send(SerialPrinterConnection& conn, const PrinterDeviceConfig& config,
                                  const Bytes& payload, TransportCounters& counters);
-
-// The status query over the worker's open port (time-out 700 ms during the exchange, 3000 ms
-// restored afterwards).
-TransportResult<status::PrinterStatusReport> query_status_on_connection(
-    SerialPrinterConnection& conn, const PrinterDeviceConfig& config);
 
 }  // namespace printer::serial

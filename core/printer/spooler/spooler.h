@@ -6,9 +6,9 @@
 // call as its context ("Windows spooler WritePrinter: <cause>") and is never a time-out.
 // No state persists between calls; printing runs on the printer's worker thread.
 
-#include "core/printer/device_config.h"
-#include "core/printer/print_action.h"
-#include "core/printer/transport_error.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/print_action.h"
+#include "core/printer/model/transport_error.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,8 @@
 #include "core/printer/status/query.h"
 #include "core/common/text.h"
 
-#include "core/printer/serial/serial_transport.h"
 #include "core/printer/spooler/spooler.h"
-#include "core/printer/tcp_transport.h"
+#include "core/printer/tcp/tcp_transport.h"
 
 #include <fmt/format.h>
 #include <chrono>
@@ -361,7 +360,7 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
         return build_report(config, *in);
     }
     if (config.connection == "tcp") {
-        auto address = resolve_tcp_address(config);
+        auto address = tcp::resolve_tcp_address(config);
         if (!address) return std::unexpected(address.error());
         auto socket = platform::net::TcpSocket::connect(*address, kStatusConnectTimeout);
         if (!socket)
@@ -379,6 +378,18 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
         return build_report(config, *in);
     }
     return transport_fail("unsupported printer connection: " + config.connection);
+}
+
+TransportResult<PrinterStatusReport> query_status_on_connection(
+    serial::SerialPrinterConnection& conn, const PrinterDeviceConfig& config) {
+    if (auto s = serial::ensure_connection(conn, config); !s) return std::unexpected(s.error());
+    // The platform port applies its time-out per call, so switching it cannot fail here; the
+    // restore below still runs on every road.
+    conn.port->set_timeout(kStatusReadTimeout);
+    auto interpretation = exchange_serial(config, *conn.port);
+    conn.port->set_timeout(serial::kSerialTimeout);
+    if (!interpretation) return std::unexpected(interpretation.error());
+    return build_report(config, *interpretation);
 }
 
 }  // namespace printer::status

@@ -3,13 +3,14 @@
 // ESC ! ?, spooler printers report their queue's status flags, other languages are only tested
 // for reachability. The direct road (query_status) opens and closes its own socket or port on
 // the caller's thread; serial printers with a running worker are asked over the worker's open
-// port instead (printer::serial::query_status_on_connection). A printer that answers nothing
+// port instead (query_status_on_connection). A printer that answers nothing
 // or something unreadable gives a report with status "unknown", not an error.
 
-#include "core/printer/device_config.h"
-#include "core/printer/status/report.h"
-#include "core/printer/text.h"
-#include "core/printer/transport_error.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/status_report.h"
+#include "core/printer/model/text.h"
+#include "core/printer/model/transport_error.h"
+#include "core/printer/serial/serial_transport.h"
 #include "platform/net/net.h"
 #include "platform/serial/serial.h"
 
@@ -34,6 +35,11 @@ struct StatusInterpretation {
 };
 
 TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config);
+
+// The status query over a worker's open serial port (time-out 700 ms during the exchange,
+// the port's own 3000 ms restored afterwards).
+TransportResult<PrinterStatusReport> query_status_on_connection(
+    serial::SerialPrinterConnection& conn, const PrinterDeviceConfig& config);
 
 // Send the language's status command and collect the answer (at most 4096 bytes, 700 ms).
 TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,

@@ -12,7 +12,7 @@
 #include "core/common/result.h"
 #include "core/json/strict.h"
 #include "core/operational/counters.h"
-#include "core/printer/receipt.h"
+#include "core/printer/model/receipt.h"
 #include "core/session/session.h"
 #include "core/station/station.h"
 #include "native/native_print/label_data.h"

@@ -5,7 +5,7 @@
 //   recover: start durable recovery like a station start-up, wait until nothing is queued or
 //            sending, write the ready file and exit.
 #include "core/printer/durable/list.h"
-#include "core/printer/durable/recovery.h"
+#include "core/printer/durable_recovery.h"
 #include "core/printer/payloads.h"
 
 #include <chrono>
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         die("not killed");
     }
     if (mode == "recover") {
-        auto n = durable::start_recovery_worker(*state, sink);
+        auto n = start_recovery_worker(*state, sink);
         if (!n) die(n.error().text);
         auto settled = [&] {
             auto s = durable::summarize((*state)->store());

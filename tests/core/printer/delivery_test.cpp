@@ -1,5 +1,5 @@
 #include "core/printer/durable/list.h"
-#include "core/printer/durable/recovery.h"
+#include "core/printer/durable_recovery.h"
 #include "core/printer/payloads.h"
 #include "core/printer/submission.h"
 #include "tests/core/printer/printer_test_support.h"
@@ -362,7 +362,7 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
     exec_sql(
         db, "UPDATE printer_delivery_jobs SET action_kind = 'pdf' WHERE job_id = '" + ids[1] + "'");
     start();  // a restart finds them queued
-    auto n = durable::start_recovery_worker(state, sink);
+    auto n = start_recovery_worker(state, sink);
     ASSERT_TRUE(n) << n.error().text;
     EXPECT_EQ(*n, 2u);
     ASSERT_TRUE(eventually([&] { return state_of(ids[2]) == "accepted"; }));
@@ -375,7 +375,7 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
     EXPECT_EQ(printer.received(), "R1R3");
 
     start();
-    auto again = durable::start_recovery_worker(state, sink);
+    auto again = start_recovery_worker(state, sink);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, 0u);
 }
@@ -397,7 +397,7 @@ TEST_F(DeliveryTest, Recovery_StoppingThePrintersStopsTheRecoveryToo) {
         ids.push_back(r->job_id());
     }
     start();
-    auto n = durable::start_recovery_worker(state, sink);
+    auto n = start_recovery_worker(state, sink);
     ASSERT_TRUE(n) << n.error().text;
     ASSERT_EQ(*n, 3u);
     ASSERT_TRUE(printer.wait_for_connections(1, 5s));  // the first job is being sent
@@ -416,7 +416,7 @@ TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {
     support::LoopbackPrinter back;  // the printer is back, at another port in this test
     exec_sql(db, "UPDATE printer_delivery_jobs SET config_json = json_set(config_json, '$.port', " +
                      std::to_string(back.port()) + ")");
-    auto outcome = durable::retry_and_dispatch(*state, sink, id);
+    auto outcome = retry_and_dispatch(*state, sink, id);
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->durable_job_id, id);
     ASSERT_TRUE(back.wait_for_bytes(5, 2s));

@@ -1,4 +1,4 @@
-#include "core/printer/device_config.h"
+#include "core/printer/model/device_config.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // in WAL mode as the operational schema leaves it, and direct SQL on that file to look at or
 // age rows behind the store's back.
 
-#include "core/printer/device_config.h"
-#include "core/printer/text.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/text.h"
 
 #include <sqlite3.h>
 

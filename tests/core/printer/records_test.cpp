@@ -1,5 +1,5 @@
-#include "core/printer/print_action.h"
-#include "core/printer/receipt.h"
+#include "core/printer/model/print_action.h"
+#include "core/printer/model/receipt.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(Records, ReceiptWritesFixedKeysAndReadsBackStoredForms) {
 }
 
 TEST(Records, StatusReportKeepsOptionalPreviewAndRequiresTheRest) {
-    status::PrinterStatusReport rep;
+    PrinterStatusReport rep;
     rep.printer_id = "p1";
     rep.printer_name = "p1";
     rep.physical_key = "tcp:h:9100";
@@ -89,13 +89,12 @@ TEST(Records, StatusReportKeepsOptionalPreviewAndRequiresTheRest) {
     auto j = *json::parse(rep.serialize());
     j.erase("responsePreview");
     j.erase("rawResponseHex");
-    auto read = status::PrinterStatusReport::from_json(j);
+    auto read = PrinterStatusReport::from_json(j);
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->response_preview);
     EXPECT_FALSE(read->raw_response_hex);
     j.erase("queriedAtMs");
-    EXPECT_EQ(status::PrinterStatusReport::from_json(j).error().text,
-              "missing field `queriedAtMs`");
+    EXPECT_EQ(PrinterStatusReport::from_json(j).error().text, "missing field `queriedAtMs`");
 }
 
 TEST(Records, MarginsAndPageMetadataReadTheirStoredForms) {

@@ -1,8 +1,8 @@
-#include "core/printer/transport_error.h"
+#include "core/printer/model/transport_error.h"
 
 #include <fmt/format.h>
 
-namespace printer {
+namespace printer::inline model {
 
 TransportError transport_error(std::string_view context, const IoError& cause) {
     return TransportError{fmt::format("{}: {}", context, cause.text), cause.timed_out()};
@@ -19,4 +19,4 @@ TransportError transport_write_failure(const IoError& cause, std::uint64_t bytes
     return e;
 }
 
-}  // namespace printer
+}  // namespace printer::inline model

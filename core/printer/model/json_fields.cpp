@@ -1,8 +1,8 @@
-#include "core/printer/json_fields.h"
+#include "core/printer/model/json_fields.h"
 
 #include <fmt/format.h>
 
-namespace printer {
+namespace printer::inline model {
 
 FieldReader::FieldReader(const json::Json& value, std::span<const char* const> keys,
                          const char* type)
@@ -104,4 +104,4 @@ const json::Json* FieldReader::optional_value(const char* key) {
     return (v && !v->is_null()) ? v : nullptr;
 }
 
-}  // namespace printer
+}  // namespace printer::inline model

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace printer {
+namespace printer::inline model {
 
 struct TransportError {
     std::string message;
@@ -43,4 +43,4 @@ inline std::unexpected<TransportError> transport_fail(std::string message, bool 
     return std::unexpected(TransportError{std::move(message), timed_out});
 }
 
-}  // namespace printer
+}  // namespace printer::inline model

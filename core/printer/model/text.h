@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace printer {
+namespace printer::inline model {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -41,4 +41,4 @@ struct Base64Result {
 Base64Result decode_base64_strict(std::string_view text);
 std::string encode_base64(const std::uint8_t* data, std::size_t size);
 
-}  // namespace printer
+}  // namespace printer::inline model

@@ -4,17 +4,17 @@
 // sees end-of-stream as end-of-job) and the one automatic retry, allowed only while no byte of
 // the job can have reached the printer. Runs on the owning worker's thread only.
 
-#include "core/printer/counters.h"
-#include "core/printer/device_config.h"
-#include "core/printer/text.h"
-#include "core/printer/transport_error.h"
+#include "core/printer/model/counters.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/text.h"
+#include "core/printer/model/transport_error.h"
 #include "platform/net/net.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
 
-namespace printer {
+namespace printer::tcp {
 
 inline constexpr std::chrono::milliseconds kTcpConnectTimeout{3000};
 inline constexpr std::chrono::milliseconds kTcpWriteTimeout{3000};
@@ -44,4 +44,4 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
                                          const PrinterDeviceConfig& config, const Bytes& payload,
                                          TransportCounters& counters);
 
-}  // namespace printer
+}  // namespace printer::tcp

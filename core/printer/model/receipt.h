@@ -5,13 +5,13 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/printer/status/report.h"
+#include "core/printer/model/status_report.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace printer {
+namespace printer::inline model {
 
 struct PrintReceipt {
     std::string printer_id;
@@ -27,7 +27,7 @@ struct PrintReceipt {
     bool deduplicated = false;
     std::optional<std::string> durable_job_id;
     std::optional<std::string> durable_state;
-    std::optional<status::PrinterStatusReport> status_report;
+    std::optional<PrinterStatusReport> status_report;
 
     // Absent optional texts as null; statusReport left out when absent.
     json::OrderedJson to_json() const;
@@ -43,4 +43,4 @@ struct PrintReceipt {
 // A receipt or an error text.
 using PrintOutcome = common::Result<PrintReceipt>;
 
-}  // namespace printer
+}  // namespace printer::inline model

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace printer::status {
+namespace printer::inline model {
 
 struct PrinterStatusReport {
     std::string printer_id;
@@ -36,4 +36,4 @@ struct PrinterStatusReport {
     friend bool operator==(const PrinterStatusReport&, const PrinterStatusReport&) = default;
 };
 
-}  // namespace printer::status
+}  // namespace printer::inline model

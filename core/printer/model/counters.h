@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace printer {
+namespace printer::inline model {
 
 struct TransportCounters {
     std::atomic<std::uint64_t> queued_now{0};
@@ -26,4 +26,4 @@ struct TransportCounters {
     std::atomic<std::uint64_t> uncertain_jobs{0};
 };
 
-}  // namespace printer
+}  // namespace printer::inline model

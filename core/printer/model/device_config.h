@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace printer {
+namespace printer::inline model {
 
 inline constexpr std::uint64_t kDefaultTcpPort = 9100;
 inline constexpr std::uint64_t kDefaultBaudRate = 9600;
@@ -54,4 +54,4 @@ std::string printer_label(const PrinterDeviceConfig& config);
 // All twelve keys in their fixed order; absent optional values as null.
 json::OrderedJson device_config_to_json(const PrinterDeviceConfig& config);
 
-}  // namespace printer
+}  // namespace printer::inline model

@@ -1,11 +1,11 @@
-#include "core/printer/text.h"
+#include "core/printer/model/text.h"
 #include "core/common/text.h"
 
 #include "core/encoding/base64.h"
 
 #include <fmt/format.h>
 
-namespace printer {
+namespace printer::inline model {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::string encode_base64(const std::uint8_t* data, std::size_t size) {
     return encoding::base64_encode(std::span(data, size));
 }
 
-}  // namespace printer
+}  // namespace printer::inline model

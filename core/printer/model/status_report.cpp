@@ -1,8 +1,8 @@
-#include "core/printer/status/report.h"
+#include "core/printer/model/status_report.h"
 
-#include "core/printer/json_fields.h"
+#include "core/printer/model/json_fields.h"
 
-namespace printer::status {
+namespace printer::inline model {
 
 json::OrderedJson PrinterStatusReport::to_json() const {
     json::OrderedJson j = json::OrderedJson::object();
@@ -58,4 +58,4 @@ common::Result<PrinterStatusReport> PrinterStatusReport::deserialize(std::string
     return from_json(*value);
 }
 
-}  // namespace printer::status
+}  // namespace printer::inline model

@@ -8,13 +8,13 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/printer/text.h"
+#include "core/printer/model/text.h"
 
 #include <cstdint>
 #include <string>
 #include <variant>
 
-namespace printer {
+namespace printer::inline model {
 
 inline constexpr std::size_t kMaxJobBytes = 16777216;
 
@@ -72,4 +72,4 @@ json::OrderedJson bitmap_metadata_to_json(std::uint32_t width, std::uint32_t hei
 common::Result<std::pair<std::uint32_t, std::uint32_t>> bitmap_metadata_from_json(
     const json::Json& value);
 
-}  // namespace printer
+}  // namespace printer::inline model

@@ -1,11 +1,11 @@
-#include "core/printer/tcp_transport.h"
+#include "core/printer/tcp/tcp_transport.h"
 #include "core/common/text.h"
 
 #include <arpa/inet.h>
 
 #include <fmt/format.h>
 
-namespace printer {
+namespace printer::tcp {
 
 namespace io = platform::io;
 namespace net = platform::net;
@@ -111,4 +111,4 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
     return transport_fail("TCP printer write: no attempt left");
 }
 
-}  // namespace printer
+}  // namespace printer::tcp

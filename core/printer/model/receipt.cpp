@@ -1,8 +1,8 @@
-#include "core/printer/receipt.h"
+#include "core/printer/model/receipt.h"
 
-#include "core/printer/json_fields.h"
+#include "core/printer/model/json_fields.h"
 
-namespace printer {
+namespace printer::inline model {
 
 json::OrderedJson PrintReceipt::to_json() const {
     json::OrderedJson j = json::OrderedJson::object();
@@ -50,7 +50,7 @@ common::Result<PrintReceipt> PrintReceipt::from_json(const json::Json& value) {
     const json::Json* report = r.optional_value("statusReport");
     if (auto err = r.error()) return std::unexpected(*err);
     if (report) {
-        auto rep = status::PrinterStatusReport::from_json(*report);
+        auto rep = PrinterStatusReport::from_json(*report);
         if (!rep) return common::fail("field `statusReport`", rep.error());
         p.status_report = std::move(*rep);
     }
@@ -63,4 +63,4 @@ common::Result<PrintReceipt> PrintReceipt::deserialize(std::string_view text) {
     return from_json(*value);
 }
 
-}  // namespace printer
+}  // namespace printer::inline model

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace printer {
+namespace printer::inline model {
 
 // A JSON integer that is not negative (the reader may keep it signed or unsigned).
 inline std::optional<std::uint64_t> as_u64(const json::Json& v) {
@@ -54,4 +54,4 @@ class FieldReader {
     std::optional<common::Error> error_;
 };
 
-}  // namespace printer
+}  // namespace printer::inline model

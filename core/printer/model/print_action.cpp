@@ -1,12 +1,12 @@
-#include "core/printer/print_action.h"
+#include "core/printer/model/print_action.h"
 
-#include "core/printer/json_fields.h"
+#include "core/printer/model/json_fields.h"
 
 #include <fmt/format.h>
 #include <bit>
 #include <cstring>
 
-namespace printer {
+namespace printer::inline model {
 
 namespace {
 
@@ -217,4 +217,4 @@ common::Result<std::pair<std::uint32_t, std::uint32_t>> bitmap_metadata_from_jso
     return std::pair{*w, *h};
 }
 
-}  // namespace printer
+}  // namespace printer::inline model

@@ -1,13 +1,13 @@
-#include "core/printer/device_config.h"
+#include "core/printer/model/device_config.h"
 #include "core/common/text.h"
 
-#include "core/printer/json_fields.h"
-#include "core/printer/text.h"
+#include "core/printer/model/json_fields.h"
+#include "core/printer/model/text.h"
 
 #include <fmt/format.h>
 #include <array>
 
-namespace printer {
+namespace printer::inline model {
 
 namespace {
 
@@ -192,4 +192,4 @@ json::OrderedJson device_config_to_json(const PrinterDeviceConfig& c) {
     return j;
 }
 
-}  // namespace printer
+}  // namespace printer::inline model
