@@ -5,6 +5,7 @@
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "native/native_update/snapshot_check.h"
+#include "platform/fs/fs.h"
 
 namespace maintenance {
 namespace {
@@ -34,8 +35,8 @@ common::Result<native_update::RollbackEntry> save_current_file(const stdfs::path
     std::error_code ec;
     if (!stdfs::is_regular_file(current, ec)) return entry;
     stdfs::path copy = native_update::join_relative(saved, relative_path);
-    if (auto copied = native_update::copy_file_durably(current, copy); !copied) {
-        return std::unexpected(copied.error());
+    if (auto copied = platform::fs::copy_file_durable(current, copy); !copied) {
+        return common::fail(copied.error().text);
     }
     auto digest = native_update::sha256_file(copy);
     if (!digest) return std::unexpected(digest.error());

@@ -130,30 +130,22 @@ common::Status publish_json(const stdfs::path& target, const json::OrderedJson& 
     return platform::fs::write_file_atomic(target, text);
 }
 
-common::Status copy_file_durable(const stdfs::path& source, const stdfs::path& destination) {
-    std::error_code ec;
-    if (destination.has_parent_path()) {
-        stdfs::create_directories(destination.parent_path(), ec);
-        if (ec) {
-            return common::fail("failed to create " + display_text(destination.parent_path()),
-                                ec.message());
-        }
-    }
-    auto copied = platform::fs::copy_file_synced(source, destination);
-    if (copied) return common::ok();
-    switch (copied.error().step) {
+common::Error copy_failure(const platform::fs::CopyError& error, const stdfs::path& source,
+                           const stdfs::path& destination) {
+    switch (error.step) {
+        case platform::fs::CopyStep::create_folder:
+            return common::context("failed to create " + display_text(destination.parent_path()),
+                                   {error.text});
         case platform::fs::CopyStep::open_source:
-            return common::fail("failed to open " + display_text(source), copied.error().text);
+            return common::context("failed to open " + display_text(source), {error.text});
         case platform::fs::CopyStep::create_destination:
-            return common::fail("failed to create " + display_text(destination),
-                                copied.error().text);
+            return common::context("failed to create " + display_text(destination), {error.text});
         case platform::fs::CopyStep::copy:
             break;
         case platform::fs::CopyStep::flush:
-            return common::fail("failed to flush " + display_text(destination),
-                                copied.error().text);
+            return common::context("failed to flush " + display_text(destination), {error.text});
     }
-    return common::fail("failed to copy " + display_text(source), copied.error().text);
+    return common::context("failed to copy " + display_text(source), {error.text});
 }
 
 common::Status copy_database(const stdfs::path& source, const stdfs::path& destination) {
@@ -205,7 +197,13 @@ common::Status copy_tree(const stdfs::path& source, const stdfs::path& destinati
 }
 
 common::Status copy_directory(const stdfs::path& source, const stdfs::path& destination) {
-    return copy_tree(source, destination, copy_file_durable);
+    return copy_tree(source, destination,
+                     [](const stdfs::path& from, const stdfs::path& to) -> common::Status {
+                         auto copied = platform::fs::copy_file_durable(from, to);
+                         if (!copied)
+                             return std::unexpected(copy_failure(copied.error(), from, to));
+                         return common::ok();
+                     });
 }
 
 common::Result<std::uint64_t> directory_size(const stdfs::path& folder) {
@@ -306,9 +304,12 @@ common::Result<BackupInfo> create_backup(const stdfs::path& data_dir, std::strin
     for (std::string_view name : kBackupFiles) {
         stdfs::path source = data_dir / name;
         if (!stdfs::is_regular_file(source, ec)) continue;
-        auto copied = name == "client_data.db" ? copy_database(source, staging / name)
-                                               : copy_file_durable(source, staging / name);
-        if (!copied) return std::unexpected(copied.error());
+        if (name == "client_data.db") {
+            auto copied = copy_database(source, staging / name);
+            if (!copied) return std::unexpected(copied.error());
+        } else if (auto copied = platform::fs::copy_file_durable(source, staging / name); !copied) {
+            return std::unexpected(copy_failure(copied.error(), source, staging / name));
+        }
         meta.files.emplace_back(name);
     }
     if (stdfs::is_directory(data_dir / kBackupFolder, ec)) {

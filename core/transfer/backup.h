@@ -17,6 +17,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "platform/fs/fs.h"
 
 #include <array>
 #include <chrono>
@@ -76,11 +77,12 @@ common::Status write_backup_metadata(const std::filesystem::path& target,
 // <target>: ...", "failed to create <parent>: ...", the atomic write's texts.
 common::Status publish_json(const std::filesystem::path& target, const json::OrderedJson& value);
 
-// Copies through an 8 KiB buffer and flushes the copy. Errors: "failed to create <parent>:
-// ...", "failed to open <source>: ...", "failed to create <destination>: ...", "failed to
-// copy <source>: ...", "failed to flush <destination>: ...".
-common::Status copy_file_durable(const std::filesystem::path& source,
-                                 const std::filesystem::path& destination);
+// A failed platform::fs::copy_file_durable in this module's words: "failed to create
+// <parent>: ...", "failed to open <source>: ...", "failed to create <destination>: ...",
+// "failed to copy <source>: ...", "failed to flush <destination>: ...".
+common::Error copy_failure(const platform::fs::CopyError& error,
+                           const std::filesystem::path& source,
+                           const std::filesystem::path& destination);
 
 // A consistent copy of an SQLite database, write-ahead log included, while other connections
 // write it. Errors: "failed to copy <source>: ...".
@@ -97,7 +99,7 @@ using FileCopy = std::function<common::Status(const std::filesystem::path& sourc
 common::Status copy_tree(const std::filesystem::path& source,
                          const std::filesystem::path& destination, const FileCopy& copy_file);
 
-// copy_tree with copy_file_durable. Errors: "failed to create <destination>: ...",
+// copy_tree with platform::fs::copy_file_durable. Errors: "failed to create <destination>: ...",
 // "failed to read <source>: ...", "failed to read directory entry: ...", the copy's texts.
 common::Status copy_directory(const std::filesystem::path& source,
                               const std::filesystem::path& destination);

@@ -82,10 +82,10 @@ namespace {
 common::Status restore_file_with(const stdfs::path& source, const stdfs::path& destination,
                                  const std::function<common::Status()>& before_publish) {
     stdfs::path temp = platform::fs::temp_path_for(destination);
-    if (auto copied = copy_file_durable(source, temp); !copied) {
+    if (auto copied = platform::fs::copy_file_durable(source, temp); !copied) {
         std::error_code ec;
         stdfs::remove(temp, ec);
-        return copied;
+        return std::unexpected(copy_failure(copied.error(), source, temp));
     }
     if (before_publish) {
         if (auto s = before_publish(); !s) {

@@ -1,6 +1,7 @@
 #include "native/native_update/data_backup.h"
 
 #include "native/native_update/file_helpers.h"
+#include "platform/fs/fs.h"
 
 namespace native_update {
 
@@ -12,7 +13,9 @@ common::Status backup_data(const stdfs::path& data_root, const stdfs::path& back
         stdfs::path source = data_root / name;
         stdfs::path copy = backup / name;
         if (stdfs::exists(stdfs::symlink_status(source, ec))) {
-            if (auto copied = copy_file_durably(source, copy); !copied) return copied;
+            if (auto copied = platform::fs::copy_file_durable(source, copy); !copied) {
+                return common::fail(copied.error().text);
+            }
         } else if (stdfs::exists(stdfs::symlink_status(copy, ec))) {
             if (!stdfs::remove(copy, ec) && ec) return common::fail(ec.message());
         }

@@ -2,10 +2,7 @@
 #include "core/common/text.h"
 
 #include "platform/fs/fs.h"
-#include "platform/fs/unique_fd.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
@@ -14,12 +11,6 @@
 
 namespace native_update {
 namespace {
-
-using platform::fs::UniqueFd;
-
-std::unexpected<common::Error> errno_failure(int err) {
-    return common::fail(platform::fs::errno_text(err));
-}
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
@@ -41,52 +32,15 @@ stdfs::path temporary_path_for(const stdfs::path& path) {
     return tmp;
 }
 
-common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& target) {
-    if (target.has_parent_path()) {
-        std::error_code ec;
-        stdfs::create_directories(target.parent_path(), ec);
-        if (ec) return common::fail(ec.message());
-    }
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return errno_failure(errno);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return errno_failure(errno);
-    if (S_ISDIR(st.st_mode)) return errno_failure(EISDIR);
-    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.get() < 0) return errno_failure(errno);
-    // Program files must stay executable after a copy; set-id bits are never carried over.
-    if (::fchmod(out.get(), st.st_mode & 0777) != 0) return errno_failure(errno);
-    std::vector<char> buffer(1 << 16);
-    while (true) {
-        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno_failure(errno);
-        }
-        if (n == 0) break;
-        std::size_t done = 0;
-        while (done < static_cast<std::size_t>(n)) {
-            ssize_t w =
-                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno_failure(errno);
-            }
-            done += static_cast<std::size_t>(w);
-        }
-    }
-    if (::fsync(out.get()) != 0) return errno_failure(errno);
-    if (out.close() != 0) return errno_failure(errno);
-    return common::ok();
-}
-
 common::Status atomic_publish(const stdfs::path& source, const stdfs::path& target) {
     stdfs::path name = target.filename();
     if (name.empty() || name == "." || name == ".." || !common::is_valid_utf8(name.native())) {
         return common::fail("invalid target name");
     }
     stdfs::path staging = target.parent_path() / (name.native() + std::string(kStagingSuffix));
-    if (auto copied = copy_file_durably(source, staging); !copied) return copied;
+    if (auto copied = platform::fs::copy_file_durable(source, staging); !copied) {
+        return common::fail(copied.error().text);
+    }
     if (::rename(staging.c_str(), target.c_str()) != 0) {
         return common::fail("atomically publish update file", os_error_text(errno));
     }
@@ -107,8 +61,11 @@ common::Status copy_dir(const stdfs::path& source, const stdfs::path& target) {
         const auto& entry = *it;
         stdfs::path to = target / entry.path().filename();
         bool folder = entry.is_directory(ec) && !entry.is_symlink(ec);
-        auto copied = folder ? copy_dir(entry.path(), to) : copy_file_durably(entry.path(), to);
-        if (!copied) return copied;
+        if (folder) {
+            if (auto copied = copy_dir(entry.path(), to); !copied) return copied;
+        } else if (auto copied = platform::fs::copy_file_durable(entry.path(), to); !copied) {
+            return common::fail(copied.error().text);
+        }
     }
     if (ec) return common::fail(ec.message());
     return common::ok();

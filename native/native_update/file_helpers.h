@@ -28,12 +28,8 @@ inline constexpr std::size_t kMaxRelativePathComponents = 8;
 // publish update file: <system text>" when the rename fails (the staging file stays).
 common::Status atomic_publish(const stdfs::path& source, const stdfs::path& target);
 
-// Creates the target's parent folders, copies all bytes, keeps the source's permission bits
-// and flushes the target to the disk. Errors: the system's text alone.
-common::Status copy_file_durably(const stdfs::path& source, const stdfs::path& target);
-
 // Copies a folder tree: sub-folders (not links to folders) recursively, everything else with
-// copy_file_durably. The first failure ends the copy with the system's text.
+// platform::fs::copy_file_durable. The first failure ends the copy with the system's text.
 common::Status copy_dir(const stdfs::path& source, const stdfs::path& target);
 
 // Path components by the Windows rules, which the records written on any platform follow:

@@ -3,6 +3,7 @@
 
 #include "core/update/text.h"
 #include "native/native_update/file_helpers.h"
+#include "platform/fs/fs.h"
 
 #include <sqlite3.h>
 
@@ -70,8 +71,10 @@ common::Status check_database_snapshot(const std::filesystem::path& backup) {
     common::Status result = common::ok();
     for (std::string_view name : kDatabaseFiles) {
         if (!stdfs::exists(stdfs::symlink_status(backup / name, ec))) continue;
-        result = copy_file_durably(backup / name, scratch / name);
-        if (!result) break;
+        if (auto copied = platform::fs::copy_file_durable(backup / name, scratch / name); !copied) {
+            result = common::fail(copied.error().text);
+            break;
+        }
     }
     if (result) result = run_quick_check(scratch / kDatabaseFiles[0]);
     stdfs::remove_all(scratch, ec);

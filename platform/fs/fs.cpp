@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform::fs {
 namespace {
@@ -113,26 +114,39 @@ platform::Status write_file_atomic(const stdfs::path& target, std::string_view b
     return platform::ok();
 }
 
-std::expected<void, CopyError> copy_file_synced(const stdfs::path& source,
-                                                const stdfs::path& destination) {
+std::expected<void, CopyError> copy_file_durable(const stdfs::path& source,
+                                                 const stdfs::path& destination) {
     auto failed = [](CopyStep step, std::string text) {
         return std::unexpected(CopyError{step, std::move(text)});
     };
+    if (destination.has_parent_path()) {
+        std::error_code ec;
+        stdfs::create_directories(destination.parent_path(), ec);
+        if (ec) return failed(CopyStep::create_folder, ec.message());
+    }
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return failed(CopyStep::open_source, errno_text(errno));
-    UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return failed(CopyStep::open_source, errno_text(errno));
+    if (S_ISDIR(st.st_mode)) return failed(CopyStep::copy, errno_text(EISDIR));
+    UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (out.get() < 0) return failed(CopyStep::create_destination, errno_text(errno));
-    char buf[8192];
+    if (::fchmod(out.get(), st.st_mode & 0777) != 0)
+        return failed(CopyStep::create_destination, errno_text(errno));
+    std::vector<char> buffer(std::size_t{1} << 16);
     while (true) {
-        ssize_t n = ::read(in.get(), buf, sizeof buf);
+        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(CopyStep::copy, errno_text(errno));
         if (n == 0) break;
-        if (auto w = write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(n))); !w) {
+        if (auto w =
+                write_all(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            !w) {
             return failed(CopyStep::copy, w.error().text);
         }
     }
     if (::fsync(out.get()) != 0) return failed(CopyStep::flush, errno_text(errno));
+    if (out.close() != 0) return failed(CopyStep::flush, errno_text(errno));
     return {};
 }
 

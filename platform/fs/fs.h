@@ -34,16 +34,18 @@ platform::Status write_file_atomic(const stdfs::path& target, std::string_view b
 // Whole-file read. Absent file: error text starting with "not found: ".
 platform::Result<std::string> read_file(const stdfs::path& path);
 
-// Copies `source` to `destination` (created or truncated, mode 0644) through an 8 KiB buffer
-// and flushes the copy to disk. The error says which step failed, so callers can name the
-// file in their own words; its text is the system's.
-enum class CopyStep { open_source, create_destination, copy, flush };
+// Copies `source` to `destination` durably: creates the destination's parent folders, copies
+// every byte into the destination (created or truncated), gives it the source's permission
+// bits (a copied program stays executable; set-id bits are never carried over) and flushes it
+// to disk. A folder as source is refused before anything is created. The error says which
+// step failed, so callers can name the files in their own words; its text is the system's.
+enum class CopyStep { create_folder, open_source, create_destination, copy, flush };
 struct CopyError {
     CopyStep step;
     std::string text;
 };
-std::expected<void, CopyError> copy_file_synced(const stdfs::path& source,
-                                                const stdfs::path& destination);
+std::expected<void, CopyError> copy_file_durable(const stdfs::path& source,
+                                                 const stdfs::path& destination);
 
 // fsync of a folder (after creating or renaming entries in it).
 platform::Status sync_directory(const stdfs::path& dir);

@@ -131,6 +131,83 @@ TEST(AtomicWrite, KilledWriterLeavesOldOrNewContentNeverPartial) {
     }
 }
 
+// More than one buffer's worth, so the copy loop runs more than once.
+const std::string kLargeContent = [] {
+    std::string text;
+    for (int i = 0; text.size() < 200 * 1024; ++i) text += std::to_string(i) + ',';
+    return text;
+}();
+
+TEST(DurableCopy, CopiesEveryByteWithTheSourcePermissionsIntoNewFolders) {
+    for (fs::perms mode : {fs::perms(0755), fs::perms(0640)}) {
+        support::TempDir dir;
+        const fs::path source = dir / "morvenkast-maintenance";
+        support::write_text(source, kLargeContent);
+        fs::permissions(source, mode);
+        const fs::path copy = dir / "saved/a/b/morvenkast-maintenance";
+        ASSERT_TRUE(platform::fs::copy_file_durable(source, copy));
+        EXPECT_EQ(support::read_text(copy), kLargeContent);
+        EXPECT_EQ(fs::status(copy).permissions(), mode);
+        // A second copy over the first replaces its content, not appends to it.
+        support::write_text(source, "short");
+        ASSERT_TRUE(platform::fs::copy_file_durable(source, copy));
+        EXPECT_EQ(support::read_text(copy), "short");
+    }
+}
+
+// Each failure names its step (callers word the file names themselves) with the system's text.
+TEST(DurableCopy, FailuresNameTheStepWithTheSystemText) {
+    using Step = platform::fs::CopyStep;
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* destination;
+        support::IoFault fault;
+        Step step;
+        const char* cause;
+        bool copy_created;
+    } cases[] = {
+        {"missing source",
+         "absent",
+         "out/copy",
+         {},
+         Step::open_source,
+         "No such file or directory",
+         false},
+        {"folder as source", "folder", "out/copy", {}, Step::copy, "Is a directory", false},
+        {"parent is a file",
+         "file",
+         "file/copy",
+         {},
+         Step::create_folder,
+         "Not a directory",
+         false},
+        {"full disk",
+         "file",
+         "out/copy",
+         {16 * 1024, std::nullopt},
+         Step::copy,
+         "File too large",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        fs::create_directories(dir / "folder");
+        fs::create_directories(dir / "out");
+        support::write_text(dir / "file", kLargeContent);
+        const std::string answer = support::run_with_io_fault(c.fault, [&] {
+            auto r = platform::fs::copy_file_durable(dir / c.source, dir / c.destination);
+            if (r) return std::string("copied");
+            return std::to_string(static_cast<int>(r.error().step)) + ":" + r.error().text;
+        });
+        const std::string step = std::to_string(static_cast<int>(c.step)) + ":";
+        EXPECT_TRUE(answer.starts_with(step)) << answer;
+        EXPECT_NE(answer.find(c.cause), std::string::npos) << answer;
+        EXPECT_EQ(fs::exists(dir / c.destination), c.copy_created);
+    }
+}
+
 TEST(ReadFile, MissingFileIsReportedAsNotFound) {
     support::TempDir dir;
     auto r = platform::fs::read_file(dir / "absent");
