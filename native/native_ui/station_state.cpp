@@ -16,16 +16,6 @@ namespace {
 constexpr char kNoPersisted[] = "production persisted state is not configured";
 constexpr char kNoOperational[] = "production operational state is not configured";
 
-std::optional<std::string> first_text(const std::optional<nlohmann::json>& identity,
-                                      const char* identity_key, const nlohmann::json& row,
-                                      const char* row_key) {
-    if (identity) {
-        if (auto text = json_text(member(*identity, identity_key))) return text;
-    }
-    if (!row_key) return std::nullopt;
-    return json_text(member(row, row_key));
-}
-
 std::optional<std::string> identity_text(const std::optional<nlohmann::json>& identity,
                                          const char* key) {
     if (!identity) return std::nullopt;
@@ -52,17 +42,6 @@ DataFileStatus file_status(const std::filesystem::path& path) {
 
 }  // namespace
 
-StationInfo station_info_from(const nlohmann::json& row,
-                              const std::optional<nlohmann::json>& identity) {
-    StationInfo info;
-    info.station_uuid = first_text(identity, "station_uuid", row, "uuid_client");
-    info.station_number = first_text(identity, "station_number", row, "station_number");
-    info.station_name = first_text(identity, "station_name", row, "station_name");
-    info.last_sync_time = first_text(identity, "last_sync_time", row, nullptr);
-    info.registered = info.station_uuid && info.station_number;
-    return info;
-}
-
 StationInfo station_info_from(const std::optional<operational::StationInfo>& station_row,
                               const std::optional<nlohmann::json>& identity) {
     auto pick = [&](const char* identity_key, std::optional<std::string> from_row) {
@@ -85,20 +64,6 @@ common::Result<StationInfo> load_station_info(const ProductionServices& services
     auto row = operational::get_station_info(*services.station->database());
     if (!row) return std::unexpected(row.error());
     return station_info_from(*row, persisted::load_identity(*services.station->persisted()));
-}
-
-NativeCounters parse_counters(const nlohmann::json& row) {
-    NativeCounters c;
-    c.currentBoxId = json_i64(member(row, "currentBoxId"));
-    c.lastPackNumber = json_text(member(row, "lastPackNumber")).value_or("0");
-    c.lastBoxNumber = json_text(member(row, "lastBoxNumber")).value_or("0");
-    c.currentBoxNumber = json_text(member(row, "currentBoxNumber"));
-    c.totalUnits = json_i64(member(row, "totalUnits")).value_or(0);
-    c.totalBoxes = json_i64(member(row, "totalBoxes")).value_or(0);
-    c.boxesInPallet = json_i64(member(row, "boxesInPallet")).value_or(0);
-    c.unitsInBox = json_i64(member(row, "unitsInBox")).value_or(0);
-    c.boxNetWeight = json_f64(member(row, "boxNetWeight"), 0);
-    return c;
 }
 
 NativeCounters native_counters(const operational::Counters& counters) {

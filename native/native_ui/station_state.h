@@ -25,10 +25,8 @@ struct StationInfo {
     bool registered = false;                    // uuid and number both known
 };
 
-// From the station row and the identity file (an unreadable identity counts as empty).
-StationInfo station_info_from(const nlohmann::json& station_row,
-                              const std::optional<nlohmann::json>& identity);
-// The same from the typed station record (none when the station table is empty).
+// From the station record (none when the station table is empty) and the identity file (an
+// unreadable identity counts as empty).
 StationInfo station_info_from(const std::optional<operational::StationInfo>& station_row,
                               const std::optional<nlohmann::json>& identity);
 // Errors: "production persisted state is not configured", "production operational state is not
@@ -46,7 +44,6 @@ struct NativeCounters {
     std::int64_t unitsInBox = 0;
     double boxNetWeight = 0;
 };
-NativeCounters parse_counters(const nlohmann::json& row);
 // The counters as the operational database reports them.
 NativeCounters native_counters(const operational::Counters& counters);
 

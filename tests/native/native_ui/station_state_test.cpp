@@ -33,39 +33,6 @@ TEST(JsonValues, TextIntegerAndFloatRules) {
     EXPECT_EQ(json_f64(" 1", 7), 7);
 }
 
-TEST(StationInfo, IdentityFirstThenTheStationRow) {
-    const json row = {{"uuid_client", "row-uuid"}, {"station_number", 7}, {"station_name", "A"}};
-    const StationInfo from_row = station_info_from(row, std::nullopt);
-    EXPECT_EQ(from_row.station_uuid, "row-uuid");
-    EXPECT_EQ(from_row.station_number, "7");
-    EXPECT_TRUE(from_row.registered);
-
-    const StationInfo mixed = station_info_from(
-        row, json{{"station_uuid", "   "}, {"station_number", "02"}, {"last_sync_time", "t"}});
-    EXPECT_EQ(mixed.station_uuid, "row-uuid");  // blank identity text falls back
-    EXPECT_EQ(mixed.station_number, "02");
-    EXPECT_EQ(mixed.last_sync_time, "t");
-
-    const StationInfo empty =
-        station_info_from({{"uuid_client", nullptr}, {"station_number", nullptr}}, std::nullopt);
-    EXPECT_FALSE(empty.registered);
-    EXPECT_FALSE(empty.last_sync_time.has_value());
-}
-
-TEST(Counters, MissingValuesHaveTheirDefaults) {
-    const NativeCounters empty = parse_counters(json::object());
-    EXPECT_EQ(empty.lastPackNumber, "0");
-    EXPECT_EQ(empty.lastBoxNumber, "0");
-    EXPECT_FALSE(empty.currentBoxId.has_value());
-    EXPECT_EQ(empty.totalUnits, 0);
-    const NativeCounters some = parse_counters(
-        {{"currentBoxId", "12"}, {"boxNetWeight", "12.5"}, {"unitsInBox", 3}, {"totalUnits", 2.7}});
-    EXPECT_EQ(some.currentBoxId, 12);
-    EXPECT_EQ(some.boxNetWeight, 12.5);
-    EXPECT_EQ(some.unitsInBox, 3);
-    EXPECT_EQ(some.totalUnits, 2);
-}
-
 TEST(StationInfo, TypedStationRecordUnderTheIdentity) {
     const operational::StationInfo row{"row-uuid", std::string("A"), std::string("07")};
     const StationInfo from_row = station_info_from(std::optional(row), std::nullopt);
@@ -84,6 +51,7 @@ TEST(StationInfo, TypedStationRecordUnderTheIdentity) {
     const StationInfo none = station_info_from(std::nullopt, std::nullopt);
     EXPECT_FALSE(none.station_uuid.has_value());
     EXPECT_FALSE(none.registered);
+    EXPECT_FALSE(none.last_sync_time.has_value());
     const StationInfo no_number = station_info_from(
         std::optional(operational::StationInfo{"row-uuid", std::nullopt, std::nullopt}),
         std::nullopt);
@@ -94,6 +62,8 @@ TEST(Counters, TypedCountersKeepTheBoxWeightOnlyWithAnOpenBox) {
     operational::Counters counters;
     const NativeCounters empty = native_counters(counters);
     EXPECT_EQ(empty.lastPackNumber, "0");
+    EXPECT_EQ(empty.lastBoxNumber, "0");
+    EXPECT_EQ(empty.totalUnits, 0);
     EXPECT_FALSE(empty.currentBoxId.has_value());
     EXPECT_FALSE(empty.currentBoxNumber.has_value());
     EXPECT_EQ(empty.boxNetWeight, 0);
