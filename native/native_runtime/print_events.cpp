@@ -126,6 +126,8 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
     if (event.name == "scale-reading") apply_reading(runtime, event.payload);
+    if (event.name == "printer-durable-job-update" || event.name == "printer-durable-recovery")
+        refresh_queue_if_shown(runtime);
 }
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
