@@ -39,6 +39,7 @@ namespace printer {
 inline constexpr std::size_t kQueueCapacityPerPrinter = 16;
 inline constexpr std::size_t kMaxWorkers = 12;
 inline constexpr std::chrono::seconds kOutcomeWait{60};
+inline constexpr char kCompletionTimedOut[] = "printer job completion timed out";
 inline constexpr std::chrono::milliseconds kWorkerIdleWake{50};
 inline constexpr std::size_t kMaxIdempotencyEntries = 2048;
 inline constexpr std::chrono::milliseconds kIdempotencyTtl{600000};
@@ -137,8 +138,30 @@ std::string worker_thread_name(std::string_view physical_key);
 common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportState& state,
                                                              const std::string& physical_key);
 
-// Queues the job on its printer's worker and waits (60 s at most) for its outcome. A job that
+// One job in its printer worker's queue whose outcome has not been awaited yet. The worker
+// fills the completion once; the deadline is the hand-off plus 60 s.
+struct PendingDelivery {
+    OneShot<PrintOutcome> completion;
+    std::string printer_id;
+    std::string physical_key;
+    std::chrono::steady_clock::time_point deadline;
+    SharedSink events;
+    bool reported = true;  // probes are not logged as deliveries
+};
+
+// Queues the job on its printer's worker and returns as soon as it is queued. A job that
 // cannot be queued is refused at once; a durable one is then marked "failed".
+common::Result<PendingDelivery> hand_off_to_worker(
+    PrinterTransportState& state, const SharedSink& sink, const PrinterDeviceConfig& config,
+    PrintAction action, const std::string& physical_key,
+    const std::optional<std::string>& durable_job_id);
+
+// Waits for the outcome until the deadline ("printer job completion timed out"; "printer
+// completion channel disconnected" when the worker dropped the job), logs it and returns it.
+// A time-out does not cancel the job: the worker may still deliver it and record the result.
+PrintOutcome wait_delivery(PendingDelivery pending);
+
+// hand_off_to_worker, then wait_delivery.
 PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
                                 const PrinterDeviceConfig& config, PrintAction action,
                                 const std::string& physical_key,

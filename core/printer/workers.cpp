@@ -166,10 +166,10 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
     return worker;
 }
 
-PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
-                                const PrinterDeviceConfig& config, PrintAction action,
-                                const std::string& physical_key,
-                                const std::optional<std::string>& durable_job_id) {
+common::Result<PendingDelivery> hand_off_to_worker(
+    PrinterTransportState& state, const SharedSink& sink, const PrinterDeviceConfig& config,
+    PrintAction action, const std::string& physical_key,
+    const std::optional<std::string>& durable_job_id) {
     auto& counters = *state.counters();
     // Probes open connections; only print jobs are reported as delivered or failed.
     const bool reported = !std::holds_alternative<ProbeAction>(action);
@@ -178,26 +178,46 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
         fail_durable(state, *sink, durable_job_id, worker.error().text);
         return std::unexpected(worker.error());
     }
-    OneShot<PrintOutcome> completion;
+    PendingDelivery pending{.printer_id = config.id,
+                            .physical_key = physical_key,
+                            .deadline = Clock::now() + kOutcomeWait,
+                            .events = sink,
+                            .reported = reported};
     PrintJobMessage message{sink,           config,       std::move(action),
-                            durable_job_id, Clock::now(), completion.sender()};
+                            durable_job_id, Clock::now(), pending.completion.sender()};
     if (auto refused = push(**worker, counters, std::move(message));
         refused != QueueRefusal::none) {
         const std::string error = refusal_text(refused);
         counters.rejected_jobs.fetch_add(1);
         fail_durable(state, *sink, durable_job_id, error);
-        PrintOutcome outcome = common::fail(error);
-        if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
-        return outcome;
+        if (reported) log_delivery_result(*sink, config.id, physical_key, common::fail(error));
+        return common::fail(error);
     }
     counters.submitted_jobs.fetch_add(1);
-    auto [wait, value] = completion.wait_for(kOutcomeWait);
+    return pending;
+}
+
+PrintOutcome wait_delivery(PendingDelivery pending) {
+    const auto left = std::max(pending.deadline - Clock::now(), Clock::duration::zero());
+    auto [wait, value] =
+        pending.completion.wait_for(std::chrono::ceil<std::chrono::milliseconds>(left));
     PrintOutcome outcome = wait == OneShot<PrintOutcome>::Wait::ready ? std::move(*value)
                            : wait == OneShot<PrintOutcome>::Wait::dropped
                                ? common::fail("printer completion channel disconnected")
-                               : common::fail("printer job completion timed out");
-    if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
+                               : common::fail(kCompletionTimedOut);
+    if (pending.reported)
+        log_delivery_result(*pending.events, pending.printer_id, pending.physical_key, outcome);
     return outcome;
+}
+
+PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
+                                const PrinterDeviceConfig& config, PrintAction action,
+                                const std::string& physical_key,
+                                const std::optional<std::string>& durable_job_id) {
+    auto pending =
+        hand_off_to_worker(state, sink, config, std::move(action), physical_key, durable_job_id);
+    if (!pending) return std::unexpected(pending.error());
+    return wait_delivery(std::move(*pending));
 }
 
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,

@@ -17,6 +17,7 @@ json::OrderedJson stored_print_json(const StoredPrint& p) {
     out["number"] = p.number;
     out["kind"] = p.kind;
     out["packId"] = p.pack_id ? json::OrderedJson(*p.pack_id) : json::OrderedJson(nullptr);
+    if (p.uncertain) out["uncertain"] = true;
     return out;
 }
 
@@ -37,6 +38,9 @@ std::optional<StoredPrint> stored_print_from_json(const json::Json& v) {
             return std::nullopt;
         p.pack_id = v["packId"].get<std::int64_t>();
     }
+    // Files written before the flag existed have no key: their labels were confirmed.
+    p.uncertain =
+        v.contains("uncertain") && v["uncertain"].is_boolean() && v["uncertain"].get<bool>();
     return p;
 }
 

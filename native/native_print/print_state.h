@@ -50,6 +50,9 @@ struct StoredPrint {
     std::string number;
     std::string kind;  // "pack", "box", "pallet", ...
     std::optional<std::int64_t> pack_id;
+    // The printer did not confirm this label in time: it may have printed, so a reprint of it
+    // may be a duplicate.
+    bool uncertain = false;
 };
 
 class PrintState;

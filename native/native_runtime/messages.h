@@ -3,6 +3,7 @@
 // Workers never touch the window; they send exactly one message, and the tick applies it.
 
 #include "native/native_print/pack/pack_road.h"
+#include "native/native_runtime/queue_load.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
 
@@ -31,6 +32,20 @@ struct PrintFinished {
     std::string source;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished>;
+// A print queue read ended: the summary and the newest jobs, or the first error.
+struct QueueLoaded {
+    common::Result<QueueLoad> queue;
+};
+
+// An operator's retry ("retry") or cancel ("cancel") of a durable job ended; the queue was
+// read again after it, so one message refreshes the list.
+struct QueueJobAction {
+    std::string action;
+    common::Status result;
+    common::Result<QueueLoad> queue;
+};
+
+using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished,
+                                    QueueLoaded, QueueJobAction>;
 
 }  // namespace native_runtime

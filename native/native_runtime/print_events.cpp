@@ -126,6 +126,8 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
     if (event.name == "scale-reading") apply_reading(runtime, event.payload);
+    if (event.name == "printer-durable-job-update" || event.name == "printer-durable-recovery")
+        refresh_queue_if_shown(runtime);
 }
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
@@ -144,10 +146,18 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     }
     if (pack && root.auto_print_enabled())
         root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
-    QString text = success_text(source, *message.result);
+    // A label the printer did not confirm may or may not be on paper: the operator must look
+    // before printing it again, so it is no passing toast.
+    const bool uncertain = message.result->uncertain;
+    QString text = uncertain ? QStringLiteral("Печать не подтверждена принтером")
+                             : success_text(source, *message.result);
     for (const auto& warning : message.result->warnings)
         text += QStringLiteral(" · ") + qs(warning);
-    show_toast(root, text);
+    if (uncertain) {
+        show_alert(root, text);
+    } else {
+        show_toast(root, text);
+    }
 }
 
 }  // namespace native_runtime

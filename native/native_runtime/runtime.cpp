@@ -27,6 +27,7 @@ NativeRuntime::~NativeRuntime() {
     tick_timer_.stop();
     layout_timer_.stop();
     live_weight_timer_.stop();
+    queue_page_timer.stop();
 }
 
 bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off) {
@@ -68,6 +69,10 @@ void NativeRuntime::tick() {
                     }
                 } else if constexpr (std::is_same_v<T, PrintFinished>) {
                     apply_print_finished(*this, m);
+                } else if constexpr (std::is_same_v<T, QueueLoaded>) {
+                    apply_queue_loaded(*this, m);
+                } else if constexpr (std::is_same_v<T, QueueJobAction>) {
+                    apply_queue_job_action(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(
@@ -121,6 +126,7 @@ void NativeRuntime::start_timers() {
 
 void NativeRuntime::stop_workers() {
     tick_timer_.stop();
+    queue_page_timer.stop();
     pool_.shutdown(kWorkerShutdownBound);
 }
 

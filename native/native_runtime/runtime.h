@@ -106,6 +106,8 @@ class NativeRuntime {
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
     RefreshGuards guards;
+    // Re-reads the print queue every 2 s while its page is shown (back-end mode).
+    QTimer queue_page_timer;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
     // mark) and the attention dialog says the station is overloaded.
@@ -164,6 +166,12 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
 
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);
+
+// Print queue results, applied by the tick (handlers_queue.cpp).
+void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message);
+void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message);
+// A durable job changed: the queue is read again when its page is shown.
+void refresh_queue_if_shown(NativeRuntime& runtime);
 
 // Every runtime-handled root callback gets its handler.
 void install_handlers(NativeRuntime& runtime);

@@ -89,7 +89,14 @@ Window {
         }
     }
 
-    PageSite { page: 1; name: "PrintQueueScreen"; title: window.root.queue_title_text }
+    Loader {
+        x: window.root.nav_rail_width + window.root.content_offset_x
+        width: window.root.content_width
+        height: window.height
+        z: window.layer_pages
+        active: window.root.current_page === 1
+        sourceComponent: PrintQueueScreen { objectName: "PrintQueueScreen"; root: window.root }
+    }
     PageSite { page: 2; name: "DiagnosticsScreen"; title: window.root.diagnostics_title_text }
     PageSite { page: 3; name: "PrinterSettingsScreen"; title: window.root.printer_setup_title }
     PageSite { page: 4; name: "ScaleSettingsScreen"; title: window.root.scale_settings_title }
@@ -99,7 +106,11 @@ Window {
     PageSite { page: 8; name: "StationSettingsScreen"; title: "РАБОЧАЯ СТАНЦИЯ" }
     PageSite { page: 9; name: "UpdateScreen"; title: "Morvenkast" }
 
-    DialogSite { name: "PrintJobConfirmDialog"; active: window.root.queue_confirm_visible; z: window.layer_job_confirm; panel_width: window.root.small_dialog_width }
+    WidgetDialogSite {
+        z: window.layer_job_confirm
+        active: window.root.queue_confirm_visible
+        sourceComponent: PrintJobConfirmDialog { root: window.root }
+    }
     DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
     DialogSite { name: "FixedWeightProductPicker"; active: window.root.fixed_picker_visible }
     WidgetDialogSite {

@@ -40,6 +40,14 @@ void trash(QPainter& p) {
     p.drawLine(QPointF(10, 10.5), QPointF(10, 16.5));
     p.drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
 }
+// Three list lines and a circular arrow: send the job again.
+void list_repeat(QPainter& p) {
+    p.drawLine(QPointF(3, 5), QPointF(15, 5));
+    p.drawLine(QPointF(3, 10), QPointF(11, 10));
+    p.drawLine(QPointF(3, 15), QPointF(8, 15));
+    p.drawArc(QRectF(11, 11, 10, 10), 90 * 16, 270 * 16);
+    p.drawPolyline(QPolygonF({QPointF(14, 9.5), QPointF(16, 11), QPointF(14, 12.5)}));
+}
 void alert(QPainter& p) {
     p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(22, 20.5), QPointF(2, 20.5)}));
     p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
@@ -87,6 +95,7 @@ constexpr Picture kPictures[] = {
     {u"chevron_up", chevron_up},
     {u"cross", cross},
     {u"keyboard", keyboard},
+    {u"list_repeat", list_repeat},
     {u"trash", trash},
 };
 

@@ -23,6 +23,10 @@ void publish_timing(const PrintServices& services, const std::string& job_id,
 
 }  // namespace
 
+bool delivery_uncertain(const printer::PrintOutcome& delivery) {
+    return !delivery && delivery.error().text == kTimedOut;
+}
+
 json::OrderedJson to_json(const NativePrintOutcome& o) {
     json::OrderedJson out;
     out["packId"] = o.packId ? json::OrderedJson(*o.packId) : json::OrderedJson(nullptr);
@@ -51,7 +55,7 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
                                .number = job.pack_number,
                                .boxNumber = recorded.box_number};
 
-    const bool uncertain = !delivery && delivery.error().text == kTimedOut;
+    const bool uncertain = delivery_uncertain(delivery);
     if (!delivery && !uncertain) {
         record_print_error(
             db, fmt::format("pack {} transport: {}", recorded.pack_id, delivery.error().text),
@@ -75,6 +79,11 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
                            fmt::format("Упаковка {}: принтер не ответил вовремя, этикетка может "
                                        "быть напечатана; проверьте очередь печати перед повтором",
                                        recorded.pack_id));
+        // The reprint button repeats this label, not the one before it, and warns.
+        store_last_print(services,
+                         {p.printer_config, p.document, recorded.data, job.pack_number, "pack",
+                          recorded.pack_id, true},
+                         outcome.warnings);
     } else {
         outcome.receipt = *delivery;
         timings.queueMs = delivery->queue_ms;

@@ -130,14 +130,34 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
     if (!rendered) return std::unexpected(rendered.error());
     auto request = build_delivery_request(*rendered, key);
     if (!request) return std::unexpected(request.error());
-    auto receipt = printer::submit_print_job(*station.printers(), station.events(), request->config,
-                                             std::move(request->action));
-    if (!receipt) return std::unexpected(receipt.error());
+    auto delivery = printer::submit_print_job(*station.printers(), station.events(),
+                                              request->config, std::move(request->action));
+    return finish_pallet_sheet(services, {number, std::move(*config), std::move(*doc), data},
+                               std::move(delivery));
+}
 
-    NativePrintOutcome outcome{.kind = "pallet", .number = number, .receipt = std::move(*receipt)};
-    close_printed_pallet(db, number, outcome.warnings);
+common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& services,
+                                                       PalletSheetPrint sheet,
+                                                       printer::PrintOutcome delivery) {
+    const bool uncertain = delivery_uncertain(delivery);
+    if (!delivery && !uncertain) return std::unexpected(delivery.error());
+    const auto& db = *services.station->database();
+    NativePrintOutcome outcome{.kind = "pallet", .number = sheet.number};
+    if (uncertain) {
+        // It may still come out of the printer: the pallet is done with as if it had, and
+        // the operator is told to look at the queue before printing the sheet again.
+        outcome.uncertain = true;
+        push_print_warning(db, *services.station->events(), outcome.warnings,
+                           "Паллетный лист " + sheet.number +
+                               ": принтер не ответил вовремя, лист может быть напечатан; "
+                               "проверьте очередь печати перед повтором");
+    } else {
+        outcome.receipt = std::move(*delivery);
+    }
+    close_printed_pallet(db, sheet.number, outcome.warnings);
     store_last_print(services,
-                     {std::move(*config), std::move(*doc), data, number, "pallet", std::nullopt},
+                     {std::move(sheet.printer_config), std::move(sheet.document),
+                      std::move(sheet.data), sheet.number, "pallet", std::nullopt, uncertain},
                      outcome.warnings);
     return outcome;
 }

@@ -26,4 +26,21 @@ namespace native_print {
 common::Result<NativePrintOutcome> print_pallet_sheet(const PrintServices& services,
                                                       std::optional<std::int64_t> selected_product);
 
+// A sheet as it went to the printer.
+struct PalletSheetPrint {
+    std::string number;
+    json::Json printer_config;
+    json::Json document;
+    json::Json data;
+};
+
+// The step after the delivery. A failed delivery is the error and the pallet stays open. A
+// printed sheet closes its pallet and becomes the label the reprint button repeats. A sheet
+// whose printer did not answer within the wait may still print: it is reported uncertain with
+// a warning, never as failed, closes its pallet all the same, and its reprint warns of a
+// possible duplicate.
+common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& services,
+                                                       PalletSheetPrint sheet,
+                                                       printer::PrintOutcome delivery);
+
 }  // namespace native_print

@@ -22,10 +22,14 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
         printer::submit_print_job(*services.station->printers(), services.station->events(),
                                   request->config, std::move(request->action));
     if (!receipt) return std::unexpected(receipt.error());
-    return NativePrintOutcome{.packId = stored->pack_id,
-                              .kind = "repeat",
-                              .number = stored->number,
-                              .receipt = std::move(*receipt)};
+    NativePrintOutcome outcome{.packId = stored->pack_id,
+                               .kind = "repeat",
+                               .number = stored->number,
+                               .receipt = std::move(*receipt)};
+    if (stored->uncertain)
+        outcome.warnings.push_back("Первая печать " + stored->number +
+                                   " не подтверждена принтером: возможен дубликат этикетки");
+    return outcome;
 }
 
 }  // namespace native_print

@@ -292,6 +292,27 @@ TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
     EXPECT_EQ(transport_summary(*state)["rejectedJobs"], 1);
 }
 
+// The hand-off returns while the printer still holds the job; a wait that starts after the
+// deadline (60 s after the hand-off) ends at once, and the job is not cancelled by it.
+TEST_F(DeliveryTest, Wait_PastTheDeadlineTimesOutAtOnceAndTheWorkerStillDelivers) {
+    printer.stall(true);
+    const auto cfg = config(tcp_json(printer.port()));
+    auto pending = hand_off_to_worker(*state, sink, cfg, RawAction{bytes(kBlockingJob)},
+                                      physical_key(cfg), std::nullopt);
+    ASSERT_TRUE(pending) << pending.error().text;
+    EXPECT_EQ(pending->physical_key, physical_key(cfg));
+    pending->deadline = std::chrono::steady_clock::now() - 1s;
+    auto outcome = wait_delivery(std::move(*pending));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text, "printer job completion timed out");
+    bool logged = false;
+    for (const auto& line : sink->logs())
+        logged |= line.message.find("printer job completion timed out") != std::string::npos;
+    EXPECT_TRUE(logged);
+    printer.stall(false);
+    EXPECT_TRUE(printer.wait_for_bytes(kBlockingJob.size(), 10s));
+}
+
 TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
     auto [busy, queued] = queue_behind_stalled_job("CANCEL-ME");
     const auto id = only_job_in("queued");

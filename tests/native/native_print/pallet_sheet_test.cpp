@@ -1,6 +1,7 @@
 // The pallet sheet: the open pallet's contents printed on the pallet printer through the real
 // durable queue, then the pallet closed.
 #include "native/native_print/pack/pallet_sheet.h"
+#include "native/native_print/pack/reprint.h"
 #include "tests/native/native_print/print_fixture.h"
 
 #include <chrono>
@@ -210,6 +211,70 @@ TEST_F(PalletSheet, SecondPressWhileOneRunsIsRefused) {
     auto sheet = print_pallet_sheet(services_, std::nullopt);
     ASSERT_FALSE(sheet);
     EXPECT_EQ(sheet.error().text, "другая операция печати или учёта уже выполняется");
+}
+
+}  // namespace
+}  // namespace native_print::test
+
+namespace native_print::test {
+namespace {
+
+// The printer never answered within the wait: the sheet may still come out, so it is no
+// failure. The pallet is done with, the operator is warned, and the reprint button repeats
+// this sheet with a duplicate warning, also after a restart.
+TEST_F(PalletSheet, AnUnansweredSheetIsUncertainAndItsReprintWarnsOfADuplicate) {
+    print_packs(2);
+    const std::string number = open_pallet_number();
+    const json::Json doc = {{"canvas", {{"width", 58}, {"height", 40}, {"labelType", "pallet"}}},
+                            {"elements",
+                             {{{"id", "t"},
+                               {"type", "text"},
+                               {"x", 2},
+                               {"y", 2},
+                               {"w", 54},
+                               {"h", 6},
+                               {"text", "SHEET {{pallet_number}}"},
+                               {"fontSize", 3}}}}};
+    const json::Json data = {{"pallet_number", number}};
+
+    // Any other delivery error is a failure: nothing closes, nothing is kept for a reprint.
+    auto failed = finish_pallet_sheet(services_, {number, loopback_config("pallet"), doc, data},
+                                      common::fail("printer queue is full (capacity 64)"));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "printer queue is full (capacity 64)");
+    EXPECT_EQ(open_pallet_number(), number);
+    EXPECT_EQ(services_.print->last_print()->kind, "pack");
+
+    auto sheet = finish_pallet_sheet(services_, {number, loopback_config("pallet"), doc, data},
+                                     common::fail("printer job completion timed out"));
+    ASSERT_TRUE(sheet) << sheet.error().text;
+    EXPECT_TRUE(sheet->uncertain);
+    EXPECT_FALSE(sheet->receipt);
+    ASSERT_EQ(sheet->warnings.size(), 1u);
+    EXPECT_NE(sheet->warnings[0].find("лист может быть напечатан"), std::string::npos);
+    EXPECT_EQ(open_pallet_number(), "");
+    EXPECT_EQ(rows("SELECT level FROM print_errors WHERE message LIKE 'Паллетный лист%'").size(),
+              1u);
+    ASSERT_EQ(services_.print->last_print()->kind, "pallet");
+    EXPECT_TRUE(services_.print->last_print()->uncertain);
+    EXPECT_TRUE(PrintState(dir_.path()).last_print()->uncertain);
+
+    auto repeat = reprint_last(services_);
+    ASSERT_TRUE(repeat) << repeat.error().text;
+    ASSERT_EQ(repeat->warnings.size(), 1u);
+    EXPECT_EQ(repeat->warnings[0],
+              "Первая печать " + number + " не подтверждена принтером: возможен дубликат этикетки");
+    ASSERT_EQ(sheets(1).size(), 1u);
+    EXPECT_NE(sheets(1)[0].find("SHEET " + number), std::string::npos);
+}
+
+TEST_F(PalletSheet, AConfirmedSheetsReprintCarriesNoWarning) {
+    print_packs(1);
+    ASSERT_TRUE(print_pallet_sheet(services_, std::nullopt));
+    EXPECT_FALSE(services_.print->last_print()->uncertain);
+    auto repeat = reprint_last(services_);
+    ASSERT_TRUE(repeat) << repeat.error().text;
+    EXPECT_TRUE(repeat->warnings.empty());
 }
 
 }  // namespace

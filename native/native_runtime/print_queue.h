@@ -1,0 +1,24 @@
+#pragma once
+// The print queue as the queue screen sees it: a worker reads the durable summary and the
+// newest jobs (load_print_queue), the tick turns them into the screen's counts, rows and
+// status line (apply_print_queue), and the group buttons choose which rows show
+// (filter_queue_rows). The screen never reads the database itself.
+
+#include "native/native_runtime/queue_load.h"
+#include "native/weighing/root_state.h"
+
+#include <QVariantList>
+
+#include <cstdint>
+
+namespace native_runtime {
+
+// Counts per group, one row per job in list order, and "<total> заданий · обновлено HH:MM:SS"
+// (UTC time of day of `now_ms`). Counts saturate at the largest int.
+void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::int64_t now_ms);
+
+// The rows whose state belongs to `group`: "active" queued, sending, rendering; "problems"
+// failed, uncertain; "accepted" accepted; any other group every row. Order is kept.
+QVariantList filter_queue_rows(const QVariantList& rows, const QString& group);
+
+}  // namespace native_runtime

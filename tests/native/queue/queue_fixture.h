@@ -1,0 +1,21 @@
+#pragma once
+// Durable print jobs for the queue tests: registered in a real durable store, in the state a
+// test needs, for a raw ZPL label to a TCP printer on 127.0.0.1.
+
+#include "core/printer/durable/store.h"
+
+#include <cstdint>
+#include <string>
+
+namespace queue_test {
+
+// A raw job for the TCP printer on 127.0.0.1:`port`; its id, or an empty text on failure.
+std::string register_label_job(printer::durable::DurableStore& store, std::uint16_t port,
+                               const std::string& label);
+
+// Moves a queued job to `target` the way a delivery would (failed: never sent; uncertain: sent
+// without an answer; accepted: printed). False when the store refused.
+bool move_job(printer::durable::DurableStore& store, const std::string& job_id,
+              printer::durable::JobState target);
+
+}  // namespace queue_test

@@ -1,0 +1,267 @@
+// The print queue handlers inside the runtime with the real back end: the durable queue in a
+// real data folder, jobs delivered to a loopback printer, results back through the channel
+// and the tick. Also the pure parts: the group filter and the counts and status line.
+#include "native/native_runtime/print_queue.h"
+#include "native/native_runtime/runtime.h"
+#include "tests/native/queue/queue_fixture.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace native_runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using printer::durable::JobState;
+
+class QueueHandlers : public testing::Test {
+  protected:
+    void SetUp() override {
+        ResultSender sender = runtime.sender();
+        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
+            sender.send(RuntimeEventMessage{std::move(e)});
+        });
+        ASSERT_TRUE(services) << services.error().text;
+        runtime.services = *services;
+        runtime.mode = Mode::backend;
+        install_handlers(runtime);
+        root.set_current_page(1);
+    }
+
+    void TearDown() override {
+        runtime.stop_workers();
+        if (runtime.services) runtime.services->station->shutdown();
+    }
+
+    printer::durable::DurableStore& store() {
+        return runtime.services->station->printers()->store();
+    }
+
+    std::string job(JobState state, std::uint16_t port) {
+        std::string id = queue_test::register_label_job(store(), port, "LABEL");
+        EXPECT_FALSE(id.empty());
+        if (state != JobState::Queued) EXPECT_TRUE(queue_test::move_job(store(), id, state));
+        return id;
+    }
+
+    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
+    bool tick_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000; ++i) {
+            runtime.tick();
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    bool idle() {
+        return tick_until([&] { return !root.queue_busy(); });
+    }
+
+    QVariantMap row_of(const std::string& id) {
+        for (const auto& row : root.durable_jobs()) {
+            if (row.toMap().value("jobId").toString().toStdString() == id) return row.toMap();
+        }
+        return {};
+    }
+
+    support::TempDir dir;
+    support::LoopbackPrinter printer;
+    weighing::RootState root;
+    NativeRuntime runtime{root, nullptr, Switches{}};
+};
+
+TEST_F(QueueHandlers, ReadingTheQueueFillsCountsRowsAndTheStatusLine) {
+    const auto failed = job(JobState::Failed, printer.port());
+    job(JobState::Uncertain, printer.port());
+    job(JobState::Accepted, printer.port());
+    job(JobState::Queued, printer.port());
+
+    root.read_local_queue();
+    EXPECT_TRUE(root.queue_busy());
+    EXPECT_EQ(root.queue_status(), u"Чтение локальной очереди…"_qs);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.queue_total_count(), 4);
+    EXPECT_EQ(root.queue_attention_count(), 2);
+    EXPECT_EQ(root.queue_accepted_count(), 1);
+    EXPECT_EQ(root.queue_active_count(), 1);
+    EXPECT_TRUE(root.queue_status().startsWith(u"4 заданий · обновлено "_qs))
+        << root.queue_status().toStdString();
+    ASSERT_EQ(root.durable_jobs().size(), 4);
+    const QVariantMap row = row_of(failed);
+    EXPECT_EQ(row.value("stateText").toString(), u"ОШИБКА"_qs);
+    EXPECT_EQ(row.value("errorText").toString(), u"connection refused"_qs);
+    EXPECT_EQ(row.value("routeText").toString(), u"ZPL / TCP"_qs);
+    EXPECT_EQ(row.value("printerText").toString(), u"Упаковочный"_qs);
+
+    // The shown rows follow the chosen group.
+    root.set_queue_group(u"problems"_qs);
+    EXPECT_EQ(root.queue_rows_filtered().size(), 2);
+    root.set_queue_group(u"all"_qs);
+    EXPECT_EQ(root.queue_rows_filtered().size(), 4);
+}
+
+TEST_F(QueueHandlers, RetryPrintsTheStoredJobOnceAndCancelEndsAnother) {
+    const auto failed = job(JobState::Failed, printer.port());
+    const auto other = job(JobState::Failed, printer.port());
+
+    root.resend_job(QString::fromStdString(failed));
+    EXPECT_TRUE(root.queue_busy());
+    EXPECT_EQ(root.queue_status(), u"Повторная отправка задания…"_qs);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.toast_text(), u"Задание повторно отправлено"_qs);
+    EXPECT_EQ(row_of(failed).value("state").toString(), u"accepted"_qs);
+    ASSERT_TRUE(printer.wait_for_bytes(1, 10s));
+    EXPECT_EQ(printer.connections().size(), 1u);
+    EXPECT_NE(printer.received().find("^FDLABEL^FS"), std::string::npos);
+
+    root.cancel_job(QString::fromStdString(other));
+    EXPECT_EQ(root.queue_status(), u"Отмена задания…"_qs);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.toast_text(), u"Задание отменено"_qs);
+    EXPECT_EQ(row_of(other).value("state").toString(), u"cancelled"_qs);
+    EXPECT_EQ(row_of(other).value("errorText").toString(), u"cancelled by operator"_qs);
+    EXPECT_EQ(root.queue_total_count(), 2);
+    // Nothing more reached the printer.
+    EXPECT_EQ(printer.connections().size(), 1u);
+}
+
+TEST_F(QueueHandlers, RefusedActionsSayWhyAndKeepTheJob) {
+    const auto accepted = job(JobState::Accepted, printer.port());
+    struct Case {
+        void (weighing::RootState::*action)(const QString&);
+        QString id;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {&weighing::RootState::cancel_job, QString::fromStdString(accepted),
+         u"Отмена задания: "_qs},
+        {&weighing::RootState::resend_job, QString::fromStdString(accepted), u"Повтор печати: "_qs},
+        {&weighing::RootState::resend_job, u"not-a-job"_qs, u"Повтор печати: "_qs},
+        {&weighing::RootState::cancel_job, u""_qs, u"Отмена задания: "_qs},
+    };
+    for (const auto& c : cases) {
+        root.set_alert_visible(false);
+        (root.*c.action)(c.id);
+        ASSERT_TRUE(idle());
+        EXPECT_TRUE(root.alert_visible()) << c.id.toStdString();
+        EXPECT_TRUE(root.alert_text().startsWith(c.prefix)) << root.alert_text().toStdString();
+        EXPECT_GT(root.alert_text().size(), c.prefix.size());
+    }
+    EXPECT_EQ(row_of(accepted).value("state").toString(), u"accepted"_qs);
+    EXPECT_TRUE(printer.connections().empty());
+}
+
+TEST_F(QueueHandlers, RequestsDuringAReadFoldIntoOneFollowUpWhileThePageIsShown) {
+    for (int i = 0; i < 5; ++i) root.read_local_queue();
+    EXPECT_TRUE(runtime.guards.queue_refresh.in_flight);
+    EXPECT_TRUE(runtime.guards.queue_refresh.pending);
+    // The first result starts exactly one more read, which then ends the series.
+    ASSERT_TRUE(tick_until([&] { return !runtime.guards.queue_refresh.pending; }));
+    EXPECT_TRUE(runtime.guards.queue_refresh.in_flight);
+    EXPECT_TRUE(root.queue_busy());
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(runtime.guards.queue_refresh.in_flight);
+
+    // Left the page meanwhile: the follow-up is dropped.
+    root.read_local_queue();
+    root.read_local_queue();
+    root.set_current_page(0);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(runtime.guards.queue_refresh.in_flight);
+    EXPECT_FALSE(runtime.guards.queue_refresh.pending);
+}
+
+TEST_F(QueueHandlers, ADurableJobChangeReReadsTheQueueOnlyOnItsPage) {
+    ASSERT_TRUE(idle());
+    job(JobState::Failed, printer.port());
+    runtime.sender().send(
+        RuntimeEventMessage{native_ui::EmittedEvent{"printer-durable-job-update", {}}});
+    runtime.tick();
+    EXPECT_TRUE(root.queue_busy());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.queue_total_count(), 1);
+
+    root.set_current_page(0);
+    runtime.sender().send(
+        RuntimeEventMessage{native_ui::EmittedEvent{"printer-durable-recovery", {}}});
+    runtime.tick();
+    EXPECT_FALSE(root.queue_busy());
+    EXPECT_FALSE(runtime.guards.queue_refresh.in_flight);
+}
+
+TEST(QueueWithoutBackEnd, ReadsSayNotAttachedAndActionsAlert) {
+    weighing::RootState root;
+    NativeRuntime runtime(root, nullptr, Switches{});
+    runtime.mode = Mode::ui_only;
+    install_handlers(runtime);
+    root.set_queue_busy(true);
+    root.read_local_queue();
+    EXPECT_FALSE(root.queue_busy());
+    EXPECT_EQ(root.queue_status(), QString::fromUtf8(kNotAttached));
+    root.set_queue_status(u"Очередь ещё не загружена"_qs);
+    root.resend_job(u"x"_qs);
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.alert_text(), QString::fromUtf8(kNotAttached));
+    EXPECT_FALSE(root.queue_busy());
+    EXPECT_EQ(root.queue_status(), u"Очередь ещё не загружена"_qs);
+}
+
+TEST(QueueFilter, GroupsKeepTheirStatesInOrder) {
+    QVariantList rows;
+    for (const char* state : {"queued", "failed", "sending", "accepted", "uncertain", "rendering",
+                              "cancelled", "Failed"}) {
+        rows.push_back(QVariantMap{{"state", QString::fromUtf8(state)}});
+    }
+    auto states = [&](const QString& group) {
+        QStringList out;
+        for (const auto& row : filter_queue_rows(rows, group))
+            out << row.toMap().value("state").toString();
+        return out.join(',');
+    };
+    EXPECT_EQ(states(u"active"_qs), u"queued,sending,rendering"_qs);
+    EXPECT_EQ(states(u"problems"_qs), u"failed,uncertain"_qs);
+    EXPECT_EQ(states(u"accepted"_qs), u"accepted"_qs);
+    for (const auto& group : {u"all"_qs, u""_qs, u"Active"_qs})
+        EXPECT_EQ(filter_queue_rows(rows, group).size(), rows.size()) << group.toStdString();
+}
+
+TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheUtcTimeOfDay) {
+    struct Case {
+        printer::durable::DurableSummary summary;
+        std::int64_t now_ms;
+        int active, attention, accepted, total;
+        const char16_t* status;
+    };
+    printer::durable::DurableSummary huge;
+    huge.queued = 1ull << 40;
+    huge.failed = 3;
+    huge.uncertain = 4;
+    huge.total = 1ull << 41;
+    printer::durable::DurableSummary one;
+    one.cancelled = 1;
+    one.total = 1;
+    const Case cases[] = {
+        {huge, 86'400'000 + 9 * 3'600'000 + 5 * 60'000 + 7'999, 2147483647, 7, 0, 2147483647,
+         u"2199023255552 заданий · обновлено 09:05:07"},
+        {one, -5, 0, 0, 0, 1, u"1 заданий · обновлено 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        weighing::RootState root;
+        apply_print_queue(root, QueueLoad{c.summary, {}}, c.now_ms);
+        EXPECT_EQ(root.queue_active_count(), c.active);
+        EXPECT_EQ(root.queue_attention_count(), c.attention);
+        EXPECT_EQ(root.queue_accepted_count(), c.accepted);
+        EXPECT_EQ(root.queue_total_count(), c.total);
+        EXPECT_EQ(root.queue_status(), QString::fromUtf16(c.status));
+        EXPECT_TRUE(root.durable_jobs().isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace native_runtime
