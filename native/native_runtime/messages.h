@@ -7,6 +7,7 @@
 #include "native/native_ui/station_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -31,6 +32,15 @@ struct PrintFinished {
     std::string source;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished>;
+class NativeRuntime;
+
+// A worker's result as the change it makes on the UI thread: the tick runs `apply` there, so
+// the worker never touches the window.
+struct UiUpdate {
+    std::function<void(NativeRuntime&)> apply;
+};
+
+using RuntimeMessage =
+    std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, UiUpdate>;
 
 }  // namespace native_runtime
