@@ -20,9 +20,9 @@ QString number(std::int64_t value) {
 
 // The first `limit` characters (code points, not UTF-16 units).
 QString first_chars(const QString& value, qsizetype limit) {
-    const auto code_points = value.toUcs4();
-    if (code_points.size() <= limit) return value;
-    return QString::fromUcs4(code_points.constData(), limit);
+    const std::u32string code_points = value.toStdU32String();
+    if (static_cast<qsizetype>(code_points.size()) <= limit) return value;
+    return QString::fromStdU32String(code_points.substr(0, static_cast<std::size_t>(limit)));
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ TEST_F(Guard, ParkedRoleSwitchClearsTheFlagBeforeTheCardLoads) {
         EXPECT_FALSE(root.discard_dialog_visible());
         EXPECT_TRUE(root.pending_form_action().isEmpty());
         EXPECT_TRUE(root.pending_printer_role().isEmpty());
-        if (c.action == u"role") EXPECT_EQ(root.printer_settings_scroll(), 0);
+        if (c.action == u"role") {
+            EXPECT_EQ(root.printer_settings_scroll(), 0);
+        }
     }
 }
 
