@@ -90,7 +90,14 @@ Window {
     }
 
     PageSite { page: 1; name: "PrintQueueScreen"; title: window.root.queue_title_text }
-    PageSite { page: 2; name: "DiagnosticsScreen"; title: window.root.diagnostics_title_text }
+    Loader {
+        x: window.root.nav_rail_width + window.root.content_offset_x
+        width: window.root.content_width
+        height: window.height
+        z: window.layer_pages
+        active: window.root.current_page === 2
+        sourceComponent: DiagnosticsScreen { objectName: "DiagnosticsScreen"; root: window.root }
+    }
     PageSite { page: 3; name: "PrinterSettingsScreen"; title: window.root.printer_setup_title }
     Loader {
         x: window.root.nav_rail_width + window.root.content_offset_x

@@ -1,4 +1,5 @@
 list(APPEND screen_qml_files
+  device_settings/DiagnosticsScreen.qml
   device_settings/DiscardChangesDialog.qml
   device_settings/OnScreenInputDialog.qml
   device_settings/ScaleConnectionEditor.qml

@@ -107,7 +107,8 @@ TEST_F(Screens, AnotherTabKeepsTheEditsWithoutAsking) {
     station.settle();
     EXPECT_EQ(root().current_page(), 2);
     EXPECT_FALSE(root().discard_dialog_visible());
-    root().open_settings_tab(4);
+    ASSERT_NE(station.item("DiagnosticsCheckAllButton"), nullptr);
+    station.click("SettingsTabScales");
     station.settle();
     EXPECT_EQ(root().current_page(), 4);
     EXPECT_EQ(fired, QStringList{u"poll_devices"_qs});  // no reload over the edits
@@ -183,6 +184,39 @@ TEST_F(Screens, StationPageSavesTheTypedAddressAndShowsTheServerState) {
     fired.clear();
     station.click("ServerCheckButton");
     station.click("StationRefreshButton");
+    EXPECT_TRUE(fired.isEmpty());
+}
+
+TEST_F(Screens, DiagnosticsShowOneCardPerRoleAndOpenItsSettings) {
+    root().install(u"configure_device", [this](const QVariantList& args) {
+        fired.push_back(u"configure_device:"_qs + args.value(0).toString());
+        return QVariant();
+    });
+    root().open_settings_tab(2);
+    station.settle();
+    EXPECT_EQ(fired, QStringList{u"poll_devices"_qs});
+    ASSERT_NE(station.item("DiagnosticsEmptyNote"), nullptr);
+    EXPECT_TRUE(station.item("DiagnosticsEmptyNote")->isVisible());
+    root().set_diagnostics_device_rows(
+        QVariantList{QVariantMap{{u"role"_qs, u"packPrinter"_qs},
+                                 {u"name"_qs, u"Zebra"_qs},
+                                 {u"configured"_qs, true},
+                                 {u"reachable"_qs, true},
+                                 {u"state_word"_qs, u"ГОТОВ"_qs}},
+                     QVariantMap{{u"role"_qs, u"boxPrinter"_qs},
+                                 {u"name"_qs, u"Не настроен"_qs},
+                                 {u"configured"_qs, false},
+                                 {u"reachable"_qs, false},
+                                 {u"state_word"_qs, u"НЕ НАСТРОЕН"_qs}}});
+    station.settle();
+    EXPECT_FALSE(station.item("DiagnosticsEmptyNote")->isVisible());
+    ASSERT_NE(station.item("DiagnosticsDeviceCard1"), nullptr);
+    station.click("DiagnosticsConfigure1");
+    EXPECT_EQ(fired.back(), u"configure_device:boxPrinter"_qs);
+    fired.clear();
+    root().set_diagnostics_busy(true);
+    station.settle();
+    station.click("DiagnosticsCheckAllButton");
     EXPECT_TRUE(fired.isEmpty());
 }
 
