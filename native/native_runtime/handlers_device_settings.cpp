@@ -37,76 +37,74 @@ bool spawn_settings_job(NativeRuntime& runtime, Work work, Apply apply,
         busy_off);
 }
 
-void start_scale_settings_load(NativeRuntime& runtime);
-void start_server_check(NativeRuntime& runtime);
+// One guarded page load: at most one runs; a request meanwhile becomes one follow-up that
+// starts when it ends, if its page is still shown.
+template <class Value>
+struct PageLoad {
+    RefreshGuard RefreshGuards::*guard;
+    int page;
+    void (RootState::*set_busy)(const bool&);
+    void (RootState::*set_status)(const QString&);
+    const char16_t* progress;
+    const char16_t* failed_status;
+    const char16_t* alert_prefix;
+    common::Result<Value> (*load)(const native_ui::ProductionServices&);
+    void (*apply)(RootState&, const Value&);
+};
 
-// The end of a guarded load: free the guard, clear the busy mark, apply, and start the one
-// follow-up asked for meanwhile while its page is still shown.
-template <class Apply>
-void finish_load(NativeRuntime& runtime, RefreshGuard& guard, int page,
-                 void (RootState::*set_busy)(const bool&), void (*restart)(NativeRuntime&),
-                 Apply apply) {
-    const bool again = NativeRuntime::finish_refresh(guard);
-    auto window = runtime.root_handle();
-    if (!window) return;
-    ((*window).*set_busy)(false);
-    apply(*window);
-    if (again && window->current_page() == page) restart(runtime);
-}
-
-void start_scale_settings_load(NativeRuntime& runtime) {
+template <class Value>
+void start_load(NativeRuntime& runtime, const PageLoad<Value>& load) {
     RootState& root = runtime.root();
-    root.set_scale_settings_busy(true);
-    root.set_scale_settings_status(u"Чтение конфигурации и Serial-портов…"_qs);
-    auto busy_off = [window = runtime.root_handle()] {
-        if (window) window->set_scale_settings_busy(false);
+    (root.*load.set_busy)(true);
+    (root.*load.set_status)(QString::fromUtf16(load.progress));
+    auto busy_off = [window = runtime.root_handle(), set_busy = load.set_busy] {
+        if (window) ((*window).*set_busy)(false);
     };
     runtime.spawn_refresh(
-        runtime.guards.scale_settings,
-        [services = *runtime.services, sender = runtime.sender()] {
-            auto model = native_ui::load_scale_settings(services);
-            (void)sender.send(UiUpdate{[model = std::move(model)](NativeRuntime& rt) {
-                finish_load(
-                    rt, rt.guards.scale_settings, kScalePage, &RootState::set_scale_settings_busy,
-                    start_scale_settings_load, [&model](RootState& root) {
-                        if (model) {
-                            apply_scale_settings(root, *model);
-                            return;
-                        }
-                        root.set_scale_settings_status(u"Ошибка чтения настроек"_qs);
-                        show_alert(root, u"Настройки весов: "_qs + error_text(model.error()));
-                    });
+        runtime.guards.*load.guard,
+        [services = *runtime.services, sender = runtime.sender(), load] {
+            auto value = load.load(services);
+            (void)sender.send(UiUpdate{[value = std::move(value), load](NativeRuntime& rt) {
+                const bool again = NativeRuntime::finish_refresh(rt.guards.*load.guard);
+                auto window = rt.root_handle();
+                if (!window) return;
+                ((*window).*load.set_busy)(false);
+                if (value) {
+                    load.apply(*window, *value);
+                } else {
+                    ((*window).*load.set_status)(QString::fromUtf16(load.failed_status));
+                    show_alert(*window,
+                               QString::fromUtf16(load.alert_prefix) + error_text(value.error()));
+                }
+                if (again && window->current_page() == load.page) start_load(rt, load);
             }});
         },
         busy_off);
 }
 
-void start_server_check(NativeRuntime& runtime) {
-    RootState& root = runtime.root();
-    root.set_server_check_busy(true);
-    root.set_server_settings_status(u"Проверка связи с сервером…"_qs);
-    auto busy_off = [window = runtime.root_handle()] {
-        if (window) window->set_server_check_busy(false);
-    };
-    runtime.spawn_refresh(
-        runtime.guards.server_sync,
-        [services = *runtime.services, sender = runtime.sender()] {
-            auto check = native_ui::sync_with_server(services);
-            (void)sender.send(UiUpdate{[check = std::move(check)](NativeRuntime& rt) {
-                finish_load(
-                    rt, rt.guards.server_sync, kStationPage, &RootState::set_server_check_busy,
-                    start_server_check, [&check](RootState& root) {
-                        if (check) {
-                            sync_status_texts(root, *check);
-                            return;
-                        }
-                        root.set_server_settings_status(u"Ошибка проверки сервера"_qs);
-                        show_alert(root, u"Проверка сервера: "_qs + error_text(check.error()));
-                    });
-            }});
-        },
-        busy_off);
-}
+const PageLoad<native_ui::ScaleSettingsModel> kScaleSettingsLoad{
+    &RefreshGuards::scale_settings,
+    kScalePage,
+    &RootState::set_scale_settings_busy,
+    &RootState::set_scale_settings_status,
+    u"Чтение конфигурации и Serial-портов…",
+    u"Ошибка чтения настроек",
+    u"Настройки весов: ",
+    native_ui::load_scale_settings,
+    apply_scale_settings,
+};
+
+const PageLoad<native_ui::ServerCheck> kServerCheck{
+    &RefreshGuards::server_sync,
+    kStationPage,
+    &RootState::set_server_check_busy,
+    &RootState::set_server_settings_status,
+    u"Проверка связи с сервером…",
+    u"Ошибка проверки сервера",
+    u"Проверка сервера: ",
+    native_ui::sync_with_server,
+    sync_status_texts,
+};
 
 void install_scale_handlers(NativeRuntime& runtime) {
     install(
@@ -119,7 +117,7 @@ void install_scale_handlers(NativeRuntime& runtime) {
             if (root.scale_settings_dirty()) {
                 show_toast(root, u"Несохранённые настройки весов сброшены"_qs);
             }
-            start_scale_settings_load(runtime);
+            start_load(runtime, kScaleSettingsLoad);
         });
 
     // Save and probe read the form first; a field that does not read starts nothing.
@@ -212,7 +210,7 @@ void install_server_handlers(NativeRuntime& runtime) {
             root.set_server_settings_status(QString::fromUtf8(kNotAttached));
             root.set_server_check_busy(false);
         },
-        [&runtime](RootState&, const QVariantList&) { start_server_check(runtime); });
+        [&runtime](RootState&, const QVariantList&) { start_load(runtime, kServerCheck); });
     install(
         runtime, u"save_server_address",
         [](RootState& root, const QVariantList&) {

@@ -32,6 +32,15 @@ struct ProbeTest : ::testing::Test {
             *state, sink, json::Json{{"type", "simulator"}, {"protocolId", "simulator"}});
         ASSERT_TRUE(started) << started.error().text;
     }
+    // A network scale that sends `bytes` once and then listens until the probe closes.
+    static std::thread scale_sending(support::LoopbackServer& server, std::string bytes) {
+        return std::thread([&server, bytes] {
+            auto connection = server.accept(5s);
+            ASSERT_TRUE(connection);
+            if (!bytes.empty()) connection->write(bytes);
+            (void)connection->read_some(10s);
+        });
+    }
     json::Json tcp_config(const support::LoopbackServer& server, const char* protocol) const {
         return {{"type", "tcp"},
                 {"protocolId", protocol},
@@ -59,12 +68,8 @@ TEST_F(ProbeTest, SimulatorAnswersAtOnceAndTheRunningWorkerComesBack) {
 
 TEST_F(ProbeTest, TcpScaleLineWithoutTerminatorIsReadAndNoWorkerIsStartedAfterwards) {
     support::LoopbackServer server;
-    std::thread scale_side([&server] {
-        auto connection = server.accept(5s);
-        ASSERT_TRUE(connection);
-        connection->write("ST,GS,  1.234 kg");  // no line end: the idle flush takes it
-        (void)connection->read_some(5s);        // held open until the probe closes it
-    });
+    // No line end: the idle flush takes the line.
+    std::thread scale_side = scale_sending(server, "ST,GS,  1.234 kg");
     auto report = scale::probe_scale_config(*state, tcp_config(server, "generic"), restart());
     scale_side.join();
     ASSERT_TRUE(report) << report.error().text;
@@ -80,12 +85,7 @@ TEST_F(ProbeTest, TcpScaleLineWithoutTerminatorIsReadAndNoWorkerIsStartedAfterwa
 
 TEST_F(ProbeTest, UnknownProtocolProbesWithTheGenericRow) {
     support::LoopbackServer server;
-    std::thread scale_side([&server] {
-        auto connection = server.accept(5s);
-        ASSERT_TRUE(connection);
-        connection->write("+0002.500 kg\r\n");
-        (void)connection->read_some(5s);
-    });
+    std::thread scale_side = scale_sending(server, "+0002.500 kg\r\n");
     auto config = tcp_config(server, "nonexistent");
     // The shared check accepts any non-empty id; the generic row then reads the frame.
     auto report = scale::probe_scale_config(*state, config, restart());
@@ -164,11 +164,7 @@ TEST_F(ProbeTest, SerialScaleIsPolledWithItsRequestAndAnswers) {
 
 TEST_F(ProbeTest, SilentScaleGivesAReportWithoutFrame) {
     support::LoopbackServer server;
-    std::thread scale_side([&server] {
-        auto connection = server.accept(5s);
-        ASSERT_TRUE(connection);
-        (void)connection->read_some(10s);  // listens, never answers
-    });
+    std::thread scale_side = scale_sending(server, "");  // listens, never answers
     auto report = scale::probe_scale_config(*state, tcp_config(server, "massak_cont"), restart());
     scale_side.join();
     ASSERT_TRUE(report) << report.error().text;
