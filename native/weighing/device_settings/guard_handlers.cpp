@@ -56,6 +56,20 @@ void install_guard(RootState& root) {
         }
         return none();
     });
+    root.install(u"choose_printer_role", [&root](const QVariantList& args) {
+        // Only a printer operation owns the printer card; a scale one does not stop the switch.
+        const QString role = args.value(0).toString();
+        if (root.printer_settings_busy() || role == root.printer_role()) return none();
+        if (root.printer_settings_dirty()) {
+            root.set_pending_printer_role(role);
+            root.set_pending_form_action(u"role"_qs);
+            root.set_discard_dialog_visible(true);
+        } else {
+            root.set_printer_settings_scroll(0);
+            root.save_station_card(role);
+        }
+        return none();
+    });
     root.install(u"stay_on_form", [&root](const QVariantList&) {
         root.set_discard_dialog_visible(false);
         root.set_pending_form_action(QString());

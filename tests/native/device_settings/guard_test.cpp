@@ -99,6 +99,33 @@ TEST_F(Guard, ParkedRoleSwitchClearsTheFlagBeforeTheCardLoads) {
     }
 }
 
+TEST_F(Guard, RoleSwitchOverEditsWaitsAndTheShownRoleIsNoSwitch) {
+    root.set_printer_role(u"packPrinter"_qs);
+    root.set_printer_settings_scroll(50);
+    root.set_scale_settings_busy(true);  // a scale operation does not hold the printer card
+    root.choose_printer_role(u"boxPrinter"_qs);
+    EXPECT_EQ(fired, QStringList{u"save_station_card:boxPrinter"_qs});
+    EXPECT_EQ(root.printer_settings_scroll(), 0);
+
+    fired.clear();
+    root.set_printer_settings_dirty(true);
+    root.choose_printer_role(u"packPrinter"_qs);  // the card already shown
+    EXPECT_FALSE(root.discard_dialog_visible());
+    root.choose_printer_role(u"palletPrinter"_qs);
+    EXPECT_TRUE(root.discard_dialog_visible());
+    EXPECT_EQ(root.pending_form_action(), u"role"_qs);
+    EXPECT_EQ(root.pending_printer_role(), u"palletPrinter"_qs);
+    EXPECT_TRUE(fired.isEmpty());
+    root.set_scale_settings_busy(false);
+    root.discard_and_continue();
+    EXPECT_EQ(fired, QStringList{u"save_station_card:palletPrinter"_qs});  // not refused
+
+    fired.clear();
+    root.set_printer_settings_busy(true);
+    root.choose_printer_role(u"boxPrinter"_qs);
+    EXPECT_TRUE(fired.isEmpty());
+}
+
 TEST_F(Guard, EditorWritesTheFieldItWasOpenedForAndMarksOnlyThatForm) {
     const struct {
         const char* target;
