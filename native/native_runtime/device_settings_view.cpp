@@ -18,13 +18,6 @@ QString number(std::int64_t value) {
     return QString::number(value);
 }
 
-// The first `limit` characters (code points, not UTF-16 units).
-QString first_chars(const QString& value, qsizetype limit) {
-    const std::u32string code_points = value.toStdU32String();
-    if (static_cast<qsizetype>(code_points.size()) <= limit) return value;
-    return QString::fromStdU32String(code_points.substr(0, static_cast<std::size_t>(limit)));
-}
-
 }  // namespace
 
 common::Result<native_ui::ScaleSettingsForm> read_scale_form(const weighing::RootState& root) {

@@ -16,9 +16,9 @@ QString text(const std::string& value) {
 
 // The first `limit` characters, with "…" in place of the rest.
 QString truncated(const std::string& value, std::size_t limit) {
-    const std::u32string chars = QString::fromStdString(value).toStdU32String();
-    if (chars.size() <= limit) return text(value);
-    return QString::fromStdU32String(chars.substr(0, limit - 1)) + u"…"_qs;
+    const QString whole = text(value);
+    const QString head = first_chars(whole, limit);
+    return head.size() == whole.size() ? whole : first_chars(head, limit - 1) + u"…"_qs;
 }
 
 // The check reports short role keys; "Настроить" opens the printer card by its settings key.

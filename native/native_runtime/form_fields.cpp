@@ -32,6 +32,12 @@ common::Result<std::int32_t> parse_int_field(const QString& label, const QString
     return common::fail(label.toStdString() + ": требуется целое число");
 }
 
+QString first_chars(const QString& value, std::size_t limit) {
+    const std::u32string chars = value.toStdU32String();
+    if (chars.size() <= limit) return value;
+    return QString::fromStdU32String(chars.substr(0, limit));
+}
+
 QString utc_time_of_day() {
     const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
     return QString::fromStdString(
