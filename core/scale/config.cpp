@@ -147,4 +147,17 @@ common::Result<ScaleConfig> prepare_scale_config(const json::Json& value) {
     return check_scale_config(std::move(*config));
 }
 
+json::Json scale_config_json(const ScaleConfig& config) {
+    json::Json value = json::Json::object();
+    value["type"] = config.type;
+    value["protocolId"] = config.protocol_id;
+    if (config.path) value["path"] = *config.path;
+    if (config.baud_rate) value["baudRate"] = *config.baud_rate;
+    if (config.host) value["host"] = *config.host;
+    if (config.port) value["port"] = *config.port;
+    value["pollingInterval"] = config.polling_interval;
+    value["stabilityCount"] = config.stability_count;
+    return value;
+}
+
 }  // namespace scale

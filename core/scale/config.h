@@ -36,6 +36,9 @@ common::Result<ScaleConfig> read_scale_config(const json::Json& value);
 // stability window into 2..32. Returns the clamped configuration or the first failure's text.
 common::Result<ScaleConfig> check_scale_config(ScaleConfig config);
 
+// The JSON object form with camelCase keys; absent optional values are left out.
+json::Json scale_config_json(const ScaleConfig& config);
+
 // read_scale_config then check_scale_config; a reader error reads
 // "invalid scale config: <reason>".
 common::Result<ScaleConfig> prepare_scale_config(const json::Json& value);

@@ -3,6 +3,7 @@
 #include "core/scale/frame_buffer.h"
 #include "core/scale/protocols.h"
 #include "core/scale/reading.h"
+#include "core/scale/transport_open.h"
 #include "platform/serial/serial.h"
 #include "platform/thread/worker.h"
 
@@ -19,9 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kIoTimeout = 100ms;
-constexpr auto kConnectTimeout = 2s;
-constexpr auto kIdleFlush = 25ms;
 constexpr auto kSilenceBeforeConnecting = 3s;
 constexpr auto kFirstPause = 250ms;
 constexpr auto kLongestPause = 2000ms;
@@ -181,42 +179,18 @@ class Worker {
     common::Result<std::unique_ptr<Transport>> open_serial() {
         std::string path = config_.path.value_or("");
         std::uint32_t speed = config_.baud_rate.value_or(row_.default_baud_rate);
-        platform::serial::PortSettings settings;
-        settings.baud_rate = speed;
-        settings.data_bits = (row_.data_bits >= 5 && row_.data_bits <= 8) ? row_.data_bits : 8;
-        settings.parity = row_.parity == 1   ? platform::serial::Parity::even
-                          : row_.parity == 2 ? platform::serial::Parity::odd
-                                             : platform::serial::Parity::none;
-        settings.stop_bits = row_.stop_bits == 2 ? 2 : 1;
-        settings.flow_control = platform::serial::FlowControl::none;
-        settings.timeout = kIoTimeout;
-        auto port = platform::serial::SerialPort::open(path, settings);
-        if (!port) return common::fail("serial open " + path, port.error().text);
-        // Many scales only talk once the host raises its lines; a port without them is fine.
-        (void)port->set_dtr(true);
-        (void)port->set_rts(true);
+        auto port = open_serial_scale(path, row_, speed);
+        if (!port) return std::unexpected(port.error());
         status(ScaleStatus::connecting);
         log("INFO", "serial scale opened " + path + " at " + std::to_string(speed));
         return std::make_unique<SerialTransport>(std::move(*port));
     }
 
     common::Result<std::unique_ptr<Transport>> open_tcp() {
-        auto address = resolve_tcp_scale(config_.host.value_or(""), config_.port.value_or(0));
-        if (!address) return std::unexpected(address.error());
-        auto socket = platform::net::TcpSocket::connect(*address, kConnectTimeout);
-        if (!socket) {
-            return common::fail("TCP connect " + address->to_string(), socket.error().text);
-        }
-        if (auto r = socket->set_read_timeout(kIoTimeout); !r) {
-            return common::fail("TCP read timeout", r.error().text);
-        }
-        if (auto r = socket->set_write_timeout(kIoTimeout); !r) {
-            return common::fail("TCP write timeout", r.error().text);
-        }
-        // Without it small frames only wait a little longer; the scale still reads correctly.
-        (void)socket->set_no_delay(true);
+        auto socket = connect_tcp_scale(config_.host.value_or(""), config_.port.value_or(0));
+        if (!socket) return std::unexpected(socket.error());
         status(ScaleStatus::connecting);
-        log("INFO", "TCP scale connected to " + address->to_string());
+        log("INFO", "TCP scale connected to " + socket->peer().to_string());
         return std::make_unique<TcpTransport>(std::move(*socket));
     }
 
@@ -246,7 +220,7 @@ class Worker {
             } else if (got->timed_out) {
                 auto last = buffer.last_data_time();
                 if (row_.framing == ScaleFraming::text_lines && !buffer.empty() && last &&
-                    Clock::now() - *last >= kIdleFlush) {
+                    Clock::now() - *last >= kScaleIdleFlush) {
                     frames.push_back(*buffer.take_pending());
                 }
             } else if (transport.is_serial()) {

@@ -1,9 +1,253 @@
-// The handlers of the scale, station and server settings and diagnostics.
+// The handlers of the scale and station settings screens: the scale form's reload, save and
+// probe, and the server check and address save. Each sets its screen's busy mark and status,
+// starts one worker and returns; the worker's result comes back as a UiUpdate that the tick
+// applies.
 
+#include "native/native_runtime/device_settings_ops.h"
+#include "native/native_runtime/device_settings_view.h"
+#include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/ui_feedback.h"
 
 namespace native_runtime {
 
-void install_device_settings_handlers(NativeRuntime&) {}
+namespace {
+
+using weighing::RootState;
+
+constexpr int kScalePage = 4;
+constexpr int kStationPage = 8;
+
+QString error_text(const common::Error& error) {
+    return QString::fromStdString(error.text);
+}
+
+// Runs `work` on the pool with a copy of the services; its result reaches `apply` on the UI
+// thread. False when the pool refused the job (the busy mark is then cleared by `busy_off`).
+template <class Work, class Apply>
+bool spawn_settings_job(NativeRuntime& runtime, Work work, Apply apply,
+                        const std::function<void()>& busy_off) {
+    return runtime.spawn(
+        [services = *runtime.services, sender = runtime.sender(), work = std::move(work),
+         apply = std::move(apply)]() mutable {
+            auto result = work(services);
+            (void)sender.send(UiUpdate{
+                [apply, result = std::move(result)](NativeRuntime& rt) { apply(rt, result); }});
+        },
+        busy_off);
+}
+
+// One guarded page load: at most one runs; a request meanwhile becomes one follow-up that
+// starts when it ends, if its page is still shown.
+template <class Value>
+struct PageLoad {
+    RefreshGuard RefreshGuards::*guard;
+    int page;
+    void (RootState::*set_busy)(const bool&);
+    void (RootState::*set_status)(const QString&);
+    const char16_t* progress;
+    const char16_t* failed_status;
+    const char16_t* alert_prefix;
+    common::Result<Value> (*load)(const native_ui::ProductionServices&);
+    void (*apply)(RootState&, const Value&);
+};
+
+template <class Value>
+void start_load(NativeRuntime& runtime, const PageLoad<Value>& load) {
+    RootState& root = runtime.root();
+    (root.*load.set_busy)(true);
+    (root.*load.set_status)(QString::fromUtf16(load.progress));
+    auto busy_off = [window = runtime.root_handle(), set_busy = load.set_busy] {
+        if (window) ((*window).*set_busy)(false);
+    };
+    runtime.spawn_refresh(
+        runtime.guards.*load.guard,
+        [services = *runtime.services, sender = runtime.sender(), load] {
+            auto value = load.load(services);
+            (void)sender.send(UiUpdate{[value = std::move(value), load](NativeRuntime& rt) {
+                const bool again = NativeRuntime::finish_refresh(rt.guards.*load.guard);
+                auto window = rt.root_handle();
+                if (!window) return;
+                ((*window).*load.set_busy)(false);
+                if (value) {
+                    load.apply(*window, *value);
+                } else {
+                    ((*window).*load.set_status)(QString::fromUtf16(load.failed_status));
+                    show_alert(*window,
+                               QString::fromUtf16(load.alert_prefix) + error_text(value.error()));
+                }
+                if (again && window->current_page() == load.page) start_load(rt, load);
+            }});
+        },
+        busy_off);
+}
+
+const PageLoad<native_ui::ScaleSettingsModel> kScaleSettingsLoad{
+    &RefreshGuards::scale_settings,
+    kScalePage,
+    &RootState::set_scale_settings_busy,
+    &RootState::set_scale_settings_status,
+    u"Чтение конфигурации и Serial-портов…",
+    u"Ошибка чтения настроек",
+    u"Настройки весов: ",
+    native_ui::load_scale_settings,
+    apply_scale_settings,
+};
+
+const PageLoad<native_ui::ServerCheck> kServerCheck{
+    &RefreshGuards::server_sync,
+    kStationPage,
+    &RootState::set_server_check_busy,
+    &RootState::set_server_settings_status,
+    u"Проверка связи с сервером…",
+    u"Ошибка проверки сервера",
+    u"Проверка сервера: ",
+    native_ui::sync_with_server,
+    sync_status_texts,
+};
+
+void install_scale_handlers(NativeRuntime& runtime) {
+    install(
+        runtime, u"reset_scale_settings",
+        [](RootState& root, const QVariantList&) {
+            root.set_scale_settings_status(QString::fromUtf8(kNotAttached));
+            root.set_scale_settings_busy(false);
+        },
+        [&runtime](RootState& root, const QVariantList&) {
+            if (root.scale_settings_dirty()) {
+                show_toast(root, u"Несохранённые настройки весов сброшены"_qs);
+            }
+            start_load(runtime, kScaleSettingsLoad);
+        });
+
+    // Save and probe read the form first; a field that does not read starts nothing.
+    struct FormAction {
+        const char16_t* callback;
+        QString refusal_prefix;
+        QString progress;
+        bool probe;
+    };
+    const FormAction actions[] = {
+        {u"save_scale_settings", u"Настройки весов: "_qs,
+         u"Сохранение и перезапуск потока весов…"_qs, false},
+        {u"probe_scale", u"Проверка весов: "_qs, u"Открываем транспорт и ждём реальный кадр…"_qs,
+         true},
+    };
+    for (const auto& action : actions) {
+        install(
+            runtime, action.callback,
+            [](RootState& root, const QVariantList&) {
+                show_alert(root, QString::fromUtf8(kNotAttached));
+            },
+            [&runtime, action](RootState& root, const QVariantList&) {
+                auto form = read_scale_form(root);
+                if (!form) {
+                    show_alert(root, action.refusal_prefix + error_text(form.error()));
+                    return;
+                }
+                root.set_scale_settings_busy(true);
+                root.set_scale_settings_status(action.progress);
+                auto busy_off = [window = runtime.root_handle()] {
+                    if (window) window->set_scale_settings_busy(false);
+                };
+                if (action.probe) {
+                    spawn_settings_job(
+                        runtime,
+                        [form = *form](const native_ui::ProductionServices& services) {
+                            return probe_scale(services, form);
+                        },
+                        [](NativeRuntime& rt,
+                           const common::Result<scale::ScaleProbeReport>& report) {
+                            auto window = rt.root_handle();
+                            if (!window) return;
+                            window->set_scale_settings_busy(false);
+                            if (!report) {
+                                window->set_scale_settings_status(
+                                    u"Ошибка проверки подключения"_qs);
+                                show_alert(*window,
+                                           u"Проверка весов: "_qs + error_text(report.error()));
+                                return;
+                            }
+                            window->set_scale_probe_result(probe_result_line(*report));
+                            window->set_scale_settings_status(u"Проверка завершена · "_qs +
+                                                              utc_time_of_day());
+                            if (report->frame_received) {
+                                show_toast(*window, u"Получен корректный кадр весов"_qs);
+                            }
+                        },
+                        busy_off);
+                    return;
+                }
+                spawn_settings_job(
+                    runtime,
+                    [form = *form](const native_ui::ProductionServices& services) {
+                        return save_scale_settings(services, form);
+                    },
+                    [](NativeRuntime& rt,
+                       const common::Result<native_ui::ScaleSettingsModel>& model) {
+                        auto window = rt.root_handle();
+                        if (!window) return;
+                        window->set_scale_settings_busy(false);
+                        if (!model) {
+                            window->set_scale_settings_status(u"Сохранение отклонено"_qs);
+                            show_alert(*window,
+                                       u"Настройки весов: "_qs + error_text(model.error()));
+                            return;
+                        }
+                        apply_scale_settings(*window, *model);
+                        show_toast(*window,
+                                   u"Настройки весов сохранены, подключение перезапущено"_qs);
+                    },
+                    busy_off);
+            });
+    }
+}
+
+void install_server_handlers(NativeRuntime& runtime) {
+    install(
+        runtime, u"check_server",
+        [](RootState& root, const QVariantList&) {
+            root.set_server_settings_status(QString::fromUtf8(kNotAttached));
+            root.set_server_check_busy(false);
+        },
+        [&runtime](RootState&, const QVariantList&) { start_load(runtime, kServerCheck); });
+    install(
+        runtime, u"save_server_address",
+        [](RootState& root, const QVariantList&) {
+            root.set_server_settings_status(QString::fromUtf8(kNotAttached));
+        },
+        [&runtime](RootState& root, const QVariantList& args) {
+            root.set_server_check_busy(true);
+            root.set_server_settings_status(u"Сохранение адреса и проверка связи…"_qs);
+            spawn_settings_job(
+                runtime,
+                [typed = args.value(0).toString().toStdString()](
+                    const native_ui::ProductionServices& services) {
+                    return save_server_address(services, typed);
+                },
+                [](NativeRuntime& rt, const common::Result<native_ui::ServerCheck>& check) {
+                    auto window = rt.root_handle();
+                    if (!window) return;
+                    window->set_server_check_busy(false);
+                    if (!check) {
+                        window->set_server_settings_status(u"Адрес сервера отклонён"_qs);
+                        show_alert(*window, u"Адрес сервера: "_qs + error_text(check.error()));
+                        return;
+                    }
+                    sync_status_texts(*window, *check);
+                    show_toast(*window, u"Адрес сервера сохранён"_qs);
+                },
+                [window = runtime.root_handle()] {
+                    if (window) window->set_server_check_busy(false);
+                });
+        });
+}
+
+}  // namespace
+
+void install_device_settings_handlers(NativeRuntime& runtime) {
+    install_scale_handlers(runtime);
+    install_server_handlers(runtime);
+}
 
 }  // namespace native_runtime

@@ -8,6 +8,7 @@
 #include "native/native_ui/station_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -45,7 +46,15 @@ struct QueueJobAction {
     common::Result<QueueLoad> queue;
 };
 
+class NativeRuntime;
+
+// A worker's result as the change it makes on the UI thread: the tick runs `apply` there, so
+// the worker never touches the window.
+struct UiUpdate {
+    std::function<void(NativeRuntime&)> apply;
+};
+
 using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished,
-                                    QueueLoaded, QueueJobAction>;
+                                    QueueLoaded, QueueJobAction, UiUpdate>;
 
 }  // namespace native_runtime

@@ -73,6 +73,8 @@ void NativeRuntime::tick() {
                     apply_queue_loaded(*this, m);
                 } else if constexpr (std::is_same_v<T, QueueJobAction>) {
                     apply_queue_job_action(*this, m);
+                } else if constexpr (std::is_same_v<T, UiUpdate>) {
+                    if (m.apply) m.apply(*this);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(

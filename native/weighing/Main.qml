@@ -43,6 +43,16 @@ Window {
         }
     }
 
+    // A working screen in the content band, created while its page is shown.
+    component ScreenSite: Loader {
+        required property int page
+        x: window.root.nav_rail_width + window.root.content_offset_x
+        width: window.root.content_width
+        height: window.height
+        z: window.layer_pages
+        active: window.root.current_page === page
+    }
+
     component DialogSite: Loader {
         required property string name
         property real panel_width: window.root.dialog_width
@@ -89,21 +99,26 @@ Window {
         }
     }
 
-    Loader {
-        x: window.root.nav_rail_width + window.root.content_offset_x
-        width: window.root.content_width
-        height: window.height
-        z: window.layer_pages
-        active: window.root.current_page === 1
+    ScreenSite {
+        page: 1
         sourceComponent: PrintQueueScreen { objectName: "PrintQueueScreen"; root: window.root }
     }
-    PageSite { page: 2; name: "DiagnosticsScreen"; title: window.root.diagnostics_title_text }
+    ScreenSite {
+        page: 2
+        sourceComponent: DiagnosticsScreen { objectName: "DiagnosticsScreen"; root: window.root }
+    }
     PageSite { page: 3; name: "PrinterSettingsScreen"; title: window.root.printer_setup_title }
-    PageSite { page: 4; name: "ScaleSettingsScreen"; title: window.root.scale_settings_title }
+    ScreenSite {
+        page: 4
+        sourceComponent: ScaleSettingsScreen { objectName: "ScaleSettingsScreen"; root: window.root }
+    }
     PageSite { page: 5; name: "FixedWeightScreen"; title: window.root.fixed_title_text }
     PageSite { page: 6; name: "PrintTasksScreen"; title: window.root.tasks_title_text }
     PageSite { page: 7; name: "ProductCatalogScreen"; title: window.root.catalog_title }
-    PageSite { page: 8; name: "StationSettingsScreen"; title: "РАБОЧАЯ СТАНЦИЯ" }
+    ScreenSite {
+        page: 8
+        sourceComponent: StationSettingsScreen { objectName: "StationSettingsScreen"; root: window.root }
+    }
     PageSite { page: 9; name: "UpdateScreen"; title: "Morvenkast" }
 
     WidgetDialogSite {
@@ -131,8 +146,14 @@ Window {
         sourceComponent: DeleteLastPackageDialog { objectName: "DeleteLastPackageDialog"; root: window.root }
     }
     DialogSite { name: "DevicePickerDialog"; active: window.root.device_picker_mode !== "" }
-    DialogSite { name: "DiscardChangesDialog"; active: window.root.discard_dialog_visible; panel_width: window.root.small_dialog_width }
-    DialogSite { name: "OnScreenInputDialog"; active: window.root.editor_open }
+    WidgetDialogSite {
+        active: window.root.discard_dialog_visible
+        sourceComponent: DiscardChangesDialog { objectName: "DiscardChangesDialog"; root: window.root }
+    }
+    WidgetDialogSite {
+        active: window.root.editor_open
+        sourceComponent: OnScreenInputDialog { objectName: "OnScreenInputDialog"; root: window.root }
+    }
     DialogSite { name: "OperatorLoginScreen"; active: window.root.operator_login_visible; z: window.layer_login; panel_width: window.root.operator_panel_width }
     DialogSite { name: "PinDialog"; active: window.root.pin_dialog_visible; z: window.layer_pin; panel_width: window.root.operator_panel_width }
 

@@ -3,6 +3,8 @@
 
 #include "native/weighing/root_state.h"
 
+#include "native/weighing/device_settings/guard_handlers.h"
+
 namespace weighing {
 
 namespace {
@@ -14,6 +16,7 @@ QVariant none() {
 }  // namespace
 
 void RootState::install_markup_handlers() {
+    install_settings_guard_handlers(*this);
     install(u"show_weighing_screen", [this](const QVariantList&) {
         set_current_page(0);
         return none();

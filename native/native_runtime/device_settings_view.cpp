@@ -1,0 +1,120 @@
+#include "native/native_runtime/device_settings_view.h"
+
+#include "native/native_runtime/form_fields.h"
+
+#include <QVariantMap>
+
+#include <tuple>
+
+namespace native_runtime {
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QString number(std::int64_t value) {
+    return QString::number(value);
+}
+
+}  // namespace
+
+common::Result<native_ui::ScaleSettingsForm> read_scale_form(const weighing::RootState& root) {
+    native_ui::ScaleSettingsForm form;
+    auto read = [](const char* label, const QString& value, std::int64_t& into) {
+        auto number = parse_int_field(QString::fromUtf8(label), value);
+        if (number) into = *number;
+        return number.has_value() ? common::ok() : common::Status(std::unexpected(number.error()));
+    };
+    form.type = root.scale_connection().toStdString();
+    form.protocol_id = root.scale_protocol().toStdString();
+    form.path = root.scale_serial_port().toStdString();
+    if (auto r = read("Скорость Serial", root.scale_baud(), form.baud_rate); !r) {
+        return std::unexpected(r.error());
+    }
+    form.host = root.scale_host().toStdString();
+    for (auto [label, value, into] :
+         {std::tuple{"TCP-порт", root.scale_port(), &form.port},
+          {"Интервал опроса", root.scale_polling_ms(), &form.polling_interval},
+          {"Отсчёты стабильности", root.scale_samples(), &form.stability_count}}) {
+        if (auto r = read(label, value, *into); !r) return std::unexpected(r.error());
+    }
+    return form;
+}
+
+void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSettingsModel& model) {
+    root.set_scale_protocol_rows(scale_protocol_rows(model.protocols));
+    root.set_scale_port_rows(device_option_rows(model.serial_ports));
+    root.set_scale_connection(text(model.type));
+    root.set_scale_protocol(text(model.protocol_id));
+    root.set_scale_protocol_name(text(model.protocol_name));
+    root.set_scale_protocol_description(text(model.protocol_description));
+    root.set_scale_device_caption(text(model.transport_summary));
+    root.set_scale_serial_port(text(model.path.value_or("")));
+    root.set_scale_baud(number(model.baud_rate));
+    root.set_scale_host(text(model.host.value_or("")));
+    root.set_scale_port(number(model.port));
+    root.set_scale_polling_ms(number(model.polling_interval));
+    root.set_scale_samples(number(model.stability_count));
+    root.set_scale_state(text(model.scale_status));
+    root.set_scale_settings_status(text(model.serial_ports_status) + u" · "_qs + utc_time_of_day());
+    root.set_scale_probe_result(QString());
+    root.set_scale_settings_dirty(false);
+    root.set_scale_settings_busy(false);
+}
+
+QString probe_result_line(const scale::ScaleProbeReport& report) {
+    const QString headline = report.frame_received ? u"Протокол подтверждён"_qs
+                             : report.transport_opened ? u"Транспорт доступен, кадр не распознан"_qs
+                                                       : u"Весы недоступны"_qs;
+    return headline + u" · "_qs + first_chars(text(report.message), 190) + u" · "_qs +
+           QString::number(report.elapsed_ms) + u" мс"_qs;
+}
+
+void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& check) {
+    const auto& station = check.station;
+    const bool configured = !check.server_address.empty();
+    root.set_station_info_title(text(station.station_name.value_or("Станция не настроена")));
+    root.set_station_info_uuid(text(station.station_uuid.value_or("—")));
+    root.set_station_info_number(text(station.station_number.value_or("—")));
+    root.set_last_sync_text(text(station.last_sync_time.value_or("Нет синхронизации")));
+    root.set_server_address(text(check.server_address));
+    root.set_server_configured(configured);
+    root.set_server_reachable(check.online);
+    root.set_client_version_ok(check.compatible);
+    root.set_server_version(check.server_version.empty() ? u"—"_qs : text(check.server_version));
+    root.set_server_min_client_version(
+        check.min_client_version.empty() ? u"—"_qs : text(check.min_client_version));
+    root.set_server_compat_message(text(check.message));
+    root.set_server_online(check.online);
+    const QString state = check.online ? u"Связь установлена"_qs
+                          : configured ? u"Офлайн"_qs
+                                       : u"Укажите сервер"_qs;
+    root.set_server_settings_status(state + u" · проверено "_qs + utc_time_of_day());
+}
+
+QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& protocols) {
+    QVariantList rows;
+    for (const auto& p : protocols) {
+        rows.append(QVariantMap{{u"id"_qs, text(p.id)},
+                                {u"name"_qs, text(p.name)},
+                                {u"description"_qs, text(p.description)},
+                                {u"framing"_qs, text(p.serial_format)},
+                                {u"default_baud"_qs, static_cast<int>(p.default_baud_rate)},
+                                {u"polling"_qs, p.polling_required}});
+    }
+    return rows;
+}
+
+QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options) {
+    QVariantList rows;
+    for (const auto& o : options) {
+        rows.append(QVariantMap{{u"value"_qs, text(o.value)},
+                                {u"label"_qs, text(o.label)},
+                                {u"detail"_qs, text(o.detail)}});
+    }
+    return rows;
+}
+
+}  // namespace native_runtime

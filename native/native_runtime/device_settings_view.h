@@ -1,0 +1,36 @@
+#pragma once
+// The scale and station settings screens on the window's side: filling the scale form from a
+// loaded model, reading it back for a save or a probe, the probe's result line and the station
+// and server texts of a server check. UI thread.
+
+#include "core/common/result.h"
+#include "core/scale/probe.h"
+#include "native/native_ui/scale_settings.h"
+#include "native/native_ui/server_check.h"
+#include "native/weighing/root_state.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace native_runtime {
+
+// The scale form's fields in order; the first number that does not read ends the read with
+// its text ("TCP-порт: требуется целое число"). Numbers are read whatever the connection type.
+common::Result<native_ui::ScaleSettingsForm> read_scale_form(const weighing::RootState& root);
+
+// Every field, both lists, the status line (with the time) from the model; clears the probe
+// line, the unsaved-changes mark and the busy mark.
+void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSettingsModel& model);
+
+// "<headline> · <message, at most 190 characters> · <elapsed> мс".
+QString probe_result_line(const scale::ScaleProbeReport& report);
+
+// The station card and the server card from a server check.
+void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& check);
+
+// Rows of the protocol list (id, name, description, framing, default_baud, polling) and of a
+// device list (value, label, detail).
+QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& protocols);
+QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options);
+
+}  // namespace native_runtime

@@ -1,0 +1,88 @@
+#include "native/native_runtime/diagnostics_rows.h"
+
+#include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/queue_rows.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace native_runtime {
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// The first `limit` characters, with "…" in place of the rest.
+QString truncated(const std::string& value, std::size_t limit) {
+    const QString whole = text(value);
+    const QString head = first_chars(whole, limit);
+    return head.size() == whole.size() ? whole : first_chars(head, limit - 1) + u"…"_qs;
+}
+
+// The check reports short role keys; "Настроить" opens the printer card by its settings key.
+std::string settings_key(const std::string& role) {
+    if (role == "pack") return "packPrinter";
+    if (role == "box") return "boxPrinter";
+    if (role == "pallet") return "palletPrinter";
+    return role;
+}
+
+}  // namespace
+
+std::string printer_state_word(std::string_view status) {
+    static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+        {"ready", "ГОТОВ"},
+        {"printing", "ПЕЧАТЬ"},
+        {"busy", "ОЖИДАНИЕ"},
+        {"paused", "ПАУЗА"},
+        {"offline", "ОФЛАЙН"},
+        {"error", "НЕДОСТУПЕН"},
+        {"unreachable", "НЕДОСТУПЕН"},
+        {"unconfigured", "НЕ НАСТРОЕН"},
+        {"unknown", "СТАТУС НЕИЗВЕСТЕН"},
+        {"head-open", "КРЫШКА ОТКРЫТА"},
+        {"paper-out", "НЕТ БУМАГИ"},
+        {"paper-jam", "ЗАМЯТИЕ"},
+        {"ribbon-out", "НЕТ ЛЕНТЫ"},
+        {"buffer-full", "БУФЕР ЗАПОЛНЕН"},
+    };
+    for (const auto& [word_status, word] : kWords) {
+        if (status == word_status) return std::string(word);
+    }
+    return "ОТВЕТ ПОЛУЧЕН";
+}
+
+QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now_ms) {
+    const std::string checked =
+        record.checked_at_ms == 0
+            ? std::string("не проверялся")
+            : scale_connection_summary(static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                           record.checked_at_ms, INT64_MAX)),
+                                       now_ms);
+    return {
+        {u"details"_qs, truncated(record.details, 4096)},
+        {u"endpoint"_qs, truncated(record.endpoint, 1024)},
+        {u"name"_qs, text(record.printer_name)},
+        {u"checked_text"_qs, text(checked)},
+        {u"role"_qs, text(settings_key(record.role))},
+        {u"role_title"_qs, text(record.role_title)},
+        {u"status"_qs, text(record.status)},
+        {u"state_word"_qs, text(printer_state_word(record.status))},
+        {u"transport"_qs, text(record.protocol + " / " + record.connection)},
+        {u"configured"_qs, record.status != "unconfigured"},
+        {u"reachable"_qs, record.reachable},
+    };
+}
+
+QString diagnostics_status_line(const std::vector<DeviceStatusRecord>& records) {
+    const auto reachable = std::count_if(records.begin(), records.end(),
+                                         [](const DeviceStatusRecord& r) { return r.reachable; });
+    const auto configured = std::count_if(records.begin(), records.end(),
+                                          [](const auto& r) { return r.status != "unconfigured"; });
+    return u"Доступно "_qs + QString::number(reachable) + u" из "_qs + QString::number(configured) +
+           u" настроенных · "_qs + utc_time_of_day();
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,40 @@
+#pragma once
+// The diagnostics page's picture of the printer roles: one card row per role status from a
+// printer check, the state word of a printer status and the page's status line. Pure apart
+// from the clock of the status line; UI thread.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace native_runtime {
+
+// The status of one printer role as a printer check reports it.
+struct DeviceStatusRecord {
+    std::string role;  // "pack", "box", "pallet" (or the settings key itself)
+    std::string role_title;
+    std::string printer_name;
+    std::string endpoint;
+    std::string protocol;
+    std::string connection;
+    std::string status;  // a printer status word or "unconfigured"
+    std::string details;
+    std::uint64_t checked_at_ms = 0;  // 0: never checked
+    bool reachable = false;
+};
+
+// "ready" "ГОТОВ", "unconfigured" "НЕ НАСТРОЕН", ...; an unknown status "ОТВЕТ ПОЛУЧЕН".
+std::string printer_state_word(std::string_view status);
+
+// details (4096 characters at most), endpoint (1024), name, checked_text, role (the settings key
+// the printer page opens), role_title, status, state_word, transport, configured, reachable.
+QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now_ms);
+
+// "Доступно <reachable> из <configured> настроенных · HH:MM:SS".
+QString diagnostics_status_line(const std::vector<DeviceStatusRecord>& records);
+
+}  // namespace native_runtime

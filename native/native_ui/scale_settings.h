@@ -1,0 +1,66 @@
+#pragma once
+// The back end of the scale settings screen: the stored scale configuration with its defaults,
+// the protocol table, the serial ports and a one-line summary for the screen; and the
+// validated configuration built from what the operator entered. Reads "scale-config.json";
+// writes nothing (saving and restarting the worker is the runtime's step). Worker threads.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/scale/protocols.h"
+#include "native/native_ui/device_options.h"
+#include "native/native_ui/services.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace persisted {
+class PersistedState;
+}
+
+namespace native_ui {
+
+// The fields of the scale settings form, as numbers where the form holds numbers.
+struct ScaleSettingsForm {
+    std::string type;
+    std::string protocol_id;
+    std::string path;
+    std::string host;
+    std::int64_t baud_rate = 0;
+    std::int64_t port = 0;
+    std::int64_t polling_interval = 0;
+    std::int64_t stability_count = 0;
+};
+
+struct ScaleSettingsModel {
+    std::string type = "simulator";
+    std::string protocol_id = "simulator";
+    std::string protocol_name;
+    std::string protocol_description;
+    std::string transport_summary;
+    std::optional<std::string> path;
+    std::optional<std::string> host;
+    std::string scale_status = "disconnected";
+    std::vector<scale::ScaleProtocolInfo> protocols;
+    std::vector<DeviceOption> serial_ports;
+    std::string serial_ports_status;
+    std::int64_t baud_rate = 9600;
+    std::int64_t port = 4001;
+    std::int64_t polling_interval = 250;
+    std::int64_t stability_count = 4;
+};
+
+// The screen's model from the stored configuration. A failed port listing becomes the status
+// text ("Serial: <cause>") with no ports. Error: "production persisted state is not
+// configured".
+common::Result<ScaleSettingsModel> load_scale_settings(const ProductionServices& services);
+
+// The form checked field by field (first failure wins, Russian texts for the operator), merged
+// over the stored configuration (keys the form does not set survive) and passed through the
+// scale worker's own configuration check. `persisted` null: "production persisted state is
+// not configured".
+common::Result<json::Json> scale_config_from_form(const persisted::PersistedState* persisted,
+                                                  const ScaleSettingsForm& form);
+
+}  // namespace native_ui

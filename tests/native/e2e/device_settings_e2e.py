@@ -1,0 +1,189 @@
+"""The scale, station and server settings end to end, in one station run.
+
+A TCP scale on 127.0.0.1 sends a frame every 50 ms to whoever connects; a small station server
+answers the ping. The station opens on its scale page (start-page switch): the scale check
+shows the scale's reading, a save writes "scale-config.json" and restarts the scale worker
+(the scale sees a new connection), unsaved edits are guarded on reload ("stay" keeps them,
+"discard" drops them) and kept across a tab switch; on the station page a typed server
+address is saved and checked against the station server.
+"""
+
+import http.server
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import threading
+import time
+import urllib.parse
+
+from station_session import (WORK, accessible_items, fail, run_webview, selector_log,
+                             station_app, tap, wait_for, webview_output)
+
+DATA = os.path.join(WORK, "data")
+
+
+class TcpScale:
+    """A network scale: every connection gets a weight line every 50 ms until it closes."""
+
+    def __init__(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(8)
+        self.port = self.server.getsockname()[1]
+        self.connections = 0
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            conn, _ = self.server.accept()
+            self.connections += 1
+            threading.Thread(target=self.talk, args=(conn,), daemon=True).start()
+
+    @staticmethod
+    def talk(conn):
+        try:
+            while True:
+                conn.sendall(b"ST,GS,  1.234 kg\r\n")
+                time.sleep(0.05)
+        except OSError:
+            conn.close()
+
+
+class StationServer(http.server.BaseHTTPRequestHandler):
+    pings = []
+
+    def do_GET(self):
+        url = urllib.parse.urlparse(self.path)
+        if url.path != "/api/v1/stations/ping/":
+            self.send_error(404)
+            return
+        StationServer.pings.append(urllib.parse.parse_qs(url.query))
+        body = json.dumps({"status": "online", "server_version": "2.1.0"}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def items(role=None):
+    app = station_app()
+    if app is None:
+        return []
+    return [i for i in accessible_items(app, []) if role is None or i[0] == role]
+
+
+def find(name, role=None, prefix=False):
+    for r, n, x, y in items(role):
+        if n == name or (prefix and n.startswith(name)):
+            return (x, y)
+    return None
+
+
+def press(name, role=None):
+    tap(*wait_for("'%s' on screen" % name, lambda: find(name, role)))
+
+
+def label_starting(text):
+    return wait_for("a label starting '%s'" % text, lambda: find(text, "label", prefix=True))
+
+
+def read_json(name):
+    with open(os.path.join(DATA, name), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def main():
+    scale = TcpScale()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), StationServer)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    os.makedirs(DATA, exist_ok=True)
+    with open(os.path.join(DATA, "identity.json"), "w", encoding="utf-8") as f:
+        json.dump({"station_uuid": "e2e-uuid", "station_number": "5",
+                   "station_name": "Линия E2E"}, f)
+    with open(os.path.join(DATA, "scale-config.json"), "w", encoding="utf-8") as f:
+        json.dump({"type": "tcp", "protocolId": "generic", "host": "127.0.0.1",
+                   "port": scale.port, "pollingInterval": 250, "stabilityCount": 4}, f)
+
+    started = run_webview(MORVENKAST_NATIVE_START_PAGE="scales")
+    if started != 0:
+        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
+    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
+    if not match:
+        fail("the native station did not start:\n" + selector_log())
+    pid = int(match.group(1))
+    try:
+        # The scale page loads the stored TCP scale; the worker connects to it.
+        label_starting("Serial")
+        wait_for("the scale worker's connection", lambda: scale.connections >= 1)
+
+        # The check reads a real frame from the scale.
+        press("ПРОВЕРИТЬ ВЕСЫ")
+        label_starting("Протокол подтверждён · Получен кадр Generic Text: 1.234 kg")
+
+        # A preset edits the form; the save writes the file and restarts the worker.
+        press("Стабильность")
+        press("ТОЧНО · ~2.5 s")
+        wait_for("the unsaved-changes note", lambda: find("Есть несохранённые изменения", "label"))
+        before = scale.connections
+        press("СОХРАНИТЬ")
+        wait_for("the saved file", lambda: read_json("scale-config.json").get("pollingInterval") == 500)
+        wait_for("a restarted scale worker", lambda: scale.connections > before)
+        if read_json("scale-config.json").get("host") != "127.0.0.1":
+            fail("the save lost the scale's address: %s" % read_json("scale-config.json"))
+
+        # Unsaved edits: a reload asks first; "stay" keeps them.
+        press("БЫСТРО · ~450 ms")
+        wait_for("the unsaved-changes note", lambda: find("Есть несохранённые изменения", "label"))
+        press("ОБНОВИТЬ")
+        press("Остаться")
+        wait_for("the dialog to close", lambda: not find("Сбросить изменения?", "label"))
+        if not find("Есть несохранённые изменения", "label"):
+            fail("'stay' dropped the edits")
+        # Another tab and back keeps them without asking.
+        press("Диагностика")
+        wait_for("the diagnostics page", lambda: find("Проверить все"))
+        press("Весы")
+        wait_for("the scale page with the edits",
+                 lambda: find("Есть несохранённые изменения", "label"))
+        # "Discard" drops them and reloads the stored settings.
+        press("ОБНОВИТЬ")
+        press("Сбросить и продолжить")
+        wait_for("the edits dropped",
+                 lambda: not find("Есть несохранённые изменения", "label")
+                 and find("Serial", "label", prefix=True))
+        if read_json("scale-config.json").get("pollingInterval") != 500:
+            fail("discarding changed the stored settings")
+
+        # The station page: the typed server address is saved and checked.
+        press("РАБОЧАЯ СТАНЦИЯ", "label")
+        field = wait_for("the server address field",
+                         lambda: find("192.168.1.10:8000 или https://server.local"))
+        tap(*field)
+        address = "127.0.0.1:%d" % server.server_address[1]
+        subprocess.run(["xdotool", "type", "--delay", "20", address], check=True)
+        press("СОХРАНИТЬ")
+        label_starting("Связь установлена · проверено ")
+        wait_for("the ready server", lambda: find("СЕРВЕР ГОТОВ", "label"))
+        stored = read_json("printer-config.json").get("serverIp")
+        if stored != address:
+            fail("serverIp stored as %r" % stored)
+        if not any(p.get("station_uuid") == ["e2e-uuid"] for p in StationServer.pings):
+            fail("the station server saw no ping of this station: %s" % StationServer.pings)
+    finally:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        server.shutdown()
+    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+
+
+main()
