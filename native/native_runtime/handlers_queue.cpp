@@ -2,7 +2,7 @@
 // retry and cancel of one job (each already confirmed on the screen), the group filter, and
 // the re-reads while the page is shown (every 2 s and after every durable job change).
 
-#include "core/printer/durable/recovery.h"
+#include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
 #include "native/native_runtime/handler_frame.h"
 #include "native/native_runtime/print_queue.h"
@@ -46,7 +46,7 @@ common::Status run_job_action(const native_ui::ProductionServices& services,
     auto& printers = *services.station->printers();
     auto sink = services.station->events();
     if (action == "retry") {
-        auto outcome = printer::durable::retry_and_dispatch(printers, sink, job_id);
+        auto outcome = printer::retry_and_dispatch(printers, sink, job_id);
         if (!outcome) return std::unexpected(outcome.error());
         return {};
     }

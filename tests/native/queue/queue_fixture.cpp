@@ -1,7 +1,7 @@
 #include "tests/native/queue/queue_fixture.h"
 
-#include "core/printer/device_config.h"
-#include "core/printer/print_action.h"
+#include "core/printer/model/device_config.h"
+#include "core/printer/model/print_action.h"
 
 namespace queue_test {
 
