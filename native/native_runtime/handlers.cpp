@@ -29,8 +29,6 @@ struct Refusal {
 constexpr Refusal kPageRefusals[] = {
     {u"read_local_queue", &RootState::set_queue_status, &RootState::set_queue_busy},
     {u"poll_devices", &RootState::set_diagnostics_status, &RootState::set_diagnostics_busy},
-    {u"reset_printer_settings", &RootState::set_settings_status,
-     &RootState::set_printer_settings_busy},
     {u"reset_scale_settings", &RootState::set_scale_settings_status,
      &RootState::set_scale_settings_busy},
     {u"load_fixed_weight", &RootState::set_fixed_status, &RootState::set_fixed_busy},

@@ -17,13 +17,6 @@ namespace {
 
 using weighing::RootState;
 
-// "HH:MM:SS" of the current UTC time; 00:00:00 for a clock before the epoch.
-QString utc_time_of_day() {
-    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
-    return QString::fromStdString(
-        fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
-}
-
 void install_weighing_actions(NativeRuntime& runtime) {
     install(runtime, u"print_pack", [](RootState& root, const QVariantList&) {
         // A pack waits for a running product change; this comes before anything else.

@@ -7,6 +7,7 @@
 #include "native/native_ui/station_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -31,6 +32,15 @@ struct PrintFinished {
     std::string source;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished>;
+class NativeRuntime;
+
+// A worker's result that needs no message of its own: the tick runs `apply` with the runtime
+// on the UI thread. The worker builds it from plain values it owns.
+struct UiUpdate {
+    std::function<void(NativeRuntime&)> apply;
+};
+
+using RuntimeMessage =
+    std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, UiUpdate>;
 
 }  // namespace native_runtime

@@ -68,6 +68,8 @@ void NativeRuntime::tick() {
                     }
                 } else if constexpr (std::is_same_v<T, PrintFinished>) {
                     apply_print_finished(*this, m);
+                } else if constexpr (std::is_same_v<T, UiUpdate>) {
+                    if (m.apply) m.apply(*this);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(
