@@ -4,6 +4,7 @@
 
 #include "core/printer/receipt.h"
 #include "native/native_print/settings_test.h"
+#include "native/native_runtime/device_search.h"
 #include "native/native_runtime/handler_frame.h"
 #include "native/native_runtime/printer_form_rules.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -216,6 +217,12 @@ void install_printer_settings_handlers(NativeRuntime& runtime) {
         });
     install_card_switch(runtime, records);
     install_form_texts(runtime);
+    runtime.root().install(u"filter_device_rows", [](const QVariantList& args) {
+        return QVariant(filter_device_rows(args.value(0).toList(), args.value(1).toString()));
+    });
+    runtime.root().install(u"filter_protocol_rows", [](const QVariantList& args) {
+        return QVariant(filter_protocol_rows(args.value(0).toList(), args.value(1).toString()));
+    });
 
     install_form_action(runtime, kSave, [records](auto services, auto form, bool auto_print) {
         return saved_update(records, native_ui::save_printer_settings(services, form, auto_print));

@@ -91,7 +91,14 @@ Window {
 
     PageSite { page: 1; name: "PrintQueueScreen"; title: window.root.queue_title_text }
     PageSite { page: 2; name: "DiagnosticsScreen"; title: window.root.diagnostics_title_text }
-    PageSite { page: 3; name: "PrinterSettingsScreen"; title: window.root.printer_setup_title }
+    Loader {
+        x: window.root.nav_rail_width + window.root.content_offset_x
+        width: window.root.content_width
+        height: window.height
+        z: window.layer_pages
+        active: window.root.current_page === 3
+        sourceComponent: PrinterSettingsScreen { objectName: "PrinterSettingsScreen"; root: window.root }
+    }
     PageSite { page: 4; name: "ScaleSettingsScreen"; title: window.root.scale_settings_title }
     PageSite { page: 5; name: "FixedWeightScreen"; title: window.root.fixed_title_text }
     PageSite { page: 6; name: "PrintTasksScreen"; title: window.root.tasks_title_text }
@@ -119,7 +126,10 @@ Window {
         active: window.root.delete_pack_dialog_visible
         sourceComponent: DeleteLastPackageDialog { objectName: "DeleteLastPackageDialog"; root: window.root }
     }
-    DialogSite { name: "DevicePickerDialog"; active: window.root.device_picker_mode !== "" }
+    WidgetDialogSite {
+        active: window.root.device_picker_mode !== ""
+        sourceComponent: DevicePickerDialog { objectName: "DevicePickerDialog"; root: window.root }
+    }
     DialogSite { name: "DiscardChangesDialog"; active: window.root.discard_dialog_visible; panel_width: window.root.small_dialog_width }
     DialogSite { name: "OnScreenInputDialog"; active: window.root.editor_open }
     DialogSite { name: "OperatorLoginScreen"; active: window.root.operator_login_visible; z: window.layer_login; panel_width: window.root.operator_panel_width }
