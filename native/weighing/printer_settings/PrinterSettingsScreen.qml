@@ -83,22 +83,24 @@ Rectangle {
         }
     }
 
-    Row {
+    Item {
         id: role_cards
         objectName: "PrinterRoleCards"
+        readonly property int count: page.root.printer_role_rows.length
+        readonly property real cell: (width - 6 * Math.max(count - 1, 0)) / Math.max(count, 1)
         x: page.pad
         y: header.y + header.height + 10
         width: page.inner
         height: 44
-        spacing: 6
         Repeater {
             model: page.root.printer_role_rows
             PrinterRoleCard {
                 required property var modelData
+                required property int index
                 root: page.root
                 role_id: modelData.role ?? ""
-                width: (role_cards.width - role_cards.spacing * Math.max(page.root.printer_role_rows.length - 1, 0))
-                       / Math.max(page.root.printer_role_rows.length, 1)
+                x: index * (role_cards.cell + 6)
+                width: role_cards.cell
             }
         }
     }
