@@ -274,4 +274,25 @@ PrinterStatusLine printer_status_line(const QString& status, bool reachable) {
     return {false, QStringLiteral("Принтер: состояние неизвестно")};
 }
 
+void apply_printer_status(RootState& root, const native_ui::PrinterStatusRow& row) {
+    const PrinterStatusLine line = printer_status_line(text(row.status), row.reachable);
+    root.set_printer_ready(line.ready);
+    root.set_printer_status_text(line.text);
+}
+
+void printer_readiness_text(RootState& root, const common::Result<json::Json>& readiness) {
+    root.set_printer_ready(false);
+    const json::Json* pack = nullptr;
+    if (readiness && readiness->is_object() && readiness->contains("results") &&
+        (*readiness)["results"].is_object() && (*readiness)["results"].contains("pack"))
+        pack = &(*readiness)["results"]["pack"];
+    if (pack && *pack == "ready") {
+        root.set_printer_status_text(QStringLiteral("Принтер: проверка состояния"));
+    } else if (pack && *pack == "unreachable") {
+        root.set_printer_status_text(QStringLiteral("Принтер: недоступен"));
+    } else {
+        root.set_printer_status_text(QStringLiteral("Принтер: не настроен"));
+    }
+}
+
 }  // namespace native_runtime

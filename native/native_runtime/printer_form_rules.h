@@ -9,6 +9,7 @@
 #include "core/common/result.h"
 #include "native/native_ui/printer_form.h"
 #include "native/native_ui/printer_model.h"
+#include "native/native_ui/printer_status.h"
 #include "native/weighing/root_state.h"
 
 #include <QString>
@@ -56,5 +57,10 @@ struct PrinterStatusLine {
     QString text;
 };
 PrinterStatusLine printer_status_line(const QString& status, bool reachable);
+
+// The pack printer's line and ready flag from its status row.
+void apply_printer_status(weighing::RootState& root, const native_ui::PrinterStatusRow& row);
+// The line after the start-up probe; the flag stays off until a status row says ready.
+void printer_readiness_text(weighing::RootState& root, const common::Result<json::Json>& readiness);
 
 }  // namespace native_runtime

@@ -150,6 +150,28 @@ TEST(PrinterFormRules, PackPrinterStatusTexts) {
               QStringLiteral("Принтер: не настроен"));
     EXPECT_EQ(printer_status_line(QStringLiteral("Ready"), true).text,
               QStringLiteral("Принтер: состояние неизвестно"));
+
+    weighing::RootState root;
+    native_ui::PrinterStatusRow row;
+    row.status = "paper-out";
+    row.reachable = true;
+    apply_printer_status(root, row);
+    EXPECT_FALSE(root.printer_ready());
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: нет бумаги"));
+    row.status = "ready";
+    apply_printer_status(root, row);
+    EXPECT_TRUE(root.printer_ready());
+    const std::pair<common::Result<json::Json>, const char*> readiness[] = {
+        {json::Json{{"results", {{"pack", "ready"}}}}, "Принтер: проверка состояния"},
+        {json::Json{{"results", {{"pack", "unreachable"}}}}, "Принтер: недоступен"},
+        {json::Json{{"results", {{"pack", 1}}}}, "Принтер: не настроен"},
+        {common::fail("no settings"), "Принтер: не настроен"},
+    };
+    for (const auto& [result, line] : readiness) {
+        printer_readiness_text(root, result);
+        EXPECT_FALSE(root.printer_ready());
+        EXPECT_EQ(root.printer_status_text().toStdString(), line);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/persisted/printer_config.h"
 #include "core/printer/transport_state.h"
 #include "native/native_ui/printer_settings.h"
+#include "native/native_ui/printer_status.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -159,6 +160,74 @@ TEST_F(PrinterServices, DetectionOfASilentPrinterWritesNothing) {
     auto refused = native_ui::detect_printer(services, inactive, true);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, "укажите IP-адрес или имя TCP-принтера");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrinterServices, ReadinessProbesThePackAndBoxPrinters) {
+    support::LoopbackPrinter pack;
+    json::Json config = persisted::load_printer_config(*services.station->persisted());
+    config["packPrinter"] = {{"id", "pack"},        {"active", true},    {"name", "Pack"},
+                             {"connection", "tcp"}, {"protocol", "zpl"}, {"ip", "127.0.0.1"},
+                             {"port", pack.port()}};
+    config["boxPrinter"] = {
+        {"id", "box"},       {"active", true},    {"name", "Box"}, {"connection", "tcp"},
+        {"protocol", "zpl"}, {"ip", "127.0.0.1"}, {"port", 1}};
+    ASSERT_TRUE(native_ui::save_printer_config(services, config));
+    auto readiness = native_ui::printer_readiness(services);
+    ASSERT_TRUE(readiness) << readiness.error().text;
+    EXPECT_EQ((*readiness)["results"]["pack"], "ready");
+    EXPECT_EQ((*readiness)["results"]["box"], "unreachable");
+    EXPECT_EQ((*readiness)["staticFonts"], 6);
+
+    config["packPrinter"]["active"] = false;
+    ASSERT_TRUE(native_ui::save_printer_config(services, config));
+    readiness = native_ui::printer_readiness(services);
+    ASSERT_TRUE(readiness);
+    EXPECT_EQ((*readiness)["results"]["pack"], "unconfigured");
+    EXPECT_EQ(pack.connections().size(), 1u);  // nothing asked of a switched-off printer
+}
+
+TEST_F(PrinterServices, StatusRowsReportEveryRoleWithoutFailing) {
+    support::LoopbackPrinter pack;
+    pack.answer_status(kReadyStatus);
+    json::Json config = persisted::load_printer_config(*services.station->persisted());
+    config["packPrinter"] = {{"id", "pack"},        {"active", true},    {"name", "Pack"},
+                             {"connection", "tcp"}, {"protocol", "zpl"}, {"ip", "127.0.0.1"},
+                             {"port", pack.port()}};
+    config["boxPrinter"] = {{"id", "box"},
+                            {"active", true},
+                            {"name", "Box"},
+                            {"connection", "serial"},
+                            {"protocol", "zpl"}};
+    ASSERT_TRUE(native_ui::save_printer_config(services, config));
+    auto rows = native_ui::printer_role_assignments(services);
+    ASSERT_TRUE(rows) << rows.error().text;
+    ASSERT_EQ(rows->size(), 3u);
+    EXPECT_EQ((*rows)[0].status, "ready");
+    EXPECT_TRUE((*rows)[0].reachable);
+    // A serial printer without its port is asked all the same, and the row says what is missing.
+    EXPECT_EQ((*rows)[1].status, "error");
+    EXPECT_EQ((*rows)[1].endpoint, "serial:?");
+    EXPECT_GT((*rows)[1].asked_at, 0u);
+    EXPECT_EQ((*rows)[2].status, "unconfigured");
+    EXPECT_EQ((*rows)[2].printer_name, "Не настроен");
+    EXPECT_EQ((*rows)[2].asked_at, 0u);
+}
+
+TEST_F(PrinterServices, TheHostOverrideStandsInForPackAndBoxOnly) {
+    support::LoopbackPrinter virtual_printer;
+    virtual_printer.answer_status(kReadyStatus);
+    support::ScopedEnv host{"MORVENKAST_PRINTER_HOST", "127.0.0.1"};
+    support::ScopedEnv port{"MORVENKAST_PRINTER_PORT",
+                            std::to_string(virtual_printer.port()).c_str()};
+    auto rows = native_ui::printer_role_assignments(services);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ((*rows)[0].status, "ready");
+    EXPECT_EQ((*rows)[1].status, "ready");
+    EXPECT_EQ((*rows)[2].status, "unconfigured");
 }
 
 }  // namespace
