@@ -30,6 +30,8 @@ void apply_loaded(NativeRuntime& runtime, const Records& records,
                   const common::Result<PrinterSettingsModel>& model) {
     RootState& root = runtime.root();
     const bool again = NativeRuntime::finish_refresh(runtime.guards.printer_settings);
+    // The result line belongs to the card as it was; every load starts without it.
+    root.set_printer_check_result(QString());
     if (model) {
         apply_printer_settings(root, *model, *records);
     } else {

@@ -2,6 +2,7 @@
 // clicks and typing at item centres, with the real runtime and back end behind it: a spool
 // folder with installed printers, a loopback network printer and the settings file on disk.
 #include "native/native_runtime/runtime.h"
+#include "tests/native/printer_settings/backend.h"
 #include "tests/native/support/station_fixture.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -33,23 +34,13 @@ class PrinterPageWindow : public testing::Test {
     void SetUp() override {
         add_spooled_printer(spool.path(), "Office HP", true);
         add_spooled_printer(spool.path(), "Zebra ZD", false);
-        ResultSender sender = runtime.sender();
-        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
-            sender.send(RuntimeEventMessage{std::move(e)});
-        });
-        ASSERT_TRUE(services) << services.error().text;
-        runtime.services = *services;
-        runtime.mode = Mode::backend;
-        runtime.print_state = std::make_shared<native_print::PrintState>(dir.path());
-        install_handlers(runtime);
+        printer_settings_test::attach_backend(runtime, dir.path());
+        if (HasFatalFailure()) return;
         station.click(QStringLiteral("NavSettingsEntry"));
         if (station.root().current_page() != 3) station.root().open_settings_tab(3);
         ASSERT_TRUE(idle());
     }
-    void TearDown() override {
-        runtime.stop_workers();
-        if (runtime.services) runtime.services->station->shutdown();
-    }
+    void TearDown() override { printer_settings_test::detach_backend(runtime); }
     // Ticks until the page's operation has ended; the bound only keeps a broken build from
     // hanging.
     bool idle() {

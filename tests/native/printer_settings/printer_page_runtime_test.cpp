@@ -2,6 +2,7 @@
 // the handlers read it back, workers run on the pool and report through the channel, and the
 // settings file and a loopback printer show what happened.
 #include "native/native_runtime/runtime.h"
+#include "tests/native/printer_settings/backend.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,23 +22,13 @@ using namespace std::chrono_literals;
 class PrinterPage : public testing::Test {
   protected:
     void SetUp() override {
-        ResultSender sender = runtime.sender();
-        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
-            sender.send(RuntimeEventMessage{std::move(e)});
-        });
-        ASSERT_TRUE(services) << services.error().text;
-        runtime.services = *services;
-        runtime.mode = Mode::backend;
-        runtime.print_state = std::make_shared<native_print::PrintState>(dir.path());
-        install_handlers(runtime);
+        printer_settings_test::attach_backend(runtime, dir.path());
+        if (HasFatalFailure()) return;
         root.set_current_page(3);
         root.reset_printer_settings();
         ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
     }
-    void TearDown() override {
-        runtime.stop_workers();
-        if (runtime.services) runtime.services->station->shutdown();
-    }
+    void TearDown() override { printer_settings_test::detach_backend(runtime); }
     // Ticks until `done` holds; the bound only keeps a broken build from hanging.
     bool tick_until(const std::function<bool()>& done) {
         for (int i = 0; i < 3000; ++i) {
