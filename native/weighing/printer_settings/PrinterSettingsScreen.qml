@@ -63,7 +63,7 @@ Rectangle {
             TextLabel {
                 objectName: "PrinterSettingsSubtitle"
                 width: parent.width
-                text: page.root.printer_role_title + " · "
+                text: page.root.printer_role_caption + " · "
                       + (page.root.printer_role_enabled ? page.root.printer_role_ready_caption
                                                         : page.root.printer_role_disabled_caption)
                 wrapMode: Text.WordWrap

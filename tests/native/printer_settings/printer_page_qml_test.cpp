@@ -263,3 +263,42 @@ TEST(PrinterPageSizes, RowsFitTheContentBandAtEverySizeClass) {
 
 }  // namespace
 }  // namespace native_runtime
+
+namespace native_runtime {
+namespace {
+
+TEST(PrinterPageTexts, FollowTheLanguageWithoutAReload) {
+    native_test::StationWindow station;
+    NativeRuntime runtime(station.root(), &station.window(), Switches{});
+    runtime.mode = Mode::ui_only;
+    install_handlers(runtime);
+    auto& root = station.root();
+    root.set_printer_role(QStringLiteral("boxPrinter"));
+    root.set_printer_role_enabled(false);
+    root.set_current_page(3);
+    const auto text_of = [&](const char* name, const char* property) {
+        (void)station.window().grabWindow();
+        QQuickItem* found = station.item(QString::fromUtf8(name));
+        return found ? found->property(property).toString().toStdString() : std::string("<none>");
+    };
+    struct Case {
+        const char* language;
+        const char* test_caption;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"ru", "ПРОБНАЯ ПЕЧАТЬ", "Этикетка короба · ОТКЛЮЧЕН"},
+        {"en", "TEST PRINT", "Box label · DISABLED"},
+        {"de", "TESTDRUCK", "Kartonetikett · AUSGESCHALTET"},
+        {"uk", "ТЕСТОВИЙ ДРУК", "Етикетка короба · ВИМКНЕНО"},
+        {"EN", "ПРОБНАЯ ПЕЧАТЬ", "Этикетка короба · ОТКЛЮЧЕН"},
+    };
+    for (const Case& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(text_of("PrinterTestButton", "caption"), c.test_caption) << c.language;
+        EXPECT_EQ(text_of("PrinterSettingsSubtitle", "text"), c.subtitle) << c.language;
+    }
+}
+
+}  // namespace
+}  // namespace native_runtime
