@@ -267,6 +267,27 @@ TEST(PrinterPageSizes, RowsFitTheContentBandAtEverySizeClass) {
 namespace native_runtime {
 namespace {
 
+TEST(DevicePickerSizes, TheCardFollowsTheWindow) {
+    struct Case {
+        int width, height;
+        QRectF card;
+    };
+    const Case cases[] = {{1280, 800, {240, 80, 800, 640}}, {1024, 600, {112, 24, 800, 552}}};
+    for (const Case& c : cases) {
+        native_test::StationWindow station(c.width, c.height);
+        station.root().set_device_picker_mode(QStringLiteral("printer-serial"));
+        QQuickItem* card = station.item(QStringLiteral("DevicePickerDialogPanel"));
+        ASSERT_NE(card, nullptr);
+        const QPointF at = card->mapToScene(QPointF(0, 0));
+        EXPECT_EQ(QRectF(at, card->size()), c.card) << c.width;
+        // No COM ports: only the note, never a default row in this mode.
+        EXPECT_TRUE(station.item(QStringLiteral("DevicePickerNote"))->isVisible());
+        EXPECT_FALSE(station.item(QStringLiteral("DevicePickerDefaultRow"))->isVisible());
+        station.click(QStringLiteral("DevicePickerClose"));
+        EXPECT_TRUE(station.root().device_picker_mode().isEmpty());
+    }
+}
+
 TEST(PrinterPageTexts, FollowTheLanguageWithoutAReload) {
     native_test::StationWindow station;
     NativeRuntime runtime(station.root(), &station.window(), Switches{});

@@ -128,6 +128,38 @@ TEST_F(PrinterPage, BadInputShowsItsMessageAndSavesNothing) {
     EXPECT_EQ(printer.received(), "");
 }
 
+TEST_F(PrinterPage, DetectionAppliesTheProfileOfAnAnsweringPrinterOnly) {
+    printer.answer_status(
+        std::string("\x02"
+                    "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
+                    "\x02"
+                    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+                    "\x02"
+                    "1234,0\x03\r\n"));
+    network_form();
+    root.detect_printer();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.printer_check_result(),
+              QStringLiteral("Профиль generic-zpl-safe определён и сохранён"));
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Профиль принтера применён"));
+    EXPECT_FALSE(root.printer_settings_dirty());
+    EXPECT_NE(file().find("detectedEndpointKey"), std::string::npos);
+
+    const std::string before = file();
+    printer.refuse();
+    network_form();
+    root.set_printer_language(QStringLiteral("tspl"));
+    root.detect_printer();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    EXPECT_TRUE(root.printer_check_result().startsWith(
+        QStringLiteral("Принтер не отвечает · 203 DPI · generic-tspl-safe · ")))
+        << root.printer_check_result().toStdString();
+    EXPECT_EQ(root.settings_status(), QStringLiteral("Определение завершено без применения"));
+    EXPECT_TRUE(root.printer_settings_dirty());
+    EXPECT_EQ(file(), before);
+}
+
 TEST_F(PrinterPage, CardSwitchWaitsForUnsavedEdits) {
     root.set_printer_host(QStringLiteral("10.0.0.5"));
     root.set_printer_settings_dirty(true);
