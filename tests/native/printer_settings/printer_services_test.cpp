@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -228,6 +229,32 @@ TEST_F(PrinterServices, TheHostOverrideStandsInForPackAndBoxOnly) {
     EXPECT_EQ((*rows)[0].status, "ready");
     EXPECT_EQ((*rows)[1].status, "ready");
     EXPECT_EQ((*rows)[2].status, "unconfigured");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrinterServices, SavesOfThePrinterAndOfTheServerAddressNeverUndoEachOther) {
+    constexpr int kRounds = 25;
+    std::jthread printers([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            PrinterSettingsForm form = loopback_form(9100);
+            form.ip = "10.0.0." + std::to_string(i);
+            ASSERT_TRUE(native_ui::save_printer_settings(services, form, true));
+        }
+    });
+    std::jthread server([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            ASSERT_TRUE(persisted::store_server_ip(*services.station->persisted(),
+                                                   "10.9.9." + std::to_string(i)));
+        }
+    });
+    printers.join();
+    server.join();
+    const json::Json stored = file();
+    EXPECT_EQ(stored["packPrinter"]["ip"], "10.0.0." + std::to_string(kRounds));
+    EXPECT_EQ(stored["serverIp"], "10.9.9." + std::to_string(kRounds));
 }
 
 }  // namespace
