@@ -126,5 +126,8 @@ ModalBackdrop {
                 }
             }
         }
+        ScrollIndicator {
+            area: list
+        }
     }
 }

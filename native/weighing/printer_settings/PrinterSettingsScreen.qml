@@ -180,6 +180,10 @@ Rectangle {
         }
     }
 
+    ScrollIndicator {
+        area: scroll
+    }
+
     Rectangle {
         id: action_bar
         objectName: "PrinterActionBar"

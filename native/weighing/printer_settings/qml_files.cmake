@@ -8,4 +8,5 @@ list(APPEND screen_qml_files
   printer_settings/PrinterRoleCard.qml
   printer_settings/PrinterSerialFields.qml
   printer_settings/PrinterSettingsScreen.qml
+  printer_settings/ScrollIndicator.qml
   printer_settings/WindowsPrinterField.qml)
