@@ -18,9 +18,11 @@
 namespace native_ui {
 
 struct PrinterRoleInfo {
-    std::string_view key, caption, description;
+    std::string_view key;        // the settings key: "packPrinter", ...
+    std::string_view short_key;  // "pack", "box", "pallet"
+    std::string_view caption, description;
 };
-// Pack, box and pallet printer, in the order the screen shows them.
+// Pack, box and pallet printer, in the order the screens and status lists show them.
 extern const PrinterRoleInfo kPrinterRoles[3];
 
 struct PrinterRoleSettings {

@@ -13,12 +13,6 @@
 
 namespace native_ui {
 
-const PrinterStatusRole kPrinterStatusRoles[3] = {
-    {"pack", "Этикетка упаковки", "packPrinter"},
-    {"box", "Этикетка короба", "boxPrinter"},
-    {"pallet", "Паллетный лист", "palletPrinter"},
-};
-
 namespace {
 
 constexpr char kNoPersistedState[] = "production persisted state is not configured";
@@ -55,11 +49,11 @@ common::Result<printer::PrintReceipt> probe_printer(printer::PrinterTransportSta
 
 PrinterStatusRow printer_status_text(printer::PrinterTransportState& printers,
                                      const printer::SharedSink& sink, const json::Json& settings,
-                                     const PrinterStatusRole& role) {
+                                     const PrinterRoleInfo& role) {
     PrinterStatusRow row;
-    row.role = role.key;
+    row.role = role.short_key;
     row.label = role.caption;
-    const auto config = printer_probe_config(settings, role.settings_key);
+    const auto config = printer_probe_config(settings, role.key);
     if (!printer_configured(config)) {
         row.printer_name = "Не настроен";
         row.endpoint = row.protocol = row.connection = "—";
@@ -106,8 +100,8 @@ common::Result<json::Json> printer_readiness(const ProductionServices& services)
     auto settings = load_settings(services);
     if (!settings) return std::unexpected(settings.error());
     json::Json results = json::Json::object();
-    for (const PrinterStatusRole& role : {kPrinterStatusRoles[0], kPrinterStatusRoles[1]}) {
-        const auto config = printer_probe_config(*settings, role.settings_key);
+    for (const PrinterRoleInfo& role : {kPrinterRoles[0], kPrinterRoles[1]}) {
+        const auto config = printer_probe_config(*settings, role.key);
         std::string word = "unconfigured";
         if (printer_configured(config)) {
             // Nobody watches the start-up probe's events; the status rows report for it.
@@ -115,7 +109,7 @@ common::Result<json::Json> printer_readiness(const ProductionServices& services)
                        ? "ready"
                        : "unreachable";
         }
-        results[std::string(role.key)] = word;
+        results[std::string(role.short_key)] = word;
     }
     return json::Json{{"ok", true},
                       {"staticFonts", 6},
@@ -127,7 +121,7 @@ common::Result<PrinterStatusRow> pack_printer_status(const ProductionServices& s
     auto settings = load_settings(services);
     if (!settings) return std::unexpected(settings.error());
     return printer_status_text(*services.station->printers(), services.station->events(), *settings,
-                               kPrinterStatusRoles[0]);
+                               kPrinterRoles[0]);
 }
 
 common::Result<std::vector<PrinterStatusRow>> printer_role_assignments(
@@ -135,7 +129,7 @@ common::Result<std::vector<PrinterStatusRow>> printer_role_assignments(
     auto settings = load_settings(services);
     if (!settings) return std::unexpected(settings.error());
     std::vector<PrinterStatusRow> rows;
-    for (const PrinterStatusRole& role : kPrinterStatusRoles)
+    for (const PrinterRoleInfo& role : kPrinterRoles)
         rows.push_back(printer_status_text(*services.station->printers(),
                                            services.station->events(), *settings, role));
     return rows;

@@ -8,6 +8,7 @@
 #include "core/common/result.h"
 #include "core/json/strict.h"
 #include "core/printer/receipt.h"
+#include "native/native_ui/printer_model.h"
 #include "native/native_ui/services.h"
 
 #include <cstdint>
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace native_ui {
-
-struct PrinterStatusRole {
-    std::string_view key, caption, settings_key;
-};
-// "pack", "box" and "pallet", in the order the status list shows them.
-extern const PrinterStatusRole kPrinterStatusRoles[3];
 
 struct PrinterStatusRow {
     std::string role;
@@ -48,7 +43,7 @@ common::Result<printer::PrintReceipt> probe_printer(printer::PrinterTransportSta
 // The status row of one role; never fails (a failed query is a row with status "error").
 PrinterStatusRow printer_status_text(printer::PrinterTransportState& printers,
                                      const printer::SharedSink& sink, const json::Json& settings,
-                                     const PrinterStatusRole& role);
+                                     const PrinterRoleInfo& role);
 
 // {"ok": true, "staticFonts": 6, "backgroundMode": "inline-backend",
 //  "results": {"pack": w, "box": w}} with w "ready", "unreachable" or "unconfigured".

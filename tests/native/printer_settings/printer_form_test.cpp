@@ -1,4 +1,5 @@
 #include "native/native_ui/printer_form.h"
+#include "tests/native/printer_settings/backend.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,7 @@ namespace {
 using native_ui::PrinterSettingsForm;
 
 PrinterSettingsForm tcp_form() {
-    PrinterSettingsForm form;
-    form.role = "packPrinter";
-    form.name = "Zebra";
-    form.connection = "tcp";
-    form.protocol = "zpl";
-    form.compatibilityMode = "auto";
-    form.ip = "10.0.0.7";
-    return form;
+    return printer_settings_test::zpl_network_form("10.0.0.7", 9100);
 }
 
 std::string cyrillic(int letters) {

@@ -2,6 +2,7 @@
 #include "core/printer/transport_state.h"
 #include "native/native_ui/printer_settings.h"
 #include "native/native_ui/printer_status.h"
+#include "tests/native/printer_settings/backend.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,15 +55,7 @@ class PrinterServices : public testing::Test {
         return static_cast<std::size_t>(std::count(events.begin(), events.end(), name));
     }
     PrinterSettingsForm loopback_form(std::uint16_t port) const {
-        PrinterSettingsForm form;
-        form.role = "packPrinter";
-        form.name = "Loopback ZPL";
-        form.connection = "tcp";
-        form.protocol = "zpl";
-        form.compatibilityMode = "auto";
-        form.ip = "127.0.0.1";
-        form.port = port;
-        return form;
+        return printer_settings_test::zpl_network_form("127.0.0.1", port);
     }
 
     support::TempDir dir;
