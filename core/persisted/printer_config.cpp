@@ -139,15 +139,10 @@ common::Result<json::Json> checked_printer_config(const json::Json& candidate) {
 // Sets one station option in the stored settings without touching the rest of the file.
 common::Result<json::Json> store_station_option(const PersistedState& state, std::string_view key,
                                                 const json::Json& value) {
-    return state.printer_config_cache().update(
-        [&] { return normalize_printer_config(read_settings_file(state, kPrinterConfigFile)); },
-        [&](json::Json config) {
-            config[std::string(key)] = value;
-            return checked_printer_config(config);
-        },
-        [&](const json::Json& config) {
-            return write_json_atomic(state.file(kPrinterConfigFile), config);
-        });
+    return update_printer_config(state, [&](json::Json config) -> common::Result<json::Json> {
+        config[std::string(key)] = value;
+        return config;
+    });
 }
 
 }  // namespace
@@ -157,6 +152,21 @@ common::Status save_printer_config(const PersistedState& state, const json::Json
     if (!config) return std::unexpected(config.error());
     return state.printer_config_cache().store(
         *config, [&] { return write_json_atomic(state.file(kPrinterConfigFile), *config); });
+}
+
+common::Result<json::Json> update_printer_config(
+    const PersistedState& state,
+    const std::function<common::Result<json::Json>(json::Json)>& change) {
+    return state.printer_config_cache().update(
+        [&] { return normalize_printer_config(read_settings_file(state, kPrinterConfigFile)); },
+        [&](json::Json config) -> common::Result<json::Json> {
+            auto changed = change(std::move(config));
+            if (!changed) return std::unexpected(changed.error());
+            return checked_printer_config(*changed);
+        },
+        [&](const json::Json& config) {
+            return write_json_atomic(state.file(kPrinterConfigFile), config);
+        });
 }
 
 common::Result<json::Json> store_server_ip(const PersistedState& state,

@@ -9,6 +9,7 @@
 #include "core/json/strict.h"
 #include "core/persisted/state.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ json::Json load_printer_config(const PersistedState& state);
 // normalises it, checks each role and the station options (first failure wins) and writes it;
 // the cache follows only a successful write.
 common::Status save_printer_config(const PersistedState& state, const json::Json& config);
+
+// Derives the new settings from the stored ones with `change` and saves them checked as
+// save_printer_config does. The read, the change and the write happen under the settings
+// lock, so a save in between is never undone; a failure of `change` writes nothing. Answers
+// the saved object.
+common::Result<json::Json> update_printer_config(
+    const PersistedState& state,
+    const std::function<common::Result<json::Json>(json::Json)>& change);
 
 // Sets "serverIp" to `address` as given in the stored settings, checks and saves them with
 // every other key as stored, and answers the saved object. The read and the write happen

@@ -1,9 +1,7 @@
 #pragma once
 // The printer configuration of a printer role ("packPrinter", "boxPrinter", "palletPrinter")
-// as every native print and status check reads it. MORVENKAST_PRINTER_HOST (with
-// MORVENKAST_PRINTER_PORT, MORVENKAST_PRINTER_DPI) sends pack and box labels to a network
-// printer instead of the configured ones, for tests and commissioning; the variables are read
-// at each call.
+// as every native print reads it, the printer host override included (native_ui's
+// printer_override.h).
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
@@ -18,9 +16,6 @@ namespace native_print {
 // "конфигурация <role> отсутствует".
 common::Result<json::Json> role_printer_config(const persisted::PersistedState& persisted,
                                                std::string_view role);
-
-// For status checks: the override without dpi, or the role's member when it is an object.
-std::optional<json::Json> printer_probe_config(const json::Json& settings, std::string_view role);
 
 // Errors: "принтер <word> выключен в настройках", "для принтера <word> не задано подключение".
 common::Status check_role_printer(const json::Json& config, std::string_view word);

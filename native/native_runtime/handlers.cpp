@@ -28,8 +28,6 @@ struct Refusal {
 
 constexpr Refusal kPageRefusals[] = {
     {u"poll_devices", &RootState::set_diagnostics_status, &RootState::set_diagnostics_busy},
-    {u"reset_printer_settings", &RootState::set_settings_status,
-     &RootState::set_printer_settings_busy},
     {u"load_fixed_weight", &RootState::set_fixed_status, &RootState::set_fixed_busy},
     {u"read_server_jobs", &RootState::set_production_jobs_status, &RootState::set_print_tasks_busy},
     {u"read_catalog", &RootState::set_catalog_status, &RootState::set_catalog_busy},

@@ -1,7 +1,8 @@
 #pragma once
-// One choice row of the device lists on the settings screens (a serial port, a printer): the
-// value stored when it is chosen, its title and what kind of device it is. Pure.
+// The choice rows of the device lists on the settings screens: one row per installed printer
+// or serial port, in the order the listing gave them. Fixed texts; no UI language applies.
 
+#include "core/common/result.h"
 #include "core/scale/ports.h"
 
 #include <string>
@@ -10,14 +11,25 @@
 namespace native_ui {
 
 struct DeviceOption {
-    std::string value;
-    std::string label;
-    std::string detail;
+    std::string value;   // what is stored: the printer name or the port path
+    std::string label;   // the row's title
+    std::string detail;  // what kind of device it is
     friend bool operator==(const DeviceOption&, const DeviceOption&) = default;
 };
 
-// One row per port in listing order: the path twice, then the product, else the maker, else
-// "Последовательный порт" (presence counts, an empty product is shown empty).
+// A printer as the spooler lists it.
+struct PrinterEntry {
+    std::string name;
+    std::string displayName;
+    std::string description;
+    bool isDefault = false;
+};
+
+std::vector<DeviceOption> printer_options(const std::vector<PrinterEntry>& printers);
 std::vector<DeviceOption> serial_port_options(const std::vector<scale::PortListEntry>& ports);
+
+// The installed printers, the default one first, then by name in lower case. Errors:
+// "Windows spooler <step>: <cause>".
+common::Result<std::vector<PrinterEntry>> installed_printers();
 
 }  // namespace native_ui

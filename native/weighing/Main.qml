@@ -107,7 +107,10 @@ Window {
         page: 2
         sourceComponent: DiagnosticsScreen { objectName: "DiagnosticsScreen"; root: window.root }
     }
-    PageSite { page: 3; name: "PrinterSettingsScreen"; title: window.root.printer_setup_title }
+    ScreenSite {
+        page: 3
+        sourceComponent: PrinterSettingsScreen { objectName: "PrinterSettingsScreen"; root: window.root }
+    }
     ScreenSite {
         page: 4
         sourceComponent: ScaleSettingsScreen { objectName: "ScaleSettingsScreen"; root: window.root }
@@ -145,7 +148,10 @@ Window {
         active: window.root.delete_pack_dialog_visible
         sourceComponent: DeleteLastPackageDialog { objectName: "DeleteLastPackageDialog"; root: window.root }
     }
-    DialogSite { name: "DevicePickerDialog"; active: window.root.device_picker_mode !== "" }
+    WidgetDialogSite {
+        active: window.root.device_picker_mode !== ""
+        sourceComponent: DevicePickerDialog { objectName: "DevicePickerDialog"; root: window.root }
+    }
     WidgetDialogSite {
         active: window.root.discard_dialog_visible
         sourceComponent: DiscardChangesDialog { objectName: "DiscardChangesDialog"; root: window.root }

@@ -1,6 +1,7 @@
 // The callbacks that the window answers itself: the navigation entries and the settings tab
 // switch. Each changes the page and fires the page's load, which the runtime answers.
 
+#include "native/weighing/printer_settings/device_setup.h"
 #include "native/weighing/root_state.h"
 
 #include "native/weighing/device_settings/guard_handlers.h"
@@ -75,6 +76,7 @@ void RootState::install_markup_handlers() {
         if (tab == 2) poll_devices();
         return none();
     });
+    install_device_setup(*this);
 }
 
 }  // namespace weighing

@@ -38,6 +38,7 @@ Item {
                 width: Math.max(parent.width - 52, 0)
                 height: 44
                 placeholder: field.placeholder
+                accessible_name: field.label !== "" ? field.label : field.placeholder
                 read_only: !field.enabled
                 // A value the owner binds in is not reported back.
                 onTyped: field.edited()

@@ -7,6 +7,8 @@ Rectangle {
     property alias text: input.text
     property string placeholder: ""
     property bool read_only: false
+    // What a screen reader calls the input: its caption where it has one, else the placeholder.
+    property string accessible_name: placeholder
     signal edited(string text)
     // Only what the operator types or pastes, not values set from outside.
     signal typed(string text)
@@ -34,7 +36,7 @@ Rectangle {
         onTextEdited: field.typed(text)
         onAccepted: field.accepted()
         Accessible.role: Accessible.EditableText
-        Accessible.name: field.placeholder
+        Accessible.name: field.accessible_name
         Accessible.description: field.placeholder
     }
     Text {

@@ -1,0 +1,66 @@
+#pragma once
+// Both ends of the printer settings form on the station window: a loaded settings model
+// fills the role list, the device lists and the card of one role; the card is read back into
+// a form record for a save, a test print or a detection. Reading only converts texts into
+// numbers (the ranges are the back end's); the first field that is not a number ends it.
+// Also the texts the form derives from its fields, and the pack printer status texts.
+// UI thread only.
+
+#include "core/common/result.h"
+#include "native/native_ui/printer_form.h"
+#include "native/native_ui/printer_model.h"
+#include "native/native_ui/printer_status.h"
+#include "native/weighing/root_state.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace native_runtime {
+
+// "<label>: требуется целое число" unless the trimmed text is an optional sign and digits
+// within the 32-bit range.
+common::Result<int> parse_int_field(const QString& label, const QString& text);
+
+// None for an empty field; "," reads as "."; "<label>: требуется число" otherwise.
+common::Result<std::optional<double>> parse_decimal_field(const QString& label,
+                                                          const QString& text);
+
+// Empty for none, whole numbers without decimals, else two decimals without trailing zeros.
+QString format_optional_number(std::optional<double> value);
+
+// At most `count` characters; a longer text ends in "…".
+QString truncate_chars(const QString& text, int count);
+
+// The card shown now as a form record; the role is always saved active.
+common::Result<native_ui::PrinterSettingsForm> read_printer_form(const weighing::RootState& root);
+
+void fill_printer_card(weighing::RootState& root, const native_ui::PrinterRoleSettings& role);
+
+// Lists, switch, status line and the card of the role shown (the first role when that one
+// is gone); `records` keeps the model for later card switches.
+void apply_printer_settings(weighing::RootState& root, const native_ui::PrinterSettingsModel& model,
+                            std::optional<native_ui::PrinterSettingsModel>& records);
+
+QVariantList printer_role_rows(const std::vector<native_ui::PrinterRoleSettings>& roles);
+QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options);
+
+// The form's derived texts: the role caption, the language proper and the profile that the
+// form's choices give (the stored one while the form is clean and in "auto").
+void refresh_printer_form_texts(weighing::RootState& root);
+
+// Pack printer status words and lines.
+QString printer_state_word(const QString& status);
+struct PrinterStatusLine {
+    bool ready = false;
+    QString text;
+};
+PrinterStatusLine printer_status_line(const QString& status, bool reachable);
+
+// The pack printer's line and ready flag from its status row.
+void apply_printer_status(weighing::RootState& root, const native_ui::PrinterStatusRow& row);
+// The line after the start-up probe; the flag stays off until a status row says ready.
+void printer_readiness_text(weighing::RootState& root, const common::Result<json::Json>& readiness);
+
+}  // namespace native_runtime

@@ -1,0 +1,152 @@
+"""The printer settings page end to end, as an operator commissions a network label printer.
+
+The pack printer starts out as a network printer on one loopback listener. Through AT-SPI and
+xdotool the operator opens the printer settings, prints a test label there, then switches the
+printer to ZPL on a second loopback listener, saves (the settings file on disk changes and the
+worker of the old printer is stopped) and prints a test label that reaches the new printer.
+"""
+
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import threading
+
+from station_session import (WORK, accessible_items, fail, find_label, run_webview,
+                             selector_log, station_app, tap, wait_for, webview_output)
+
+
+class LoopbackPrinter:
+    """A raw TCP printer on 127.0.0.1 that keeps every byte it receives."""
+
+    def __init__(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(8)
+        self.port = self.server.getsockname()[1]
+        self.lock = threading.Lock()
+        self.data = b""
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            conn, _ = self.server.accept()
+            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
+
+    def read(self, conn):
+        while True:
+            chunk = conn.recv(65536)
+            if not chunk:
+                conn.close()
+                return
+            with self.lock:
+                self.data += chunk
+
+    def received(self):
+        with self.lock:
+            return self.data
+
+
+def find(role, name):
+    app = station_app()
+    if app is None:
+        return None
+    for r, n, x, y in accessible_items(app, []):
+        if r == role and n == name:
+            return (x, y)
+    return None
+
+
+def press(role, name):
+    tap(*wait_for(role + " " + name, lambda: find(role, name)))
+
+
+def type_into(name, text):
+    press("text", name)
+    subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def printer_workers(pid):
+    """How many printer worker threads the station runs ("morvenkast-printer-…", cut to 15)."""
+    count = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                if f.read().startswith("morvenkast-prin"):
+                    count += 1
+        except FileNotFoundError:
+            pass
+    return count
+
+
+def stored_pack_printer(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f).get("packPrinter", {})
+    except (FileNotFoundError, ValueError):
+        return {}
+
+
+def main():
+    old, new = LoopbackPrinter(), LoopbackPrinter()
+    data = os.path.join(WORK, "data")
+    os.makedirs(data, exist_ok=True)
+    config = os.path.join(data, "printer-config.json")
+    with open(config, "w", encoding="utf-8") as f:
+        json.dump({"packPrinter": {"id": "pack", "active": True, "name": "Line 1",
+                                   "connection": "tcp", "protocol": "image",
+                                   "ip": "127.0.0.1", "port": old.port}}, f)
+
+    started = run_webview()
+    if started != 0:
+        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
+    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
+    if not match:
+        fail("the native station did not start:\n" + selector_log())
+    pid = int(match.group(1))
+
+    try:
+        tap(*wait_for("the settings entry", lambda: find_label("Настройки")))
+        wait_for("the printer settings page", lambda: find_label("Настройка печати"))
+        wait_for("the loaded form", lambda: find("text", "Порт принтера"))
+
+        # A test label on the printer as configured starts its worker.
+        press("push button", "ПРОБНАЯ ПЕЧАТЬ")
+        wait_for("the test label on the old printer", lambda: b"^XA" in old.received())
+        wait_for("the old printer's worker", lambda: printer_workers(pid) == 1)
+
+        # The operator moves the pack printer to the new address and to plain ZPL.
+        press("push button", "Сетевой принтер")
+        type_into("Адрес принтера", "127.0.0.1")
+        type_into("Порт принтера", str(new.port))
+        press("push button", "Совместимость")
+        press("push button", "ZPL")
+        wait_for("the unsaved mark", lambda: find_label("Есть несохранённые изменения"))
+        press("push button", "СОХРАНИТЬ")
+
+        wait_for("the saved file", lambda: stored_pack_printer(config).get("port") == new.port)
+        stored = stored_pack_printer(config)
+        if stored.get("protocol") != "zpl" or stored.get("ip") != "127.0.0.1":
+            fail("stored pack printer: %r" % stored)
+        wait_for("the old printer's worker to stop", lambda: printer_workers(pid) == 0)
+
+        before = len(old.received())
+        press("push button", "ПРОБНАЯ ПЕЧАТЬ")
+        wait_for("the test label on the new printer", lambda: b"^XA" in new.received())
+        wait_for("the new printer's worker", lambda: printer_workers(pid) == 1)
+        if len(old.received()) != before:
+            fail("the old printer received the new test label")
+    finally:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+    print("printer settings end to end: passed", flush=True)
+
+
+if __name__ == "__main__":
+    main()

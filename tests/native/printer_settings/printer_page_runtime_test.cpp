@@ -1,0 +1,179 @@
+// The printer settings page inside the runtime with a real back end: the load fills the form,
+// the handlers read it back, workers run on the pool and report through the channel, and the
+// settings file and a loopback printer show what happened.
+#include "native/native_runtime/runtime.h"
+#include "tests/native/printer_settings/backend.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace native_runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PrinterPage : public testing::Test {
+  protected:
+    void SetUp() override {
+        printer_settings_test::attach_backend(runtime, dir.path());
+        if (HasFatalFailure()) return;
+        root.set_current_page(3);
+        root.reset_printer_settings();
+        ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    }
+    void TearDown() override { printer_settings_test::detach_backend(runtime); }
+    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
+    bool tick_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000; ++i) {
+            runtime.tick();
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    std::string file() const {
+        std::ifstream in(dir.path() / "printer-config.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void network_form() {
+        root.set_printer_connection(QStringLiteral("tcp"));
+        root.set_printer_language(QStringLiteral("zpl"));
+        root.set_printer_host(QStringLiteral("127.0.0.1"));
+        root.set_printer_port(QString::number(printer.port()));
+        root.set_printer_baud(QStringLiteral("9600"));
+        root.set_printer_settings_dirty(true);
+    }
+
+    support::TempDir dir;
+    support::ScopedEnv ingress{"MORVENKAST_INGRESS_PORT", "0"};
+    support::LoopbackPrinter printer;
+    weighing::RootState root;
+    NativeRuntime runtime{root, nullptr, Switches{}};
+};
+
+TEST_F(PrinterPage, LoadFillsTheFormOfThePackPrinter) {
+    EXPECT_EQ(root.printer_role(), QStringLiteral("packPrinter"));
+    EXPECT_EQ(root.printer_role_rows().size(), 3);
+    EXPECT_EQ(root.printer_port(), QStringLiteral("9100"));
+    EXPECT_TRUE(root.settings_status().startsWith(QStringLiteral("Системные устройства обновлены")))
+        << root.settings_status().toStdString();
+    EXPECT_FALSE(root.printer_settings_dirty());
+}
+
+TEST_F(PrinterPage, SaveStoresTheNetworkPrinterAndTestPrintReachesIt) {
+    network_form();
+    root.save_printer_settings();
+    EXPECT_TRUE(root.printer_settings_busy());
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_NE(file().find("\"ip\": \"127.0.0.1\""), std::string::npos) << file();
+    EXPECT_FALSE(root.printer_settings_dirty());
+    EXPECT_EQ(root.printer_host(), QStringLiteral("127.0.0.1"));
+
+    root.test_label();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_TRUE(
+        root.settings_status().startsWith(QStringLiteral("Тестовая этикетка отправлена · ")))
+        << root.settings_status().toStdString();
+    EXPECT_TRUE(printer.wait_for_bytes(1, 30s));
+    EXPECT_NE(printer.received().find("^XA"), std::string::npos);
+}
+
+TEST_F(PrinterPage, BadInputShowsItsMessageAndSavesNothing) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* callback;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"printer_host", "", "save_printer_settings",
+         "Настройки принтера: укажите IP-адрес или имя TCP-принтера"},
+        {"printer_port", "0", "save_printer_settings",
+         "Настройки принтера: TCP-порт должен быть в диапазоне 1–65535"},
+        {"printer_port", "70000", "save_printer_settings",
+         "Настройки принтера: TCP-порт должен быть в диапазоне 1–65535"},
+        {"printer_port", "91OO", "save_printer_settings",
+         "Настройки принтера: TCP-порт: требуется целое число"},
+        {"printer_baud", "fast", "save_printer_settings",
+         "Настройки принтера: Скорость Serial: требуется целое число"},
+        {"printer_baud", "299", "save_printer_settings",
+         "Настройки принтера: скорость Serial должна быть в диапазоне 300–921600"},
+        {"printer_port", "0", "test_label",
+         "Тестовая печать: TCP-порт должен быть в диапазоне 1–65535"},
+        {"printer_host", " ", "detect_printer",
+         "Определение принтера: укажите IP-адрес или имя TCP-принтера"},
+    };
+    const std::string before = file();
+    for (const Case& c : cases) {
+        network_form();
+        root.setProperty(c.field, QString::fromUtf8(c.value));
+        root.set_alert_visible(false);
+        QMetaObject::invokeMethod(&root, c.callback);
+        ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); })) << c.field;
+        EXPECT_TRUE(root.alert_visible()) << c.field << " " << c.value;
+        EXPECT_EQ(root.alert_text().toStdString(), c.alert) << c.field << " " << c.value;
+    }
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(printer.received(), "");
+}
+
+TEST_F(PrinterPage, DetectionAppliesTheProfileOfAnAnsweringPrinterOnly) {
+    printer.answer_status(
+        std::string("\x02"
+                    "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
+                    "\x02"
+                    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+                    "\x02"
+                    "1234,0\x03\r\n"));
+    network_form();
+    root.detect_printer();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.printer_check_result(),
+              QStringLiteral("Профиль generic-zpl-safe определён и сохранён"));
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Профиль принтера применён"));
+    EXPECT_FALSE(root.printer_settings_dirty());
+    EXPECT_NE(file().find("detectedEndpointKey"), std::string::npos);
+
+    const std::string before = file();
+    printer.refuse();
+    network_form();
+    root.set_printer_language(QStringLiteral("tspl"));
+    root.detect_printer();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    EXPECT_TRUE(root.printer_check_result().startsWith(
+        QStringLiteral("Принтер не отвечает · 203 DPI · generic-tspl-safe · ")))
+        << root.printer_check_result().toStdString();
+    EXPECT_EQ(root.settings_status(), QStringLiteral("Определение завершено без применения"));
+    EXPECT_TRUE(root.printer_settings_dirty());
+    EXPECT_EQ(file(), before);
+}
+
+TEST_F(PrinterPage, CardSwitchWaitsForUnsavedEdits) {
+    root.set_printer_host(QStringLiteral("10.0.0.5"));
+    root.set_printer_settings_dirty(true);
+    root.save_station_card(QStringLiteral("boxPrinter"));
+    EXPECT_EQ(root.printer_role(), QStringLiteral("packPrinter"));
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Сохраните или обновите текущую карточку"));
+    root.set_printer_settings_dirty(false);
+    root.save_station_card(QStringLiteral("boxPrinter"));
+    EXPECT_EQ(root.printer_role(), QStringLiteral("boxPrinter"));
+    EXPECT_EQ(root.printer_role_caption(), QStringLiteral("Этикетка короба"));
+    EXPECT_TRUE(root.printer_host().isEmpty());
+    root.save_station_card(QStringLiteral("labelPrinter"));
+    EXPECT_EQ(root.printer_role(), QStringLiteral("boxPrinter"));
+}
+
+}  // namespace
+}  // namespace native_runtime
