@@ -79,34 +79,6 @@ void refresh_picker_lists(RootState& root) {
 }  // namespace
 
 void install_device_setup(RootState& root) {
-    root.install(u"reload_device_settings", [&root](const QVariantList& args) {
-        if (settings_busy(root)) return none();
-        const bool scale = args.value(0).toBool();
-        const bool dirty = scale ? root.scale_settings_dirty() : root.printer_settings_dirty();
-        if (dirty) {
-            root.set_pending_form_action(scale ? QStringLiteral("scale-reload")
-                                               : QStringLiteral("printer-reload"));
-            root.set_discard_dialog_visible(true);
-        } else if (scale) {
-            root.reset_scale_settings();
-        } else {
-            root.reset_printer_settings();
-        }
-        return none();
-    });
-    root.install(u"choose_printer_role", [&root](const QVariantList& args) {
-        const QString role = args.value(0).toString();
-        if (root.printer_settings_busy() || role == root.printer_role()) return none();
-        if (root.printer_settings_dirty()) {
-            root.set_pending_printer_role(role);
-            root.set_pending_form_action(QStringLiteral("role"));
-            root.set_discard_dialog_visible(true);
-            return none();
-        }
-        root.set_printer_settings_scroll(0);
-        root.save_station_card(role);
-        return none();
-    });
     root.install(u"apply_picked_device", [&root](const QVariantList& args) {
         if (!settings_busy(root)) apply_pick(root, args.value(0).toInt());
         return none();
