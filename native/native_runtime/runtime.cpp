@@ -1,5 +1,6 @@
 #include "native/native_runtime/runtime.h"
 
+#include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -68,6 +69,8 @@ void NativeRuntime::tick() {
                     }
                 } else if constexpr (std::is_same_v<T, PrintFinished>) {
                     apply_print_finished(*this, m);
+                } else if constexpr (std::is_same_v<T, CatalogueMessage>) {
+                    apply_catalogue_message(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(

@@ -5,6 +5,7 @@
 // services and a sender, never the window.
 
 #include "native/native_print/print_state.h"
+#include "native/native_runtime/catalogue_state.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
@@ -106,6 +107,7 @@ class NativeRuntime {
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
     RefreshGuards guards;
+    CatalogueState catalogue;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
     // mark) and the attention dialog says the station is overloaded.
