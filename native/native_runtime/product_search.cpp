@@ -8,10 +8,8 @@
 namespace native_runtime {
 
 std::u32string fold_search_text(std::string_view text) {
-    const QByteArray lower =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toUtf8();
-    return fold_sort_text(
-        std::string_view(lower.constData(), static_cast<std::size_t>(lower.size())));
+    return fold_sort_chars(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower());
 }
 
 bool like_match(std::u32string_view pattern, std::u32string_view text) {

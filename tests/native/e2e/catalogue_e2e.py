@@ -9,11 +9,10 @@ there on the touch keyboard, opens a product card and goes back to the list.
 
 import os
 import re
-import signal
 import sqlite3
 
-from station_session import (WORK, fail, find_label, run_webview, selector_log, tap, wait_for,
-                             webview_output)
+from station_session import (WORK, fail, find_label, run_webview, selector_log, stop_station, tap,
+                             wait_for, webview_output)
 
 PRODUCTS = 300
 DATABASE = os.path.join(WORK, "data", "client_data.db")
@@ -102,11 +101,7 @@ def main():
         press("‹  К СПИСКУ")
         wait_for("the list again", lambda: find_label("СПИСОК ТОВАРОВ · 40 / 40"))
     finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+        stop_station(pid)
     print("catalogue end to end: ok", flush=True)
 
 
