@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 namespace native_test {
 namespace {
 
@@ -97,6 +99,36 @@ TEST_F(CatalogueScreen, TypingOnTheKeyboardSearchesAtOnceAndDoneCloses) {
     station.click(u"keyboard_key_5_6"_qs);  // ГОТОВО
     EXPECT_FALSE(root.catalog_keyboard_visible());
     EXPECT_EQ(recorder.names().back(), u"catalog_search"_qs);
+}
+
+TEST_F(CatalogueScreen, TypingInTheFieldSearchesEachEditAndEnterClosesTheKeyboard) {
+    root.set_language(u"de"_qs);
+    root.set_keyboard_shift(true);
+    station.click(u"CatalogKeyboardButton"_qs);
+    EXPECT_EQ(root.keyboard_layout(), 1);  // Latin letters for German
+    EXPECT_FALSE(root.keyboard_shift());
+    station.click(u"CatalogSearchField"_qs);
+    recorder.clear();
+    root.set_catalog_list_scroll(-80);
+    QTest::keyClick(&station.window(), Qt::Key_A);
+    QTest::keyClick(&station.window(), Qt::Key_B);
+    station.settle();
+    ASSERT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls()[1].name, u"catalog_search"_qs);
+    EXPECT_EQ(recorder.calls()[1].args.value(0).toString(), u"ab"_qs);
+    EXPECT_EQ(root.catalog_query(), u"ab"_qs);
+    EXPECT_EQ(root.catalog_list_scroll(), 0);
+    EXPECT_TRUE(root.catalog_keyboard_visible());  // typing alone keeps the keyboard
+    QTest::keyClick(&station.window(), Qt::Key_Return);
+    station.settle();
+    EXPECT_FALSE(root.catalog_keyboard_visible());
+    EXPECT_EQ(recorder.calls().back().args.value(0).toString(), u"ab"_qs);
+    // A query set from outside shows in the field without a search of its own.
+    recorder.clear();
+    root.set_catalog_query(u"молоко"_qs);
+    station.settle();
+    EXPECT_EQ(text_of(station, u"CatalogSearchFieldInput"_qs), u"молоко"_qs);
+    EXPECT_TRUE(recorder.calls().empty());
 }
 
 TEST_F(CatalogueScreen, ScrollButtonsAppearPastTheThresholdAndStopAtBothEnds) {
