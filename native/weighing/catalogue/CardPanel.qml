@@ -5,6 +5,7 @@ import Morvenkast.Weighing
 Rectangle {
     id: panel
     property string title: ""
+    property string title_name: objectName + "Title"
     default property alias rows: column.data
 
     height: column.implicitHeight + 24
@@ -20,7 +21,7 @@ Rectangle {
         width: panel.width - 24
         spacing: 6
         TextLabel {
-            objectName: panel.objectName ? panel.objectName + "Title" : ""
+            objectName: panel.title_name
             visible: panel.title !== ""
             width: parent.width
             height: 22

@@ -8,6 +8,7 @@ Item {
     property string icon: ""
     property string caption: ""
     property real radius: 14
+    property string caption_name: ""
     signal clicked
 
     CardShadow {
@@ -35,7 +36,7 @@ Item {
                 color: "#ffffff"
             }
             TextLabel {
-                objectName: button.objectName ? button.objectName + "Caption" : ""
+                objectName: button.caption_name
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, button.width - 34 - 16)
                 text: button.caption

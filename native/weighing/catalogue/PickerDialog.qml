@@ -48,7 +48,7 @@ ModalBackdrop {
     }
     Rectangle {
         id: panel
-        objectName: dialog.objectName + "Panel"
+        objectName: "panel"
         anchors.centerIn: parent
         width: dialog.root.dialog_width
         height: dialog.keyboard ? dialog.root.dialog_max_height
@@ -67,7 +67,7 @@ ModalBackdrop {
 
             TextLabel {
                 id: title_text
-                objectName: dialog.objectName + "Title"
+                objectName: "title_text"
                 width: parent.width
                 horizontalAlignment: dialog.fixed ? Text.AlignHCenter : Text.AlignLeft
                 font.pixelSize: dialog.low ? 22 : (dialog.fixed ? 27 : 28)
@@ -77,6 +77,7 @@ ModalBackdrop {
             }
             TextLabel {
                 id: note_text
+                objectName: "note_text"
                 width: parent.width
                 horizontalAlignment: dialog.fixed ? Text.AlignHCenter : Text.AlignLeft
                 font.pixelSize: dialog.fixed ? 14 : 15
@@ -84,12 +85,13 @@ ModalBackdrop {
                 text: dialog.note
             }
             Item {
+                objectName: "search_row"
                 width: parent.width
                 height: dialog.row_height
                 readonly property real spacing: 12
                 TextField {
                     id: field
-                    objectName: dialog.objectName + "SearchField"
+                    objectName: "search_field"
                     width: parent.width - keyboard_button.width - find.width - 2 * parent.spacing
                     height: parent.height
                     text: dialog.query
@@ -103,7 +105,7 @@ ModalBackdrop {
                 }
                 ActionButton {
                     id: keyboard_button
-                    objectName: dialog.objectName + "KeyboardButton"
+                    objectName: "keyboard_button"
                     x: field.width + parent.spacing
                     width: dialog.low ? 116 : 138
                     height: parent.height
@@ -114,11 +116,12 @@ ModalBackdrop {
                 }
                 IconButton {
                     id: find
-                    objectName: dialog.objectName + "FindButton"
+                    objectName: "find_button"
                     x: parent.width - width
                     width: dialog.low ? 118 : 138
                     height: parent.height
                     icon: "search"
+                    caption_name: "find_caption"
                     caption: dialog.find_caption
                     onClicked: {
                         dialog.start_search(dialog.query)
@@ -133,7 +136,7 @@ ModalBackdrop {
                 width: parent.width
                 height: item ? item.height : 0
                 sourceComponent: SearchKeyboardHost {
-                    objectName: dialog.objectName + "KeyboardHost"
+                    objectName: dialog.fixed ? "FixedPickerKeyboardHost" : "ProductPickerKeyboardHost"
                     root: dialog.root
                     width: top.width
                     compact: dialog.low
@@ -151,6 +154,7 @@ ModalBackdrop {
         }
         Item {
             id: list_area
+            objectName: "list_area"
             x: dialog.pad
             // Below the title, the note, the search row and the keyboard while it shows.
             y: top.y + title_text.height + note_text.height + dialog.row_height + 3 * top.spacing
@@ -160,7 +164,7 @@ ModalBackdrop {
 
             ListScroller {
                 id: list
-                objectName: dialog.objectName + "List"
+                objectName: "list_view"
                 width: parent.width - (dialog.row_count > 3 ? 52 + 8 : 0)
                 height: parent.height
                 spacing: 8
@@ -168,7 +172,7 @@ ModalBackdrop {
                 onOffset_moved: offset => dialog.offset_changed(offset)
 
                 TextLabel {
-                    objectName: dialog.objectName + "EmptyNote"
+                    objectName: dialog.fixed ? "FixedPickerEmptyNote" : "ProductPickerEmptyNote"
                     visible: dialog.row_count === 0
                     width: list.width
                     height: visible ? (dialog.fixed ? 80 : 72) : 0
@@ -194,7 +198,7 @@ ModalBackdrop {
                 x: parent.width - 52
                 height: parent.height
                 sourceComponent: ScrollButtonColumn {
-                    objectName: dialog.objectName + "ScrollButtons"
+                    objectName: dialog.fixed ? "FixedPickerScrollButtons" : "ProductPickerScrollButtons"
                     height: list_area.height
                     offset: dialog.offset
                     lowest_offset: list.lowest_offset
@@ -205,13 +209,14 @@ ModalBackdrop {
         }
         IconButton {
             id: close_button
-            objectName: dialog.objectName + "CloseButton"
+            objectName: "close_button"
             x: dialog.pad
             y: panel.height - dialog.pad - height
             width: top.width
             height: 56
             radius: 16
             icon: "cross"
+            caption_name: "close_caption"
             caption: dialog.root.dialog_close_caption
             onClicked: dialog.close()
         }

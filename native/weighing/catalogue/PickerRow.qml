@@ -13,6 +13,7 @@ Rectangle {
     property bool busy: false
     signal picked(int index)
 
+    objectName: fixed ? "FixedPickerRow" : "ProductPickerRow"
     height: fixed ? 70 : 64
     radius: 14
     border.width: fixed && chosen ? 2 : 1
@@ -34,7 +35,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         TextLabel {
-            objectName: "PickerRowName" + row.index
+            objectName: "name_text"
             width: parent.width
             horizontalAlignment: row.fixed ? Text.AlignHCenter : Text.AlignLeft
             text: row.modelData.name
@@ -43,6 +44,7 @@ Rectangle {
             color: "#171717"
         }
         TextLabel {
+            objectName: "details_text"
             width: parent.width
             horizontalAlignment: row.fixed ? Text.AlignHCenter : Text.AlignLeft
             text: row.modelData.detail
@@ -61,7 +63,7 @@ Rectangle {
     }
     MouseArea {
         id: touch
-        objectName: "PickerRow" + row.index
+        objectName: "row_touch"
         anchors.fill: parent
         hoverEnabled: true
         enabled: !row.busy

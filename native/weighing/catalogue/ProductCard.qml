@@ -64,6 +64,7 @@ Rectangle {
             border.width: 1
             border.color: "#a7f3d0"
             Rectangle {
+                objectName: "HeroIconBadge"
                 x: 14 + 2
                 y: 14 + (card.narrow ? 16 : 23)
                 width: 52
@@ -71,6 +72,7 @@ Rectangle {
                 radius: 14
                 color: "#d1fae5"
                 Icon {
+                    objectName: "HeroIcon"
                     x: 13
                     y: 13
                     width: 26
@@ -80,6 +82,7 @@ Rectangle {
                 }
             }
             Column {
+                objectName: "HeroTextColumn"
                 x: 14 + 56 + 12
                 y: 14
                 width: parent.width - x - 14
@@ -109,9 +112,11 @@ Rectangle {
             }
         }
         Item {
+            objectName: "ChipRow"
             width: details.width
             height: 42
             Rectangle {
+                objectName: "ShelfLifeChip"
                 width: parent.width - type_chip.width - 10
                 height: 42
                 radius: 11
@@ -146,6 +151,7 @@ Rectangle {
             }
         }
         Rectangle {
+            objectName: "FixedWeightPanel"
             width: details.width
             height: 64
             radius: 14
@@ -222,6 +228,7 @@ Rectangle {
         }
         CardPanel {
             objectName: "ExtraDataPanel"
+            title_name: "ExtraDataTitle"
             width: details.width
             title: card.root.card_extra_data_caption
             TextLabel {

@@ -33,11 +33,12 @@ Rectangle {
         spacing: pane.gap
 
         Item {
+            objectName: "search_row"
             width: parent.width
             height: pane.search_height
             TextField {
                 id: field
-                objectName: "CatalogSearchField"
+                objectName: "search_field"
                 width: parent.width - keyboard_button.width - search_button.width - 2 * spacing
                 height: parent.height
                 readonly property real spacing: pane.root.narrow_window ? 8 : 12
@@ -52,7 +53,7 @@ Rectangle {
             }
             ActionButton {
                 id: keyboard_button
-                objectName: "CatalogKeyboardButton"
+                objectName: "keyboard_button"
                 x: field.width + field.spacing
                 width: pane.root.narrow_window ? 142 : 178
                 height: parent.height
@@ -73,7 +74,7 @@ Rectangle {
             }
             ActionButton {
                 id: search_button
-                objectName: "CatalogSearchButton"
+                objectName: "search_button"
                 x: parent.width - width
                 width: pane.root.narrow_window ? 118 : 144
                 height: parent.height
@@ -109,10 +110,11 @@ Rectangle {
             }
         }
         Item {
+            objectName: "title_row"
             width: parent.width
             height: 32
             TextLabel {
-                objectName: "CatalogListTitle"
+                objectName: "list_title"
                 width: parent.width - (hint.item ? hint.item.implicitWidth : 0)
                 height: 32
                 verticalAlignment: Text.AlignVCenter
@@ -138,6 +140,7 @@ Rectangle {
     // The list takes the height the column above leaves.
     Item {
         id: list_area
+        objectName: "list_row"
         x: pane.pad
         y: pane.pad + childrenRectTop()
         width: pane.inner_width
@@ -149,7 +152,7 @@ Rectangle {
 
         ListScroller {
             id: list
-            objectName: "CatalogList"
+            objectName: "product_list"
             width: parent.width - (pane.scroll_buttons ? 52 + 8 : 0)
             height: parent.height
             spacing: 8

@@ -5,6 +5,7 @@ import Morvenkast.Weighing
 // A tap opens the product card at its top.
 Rectangle {
     id: row
+    objectName: "ProductRow"
     required property RootState root
     required property int index
     required property var modelData
@@ -39,7 +40,6 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         TextLabel {
-            objectName: "ProductRowName" + row.index
             width: parent.width
             text: row.modelData.name
             font.pixelSize: row.narrow ? 15 : 16
@@ -72,7 +72,6 @@ Rectangle {
     }
     MouseArea {
         id: touch
-        objectName: "ProductRow" + row.index
         anchors.fill: parent
         hoverEnabled: true
         enabled: !row.root.catalog_busy

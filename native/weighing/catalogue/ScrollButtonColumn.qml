@@ -13,7 +13,7 @@ Item {
     width: 52
 
     ScrollArrowButton {
-        objectName: column.objectName + "Up"
+        objectName: "up_button"
         width: 52
         height: 52
         text: "▲"
@@ -21,7 +21,7 @@ Item {
         onClicked: column.offset_moved(Math.min(0, column.offset + column.step))
     }
     ScrollArrowButton {
-        objectName: column.objectName + "Down"
+        objectName: "down_button"
         y: column.height - 52
         width: 52
         height: 52

@@ -29,6 +29,28 @@ QString text_of(WindowDriver& w, const QString& name) {
     return item->property("text").toString();
 }
 
+void collect(QQuickItem* from, const QString& name, std::vector<QQuickItem*>& out) {
+    if (from->objectName() == name) out.push_back(from);
+    for (QQuickItem* child : from->childItems()) collect(child, name, out);
+}
+
+// The `index`th item of that name: the rows of a list share their component's name.
+QQuickItem* nth(WindowDriver& w, const QString& name, std::size_t index) {
+    w.settle();
+    std::vector<QQuickItem*> found;
+    collect(w.window().contentItem(), name, found);
+    if (index >= found.size()) {
+        ADD_FAILURE() << "no " << name.toStdString() << " #" << index;
+        return nullptr;
+    }
+    return found[index];
+}
+
+void click_nth(WindowDriver& w, const QString& name, std::size_t index) {
+    if (QQuickItem* target = nth(w, name, index))
+        w.click_at(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+}
+
 class CatalogueScreen : public testing::Test {
   protected:
     CatalogueScreen() {
@@ -72,13 +94,13 @@ TEST_F(CatalogueScreen, CountLineBadgeAndListTitleFollowTheCatalogueState) {
         station.settle();
         EXPECT_EQ(text_of(station, u"CatalogCountLine"_qs), QString::fromUtf16(c.count_line));
         EXPECT_EQ(text_of(station, u"CatalogTotalText"_qs), QString::fromUtf16(c.badge));
-        EXPECT_EQ(text_of(station, u"CatalogListTitle"_qs), QString::fromUtf16(c.title));
+        EXPECT_EQ(text_of(station, u"list_title"_qs), QString::fromUtf16(c.title));
         EXPECT_EQ(station.item(u"ProductListEmptyNote"_qs) != nullptr, c.rows == 0);
     }
 }
 
 TEST_F(CatalogueScreen, TypingOnTheKeyboardSearchesAtOnceAndDoneCloses) {
-    station.click(u"CatalogKeyboardButton"_qs);
+    station.click(u"keyboard_button"_qs);
     ASSERT_TRUE(root.catalog_keyboard_visible());
     ASSERT_NE(station.item(u"CatalogKeyboardHost"_qs), nullptr);
     EXPECT_EQ(root.keyboard_layout(), 0);
@@ -91,7 +113,7 @@ TEST_F(CatalogueScreen, TypingOnTheKeyboardSearchesAtOnceAndDoneCloses) {
     station.click(u"keyboard_key_2_5"_qs);  // Е
     EXPECT_EQ(root.catalog_query(), u"уе"_qs);
     EXPECT_EQ(root.catalog_list_scroll(), 0);
-    EXPECT_EQ(text_of(station, u"CatalogSearchFieldInput"_qs), u"уе"_qs);
+    EXPECT_EQ(text_of(station, u"search_fieldInput"_qs), u"уе"_qs);
     std::vector<QString> searches;
     for (const auto& call : recorder.calls())
         if (call.name == u"catalog_search"_qs) searches.push_back(call.args.value(0).toString());
@@ -104,10 +126,10 @@ TEST_F(CatalogueScreen, TypingOnTheKeyboardSearchesAtOnceAndDoneCloses) {
 TEST_F(CatalogueScreen, TypingInTheFieldSearchesEachEditAndEnterClosesTheKeyboard) {
     root.set_language(u"de"_qs);
     root.set_keyboard_shift(true);
-    station.click(u"CatalogKeyboardButton"_qs);
+    station.click(u"keyboard_button"_qs);
     EXPECT_EQ(root.keyboard_layout(), 1);  // Latin letters for German
     EXPECT_FALSE(root.keyboard_shift());
-    station.click(u"CatalogSearchField"_qs);
+    station.click(u"search_field"_qs);
     recorder.clear();
     root.set_catalog_list_scroll(-80);
     QTest::keyClick(&station.window(), Qt::Key_A);
@@ -127,7 +149,7 @@ TEST_F(CatalogueScreen, TypingInTheFieldSearchesEachEditAndEnterClosesTheKeyboar
     recorder.clear();
     root.set_catalog_query(u"молоко"_qs);
     station.settle();
-    EXPECT_EQ(text_of(station, u"CatalogSearchFieldInput"_qs), u"молоко"_qs);
+    EXPECT_EQ(text_of(station, u"search_fieldInput"_qs), u"молоко"_qs);
     EXPECT_TRUE(recorder.calls().empty());
 }
 
@@ -142,17 +164,16 @@ TEST_F(CatalogueScreen, ScrollButtonsAppearPastTheThresholdAndStopAtBothEnds) {
     root.set_catalog_rows(product_rows(30));
     station.settle();
     ASSERT_NE(station.item(u"ProductListScrollButtons"_qs), nullptr);
-    EXPECT_FALSE(station.item(u"ProductListScrollButtonsUp"_qs)->property("enabled_flag").toBool());
-    station.click(u"ProductListScrollButtonsDown"_qs);
+    EXPECT_FALSE(station.item(u"up_button"_qs)->property("enabled_flag").toBool());
+    station.click(u"down_button"_qs);
     EXPECT_EQ(root.catalog_list_scroll(), -164);
-    EXPECT_EQ(station.item(u"CatalogList"_qs)->property("contentY").toReal(), 164);
-    for (int i = 0; i < 30; ++i) station.click(u"ProductListScrollButtonsDown"_qs);
-    const double lowest = station.item(u"CatalogList"_qs)->property("lowest_offset").toReal();
+    EXPECT_EQ(station.item(u"product_list"_qs)->property("contentY").toReal(), 164);
+    for (int i = 0; i < 30; ++i) station.click(u"down_button"_qs);
+    const double lowest = station.item(u"product_list"_qs)->property("lowest_offset").toReal();
     EXPECT_LT(lowest, -164);
     EXPECT_EQ(root.catalog_list_scroll(), lowest);
-    EXPECT_FALSE(
-        station.item(u"ProductListScrollButtonsDown"_qs)->property("enabled_flag").toBool());
-    station.click(u"ProductListScrollButtonsUp"_qs);
+    EXPECT_FALSE(station.item(u"down_button"_qs)->property("enabled_flag").toBool());
+    station.click(u"up_button"_qs);
     EXPECT_EQ(root.catalog_list_scroll(), lowest + 164);
 }
 
@@ -169,7 +190,7 @@ TEST_F(CatalogueScreen, LoadMoreSaysWhatIsLeftAndARowOpensTheCard) {
     EXPECT_EQ(recorder.names().back(), u"catalog_next_page"_qs);
 
     root.set_card_scroll(-50);
-    station.click(u"ProductRow1"_qs);
+    click_nth(station, u"ProductRow"_qs, 1);
     EXPECT_EQ(recorder.calls().back().name, u"open_product_card"_qs);
     EXPECT_EQ(recorder.calls().back().args.value(0).toInt(), 1);
     EXPECT_TRUE(root.card_visible());
@@ -215,7 +236,7 @@ TEST(ProductPicker, SearchesKeysAndRowsReachTheRootAndCloseHidesTheKeyboard) {
     station.settle();
     ASSERT_NE(station.item(u"ProductPickerKeyboardHost"_qs), nullptr);
     EXPECT_EQ(station.item(u"ProductPickerScrollButtons"_qs), nullptr);  // three rows fit
-    EXPECT_TRUE(station.item(u"PickerRow1"_qs)->parentItem()->property("chosen").toBool());
+    EXPECT_TRUE(nth(station, u"ProductPickerRow"_qs, 1)->property("chosen").toBool());
 
     root.install(u"append_keyboard_text", [](const QVariantList& args) {
         return QVariant(args.value(0).toString() + args.value(1).toString().toLower());
@@ -228,23 +249,23 @@ TEST(ProductPicker, SearchesKeysAndRowsReachTheRootAndCloseHidesTheKeyboard) {
     EXPECT_EQ(recorder.calls().back().args.value(0).toString(), u"к"_qs);
 
     // The keyboard takes the room of the rows it covers; hidden, all three show.
-    station.click(u"ProductPickerKeyboardButton"_qs);
+    station.click(u"keyboard_button"_qs);
     EXPECT_FALSE(root.picker_keyboard_visible());
     station.settle();
-    station.click(u"PickerRow2"_qs);
+    click_nth(station, u"ProductPickerRow"_qs, 2);
     EXPECT_EQ(recorder.calls().back().name, u"select_product"_qs);
     EXPECT_EQ(recorder.calls().back().args.value(0).toInt(), 2);
     root.set_product_switching(true);
     station.settle();
     recorder.clear();
-    station.click(u"PickerRow2"_qs);  // a change in flight takes no second tap
+    click_nth(station, u"ProductPickerRow"_qs, 2);  // a change in flight takes no second tap
     EXPECT_TRUE(recorder.calls().empty());
     root.set_product_switching(false);
 
     root.set_product_picker_busy(true);
     root.set_product_picker_rows(QVariantList{});
     station.settle();
-    EXPECT_EQ(text_of(station, u"ProductPickerFindButtonCaption"_qs), u"…"_qs);
+    EXPECT_EQ(text_of(station, u"find_caption"_qs), u"…"_qs);
     EXPECT_EQ(text_of(station, u"ProductPickerEmptyNote"_qs), u"…"_qs);
     root.set_product_picker_busy(false);
     station.settle();
@@ -252,11 +273,11 @@ TEST(ProductPicker, SearchesKeysAndRowsReachTheRootAndCloseHidesTheKeyboard) {
 
     station.click_at(QPointF(5, 5));  // the backdrop closes nothing
     EXPECT_TRUE(root.product_picker_visible());
-    station.click(u"ProductPickerFindButton"_qs);
+    station.click(u"find_button"_qs);
     EXPECT_FALSE(root.picker_keyboard_visible());
     EXPECT_EQ(recorder.calls().back().name, u"catalog_page"_qs);
     root.set_picker_keyboard_visible(true);
-    station.click(u"ProductPickerCloseButton"_qs);
+    station.click(u"close_button"_qs);
     EXPECT_FALSE(root.product_picker_visible());
     EXPECT_FALSE(root.picker_keyboard_visible());
 }
@@ -282,8 +303,7 @@ TEST(ProductPicker, BothPickersFollowTheWindowSizeAndScrollByTheirStep) {
         StationWindow station(c.width, c.height);
         RecordingRuntime recorder(station.root());
         auto& root = station.root();
-        const QString name = QString::fromUtf16(c.picker);
-        const bool fixed = name == u"FixedWeightProductPicker"_qs;
+        const bool fixed = QString::fromUtf16(c.picker) == u"FixedWeightProductPicker"_qs;
         root.set_picker_keyboard_visible(c.keyboard);
         if (fixed) {
             root.set_fixed_product_rows(product_rows(12));
@@ -293,16 +313,16 @@ TEST(ProductPicker, BothPickersFollowTheWindowSizeAndScrollByTheirStep) {
             root.set_product_picker_visible(true);
         }
         station.settle();
-        QQuickItem* panel = station.item(name + u"Panel"_qs);
+        QQuickItem* panel = station.item(u"panel"_qs);
         ASSERT_NE(panel, nullptr) << c.width;
         EXPECT_EQ(panel->width(), c.panel_width) << c.width;
         EXPECT_EQ(panel->height(), c.panel_height) << c.width;
         if (fixed && !c.keyboard) {
-            station.click(u"PickerRow0"_qs);
+            click_nth(station, u"FixedPickerRow"_qs, 0);
             ASSERT_FALSE(recorder.calls().empty()) << c.width;
             EXPECT_EQ(recorder.calls().back().name, u"fixed_weight_reload"_qs);
         }
-        station.click(name + u"ScrollButtonsDown"_qs);
+        station.click(u"down_button"_qs);
         EXPECT_EQ(fixed ? root.fixed_picker_scroll() : root.product_picker_scroll(), -c.step);
     }
 }
