@@ -48,8 +48,11 @@ TEST_F(CatalogueHandlers, SearchStoresTheTextAsTypedAndMatchesAnyCaseAndYo) {
     EXPECT_EQ(row.value("detail").toString(), u"арт. A10 · срок 10 дн."_qs);
     EXPECT_EQ(row.value("product_id").toInt(), 10);
 
+    // A catalogue answer leaves the picker's rows alone.
+    root.set_product_picker_rows(QVariantList{QVariantMap{{"name", u"kept"_qs}}});
     search(u"МОЛОКО"_qs);
     EXPECT_EQ(root.catalog_total(), 100);
+    EXPECT_EQ(names(root.product_picker_rows()), QStringList{u"kept"_qs});
     search(u"   "_qs);
     EXPECT_EQ(root.catalog_total(), native_test::kProducts);
 }

@@ -225,6 +225,30 @@ TEST_F(CatalogueScreen, LoadMoreSaysWhatIsLeftAndARowOpensTheCard) {
     EXPECT_NE(station.item(u"ProductListPane"_qs), nullptr);
 }
 
+TEST(CatalogueScreenSizes, TheHintAndTheWideSizesNeedAWindowOfAtLeast1120) {
+    struct Case {
+        int width;
+        int height;
+        bool hint;
+        double search_button_width;
+        double search_row_height;
+    };
+    const Case cases[] = {
+        {1366, 768, true, 144, 62},
+        {1119, 768, false, 118, 62},
+        {1120, 700, true, 144, 54},
+        {1024, 600, false, 118, 54},
+    };
+    for (const auto& c : cases) {
+        StationWindow station(c.width, c.height);
+        station.root().set_current_page(7);
+        station.settle();
+        EXPECT_EQ(station.item(u"ProductListHint"_qs) != nullptr, c.hint) << c.width;
+        EXPECT_EQ(station.item(u"search_button"_qs)->width(), c.search_button_width) << c.width;
+        EXPECT_EQ(station.item(u"search_row"_qs)->height(), c.search_row_height) << c.height;
+    }
+}
+
 TEST(ProductPicker, SearchesKeysAndRowsReachTheRootAndCloseHidesTheKeyboard) {
     StationWindow station(1366, 768);
     RecordingRuntime recorder(station.root());
