@@ -7,7 +7,6 @@
 #include "core/operational/database.h"
 #include "native/native_runtime/product_search.h"
 #include "native/native_runtime/product_texts.h"
-#include "native/native_ui/products.h"
 #include "native/native_ui/services.h"
 #include "native/weighing/root_state.h"
 #include "tests/support/temp_dir.h"
@@ -60,10 +59,7 @@ void catalogue_search(benchmark::State& state) {
     auto& c = catalogue();
     weighing::RootState root;
     for (auto _ : state) {
-        const auto matcher = native_runtime::product_matcher(query);
-        auto page = matcher
-                        ? native_ui::load_matching_products(c.services, std::nullopt, matcher, 50)
-                        : native_ui::load_products(c.services, std::nullopt, "", 50);
+        auto page = native_runtime::load_catalogue_page(c.services, std::nullopt, query, 50);
         if (!page) {
             state.SkipWithError(page.error().text.c_str());
             return;
@@ -79,9 +75,7 @@ void picker_search(benchmark::State& state) {
     auto& c = catalogue();
     weighing::RootState root;
     for (auto _ : state) {
-        const auto matcher = native_runtime::product_matcher(query);
-        auto products = matcher ? native_ui::search_matching_products(c.services, matcher, 50)
-                                : native_ui::search_products(c.services, "");
+        auto products = native_runtime::search_picker_products(c.services, query);
         if (!products) {
             state.SkipWithError(products.error().text.c_str());
             return;

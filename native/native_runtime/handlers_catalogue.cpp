@@ -38,10 +38,7 @@ void spawn_picker_search(NativeRuntime& runtime) {
         [services = *runtime.services, sender = runtime.sender(), counter = state.search_generation,
          generation, query = state.picker_query.toStdString()] {
             if (counter->load() != generation) return;
-            const auto matcher = product_matcher(query);
-            auto products = matcher ? native_ui::search_matching_products(services, matcher,
-                                                                          native_ui::kSearchLimit)
-                                    : native_ui::search_products(services, "");
+            auto products = search_picker_products(services, query);
             if (counter->load() != generation) return;
             sender.send(CatalogueMessage{CatalogSearch{std::move(products), generation}});
         },
@@ -148,10 +145,7 @@ void spawn_products_refresh(NativeRuntime& runtime) {
         runtime.guards.products,
         [services = *runtime.services, sender = runtime.sender(),
          selected = state.catalog_selected_id, query, limit, generation] {
-            const auto matcher = product_matcher(query);
-            auto page = matcher
-                            ? native_ui::load_matching_products(services, selected, matcher, limit)
-                            : native_ui::load_products(services, selected, "", limit);
+            auto page = load_catalogue_page(services, selected, query, limit);
             sender.send(CatalogueMessage{CatalogLoaded{std::move(page), generation}});
         },
         [window] {

@@ -44,6 +44,21 @@ native_ui::ProductMatcher product_matcher(std::string_view query) {
     };
 }
 
+common::Result<native_ui::CatalogPage> load_catalogue_page(
+    const native_ui::ProductionServices& services, std::optional<std::int64_t> selected,
+    const std::string& query, std::size_t limit) {
+    const auto matcher = product_matcher(query);
+    return matcher ? native_ui::load_matching_products(services, selected, matcher, limit)
+                   : native_ui::load_products(services, selected, "", limit);
+}
+
+common::Result<std::vector<native_ui::NativeProduct>> search_picker_products(
+    const native_ui::ProductionServices& services, const std::string& query) {
+    const auto matcher = product_matcher(query);
+    return matcher ? native_ui::search_matching_products(services, matcher, native_ui::kSearchLimit)
+                   : native_ui::search_products(services, "");
+}
+
 QString picker_query(const QString& text) {
     const QList<uint> chars = text.trimmed().toUcs4();
     const auto kept = chars.mid(0, static_cast<qsizetype>(kPickerQueryChars));
