@@ -107,6 +107,26 @@ TEST_F(CatalogueHandlers, ASearchWhileOneRunsIsHeldAndOnlyTheNewestAnswerShows) 
     EXPECT_FALSE(runtime.guards.products.in_flight);
 }
 
+TEST_F(CatalogueHandlers, AFailedReadSaysSoAndKeepsTheRowsShown) {
+    root.set_current_page(7);
+    search(u"ёжик 1"_qs);
+    ASSERT_EQ(root.catalog_rows().size(), 14);
+    pick(u"ёжик 1"_qs);
+    exec("ALTER TABLE nomenclature RENAME TO nomenclature_gone");
+    search(u"item"_qs);
+    EXPECT_TRUE(root.catalog_failed());
+    EXPECT_EQ(root.catalog_status(), u"Ошибка чтения каталога"_qs);
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_TRUE(root.alert_text().startsWith(u"Каталог товаров: "_qs))
+        << root.alert_text().toStdString();
+    EXPECT_EQ(root.catalog_rows().size(), 14);
+    root.set_alert_visible(false);
+    pick(u"item"_qs);
+    EXPECT_TRUE(root.alert_text().startsWith(u"Поиск товаров: "_qs))
+        << root.alert_text().toStdString();
+    EXPECT_EQ(root.product_picker_rows().size(), 14);
+}
+
 TEST_F(CatalogueHandlers, AProductCardShowsTheRowItWasOpenedFrom) {
     root.set_current_page(7);
     search(u"A7"_qs);  // A7, A70..A79 and A700.. do not exist: 11 rows
