@@ -30,7 +30,6 @@ constexpr Refusal kPageRefusals[] = {
     {u"poll_devices", &RootState::set_diagnostics_status, &RootState::set_diagnostics_busy},
     {u"load_fixed_weight", &RootState::set_fixed_status, &RootState::set_fixed_busy},
     {u"read_server_jobs", &RootState::set_production_jobs_status, &RootState::set_print_tasks_busy},
-    {u"read_catalog", &RootState::set_catalog_status, &RootState::set_catalog_busy},
     {u"check_update", &RootState::set_update_status, &RootState::set_update_busy},
 };
 
@@ -39,7 +38,6 @@ void install_page_refusals(NativeRuntime& runtime) {
         install(runtime, refusal.callback, [refusal](RootState& root, const QVariantList&) {
             (root.*refusal.set_status)(QString::fromUtf8(kNotAttached));
             (root.*refusal.set_busy)(false);
-            if (refusal.set_status == &RootState::set_catalog_status) root.set_catalog_failed(true);
         });
     }
 }

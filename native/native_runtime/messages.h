@@ -4,6 +4,7 @@
 
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_runtime/queue_load.h"
+#include "native/native_runtime/catalogue_messages.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
 
@@ -55,6 +56,6 @@ struct UiUpdate {
 };
 
 using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished,
-                                    QueueLoaded, QueueJobAction, UiUpdate>;
+                                    QueueLoaded, QueueJobAction, UiUpdate, CatalogueMessage>;
 
 }  // namespace native_runtime

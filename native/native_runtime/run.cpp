@@ -4,6 +4,7 @@
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
 #include "native/native_runtime/log_sink.h"
+#include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/start_settings.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -81,15 +82,21 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     auto services = native_ui::build_services(*data_dir, [sender](native_ui::RuntimeEvent event) {
         sender.send(RuntimeEventMessage{std::move(event)});
     });
-    if (!services) {
+    // The screens open on the work the station was doing: the product of the open box.
+    common::Result<native_ui::WorkstationState> workstation =
+        services ? native_ui::load_workstation_state(*services, std::nullopt)
+                 : std::unexpected(services.error());
+    if (!workstation) {
+        if (services) services->station->shutdown();
         if (native_update::rollback_available(*update)) {
-            enter_recovery(runtime, services.error().text);
+            enter_recovery(runtime, workstation.error().text);
             settings.auto_print = false;
             return settings;
         }
-        return common::fail("initialize native Native runtime", services.error());
+        return common::fail("initialize native Native runtime", workstation.error());
     }
     runtime.services = std::move(*services);
+    apply_workstation_state(runtime, *workstation, false);
     runtime.print_state = std::make_shared<native_print::PrintState>(*data_dir);
     auto& root = runtime.root();
     auto& station = *runtime.services->station;

@@ -1,5 +1,6 @@
 #include "native/native_runtime/runtime.h"
 
+#include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -75,6 +76,8 @@ void NativeRuntime::tick() {
                     apply_queue_job_action(*this, m);
                 } else if constexpr (std::is_same_v<T, UiUpdate>) {
                     if (m.apply) m.apply(*this);
+                } else if constexpr (std::is_same_v<T, CatalogueMessage>) {
+                    apply_catalogue_message(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(

@@ -5,6 +5,7 @@
 // services and a sender, never the window.
 
 #include "native/native_print/print_state.h"
+#include "native/native_runtime/catalogue_state.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
@@ -108,6 +109,7 @@ class NativeRuntime {
     RefreshGuards guards;
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
     QTimer queue_page_timer;
+    CatalogueState catalogue;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
     // mark) and the attention dialog says the station is overloaded.

@@ -23,6 +23,10 @@ std::u32string fold_sort_text(std::string_view text) {
     return code_points(from_utf8(text));
 }
 
+std::u32string fold_sort_chars(const QString& text) {
+    return code_points(text);
+}
+
 std::strong_ordering compare_sort_text(std::string_view a, std::string_view b) {
     const std::u32string left = code_points(from_utf8(a).toLower());
     const std::u32string right = code_points(from_utf8(b).toLower());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 namespace native_ui {
 namespace {
@@ -192,27 +193,111 @@ common::Result<std::vector<NativeProduct>> list_products(const ProductionService
     return parse_all(query_products(services, search, true, kSearchLimit));
 }
 
+namespace {
+
+// Up to 100 matches load at once; beyond that the requested count (at least 1).
+std::size_t page_limit(std::int64_t total, std::size_t requested) {
+    return total <= kLoadAllUpTo ? static_cast<std::size_t>(std::max<std::int64_t>(total, 1))
+                                 : std::max<std::size_t>(requested, 1);
+}
+
+// The selection stays when it was loaded, else falls to the first product.
+CatalogPage make_page(std::optional<std::int64_t> selected_id, std::vector<NativeProduct> products,
+                      std::int64_t total) {
+    CatalogPage page{.total = total};
+    const bool kept = selected_id && std::ranges::any_of(products, [&](const NativeProduct& p) {
+                          return p.id == *selected_id;
+                      });
+    if (kept)
+        page.selected_id = selected_id;
+    else if (!products.empty())
+        page.selected_id = products.front().id;
+    page.more_available = static_cast<std::int64_t>(products.size()) < total;
+    page.products = std::move(products);
+    return page;
+}
+
+// The ids of every product `matches` accepts, in catalogue order.
+common::Result<std::vector<std::int64_t>> matching_ids(const ProductionServices& services,
+                                                       const ProductMatcher& matches) {
+    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
+    common::Result<std::vector<nlohmann::json>> rows;
+    {
+        auto lock = services.station->database()->lock();
+        if (!lock) return std::unexpected(lock.error());
+        rows = operational::query_json_rows(
+            **lock,
+            "SELECT n.id AS id, n.name AS name, n.article AS article FROM nomenclature n ORDER BY "
+            "n.name COLLATE NOCASE ASC, n.id ASC",
+            {});
+    }
+    if (!rows) return std::unexpected(rows.error());
+    std::vector<std::int64_t> ids;
+    for (const auto& row : *rows) {
+        const auto id = json_i64(member(row, "id"));
+        if (!id) return common::fail("product row has no integer id");
+        if (matches(text_or_empty(row, "name"), text_or_empty(row, "article"))) ids.push_back(*id);
+    }
+    return ids;
+}
+
+// The products of those ids, in catalogue order.
+common::Result<std::vector<NativeProduct>> products_by_ids(const ProductionServices& services,
+                                                           std::span<const std::int64_t> ids) {
+    if (ids.empty()) return std::vector<NativeProduct>{};
+    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
+    const std::string list =
+        nlohmann::json(std::vector<std::int64_t>(ids.begin(), ids.end())).dump();
+    const std::string sql = std::string("SELECT ") + kColumns + " FROM nomenclature n " + kJoins +
+                            " WHERE n.id IN (SELECT value FROM json_each(?1)) ORDER BY n.name "
+                            "COLLATE NOCASE ASC, n.id ASC";
+    auto lock = services.station->database()->lock();
+    if (!lock) return std::unexpected(lock.error());
+    return parse_all(operational::query_json_rows(**lock, sql, {list}));
+}
+
+}  // namespace
+
 common::Result<CatalogPage> load_products(const ProductionServices& services,
                                           std::optional<std::int64_t> selected_id,
                                           std::string_view search, std::size_t requested) {
     auto total = count_products(services, search, false);
     if (!total) return std::unexpected(total.error());
-    const std::size_t limit = *total <= kLoadAllUpTo
-                                  ? static_cast<std::size_t>(std::max<std::int64_t>(*total, 1))
-                                  : std::max<std::size_t>(requested, 1);
-    auto products = parse_all(query_products(services, search, false, limit));
+    auto products =
+        parse_all(query_products(services, search, false, page_limit(*total, requested)));
     if (!products) return std::unexpected(products.error());
-    CatalogPage page{.total = *total};
-    const bool kept = selected_id && std::ranges::any_of(*products, [&](const NativeProduct& p) {
-                          return p.id == *selected_id;
-                      });
-    if (kept)
-        page.selected_id = selected_id;
-    else if (!products->empty())
-        page.selected_id = products->front().id;
-    page.more_available = static_cast<std::int64_t>(products->size()) < *total;
-    page.products = std::move(*products);
-    return page;
+    return make_page(selected_id, std::move(*products), *total);
+}
+
+common::Result<CatalogPage> load_matching_products(const ProductionServices& services,
+                                                   std::optional<std::int64_t> selected_id,
+                                                   const ProductMatcher& matches,
+                                                   std::size_t requested) {
+    auto ids = matching_ids(services, matches);
+    if (!ids) return std::unexpected(ids.error());
+    const auto total = static_cast<std::int64_t>(ids->size());
+    const std::size_t limit = std::min(page_limit(total, requested), ids->size());
+    auto products = products_by_ids(services, std::span(*ids).first(limit));
+    if (!products) return std::unexpected(products.error());
+    return make_page(selected_id, std::move(*products), total);
+}
+
+common::Result<std::vector<NativeProduct>> search_matching_products(
+    const ProductionServices& services, const ProductMatcher& matches, std::size_t limit) {
+    auto ids = matching_ids(services, matches);
+    if (!ids) return std::unexpected(ids.error());
+    return products_by_ids(
+        services, std::span(*ids).first(std::min(std::max<std::size_t>(limit, 1), ids->size())));
+}
+
+common::Result<std::optional<NativeProduct>> find_native_product(const ProductionServices& services,
+                                                                 std::int64_t id) {
+    if (id < 1) return std::optional<NativeProduct>{};
+    const std::int64_t ids[] = {id};
+    auto found = products_by_ids(services, ids);
+    if (!found) return std::unexpected(found.error());
+    if (found->empty()) return std::optional<NativeProduct>{};
+    return std::optional(std::move(found->front()));
 }
 
 }  // namespace native_ui

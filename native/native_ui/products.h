@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,5 +90,24 @@ struct CatalogPage {
 common::Result<CatalogPage> load_products(const ProductionServices& services,
                                           std::optional<std::int64_t> selected_id,
                                           std::string_view search, std::size_t requested);
+
+// Decides whether a product matches a search, from its name and article. The screens' searches
+// fold letter case and "ё" beyond what SQLite's LIKE knows, so the runtime supplies the rule.
+using ProductMatcher = std::function<bool(std::string_view name, std::string_view article)>;
+
+// load_products with the matches decided by `matches` instead of LIKE: the same counting,
+// limits, order and selection.
+common::Result<CatalogPage> load_matching_products(const ProductionServices& services,
+                                                   std::optional<std::int64_t> selected_id,
+                                                   const ProductMatcher& matches,
+                                                   std::size_t requested);
+
+// The first `limit` products (at least 1) that `matches` accepts, in catalogue order.
+common::Result<std::vector<NativeProduct>> search_matching_products(
+    const ProductionServices& services, const ProductMatcher& matches, std::size_t limit);
+
+// The product with that id, or none (also for an id below 1).
+common::Result<std::optional<NativeProduct>> find_native_product(const ProductionServices& services,
+                                                                 std::int64_t id);
 
 }  // namespace native_ui

@@ -117,7 +117,10 @@ Window {
     }
     PageSite { page: 5; name: "FixedWeightScreen"; title: window.root.fixed_title_text }
     PageSite { page: 6; name: "PrintTasksScreen"; title: window.root.tasks_title_text }
-    PageSite { page: 7; name: "ProductCatalogScreen"; title: window.root.catalog_title }
+    ScreenSite {
+        page: 7
+        sourceComponent: ProductCatalogScreen { objectName: "ProductCatalogScreen"; root: window.root }
+    }
     ScreenSite {
         page: 8
         sourceComponent: StationSettingsScreen { objectName: "StationSettingsScreen"; root: window.root }
@@ -130,12 +133,65 @@ Window {
         sourceComponent: PrintJobConfirmDialog { root: window.root }
     }
     DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
-    DialogSite { name: "FixedWeightProductPicker"; active: window.root.fixed_picker_visible }
+    WidgetDialogSite {
+        active: window.root.fixed_picker_visible
+        sourceComponent: PickerDialog {
+            objectName: "FixedWeightProductPicker"
+            root: window.root
+            fixed: true
+            title: window.root.fixed_picker_title_text
+            note: window.root.fixed_picker_hint_text
+            query: window.root.fixed_picker_query
+            offset: window.root.fixed_picker_scroll
+            rows: window.root.fixed_product_rows
+            empty_text: window.root.fixed_picker_empty_text
+            find_caption: window.root.product_picker_search_caption
+            busy: window.root.fixed_busy
+            rows_busy: window.root.fixed_busy
+            chosen_id: window.root.fixed_product_id
+            height_cap: window.root.tall_window ? 680 : 560
+            scroll_step: 156
+            onQuery_changed: text => window.root.fixed_picker_query = text
+            onOffset_changed: offset => window.root.fixed_picker_scroll = offset
+            onSearch: text => window.root.refresh_fixed_weight(text)
+            onPicked: index => window.root.fixed_weight_reload(index)
+            onClose: {
+                window.root.fixed_picker_visible = false
+                window.root.picker_keyboard_visible = false
+            }
+        }
+    }
     WidgetDialogSite {
         active: window.root.quantity_dialog_visible
         sourceComponent: LabelQuantityDialog { objectName: "LabelQuantityDialog"; root: window.root }
     }
-    DialogSite { name: "ProductPicker"; active: window.root.product_picker_visible }
+    WidgetDialogSite {
+        active: window.root.product_picker_visible
+        sourceComponent: PickerDialog {
+            objectName: "ProductPicker"
+            root: window.root
+            title: window.root.picker_title_text
+            note: window.root.picker_tap_row_text
+            query: window.root.product_picker_query
+            offset: window.root.product_picker_scroll
+            rows: window.root.product_picker_rows
+            empty_text: window.root.picker_empty_text
+            find_caption: window.root.product_picker_busy ? "…" : window.root.product_picker_search_caption
+            busy: window.root.product_picker_busy
+            rows_busy: window.root.product_switching
+            chosen_id: window.root.product_id
+            height_cap: window.root.tall_window ? 640 : 520
+            scroll_step: 144
+            onQuery_changed: text => window.root.product_picker_query = text
+            onOffset_changed: offset => window.root.product_picker_scroll = offset
+            onSearch: text => window.root.catalog_page(text)
+            onPicked: index => window.root.select_product(index)
+            onClose: {
+                window.root.product_picker_visible = false
+                window.root.picker_keyboard_visible = false
+            }
+        }
+    }
     WidgetDialogSite {
         active: window.root.batch_number_dialog_visible
         sourceComponent: BatchNumberDialog { objectName: "BatchNumberDialog"; root: window.root }

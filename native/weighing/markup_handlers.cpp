@@ -41,6 +41,27 @@ void RootState::install_markup_handlers() {
         read_catalog();
         return none();
     });
+    install(u"open_product_picker", [this](const QVariantList&) {
+        // A product change with packs in the box would split the box between two products.
+        if (box_package_count() > 0) {
+            set_alert_text(close_box_first_text());
+            set_alert_visible(true);
+            return none();
+        }
+        if (product_switching()) {
+            set_alert_text(wait_operation_text());
+            set_alert_visible(true);
+            return none();
+        }
+        set_product_picker_visible(true);
+        set_product_picker_query(QString());
+        set_product_picker_scroll(0);
+        set_picker_keyboard_visible(true);
+        set_keyboard_layout(language() == u"en" || language() == u"de" ? 1 : 0);
+        set_keyboard_shift(false);
+        catalog_page(QString());
+        return none();
+    });
     install(u"show_station_settings", [this](const QVariantList&) {
         set_current_page(8);
         check_server();

@@ -72,6 +72,24 @@ void calendar(QPainter& p) {
     p.drawLine(QPointF(16, 3), QPointF(16, 7));
 }
 
+// A closed carton seen from above at an angle.
+void box(QPainter& p) {
+    p.drawPolygon(QPolygonF({QPointF(12, 2.5), QPointF(21, 7), QPointF(12, 11.5), QPointF(3, 7)}));
+    p.drawPolyline(QPolygonF(
+        {QPointF(3, 7), QPointF(3, 17), QPointF(12, 21.5), QPointF(21, 17), QPointF(21, 7)}));
+    p.drawLine(QPointF(12, 11.5), QPointF(12, 21.5));
+}
+// A magnifier: a ring with a short handle towards the lower right.
+void search(QPainter& p) {
+    p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+    p.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
+}
+// A kettlebell-shaped weight.
+void weight(QPainter& p) {
+    p.drawArc(QRectF(8, 2.5, 8, 7), 0, 180 * 16);
+    p.drawPolygon(QPolygonF({QPointF(7, 8), QPointF(17, 8), QPointF(21, 21), QPointF(3, 21)}));
+}
+
 void keyboard(QPainter& p) {
     p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
     for (double x : {6.5, 10.0, 13.5, 17.0}) p.drawPoint(QPointF(x, 10));
@@ -85,6 +103,7 @@ struct Picture {
 
 constexpr Picture kPictures[] = {
     {u"alert", alert},
+    {u"box", box},
     {u"brand", brand},
     {u"calendar", calendar},
     {u"check", check},
@@ -96,7 +115,9 @@ constexpr Picture kPictures[] = {
     {u"cross", cross},
     {u"keyboard", keyboard},
     {u"list_repeat", list_repeat},
+    {u"search", search},
     {u"trash", trash},
+    {u"weight", weight},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@ Each check is its own script run by run_station_e2e.sh as `script <build dir> <w
 """
 
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -138,3 +139,12 @@ def png_size_and_colours(path):
 def tap(x, y):
     """An operator's tap at a screen position (the centre AT-SPI reports for an item)."""
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def stop_station(pid):
+    """SIGTERM to the station, as the system sends at shutdown, and its clean stop."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())

@@ -1,0 +1,47 @@
+#pragma once
+// The product as the screens show it: list rows of the catalogue and the product picker, the
+// catalogue's product card, and the working product with its counters on the weighing screen.
+// Fixed Russian texts; UI thread only.
+
+#include "native/native_ui/products.h"
+#include "native/native_ui/station_state.h"
+#include "native/native_ui/workstation.h"
+#include "native/weighing/root_state.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace native_runtime {
+
+class NativeRuntime;
+
+// {article, detail, name, product_id}: "арт. <article> · срок <days> дн." ("без артикула"
+// without article); the id clamped into 32 bits.
+QVariantMap product_list_row(const native_ui::NativeProduct& product);
+QVariantList product_list_rows(const std::vector<native_ui::NativeProduct>& products);
+
+// "<name> · #<id>", "#<id>" for a blank name, "Не назначен" without a template.
+QString label_template_text(std::optional<std::int64_t> id, const std::string& name);
+
+// The catalogue's product card; without a product every field shows its "none" text.
+void product_card_texts(weighing::RootState& root,
+                        const std::optional<native_ui::NativeProduct>& product);
+
+// The product record the print roads read (keys as in the catalogue rows).
+nlohmann::json product_record(const native_ui::NativeProduct& product);
+
+// The counters on the weighing screen; the box's own counts only for the working product.
+void apply_selection_counters(weighing::RootState& root, const native_ui::NativeCounters& counters,
+                              bool for_current_product);
+
+// A working snapshot on the weighing screen and behind the picker. `take_selection` when it
+// answers the operator's product choice: the snapshot's product then replaces the kept one.
+void apply_workstation_state(NativeRuntime& runtime, const native_ui::WorkstationState& state,
+                             bool take_selection);
+
+}  // namespace native_runtime
