@@ -1,6 +1,7 @@
 #include "native/native_runtime/device_settings_view.h"
 
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/ui_feedback.h"
 
 #include <QVariantMap>
 
@@ -103,16 +104,6 @@ QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& pr
                                 {u"framing"_qs, text(p.serial_format)},
                                 {u"default_baud"_qs, static_cast<int>(p.default_baud_rate)},
                                 {u"polling"_qs, p.polling_required}});
-    }
-    return rows;
-}
-
-QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options) {
-    QVariantList rows;
-    for (const auto& o : options) {
-        rows.append(QVariantMap{{u"value"_qs, text(o.value)},
-                                {u"label"_qs, text(o.label)},
-                                {u"detail"_qs, text(o.detail)}});
     }
     return rows;
 }

@@ -31,6 +31,4 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
 // Rows of the protocol list (id, name, description, framing, default_baud, polling) and of a
 // device list (value, label, detail).
 QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& protocols);
-QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options);
-
 }  // namespace native_runtime

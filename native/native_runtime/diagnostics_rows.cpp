@@ -2,6 +2,7 @@
 
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/queue_rows.h"
+#include "native/native_runtime/ui_feedback.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,9 +2,7 @@
 
 #include "core/common/text.h"
 
-#include <QDateTime>
-
-#include <fmt/format.h>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <charconv>
@@ -38,10 +36,14 @@ QString first_chars(const QString& value, std::size_t limit) {
     return QString::fromStdU32String(chars.substr(0, limit));
 }
 
-QString utc_time_of_day() {
-    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
-    return QString::fromStdString(
-        fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
+QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options) {
+    QVariantList rows;
+    for (const auto& o : options) {
+        rows.append(QVariantMap{{u"value"_qs, QString::fromStdString(o.value)},
+                                {u"label"_qs, QString::fromStdString(o.label)},
+                                {u"detail"_qs, QString::fromStdString(o.detail)}});
+    }
+    return rows;
 }
 
 }  // namespace native_runtime

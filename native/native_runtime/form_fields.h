@@ -3,10 +3,13 @@
 // converts; ranges are the save services' to check. Pure; any thread.
 
 #include "core/common/result.h"
+#include "native/native_ui/device_options.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <cstdint>
+#include <vector>
 
 namespace native_runtime {
 
@@ -17,7 +20,7 @@ common::Result<std::int32_t> parse_int_field(const QString& label, const QString
 // The first `limit` characters (code points, not UTF-16 units) of `value`.
 QString first_chars(const QString& value, std::size_t limit);
 
-// "HH:MM:SS" of the current UTC time of day (00:00:00 for a clock before 1970).
-QString utc_time_of_day();
+// The choice rows of a device list as the window's list model rows (value, label, detail).
+QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options);
 
 }  // namespace native_runtime

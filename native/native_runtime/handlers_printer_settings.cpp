@@ -2,7 +2,7 @@
 // detection. Each worker sends one UiUpdate that the tick applies; the last loaded settings
 // model stays with these handlers so a card switch needs no reload.
 
-#include "core/printer/receipt.h"
+#include "core/printer/model/receipt.h"
 #include "native/native_print/settings_test.h"
 #include "native/native_runtime/device_search.h"
 #include "native/native_runtime/handler_frame.h"

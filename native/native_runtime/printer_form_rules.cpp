@@ -1,5 +1,6 @@
 #include "native/native_runtime/printer_form_rules.h"
 
+#include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/ui_feedback.h"
 
 #include <QRegularExpression>
@@ -26,18 +27,6 @@ std::string utf8(const QString& s) {
 }
 
 }  // namespace
-
-common::Result<int> parse_int_field(const QString& label, const QString& value) {
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = value.trimmed();
-    if (!digits.match(t).hasMatch())
-        return std::unexpected(field_error(label, "требуется целое число"));
-    bool ok = false;
-    const qlonglong n = t.toLongLong(&ok);
-    if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        return std::unexpected(field_error(label, "требуется целое число"));
-    return static_cast<int>(n);
-}
 
 common::Result<std::optional<double>> parse_decimal_field(const QString& label,
                                                           const QString& value) {
@@ -160,18 +149,6 @@ QVariantList printer_role_rows(const std::vector<native_ui::PrinterRoleSettings>
         row[QStringLiteral("role")] = text(role.role);
         row[QStringLiteral("title")] = text(role.caption);
         row[QStringLiteral("active")] = role.active;
-        rows.append(row);
-    }
-    return rows;
-}
-
-QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options) {
-    QVariantList rows;
-    for (const auto& option : options) {
-        QVariantMap row;
-        row[QStringLiteral("value")] = text(option.value);
-        row[QStringLiteral("label")] = text(option.label);
-        row[QStringLiteral("detail")] = text(option.detail);
         rows.append(row);
     }
     return rows;

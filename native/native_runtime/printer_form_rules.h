@@ -12,16 +12,15 @@
 #include "native/native_ui/printer_status.h"
 #include "native/weighing/root_state.h"
 
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/form_fields.h"
+
 #include <QString>
 #include <QVariantList>
 
 #include <optional>
 
 namespace native_runtime {
-
-// "<label>: требуется целое число" unless the trimmed text is an optional sign and digits
-// within the 32-bit range.
-common::Result<int> parse_int_field(const QString& label, const QString& text);
 
 // None for an empty field; "," reads as "."; "<label>: требуется число" otherwise.
 common::Result<std::optional<double>> parse_decimal_field(const QString& label,
@@ -44,8 +43,6 @@ void apply_printer_settings(weighing::RootState& root, const native_ui::PrinterS
                             std::optional<native_ui::PrinterSettingsModel>& records);
 
 QVariantList printer_role_rows(const std::vector<native_ui::PrinterRoleSettings>& roles);
-QVariantList device_option_rows(const std::vector<native_ui::DeviceOption>& options);
-
 // The form's derived texts: the role caption, the language proper and the profile that the
 // form's choices give (the stored one while the form is clean and in "auto").
 void refresh_printer_form_texts(weighing::RootState& root);

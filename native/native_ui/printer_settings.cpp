@@ -1,7 +1,7 @@
 #include "native/native_ui/printer_settings.h"
 
 #include "core/persisted/printer_config.h"
-#include "core/printer/device_config.h"
+#include "core/printer/model/device_config.h"
 #include "core/printer/transport_state.h"
 
 #include <chrono>
@@ -96,11 +96,11 @@ common::Result<PrinterDetection> detect_printer(const ProductionServices& servic
 
     bool bidirectional = false;
     auto config = printer::parse_device_config(role);
-    common::Result<printer::status::PrinterStatusReport> report =
+    common::Result<printer::PrinterStatusReport> report =
         config
             ? printer::query_printer_status(*services.station->printers(),
                                             services.station->events(), *config)
-            : common::Result<printer::status::PrinterStatusReport>(std::unexpected(config.error()));
+            : common::Result<printer::PrinterStatusReport>(std::unexpected(config.error()));
     if (!report) {
         detection.status = "error";
         detection.details = report.error().text;

@@ -1,7 +1,7 @@
 #include "native/native_ui/printer_status.h"
 
 #include "core/persisted/printer_config.h"
-#include "core/printer/device_config.h"
+#include "core/printer/model/device_config.h"
 #include "core/printer/submission.h"
 #include "core/printer/transport_state.h"
 #include "native/native_ui/event_sink.h"
@@ -65,7 +65,7 @@ PrinterStatusRow printer_status_text(printer::PrinterTransportState& printers,
     auto report =
         device
             ? printer::query_printer_status(printers, sink, *device)
-            : common::Result<printer::status::PrinterStatusReport>(std::unexpected(device.error()));
+            : common::Result<printer::PrinterStatusReport>(std::unexpected(device.error()));
     if (report) {
         row.printer_id = report->printer_id;
         row.printer_name = report->printer_name;

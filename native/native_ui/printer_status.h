@@ -7,7 +7,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
-#include "core/printer/receipt.h"
+#include "core/printer/model/receipt.h"
 #include "native/native_ui/printer_model.h"
 #include "native/native_ui/services.h"
 
