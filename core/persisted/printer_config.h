@@ -36,6 +36,9 @@ json::Json load_printer_config(const PersistedState& state);
 // the cache follows only a successful write.
 common::Status save_printer_config(const PersistedState& state, const json::Json& config);
 
+// A pallet printer names its target: the serial port, the TCP address or the driver.
+bool pallet_printer_configured(const PersistedState& state);
+
 // Sets "serverIp" to `address` as given in the stored settings, checks and saves them with
 // every other key as stored, and answers the saved object. The read and the write happen
 // under the settings lock, so a save in between is never undone.

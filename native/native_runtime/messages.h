@@ -5,6 +5,7 @@
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
+#include "native/native_ui/workstation.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,21 @@ struct PrintFinished {
     std::string source;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished>;
+// The last pack was taken back: the deleted pack's id, and the workstation read after it.
+struct LastPackDeleted {
+    common::Result<std::int64_t> result;
+    common::Result<native_ui::WorkstationSnapshot> snapshot;
+};
+
+// A login ("login") or logout ("logout") answered: the session store's answer, and the
+// workstation read after it.
+struct OperatorSession {
+    std::string action;
+    common::Result<json::OrderedJson> result;
+    common::Result<native_ui::WorkstationSnapshot> snapshot;
+};
+
+using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished,
+                                    LastPackDeleted, OperatorSession>;
 
 }  // namespace native_runtime

@@ -68,6 +68,10 @@ void NativeRuntime::tick() {
                     }
                 } else if constexpr (std::is_same_v<T, PrintFinished>) {
                     apply_print_finished(*this, m);
+                } else if constexpr (std::is_same_v<T, LastPackDeleted>) {
+                    apply_last_pack_deleted(*this, m);
+                } else if constexpr (std::is_same_v<T, OperatorSession>) {
+                    apply_operator_session(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(

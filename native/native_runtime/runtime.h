@@ -4,10 +4,12 @@
 // the worker pool and the timers. Only the UI thread touches it; workers get copies of the
 // services and a sender, never the window.
 
+#include "core/operational/catalogue.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
+#include "native/native_ui/products.h"
 #include "native/native_ui/services.h"
 #include "native/native_ui/station_state.h"
 #include "native/native_update/startup.h"
@@ -99,9 +101,13 @@ class NativeRuntime {
     AutoPrintClock auto_print_clock;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
-    // The product chosen on the weighing screen and its catalogue row (null when none).
+    // The product chosen on the weighing screen and its record as last resolved: a reload
+    // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;
-    nlohmann::json selected_product_record;
+    std::optional<native_ui::NativeProduct> selected_product_record;
+    // The rows last shown in the product picker and on the operator login, by row index.
+    std::vector<native_ui::NativeProduct> picker_products;
+    std::vector<operational::OperatorSummary> operator_rows;
     // The data files as last seen, so a reload happens only when one of them changed.
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
@@ -164,6 +170,10 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
 
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);
+
+// The results of the weighing screen's delete and of the operator login, applied by the tick.
+void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message);
+void apply_operator_session(NativeRuntime& runtime, OperatorSession& message);
 
 // Every runtime-handled root callback gets its handler.
 void install_handlers(NativeRuntime& runtime);

@@ -122,8 +122,16 @@ Window {
     DialogSite { name: "DevicePickerDialog"; active: window.root.device_picker_mode !== "" }
     DialogSite { name: "DiscardChangesDialog"; active: window.root.discard_dialog_visible; panel_width: window.root.small_dialog_width }
     DialogSite { name: "OnScreenInputDialog"; active: window.root.editor_open }
-    DialogSite { name: "OperatorLoginScreen"; active: window.root.operator_login_visible; z: window.layer_login; panel_width: window.root.operator_panel_width }
-    DialogSite { name: "PinDialog"; active: window.root.pin_dialog_visible; z: window.layer_pin; panel_width: window.root.operator_panel_width }
+    WidgetDialogSite {
+        z: window.layer_login
+        active: window.root.operator_login_visible
+        sourceComponent: OperatorLoginScreen { objectName: "OperatorLoginScreen"; root: window.root }
+    }
+    WidgetDialogSite {
+        z: window.layer_pin
+        active: window.root.pin_dialog_visible
+        sourceComponent: PinDialog { objectName: "PinDialog"; root: window.root }
+    }
 
     WidgetDialogSite {
         z: window.layer_alert

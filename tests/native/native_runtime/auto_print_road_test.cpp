@@ -41,7 +41,7 @@ class AutoPrintRoad : public testing::Test {
         auto product = native_print::find_product(*services->station->database(), 1);
         ASSERT_TRUE(product && *product);
         runtime.selected_product_id = 1;
-        runtime.selected_product_record = **product;
+        runtime.selected_product_record = native_ui::parse_product(**product).value();
         runtime.auto_print.enabled = true;
         runtime.auto_print.armed = true;
         root.set_auto_print_enabled(true);

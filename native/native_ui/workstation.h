@@ -1,0 +1,43 @@
+#pragma once
+// The workstation as the weighing screen, the rail and the operator login see it: the product
+// the station works on with its counters, the product and operator lists, the station's
+// identity and who is logged in. Read only, except the operator's logout. Called on worker
+// threads with a copy of the services.
+
+#include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/catalogue.h"
+#include "native/native_ui/products.h"
+#include "native/native_ui/services.h"
+#include "native/native_ui/station_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace native_ui {
+
+struct WorkstationSnapshot {
+    // The product asked for, else that of the open box, when the list holds it; else the
+    // first product; none for an empty list.
+    std::optional<std::int64_t> selection;
+    NativeCounters counters;
+    std::vector<NativeProduct> products;
+    std::vector<operational::OperatorSummary> operators;  // active ones, by full name
+    StationInfo station;
+    std::optional<operational::OperatorSummary> session_operator;
+    std::optional<std::string> session_operator_id;
+    std::optional<std::string> last_operator_id;  // from "last-operator.json"
+};
+
+// Errors: "production operational state is not configured", "production session state is not
+// configured", the reads' texts.
+common::Result<WorkstationSnapshot> load_workstation_state(const ProductionServices& services,
+                                                           std::optional<std::int64_t> product);
+
+// Logs the operator out unless a box (or, with a pallet printer, a pallet) is still open; the
+// answer as session::logout_operator gives it. A logout announces "session-changed".
+common::Result<json::OrderedJson> logout_operator(const ProductionServices& services);
+
+}  // namespace native_ui
