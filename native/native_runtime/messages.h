@@ -8,6 +8,7 @@
 #include "native/native_ui/workstation.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -46,7 +47,15 @@ struct OperatorSession {
     common::Result<native_ui::WorkstationSnapshot> snapshot;
 };
 
+// The workstation read again after the data files changed: the state and the printer
+// settings, each present when it was asked for, and the data files as seen before the read.
+struct WorkstationLoaded {
+    std::optional<common::Result<native_ui::WorkstationSnapshot>> state;
+    std::optional<nlohmann::json> printer_config;
+    std::optional<native_ui::DataFilesStatus> files;
+};
+
 using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished,
-                                    LastPackDeleted, OperatorSession>;
+                                    LastPackDeleted, OperatorSession, WorkstationLoaded>;
 
 }  // namespace native_runtime

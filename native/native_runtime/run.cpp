@@ -6,11 +6,14 @@
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/start_settings.h"
+#include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/weighing/station_window.h"
 #include "webview/lib/selector_log.h"
 
-#include <QDate>
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/calendar.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QSocketNotifier>
@@ -36,10 +39,6 @@ Settings read_settings(const std::filesystem::path& data_dir, const Switches& sw
                           switches.scale_override.is_null() ? persisted::load_scale_config(files)
                                                             : switches.scale_override,
                           switches);
-}
-
-QString date_text(const QDate& date) {
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // Recovery mode: the back end did not come up, but a restore point exists, so the station
@@ -89,10 +88,20 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         }
         return common::fail("initialize native Native runtime", services.error());
     }
+    auto workstation = native_ui::load_workstation_state(*services, std::nullopt);
+    if (!workstation) {
+        if (native_update::rollback_available(*update)) {
+            enter_recovery(runtime, workstation.error().text);
+            settings.auto_print = false;
+            return settings;
+        }
+        return common::fail("initialize native Native runtime", workstation.error());
+    }
     runtime.services = std::move(*services);
     runtime.print_state = std::make_shared<native_print::PrintState>(*data_dir);
     auto& root = runtime.root();
     auto& station = *runtime.services->station;
+    status_header(runtime, std::move(*workstation), false, local_today());
 
     if (runtime.switches().skip_operator_prompt) {
         root.set_operator_bypass_active(true);
@@ -182,12 +191,11 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
                            [&runtime] { runtime.auto_print.armed = true; });
     }
 
-    const QDate today = QDateTime::currentDateTimeUtc().date();
-    if (!QDate::fromString(root.marking_date(), QStringLiteral("dd.MM.yyyy")).isValid()) {
-        root.set_marking_date(date_text(today));
-    }
-    root.set_today_date(date_text(today));
-    root.set_yesterday_date(date_text(today.addDays(-1)));
+    // The station's local date, as on every other screen of the station.
+    const auto [today, yesterday] = today_and_yesterday(local_today());
+    if (!parse_marking_date(root.marking_date())) root.set_marking_date(today);
+    root.set_today_date(today);
+    root.set_yesterday_date(yesterday);
     apply_session_test_pages(runtime);
 
     install_handlers(runtime);

@@ -27,6 +27,7 @@ NativeRuntime::~NativeRuntime() {
     tick_timer_.stop();
     layout_timer_.stop();
     live_weight_timer_.stop();
+    data_files_timer_.stop();
 }
 
 bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off) {
@@ -72,6 +73,8 @@ void NativeRuntime::tick() {
                     apply_last_pack_deleted(*this, m);
                 } else if constexpr (std::is_same_v<T, OperatorSession>) {
                     apply_operator_session(*this, m);
+                } else if constexpr (std::is_same_v<T, WorkstationLoaded>) {
+                    apply_workstation_loaded(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(
@@ -112,6 +115,8 @@ void NativeRuntime::start_timers() {
     if (mode == Mode::backend) {
         QObject::connect(&tick_timer_, &QTimer::timeout, [this] { tick(); });
         tick_timer_.start(kTickInterval);
+        QObject::connect(&data_files_timer_, &QTimer::timeout, [this] { watch_data_files(*this); });
+        data_files_timer_.start(kDataFilesInterval);
     } else if (switches_.live_weight) {
         QObject::connect(&live_weight_timer_, &QTimer::timeout, [this] { live_weight_step(); });
         live_weight_timer_.start(kLiveWeightInterval);
@@ -125,6 +130,7 @@ void NativeRuntime::start_timers() {
 
 void NativeRuntime::stop_workers() {
     tick_timer_.stop();
+    data_files_timer_.stop();
     pool_.shutdown(kWorkerShutdownBound);
 }
 

@@ -36,6 +36,7 @@ inline constexpr std::chrono::milliseconds kLayoutInterval{100};
 inline constexpr std::chrono::milliseconds kArmAutoPrintDelay{1500};
 inline constexpr std::chrono::milliseconds kLiveWeightInterval{120};
 inline constexpr std::chrono::milliseconds kSnapshotDelay{5000};
+inline constexpr std::chrono::milliseconds kDataFilesInterval{5000};
 inline constexpr std::chrono::milliseconds kWorkerShutdownBound{5000};
 inline constexpr std::size_t kWorkerThreads = 4;
 inline constexpr std::size_t kWorkerQueueLimit = 64;
@@ -152,6 +153,7 @@ class NativeRuntime {
     QTimer tick_timer_;
     QTimer layout_timer_;
     QTimer live_weight_timer_;
+    QTimer data_files_timer_;
     int live_weight_counter_ = 0;
 };
 
@@ -174,6 +176,16 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);
 // The results of the weighing screen's delete and of the operator login, applied by the tick.
 void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message);
 void apply_operator_session(NativeRuntime& runtime, OperatorSession& message);
+
+// Reads the workstation again on a worker: the state, the printer settings or both. While a
+// read runs, further requests only note what they ask for, and one follow-up reads it all.
+void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_config,
+                            std::optional<native_ui::DataFilesStatus> files);
+void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message);
+
+// The 5 s look at the data files: a database written by someone else (a server push, an
+// import) or changed printer settings reload what the screens show.
+void watch_data_files(NativeRuntime& runtime);
 
 // Every runtime-handled root callback gets its handler.
 void install_handlers(NativeRuntime& runtime);

@@ -148,12 +148,12 @@ ModalBackdrop {
                 }
             }
         }
-        Column {
+        Item {
             id: bottomRow
             x: screen.pad
             y: card.height - screen.pad - height
             width: header.width
-            spacing: screen.gap
+            height: 60 + (screen.empty ? 56 + screen.gap : 0)
             DialogButton {
                 objectName: "ContinueWithoutOperatorButton"
                 visible: screen.empty
@@ -165,6 +165,7 @@ ModalBackdrop {
             }
             DialogButton {
                 objectName: "OperatorLoginExitButton"
+                y: parent.height - height
                 width: parent.width
                 height: 60
                 text: screen.root.exit_text
