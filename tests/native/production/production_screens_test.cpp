@@ -302,3 +302,52 @@ TEST(PinDialog, KeysTypeTheDigitsAndSignInSendsThemWithTheOperator) {
 
 }  // namespace
 }  // namespace native_test
+
+namespace native_test {
+namespace {
+
+TEST(WeighingButtons, EachButtonStartsItsActionAndTheProductFieldGuardsTheBox) {
+    weighing::RootState root;
+    std::vector<QString> fired;
+    for (const char16_t* name :
+         {u"print_pack", u"reprint_last", u"close_box", u"pallet_sheet", u"catalog_page"}) {
+        root.install(name, [&fired, name](const QVariantList&) {
+            fired.push_back(QString::fromUtf16(name));
+            return QVariant();
+        });
+    }
+    root.print_button_clicked();
+    root.reprint_button_clicked();
+    root.close_box_button_clicked();
+    root.pallet_sheet_button_clicked();
+    EXPECT_EQ(fired,
+              (std::vector<QString>{"print_pack", "reprint_last", "close_box", "pallet_sheet"}));
+    root.delete_button_clicked();
+    EXPECT_TRUE(root.delete_pack_dialog_visible());
+
+    fired.clear();
+    root.set_language(QStringLiteral("de"));
+    root.set_box_package_count(2);
+    root.open_product_picker();
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Schließen Sie vor dem Produktwechsel den aktuellen Karton."));
+    root.set_box_package_count(0);
+    root.set_product_switching(true);
+    root.open_product_picker();
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Warten Sie, bis der aktuelle Vorgang abgeschlossen ist."));
+    EXPECT_FALSE(root.product_picker_visible());
+    EXPECT_TRUE(fired.empty());
+
+    root.set_product_switching(false);
+    root.set_product_picker_query(QStringLiteral("old"));
+    root.open_product_picker();
+    EXPECT_TRUE(root.product_picker_visible());
+    EXPECT_TRUE(root.picker_keyboard_visible());
+    EXPECT_EQ(root.product_picker_query(), QString());
+    EXPECT_EQ(root.keyboard_layout(), 1);
+    EXPECT_EQ(fired, std::vector<QString>{"catalog_page"});
+}
+
+}  // namespace
+}  // namespace native_test
