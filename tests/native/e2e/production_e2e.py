@@ -3,8 +3,8 @@ it, in one run of the real station.
 
 A loopback TCP scale speaks the generic text protocol and a loopback TCP printer records every
 byte. The data folder holds the demo catalogue, made with the web view's own command, plus a
-station number and two operators, one with a PIN. Then: the login refuses a wrong PIN with its
-text and accepts the right one; a stable weight prints one label; reprint, close box, pallet
+station number and two operators, one with a PIN. Then: an operator without PIN logs in and
+out; the login refuses a wrong PIN with its text and accepts the right one; a stable weight prints one label; reprint, close box, pallet
 sheet and delete last pack (with its confirmation) each do their part; and the counters on
 screen agree with the database.
 """
@@ -189,8 +189,14 @@ def main():
     pid = int(match.group(1))
 
     try:
-        # The login: a wrong PIN is refused with its text, the right one lets the operator in.
+        # An operator without PIN logs in at a touch, and out again from the rail.
         wait_for("the operator login", lambda: find_label("Выберите оператора"))
+        tap_label("Иван Петров")
+        wait_for("the login closed", lambda: not find_label("Выберите оператора"))
+        tap_label("Иван Петров")  # the operator row of the rail
+        wait_for("the operator login again", lambda: find_label("Выберите оператора"))
+
+        # A wrong PIN is refused with its text, the right one lets the operator in.
         tap_label("Анна Смирнова")
         wait_for("the PIN dialog", lambda: find_label("Введите PIN"))
         type_pin("9999")
