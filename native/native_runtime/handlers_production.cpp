@@ -24,13 +24,6 @@ namespace {
 
 using weighing::RootState;
 
-// The weight on screen in kilograms; a decimal comma reads as a point, anything else as 0.
-double screen_weight(const QString& text) {
-    bool ok = false;
-    const double kg = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok && std::isfinite(kg) ? kg : 0;
-}
-
 bool blank(const QString& text) {
     return text.trimmed().isEmpty();
 }
@@ -61,7 +54,7 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
         show_alert(root, QStringLiteral("Выберите товар перед печатью"));
         return;
     }
-    const double weight = screen_weight(root.weight_text());
+    const double weight = screen_weight_kg(root.weight_text());
     auto& state = runtime.auto_print;
     if (state.in_flight) {
         show_toast(root, QStringLiteral("Печать уже выполняется"));

@@ -80,23 +80,18 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     auto services = native_ui::build_services(*data_dir, [sender](native_ui::RuntimeEvent event) {
         sender.send(RuntimeEventMessage{std::move(event)});
     });
-    if (!services) {
-        if (native_update::rollback_available(*update)) {
-            enter_recovery(runtime, services.error().text);
-            settings.auto_print = false;
-            return settings;
-        }
-        return common::fail("initialize native Native runtime", services.error());
-    }
+    // Without its services or its first workstation read the station cannot work; with a
+    // restore point it opens in recovery so the previous version can be restored.
+    const auto failed_start = [&](const common::Error& error) -> common::Result<Settings> {
+        if (!native_update::rollback_available(*update))
+            return common::fail("initialize native Native runtime", error);
+        enter_recovery(runtime, error.text);
+        settings.auto_print = false;
+        return settings;
+    };
+    if (!services) return failed_start(services.error());
     auto workstation = native_ui::load_workstation_state(*services, std::nullopt);
-    if (!workstation) {
-        if (native_update::rollback_available(*update)) {
-            enter_recovery(runtime, workstation.error().text);
-            settings.auto_print = false;
-            return settings;
-        }
-        return common::fail("initialize native Native runtime", workstation.error());
-    }
+    if (!workstation) return failed_start(workstation.error());
     runtime.services = std::move(*services);
     runtime.print_state = std::make_shared<native_print::PrintState>(*data_dir);
     auto& root = runtime.root();

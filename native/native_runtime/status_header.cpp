@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace native_runtime {
 
@@ -64,6 +65,12 @@ void apply_login_state(weighing::RootState& root, const native_ui::WorkstationSn
 }
 
 }  // namespace
+
+double screen_weight_kg(const QString& text) {
+    bool ok = false;
+    const double kg = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
+    return ok && std::isfinite(kg) ? kg : 0;
+}
 
 QString utc_time_of_day() {
     const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;

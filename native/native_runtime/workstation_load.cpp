@@ -20,12 +20,6 @@ namespace native_runtime {
 
 namespace {
 
-double screen_weight_kg(const QString& text) {
-    bool ok = false;
-    const double kg = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok && std::isfinite(kg) ? kg : 0;
-}
-
 void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config) {
     auto& root = runtime.root();
     const bool configured = printer_config_usable(pack_printer_config(config));

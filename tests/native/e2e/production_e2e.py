@@ -21,8 +21,8 @@ import time
 import urllib.request
 
 from station_session import (DEADLINE, WEBVIEW, WORK, accessible_items, fail, find_label,
-                             run_webview, selector_log, station_app, station_env, tap,
-                             wait_for, webview_output)
+                             run_webview, selector_log, station_app, station_env, stop_station,
+                             tap, wait_for, webview_output)
 
 DATA = os.path.join(WORK, "data")
 # PIN "1234" as the station server stores it.
@@ -35,25 +35,30 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Scale:
-    """A TCP scale that sends its current weight as a text line every 100 ms. An empty scale
-    wavers by a gram, as real ones do; the station re-arms its automatic print on readings
-    under 10 g that keep arriving."""
+class LoopbackPeer:
+    """A TCP peer on 127.0.0.1 that serves each connection on a thread of its own."""
 
     def __init__(self):
-        self.weight = "0.000"
         self.server = socket.socket()
         self.server.bind(("127.0.0.1", 0))
         self.server.listen()
         self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.serve, daemon=True).start()
+        threading.Thread(target=self.accept, daemon=True).start()
 
-    def serve(self):
+    def accept(self):
         while True:
             conn, _ = self.server.accept()
-            threading.Thread(target=self.feed, args=(conn,), daemon=True).start()
+            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
 
-    def feed(self, conn):
+
+class Scale(LoopbackPeer):
+    """A TCP scale that sends its current weight as a text line every 100 ms. An empty scale
+    wavers by a gram, as real ones do; the station re-arms its automatic print on readings
+    under 10 g that keep arriving."""
+
+    weight = "0.000"
+
+    def serve(self, conn):
         tick = 0
         try:
             while True:
@@ -67,24 +72,15 @@ class Scale:
             conn.close()
 
 
-class Printer:
+class Printer(LoopbackPeer):
     """A raw TCP label printer that keeps every byte it receives."""
 
     def __init__(self):
         self.data = bytearray()
         self.lock = threading.Lock()
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen()
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.serve, daemon=True).start()
+        super().__init__()
 
-    def serve(self):
-        while True:
-            conn, _ = self.server.accept()
-            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
-
-    def read(self, conn):
+    def serve(self, conn):
         while True:
             chunk = conn.recv(65536)
             if not chunk:
@@ -267,11 +263,7 @@ def main():
             fail("boxes on the pallet show %s, the database holds %d" %
                  (value_right_of("Коробов на паллете"), boxes))
     finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+        stop_station(pid)
     print("production end to end: ok", flush=True)
 
 

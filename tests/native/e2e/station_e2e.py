@@ -8,12 +8,11 @@ the picture the snapshot switch writes, stops the station with SIGTERM and runs 
 
 import os
 import re
-import signal
 import subprocess
 
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
                              png_size_and_colours, run_webview, selector_log, station_app,
-                             station_env, tap, wait_for, webview_output)
+                             station_env, stop_station, tap, wait_for, webview_output)
 
 
 def main():
@@ -47,12 +46,7 @@ def main():
         if colours < 8:
             fail("snapshot looks blank (%d byte values)" % colours)
     finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+        stop_station(pid)
 
     # The self-test, started the same way, ends with 0 while the web view still watches it.
     tested = run_webview(MORVENKAST_NATIVE_SELF_TEST="1")

@@ -5,6 +5,7 @@ Each check is its own script run by run_station_e2e.sh as `script <build dir> <w
 """
 
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -133,6 +134,15 @@ def png_size_and_colours(path):
         pos += 12 + length
     pixels = zlib.decompress(idat)
     return width, height, len(set(pixels))
+
+
+def stop_station(pid):
+    """SIGTERM, as a closed window would end it, and the wait for its orderly stop."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
 
 
 def tap(x, y):

@@ -3,9 +3,9 @@
 // result comes back through the channel and the tick shows it.
 #include "core/operational/database.h"
 #include "core/persisted/printer_config.h"
-#include "core/transfer/demo.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/status_header.h"
+#include "tests/native/support/demo_backend.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,26 +29,13 @@ constexpr char kPinHash[] =
 class ProductionRoad : public testing::Test {
   protected:
     void SetUp() override {
-        ResultSender sender = runtime.sender();
-        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
-            sender.send(RuntimeEventMessage{std::move(e)});
-        });
-        ASSERT_TRUE(services) << services.error().text;
-        runtime.services = *services;
-        runtime.mode = Mode::backend;
-        install_handlers(runtime);
-        const auto& persisted = *services->station->persisted();
-        ASSERT_TRUE(transfer::seed_demo_data(persisted, "2.0.4"));
+        ASSERT_TRUE(native_test::attach_demo_backend(runtime, dir.path(), printer.port(), true));
+        const auto& persisted = *runtime.services->station->persisted();
         json::Json config = persisted::load_printer_config(persisted);
         config["autoPrintOnStable"] = false;
-        config["packPrinter"] = {{"id", "pack"},           {"active", true},    {"name", "pack"},
-                                 {"connection", "tcp"},    {"protocol", "zpl"}, {"ip", "127.0.0.1"},
-                                 {"port", printer.port()}, {"dpi", 203}};
-        config["boxPrinter"] = config["packPrinter"];
-        config["boxPrinter"]["id"] = "box";
         ASSERT_TRUE(persisted::save_printer_config(persisted, config));
         {
-            auto lock = services->station->database()->lock();
+            auto lock = runtime.services->station->database()->lock();
             ASSERT_TRUE(lock);
             ASSERT_TRUE((**lock).exec(
                 std::string("INSERT INTO operators (uuid, full_name, short_code, pin_hash, "
@@ -56,7 +43,6 @@ class ProductionRoad : public testing::Test {
                 kPinHash + "', 1)"));
             ASSERT_TRUE((**lock).exec("UPDATE station SET number = 7"));
         }
-        runtime.print_state = std::make_shared<native_print::PrintState>(dir.path());
         auto snapshot = native_ui::load_workstation_state(*runtime.services, std::nullopt);
         ASSERT_TRUE(snapshot) << snapshot.error().text;
         status_header(runtime, std::move(*snapshot), false, local_today());
