@@ -44,14 +44,8 @@ class AutoPrintRoad : public testing::Test {
         runtime.tick();
     }
 
-    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
     bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000; ++i) {
-            runtime.tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return native_test::tick_until(runtime, done);
     }
 
     bool idle() { return !runtime.auto_print.in_flight; }

@@ -55,14 +55,8 @@ class ProductionRoad : public testing::Test {
         if (runtime.services) runtime.services->station->shutdown();
     }
 
-    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
     bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000; ++i) {
-            runtime.tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return native_test::tick_until(runtime, done);
     }
 
     std::int64_t count(const char* sql) {

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace native_test {
 
@@ -43,6 +46,16 @@ inline testing::AssertionResult attach_demo_backend(native_runtime::NativeRuntim
         return testing::AssertionFailure() << saved.error().text;
     runtime.print_state = std::make_shared<native_print::PrintState>(dir);
     return testing::AssertionSuccess();
+}
+
+// Ticks until `done` holds; the bound only keeps a broken build from hanging.
+inline bool tick_until(native_runtime::NativeRuntime& runtime, const std::function<bool()>& done) {
+    for (int i = 0; i < 2000; ++i) {
+        runtime.tick();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace native_test
