@@ -110,30 +110,34 @@ ModalBackdrop {
                     visible: screen.empty
                     width: parent.width
                     height: visible ? 170 : 0
-                    radius: 18
+                    radius: 22
                     color: "#fafafa"
                     border.width: 1
                     border.color: "#e5e5e5"
                     Column {
                         anchors.centerIn: parent
-                        width: parent.width - 48
-                        spacing: 8
-                        TextLabel {
+                        width: parent.width
+                        spacing: 12
+                        CenteredIconBound {
                             width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            text: "Операторы не найдены"
-                            color: "#171717"
-                            font.pixelSize: 20
-                            font.bold: true
+                            source: "person"
+                            color: "#a3a3a3"
+                            size: 44
                         }
                         TextLabel {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.WordWrap
-                            elide: Text.ElideNone
-                            text: "Синхронизируйте станцию с сервером или продолжите работу без оператора"
+                            text: "Операторы ещё не загружены"
+                            color: "#404040"
+                            font.pixelSize: 18
+                            font.weight: Font.DemiBold
+                        }
+                        TextLabel {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "Рабочий экран доступен без блокировки"
                             color: "#737373"
-                            font.pixelSize: 15
+                            font.pixelSize: 14
                         }
                     }
                 }
@@ -161,6 +165,9 @@ ModalBackdrop {
                 height: 56
                 text: "ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА"
                 icon: "check_circle"
+                normal_color: "#404040"
+                hover_color: "#525252"
+                pressed_color: "#262626"
                 onClicked: screen.root.continue_without_operator()
             }
             DialogButton {
