@@ -55,7 +55,18 @@ struct WorkstationLoaded {
     std::optional<native_ui::DataFilesStatus> files;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished,
-                                    LastPackDeleted, OperatorSession, WorkstationLoaded>;
+// The pack printer's answer to a status query: its status word ("unconfigured" when no
+// usable printer is set up) and whether it answered at all.
+struct PackPrinterState {
+    std::string status;
+    bool reachable = false;
+};
+struct PackPrinterStatus {
+    common::Result<PackPrinterState> result;
+};
+
+using RuntimeMessage =
+    std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, LastPackDeleted,
+                 OperatorSession, WorkstationLoaded, PackPrinterStatus>;
 
 }  // namespace native_runtime

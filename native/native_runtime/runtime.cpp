@@ -28,6 +28,7 @@ NativeRuntime::~NativeRuntime() {
     layout_timer_.stop();
     live_weight_timer_.stop();
     data_files_timer_.stop();
+    printer_status_timer_.stop();
 }
 
 bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off) {
@@ -75,6 +76,8 @@ void NativeRuntime::tick() {
                     apply_operator_session(*this, m);
                 } else if constexpr (std::is_same_v<T, WorkstationLoaded>) {
                     apply_workstation_loaded(*this, m);
+                } else if constexpr (std::is_same_v<T, PackPrinterStatus>) {
+                    apply_pack_printer_status(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(
@@ -117,6 +120,13 @@ void NativeRuntime::start_timers() {
         tick_timer_.start(kTickInterval);
         QObject::connect(&data_files_timer_, &QTimer::timeout, [this] { watch_data_files(*this); });
         data_files_timer_.start(kDataFilesInterval);
+        QObject::connect(&printer_status_timer_, &QTimer::timeout, [this] {
+            printer_status_counter_ = (printer_status_counter_ + 1) % 6;
+            if (pack_printer_status_due(printer_status_counter_, pack_printer_configured,
+                                        root_ && root_->printer_ready()))
+                spawn_pack_printer_status(*this);
+        });
+        printer_status_timer_.start(kPrinterStatusInterval);
     } else if (switches_.live_weight) {
         QObject::connect(&live_weight_timer_, &QTimer::timeout, [this] { live_weight_step(); });
         live_weight_timer_.start(kLiveWeightInterval);
@@ -131,6 +141,7 @@ void NativeRuntime::start_timers() {
 void NativeRuntime::stop_workers() {
     tick_timer_.stop();
     data_files_timer_.stop();
+    printer_status_timer_.stop();
     pool_.shutdown(kWorkerShutdownBound);
 }
 

@@ -37,6 +37,7 @@ inline constexpr std::chrono::milliseconds kArmAutoPrintDelay{1500};
 inline constexpr std::chrono::milliseconds kLiveWeightInterval{120};
 inline constexpr std::chrono::milliseconds kSnapshotDelay{5000};
 inline constexpr std::chrono::milliseconds kDataFilesInterval{5000};
+inline constexpr std::chrono::milliseconds kPrinterStatusInterval{5000};
 inline constexpr std::chrono::milliseconds kWorkerShutdownBound{5000};
 inline constexpr std::size_t kWorkerThreads = 4;
 inline constexpr std::size_t kWorkerQueueLimit = 64;
@@ -154,6 +155,8 @@ class NativeRuntime {
     QTimer layout_timer_;
     QTimer live_weight_timer_;
     QTimer data_files_timer_;
+    QTimer printer_status_timer_;
+    int printer_status_counter_ = 0;  // the pack printer poll's run, 0..5
     int live_weight_counter_ = 0;
 };
 
@@ -186,6 +189,13 @@ void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message
 // The 5 s look at the data files: a database written by someone else (a server push, an
 // import) or changed printer settings reload what the screens show.
 void watch_data_files(NativeRuntime& runtime);
+
+// The pack printer poll runs every 5 s and asks on run `counter` (0..5): an unconfigured
+// printer every 30 s, a ready one every 15 s, one that is not ready at every run.
+bool pack_printer_status_due(int counter, bool configured, bool ready);
+// Asks the pack printer for its status on a worker; the tick sets the header's printer chip.
+void spawn_pack_printer_status(NativeRuntime& runtime);
+void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& message);
 
 // Every runtime-handled root callback gets its handler.
 void install_handlers(NativeRuntime& runtime);

@@ -219,5 +219,43 @@ TEST_F(ProductionRoad, ADatabaseChangedUnderTheStationIsShownAfterTheNextLook) {
     }));
 }
 
+TEST_F(ProductionRoad, ThePrinterChipFollowsThePackPrintersAnswer) {
+    // A ZPL printer that reports itself ready: paper in, head closed, nothing paused.
+    printer.answer_status(
+        "\x02"
+        "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
+        "\x02"
+        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+        "\x02"
+        "1234,0\x03\r\n");
+    spawn_pack_printer_status(runtime);
+    ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
+    EXPECT_TRUE(root.printer_ready()) << root.printer_status_text().toStdString();
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
+    EXPECT_TRUE(runtime.pack_printer_configured);
+
+    // The printer goes away: the chip turns red.
+    printer.refuse();
+    spawn_pack_printer_status(runtime);
+    ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
+    EXPECT_FALSE(root.printer_ready());
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: недоступен"));
+}
+
+TEST(PackPrinterPoll, AsksMoreOftenWhileThePrinterIsNotReady) {
+    struct Case {
+        bool configured, ready;
+        std::vector<int> due;  // runs 0..5 that ask
+    };
+    const Case cases[] = {
+        {false, false, {0}}, {true, true, {0, 3}}, {true, false, {0, 1, 2, 3, 4, 5}}};
+    for (const auto& c : cases) {
+        std::vector<int> due;
+        for (int run = 0; run < 6; ++run)
+            if (pack_printer_status_due(run, c.configured, c.ready)) due.push_back(run);
+        EXPECT_EQ(due, c.due) << c.configured << c.ready;
+    }
+}
+
 }  // namespace
 }  // namespace native_runtime
