@@ -1,5 +1,6 @@
 #include "native/native_runtime/runtime.h"
 
+#include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -87,6 +88,8 @@ void NativeRuntime::tick() {
             },
             message);
     }
+    if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
+        root_->set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
 }
 
 void NativeRuntime::refresh_layout() {

@@ -52,21 +52,14 @@ class LoopbackPeer:
 
 
 class Scale(LoopbackPeer):
-    """A TCP scale that sends its current weight as a text line every 100 ms. An empty scale
-    wavers by a gram, as real ones do; the station re-arms its automatic print on readings
-    under 10 g that keep arriving."""
+    """A TCP scale that sends its current weight as a text line every 100 ms."""
 
     weight = "0.000"
 
     def serve(self, conn):
-        tick = 0
         try:
             while True:
-                tick += 1
-                weight = self.weight
-                if weight == "0.000" and tick % 2:
-                    weight = "0.001"
-                conn.sendall(("%s kg\r\n" % weight).encode())
+                conn.sendall(("%s kg\r\n" % self.weight).encode())
                 time.sleep(0.1)
         except OSError:
             conn.close()

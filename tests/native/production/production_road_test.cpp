@@ -242,6 +242,25 @@ TEST_F(ProductionRoad, ThePrinterChipFollowsThePackPrintersAnswer) {
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: недоступен"));
 }
 
+TEST_F(ProductionRoad, AnEmptiedScaleThatSaysSoOnceStillLetsTheNextLoadPrint) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    const auto reading = [&](double kg) {
+        runtime.sender().send(RuntimeEventMessage{
+            native_ui::EmittedEvent{"scale-reading", {{"weight", kg}, {"stable", true}}}});
+    };
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return live_packs() == 1 && !runtime.auto_print.in_flight; }));
+    // A scale publishes a steady weight once: one empty reading, then silence.
+    reading(0.0);
+    ASSERT_TRUE(tick_until(
+        [&] { return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"); }));
+    reading(0.6);
+    ASSERT_TRUE(tick_until([&] { return live_packs() == 2 && !runtime.auto_print.in_flight; }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+}
+
 TEST(PackPrinterPoll, AsksMoreOftenWhileThePrinterIsNotReady) {
     struct Case {
         bool configured, ready;
