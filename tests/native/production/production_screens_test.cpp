@@ -251,6 +251,20 @@ TEST(OperatorLogin, RowsChooseTheOperatorAndAnEmptyListOffersToGoOn) {
     root.set_pin_error_text(QStringLiteral("Вход не выполнен"));
     station.settle();
     EXPECT_TRUE(station.item("OperatorLoginError")->isVisible());
+
+    // Only the exit caption follows the language; a tap on it ends the station.
+    for (auto [language, caption] :
+         {std::pair{"en", "Exit"}, {"de", "Beenden"}, {"uk", "Вийти"}, {"ru", "Выйти"}}) {
+        root.set_language(QString::fromUtf8(language));
+        station.settle();
+        EXPECT_EQ(text_of(station.item("OperatorLoginExitButtonCaption")),
+                  QString::fromUtf8(caption));
+        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")),
+                  QStringLiteral("Выберите оператора"));
+    }
+    runtime.clear();
+    station.click(QStringLiteral("OperatorLoginExitButton"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"request_exit"});
 }
 
 TEST(PinDialog, KeysTypeTheDigitsAndSignInSendsThemWithTheOperator) {
