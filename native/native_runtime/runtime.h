@@ -160,6 +160,10 @@ class NativeRuntime {
     int live_weight_counter_ = 0;
 };
 
+// The header's and the rail's events: scale and server state, printer transport failures,
+// and changed data, which reload the workstation. False for any other event.
+bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
+
 // One back-end event, applied by the tick: the reading display and the automatic print.
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
 

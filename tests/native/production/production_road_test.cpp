@@ -261,6 +261,17 @@ TEST_F(ProductionRoad, AnEmptiedScaleThatSaysSoOnceStillLetsTheNextLoadPrint) {
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
 }
 
+TEST_F(ProductionRoad, DataPushedByTheServerReloadsTheOperatorList) {
+    {
+        auto lock = runtime.services->station->database()->lock();
+        ASSERT_TRUE(
+            (**lock).exec("INSERT INTO operators (uuid, full_name, is_active) VALUES "
+                          "('op-pushed', 'Оператор с сервера', 1)"));
+    }
+    runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"data-updated", nullptr}});
+    ASSERT_TRUE(tick_until([&] { return operator_row("Оператор с сервера") >= 0; }));
+}
+
 TEST(PackPrinterPoll, AsksMoreOftenWhileThePrinterIsNotReady) {
     struct Case {
         bool configured, ready;

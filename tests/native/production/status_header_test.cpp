@@ -147,6 +147,54 @@ TEST_F(StatusHeader, DatesAndCountersFallBackToTheirNoneTexts) {
     EXPECT_EQ(root.package_number(), QStringLiteral("—"));
 }
 
+TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
+    struct Case {
+        const char* name;
+        nlohmann::json payload;
+        bool scale, server;
+        const char* scale_line;
+        const char* sync_line;
+    };
+    const Case cases[] = {
+        {"scale-status", "connected", true, false, "Весы: подключены", "Локальные данные"},
+        {"scale-status", "reconnecting", false, false, "Весы: подключение", "Локальные данные"},
+        {"scale-status", 5, false, false, "Весы: отключены", "Локальные данные"},
+        {"server-status-updated",
+         {{"status", "connected"}},
+         false,
+         true,
+         "Весы: отключены",
+         "Сервер: подключен"},
+        {"server-status-updated",
+         {{"status", "offline"}},
+         false,
+         false,
+         "Весы: отключены",
+         "Сервер: недоступен"},
+        {"scale-error", "port gone", false, false, "Весы: ошибка", "Сервер: недоступен"},
+    };
+    for (const auto& c : cases) {
+        runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{c.name, c.payload}});
+        runtime.tick();
+        EXPECT_EQ(root.scale_connected(), c.scale) << c.name << c.payload.dump();
+        EXPECT_EQ(root.server_online(), c.server) << c.name << c.payload.dump();
+        EXPECT_EQ(root.scale_status_line(), QString::fromUtf8(c.scale_line)) << c.payload.dump();
+        EXPECT_EQ(root.sync_status_text(), QString::fromUtf8(c.sync_line)) << c.payload.dump();
+    }
+    EXPECT_EQ(root.alert_text(), QStringLiteral("port gone"));
+
+    root.set_printer_ready(true);
+    runtime.sender().send(RuntimeEventMessage{
+        native_ui::EmittedEvent{"printer-status-update", {{"status", "busy"}}}});
+    runtime.tick();
+    EXPECT_TRUE(root.printer_ready());
+    runtime.sender().send(RuntimeEventMessage{
+        native_ui::EmittedEvent{"printer-status-update", {{"status", "unreachable"}}}});
+    runtime.tick();
+    EXPECT_FALSE(root.printer_ready());
+    EXPECT_EQ(root.alert_text(), QStringLiteral("Ошибка транспорта принтера"));
+}
+
 TEST(DeviceStatus, ThePrinterChipIsReadyOnlyForAReachableReadyPrinter) {
     struct Case {
         const char* status;
