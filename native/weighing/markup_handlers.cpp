@@ -56,22 +56,20 @@ void RootState::install_markup_handlers() {
         return none();
     });
     // The weighing screen's buttons: each starts its runtime action; deleting asks first.
-    install(u"print_button_clicked", [this](const QVariantList&) {
-        print_pack();
-        return none();
-    });
-    install(u"reprint_button_clicked", [this](const QVariantList&) {
-        reprint_last();
-        return none();
-    });
-    install(u"close_box_button_clicked", [this](const QVariantList&) {
-        close_box();
-        return none();
-    });
-    install(u"pallet_sheet_button_clicked", [this](const QVariantList&) {
-        pallet_sheet();
-        return none();
-    });
+    struct Forward {
+        const char16_t* button;
+        void (RootState::*action)();
+    };
+    for (const Forward forward :
+         {Forward{u"print_button_clicked", &RootState::print_pack},
+          Forward{u"reprint_button_clicked", &RootState::reprint_last},
+          Forward{u"close_box_button_clicked", &RootState::close_box},
+          Forward{u"pallet_sheet_button_clicked", &RootState::pallet_sheet}}) {
+        install(forward.button, [this, action = forward.action](const QVariantList&) {
+            (this->*action)();
+            return none();
+        });
+    }
     install(u"delete_button_clicked", [this](const QVariantList&) {
         set_delete_pack_dialog_visible(true);
         return none();
