@@ -178,4 +178,26 @@ common::Result<json::Json> store_language(const PersistedState& state, const jso
     return store_station_option(state, "language", language);
 }
 
+namespace {
+
+bool non_empty_text(const json::Json& object, std::string_view key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() && !it->get<std::string>().empty();
+}
+
+}  // namespace
+
+bool pallet_printer_configured(const PersistedState& state) {
+    const json::Json config = load_printer_config(state);
+    auto printer = config.find("palletPrinter");
+    if (printer == config.end() || !printer->is_object()) return false;
+    auto connection = printer->find("connection");
+    const std::string kind = connection != printer->end() && connection->is_string()
+                                 ? connection->get<std::string>()
+                                 : "";
+    if (kind == "serial") return non_empty_text(*printer, "serialPort");
+    if (kind == "tcp") return non_empty_text(*printer, "ip");
+    return non_empty_text(*printer, "driverName");
+}
+
 }  // namespace persisted

@@ -44,6 +44,8 @@ common::Status save_printer_config(const PersistedState& state, const json::Json
 common::Result<json::Json> update_printer_config(
     const PersistedState& state,
     const std::function<common::Result<json::Json>(json::Json)>& change);
+// A pallet printer names its target: the serial port, the TCP address or the driver.
+bool pallet_printer_configured(const PersistedState& state);
 
 // Sets "serverIp" to `address` as given in the stored settings, checks and saves them with
 // every other key as stored, and answers the saved object. The read and the write happen

@@ -1,6 +1,7 @@
 #include "core/session/session.h"
 
 #include "core/operational/catalogue.h"
+#include "core/operational/pallets.h"
 #include "core/session/pin.h"
 #include "platform/fs/fs.h"
 
@@ -52,6 +53,29 @@ common::Status clear_operator_session(OperatorSessionStore& store) {
     std::lock_guard guard(store.session_mutex_);
     store.current_.reset();
     return common::ok();
+}
+
+common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,
+                                                  const operational::SharedDatabase& db,
+                                                  bool pallets_need_closing) {
+    auto open = operational::open_work_summary(db);
+    if (!open) return std::unexpected(open.error());
+    const bool pallets_count = open->open_pallets > 0 && pallets_need_closing;
+    if (open->open_boxes > 0 || pallets_count) {
+        json::OrderedJson refused;
+        refused["ok"] = false;
+        refused["reason"] = "open_entities";
+        refused["openBoxCount"] = open->open_boxes;
+        refused["openBoxNumber"] = open->newest_open_box_number
+                                       ? json::OrderedJson(*open->newest_open_box_number)
+                                       : json::OrderedJson(nullptr);
+        refused["openPalletCount"] = pallets_count ? open->open_pallets : 0;
+        return refused;
+    }
+    if (auto cleared = clear_operator_session(store); !cleared) {
+        return std::unexpected(cleared.error());
+    }
+    return json::OrderedJson{{"ok", true}};
 }
 
 std::optional<Session> current_operator(const OperatorSessionStore& store) {

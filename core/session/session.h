@@ -63,6 +63,14 @@ common::Result<json::OrderedJson> set_operator_session(OperatorSessionStore& sto
 // Logs out; "last-operator.json" stays.
 common::Status clear_operator_session(OperatorSessionStore& store);
 
+// Logs out unless work is left open: {"ok":true}, or {"ok":false,"reason":"open_entities",
+// "openBoxCount","openBoxNumber","openPalletCount"} while a box is open, or a pallet is open
+// and `pallets_need_closing` (a pallet printer is configured, so the pallet can be closed).
+// Errors: the open-work read's.
+common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,
+                                                  const operational::SharedDatabase& db,
+                                                  bool pallets_need_closing);
+
 // A copy of the current session, or none.
 std::optional<Session> current_operator(const OperatorSessionStore& store);
 

@@ -28,6 +28,15 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
     return decision;
 }
 
+bool rearm_if_emptied(AutoPrintState& state, const AutoPrintClock& clock,
+                      std::chrono::steady_clock::time_point now) {
+    if (!clock.zero_since || now - *clock.zero_since < kRearmDelay) return false;
+    const bool rearmed = state.printed_latch || state.error_latch;
+    state.printed_latch = false;
+    state.error_latch = false;
+    return rearmed;
+}
+
 void finish_auto_print(AutoPrintState& state, bool succeeded) {
     state.in_flight = false;
     if (!succeeded) state.error_latch = state.enabled;

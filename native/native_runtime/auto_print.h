@@ -27,6 +27,12 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
                                     bool stable, bool candidate,
                                     std::chrono::steady_clock::time_point now);
 
+// The scale reports a steady weight only once, so an emptied scale may send no further reading:
+// the tick asks on every run whether the scale has now been empty long enough, and the
+// latches clear then. True when a latch was cleared.
+bool rearm_if_emptied(AutoPrintState& state, const AutoPrintClock& clock,
+                      std::chrono::steady_clock::time_point now);
+
 // A pack print's result came back; with automatic printing on, a failure keeps the scale
 // latched until emptied.
 void finish_auto_print(AutoPrintState& state, bool succeeded);

@@ -27,7 +27,7 @@ struct CatalogSearch {
 // A product change: the selection when it was asked for, and the new working snapshot.
 struct ProductSelected {
     std::optional<std::int64_t> selection_before;
-    common::Result<native_ui::WorkstationState> state;
+    common::Result<native_ui::WorkstationSnapshot> state;
 };
 
 using CatalogueMessage = std::variant<CatalogLoaded, CatalogSearch, ProductSelected>;

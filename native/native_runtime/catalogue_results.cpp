@@ -2,6 +2,8 @@
 
 #include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/product_texts.h"
+#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/calendar.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -67,7 +69,7 @@ void apply_catalog_search(NativeRuntime& runtime, CatalogSearch& message) {
         return;
     }
     root.set_product_picker_rows(product_list_rows(*message.products));
-    runtime.catalogue.picker_products = std::move(*message.products);
+    runtime.picker_products = std::move(*message.products);
 }
 
 void apply_product_selected(NativeRuntime& runtime, ProductSelected& message) {
@@ -81,7 +83,7 @@ void apply_product_selected(NativeRuntime& runtime, ProductSelected& message) {
         show_alert(root, qs(message.state.error().text));
         return;
     }
-    const auto& chosen = message.state->counters_product;
+    const auto& chosen = message.state->selection;
     if (chosen && runtime.selected_product_id != chosen) {
         // A pack may have started or landed in the box while the product was being read.
         if (runtime.auto_print.in_flight) {
@@ -93,7 +95,7 @@ void apply_product_selected(NativeRuntime& runtime, ProductSelected& message) {
             return;
         }
     }
-    apply_workstation_state(runtime, *message.state, true);
+    status_header(runtime, std::move(*message.state), true, local_today());
     root.set_product_picker_visible(false);
     root.set_picker_keyboard_visible(false);
 }

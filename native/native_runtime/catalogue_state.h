@@ -25,7 +25,6 @@ inline constexpr int kCataloguePageRows = 50;
 struct CatalogueState {
     std::optional<std::int64_t> catalog_selected_id;
     std::vector<native_ui::NativeProduct> catalog_products;
-    std::vector<native_ui::NativeProduct> picker_products;
     // Each catalogue request takes the next number; a result of an older one is stale.
     std::uint64_t catalog_generation = 0;
     // Shared with the picker's search workers, which give up once a newer search started.

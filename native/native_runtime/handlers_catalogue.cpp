@@ -101,7 +101,7 @@ void install_product_picker(NativeRuntime& runtime) {
     });
     install(runtime, u"select_product", {}, [&runtime](RootState& root, const QVariantList& args) {
         const int index = args.value(0).toInt();
-        const auto& products = runtime.catalogue.picker_products;
+        const auto& products = runtime.picker_products;
         if (index < 0 || static_cast<std::size_t>(index) >= products.size()) return;
         const std::int64_t id = products[index].id;
         if (runtime.selected_product_id == id) {

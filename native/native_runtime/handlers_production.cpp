@@ -1,14 +1,23 @@
-// The production and operator handlers of the weighing screen.
+// The production and operator handlers of the weighing screen, the rail and the operator
+// login. Without a back end the weighing actions count in the window itself, so the screens
+// can be tried without a database; with one, each action records and prints on a worker and
+// the tick shows the result.
 
+#include "native/native_print/pack/box_close.h"
+#include "native/native_print/pack/delete_last_pack.h"
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_print/pack/reprint.h"
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
+#include "native/native_ui/operators.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace native_runtime {
 
@@ -16,18 +25,175 @@ namespace {
 
 using weighing::RootState;
 
+bool blank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+// The box and pallet buttons of the print tasks screen work on the opened task.
+struct TaskContext {
+    std::int64_t product_id = 0;
+    int job_id = 0;
+    QString batch;
+    QString marking_date;
+};
+
+std::optional<TaskContext> open_task(const RootState& root) {
+    if (root.current_page() != 6 || root.task_detail_ref() < 1) return std::nullopt;
+    return TaskContext{root.task_detail_ref(), root.task_detail_id(), root.task_detail_batch(),
+                       root.task_detail_marking_date()};
+}
+
+void print_pack_simulated(RootState& root) {
+    root.set_box_package_count(root.box_package_count() + 1);
+    root.set_session_package_count(root.session_package_count() + 1);
+    root.set_last_label_line(QStringLiteral("#01000247 · ") + utc_time_of_day());
+    show_toast(root, QStringLiteral("Этикетка отправлена в очередь"));
+}
+
+void print_pack(NativeRuntime& runtime, RootState& root) {
+    if (!runtime.selected_product_id) {
+        show_alert(root, QStringLiteral("Выберите товар перед печатью"));
+        return;
+    }
+    const double weight = screen_weight_kg(root.weight_text());
+    auto& state = runtime.auto_print;
+    if (state.in_flight) {
+        show_toast(root, QStringLiteral("Печать уже выполняется"));
+        return;
+    }
+    state.in_flight = true;
+    // The automatic print must not print this load again after the manual one.
+    if (weight > kEmptyScaleKg && state.enabled) state.printed_latch = true;
+    if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("ПЕЧАТЬ…"));
+    native_print::PackPrintRequest request{root.batch_number().toStdString(),
+                                           root.marking_date().toStdString(),
+                                           *runtime.selected_product_id, weight};
+    show_toast(root, QStringLiteral("Запись упаковки и формирование этикетки…"));
+    const bool started = spawn_print(runtime, "pack", request.product_id,
+                                     [request](const native_print::PrintServices& print) {
+                                         return native_print::print_pack(print, request);
+                                     });
+    if (!started) state.in_flight = false;
+}
+
+void close_box_simulated(RootState& root) {
+    if (root.box_package_count() == 0) {
+        show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
+        return;
+    }
+    const int boxes = root.boxes_on_pallet() + 1;
+    root.set_boxes_on_pallet(boxes);
+    root.set_box_package_count(0);
+    root.set_box_number(QString::fromStdString(fmt::format("0100{:04}", boxes + 24)));
+    show_toast(root, QStringLiteral("Короб закрыт, коробная этикетка сформирована"));
+}
+
+void close_box(NativeRuntime& runtime, RootState& root) {
+    const auto task = open_task(root);
+    std::int64_t product = 0;
+    if (task) {
+        product = task->product_id;
+    } else if (runtime.selected_product_id) {
+        product = *runtime.selected_product_id;
+    } else {
+        show_alert(root, QStringLiteral("Выберите товар перед закрытием короба"));
+        return;
+    }
+    if (root.box_package_count() == 0) {
+        show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
+        return;
+    }
+    QString batch = root.batch_number();
+    QString marking = root.marking_date();
+    if (task) {
+        if (!blank(task->batch) && task->batch != u"—") batch = task->batch;
+        if (!blank(task->marking_date) && task->marking_date != u"текущая дата" &&
+            task->marking_date != u"—")
+            marking = task->marking_date;
+        root.set_print_tasks_busy(true);
+        root.set_production_jobs_status(
+            QString::fromStdString(fmt::format("Закрытие короба по заданию #{}…", task->job_id)));
+    }
+    show_toast(root, QStringLiteral("Закрытие короба и формирование этикетки…"));
+    const bool started =
+        spawn_print(runtime, "box", product,
+                    [product, batch = batch.toStdString(),
+                     marking = marking.toStdString()](const native_print::PrintServices& print) {
+                        return native_print::close_box_entry(print, product, batch, marking);
+                    });
+    if (!started && task) root.set_print_tasks_busy(false);
+}
+
+void pallet_sheet(NativeRuntime& runtime, RootState& root) {
+    std::optional<std::int64_t> product = runtime.selected_product_id;
+    const auto task = open_task(root);
+    if (task) {
+        product = task->product_id;
+        root.set_print_tasks_busy(true);
+        root.set_production_jobs_status(QStringLiteral("Формирование паллетного листа…"));
+    }
+    root.set_pallet_sheet_busy(true);
+    show_toast(root, QStringLiteral("Формирование паллетного листа…"));
+    const bool started = spawn_print(runtime, "pallet", product,
+                                     [product](const native_print::PrintServices& print) {
+                                         return native_print::print_pallet_sheet(print, product);
+                                     });
+    if (!started) {
+        root.set_pallet_sheet_busy(false);
+        if (task) root.set_print_tasks_busy(false);
+    }
+}
+
+void delete_last_pack_simulated(RootState& root) {
+    if (root.box_package_count() == 0) {
+        show_alert(root, QStringLiteral("В текущем коробе нет упаковок для удаления"));
+        return;
+    }
+    root.set_box_package_count(root.box_package_count() - 1);
+    root.set_session_package_count(std::max(root.session_package_count() - 1, 0));
+    show_toast(root, QStringLiteral("Последняя упаковка удалена"));
+}
+
+void delete_last_pack(NativeRuntime& runtime, RootState& root) {
+    if (!runtime.selected_product_id) {
+        show_alert(root, QStringLiteral("Выберите товар перед удалением упаковки"));
+        return;
+    }
+    // The back end finds the newest pack of the open box itself, so the count on screen is
+    // not tested here.
+    const std::int64_t product = *runtime.selected_product_id;
+    show_toast(root, QStringLiteral("Удаление последней упаковки…"));
+    root.set_delete_pack_busy(true);
+    runtime.spawn(
+        [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
+         product] {
+            common::Result<std::int64_t> deleted =
+                print ? native_print::delete_last_pack({services.station, print}, product)
+                      : common::fail("production print service is not configured");
+            sender.send(LastPackDeleted{std::move(deleted),
+                                        native_ui::load_workstation_state(services, product)});
+        },
+        [&root] { root.set_delete_pack_busy(false); });
+}
+
 void install_weighing_actions(NativeRuntime& runtime) {
-    install(runtime, u"print_pack", [](RootState& root, const QVariantList&) {
-        // A pack waits for a running product change; this comes before anything else.
-        if (root.product_switching()) {
-            show_toast(root, root.wait_operation_text());
-            return;
-        }
-        root.set_box_package_count(root.box_package_count() + 1);
-        root.set_session_package_count(root.session_package_count() + 1);
-        root.set_last_label_line(QStringLiteral("#01000247 · ") + utc_time_of_day());
-        show_toast(root, QStringLiteral("Этикетка отправлена в очередь"));
-    });
+    install(
+        runtime, u"print_pack",
+        [](RootState& root, const QVariantList&) {
+            // A pack waits for a running product change; this comes before anything else.
+            if (root.product_switching()) {
+                show_toast(root, root.wait_operation_text());
+                return;
+            }
+            print_pack_simulated(root);
+        },
+        [&runtime](RootState& root, const QVariantList&) {
+            if (root.product_switching()) {
+                show_toast(root, root.wait_operation_text());
+                return;
+            }
+            print_pack(runtime, root);
+        });
     install(
         runtime, u"reprint_last",
         [](RootState& root, const QVariantList&) {
@@ -35,41 +201,48 @@ void install_weighing_actions(NativeRuntime& runtime) {
         },
         [&runtime](RootState& root, const QVariantList&) {
             show_toast(root, QStringLiteral("Повтор последней этикетки…"));
-            spawn_print(runtime, "repeat", runtime.selected_product_id, native_print::reprint_last);
+            root.set_reprint_busy(true);
+            if (!spawn_print(runtime, "repeat", runtime.selected_product_id,
+                             native_print::reprint_last))
+                root.set_reprint_busy(false);
         });
-    install(runtime, u"close_box", [](RootState& root, const QVariantList&) {
-        if (root.box_package_count() == 0) {
-            show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
-            return;
-        }
-        const int boxes = root.boxes_on_pallet() + 1;
-        root.set_boxes_on_pallet(boxes);
-        root.set_box_package_count(0);
-        root.set_box_number(QString::fromStdString(fmt::format("0100{:04}", boxes + 24)));
-        show_toast(root, QStringLiteral("Короб закрыт, коробная этикетка сформирована"));
-    });
+    install(
+        runtime, u"close_box",
+        [](RootState& root, const QVariantList&) { close_box_simulated(root); },
+        [&runtime](RootState& root, const QVariantList&) { close_box(runtime, root); });
     install(
         runtime, u"pallet_sheet",
         [](RootState& root, const QVariantList&) {
             show_toast(root, QStringLiteral("Паллетный лист сформирован"));
         },
-        [&runtime](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Формирование паллетного листа…"));
-            const auto product = runtime.selected_product_id;
-            spawn_print(runtime, "pallet", product,
-                        [product](const native_print::PrintServices& print) {
-                            return native_print::print_pallet_sheet(print, product);
-                        });
-        });
-    install(runtime, u"delete_last_pack", [](RootState& root, const QVariantList&) {
-        if (root.box_package_count() == 0) {
-            show_alert(root, QStringLiteral("В текущем коробе нет упаковок для удаления"));
-            return;
-        }
-        root.set_box_package_count(root.box_package_count() - 1);
-        root.set_session_package_count(std::max(root.session_package_count() - 1, 0));
-        show_toast(root, QStringLiteral("Последняя упаковка удалена"));
-    });
+        [&runtime](RootState& root, const QVariantList&) { pallet_sheet(runtime, root); });
+    install(
+        runtime, u"delete_last_pack",
+        [](RootState& root, const QVariantList&) { delete_last_pack_simulated(root); },
+        [&runtime](RootState& root, const QVariantList&) { delete_last_pack(runtime, root); });
+}
+
+const operational::OperatorSummary* operator_at(const NativeRuntime& runtime, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= runtime.operator_rows.size())
+        return nullptr;
+    return &runtime.operator_rows[static_cast<std::size_t>(index)];
+}
+
+QString operator_gone_text() {
+    return QStringLiteral("Оператор больше не доступен — обновите список");
+}
+
+// Logs the operator in on a worker; the tick shows the answer.
+void start_login(NativeRuntime& runtime, RootState& root, std::string uuid, std::string pin) {
+    root.set_operator_login_busy(true);
+    runtime.spawn(
+        [services = *runtime.services, sender = runtime.sender(),
+         product = runtime.selected_product_id, uuid = std::move(uuid), pin = std::move(pin)] {
+            auto answer = native_ui::select_operator(services, uuid, pin);
+            sender.send(OperatorSession{"login", std::move(answer),
+                                        native_ui::load_workstation_state(services, product)});
+        },
+        [&root] { root.set_operator_login_busy(false); });
 }
 
 void install_operator_actions(NativeRuntime& runtime) {
@@ -78,15 +251,63 @@ void install_operator_actions(NativeRuntime& runtime) {
         root.set_operator_login_visible(false);
         root.set_pin_dialog_visible(false);
         root.set_pin_error_text(QString());
+        show_toast(root, QStringLiteral("Работа без оператора включена"));
     };
     install(runtime, u"continue_without_operator", without_operator, without_operator);
-    install(runtime, u"logout_operator", [](RootState& root, const QVariantList&) {
-        root.set_operator_bypass_active(false);
-        root.set_pin_error_text(QString());
-        root.set_operator_login_visible(true);
+
+    // The bypass ends and the error line clears with or without a back end.
+    auto window = runtime.root_handle();
+    runtime.root().install(u"logout_operator", [&runtime, window](const QVariantList&) {
+        if (!window) return QVariant();
+        window->set_operator_bypass_active(false);
+        window->set_pin_error_text(QString());
+        if (!runtime.services) {
+            window->set_operator_login_visible(true);
+            return QVariant();
+        }
+        RootState& root = *window;
+        root.set_operator_login_busy(true);
+        runtime.spawn(
+            [services = *runtime.services, sender = runtime.sender(),
+             product = runtime.selected_product_id] {
+                auto answer = native_ui::logout_operator(services);
+                sender.send(OperatorSession{"logout", std::move(answer),
+                                            native_ui::load_workstation_state(services, product)});
+            },
+            [&root] { root.set_operator_login_busy(false); });
+        return QVariant();
     });
-    install(runtime, u"select_operator",
-            [](RootState& root, const QVariantList&) { root.set_operator_login_visible(false); });
+
+    install(
+        runtime, u"select_operator",
+        [](RootState& root, const QVariantList&) { root.set_operator_login_visible(false); },
+        [&runtime](RootState& root, const QVariantList& args) {
+            const int index = args.value(0).toInt();
+            const auto* op = operator_at(runtime, index);
+            if (!op) {
+                show_alert(root, operator_gone_text());
+                return;
+            }
+            root.set_selected_operator_index(index);
+            root.set_selected_operator_name(QString::fromStdString(op->full_name));
+            if (op->has_pin) {
+                root.set_pin_entry(QString());
+                root.set_pin_error_text(QString());
+                root.set_pin_dialog_visible(true);
+                return;
+            }
+            start_login(runtime, root, op->uuid, std::string());
+        });
+    install(runtime, u"submit_operator_pin", {},
+            [&runtime](RootState& root, const QVariantList& args) {
+                const auto* op = operator_at(runtime, args.value(0).toInt());
+                if (!op) {
+                    root.set_pin_dialog_visible(false);
+                    show_alert(root, operator_gone_text());
+                    return;
+                }
+                start_login(runtime, root, op->uuid, args.value(1).toString().toStdString());
+            });
 }
 
 }  // namespace

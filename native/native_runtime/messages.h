@@ -7,9 +7,11 @@
 #include "native/native_runtime/catalogue_messages.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
+#include "native/native_ui/workstation.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -55,7 +57,41 @@ struct UiUpdate {
     std::function<void(NativeRuntime&)> apply;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished,
-                                    QueueLoaded, QueueJobAction, UiUpdate, CatalogueMessage>;
+// The last pack was taken back: the deleted pack's id, and the workstation read after it.
+struct LastPackDeleted {
+    common::Result<std::int64_t> result;
+    common::Result<native_ui::WorkstationSnapshot> snapshot;
+};
+
+// A login ("login") or logout ("logout") answered: the session store's answer, and the
+// workstation read after it.
+struct OperatorSession {
+    std::string action;
+    common::Result<json::OrderedJson> result;
+    common::Result<native_ui::WorkstationSnapshot> snapshot;
+};
+
+// The workstation read again after the data files changed: the state and the printer
+// settings, each present when it was asked for, and the data files as seen before the read.
+struct WorkstationLoaded {
+    std::optional<common::Result<native_ui::WorkstationSnapshot>> state;
+    std::optional<nlohmann::json> printer_config;
+    std::optional<native_ui::DataFilesStatus> files;
+};
+
+// The pack printer's answer to a status query: its status word ("unconfigured" when no
+// usable printer is set up) and whether it answered at all.
+struct PackPrinterState {
+    std::string status;
+    bool reachable = false;
+};
+struct PackPrinterStatus {
+    common::Result<PackPrinterState> result;
+};
+
+using RuntimeMessage =
+    std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, QueueLoaded,
+                 QueueJobAction, UiUpdate, CatalogueMessage, LastPackDeleted, OperatorSession,
+                 WorkstationLoaded, PackPrinterStatus>;
 
 }  // namespace native_runtime

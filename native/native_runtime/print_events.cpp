@@ -2,7 +2,10 @@
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/runtime.h"
+#include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
+
+#include "webview/lib/selector_log.h"
 
 #include <fmt/format.h>
 
@@ -20,19 +23,11 @@ QString kg_text(double kg) {
     return qs(fmt::format("{:.3f}", kg));
 }
 
-bool has_pack_template(const nlohmann::json& record) {
-    if (!record.is_object()) return false;
-    const auto it = record.find("templates_pack_label");
-    return it != record.end() && it->is_number_integer() && it->get<std::int64_t>() > 0;
-}
-
 // The weighed pack of the weighing screen, when there is one to print.
 bool weighed_pack_candidate(const NativeRuntime& runtime) {
     const auto& record = runtime.selected_product_record;
-    if (!runtime.selected_product_id || !record.is_object()) return false;
-    const auto id = record.find("id");
-    return id != record.end() && id->is_number_integer() &&
-           id->get<std::int64_t>() == *runtime.selected_product_id && has_pack_template(record);
+    return runtime.selected_product_id && record && record->id == *runtime.selected_product_id &&
+           record->templates_pack_label.value_or(0) > 0;
 }
 
 // Why a stable load is not printed.
@@ -128,14 +123,24 @@ void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& 
     if (event.name == "scale-reading") apply_reading(runtime, event.payload);
     if (event.name == "printer-durable-job-update" || event.name == "printer-durable-recovery")
         refresh_queue_if_shown(runtime);
+    apply_status_event(runtime, event);
 }
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     auto& root = runtime.root();
     const std::string& source = message.source;
     const bool pack = source == "pack" || source == "auto-pack";
+    if (source == "box" || source == "pallet") root.set_print_tasks_busy(false);
+    if (source == "pallet") root.set_pallet_sheet_busy(false);
+    if (source == "repeat") root.set_reprint_busy(false);
     if (pack) finish_auto_print(runtime.auto_print, message.result.has_value());
-    if (!message.counters) show_toast(root, QStringLiteral("Счётчики требуют обновления"));
+    if (!message.counters) {
+        lib::append_selector_log("post-print counters: " + message.counters.error().text);
+        show_toast(root, QStringLiteral("Счётчики требуют обновления"));
+    } else {
+        apply_selection_counters(root, message.counters->counters,
+                                 message.counters->product_id == runtime.selected_product_id);
+    }
     if (!message.result) {
         if (pack && root.auto_print_enabled())
             root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
@@ -144,6 +149,7 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         show_alert(root, qs("Операция " + source + ": " + message.result.error().text));
         return;
     }
+    root.set_last_label_line(qs("#" + message.result->number + " · ") + utc_time_of_day());
     if (pack && root.auto_print_enabled())
         root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
     // A label the printer did not confirm may or may not be on paper: the operator must look

@@ -1,6 +1,6 @@
 #pragma once
 // The product as the screens show it: list rows of the catalogue and the product picker, the
-// catalogue's product card, and the working product with its counters on the weighing screen.
+// catalogue's product card.
 // Fixed Russian texts; UI thread only.
 
 #include "native/native_ui/products.h"
@@ -31,17 +31,5 @@ QString label_template_text(std::optional<std::int64_t> id, const std::string& n
 // The catalogue's product card; without a product every field shows its "none" text.
 void product_card_texts(weighing::RootState& root,
                         const std::optional<native_ui::NativeProduct>& product);
-
-// The product record the print roads read (keys as in the catalogue rows).
-nlohmann::json product_record(const native_ui::NativeProduct& product);
-
-// The counters on the weighing screen; the box's own counts only for the working product.
-void apply_selection_counters(weighing::RootState& root, const native_ui::NativeCounters& counters,
-                              bool for_current_product);
-
-// A working snapshot on the weighing screen and behind the picker. `take_selection` when it
-// answers the operator's product choice: the snapshot's product then replaces the kept one.
-void apply_workstation_state(NativeRuntime& runtime, const native_ui::WorkstationState& state,
-                             bool take_selection);
 
 }  // namespace native_runtime

@@ -7,11 +7,14 @@
 #include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/start_settings.h"
+#include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/weighing/station_window.h"
 #include "webview/lib/selector_log.h"
 
-#include <QDate>
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/calendar.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QSocketNotifier>
@@ -37,10 +40,6 @@ Settings read_settings(const std::filesystem::path& data_dir, const Switches& sw
                           switches.scale_override.is_null() ? persisted::load_scale_config(files)
                                                             : switches.scale_override,
                           switches);
-}
-
-QString date_text(const QDate& date) {
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // Recovery mode: the back end did not come up, but a restore point exists, so the station
@@ -82,24 +81,23 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     auto services = native_ui::build_services(*data_dir, [sender](native_ui::RuntimeEvent event) {
         sender.send(RuntimeEventMessage{std::move(event)});
     });
-    // The screens open on the work the station was doing: the product of the open box.
-    common::Result<native_ui::WorkstationState> workstation =
-        services ? native_ui::load_workstation_state(*services, std::nullopt)
-                 : std::unexpected(services.error());
-    if (!workstation) {
-        if (services) services->station->shutdown();
-        if (native_update::rollback_available(*update)) {
-            enter_recovery(runtime, workstation.error().text);
-            settings.auto_print = false;
-            return settings;
-        }
-        return common::fail("initialize native Native runtime", workstation.error());
-    }
+    // Without its services or its first workstation read the station cannot work; with a
+    // restore point it opens in recovery so the previous version can be restored.
+    const auto failed_start = [&](const common::Error& error) -> common::Result<Settings> {
+        if (!native_update::rollback_available(*update))
+            return common::fail("initialize native Native runtime", error);
+        enter_recovery(runtime, error.text);
+        settings.auto_print = false;
+        return settings;
+    };
+    if (!services) return failed_start(services.error());
+    auto workstation = native_ui::load_workstation_state(*services, std::nullopt);
+    if (!workstation) return failed_start(workstation.error());
     runtime.services = std::move(*services);
-    apply_workstation_state(runtime, *workstation, false);
     runtime.print_state = std::make_shared<native_print::PrintState>(*data_dir);
     auto& root = runtime.root();
     auto& station = *runtime.services->station;
+    status_header(runtime, std::move(*workstation), false, local_today());
 
     if (runtime.switches().skip_operator_prompt) {
         root.set_operator_bypass_active(true);
@@ -189,12 +187,11 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
                            [&runtime] { runtime.auto_print.armed = true; });
     }
 
-    const QDate today = QDateTime::currentDateTimeUtc().date();
-    if (!QDate::fromString(root.marking_date(), QStringLiteral("dd.MM.yyyy")).isValid()) {
-        root.set_marking_date(date_text(today));
-    }
-    root.set_today_date(date_text(today));
-    root.set_yesterday_date(date_text(today.addDays(-1)));
+    // The station's local date, as on every other screen of the station.
+    const auto [today, yesterday] = today_and_yesterday(local_today());
+    if (!parse_marking_date(root.marking_date())) root.set_marking_date(today);
+    root.set_today_date(today);
+    root.set_yesterday_date(yesterday);
     apply_session_test_pages(runtime);
 
     install_handlers(runtime);

@@ -1,6 +1,7 @@
 #include "native/native_runtime/runtime.h"
 
 #include "native/native_runtime/catalogue_handlers.h"
+#include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -29,6 +30,8 @@ NativeRuntime::~NativeRuntime() {
     layout_timer_.stop();
     live_weight_timer_.stop();
     queue_page_timer.stop();
+    data_files_timer_.stop();
+    printer_status_timer_.stop();
 }
 
 bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off) {
@@ -78,6 +81,14 @@ void NativeRuntime::tick() {
                     if (m.apply) m.apply(*this);
                 } else if constexpr (std::is_same_v<T, CatalogueMessage>) {
                     apply_catalogue_message(*this, m);
+                } else if constexpr (std::is_same_v<T, LastPackDeleted>) {
+                    apply_last_pack_deleted(*this, m);
+                } else if constexpr (std::is_same_v<T, OperatorSession>) {
+                    apply_operator_session(*this, m);
+                } else if constexpr (std::is_same_v<T, WorkstationLoaded>) {
+                    apply_workstation_loaded(*this, m);
+                } else if constexpr (std::is_same_v<T, PackPrinterStatus>) {
+                    apply_pack_printer_status(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(
@@ -87,6 +98,8 @@ void NativeRuntime::tick() {
             },
             message);
     }
+    if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
+        root_->set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
 }
 
 void NativeRuntime::refresh_layout() {
@@ -118,6 +131,15 @@ void NativeRuntime::start_timers() {
     if (mode == Mode::backend) {
         QObject::connect(&tick_timer_, &QTimer::timeout, [this] { tick(); });
         tick_timer_.start(kTickInterval);
+        QObject::connect(&data_files_timer_, &QTimer::timeout, [this] { watch_data_files(*this); });
+        data_files_timer_.start(kDataFilesInterval);
+        QObject::connect(&printer_status_timer_, &QTimer::timeout, [this] {
+            printer_status_counter_ = (printer_status_counter_ + 1) % 6;
+            if (pack_printer_status_due(printer_status_counter_, pack_printer_configured,
+                                        root_ && root_->printer_ready()))
+                spawn_pack_printer_status(*this);
+        });
+        printer_status_timer_.start(kPrinterStatusInterval);
     } else if (switches_.live_weight) {
         QObject::connect(&live_weight_timer_, &QTimer::timeout, [this] { live_weight_step(); });
         live_weight_timer_.start(kLiveWeightInterval);
@@ -132,6 +154,8 @@ void NativeRuntime::start_timers() {
 void NativeRuntime::stop_workers() {
     tick_timer_.stop();
     queue_page_timer.stop();
+    data_files_timer_.stop();
+    printer_status_timer_.stop();
     pool_.shutdown(kWorkerShutdownBound);
 }
 

@@ -4,11 +4,13 @@
 // the worker pool and the timers. Only the UI thread touches it; workers get copies of the
 // services and a sender, never the window.
 
+#include "core/operational/catalogue.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/catalogue_state.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
+#include "native/native_ui/products.h"
 #include "native/native_ui/services.h"
 #include "native/native_ui/station_state.h"
 #include "native/native_update/startup.h"
@@ -35,6 +37,8 @@ inline constexpr std::chrono::milliseconds kLayoutInterval{100};
 inline constexpr std::chrono::milliseconds kArmAutoPrintDelay{1500};
 inline constexpr std::chrono::milliseconds kLiveWeightInterval{120};
 inline constexpr std::chrono::milliseconds kSnapshotDelay{5000};
+inline constexpr std::chrono::milliseconds kDataFilesInterval{5000};
+inline constexpr std::chrono::milliseconds kPrinterStatusInterval{5000};
 inline constexpr std::chrono::milliseconds kWorkerShutdownBound{5000};
 inline constexpr std::size_t kWorkerThreads = 4;
 inline constexpr std::size_t kWorkerQueueLimit = 64;
@@ -100,9 +104,13 @@ class NativeRuntime {
     AutoPrintClock auto_print_clock;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
-    // The product chosen on the weighing screen and its catalogue row (null when none).
+    // The product chosen on the weighing screen and its record as last resolved: a reload
+    // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;
-    nlohmann::json selected_product_record;
+    std::optional<native_ui::NativeProduct> selected_product_record;
+    // The rows last shown in the product picker and on the operator login, by row index.
+    std::vector<native_ui::NativeProduct> picker_products;
+    std::vector<operational::OperatorSummary> operator_rows;
     // The data files as last seen, so a reload happens only when one of them changed.
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
@@ -150,8 +158,15 @@ class NativeRuntime {
     QTimer tick_timer_;
     QTimer layout_timer_;
     QTimer live_weight_timer_;
+    QTimer data_files_timer_;
+    QTimer printer_status_timer_;
+    int printer_status_counter_ = 0;  // the pack printer poll's run, 0..5
     int live_weight_counter_ = 0;
 };
+
+// The header's and the rail's events: scale and server state, printer transport failures,
+// and changed data, which reload the workstation. False for any other event.
+bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
 
 // One back-end event, applied by the tick: the reading display and the automatic print.
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
@@ -174,6 +189,26 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message);
 void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message);
 // A durable job changed: the queue is read again when its page is shown.
 void refresh_queue_if_shown(NativeRuntime& runtime);
+// The results of the weighing screen's delete and of the operator login, applied by the tick.
+void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message);
+void apply_operator_session(NativeRuntime& runtime, OperatorSession& message);
+
+// Reads the workstation again on a worker: the state, the printer settings or both. While a
+// read runs, further requests only note what they ask for, and one follow-up reads it all.
+void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_config,
+                            std::optional<native_ui::DataFilesStatus> files);
+void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message);
+
+// The 5 s look at the data files: a database written by someone else (a server push, an
+// import) or changed printer settings reload what the screens show.
+void watch_data_files(NativeRuntime& runtime);
+
+// The pack printer poll runs every 5 s and asks on run `counter` (0..5): an unconfigured
+// printer every 30 s, a ready one every 15 s, one that is not ready at every run.
+bool pack_printer_status_due(int counter, bool configured, bool ready);
+// Asks the pack printer for its status on a worker; the tick sets the header's printer chip.
+void spawn_pack_printer_status(NativeRuntime& runtime);
+void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& message);
 
 // Every runtime-handled root callback gets its handler.
 void install_handlers(NativeRuntime& runtime);

@@ -2,13 +2,21 @@
 
 namespace native_runtime {
 
+namespace {
+
+bool names_text(const nlohmann::json& config, const char* key) {
+    const auto it = config.find(key);
+    return it != config.end() && it->is_string() &&
+           it->get<std::string>().find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+}
+
+}  // namespace
+
 bool printer_config_usable(const nlohmann::json& config) {
     if (!config.is_object()) return false;
-    auto active = config.find("active");
-    auto connection = config.find("connection");
-    return active != config.end() && active->is_boolean() && active->get<bool>() &&
-           connection != config.end() && connection->is_string() &&
-           !connection->get<std::string>().empty();
+    const auto active = config.find("active");
+    if (active != config.end() && active->is_boolean() && !active->get<bool>()) return false;
+    return names_text(config, "connection") || names_text(config, "type");
 }
 
 Settings start_settings(const nlohmann::json& printers, nlohmann::json scale,

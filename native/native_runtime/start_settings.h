@@ -17,7 +17,8 @@ struct Settings {
     bool pack_printer_usable = false;
 };
 
-// A printer settings object can print when it is active and names its connection.
+// A printer settings object can print unless it is switched off ("active" false), when it
+// names its connection ("connection", else the older "type") with more than blanks.
 bool printer_config_usable(const nlohmann::json& config);
 
 // `printers`: "printer-config.json" with its defaults; `scale`: the configuration the scale

@@ -1,5 +1,8 @@
 #include "native/native_ui/workstation.h"
 
+#include "core/persisted/printer_config.h"
+#include "core/session/session.h"
+
 #include <algorithm>
 
 namespace native_ui {
@@ -7,6 +10,7 @@ namespace native_ui {
 namespace {
 
 constexpr char kNoOperational[] = "production operational state is not configured";
+constexpr char kNoSession[] = "production session state is not configured";
 
 bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
@@ -16,47 +20,74 @@ bool listed(const std::vector<NativeProduct>& products, std::int64_t id) {
     return std::ranges::any_of(products, [id](const NativeProduct& p) { return p.id == id; });
 }
 
-}  // namespace
-
-common::Result<WorkstationState> load_workstation_state(const ProductionServices& services,
-                                                        std::optional<std::int64_t> selected,
-                                                        const std::string& search) {
-    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
-    auto station = load_station_info(services);
-    if (!station) return std::unexpected(station.error());
-
-    std::optional<std::int64_t> working = selected;
-    if (!working && blank(search)) {
-        auto active = active_box_product(services);
-        if (!active) return std::unexpected(active.error());
-        working = *active;
-    }
-    auto products = search_products(services, search);
-    if (!products) return std::unexpected(products.error());
-    // The working product stays in reach of the picker even when it sorts beyond the first
-    // rows.
-    if (working && blank(search) && !listed(*products, *working)) {
-        auto found = find_native_product(services, *working);
-        if (!found) return std::unexpected(found.error());
-        if (*found) products->insert(products->begin(), std::move(**found));
-    }
-
-    WorkstationState state;
-    state.station = std::move(*station);
-    if (working && listed(*products, *working))
-        state.counters_product = working;
-    else if (!products->empty())
-        state.counters_product = products->front().id;
-    auto counters = load_counters(services, state.counters_product);
-    if (!counters) return std::unexpected(counters.error());
-    state.counters = counters->counters;
-    state.products = std::move(*products);
-    return state;
+common::Result<std::optional<std::int64_t>> resolve_selection(
+    const ProductionServices& services, const std::vector<NativeProduct>& products,
+    std::optional<std::int64_t> asked) {
+    if (products.empty()) return std::optional<std::int64_t>();
+    if (asked && listed(products, *asked)) return asked;
+    auto open_box = active_box_product(services);
+    if (!open_box) return std::unexpected(open_box.error());
+    if (*open_box && listed(products, **open_box)) return *open_box;
+    return std::optional<std::int64_t>(products.front().id);
 }
 
-common::Result<WorkstationState> select_product(const ProductionServices& services,
-                                                std::optional<std::int64_t> current,
-                                                std::int64_t new_id) {
+}  // namespace
+
+common::Result<WorkstationSnapshot> load_workstation_state(const ProductionServices& services,
+                                                           std::optional<std::int64_t> product,
+                                                           const std::string& search) {
+    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
+    if (!services.station->session()) return common::fail(kNoSession);
+    const auto& db = *services.station->database();
+    const auto& store = *services.station->session();
+
+    WorkstationSnapshot snapshot;
+    auto products = search_products(services, search);
+    if (!products) return std::unexpected(products.error());
+    if (blank(search)) {
+        std::optional<std::int64_t> working = product;
+        if (!working) {
+            auto open_box = active_box_product(services);
+            if (!open_box) return std::unexpected(open_box.error());
+            working = *open_box;
+        }
+        // The working product stays in reach of the picker even when it sorts beyond the
+        // first rows.
+        if (working && !listed(*products, *working)) {
+            auto found = find_native_product(services, *working);
+            if (!found) return std::unexpected(found.error());
+            if (*found) products->insert(products->begin(), std::move(**found));
+        }
+    }
+    snapshot.products = std::move(*products);
+    auto selection = resolve_selection(services, snapshot.products, product);
+    if (!selection) return std::unexpected(selection.error());
+    snapshot.selection = *selection;
+    auto counters = load_counters(services, snapshot.selection);
+    if (!counters) return std::unexpected(counters.error());
+    snapshot.counters = counters->counters;
+    auto operators = operational::list_operators(db);
+    if (!operators) return std::unexpected(operators.error());
+    snapshot.operators = std::move(*operators);
+    auto station = load_station_info(services);
+    if (!station) return std::unexpected(station.error());
+    snapshot.station = *station;
+    if (auto current = session::current_operator(store)) {
+        snapshot.session_operator_id = current->uuid;
+        snapshot.session_operator =
+            operational::OperatorSummary{current->uuid, current->full_name, current->short_code};
+        // The login list knows whether the operator has a PIN; the session does not.
+        for (const auto& op : snapshot.operators) {
+            if (op.uuid == current->uuid) snapshot.session_operator->has_pin = op.has_pin;
+        }
+    }
+    snapshot.last_operator_id = session::last_operator_uuid(store);
+    return snapshot;
+}
+
+common::Result<WorkstationSnapshot> select_product(const ProductionServices& services,
+                                                   std::optional<std::int64_t> current,
+                                                   std::int64_t new_id) {
     auto product = find_native_product(services, new_id);
     if (!product) return std::unexpected(product.error());
     if (!*product) return common::fail("Товар больше не существует; обновите список номенклатуры");
@@ -79,9 +110,21 @@ common::Result<WorkstationState> select_product(const ProductionServices& servic
 
     auto state = load_workstation_state(services, new_id);
     if (!state) return std::unexpected(state.error());
-    if (state->counters_product != new_id)
+    if (state->selection != new_id)
         return common::fail("Номенклатура обновилась; выберите товар повторно");
     return state;
+}
+
+common::Result<json::OrderedJson> logout_operator(const ProductionServices& services) {
+    if (!services.station || !services.station->database()) return common::fail(kNoOperational);
+    if (!services.station->session()) return common::fail(kNoSession);
+    const bool pallets = services.station->persisted() &&
+                         persisted::pallet_printer_configured(*services.station->persisted());
+    auto answer = session::logout_operator(*services.station->session(),
+                                           *services.station->database(), pallets);
+    if (!answer) return std::unexpected(answer.error());
+    if (answer->value("ok", false) == true) emit_event(*services.events, "session-changed", {});
+    return answer;
 }
 
 }  // namespace native_ui

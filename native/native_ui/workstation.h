@@ -1,10 +1,12 @@
 #pragma once
-// The working snapshot the weighing screen shows: the station, the products the picker lists,
-// the product the station works on and its counters; and the change of that product, which is
-// refused while the open box of the current product holds packs. Read only; called on worker
+// The workstation as the weighing screen, the rail and the operator login see it: the product
+// the station works on with its counters, the product and operator lists, the station's
+// identity and who is logged in. Read only, except the operator's logout. Called on worker
 // threads with a copy of the services.
 
 #include "core/common/result.h"
+#include "core/json/strict.h"
+#include "core/operational/catalogue.h"
 #include "native/native_ui/products.h"
 #include "native/native_ui/services.h"
 #include "native/native_ui/station_state.h"
@@ -16,26 +18,36 @@
 
 namespace native_ui {
 
-struct WorkstationState {
-    // The product whose counters are shown: the working product when listed, else the first.
-    std::optional<std::int64_t> counters_product;
+struct WorkstationSnapshot {
+    // The product asked for, else that of the open box, when the list holds it; else the
+    // first product; none for an empty list.
+    std::optional<std::int64_t> selection;
     NativeCounters counters;
     std::vector<NativeProduct> products;
+    std::vector<operational::OperatorSummary> operators;  // active ones, by full name
     StationInfo station;
+    std::optional<operational::OperatorSummary> session_operator;
+    std::optional<std::string> session_operator_id;
+    std::optional<std::string> last_operator_id;  // from "last-operator.json"
 };
 
-// `selected` is the product asked for; without it the product of the newest open box with a
-// live pack works. A non-blank `search` narrows the list and never adds the working product.
-// Errors: "production operational state is not configured", the station's and the queries'.
-common::Result<WorkstationState> load_workstation_state(const ProductionServices& services,
-                                                        std::optional<std::int64_t> selected,
-                                                        const std::string& search = {});
+// A non-blank `search` narrows the product list; with a blank one the working product (the one
+// asked for, else that of the open box) stays in the list even when it sorts beyond its first
+// rows. Errors: "production operational state is not configured", "production session state is
+// not configured", the reads' texts.
+common::Result<WorkstationSnapshot> load_workstation_state(const ProductionServices& services,
+                                                           std::optional<std::int64_t> product,
+                                                           const std::string& search = {});
 
 // Makes `new_id` the working product. Refusals (shown to the operator as they are): "Товар
 // больше не существует; обновите список номенклатуры", "Перед сменой товара закройте короб <box>
 // (упаковок: <count>)", "Номенклатура обновилась; выберите товар повторно".
-common::Result<WorkstationState> select_product(const ProductionServices& services,
-                                                std::optional<std::int64_t> current,
-                                                std::int64_t new_id);
+common::Result<WorkstationSnapshot> select_product(const ProductionServices& services,
+                                                   std::optional<std::int64_t> current,
+                                                   std::int64_t new_id);
+
+// Logs the operator out unless a box (or, with a pallet printer, a pallet) is still open; the
+// answer as session::logout_operator gives it. A logout announces "session-changed".
+common::Result<json::OrderedJson> logout_operator(const ProductionServices& services);
 
 }  // namespace native_ui

@@ -216,8 +216,16 @@ Window {
         active: window.root.editor_open
         sourceComponent: OnScreenInputDialog { objectName: "OnScreenInputDialog"; root: window.root }
     }
-    DialogSite { name: "OperatorLoginScreen"; active: window.root.operator_login_visible; z: window.layer_login; panel_width: window.root.operator_panel_width }
-    DialogSite { name: "PinDialog"; active: window.root.pin_dialog_visible; z: window.layer_pin; panel_width: window.root.operator_panel_width }
+    WidgetDialogSite {
+        z: window.layer_login
+        active: window.root.operator_login_visible
+        sourceComponent: OperatorLoginScreen { objectName: "OperatorLoginScreen"; root: window.root }
+    }
+    WidgetDialogSite {
+        z: window.layer_pin
+        active: window.root.pin_dialog_visible
+        sourceComponent: PinDialog { objectName: "PinDialog"; root: window.root }
+    }
 
     WidgetDialogSite {
         z: window.layer_alert

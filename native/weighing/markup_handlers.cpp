@@ -80,6 +80,42 @@ void RootState::install_markup_handlers() {
         request_exit();
         return none();
     });
+    // The weighing screen's buttons: each starts its runtime action; deleting asks first.
+    struct Forward {
+        const char16_t* button;
+        void (RootState::*action)();
+    };
+    for (const Forward forward :
+         {Forward{u"print_button_clicked", &RootState::print_pack},
+          Forward{u"reprint_button_clicked", &RootState::reprint_last},
+          Forward{u"close_box_button_clicked", &RootState::close_box},
+          Forward{u"pallet_sheet_button_clicked", &RootState::pallet_sheet}}) {
+        install(forward.button, [this, action = forward.action](const QVariantList&) {
+            (this->*action)();
+            return none();
+        });
+    }
+    install(u"delete_button_clicked", [this](const QVariantList&) {
+        set_delete_pack_dialog_visible(true);
+        return none();
+    });
+    install(u"open_product_picker", [this](const QVariantList&) {
+        // The product changes only with an empty box and no change already under way.
+        if (box_package_count() > 0 || product_switching()) {
+            set_alert_text(box_package_count() > 0 ? close_box_first_text()
+                                                   : wait_operation_text());
+            set_alert_visible(true);
+            return none();
+        }
+        set_product_picker_visible(true);
+        set_product_picker_query(QString());
+        set_product_picker_scroll(0);
+        set_picker_keyboard_visible(true);
+        set_keyboard_layout(language() == u"en" || language() == u"de" ? 1 : 0);
+        set_keyboard_shift(false);
+        catalog_page(QString());
+        return none();
+    });
     install(u"open_settings_tab", [this](const QVariantList& args) {
         const int tab = args.value(0).toInt();
         // A settings operation in flight owns the form; switching now would show a page

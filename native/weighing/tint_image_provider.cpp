@@ -73,27 +73,92 @@ void calendar(QPainter& p) {
 }
 
 // A closed carton seen from above at an angle.
-void box(QPainter& p) {
-    p.drawPolygon(QPolygonF({QPointF(12, 2.5), QPointF(21, 7), QPointF(12, 11.5), QPointF(3, 7)}));
-    p.drawPolyline(QPolygonF(
-        {QPointF(3, 7), QPointF(3, 17), QPointF(12, 21.5), QPointF(21, 17), QPointF(21, 7)}));
-    p.drawLine(QPointF(12, 11.5), QPointF(12, 21.5));
-}
 // A magnifier: a ring with a short handle towards the lower right.
-void search(QPainter& p) {
-    p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
-    p.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
-}
 // A kettlebell-shaped weight.
-void weight(QPainter& p) {
-    p.drawArc(QRectF(8, 2.5, 8, 7), 0, 180 * 16);
-    p.drawPolygon(QPolygonF({QPointF(7, 8), QPointF(17, 8), QPointF(21, 21), QPointF(3, 21)}));
-}
 
 void keyboard(QPainter& p) {
     p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
     for (double x : {6.5, 10.0, 13.5, 17.0}) p.drawPoint(QPointF(x, 10));
     p.drawLine(QPointF(8, 14.5), QPointF(16, 14.5));
+}
+
+// The weighing screen and the rail.
+void search(QPainter& p) {
+    p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+    p.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
+}
+void printer(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(6, 3), QPointF(18, 3), QPointF(18, 9)}));
+    p.drawRoundedRect(QRectF(3, 9, 18, 8), 2, 2);
+    p.drawRect(QRectF(7, 14, 10, 7));
+}
+void scales(QPainter& p) {
+    p.drawLine(QPointF(12, 3), QPointF(12, 20));
+    p.drawLine(QPointF(7, 20), QPointF(17, 20));
+    p.drawLine(QPointF(4, 6), QPointF(20, 6));
+    p.drawPolyline(QPolygonF({QPointF(2, 13), QPointF(4, 6), QPointF(6, 13)}));
+    p.drawArc(QRectF(2, 10, 4, 5), 180 * 16, 180 * 16);
+    p.drawPolyline(QPolygonF({QPointF(18, 13), QPointF(20, 6), QPointF(22, 13)}));
+    p.drawArc(QRectF(18, 10, 4, 5), 180 * 16, 180 * 16);
+}
+void repeat(QPainter& p) {
+    p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);
+    p.drawArc(QRectF(4, 4, 16, 16), 210 * 16, 150 * 16);
+    p.drawPolyline(QPolygonF({QPointF(19.5, 3.5), QPointF(19, 8), QPointF(14.5, 7.5)}));
+    p.drawPolyline(QPolygonF({QPointF(4.5, 20.5), QPointF(5, 16), QPointF(9.5, 16.5)}));
+}
+void box(QPainter& p) {
+    p.drawPolygon(QPolygonF({QPointF(12, 2.5), QPointF(20.5, 7), QPointF(20.5, 17),
+                             QPointF(12, 21.5), QPointF(3.5, 17), QPointF(3.5, 7)}));
+    p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(12, 11.5), QPointF(20.5, 7)}));
+    p.drawLine(QPointF(12, 11.5), QPointF(12, 21.5));
+}
+void layers(QPainter& p) {
+    p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(21, 8), QPointF(12, 13), QPointF(3, 8)}));
+    p.drawPolyline(QPolygonF({QPointF(3, 12.5), QPointF(12, 17.5), QPointF(21, 12.5)}));
+    p.drawPolyline(QPolygonF({QPointF(3, 17), QPointF(12, 22), QPointF(21, 17)}));
+}
+void hash(QPainter& p) {
+    p.drawLine(QPointF(4, 9), QPointF(20, 9));
+    p.drawLine(QPointF(4, 15), QPointF(20, 15));
+    p.drawLine(QPointF(10, 3), QPointF(8, 21));
+    p.drawLine(QPointF(16, 3), QPointF(14, 21));
+}
+void person(QPainter& p) {
+    p.drawEllipse(QPointF(12, 8), 4, 4);
+    p.drawArc(QRectF(4, 14, 16, 14), 0, 180 * 16);
+}
+void weight(QPainter& p) {
+    p.drawEllipse(QPointF(12, 5.5), 2.5, 2.5);
+    p.drawPolygon(
+        QPolygonF({QPointF(6.5, 9), QPointF(17.5, 9), QPointF(20.5, 21), QPointF(3.5, 21)}));
+}
+void clipboard(QPainter& p) {
+    p.drawRoundedRect(QRectF(5, 4, 14, 18), 2, 2);
+    p.drawRect(QRectF(9, 2.5, 6, 3));
+    for (double y : {10.0, 14.0, 18.0}) p.drawLine(QPointF(8.5, y), QPointF(15.5, y));
+}
+void station(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 4, 18, 12), 2, 2);
+    p.drawLine(QPointF(12, 16), QPointF(12, 20));
+    p.drawLine(QPointF(8, 20), QPointF(16, 20));
+}
+void settings(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+    for (int tooth = 0; tooth < 6; ++tooth) {
+        p.save();
+        p.translate(12, 12);
+        p.rotate(tooth * 60.0);
+        p.drawLine(QPointF(0, -6.5), QPointF(0, -9.5));
+        p.restore();
+    }
+    p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+}
+void exit(QPainter& p) {
+    p.drawPolyline(
+        QPolygonF({QPointF(10, 3.5), QPointF(4, 3.5), QPointF(4, 20.5), QPointF(10, 20.5)}));
+    p.drawLine(QPointF(9, 12), QPointF(20.5, 12));
+    p.drawPolyline(QPolygonF({QPointF(16.5, 8), QPointF(20.5, 12), QPointF(16.5, 16)}));
 }
 
 struct Picture {
@@ -112,10 +177,20 @@ constexpr Picture kPictures[] = {
     {u"chevron_left", chevron_left},
     {u"chevron_right", chevron_right},
     {u"chevron_up", chevron_up},
+    {u"clipboard", clipboard},
     {u"cross", cross},
+    {u"exit", exit},
+    {u"hash", hash},
     {u"keyboard", keyboard},
+    {u"layers", layers},
     {u"list_repeat", list_repeat},
+    {u"person", person},
+    {u"printer", printer},
+    {u"repeat", repeat},
+    {u"scales", scales},
     {u"search", search},
+    {u"settings", settings},
+    {u"station", station},
     {u"trash", trash},
     {u"weight", weight},
 };

@@ -1,7 +1,6 @@
 // The operator session: who works at the station, log-in with PIN, log-out.
 
 #include "core/operational/catalogue.h"
-#include "core/operational/pallets.h"
 #include "core/operational/payload_reader.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/state.h"
@@ -32,25 +31,6 @@ common::Result<SetSessionPayload> read_set_session(const json::Json& value) {
     auto pin = in.string_or_absent("pin");
     if (!pin) return std::unexpected(pin.error());
     return SetSessionPayload{std::move(*uuid), pin->value_or("")};
-}
-
-bool non_empty_text(const json::Json& object, std::string_view key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() && !it->get<std::string>().empty();
-}
-
-// A pallet printer names its target: the serial port, the TCP address or the driver.
-bool pallet_printer_configured(const persisted::PersistedState& state) {
-    const json::Json config = persisted::load_printer_config(state);
-    auto printer = config.find("palletPrinter");
-    if (printer == config.end() || !printer->is_object()) return false;
-    auto connection = printer->find("connection");
-    const std::string kind = connection != printer->end() && connection->is_string()
-                                 ? connection->get<std::string>()
-                                 : "";
-    if (kind == "serial") return non_empty_text(*printer, "serialPort");
-    if (kind == "tcp") return non_empty_text(*printer, "ip");
-    return non_empty_text(*printer, "driverName");
 }
 
 Reply session_set(Call& call) {
@@ -89,25 +69,11 @@ Reply session_logout(Call& call) {
     auto store = call.state<session::OperatorSessionStore>("session");
     if (!store) return std::unexpected(store.error());
 
-    auto open = operational::open_work_summary(**db);
-    if (!open) return std::unexpected(open.error());
-    const bool pallets_count = open->open_pallets > 0 && pallet_printer_configured(**state);
-    if (open->open_boxes > 0 || pallets_count) {
-        json::OrderedJson refused;
-        refused["ok"] = false;
-        refused["reason"] = "open_entities";
-        refused["openBoxCount"] = open->open_boxes;
-        refused["openBoxNumber"] = open->newest_open_box_number
-                                       ? json::OrderedJson(*open->newest_open_box_number)
-                                       : json::OrderedJson(nullptr);
-        refused["openPalletCount"] = pallets_count ? open->open_pallets : 0;
-        return refused;
-    }
-    if (auto cleared = session::clear_operator_session(**store); !cleared) {
-        return std::unexpected(cleared.error());
-    }
-    call.app().emit("session-changed");
-    return json::OrderedJson{{"ok", true}};
+    auto reply =
+        session::logout_operator(**store, **db, persisted::pallet_printer_configured(**state));
+    if (!reply) return std::unexpected(reply.error());
+    if (reply->value("ok", false) == true) call.app().emit("session-changed");
+    return *reply;
 }
 
 Reply list_operators(Call& call) {

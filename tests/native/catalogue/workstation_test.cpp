@@ -17,7 +17,7 @@ TEST_F(Workstation, TheOpenBoxDecidesTheWorkingProductAndKeepsItInTheList) {
     auto fresh = load_workstation_state(services(), std::nullopt);
     ASSERT_TRUE(fresh) << fresh.error().text;
     EXPECT_EQ(fresh->products.size(), 50u);
-    EXPECT_EQ(fresh->counters_product, fresh->products.front().id);
+    EXPECT_EQ(fresh->selection, fresh->products.front().id);
     EXPECT_EQ(fresh->counters.unitsInBox, 0);
 
     // Product 299 sorts far beyond the first fifty names; its open box still makes it current.
@@ -25,20 +25,20 @@ TEST_F(Workstation, TheOpenBoxDecidesTheWorkingProductAndKeepsItInTheList) {
     auto state = load_workstation_state(services(), std::nullopt);
     ASSERT_TRUE(state) << state.error().text;
     EXPECT_EQ(state->products.front().id, 299);
-    EXPECT_EQ(state->counters_product, 299);
+    EXPECT_EQ(state->selection, 299);
     EXPECT_EQ(state->counters.unitsInBox, 2);
     EXPECT_EQ(state->counters.currentBoxNumber, "B1");
 
     // A search never adds the working product.
     auto searched = load_workstation_state(services(), 299, "Item 1");
     ASSERT_TRUE(searched);
-    EXPECT_NE(searched->counters_product, 299);
+    EXPECT_NE(searched->selection, 299);
 }
 
 TEST_F(Workstation, SelectionIsRefusedWhileTheCurrentBoxHoldsPacks) {
     auto same = select_product(services(), 7, 7);
     ASSERT_TRUE(same) << same.error().text;
-    EXPECT_EQ(same->counters_product, 7);
+    EXPECT_EQ(same->selection, 7);
 
     open_box(3, 2, "0100025");
     struct Case {
@@ -58,7 +58,7 @@ TEST_F(Workstation, SelectionIsRefusedWhileTheCurrentBoxHoldsPacks) {
         auto result = select_product(services(), c.current, c.next);
         if (c.error.empty()) {
             ASSERT_TRUE(result) << result.error().text;
-            EXPECT_EQ(result->counters_product, c.next);
+            EXPECT_EQ(result->selection, c.next);
         } else {
             ASSERT_FALSE(result) << c.next;
             EXPECT_EQ(result.error().text, c.error);

@@ -3,9 +3,8 @@
 // the real database, durable queue and a loopback printer, and its result comes back through
 // the channel.
 #include "core/operational/database.h"
-#include "core/persisted/printer_config.h"
-#include "core/transfer/demo.h"
 #include "native/native_runtime/runtime.h"
+#include "tests/native/support/demo_backend.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,26 +21,11 @@ using namespace std::chrono_literals;
 class AutoPrintRoad : public testing::Test {
   protected:
     void SetUp() override {
-        ResultSender sender = runtime.sender();
-        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
-            sender.send(RuntimeEventMessage{std::move(e)});
-        });
-        ASSERT_TRUE(services) << services.error().text;
-        runtime.services = *services;
-        runtime.mode = Mode::backend;
-        install_handlers(runtime);
-        const auto& persisted = *services->station->persisted();
-        ASSERT_TRUE(transfer::seed_demo_data(persisted, "2.0.4"));
-        json::Json config = persisted::load_printer_config(persisted);
-        config["packPrinter"] = {{"id", "pack"},           {"active", true},    {"name", "pack"},
-                                 {"connection", "tcp"},    {"protocol", "zpl"}, {"ip", "127.0.0.1"},
-                                 {"port", printer.port()}, {"dpi", 203}};
-        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
-        runtime.print_state = std::make_shared<native_print::PrintState>(dir.path());
-        auto product = native_print::find_product(*services->station->database(), 1);
+        ASSERT_TRUE(native_test::attach_demo_backend(runtime, dir.path(), printer.port()));
+        auto product = native_print::find_product(*runtime.services->station->database(), 1);
         ASSERT_TRUE(product && *product);
         runtime.selected_product_id = 1;
-        runtime.selected_product_record = **product;
+        runtime.selected_product_record = native_ui::parse_product(**product).value();
         runtime.auto_print.enabled = true;
         runtime.auto_print.armed = true;
         root.set_auto_print_enabled(true);
@@ -60,14 +44,8 @@ class AutoPrintRoad : public testing::Test {
         runtime.tick();
     }
 
-    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
     bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000; ++i) {
-            runtime.tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return native_test::tick_until(runtime, done);
     }
 
     bool idle() { return !runtime.auto_print.in_flight; }

@@ -32,8 +32,17 @@ TEST(StartSettings, ThePackPrinterMustBeActiveAndNameItsConnection) {
     EXPECT_TRUE(start_settings(ready, json(), Switches{}).pack_printer_usable);
     for (const json& printer :
          {json{{"active", false}, {"connection", "tcp"}},
-          json{{"active", true}, {"connection", ""}}, json{{"active", true}}, json("tcp")}) {
+          json{{"active", true}, {"connection", ""}}, json{{"active", true}}, json("tcp"),
+          json{{"active", false}, {"type", "tcp"}}, json{{"connection", " \t"}}}) {
         EXPECT_FALSE(
+            start_settings({{"packPrinter", printer}}, json(), Switches{}).pack_printer_usable)
+            << printer.dump();
+    }
+    // Only a boolean false switches a printer off; an older file names the connection "type".
+    for (const json& printer :
+         {json{{"connection", "tcp"}}, json{{"active", "no"}, {"type", "tcp"}},
+          json{{"active", true}, {"connection", 5}, {"type", "serial"}}}) {
+        EXPECT_TRUE(
             start_settings({{"packPrinter", printer}}, json(), Switches{}).pack_printer_usable)
             << printer.dump();
     }

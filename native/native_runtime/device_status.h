@@ -1,0 +1,35 @@
+#pragma once
+// How the pack printer's state reads on the weighing screen's chip, and which pack printer
+// settings are in effect. UI thread only; fixed Russian texts.
+
+#include "native/weighing/root_state.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace native_runtime {
+
+// The upper-case word of a printer status ("ready" → "ГОТОВ"); exact, case-sensitive match.
+QString printer_state_word(const std::string& status);
+
+// The chip of a printer status report: ready only for a reachable printer that is ready,
+// printing or reachable.
+void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable);
+
+using EnvRead = std::function<std::optional<std::string>(const char*)>;
+
+// The virtual ZPL printer that the printer host override prints to (MORVENKAST_PRINTER_HOST,
+// MORVENKAST_PRINTER_PORT, default 127.0.0.1:9100).
+nlohmann::json virtual_pack_printer_config(const EnvRead& env);
+
+// With the host override present (even empty) the virtual printer, else the stored
+// "packPrinter" (null when missing).
+nlohmann::json pack_printer_config(const nlohmann::json& stored, const EnvRead& env);
+nlohmann::json pack_printer_config(const nlohmann::json& stored);
+
+}  // namespace native_runtime

@@ -1,0 +1,62 @@
+// The header's printer chip: the pack printer is asked for its status now and then, more
+// often while it is not ready, so a printer that comes back shows so soon.
+
+#include "core/persisted/printer_config.h"
+#include "core/printer/device_config.h"
+#include "core/printer/status/query.h"
+#include "native/native_print/printer_role.h"
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/start_settings.h"
+
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/device_status.h"
+
+namespace native_runtime {
+
+namespace {
+
+common::Result<PackPrinterState> query_pack_printer(const native_ui::ProductionServices& services) {
+    if (!services.station || !services.station->persisted())
+        return common::fail("production persisted state is not configured");
+    const auto settings = persisted::load_printer_config(*services.station->persisted());
+    const auto probe = native_print::printer_probe_config(settings, "packPrinter");
+    if (!probe || !printer_config_usable(*probe)) return PackPrinterState{"unconfigured", false};
+    auto config = printer::parse_device_config(*probe);
+    if (!config) return std::unexpected(config.error());
+    auto report = printer::status::query_status(*config);
+    if (!report) return common::fail("pack printer status", report.error().message);
+    return PackPrinterState{report->status, report->reachable};
+}
+
+}  // namespace
+
+bool pack_printer_status_due(int counter, bool configured, bool ready) {
+    if (!configured) return counter == 0;
+    if (ready) return counter == 0 || counter == 3;
+    return true;
+}
+
+void spawn_pack_printer_status(NativeRuntime& runtime) {
+    if (!runtime.services) return;
+    runtime.spawn_refresh(runtime.guards.pack_printer_status,
+                          [services = *runtime.services, sender = runtime.sender()] {
+                              sender.send(PackPrinterStatus{query_pack_printer(services)});
+                          });
+}
+
+void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& message) {
+    const bool again = NativeRuntime::finish_refresh(runtime.guards.pack_printer_status);
+    auto& root = runtime.root();
+    if (message.result) {
+        runtime.pack_printer_configured = message.result->status != "unconfigured";
+        apply_printer_status(root, message.result->status, message.result->reachable);
+    } else {
+        root.set_printer_ready(false);
+        root.set_printer_status_text(runtime.pack_printer_configured
+                                         ? QStringLiteral("Принтер: недоступен")
+                                         : QStringLiteral("Принтер: не настроен"));
+    }
+    if (again) spawn_pack_printer_status(runtime);
+}
+
+}  // namespace native_runtime

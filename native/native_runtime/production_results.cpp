@@ -1,0 +1,90 @@
+// What the tick does with the answers of the delete button and of the operator login: the
+// workstation read after each is applied first, then the answer is told.
+
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/ui_feedback.h"
+
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/calendar.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace native_runtime {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Why the operator cannot change yet: the open box and the open pallet.
+QString open_work_text(const json::OrderedJson& answer) {
+    std::vector<std::string> parts;
+    const auto count = [&](const char* key) {
+        const auto it = answer.find(key);
+        return it != answer.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    };
+    if (count("openBoxCount") >= 1) {
+        const auto number = answer.find("openBoxNumber");
+        parts.push_back("закройте короб " + (number != answer.end() && number->is_string()
+                                                 ? number->get<std::string>()
+                                                 : std::string("?")));
+    }
+    if (count("openPalletCount") >= 1) parts.push_back("напечатайте и закройте паллету");
+    if (parts.empty()) return QStringLiteral("закройте активные производственные сущности");
+    return qs(fmt::format("{}", fmt::join(parts, "; ")));
+}
+
+}  // namespace
+
+void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message) {
+    auto& root = runtime.root();
+    root.set_delete_pack_busy(false);
+    if (message.snapshot)
+        status_header(runtime, std::move(*message.snapshot), false, local_today());
+    if (!message.result) {
+        show_alert(root, qs("Удаление: " + message.result.error().text));
+        return;
+    }
+    show_toast(root, qs(fmt::format("Упаковка #{} удалена", *message.result)));
+}
+
+void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
+    auto& root = runtime.root();
+    root.set_operator_login_busy(false);
+    if (message.snapshot)
+        status_header(runtime, std::move(*message.snapshot), false, local_today());
+    if (!message.result) {
+        show_alert(root, qs("Сессия оператора: " + message.result.error().text));
+        return;
+    }
+    const json::OrderedJson& answer = *message.result;
+    const auto reason = answer.find("reason");
+    const std::string why =
+        reason != answer.end() && reason->is_string() ? reason->get<std::string>() : std::string();
+    if (answer.value("ok", false) == true) {
+        root.set_pin_error_text(QString());
+        root.set_pin_entry(QString());
+        root.set_pin_dialog_visible(false);
+        const bool login = message.action == "login";
+        root.set_operator_login_visible(!login);
+        show_toast(root, login ? QStringLiteral("Оператор выбран")
+                               : QStringLiteral("Выберите следующего оператора"));
+    } else if (why == "bad_pin") {
+        root.set_pin_entry(QString());
+        root.set_pin_dialog_visible(true);
+        root.set_operator_login_visible(true);
+        root.set_pin_error_text(QStringLiteral("Неверный PIN"));
+    } else if (why == "open_entities") {
+        show_alert(root, QStringLiteral("Смена оператора: ") + open_work_text(answer));
+    } else {
+        root.set_pin_entry(QString());
+        root.set_pin_dialog_visible(false);
+        root.set_operator_login_visible(true);
+        root.set_pin_error_text(QStringLiteral("Вход не выполнен"));
+    }
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,65 @@
+// The back end's events that the header and the rail show: the scale's connection, the
+// server's state, a printer transport failure, and the data that changed under the station.
+
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/ui_feedback.h"
+
+namespace native_runtime {
+
+namespace {
+
+std::string payload_text(const nlohmann::json& payload, const char* key) {
+    const nlohmann::json* value = &payload;
+    if (key) {
+        if (!payload.is_object()) return {};
+        const auto it = payload.find(key);
+        if (it == payload.end()) return {};
+        value = &*it;
+    }
+    return value->is_string() ? value->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
+    auto& root = runtime.root();
+    const std::string& name = event.name;
+    if (name == "scale-status") {
+        const std::string status = payload_text(event.payload, nullptr);
+        const bool connected = status == "connected";
+        root.set_scale_connected(connected);
+        root.set_scale_status_line(connected ? QStringLiteral("Весы: подключены")
+                                   : status == "connecting" || status == "reconnecting"
+                                       ? QStringLiteral("Весы: подключение")
+                                       : QStringLiteral("Весы: отключены"));
+    } else if (name == "scale-error") {
+        root.set_scale_connected(false);
+        root.set_scale_status_line(QStringLiteral("Весы: ошибка"));
+        const bool text = event.payload.is_string();
+        show_alert(root, text ? QString::fromStdString(event.payload.get<std::string>())
+                              : QStringLiteral("Ошибка подключения промышленных весов"));
+    } else if (name == "server-status-updated") {
+        const bool connected = payload_text(event.payload, "status") == "connected";
+        root.set_server_online(connected);
+        root.set_sync_status_text(connected ? QStringLiteral("Сервер: подключен")
+                                            : QStringLiteral("Сервер: недоступен"));
+    } else if (name == "printer-status-update") {
+        const std::string status = payload_text(event.payload, "status");
+        if (status == "error" || status == "failed" || status == "unreachable") {
+            root.set_printer_ready(false);
+            root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
+            show_alert(root, QStringLiteral("Ошибка транспорта принтера"));
+        }
+    } else if (name == "sync-complete") {
+        show_toast(root, QStringLiteral("Данные от сервера применены"));
+    } else if (name == "data-updated" || name == "print-jobs-updated") {
+        spawn_workstation_load(runtime, true, false, std::nullopt);
+    } else if (name == "printer-config-updated") {
+        spawn_workstation_load(runtime, false, true, std::nullopt);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,168 @@
+#include "native/native_runtime/status_header.h"
+
+#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/product_texts.h"
+
+#include <QDateTime>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace native_runtime {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+int clamp_int(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+const native_ui::NativeProduct* find_product(const std::vector<native_ui::NativeProduct>& list,
+                                             std::int64_t id) {
+    auto it = std::ranges::find_if(list, [id](const auto& p) { return p.id == id; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+void apply_current_product(weighing::RootState& root, const native_ui::NativeProduct* product) {
+    if (!product) {
+        root.set_product_id(0);
+        root.set_product_name(QStringLiteral("Нет товаров — выполните синхронизацию"));
+        root.set_product_article(QString());
+        root.set_product_shelf_life_days(0);
+        root.set_product_tare_kg(0);
+        root.set_box_capacity(0);
+        return;
+    }
+    root.set_product_id(clamp_int(product->id));
+    root.set_product_name(qs(product->name));
+    root.set_product_article(qs(product->article));
+    root.set_product_shelf_life_days(clamp_int(product->exp_date));
+    root.set_product_tare_kg(product->portion_weight / 1000.0);
+    root.set_box_capacity(product->close_box_counter >= 1 ? clamp_int(product->close_box_counter)
+                                                          : 0);
+}
+
+void apply_login_state(weighing::RootState& root, const native_ui::WorkstationSnapshot& snapshot) {
+    if (snapshot.session_operator) {
+        root.set_operator_name(qs(snapshot.session_operator->full_name));
+        root.set_operator_bypass_active(false);
+        root.set_operator_login_visible(false);
+        root.set_pin_dialog_visible(false);
+        root.set_pin_error_text(QString());
+        return;
+    }
+    root.set_operator_name(QStringLiteral("Без оператора"));
+    // A station without identity never asks for an operator, and one who chose to work
+    // without login is not asked again.
+    if (snapshot.station.registered && !root.operator_bypass_active()) {
+        root.set_operator_login_visible(true);
+    }
+}
+
+}  // namespace
+
+double screen_weight_kg(const QString& text) {
+    bool ok = false;
+    const double kg = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
+    return ok && std::isfinite(kg) ? kg : 0;
+}
+
+QString utc_time_of_day() {
+    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
+    return qs(fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
+}
+
+QString date_text(std::chrono::year_month_day date) {
+    return qs(fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(date.day()),
+                          static_cast<unsigned>(date.month()), static_cast<int>(date.year())));
+}
+
+std::pair<QString, QString> today_and_yesterday(std::chrono::year_month_day today) {
+    const std::chrono::year_month_day yesterday{std::chrono::sys_days(today) -
+                                                std::chrono::days(1)};
+    return {date_text(today), date_text(yesterday)};
+}
+
+QVariantMap operator_list_row(const operational::OperatorSummary& op,
+                              const std::optional<std::string>& highlighted_id) {
+    return {{QStringLiteral("name"), qs(op.full_name)},
+            {QStringLiteral("short_code"), qs(op.short_code)},
+            {QStringLiteral("id"), qs(op.uuid)},
+            {QStringLiteral("has_pin"), op.has_pin},
+            {QStringLiteral("current"), highlighted_id && *highlighted_id == op.uuid}};
+}
+
+void apply_picker_products(NativeRuntime& runtime, std::vector<native_ui::NativeProduct> products) {
+    runtime.root().set_product_picker_rows(product_list_rows(products));
+    runtime.picker_products = std::move(products);
+}
+
+void apply_selection_counters(weighing::RootState& root, const native_ui::NativeCounters& counters,
+                              bool for_current_product) {
+    root.set_boxes_on_pallet(clamp_int(counters.boxesInPallet));
+    root.set_session_package_count(clamp_int(counters.totalUnits));
+    root.set_package_number(counters.lastPackNumber == "0" ? QStringLiteral("—")
+                                                           : qs(counters.lastPackNumber));
+    if (!for_current_product) return;
+    root.set_box_package_count(clamp_int(counters.unitsInBox));
+    if (counters.currentBoxNumber) {
+        root.set_box_number(qs(*counters.currentBoxNumber));
+    } else {
+        root.set_box_number(counters.lastBoxNumber == "0" ? QStringLiteral("—")
+                                                          : qs(counters.lastBoxNumber));
+    }
+}
+
+void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapshot,
+                   bool take_selection, std::chrono::year_month_day today) {
+    auto& root = runtime.root();
+    const std::optional<std::int64_t> effective = take_selection || !runtime.selected_product_id
+                                                      ? snapshot.selection
+                                                      : runtime.selected_product_id;
+    std::optional<native_ui::NativeProduct> current;
+    if (effective) {
+        if (const auto* found = find_product(snapshot.products, *effective)) {
+            current = *found;
+        } else if (runtime.selected_product_record &&
+                   runtime.selected_product_record->id == *effective) {
+            current = runtime.selected_product_record;
+        }
+    }
+
+    root.set_station_number(snapshot.station.station_number ? qs(*snapshot.station.station_number)
+                                                            : QStringLiteral("--"));
+    if (!snapshot.station.registered) {
+        root.set_server_online(false);
+        root.set_sync_status_text(QStringLiteral("Не настроен"));
+    }
+    apply_login_state(root, snapshot);
+    QVariantList operators;
+    for (const auto& op : snapshot.operators)
+        operators.push_back(operator_list_row(op, snapshot.last_operator_id));
+    root.set_operator_rows(operators);
+    runtime.operator_rows = std::move(snapshot.operators);
+
+    const auto [today_text, yesterday_text] = today_and_yesterday(today);
+    if (!parse_marking_date(root.marking_date())) root.set_marking_date(today_text);
+    root.set_today_date(today_text);
+    root.set_yesterday_date(yesterday_text);
+
+    runtime.selected_product_id = effective;
+    runtime.selected_product_record = current;
+    apply_current_product(root, current ? &*current : nullptr);
+    apply_picker_products(runtime, std::move(snapshot.products));
+    apply_selection_counters(root, snapshot.counters, snapshot.selection == effective);
+
+    const auto& counters = snapshot.counters;
+    root.set_last_label_line(counters.totalUnits < 1 || counters.lastPackNumber == "0"
+                                 ? QStringLiteral("—")
+                                 : qs("#" + counters.lastPackNumber + " · из базы"));
+}
+
+}  // namespace native_runtime

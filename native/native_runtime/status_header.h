@@ -1,0 +1,48 @@
+#pragma once
+// What the weighing screen, the rail and the operator login show of the back end's workstation
+// snapshot: the station number, who is logged in and the operator list, the product the
+// station works on, its counters and the dates. UI thread only; fixed Russian texts.
+
+#include "native/native_runtime/runtime.h"
+#include "native/native_ui/workstation.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace native_runtime {
+
+// The weight on screen in kilograms; a decimal comma reads as a point, anything else as 0.
+double screen_weight_kg(const QString& text);
+
+// "HH:MM:SS" of the current UTC time; 00:00:00 for a clock before the epoch.
+QString utc_time_of_day();
+
+// "DD.MM.YYYY" of `date`.
+QString date_text(std::chrono::year_month_day date);
+
+// Today and yesterday of the station's local date.
+std::pair<QString, QString> today_and_yesterday(std::chrono::year_month_day today);
+
+// One row of the login list: name, short_code, id, has_pin, and current when the operator is
+// the one remembered as last logged in.
+QVariantMap operator_list_row(const operational::OperatorSummary& op,
+                              const std::optional<std::string>& highlighted_id);
+
+// Writes the picker rows and keeps the products behind them for select_product.
+void apply_picker_products(NativeRuntime& runtime, std::vector<native_ui::NativeProduct> products);
+
+// The pallet, total and last-pack counters always; the packs in the box and the box number
+// only when the counters belong to the product on screen.
+void apply_selection_counters(weighing::RootState& root, const native_ui::NativeCounters& counters,
+                              bool for_current_product);
+
+// Applies a snapshot. `take_selection` when it answers the operator's choice of a product; a
+// plain reload keeps the product the operator chose.
+void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapshot,
+                   bool take_selection, std::chrono::year_month_day today);
+
+}  // namespace native_runtime

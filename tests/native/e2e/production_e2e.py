@@ -1,0 +1,264 @@
+"""The weighing station's main road end to end, as an operator's finger and a screen reader see
+it, in one run of the real station.
+
+A loopback TCP scale speaks the generic text protocol and a loopback TCP printer records every
+byte. The data folder holds the demo catalogue, made with the web view's own command, plus a
+station number and two operators, one with a PIN. Then: an operator without PIN logs in and
+out; the login refuses a wrong PIN with its text and accepts the right one; a stable weight prints one label; reprint, close box, pallet
+sheet and delete last pack (with its confirmation) each do their part; and the counters on
+screen agree with the database.
+"""
+
+import json
+import os
+import re
+import signal
+import socket
+import sqlite3
+import subprocess
+import threading
+import time
+import urllib.request
+
+from station_session import (DEADLINE, WEBVIEW, WORK, accessible_items, fail, find_label,
+                             run_webview, selector_log, station_app, station_env, stop_station,
+                             tap, wait_for, webview_output)
+
+DATA = os.path.join(WORK, "data")
+# PIN "1234" as the station server stores it.
+PIN_HASH = "pbkdf2_sha256$1000$mksalt$mBZ3nNPXudYJ/+bDVVc5zzb+7MRnO9NTLphZ4bimzkg="
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class LoopbackPeer:
+    """A TCP peer on 127.0.0.1 that serves each connection on a thread of its own."""
+
+    def __init__(self):
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen()
+        self.port = self.server.getsockname()[1]
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            conn, _ = self.server.accept()
+            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
+
+
+class Scale(LoopbackPeer):
+    """A TCP scale that sends its current weight as a text line every 100 ms."""
+
+    weight = "0.000"
+
+    def serve(self, conn):
+        try:
+            while True:
+                conn.sendall(("%s kg\r\n" % self.weight).encode())
+                time.sleep(0.1)
+        except OSError:
+            conn.close()
+
+
+class Printer(LoopbackPeer):
+    """A raw TCP label printer that keeps every byte it receives."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        super().__init__()
+
+    def serve(self, conn):
+        while True:
+            chunk = conn.recv(65536)
+            if not chunk:
+                conn.close()
+                return
+            with self.lock:
+                self.data += chunk
+
+    def labels(self):
+        with self.lock:
+            return self.data.count(b"^XZ")
+
+
+def seed_data_folder():
+    """The demo catalogue through the web view's own command, then a station number and two
+    operators, as a server synchronisation would leave them."""
+    port, token = free_port(), "production-e2e-token"
+    out = open(os.path.join(WORK, "seed.out"), "w")
+    shell = subprocess.Popen([WEBVIEW], stdout=out, stderr=subprocess.STDOUT,
+                             env=station_env(MORVENKAST_UI_RUNTIME="webview",
+                                             MORVENKAST_WEBVIEW_HEADLESS="1",
+                                             MORVENKAST_IPC_PORT=str(port),
+                                             MORVENKAST_IPC_TOKEN=token))
+    try:
+        def listening():
+            with open(os.path.join(WORK, "seed.out"), encoding="utf-8", errors="replace") as f:
+                return "webview shell listening" in f.read()
+        wait_for("the web view shell", listening)
+        request = urllib.request.Request(
+            "http://127.0.0.1:%d/ipc/desktop_seed_demo_data" % port, data=b"{}",
+            headers={"Content-Type": "application/json", "X-Morvenkast-Token": token})
+        with urllib.request.urlopen(request, timeout=DEADLINE) as reply:
+            answer = json.loads(reply.read())
+        if not answer.get("ok"):
+            fail("seeding the demo data failed: %s" % answer)
+    finally:
+        shell.send_signal(signal.SIGTERM)
+        shell.wait(timeout=DEADLINE)
+    db = sqlite3.connect(os.path.join(DATA, "client_data.db"))
+    with db:
+        db.execute("UPDATE station SET number = 7")
+        db.executemany("INSERT INTO operators (uuid, full_name, short_code, pin_hash, is_active)"
+                       " VALUES (?, ?, ?, ?, 1)",
+                       [("op-ivan", "Иван Петров", "11", None),
+                        ("op-anna", "Анна Смирнова", "07", PIN_HASH)])
+    db.close()
+
+
+def query(sql):
+    db = sqlite3.connect("file:%s?mode=ro" % os.path.join(DATA, "client_data.db"), uri=True)
+    try:
+        return db.execute(sql).fetchone()[0]
+    finally:
+        db.close()
+
+
+def labels_named(text):
+    app = station_app()
+    if app is None:
+        return []
+    return [(x, y) for role, name, x, y in accessible_items(app, []) if role == "label"
+            and name == text]
+
+
+def value_right_of(caption):
+    """The text shown on the caption's row, right of it (a counter's value)."""
+    spot = find_label(caption)
+    if not spot:
+        return None
+    row = [(x, name) for role, name, x, y in accessible_items(station_app(), [])
+           if role == "label" and abs(y - spot[1]) <= 4 and x > spot[0] and name != caption]
+    return max(row)[1] if row else None
+
+
+def tap_label(text, near=None):
+    """Taps the label; with several, the one closest to `near` (a label's position)."""
+    spots = wait_for("label " + text, lambda: labels_named(text))
+    if near:
+        spots.sort(key=lambda s: abs(s[1] - near[1]) + abs(s[0] - near[0]))
+    tap(*spots[0])
+
+
+def type_pin(digits):
+    clear = wait_for("the PIN keypad", lambda: find_label("ОЧИСТИТЬ"))
+    tap(*clear)
+    for digit in digits:
+        tap_label(digit, near=clear)
+
+
+def main():
+    seed_data_folder()
+    scale, printer = Scale(), Printer()
+    started = run_webview(MORVENKAST_SCALE_HOST="127.0.0.1", MORVENKAST_SCALE_PORT=str(scale.port),
+                          MORVENKAST_SCALE_PROTOCOL="generic",
+                          MORVENKAST_PRINTER_HOST="127.0.0.1",
+                          MORVENKAST_PRINTER_PORT=str(printer.port))
+    if started != 0:
+        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
+    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
+    if not match:
+        fail("the native station did not start:\n" + selector_log())
+    pid = int(match.group(1))
+
+    try:
+        # An operator without PIN logs in at a touch, and out again from the rail.
+        wait_for("the operator login", lambda: find_label("Выберите оператора"))
+        tap_label("Иван Петров")
+        wait_for("the login closed", lambda: not find_label("Выберите оператора"))
+        tap_label("Иван Петров")  # the operator row of the rail
+        wait_for("the operator login again", lambda: find_label("Выберите оператора"))
+
+        # A wrong PIN is refused with its text, the right one lets the operator in.
+        tap_label("Анна Смирнова")
+        wait_for("the PIN dialog", lambda: find_label("Введите PIN"))
+        type_pin("9999")
+        tap_label("ВОЙТИ")
+        wait_for("the wrong PIN refused", lambda: find_label("Неверный PIN"))
+        type_pin("1234")
+        tap_label("ВОЙТИ")
+        wait_for("the login closed", lambda: not find_label("Выберите оператора"))
+        wait_for("the operator on the rail", lambda: find_label("Анна Смирнова"))
+        if find_label("Введите PIN"):
+            fail("the PIN dialog stayed open")
+
+        # A stable weight prints one label; the same load stays on the scale and prints no more.
+        wait_for("the scale", lambda: find_label("Весы: подключены"))
+        scale.weight = "0.512"
+        wait_for("the weight on screen", lambda: find_label("0.512"))
+        wait_for("the automatic print", lambda: query("SELECT count(*) FROM pack") == 1)
+        wait_for("the label at the printer", lambda: printer.labels() >= 1)
+        wait_for("the print finished", lambda: find_label("СНИМИТЕ ТОВАР"))
+        wait_for("the counter", lambda: value_right_of("Всего упаковок") == "1")
+        if printer.labels() != 1 or query("SELECT count(*) FROM pack") != 1:
+            fail("one stable load printed %d labels, %d packs" %
+                 (printer.labels(), query("SELECT count(*) FROM pack")))
+
+        # Reprint: the same label again, no new pack.
+        tap_label("ПОВТОР")
+        wait_for("the reprint", lambda: printer.labels() == 2)
+        if query("SELECT count(*) FROM pack") != 1:
+            fail("a reprint recorded a pack")
+
+        # Close the box: the box is closed in the database and on screen.
+        tap_label("КОРОБ")
+        wait_for("the closed box", lambda: query(
+            "SELECT count(*) FROM boxes WHERE status = 'Closed'") == 1)
+        wait_for("the boxes counter", lambda: value_right_of("Коробов на паллете") == "1")
+
+        # The pallet sheet: the demo catalogue names no pallet sheet template, so the station
+        # says so in the attention dialog, which the operator acknowledges.
+        tap_label("ПАЛЛЕТНЫЙ ЛИСТ")
+        wait_for("the pallet sheet answered", lambda: find_label(
+            "Операция pallet: не назначен шаблон паллетного листа") or find_label(
+            "Паллетный лист напечатан, паллета закрыта"))
+        if find_label("ПОНЯТНО"):
+            tap_label("ПОНЯТНО")
+            wait_for("the dialog closed", lambda: not find_label("ПОНЯТНО"))
+
+        # A second load prints the next pack once the scale was emptied; then it is deleted.
+        scale.weight = "0.000"
+        wait_for("the automatic print ready again", lambda: find_label("АВТОПЕЧАТЬ: ГОТОВА"))
+        scale.weight = "0.730"
+        wait_for("the second pack", lambda: query("SELECT count(*) FROM pack") == 2)
+        wait_for("the second counter", lambda: value_right_of("Всего упаковок") == "2")
+        scale.weight = "0.000"
+        delete_button = wait_for("the delete button", lambda: find_label("УДАЛИТЬ"))
+        tap(*delete_button)
+        question = wait_for("the delete question",
+                            lambda: find_label("Удалить последнюю упаковку?"))
+        tap_label("УДАЛИТЬ", near=(question[0], question[1] + 150))
+        wait_for("the deleted pack", lambda: query(
+            "SELECT count(*) FROM pack WHERE deleted_at IS NULL") == 1)
+
+        # The counters on screen agree with the database.
+        live = query("SELECT count(*) FROM pack WHERE deleted_at IS NULL")
+        wait_for("the counters after the delete",
+                 lambda: value_right_of("Всего упаковок") == str(live))
+        boxes = query("SELECT count(*) FROM boxes WHERE pallete_id = (SELECT max(id) FROM pallet)")
+        if value_right_of("Коробов на паллете") != str(boxes):
+            fail("boxes on the pallet show %s, the database holds %d" %
+                 (value_right_of("Коробов на паллете"), boxes))
+    finally:
+        stop_station(pid)
+    print("production end to end: ok", flush=True)
+
+
+if __name__ == "__main__":
+    main()

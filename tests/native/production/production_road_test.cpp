@@ -1,0 +1,291 @@
+// The weighing screen's actions and the operator login through the runtime's handlers, against
+// a real database, durable queue and a loopback printer: each handler starts its worker, the
+// result comes back through the channel and the tick shows it.
+#include "core/operational/database.h"
+#include "core/persisted/printer_config.h"
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/status_header.h"
+#include "tests/native/support/demo_backend.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace native_runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+// PIN "1234" as the station server stores it.
+constexpr char kPinHash[] =
+    "pbkdf2_sha256$1000$mksalt$mBZ3nNPXudYJ/+bDVVc5zzb+7MRnO9NTLphZ4bimzkg=";
+
+class ProductionRoad : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(native_test::attach_demo_backend(runtime, dir.path(), printer.port(), true));
+        const auto& persisted = *runtime.services->station->persisted();
+        json::Json config = persisted::load_printer_config(persisted);
+        config["autoPrintOnStable"] = false;
+        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+        {
+            auto lock = runtime.services->station->database()->lock();
+            ASSERT_TRUE(lock);
+            ASSERT_TRUE((**lock).exec(
+                std::string("INSERT INTO operators (uuid, full_name, short_code, pin_hash, "
+                            "is_active) VALUES ('op-pin', 'Анна С ПИНом', '07', '") +
+                kPinHash + "', 1)"));
+            ASSERT_TRUE((**lock).exec("UPDATE station SET number = 7"));
+        }
+        auto snapshot = native_ui::load_workstation_state(*runtime.services, std::nullopt);
+        ASSERT_TRUE(snapshot) << snapshot.error().text;
+        status_header(runtime, std::move(*snapshot), false, local_today());
+        root.set_batch_number(QStringLiteral("B-1"));
+        root.set_weight_text(QStringLiteral("0,512"));
+    }
+
+    void TearDown() override {
+        runtime.stop_workers();
+        if (runtime.services) runtime.services->station->shutdown();
+    }
+
+    bool tick_until(const std::function<bool()>& done) {
+        return native_test::tick_until(runtime, done);
+    }
+
+    std::int64_t count(const char* sql) {
+        auto lock = runtime.services->station->database()->lock();
+        auto rows = operational::query_json_rows(**lock, sql, {});
+        return rows ? (*rows)[0]["n"].get<std::int64_t>() : -1;
+    }
+    std::int64_t live_packs() {
+        return count("SELECT count(*) AS n FROM pack WHERE deleted_at IS NULL");
+    }
+
+    int operator_row(const char* name) {
+        const auto rows = root.operator_rows();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].toMap().value("name").toString() == QString::fromUtf8(name)) return i;
+        return -1;
+    }
+
+    support::TempDir dir;
+    support::LoopbackPrinter printer;
+    weighing::RootState root;
+    NativeRuntime runtime{root, nullptr, Switches{}};
+};
+
+TEST_F(ProductionRoad, APackPrintsOnceAndTheCountersOnScreenFollowTheDatabase) {
+    ASSERT_TRUE(runtime.selected_product_id.has_value());
+    root.print_pack();
+    // A second press before the first result only says so.
+    root.print_pack();
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Печать уже выполняется"));
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(live_packs(), 1);
+    ASSERT_TRUE(printer.wait_for_connections(1, 10s));
+    EXPECT_EQ(root.box_package_count(), 1);
+    EXPECT_EQ(root.session_package_count(), 1);
+    EXPECT_NE(root.package_number(), QStringLiteral("—"));
+    EXPECT_TRUE(root.last_label_line().startsWith(u'#'));
+
+    // Reprint: no new pack; the button stays dimmed until the result is in.
+    root.reprint_last();
+    EXPECT_TRUE(root.reprint_busy());
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(live_packs(), 1);
+
+    // Close the box: the box label goes out and the box on screen is empty again.
+    root.close_box();
+    ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0; }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'"), 1);
+    EXPECT_EQ(root.boxes_on_pallet(), 1);
+}
+
+TEST_F(ProductionRoad, DeletingTheLastPackTakesItOffTheBoxOnScreen) {
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+    ASSERT_EQ(root.box_package_count(), 1);
+    root.delete_last_pack();
+    EXPECT_TRUE(root.delete_pack_busy());
+    ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
+    EXPECT_EQ(live_packs(), 0);
+    EXPECT_EQ(root.box_package_count(), 0);
+    EXPECT_TRUE(root.toast_text().startsWith(QStringLiteral("Упаковка #")));
+    // Nothing left: the back end refuses and the screen says why.
+    root.delete_last_pack();
+    ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
+    EXPECT_TRUE(root.alert_text().startsWith(QStringLiteral("Удаление: ")));
+}
+
+TEST_F(ProductionRoad, ActionsWithoutAProductAreRefusedBeforeAnythingStarts) {
+    runtime.selected_product_id.reset();
+    struct Case {
+        void (weighing::RootState::*press)();
+        const char* alert;
+    };
+    const Case cases[] = {
+        {&weighing::RootState::print_pack, "Выберите товар перед печатью"},
+        {&weighing::RootState::close_box, "Выберите товар перед закрытием короба"},
+        {&weighing::RootState::delete_last_pack, "Выберите товар перед удалением упаковки"},
+    };
+    for (const auto& c : cases) {
+        root.set_alert_visible(false);
+        (root.*c.press)();
+        EXPECT_TRUE(root.alert_visible());
+        EXPECT_EQ(root.alert_text(), QString::fromUtf8(c.alert));
+    }
+    EXPECT_FALSE(runtime.auto_print.in_flight);
+    EXPECT_FALSE(root.delete_pack_busy());
+    EXPECT_EQ(live_packs(), 0);
+}
+
+TEST_F(ProductionRoad, TheOperatorLogsInWithPinAndCannotLeaveAnOpenBox) {
+    EXPECT_TRUE(root.operator_login_visible());
+    EXPECT_EQ(root.station_number(), QStringLiteral("07"));
+    const int with_pin = operator_row("Анна С ПИНом");
+    ASSERT_GE(with_pin, 0);
+
+    root.select_operator(with_pin);
+    EXPECT_TRUE(root.pin_dialog_visible());
+    EXPECT_EQ(root.selected_operator_name(), QStringLiteral("Анна С ПИНом"));
+    root.submit_operator_pin(with_pin, QStringLiteral("0000"));
+    EXPECT_TRUE(root.operator_login_busy());
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    EXPECT_EQ(root.pin_error_text(), QStringLiteral("Неверный PIN"));
+    EXPECT_TRUE(root.pin_dialog_visible());
+
+    root.submit_operator_pin(with_pin, QStringLiteral("1234"));
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    EXPECT_FALSE(root.pin_dialog_visible());
+    EXPECT_FALSE(root.operator_login_visible());
+    EXPECT_EQ(root.operator_name(), QStringLiteral("Анна С ПИНом"));
+
+    // A pack in an open box keeps the operator at work.
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+    root.logout_operator();
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    EXPECT_TRUE(root.alert_text().startsWith(QStringLiteral("Смена оператора: закройте короб ")))
+        << root.alert_text().toStdString();
+    EXPECT_FALSE(root.operator_login_visible());
+
+    root.close_box();
+    ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0; }));
+    root.logout_operator();
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    EXPECT_TRUE(root.operator_login_visible());
+    EXPECT_EQ(root.operator_name(), QStringLiteral("Без оператора"));
+    // The operator who logged in last stands out in the list.
+    EXPECT_TRUE(root.operator_rows()[with_pin].toMap().value("current").toBool());
+}
+
+TEST_F(ProductionRoad, AnOperatorGoneFromTheListIsRefused) {
+    const int rows = static_cast<int>(root.operator_rows().size());
+    root.set_pin_dialog_visible(true);
+    for (int index : {-1, rows}) {
+        root.set_alert_visible(false);
+        root.submit_operator_pin(index, QStringLiteral("1"));
+        EXPECT_EQ(root.alert_text(),
+                  QStringLiteral("Оператор больше не доступен — обновите список"));
+        EXPECT_FALSE(root.pin_dialog_visible());
+        root.set_alert_visible(false);
+        root.select_operator(index);
+        EXPECT_TRUE(root.alert_visible());
+    }
+    EXPECT_FALSE(root.operator_login_busy());
+}
+
+TEST_F(ProductionRoad, ADatabaseChangedUnderTheStationIsShownAfterTheNextLook) {
+    watch_data_files(runtime);  // the first look only remembers the files
+    {
+        auto lock = runtime.services->station->database()->lock();
+        ASSERT_TRUE(
+            (**lock).exec("INSERT INTO operators (uuid, full_name, is_active) VALUES "
+                          "('op-new', 'Новый оператор', 1)"));
+    }
+    ASSERT_TRUE(tick_until([&] {
+        watch_data_files(runtime);
+        return operator_row("Новый оператор") >= 0;
+    }));
+}
+
+TEST_F(ProductionRoad, ThePrinterChipFollowsThePackPrintersAnswer) {
+    // A ZPL printer that reports itself ready: paper in, head closed, nothing paused.
+    printer.answer_status(
+        "\x02"
+        "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
+        "\x02"
+        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+        "\x02"
+        "1234,0\x03\r\n");
+    spawn_pack_printer_status(runtime);
+    ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
+    EXPECT_TRUE(root.printer_ready()) << root.printer_status_text().toStdString();
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
+    EXPECT_TRUE(runtime.pack_printer_configured);
+
+    // The printer goes away: the chip turns red.
+    printer.refuse();
+    spawn_pack_printer_status(runtime);
+    ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
+    EXPECT_FALSE(root.printer_ready());
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: недоступен"));
+}
+
+TEST_F(ProductionRoad, AnEmptiedScaleThatSaysSoOnceStillLetsTheNextLoadPrint) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    const auto reading = [&](double kg) {
+        runtime.sender().send(RuntimeEventMessage{
+            native_ui::EmittedEvent{"scale-reading", {{"weight", kg}, {"stable", true}}}});
+    };
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return live_packs() == 1 && !runtime.auto_print.in_flight; }));
+    // A scale publishes a steady weight once: one empty reading, then silence.
+    reading(0.0);
+    ASSERT_TRUE(tick_until(
+        [&] { return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"); }));
+    reading(0.6);
+    ASSERT_TRUE(tick_until([&] { return live_packs() == 2 && !runtime.auto_print.in_flight; }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+}
+
+TEST_F(ProductionRoad, DataPushedByTheServerReloadsTheOperatorList) {
+    {
+        auto lock = runtime.services->station->database()->lock();
+        ASSERT_TRUE(
+            (**lock).exec("INSERT INTO operators (uuid, full_name, is_active) VALUES "
+                          "('op-pushed', 'Оператор с сервера', 1)"));
+    }
+    runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"data-updated", nullptr}});
+    ASSERT_TRUE(tick_until([&] { return operator_row("Оператор с сервера") >= 0; }));
+}
+
+TEST(PackPrinterPoll, AsksMoreOftenWhileThePrinterIsNotReady) {
+    struct Case {
+        bool configured, ready;
+        std::vector<int> due;  // runs 0..5 that ask
+    };
+    const Case cases[] = {
+        {false, false, {0}}, {true, true, {0, 3}}, {true, false, {0, 1, 2, 3, 4, 5}}};
+    for (const auto& c : cases) {
+        std::vector<int> due;
+        for (int run = 0; run < 6; ++run)
+            if (pack_printer_status_due(run, c.configured, c.ready)) due.push_back(run);
+        EXPECT_EQ(due, c.due) << c.configured << c.ready;
+    }
+}
+
+}  // namespace
+}  // namespace native_runtime

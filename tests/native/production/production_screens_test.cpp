@@ -1,0 +1,367 @@
+// The weighing screen, the rail, the operator login and the PIN dialog in the real window on
+// the offscreen platform: what each tap fires, what the size classes and languages change,
+// and that an open login or PIN dialog lets nothing beneath be pressed.
+#include "tests/native/support/station_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+namespace native_test {
+namespace {
+
+QString text_of(QQuickItem* item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+QRectF scene_rect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+TEST(WeighingScreen, EachActionFiresItsCallback) {
+    StationWindow station;
+    RecordingRuntime runtime(station.root());
+    station.root().set_box_package_count(1);
+    station.settle();
+    const std::pair<const char*, std::vector<QString>> taps[] = {
+        {"PrintLabelTouch", {"print_button_clicked"}},
+        {"RepeatTouch", {"reprint_button_clicked"}},
+        {"CloseBoxTouch", {"close_box_button_clicked"}},
+        {"DeleteLastTouch", {"delete_button_clicked"}},
+        {"PalletSheetTouch", {"pallet_sheet_button_clicked"}},
+        {"ProductSearchTouch", {"open_product_picker"}},
+        {"MarkingDateTile", {"prepare_date_picker"}},
+        {"BatchTile", {}},
+    };
+    for (const auto& [item, callbacks] : taps) {
+        runtime.clear();
+        station.click(QString::fromUtf8(item));
+        EXPECT_EQ(runtime.names(), callbacks) << item;
+        station.root().set_date_picker_visible(false);
+        station.root().set_batch_number_dialog_visible(false);
+        station.settle();
+    }
+    station.click(QStringLiteral("MarkingDateTile"));
+    EXPECT_TRUE(station.root().date_picker_visible());
+    station.root().set_date_picker_visible(false);
+    station.click(QStringLiteral("BatchTile"));
+    EXPECT_TRUE(station.root().batch_number_dialog_visible());
+}
+
+TEST(WeighingScreen, ButtonsOfARunningOperationOrAnEmptyBoxTakeNoTaps) {
+    StationWindow station;
+    RecordingRuntime runtime(station.root());
+    auto& root = station.root();
+    root.set_box_package_count(0);
+    root.set_reprint_busy(true);
+    root.set_pallet_sheet_busy(true);
+    root.set_delete_pack_busy(true);
+    station.settle();
+    for (const char* item : {"CloseBoxTouch", "RepeatTouch", "PalletSheetTouch", "DeleteLastTouch"})
+        station.click(QString::fromUtf8(item));
+    EXPECT_TRUE(runtime.names().empty());
+    root.set_reprint_busy(false);
+    station.settle();
+    station.click(QStringLiteral("RepeatTouch"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"reprint_button_clicked"});
+}
+
+TEST(WeighingScreen, TheSessionCardShowsTheCountersAndTheBoxFill) {
+    StationWindow station;
+    auto& root = station.root();
+    root.set_box_capacity(10);
+    root.set_box_package_count(4);
+    root.set_boxes_on_pallet(3);
+    root.set_session_package_count(27);
+    root.set_product_article(QString());
+    root.set_product_shelf_life_days(30);
+    station.settle();
+    EXPECT_EQ(text_of(station.item("BoxFillCount")), QStringLiteral("4 / 10"));
+    const double track = station.item("BoxFillTrack")->width();
+    EXPECT_NEAR(station.item("BoxFillBar")->width(), track * 0.4, 0.5);
+    EXPECT_EQ(station.item("BoxFillBar")->property("color").value<QColor>(), QColor("#10b981"));
+    root.set_box_package_count(12);
+    station.settle();
+    EXPECT_NEAR(station.item("BoxFillBar")->width(), track, 0.5);
+    EXPECT_EQ(station.item("BoxFillBar")->property("color").value<QColor>(), QColor("#ef4444"));
+    root.set_box_capacity(0);
+    station.settle();
+    EXPECT_EQ(text_of(station.item("BoxFillCount")), QStringLiteral("12 / —"));
+    EXPECT_EQ(station.item("BoxFillBar")->width(), 0);
+    EXPECT_EQ(station.item("PalletBoxesCounter")->property("value").toString(), "3");
+    EXPECT_EQ(station.item("TotalPackagesCounter")->property("value").toString(), "27");
+    EXPECT_EQ(text_of(station.item("ProductDetailsText")),
+              QStringLiteral("АРТИКУЛ: —     СРОК ГОДНОСТИ: 30"));
+}
+
+TEST(WeighingScreen, SizeClassesPinTheSizesAndNothingOverlaps) {
+    struct Case {
+        int width, height;
+        int digits, header, tiles, small_button;
+        const char* date_caption;
+    };
+    const Case cases[] = {
+        {1119, 719, 44, 76, 140, 66, "ДАТА ПРОИЗВ."},
+        {1120, 720, 58, 82, 158, 80, "ДАТА ПРОИЗВОДСТВА"},
+        {1024, 768, 44, 82, 158, 80, "ДАТА ПРОИЗВ."},
+        {1366, 768, 58, 82, 158, 80, "ДАТА ПРОИЗВОДСТВА"},
+        {1920, 1080, 58, 82, 158, 80, "ДАТА ПРОИЗВОДСТВА"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        StationWindow station(c.width, c.height);
+        EXPECT_EQ(station.item("GrossWeightTileValue")->property("font").value<QFont>().pixelSize(),
+                  c.digits);
+        EXPECT_EQ(station.item("WeighingHeader")->height(), c.header);
+        EXPECT_EQ(station.item("WeightTilesRow")->height(), c.tiles);
+        EXPECT_EQ(station.item("RepeatButton")->height(), c.small_button);
+        EXPECT_EQ(station.item("MarkingDateTile")->property("title").toString(),
+                  QString::fromUtf8(c.date_caption));
+
+        const QRectF window(0, 0, c.width, c.height);
+        const QRectF card = scene_rect(station.item("WeighingCard"));
+        const QRectF actions = scene_rect(station.item("ActionColumn"));
+        const QRectF stats = scene_rect(station.item("SessionStatsCard"));
+        const QRectF rail = scene_rect(station.item("NavigationRail"));
+        EXPECT_FALSE(card.intersects(actions));
+        EXPECT_FALSE(rail.intersects(card));
+        EXPECT_TRUE(window.contains(card));
+        EXPECT_TRUE(window.contains(actions));
+        EXPECT_GE(stats.height(), c.height < 720 ? 282 : 338);
+        EXPECT_LE(stats.bottom(), c.height + 0.5) << "the statistics card is cut";
+        EXPECT_TRUE(window.contains(scene_rect(station.item("NavFooter"))));
+        EXPECT_LE(scene_rect(station.item("NavExitBox")).bottom(),
+                  scene_rect(station.item("NavFooter")).top());
+    }
+}
+
+TEST(WeighingScreen, OnlyTheAutoPrintChipAndTheRailCaptionsFollowTheLanguage) {
+    StationWindow station;
+    auto& root = station.root();
+    struct Case {
+        const char* language;
+        const char* off;
+        const char* on;
+        const char* server;
+        const char* operator_caption;
+    };
+    const Case cases[] = {
+        {"ru", "Автопечать по весу: выкл.", "Автопечать по весу: вкл.", "СЕРВЕР", "ОПЕРАТОР"},
+        {"en", "Weight auto print: off", "Weight auto print: on", "SERVER", "OPERATOR"},
+        {"de", "Gewichts-Autodruck: aus", "Gewichts-Autodruck: an", "SERVER", "BEDIENER"},
+        {"uk", "Автодрук за вагою: вимк.", "Автодрук за вагою: увімк.", "СЕРВЕР", "ОПЕРАТОР"},
+    };
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        root.set_auto_print_enabled(false);
+        root.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+        station.settle();
+        EXPECT_EQ(station.item("AutoPrintStatusChip")->property("text").toString(),
+                  QString::fromUtf8(c.off));
+        root.set_auto_print_enabled(true);
+        root.set_auto_print_status(QString());
+        station.settle();
+        EXPECT_EQ(station.item("AutoPrintStatusChip")->property("text").toString(),
+                  QString::fromUtf8(c.on));
+        EXPECT_EQ(text_of(station.item("NavStatusServerCaption")), QString::fromUtf8(c.server));
+        EXPECT_EQ(text_of(station.item("NavStatusOperatorCaption")),
+                  QString::fromUtf8(c.operator_caption));
+        EXPECT_EQ(text_of(station.item("WeighingTitle")), QStringLiteral("Весовая станция"));
+    }
+    root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
+    root.set_weight_stable(true);
+    station.settle();
+    EXPECT_EQ(station.item("AutoPrintStatusChip")->property("text").toString(),
+              QStringLiteral("СНИМИТЕ ТОВАР"));
+    EXPECT_EQ(text_of(station.item("StabilityBadgeText")), QStringLiteral("СНИМИТЕ ТОВАР"));
+    root.set_weight_stable(false);
+    station.settle();
+    EXPECT_EQ(station.item("StabilityBadge"), nullptr);
+}
+
+TEST(NavigationRail, HighlightsTheShownPageAndTheOperatorRowLogsOut) {
+    StationWindow station;
+    RecordingRuntime runtime(station.root());
+    auto& root = station.root();
+    for (int page : {1, 2, 3, 4, 5}) {
+        root.set_current_page(page);
+        station.settle();
+        EXPECT_EQ(station.item("NavSettingsBox")->property("current").toBool(), page <= 4);
+        EXPECT_EQ(station.item("NavFixedWeightBox")->property("current").toBool(), page == 5);
+        EXPECT_FALSE(station.item("NavWeighingBox")->property("current").toBool());
+    }
+    root.set_current_page(0);
+    station.settle();
+    station.click(QStringLiteral("NavStatusOperatorTouch"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"logout_operator"});
+    root.set_station_number(QStringLiteral("07"));
+    root.set_operator_name(QStringLiteral("Анна"));
+    station.settle();
+    EXPECT_EQ(text_of(station.item("NavStatusStationValue")), QStringLiteral("07"));
+    EXPECT_EQ(text_of(station.item("NavStatusOperatorName")), QStringLiteral("Анна"));
+}
+
+TEST(NavigationRail, TheCompactRailShowsTheStationAndTheOperatorButton) {
+    StationWindow station(1024, 768);
+    RecordingRuntime runtime(station.root());
+    station.root().set_station_number(QStringLiteral("12"));
+    station.settle();
+    EXPECT_EQ(station.item("NavStatusCard"), nullptr);
+    EXPECT_EQ(text_of(station.item("NavStationNumberText")), QStringLiteral("12"));
+    station.click(QStringLiteral("NavOperatorTouch"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"logout_operator"});
+    station.click(QStringLiteral("NavProductsBox"));
+    EXPECT_EQ(runtime.names().back(), QStringLiteral("show_product_catalog"));
+}
+
+QVariantList operators(std::initializer_list<std::pair<const char*, bool>> rows) {
+    QVariantList out;
+    for (auto [name, pin] : rows) {
+        out.push_back(QVariantMap{{"name", QString::fromUtf8(name)},
+                                  {"short_code", QString()},
+                                  {"id", QString::fromUtf8(name)},
+                                  {"has_pin", pin},
+                                  {"current", false}});
+    }
+    return out;
+}
+
+TEST(OperatorLogin, RowsChooseTheOperatorAndAnEmptyListOffersToGoOn) {
+    StationWindow station;
+    RecordingRuntime runtime(station.root());
+    auto& root = station.root();
+    root.set_operator_rows(operators({{"Иван", false}, {"Анна", true}}));
+    root.set_operator_login_visible(true);
+    station.settle();
+    EXPECT_EQ(station.item("ContinueWithoutOperatorButton")->isVisible(), false);
+    station.click(QStringLiteral("OperatorRowTouch1"));
+    ASSERT_EQ(runtime.calls().size(), 1u);
+    EXPECT_EQ(runtime.calls()[0].name, QStringLiteral("select_operator"));
+    EXPECT_EQ(runtime.calls()[0].args, QVariantList{1});
+
+    // Nothing beneath the login takes a tap.
+    runtime.clear();
+    station.click_at(station.centre("NavProductsBox"));
+    EXPECT_TRUE(runtime.names().empty());
+
+    root.set_operator_rows({});
+    station.settle();
+    station.click(QStringLiteral("ContinueWithoutOperatorButton"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"continue_without_operator"});
+    root.set_pin_error_text(QStringLiteral("Вход не выполнен"));
+    station.settle();
+    EXPECT_TRUE(station.item("OperatorLoginError")->isVisible());
+
+    // Only the exit caption follows the language; a tap on it ends the station.
+    for (auto [language, caption] :
+         {std::pair{"en", "Exit"}, {"de", "Beenden"}, {"uk", "Вийти"}, {"ru", "Выйти"}}) {
+        root.set_language(QString::fromUtf8(language));
+        station.settle();
+        EXPECT_EQ(text_of(station.item("OperatorLoginExitButtonCaption")),
+                  QString::fromUtf8(caption));
+        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")),
+                  QStringLiteral("Выберите оператора"));
+    }
+    runtime.clear();
+    station.click(QStringLiteral("OperatorLoginExitButton"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"request_exit"});
+}
+
+TEST(PinDialog, KeysTypeTheDigitsAndSignInSendsThemWithTheOperator) {
+    StationWindow station;
+    RecordingRuntime runtime(station.root());
+    auto& root = station.root();
+    root.set_operator_login_visible(true);
+    root.set_selected_operator_index(1);
+    root.set_selected_operator_name(QStringLiteral("Анна"));
+    root.set_pin_dialog_visible(true);
+    station.settle();
+    EXPECT_EQ(text_of(station.item("PinOperatorName")), QStringLiteral("Анна"));
+    // Without digits sign-in does nothing.
+    station.click(QStringLiteral("PinSubmitButton"));
+    EXPECT_TRUE(runtime.names().empty());
+    for (const char* key : {"PinKey1", "PinKey2", "PinKey9", "PinClearKey", "PinKey4", "PinKey0"})
+        station.click(QString::fromUtf8(key));
+    EXPECT_EQ(root.pin_entry(), QStringLiteral("40"));
+    EXPECT_EQ(text_of(station.item("PinStatusLine")), QStringLiteral("Введено цифр: 2"));
+    EXPECT_NE(station.item("PinDot1"), nullptr);
+    // The last row's two keys are equally wide.
+    EXPECT_EQ(station.item("PinClearKey")->width(), station.item("PinKey0")->width());
+
+    station.click(QStringLiteral("PinSubmitButton"));
+    ASSERT_EQ(runtime.calls().size(), 1u);
+    EXPECT_EQ(runtime.calls()[0].name, QStringLiteral("submit_operator_pin"));
+    EXPECT_EQ(runtime.calls()[0].args, (QVariantList{1, QStringLiteral("40")}));
+
+    // While the check runs the keys are deaf; the login beneath takes nothing either.
+    runtime.clear();
+    root.set_operator_login_busy(true);
+    station.settle();
+    station.click(QStringLiteral("PinKey5"));
+    station.click(QStringLiteral("PinSubmitButton"));
+    EXPECT_EQ(root.pin_entry(), QStringLiteral("40"));
+    EXPECT_EQ(text_of(station.item("PinStatusLine")), QStringLiteral("Проверка PIN…"));
+    EXPECT_TRUE(runtime.names().empty());
+
+    root.set_operator_login_busy(false);
+    root.set_pin_error_text(QStringLiteral("Неверный PIN"));
+    station.settle();
+    EXPECT_EQ(text_of(station.item("PinErrorText")), QStringLiteral("Неверный PIN"));
+    station.click(QStringLiteral("PinCancelButton"));
+    EXPECT_FALSE(root.pin_dialog_visible());
+    EXPECT_EQ(root.pin_entry(), QString());
+    EXPECT_EQ(root.pin_error_text(), QString());
+    EXPECT_TRUE(root.operator_login_visible());
+}
+
+}  // namespace
+}  // namespace native_test
+
+namespace native_test {
+namespace {
+
+TEST(WeighingButtons, EachButtonStartsItsActionAndTheProductFieldGuardsTheBox) {
+    weighing::RootState root;
+    std::vector<QString> fired;
+    for (const char16_t* name :
+         {u"print_pack", u"reprint_last", u"close_box", u"pallet_sheet", u"catalog_page"}) {
+        root.install(name, [&fired, name](const QVariantList&) {
+            fired.push_back(QString::fromUtf16(name));
+            return QVariant();
+        });
+    }
+    root.print_button_clicked();
+    root.reprint_button_clicked();
+    root.close_box_button_clicked();
+    root.pallet_sheet_button_clicked();
+    EXPECT_EQ(fired,
+              (std::vector<QString>{"print_pack", "reprint_last", "close_box", "pallet_sheet"}));
+    root.delete_button_clicked();
+    EXPECT_TRUE(root.delete_pack_dialog_visible());
+
+    fired.clear();
+    root.set_language(QStringLiteral("de"));
+    root.set_box_package_count(2);
+    root.open_product_picker();
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Schließen Sie vor dem Produktwechsel den aktuellen Karton."));
+    root.set_box_package_count(0);
+    root.set_product_switching(true);
+    root.open_product_picker();
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Warten Sie, bis der aktuelle Vorgang abgeschlossen ist."));
+    EXPECT_FALSE(root.product_picker_visible());
+    EXPECT_TRUE(fired.empty());
+
+    root.set_product_switching(false);
+    root.set_product_picker_query(QStringLiteral("old"));
+    root.open_product_picker();
+    EXPECT_TRUE(root.product_picker_visible());
+    EXPECT_TRUE(root.picker_keyboard_visible());
+    EXPECT_EQ(root.product_picker_query(), QString());
+    EXPECT_EQ(root.keyboard_layout(), 1);
+    EXPECT_EQ(fired, std::vector<QString>{"catalog_page"});
+}
+
+}  // namespace
+}  // namespace native_test

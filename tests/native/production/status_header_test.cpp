@@ -1,0 +1,252 @@
+// The workstation snapshot as the weighing screen, the rail and the login show it.
+#include "native/native_runtime/status_header.h"
+
+// After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/device_status.h"
+
+#include <gtest/gtest.h>
+
+namespace native_runtime {
+namespace {
+
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::year;
+
+native_ui::NativeProduct product(std::int64_t id, std::string name, std::string article = "4607") {
+    native_ui::NativeProduct p;
+    p.id = id;
+    p.name = std::move(name);
+    p.article = std::move(article);
+    p.exp_date = 30;
+    p.portion_weight = 15;
+    p.close_box_counter = 8;
+    return p;
+}
+
+native_ui::WorkstationSnapshot snapshot_with(std::vector<native_ui::NativeProduct> products,
+                                             std::optional<std::int64_t> selection) {
+    native_ui::WorkstationSnapshot s;
+    s.products = std::move(products);
+    s.selection = selection;
+    s.station.station_number = "07";
+    s.station.station_uuid = "st";
+    s.station.registered = true;
+    s.counters.lastPackNumber = "123";
+    s.counters.totalUnits = 5;
+    s.counters.unitsInBox = 3;
+    s.counters.boxesInPallet = 2;
+    s.counters.currentBoxNumber = "B-9";
+    s.operators = {{"u1", "Иван", "", false}, {"u2", "Анна", "07", true}};
+    s.last_operator_id = "u2";
+    return s;
+}
+
+const auto kToday = std::chrono::year_month_day{year(2026), month(3), day(1)};
+
+class StatusHeader : public testing::Test {
+  protected:
+    weighing::RootState root;
+    NativeRuntime runtime{root, nullptr, Switches{}};
+};
+
+TEST_F(StatusHeader, AReloadKeepsTheChosenProductAndOnlyItsCountersFillTheBox) {
+    status_header(runtime, snapshot_with({product(1, "Сыр"), product(2, "Молоко", "")}, 1), false,
+                  kToday);
+    EXPECT_EQ(root.product_name(), QStringLiteral("Сыр"));
+    EXPECT_EQ(root.box_capacity(), 8);
+    EXPECT_DOUBLE_EQ(root.product_tare_kg(), 0.015);
+    EXPECT_EQ(root.box_package_count(), 3);
+    EXPECT_EQ(root.box_number(), QStringLiteral("B-9"));
+    EXPECT_EQ(root.last_label_line(), QStringLiteral("#123 · из базы"));
+    EXPECT_EQ(root.product_picker_rows()[1].toMap().value("detail").toString(),
+              QStringLiteral("без артикула · срок 30 дн."));
+
+    // The open box now belongs to product 2: the operator's choice stays, and the box count
+    // of another product is not shown as this one's.
+    auto other = snapshot_with({product(1, "Сыр"), product(2, "Молоко")}, 2);
+    other.counters.unitsInBox = 9;
+    other.counters.boxesInPallet = 4;
+    status_header(runtime, other, false, kToday);
+    EXPECT_EQ(runtime.selected_product_id, 1);
+    EXPECT_EQ(root.product_name(), QStringLiteral("Сыр"));
+    EXPECT_EQ(root.box_package_count(), 3);
+    EXPECT_EQ(root.boxes_on_pallet(), 4);
+    // Asked for, the snapshot's selection wins.
+    status_header(runtime, other, true, kToday);
+    EXPECT_EQ(runtime.selected_product_id, 2);
+    EXPECT_EQ(root.box_package_count(), 9);
+
+    // A chosen product missing from the list keeps its record; one found nowhere says so.
+    status_header(runtime, snapshot_with({product(1, "Сыр")}, 1), true, kToday);
+    status_header(runtime, snapshot_with({}, std::nullopt), false, kToday);
+    EXPECT_EQ(root.product_name(), QStringLiteral("Сыр"));
+    runtime.selected_product_record.reset();
+    status_header(runtime, snapshot_with({}, std::nullopt), false, kToday);
+    EXPECT_EQ(root.product_name(), QStringLiteral("Нет товаров — выполните синхронизацию"));
+    EXPECT_EQ(root.product_id(), 0);
+    EXPECT_EQ(runtime.selected_product_id, 1);
+}
+
+TEST_F(StatusHeader, TheLoginFollowsTheSessionAndTheStationIdentity) {
+    struct Case {
+        bool registered;
+        bool bypass;
+        bool session;
+        bool login_visible;
+        const char* name;
+    };
+    const Case cases[] = {
+        {true, false, false, true, "Без оператора"},
+        {true, true, false, false, "Без оператора"},
+        {false, false, false, false, "Без оператора"},
+        {true, false, true, false, "Анна"},
+    };
+    for (const auto& c : cases) {
+        root.set_operator_login_visible(false);
+        root.set_operator_bypass_active(c.bypass);
+        root.set_pin_error_text(QStringLiteral("Неверный PIN"));
+        auto s = snapshot_with({}, std::nullopt);
+        s.station.registered = c.registered;
+        if (c.session) s.session_operator = s.operators[1];
+        status_header(runtime, s, false, kToday);
+        EXPECT_EQ(root.operator_login_visible(), c.login_visible);
+        EXPECT_EQ(root.operator_name(), QString::fromUtf8(c.name));
+        if (c.session) EXPECT_EQ(root.pin_error_text(), QString());
+        if (!c.registered) EXPECT_EQ(root.sync_status_text(), QStringLiteral("Не настроен"));
+    }
+    const auto rows = root.operator_rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toMap().value("name").toString(), QStringLiteral("Иван"));
+    EXPECT_FALSE(rows[0].toMap().value("current").toBool());
+    EXPECT_TRUE(rows[1].toMap().value("current").toBool());
+    EXPECT_TRUE(rows[1].toMap().value("has_pin").toBool());
+    EXPECT_EQ(runtime.operator_rows.size(), 2u);
+}
+
+TEST_F(StatusHeader, DatesAndCountersFallBackToTheirNoneTexts) {
+    root.set_marking_date(QStringLiteral("31.02.2026"));
+    auto s = snapshot_with({}, std::nullopt);
+    s.counters = {};
+    s.counters.lastPackNumber = "5";
+    s.station.station_number.reset();
+    status_header(runtime, s, false, kToday);
+    EXPECT_EQ(root.marking_date(), QStringLiteral("01.03.2026"));
+    EXPECT_EQ(root.yesterday_date(), QStringLiteral("28.02.2026"));
+    EXPECT_EQ(root.last_label_line(), QStringLiteral("—"));  // no units counted
+    EXPECT_EQ(root.box_number(), QStringLiteral("—"));
+    EXPECT_EQ(root.station_number(), QStringLiteral("--"));
+    root.set_marking_date(QStringLiteral("1.9.2026"));
+    status_header(runtime, s, false, kToday);
+    EXPECT_EQ(root.marking_date(), QStringLiteral("1.9.2026"));
+
+    native_ui::NativeCounters counters;
+    counters.lastBoxNumber = "17";
+    apply_selection_counters(root, counters, true);
+    EXPECT_EQ(root.box_number(), QStringLiteral("17"));
+    EXPECT_EQ(root.package_number(), QStringLiteral("—"));
+}
+
+TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
+    struct Case {
+        const char* name;
+        nlohmann::json payload;
+        bool scale, server;
+        const char* scale_line;
+        const char* sync_line;
+    };
+    const Case cases[] = {
+        {"scale-status", "connected", true, false, "Весы: подключены", "Локальные данные"},
+        {"scale-status", "reconnecting", false, false, "Весы: подключение", "Локальные данные"},
+        {"scale-status", 5, false, false, "Весы: отключены", "Локальные данные"},
+        {"server-status-updated",
+         {{"status", "connected"}},
+         false,
+         true,
+         "Весы: отключены",
+         "Сервер: подключен"},
+        {"server-status-updated",
+         {{"status", "offline"}},
+         false,
+         false,
+         "Весы: отключены",
+         "Сервер: недоступен"},
+        {"scale-error", "port gone", false, false, "Весы: ошибка", "Сервер: недоступен"},
+    };
+    for (const auto& c : cases) {
+        runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{c.name, c.payload}});
+        runtime.tick();
+        EXPECT_EQ(root.scale_connected(), c.scale) << c.name << c.payload.dump();
+        EXPECT_EQ(root.server_online(), c.server) << c.name << c.payload.dump();
+        EXPECT_EQ(root.scale_status_line(), QString::fromUtf8(c.scale_line)) << c.payload.dump();
+        EXPECT_EQ(root.sync_status_text(), QString::fromUtf8(c.sync_line)) << c.payload.dump();
+    }
+    EXPECT_EQ(root.alert_text(), QStringLiteral("port gone"));
+
+    root.set_printer_ready(true);
+    runtime.sender().send(RuntimeEventMessage{
+        native_ui::EmittedEvent{"printer-status-update", {{"status", "busy"}}}});
+    runtime.tick();
+    EXPECT_TRUE(root.printer_ready());
+    runtime.sender().send(RuntimeEventMessage{
+        native_ui::EmittedEvent{"printer-status-update", {{"status", "unreachable"}}}});
+    runtime.tick();
+    EXPECT_FALSE(root.printer_ready());
+    EXPECT_EQ(root.alert_text(), QStringLiteral("Ошибка транспорта принтера"));
+}
+
+TEST(DeviceStatus, ThePrinterChipIsReadyOnlyForAReachableReadyPrinter) {
+    struct Case {
+        const char* status;
+        bool reachable;
+        bool ready;
+        const char* chip;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"ready", true, true, "Принтер: готов", "ГОТОВ"},
+        {"ready", false, false, "Принтер: недоступен", "ГОТОВ"},
+        {"printing", true, true, "Принтер: печатает", "ПЕЧАТЬ"},
+        {"paper-out", true, false, "Принтер: нет бумаги", "НЕТ БУМАГИ"},
+        {"unconfigured", true, false, "Принтер: не настроен", "НЕ НАСТРОЕН"},
+        {"Ready", true, false, "Принтер: состояние неизвестно", "ОТВЕТ ПОЛУЧЕН"},
+    };
+    weighing::RootState root;
+    for (const auto& c : cases) {
+        apply_printer_status(root, c.status, c.reachable);
+        EXPECT_EQ(root.printer_ready(), c.ready) << c.status;
+        EXPECT_EQ(root.printer_status_text(), QString::fromUtf8(c.chip)) << c.status;
+        EXPECT_EQ(printer_state_word(c.status), QString::fromUtf8(c.word)) << c.status;
+    }
+}
+
+TEST(DeviceStatus, TheHostOverrideReplacesTheStoredPackPrinter) {
+    const nlohmann::json stored = {{"packPrinter", {{"id", "stored"}}}};
+    struct Case {
+        std::optional<std::string> host, port;
+        nlohmann::json ip, port_number;
+    };
+    const Case cases[] = {
+        {"", "+9100", "", 9100},
+        {"10.0.0.5", "65536", "10.0.0.5", 9100},
+        {"h", " 9100", "h", 9100},
+        {"h", "9200", "h", 9200},
+    };
+    for (const auto& c : cases) {
+        const EnvRead env = [&](const char* name) -> std::optional<std::string> {
+            if (std::string_view(name) == "MORVENKAST_PRINTER_HOST") return c.host;
+            if (std::string_view(name) == "MORVENKAST_PRINTER_PORT") return c.port;
+            return std::nullopt;
+        };
+        const auto config = pack_printer_config(stored, env);
+        EXPECT_EQ(config["ip"], c.ip);
+        EXPECT_EQ(config["port"], c.port_number);
+        EXPECT_EQ(config["protocol"], "zpl");
+    }
+    const EnvRead none = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+    EXPECT_EQ(pack_printer_config(stored, none)["id"], "stored");
+    EXPECT_TRUE(pack_printer_config(nlohmann::json::object(), none).is_null());
+}
+
+}  // namespace
+}  // namespace native_runtime
