@@ -2,9 +2,9 @@
 // often while it is not ready, so a printer that comes back shows so soon.
 
 #include "core/persisted/printer_config.h"
-#include "core/printer/device_config.h"
+#include "core/printer/model/device_config.h"
 #include "core/printer/status/query.h"
-#include "native/native_print/printer_role.h"
+#include "native/native_ui/printer_override.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/start_settings.h"
 
@@ -19,7 +19,7 @@ common::Result<PackPrinterState> query_pack_printer(const native_ui::ProductionS
     if (!services.station || !services.station->persisted())
         return common::fail("production persisted state is not configured");
     const auto settings = persisted::load_printer_config(*services.station->persisted());
-    const auto probe = native_print::printer_probe_config(settings, "packPrinter");
+    const auto probe = native_ui::printer_probe_config(settings, "packPrinter");
     if (!probe || !printer_config_usable(*probe)) return PackPrinterState{"unconfigured", false};
     auto config = printer::parse_device_config(*probe);
     if (!config) return std::unexpected(config.error());

@@ -73,11 +73,6 @@ double screen_weight_kg(const QString& text) {
     return ok && std::isfinite(kg) ? kg : 0;
 }
 
-QString utc_time_of_day() {
-    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
-    return qs(fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
-}
-
 QString date_text(std::chrono::year_month_day date) {
     return qs(fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(date.day()),
                           static_cast<unsigned>(date.month()), static_cast<int>(date.year())));

@@ -18,9 +18,6 @@ namespace native_runtime {
 // The weight on screen in kilograms; a decimal comma reads as a point, anything else as 0.
 double screen_weight_kg(const QString& text);
 
-// "HH:MM:SS" of the current UTC time; 00:00:00 for a clock before the epoch.
-QString utc_time_of_day();
-
 // "DD.MM.YYYY" of `date`.
 QString date_text(std::chrono::year_month_day date);
 

@@ -1,6 +1,8 @@
 // The catalogue's and the product picker's handlers with the tick, on a real database.
 #include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/product_texts.h"
+#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/calendar.h"
 #include "tests/native/catalogue/catalogue_fixture.h"
 
 namespace native_test {
@@ -204,7 +206,8 @@ TEST_F(CatalogueHandlers, ChoosingAProductMakesItCurrentAndClosesThePicker) {
     EXPECT_FALSE(root.product_picker_visible());
     EXPECT_FALSE(root.picker_keyboard_visible());
     EXPECT_EQ(runtime.selected_product_id, 7);
-    EXPECT_EQ(runtime.selected_product_record.value("templates_pack_label", 0), 1);
+    ASSERT_TRUE(runtime.selected_product_record);
+    EXPECT_EQ(runtime.selected_product_record->templates_pack_label, 1);
 
     // The product already current only closes the picker.
     pick(u"A7"_qs);
@@ -252,7 +255,7 @@ TEST_F(CatalogueHandlers, AfterARestartTheStationShowsTheProductItWasPacking) {
     native_runtime::NativeRuntime next(restarted, nullptr, native_runtime::Switches{});
     auto state = native_ui::load_workstation_state(*runtime.services, std::nullopt);
     ASSERT_TRUE(state) << state.error().text;
-    native_runtime::apply_workstation_state(next, *state, false);
+    native_runtime::status_header(next, *state, false, native_runtime::local_today());
     EXPECT_EQ(restarted.product_id(), 29);
     EXPECT_EQ(restarted.product_name(), u"Item 29"_qs);
     EXPECT_EQ(restarted.box_package_count(), 2);

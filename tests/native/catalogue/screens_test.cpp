@@ -20,8 +20,16 @@ QVariantList product_rows(int count) {
     return rows;
 }
 
+void collect(QQuickItem* from, const QString& name, std::vector<QQuickItem*>& out) {
+    if (from->objectName() == name) out.push_back(from);
+    for (QQuickItem* child : from->childItems()) collect(child, name, out);
+}
+
+// The catalogue's texts; the weighing screen beneath may carry items of the same name.
 QString text_of(WindowDriver& w, const QString& name) {
-    QQuickItem* item = w.item(name);
+    std::vector<QQuickItem*> found;
+    if (QQuickItem* screen = w.item(u"ProductCatalogScreen"_qs)) collect(screen, name, found);
+    QQuickItem* item = found.empty() ? nullptr : found.front();
     if (!item) {
         ADD_FAILURE() << "missing " << name.toStdString();
         return {};
@@ -29,10 +37,6 @@ QString text_of(WindowDriver& w, const QString& name) {
     return item->property("text").toString();
 }
 
-void collect(QQuickItem* from, const QString& name, std::vector<QQuickItem*>& out) {
-    if (from->objectName() == name) out.push_back(from);
-    for (QQuickItem* child : from->childItems()) collect(child, name, out);
-}
 
 // The `index`th item of that name: the rows of a list share their component's name.
 QQuickItem* nth(WindowDriver& w, const QString& name, std::size_t index) {

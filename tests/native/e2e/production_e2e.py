@@ -169,7 +169,8 @@ def main():
     started = run_webview(MORVENKAST_SCALE_HOST="127.0.0.1", MORVENKAST_SCALE_PORT=str(scale.port),
                           MORVENKAST_SCALE_PROTOCOL="generic",
                           MORVENKAST_PRINTER_HOST="127.0.0.1",
-                          MORVENKAST_PRINTER_PORT=str(printer.port))
+                          MORVENKAST_PRINTER_PORT=str(printer.port),
+                          MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
     if started != 0:
         fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
     match = re.search(r"native sidecar started pid=(\d+)", selector_log())

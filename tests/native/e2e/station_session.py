@@ -36,6 +36,8 @@ def wait_for(what, probe, timeout=DEADLINE):
 
 
 def station_env(**extra):
+    """The station's environment. Checks of a screen other than the login skip the operator
+    prompt; a check passes NAME=None to leave a variable out."""
     env = dict(os.environ)
     env.update({
         "HOME": WORK,
@@ -50,11 +52,12 @@ def station_env(**extra):
         "MORVENKAST_NATIVE_WINDOWED": "1",
         "MORVENKAST_NATIVE_WINDOW_WIDTH": "1366",
         "MORVENKAST_NATIVE_WINDOW_HEIGHT": "768",
+        "MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT": "1",
     })
     for name in ("MORVENKAST_UI_RUNTIME", "MORVENKAST_NATIVE_EXECUTABLE"):
         env.pop(name, None)
     env.update(extra)
-    return env
+    return {name: value for name, value in env.items() if value is not None}
 
 
 def selector_log():
