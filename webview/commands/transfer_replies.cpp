@@ -57,4 +57,27 @@ json::Json demo_exit_json(const transfer::DemoExit& exit) {
                                                 : "Демо-режим завершён"}};
 }
 
+json::Json installer_started_json(const transfer::InstallerStarted& started) {
+    return json::Json{{"success", true},
+                      {"message", "Установщик запущен. Приложение закроется."},
+                      {"backupId", started.backup_id}};
+}
+
+json::Json rollback_prepared_json(std::string_view backup_id) {
+    return json::Json{{"success", true},
+                      {"message", "Откат на бэкап \"" + std::string(backup_id) +
+                                      "\" подготовлен. Перезапустите приложение."},
+                      {"restartRequired", true}};
+}
+
+json::OrderedJson backup_json(const transfer::BackupInfo& backup) {
+    json::OrderedJson j = json::OrderedJson::object();
+    j["id"] = backup.id;
+    j["version"] = backup.version;
+    j["createdAt"] = backup.createdAt;
+    j["path"] = backup.path;
+    j["sizeBytes"] = backup.sizeBytes;
+    return j;
+}
+
 }  // namespace commands

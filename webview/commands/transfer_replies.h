@@ -4,12 +4,15 @@
 
 #include "core/json/strict.h"
 #include "core/processor/import.h"
+#include "core/transfer/backup.h"
 #include "core/transfer/data_export.h"
 #include "core/transfer/demo.h"
 #include "core/transfer/file_imports.h"
+#include "core/transfer/offline_installer.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <string_view>
 
 namespace commands {
 
@@ -30,5 +33,13 @@ json::Json demo_seeded_json(const transfer::DemoSeeded& seeded);
 // {"message":"Реальная идентификация восстановлена"|"Демо-режим завершён","restored",
 //  "success":true}
 json::Json demo_exit_json(const transfer::DemoExit& exit);
+
+// {"backupId","message":"Установщик запущен. Приложение закроется.","success":true}
+json::Json installer_started_json(const transfer::InstallerStarted& started);
+// {"message":"Откат на бэкап "<id>" подготовлен. Перезапустите приложение.",
+//  "restartRequired":true,"success":true}
+json::Json rollback_prepared_json(std::string_view backup_id);
+// {"id","version","createdAt","path","sizeBytes"} in this order.
+json::OrderedJson backup_json(const transfer::BackupInfo& backup);
 
 }  // namespace commands

@@ -133,8 +133,19 @@ TEST(TransferReplies, FormsOfExportsImportsAndDemoData) {
          R"({"message":"Реальная идентификация восстановлена","restored":true,"success":true})"},
         {commands::demo_exit_json({false}),
          R"({"message":"Демо-режим завершён","restored":false,"success":true})"},
+        {commands::installer_started_json({"2.0.4-20260101T000000Z"}),
+         R"({"backupId":"2.0.4-20260101T000000Z",)"
+         R"("message":"Установщик запущен. Приложение закроется.","success":true})"},
+        {commands::rollback_prepared_json("b-1"),
+         R"({"message":"Откат на бэкап \"b-1\" подготовлен. Перезапустите приложение.",)"
+         R"("restartRequired":true,"success":true})"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got.dump(), c.expected);
+    EXPECT_EQ(
+        commands::backup_json({"b-1", "2.0.4", "2026-01-01T00:00:00Z", "/data/backups/b-1", 42})
+            .dump(),
+        R"({"id":"b-1","version":"2.0.4","createdAt":"2026-01-01T00:00:00Z",)"
+        R"("path":"/data/backups/b-1","sizeBytes":42})");
 }
 
 }  // namespace
