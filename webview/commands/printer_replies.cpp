@@ -1,14 +1,10 @@
 #include "webview/commands/printer_replies.h"
 
+#include "core/printer/model/json_fields.h"
+
 namespace commands {
-namespace {
 
-template <class T>
-json::OrderedJson or_null(const std::optional<T>& value) {
-    return value ? json::OrderedJson(*value) : json::OrderedJson(nullptr);
-}
-
-}  // namespace
+using printer::or_null;
 
 json::OrderedJson durable_job_json(const printer::durable::DurableJobRecord& job) {
     json::OrderedJson j = json::OrderedJson::object();
