@@ -145,8 +145,8 @@ std::string sha256_hex_upper(std::string_view bytes) {
     return out;
 }
 
-common::Result<json::Json> build_diagnostic_report(const std::filesystem::path& path,
-                                                   const json::Json& report) {
+common::Result<SavedReport> build_diagnostic_report(const std::filesystem::path& path,
+                                                    const json::Json& report) {
     if (!report.is_object()) return common::fail("diagnostic report must be an object");
     auto version = report.find("schemaVersion");
     if (version == report.end() || !version->is_number_integer() || *version != 1) {
@@ -186,14 +186,7 @@ common::Result<json::Json> build_diagnostic_report(const std::filesystem::path& 
     if (auto written = platform::fs::write_file_atomic(path, content); !written) {
         return std::unexpected(written.error());
     }
-    json::Json reply = json::Json::object();
-    reply["success"] = true;
-    reply["path"] = transfer::display_text(path);
-    reply["format"] = format;
-    reply["bytes"] = content.size();
-    reply["sha256"] = sha256_hex_upper(content);
-    reply["reportSha256"] = report_sha;
-    return reply;
+    return SavedReport{path, format, content.size(), sha256_hex_upper(content), report_sha};
 }
 
 }  // namespace diagnostic

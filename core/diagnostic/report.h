@@ -16,6 +16,7 @@
 #include "core/json/strict.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,13 +29,20 @@ inline constexpr std::size_t kMaxBundleBytes = 4194304;
 // SHA-256 as 64 upper-case hex digits.
 std::string sha256_hex_upper(std::string_view bytes);
 
-// Reply: "success" true, "path", "format" ("zip" or "json"), "bytes" (file size), "sha256"
-// (of the file), "reportSha256". Errors: "diagnostic report must be an object", "diagnostic
-// report schemaVersion must be 1", "diagnostic report kind is invalid", "failed to serialize
-// diagnostic report: ...", "diagnostic report exceeds 2097152 bytes", "diagnostic export
-// path must end with .json or .zip", the ZIP texts, "diagnostic bundle exceeds 4194304
-// bytes", the atomic write's texts.
-common::Result<json::Json> build_diagnostic_report(const std::filesystem::path& path,
-                                                   const json::Json& report);
+// What was written.
+struct SavedReport {
+    std::filesystem::path path;
+    std::string format;         // "zip" or "json"
+    std::uint64_t bytes = 0;    // the file's size
+    std::string sha256;         // of the file
+    std::string report_sha256;  // of the report bytes
+};
+
+// Errors: "diagnostic report must be an object", "diagnostic report schemaVersion must be 1",
+// "diagnostic report kind is invalid", "failed to serialize diagnostic report: ...",
+// "diagnostic report exceeds 2097152 bytes", "diagnostic export path must end with .json or
+// .zip", the ZIP texts, "diagnostic bundle exceeds 4194304 bytes", the atomic write's texts.
+common::Result<SavedReport> build_diagnostic_report(const std::filesystem::path& path,
+                                                    const json::Json& report);
 
 }  // namespace diagnostic

@@ -183,6 +183,19 @@ void stop_recovery(PrinterTransportState& state);
 // Keeps the workers of the printers in the saved settings object, stops the others.
 void retain_configured_workers(PrinterTransportState& state, const json::Json& settings);
 
-json::OrderedJson transport_summary(PrinterTransportState& state);
+// The workers and the delivery counters at one moment.
+struct TransportSummary {
+    std::uint64_t worker_count = 0;
+    std::uint64_t queued_now = 0, active_now = 0;
+    std::uint64_t submitted_jobs = 0, completed_jobs = 0, failed_jobs = 0, rejected_jobs = 0;
+    std::uint64_t bytes_sent = 0, reconnects = 0;
+    std::uint64_t tcp_jobs = 0, serial_jobs = 0, spooler_jobs = 0;
+    std::uint64_t driver_bitmap_jobs = 0, driver_page_jobs = 0;
+    std::uint64_t deduplicated_jobs = 0, idempotency_conflicts = 0, uncertain_jobs = 0;
+};
+TransportSummary transport_summary(PrinterTransportState& state);
+// The summary with the transport's fixed limits and capabilities, as telemetry and the
+// diagnostics page read it.
+json::OrderedJson transport_summary_json(const TransportSummary& summary);
 
 }  // namespace printer

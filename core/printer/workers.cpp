@@ -300,23 +300,43 @@ void retain_configured_workers(PrinterTransportState& state, const json::Json& s
     stop_workers(std::move(taken));
 }
 
-json::OrderedJson transport_summary(PrinterTransportState& state) {
-    std::size_t workers = 0;
+TransportSummary transport_summary(PrinterTransportState& state) {
+    TransportSummary s;
     {
         std::lock_guard lock(state.workers_mutex);
-        workers = state.workers.size();
+        s.worker_count = state.workers.size();
     }
     const auto& c = *state.counters();
+    s.queued_now = c.queued_now.load();
+    s.active_now = c.active_now.load();
+    s.submitted_jobs = c.submitted_jobs.load();
+    s.completed_jobs = c.completed_jobs.load();
+    s.failed_jobs = c.failed_jobs.load();
+    s.rejected_jobs = c.rejected_jobs.load();
+    s.bytes_sent = c.bytes_sent.load();
+    s.reconnects = c.reconnects.load();
+    s.tcp_jobs = c.tcp_jobs.load();
+    s.serial_jobs = c.serial_jobs.load();
+    s.spooler_jobs = c.spooler_jobs.load();
+    s.driver_bitmap_jobs = c.driver_bitmap_jobs.load();
+    s.driver_page_jobs = c.driver_page_jobs.load();
+    s.deduplicated_jobs = c.deduplicated_jobs.load();
+    s.idempotency_conflicts = c.idempotency_conflicts.load();
+    s.uncertain_jobs = c.uncertain_jobs.load();
+    return s;
+}
+
+json::OrderedJson transport_summary_json(const TransportSummary& s) {
     json::OrderedJson j = json::OrderedJson::object();
-    j["workerCount"] = workers;
-    j["queuedNow"] = c.queued_now.load();
-    j["activeNow"] = c.active_now.load();
-    j["submittedJobs"] = c.submitted_jobs.load();
-    j["completedJobs"] = c.completed_jobs.load();
-    j["failedJobs"] = c.failed_jobs.load();
-    j["rejectedJobs"] = c.rejected_jobs.load();
-    j["bytesSent"] = c.bytes_sent.load();
-    j["reconnects"] = c.reconnects.load();
+    j["workerCount"] = s.worker_count;
+    j["queuedNow"] = s.queued_now;
+    j["activeNow"] = s.active_now;
+    j["submittedJobs"] = s.submitted_jobs;
+    j["completedJobs"] = s.completed_jobs;
+    j["failedJobs"] = s.failed_jobs;
+    j["rejectedJobs"] = s.rejected_jobs;
+    j["bytesSent"] = s.bytes_sent;
+    j["reconnects"] = s.reconnects;
     j["queueCapacityPerPrinter"] = kQueueCapacityPerPrinter;
     j["maxWorkers"] = kMaxWorkers;
     j["maxJobBytes"] = kMaxJobBytes;
@@ -324,14 +344,14 @@ json::OrderedJson transport_summary(PrinterTransportState& state) {
     j["writeTimeoutMs"] = 3000;
     j["idleCloseMs"] = 400;
     j["breakerMs"] = 5000;
-    j["tcpJobs"] = c.tcp_jobs.load();
-    j["serialJobs"] = c.serial_jobs.load();
-    j["spoolerJobs"] = c.spooler_jobs.load();
-    j["driverBitmapJobs"] = c.driver_bitmap_jobs.load();
-    j["driverPageJobs"] = c.driver_page_jobs.load();
-    j["deduplicatedJobs"] = c.deduplicated_jobs.load();
-    j["idempotencyConflicts"] = c.idempotency_conflicts.load();
-    j["uncertainJobs"] = c.uncertain_jobs.load();
+    j["tcpJobs"] = s.tcp_jobs;
+    j["serialJobs"] = s.serial_jobs;
+    j["spoolerJobs"] = s.spooler_jobs;
+    j["driverBitmapJobs"] = s.driver_bitmap_jobs;
+    j["driverPageJobs"] = s.driver_page_jobs;
+    j["deduplicatedJobs"] = s.deduplicated_jobs;
+    j["idempotencyConflicts"] = s.idempotency_conflicts;
+    j["uncertainJobs"] = s.uncertain_jobs;
     j["idempotencyTtlMs"] = kIdempotencyTtl.count();
     j["maxIdempotencyEntries"] = kMaxIdempotencyEntries;
     j["supportedConnections"] = {"tcp", "serial", "windows_driver"};

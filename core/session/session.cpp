@@ -28,16 +28,15 @@ json::OrderedJson to_json(const Session& s) {
 OperatorSessionStore::OperatorSessionStore(const std::filesystem::path& data_dir)
     : path_(data_dir / kLastOperatorFileName) {}
 
-common::Result<json::OrderedJson> set_operator_session(OperatorSessionStore& store,
-                                                       const operational::SharedDatabase& db,
-                                                       const std::string& uuid,
-                                                       const std::string& pin) {
+common::Result<LoginOutcome> set_operator_session(OperatorSessionStore& store,
+                                                  const operational::SharedDatabase& db,
+                                                  const std::string& uuid, const std::string& pin) {
     auto credentials = operational::get_operator_credentials(db, uuid);
     if (!credentials) return std::unexpected(credentials.error());
-    if (!*credentials) return json::OrderedJson{{"ok", false}, {"reason", "not_found"}};
+    if (!*credentials) return LoginOutcome{LoginRefusal::not_found};
     const operational::OperatorCredentials& c = **credentials;
     if (c.pin_hash && !is_blank(*c.pin_hash) && !verify_pin(pin, *c.pin_hash)) {
-        return json::OrderedJson{{"ok", false}, {"reason", "bad_pin"}};
+        return LoginOutcome{LoginRefusal::bad_pin};
     }
 
     Session session{c.uuid, c.full_name, c.short_code};
@@ -46,7 +45,7 @@ common::Result<json::OrderedJson> set_operator_session(OperatorSessionStore& sto
         store.current_ = session;
     }
     remember_operator(store.path_, session.uuid);
-    return json::OrderedJson{{"ok", true}, {"operator", to_json(session)}};
+    return LoginOutcome{std::move(session)};
 }
 
 common::Status clear_operator_session(OperatorSessionStore& store) {

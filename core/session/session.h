@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace session {
 
@@ -27,8 +28,16 @@ struct Session {
     std::string uuid;
     std::string full_name;
     std::string short_code;
+    friend bool operator==(const Session&, const Session&) = default;
 };
-json::OrderedJson to_json(const Session& s);  // {"uuid","full_name","short_code"} in this order
+// {"uuid","full_name","short_code"} in this order: the payload of "session-changed".
+json::OrderedJson to_json(const Session& s);
+
+// Why nobody was logged in.
+enum class LoginRefusal { not_found, bad_pin };
+
+// The operator now logged in, or why nobody was.
+using LoginOutcome = std::variant<Session, LoginRefusal>;
 
 class OperatorSessionStore {
   public:
@@ -40,9 +49,10 @@ class OperatorSessionStore {
     const std::filesystem::path& last_operator_path() const { return path_; }
 
   private:
-    friend common::Result<json::OrderedJson> set_operator_session(
-        OperatorSessionStore&, const operational::SharedDatabase&, const std::string&,
-        const std::string&);
+    friend common::Result<LoginOutcome> set_operator_session(OperatorSessionStore&,
+                                                             const operational::SharedDatabase&,
+                                                             const std::string&,
+                                                             const std::string&);
     friend common::Status clear_operator_session(OperatorSessionStore&);
     friend std::optional<Session> current_operator(const OperatorSessionStore&);
 
@@ -51,14 +61,13 @@ class OperatorSessionStore {
     std::optional<Session> current_;  // guarded by session_mutex_
 };
 
-// Logs an operator in: {"ok":true,"operator":{..}}, {"ok":false,"reason":"not_found"} when
-// no active operator has that uuid, {"ok":false,"reason":"bad_pin"} when the operator has a
-// PIN hash and `pin` does not match it. An operator without a PIN hash logs in with any PIN.
-// Errors: the credentials read's error text. A failed login leaves the session unchanged.
-common::Result<json::OrderedJson> set_operator_session(OperatorSessionStore& store,
-                                                       const operational::SharedDatabase& db,
-                                                       const std::string& uuid,
-                                                       const std::string& pin);
+// Logs an operator in and answers the new session; refused with not_found when no active
+// operator has that uuid, bad_pin when the operator has a PIN hash and `pin` does not match
+// it. An operator without a PIN hash logs in with any PIN. Errors: the credentials read's
+// error text. A refused login leaves the session unchanged.
+common::Result<LoginOutcome> set_operator_session(OperatorSessionStore& store,
+                                                  const operational::SharedDatabase& db,
+                                                  const std::string& uuid, const std::string& pin);
 
 // Logs out; "last-operator.json" stays.
 common::Status clear_operator_session(OperatorSessionStore& store);

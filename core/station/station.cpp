@@ -134,7 +134,8 @@ telemetry::TelemetryOptions Station::telemetry_options() {
     };
     options.printer_transport_summary = [self] {
         auto station = self.lock();
-        return station ? printer::transport_summary(*station->printers_)
+        return station ? printer::transport_summary_json(
+                             printer::transport_summary(*station->printers_))
                        : json::OrderedJson(nullptr);
     };
     options.durable_summary = [self]() -> common::Result<json::OrderedJson> {

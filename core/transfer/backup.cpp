@@ -74,16 +74,6 @@ json::OrderedJson to_json(const BackupMetadata& meta) {
     return j;
 }
 
-json::OrderedJson to_json(const BackupInfo& info) {
-    json::OrderedJson j = json::OrderedJson::object();
-    j["id"] = info.id;
-    j["version"] = info.version;
-    j["createdAt"] = info.createdAt;
-    j["path"] = info.path;
-    j["sizeBytes"] = info.sizeBytes;
-    return j;
-}
-
 std::string backup_identifier(std::string_view version, std::chrono::system_clock::time_point t) {
     std::string kept;
     for (char c : version) {

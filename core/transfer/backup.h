@@ -53,10 +53,10 @@ struct BackupInfo {
     std::string createdAt;
     std::string path;  // the backup folder as display text
     std::uint64_t sizeBytes = 0;
+    friend bool operator==(const BackupInfo&, const BackupInfo&) = default;
 };
 
 json::OrderedJson to_json(const BackupMetadata& meta);
-json::OrderedJson to_json(const BackupInfo& info);
 
 // "v" + the version's ASCII letters, digits, ".", "-", "_" (at most 48 of them) + "_" + the
 // time in nanoseconds since 1970.

@@ -185,7 +185,7 @@ common::Result<json::Json> export_operational_data(const persisted::PersistedSta
     return payload;
 }
 
-common::Result<json::Json> export_data_file(const persisted::PersistedState& state,
+common::Result<DataExport> export_data_file(const persisted::PersistedState& state,
                                             const std::filesystem::path& path) {
     if (auto ext = check_file_extension(path, {"mkr"}); !ext) return std::unexpected(ext.error());
     auto payload = export_operational_data(state);
@@ -199,13 +199,8 @@ common::Result<json::Json> export_data_file(const persisted::PersistedState& sta
     if (auto written = write_exchange_file(path, text); !written) {
         return std::unexpected(written.error());
     }
-    json::Json reply = json::Json::object();
-    reply["success"] = true;
-    reply["message"] = "Data exported successfully";
-    reply["path"] = display_text(path);
-    reply["printedCount"] = (*payload)["printed_labels"].size();
-    reply["deletedCount"] = (*payload)["deleted_labels"].size();
-    return reply;
+    return DataExport{path, (*payload)["printed_labels"].size(),
+                      (*payload)["deleted_labels"].size()};
 }
 
 std::string default_export_file_name(const std::optional<json::Json>& identity,

@@ -56,9 +56,15 @@ bool pack_counts_as_deleted(const json::Json& pack_row);
 // identity gives null identity members and "nostation" ids).
 common::Result<json::Json> export_operational_data(const persisted::PersistedState& state);
 
-// Checks the ".mkr" extension, builds the payload and writes it. Reply: "success" true,
-// "message" "Data exported successfully", "path", "printedCount", "deletedCount".
-common::Result<json::Json> export_data_file(const persisted::PersistedState& state,
+// What an export wrote: the file and how many printed and deleted labels it carries.
+struct DataExport {
+    std::filesystem::path path;
+    std::size_t printed_count = 0;
+    std::size_t deleted_count = 0;
+};
+
+// Checks the ".mkr" extension, builds the payload and writes it.
+common::Result<DataExport> export_data_file(const persisted::PersistedState& state,
                                             const std::filesystem::path& path);
 
 // "report_<station number>_<YYYYMMDD>.mkr": the identity's station_number (a string as it

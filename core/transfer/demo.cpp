@@ -186,8 +186,8 @@ Json demo_document(std::string_view client_version, std::string_view generated_a
                             demo_product(3, "Молоко 3,2%", "460003", 7, 12, 89, true)})}}}};
 }
 
-common::Result<Json> seed_demo_data(const persisted::PersistedState& state,
-                                    std::string_view client_version) {
+common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
+                                          std::string_view client_version) {
     std::filesystem::path backup = state.file(kIdentityBackup);
     if (auto identity = persisted::load_identity(state)) {
         std::error_code ec;
@@ -210,13 +210,11 @@ common::Result<Json> seed_demo_data(const persisted::PersistedState& state,
     if (auto flag = demo_write_file(state.file(kDemoFlag), "1"); !flag) {
         return std::unexpected(flag.error());
     }
-    return Json{{"success", true},
-                {"message", "Демо-данные загружены"},
-                {"importedRows", summary->master_rows}};
+    return DemoSeeded{summary->master_rows};
 }
 
-common::Result<Json> exit_demo_mode(const persisted::PersistedState& state,
-                                    std::string_view client_version) {
+common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
+                                        std::string_view client_version) {
     std::filesystem::path backup_path = state.file(kIdentityBackup);
     std::optional<Json> backup;
     std::error_code ec;
@@ -264,11 +262,7 @@ common::Result<Json> exit_demo_mode(const persisted::PersistedState& state,
         if (!summary) return std::unexpected(summary.error());
     }
     remove_quietly(backup_path);
-    bool restored = backup.has_value();
-    return Json{
-        {"success", true},
-        {"restored", restored},
-        {"message", restored ? "Реальная идентификация восстановлена" : "Демо-режим завершён"}};
+    return DemoExit{backup.has_value()};
 }
 
 }  // namespace transfer

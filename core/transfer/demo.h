@@ -16,6 +16,7 @@
 #include "core/json/strict.h"
 #include "core/persisted/state.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace transfer {
@@ -23,15 +24,24 @@ namespace transfer {
 // The demo document the seed imports (meta.generated_at = `generated_at`).
 json::Json demo_document(std::string_view client_version, std::string_view generated_at);
 
-// {"importedRows": n, "message": "Демо-данные загружены", "success": true}. Errors: "failed to
-// serialize identity backup: ...", the file writer's texts, the import's texts.
-common::Result<json::Json> seed_demo_data(const persisted::PersistedState& state,
+// How many catalogue rows the demo brought.
+struct DemoSeeded {
+    std::uint64_t imported_rows = 0;
+};
+
+// Errors: "failed to serialize identity backup: ...", the file writer's texts, the import's
+// texts.
+common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
                                           std::string_view client_version);
 
-// {"message": "Реальная идентификация восстановлена" | "Демо-режим завершён", "restored": bool,
-// "success": true}. Errors: the file reader's texts, "failed to parse pre-demo identity: ...",
-// "pre-demo identity has no station_uuid", the import's texts.
-common::Result<json::Json> exit_demo_mode(const persisted::PersistedState& state,
-                                          std::string_view client_version);
+// Whether the identity kept aside when the demo came was restored.
+struct DemoExit {
+    bool restored = false;
+};
+
+// Errors: the file reader's texts, "failed to parse pre-demo identity: ...", "pre-demo
+// identity has no station_uuid", the import's texts.
+common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
+                                        std::string_view client_version);
 
 }  // namespace transfer

@@ -99,7 +99,7 @@ std::string envelope_checksum(std::string_view text) {
     return out;
 }
 
-common::Result<json::Json> export_usb_file(const stdfs::path& path, json::Json data) {
+common::Status export_usb_file(const stdfs::path& path, json::Json data) {
     auto canonical = canonical_text(data);
     if (!canonical) return common::fail("failed to serialize USB payload", canonical.error());
     json::Json envelope = json::Json::object();
@@ -116,7 +116,7 @@ common::Result<json::Json> export_usb_file(const stdfs::path& path, json::Json d
     if (auto written = write_exchange_file(path, text); !written) {
         return std::unexpected(written.error());
     }
-    return json::Json{{"success", true}, {"path", display_text(path)}};
+    return common::ok();
 }
 
 common::Result<json::Json> import_usb_file(const stdfs::path& path) {
@@ -142,7 +142,7 @@ common::Result<json::Json> import_usb_file(const stdfs::path& path) {
         CRYPTO_memcmp(stored.data(), computed.data(), computed.size()) != 0) {
         return common::fail("Security check failed: File might be tampered");
     }
-    return json::Json{{"success", true}, {"data", std::move(data)}};
+    return std::move(data);
 }
 
 }  // namespace transfer

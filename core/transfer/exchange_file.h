@@ -52,12 +52,11 @@ common::Result<std::string> canonical_text(const json::Json& value);
 // 64 lower-case hex digits: HMAC-SHA256 of `text` under the exchange key.
 std::string envelope_checksum(std::string_view text);
 
-// Writes the envelope of `data` to `path`: {"success": true, "path": <path text>}.
-// Errors: "failed to serialize USB payload: ...", "failed to serialize USB envelope: ...",
-// "USB export exceeds the 64 MiB limit", the write's own texts.
-common::Result<json::Json> export_usb_file(const std::filesystem::path& path, json::Json data);
+// Writes the envelope of `data` to `path`. Errors: "failed to serialize USB payload: ...", "failed
+// to serialize USB envelope: ...", "USB export exceeds the 64 MiB limit", the write's own texts.
+common::Status export_usb_file(const std::filesystem::path& path, json::Json data);
 
-// Reads and verifies an envelope: {"success": true, "data": <carried value>}. Errors: the
+// Reads and verifies an envelope and answers the value it carries. Errors: the
 // read's texts, "Invalid USB JSON: ...", "USB payload has no data field", "USB payload has no
 // checksum", "Security check failed: File might be tampered".
 common::Result<json::Json> import_usb_file(const std::filesystem::path& path);

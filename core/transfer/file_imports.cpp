@@ -38,33 +38,20 @@ common::Result<processor::ImportSummary> import_file(
 
 }  // namespace
 
-common::Result<json::Json> import_data_update_file(const persisted::PersistedState& state,
-                                                   std::string_view client_version,
-                                                   const std::filesystem::path& path) {
-    auto summary = import_file(state, client_version, path, {"mks", "mki"});
-    if (!summary) return std::unexpected(summary.error());
-    json::Json reply = json::Json::object();
-    reply["success"] = true;
-    reply["message"] = summary->message;
-    reply["type"] = summary->kind;
-    reply["importedRows"] = summary->master_rows;
-    reply["printerConfig"] = summary->printer_settings;
-    return reply;
+common::Result<processor::ImportSummary> import_data_update_file(
+    const persisted::PersistedState& state, std::string_view client_version,
+    const std::filesystem::path& path) {
+    return import_file(state, client_version, path, {"mks", "mki"});
 }
 
-common::Result<json::Json> import_identity_file(const persisted::PersistedState& state,
-                                                std::string_view client_version,
-                                                const std::filesystem::path& path) {
+common::Result<IdentityImport> import_identity_file(const persisted::PersistedState& state,
+                                                    std::string_view client_version,
+                                                    const std::filesystem::path& path) {
     auto summary = import_file(state, client_version, path, {"mki"});
     if (!summary) return std::unexpected(summary.error());
     auto identity = persisted::load_identity(state);
     if (!identity) return common::fail("Failed to load identity after import");
-    json::Json reply = json::Json::object();
-    reply["success"] = true;
-    reply["identity"] = *identity;
-    reply["message"] = summary->message;
-    reply["importedRows"] = summary->master_rows;
-    return reply;
+    return IdentityImport{std::move(*identity), std::move(*summary)};
 }
 
 common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* jobs) {
@@ -80,8 +67,8 @@ common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* job
     return out;
 }
 
-common::Result<json::Json> import_print_job_file(const persisted::PersistedState& state,
-                                                 const std::filesystem::path& path) {
+common::Result<std::size_t> import_print_job_file(const persisted::PersistedState& state,
+                                                  const std::filesystem::path& path) {
     auto document = read_document(path, {"mkj"}, kPrintJobFileLimit);
     if (!document) return std::unexpected(document.error());
     auto identity = persisted::load_identity(state);
@@ -146,11 +133,7 @@ common::Result<json::Json> import_print_job_file(const persisted::PersistedState
         auto stored = processor::import_print_job(state.data_dir(), job);
         if (!stored) return std::unexpected(stored.error());
     }
-    json::Json reply = json::Json::object();
-    reply["success"] = true;
-    reply["message"] = "Imported " + std::to_string(jobs->size()) + " job(s)";
-    reply["count"] = jobs->size();
-    return reply;
+    return jobs->size();
 }
 
 }  // namespace transfer

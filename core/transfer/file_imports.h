@@ -15,6 +15,7 @@
 #include "core/common/result.h"
 #include "core/json/strict.h"
 #include "core/persisted/state.h"
+#include "core/processor/import.h"
 
 #include <filesystem>
 #include <string_view>
@@ -22,29 +23,33 @@
 
 namespace transfer {
 
-// Reply: "success" true, "message", "type", "importedRows", "printerConfig". Errors: the
-// extension, read and parse texts, the import's own texts.
-common::Result<json::Json> import_data_update_file(const persisted::PersistedState& state,
-                                                   std::string_view client_version,
-                                                   const std::filesystem::path& path);
+// The import's summary. Errors: the extension, read and parse texts, the import's own texts.
+common::Result<processor::ImportSummary> import_data_update_file(
+    const persisted::PersistedState& state, std::string_view client_version,
+    const std::filesystem::path& path);
 
-// Reply: "success" true, "identity", "message", "importedRows". Errors as above and "Failed
-// to load identity after import".
-common::Result<json::Json> import_identity_file(const persisted::PersistedState& state,
-                                                std::string_view client_version,
-                                                const std::filesystem::path& path);
+// The station's identity after an identity import, and the import's summary.
+struct IdentityImport {
+    json::Json identity;
+    processor::ImportSummary summary;
+};
+
+// Errors as above and "Failed to load identity after import".
+common::Result<IdentityImport> import_identity_file(const persisted::PersistedState& state,
+                                                    std::string_view client_version,
+                                                    const std::filesystem::path& path);
 
 // The jobs to store: each element an object, with "type" set to "PRINT_JOB". Errors: "Print
 // job file has no jobs array", "Print job entry must be an object".
 common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* jobs);
 
-// Reply: "success" true, "message" "Imported <n> job(s)", "count". Errors: the extension and
-// read texts, "Station identity not configured. Import identity file first.", "Invalid print
-// job file: root must be an object", "Unknown print job file type: ...", "Invalid
-// PRINT_JOB_BUNDLE: missing stations array", "No jobs found for this station (UUID: <uuid>)
-// in the bundle.", "Job file is for station "<name>" (<uuid>), not this station.", the
-// collection's texts, the intake's text for the first job it refuses (earlier jobs stay).
-common::Result<json::Json> import_print_job_file(const persisted::PersistedState& state,
-                                                 const std::filesystem::path& path);
+// How many jobs were stored. Errors: the extension and read texts, "Station identity not
+// configured. Import identity file first.", "Invalid print job file: root must be an object",
+// "Unknown print job file type: ...", "Invalid PRINT_JOB_BUNDLE: missing stations array", "No jobs
+// found for this station (UUID: <uuid>) in the bundle.", "Job file is for station "<name>"
+// (<uuid>), not this station.", the collection's texts, the intake's text for the first job it
+// refuses (earlier jobs stay).
+common::Result<std::size_t> import_print_job_file(const persisted::PersistedState& state,
+                                                  const std::filesystem::path& path);
 
 }  // namespace transfer

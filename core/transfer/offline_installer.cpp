@@ -18,7 +18,7 @@ InstallerCommand installer_command(const std::filesystem::path& installer) {
     return {installer, {"/S"}};
 }
 
-common::Result<json::Json> install_offline_package(const OfflineInstall& request) {
+common::Result<InstallerStarted> install_offline_package(const OfflineInstall& request) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(request.installer, ec)) {
         return common::fail("Файл не найден: " + display_text(request.installer));
@@ -43,11 +43,7 @@ common::Result<json::Json> install_offline_package(const OfflineInstall& request
     });
     timer.detach();  // a short exit timer: the program ends with it
 
-    json::Json reply = json::Json::object();
-    reply["success"] = true;
-    reply["message"] = "Установщик запущен. Приложение закроется.";
-    reply["backupId"] = backup->id;
-    return reply;
+    return InstallerStarted{backup->id};
 }
 
 }  // namespace transfer

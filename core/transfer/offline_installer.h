@@ -34,9 +34,13 @@ struct OfflineInstall {
     std::chrono::milliseconds exit_delay{1200};
 };
 
-// Reply: "success" true, "message" "Установщик запущен. Приложение закроется.", "backupId".
+// The backup taken before the installer started.
+struct InstallerStarted {
+    std::string backup_id;
+};
+
 // Errors: "Файл не найден: <path>", "Ожидается установщик .exe или .msi", the backup's texts
 // (nothing started), "Не удалось запустить установщик: <error>" (the backup stays).
-common::Result<json::Json> install_offline_package(const OfflineInstall& request);
+common::Result<InstallerStarted> install_offline_package(const OfflineInstall& request);
 
 }  // namespace transfer

@@ -52,8 +52,7 @@ common::Status remove_database_companions(const stdfs::path& db) {
 
 }  // namespace
 
-common::Result<json::Json> request_rollback(const stdfs::path& data_dir,
-                                            std::string_view backup_id) {
+common::Status request_rollback(const stdfs::path& data_dir, std::string_view backup_id) {
     auto folder = backup_dir_for_id(data_dir, backup_id);
     if (!folder) return std::unexpected(folder.error());
     std::error_code ec;
@@ -67,12 +66,7 @@ common::Result<json::Json> request_rollback(const stdfs::path& data_dir,
     if (auto s = publish_json(data_dir / kPendingRollbackFile, marker); !s) {
         return std::unexpected(s.error());
     }
-    json::Json reply = json::Json::object();
-    reply["success"] = true;
-    reply["message"] =
-        "Откат на бэкап \"" + std::string(backup_id) + "\" подготовлен. Перезапустите приложение.";
-    reply["restartRequired"] = true;
-    return reply;
+    return common::ok();
 }
 
 namespace {

@@ -27,11 +27,9 @@ struct PendingRollback {
     std::string requestedAt;
 };
 
-// The reply of the rollback command: "success" true, "message" "Откат на бэкап "<id>"
-// подготовлен. Перезапустите приложение.", "restartRequired" true. Errors: "invalid backup
-// id", "Backup not found: <id>", the publication's texts (an earlier marker then stays).
-common::Result<json::Json> request_rollback(const std::filesystem::path& data_dir,
-                                            std::string_view backup_id);
+// Leaves the marker that makes the next start restore the backup. Errors: "invalid backup id",
+// "Backup not found: <id>", the publication's texts (an earlier marker then stays).
+common::Status request_rollback(const std::filesystem::path& data_dir, std::string_view backup_id);
 
 // None when no request is pending; the restored backup's id after a restore. Errors:
 // "failed to read <path>: ...", "failed to parse <path>: ...", "invalid backup id",

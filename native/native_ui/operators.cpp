@@ -2,8 +2,9 @@
 
 namespace native_ui {
 
-common::Result<json::OrderedJson> select_operator(const ProductionServices& services,
-                                                  const std::string& uuid, const std::string& pin) {
+common::Result<session::LoginOutcome> select_operator(const ProductionServices& services,
+                                                      const std::string& uuid,
+                                                      const std::string& pin) {
     if (!services.station || !services.station->session())
         return common::fail("production session state is not configured");
     if (!services.station->database())
@@ -11,11 +12,9 @@ common::Result<json::OrderedJson> select_operator(const ProductionServices& serv
     auto answer = session::set_operator_session(*services.station->session(),
                                                 *services.station->database(), uuid, pin);
     if (!answer) return std::unexpected(answer.error());
-    if (answer->is_object() && answer->contains("ok") && (*answer)["ok"] == true) {
-        const json::Json op = answer->contains("operator")
-                                  ? json::Json::parse((*answer)["operator"].dump())
-                                  : json::Json(nullptr);
-        emit_event(*services.events, "session-changed", op);
+    if (const auto* logged_in = std::get_if<session::Session>(&*answer)) {
+        emit_event(*services.events, "session-changed",
+                   json::Json::parse(session::to_json(*logged_in).dump()));
     }
     return answer;
 }

@@ -3,18 +3,18 @@
 // PIN when the operator has one) and a successful login is announced with "session-changed".
 
 #include "core/common/result.h"
-#include "core/json/strict.h"
+#include "core/session/session.h"
 #include "native/native_ui/services.h"
 
 #include <string>
 
 namespace native_ui {
 
-// The store's answer, passed on unchanged: {"ok":true,"operator":{...}}, or {"ok":false,
-// "reason":"not_found"|"bad_pin"} (an answer, not an error; nothing is emitted). Errors:
-// "production session state is not configured", "production operational state is not
-// configured", the store's.
-common::Result<json::OrderedJson> select_operator(const ProductionServices& services,
-                                                  const std::string& uuid, const std::string& pin);
+// The store's answer, passed on unchanged: the operator now logged in, or why nobody was (an
+// answer, not an error; nothing is emitted then). Errors: "production session state is not
+// configured", "production operational state is not configured", the store's.
+common::Result<session::LoginOutcome> select_operator(const ProductionServices& services,
+                                                      const std::string& uuid,
+                                                      const std::string& pin);
 
 }  // namespace native_ui

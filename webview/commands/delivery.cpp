@@ -13,6 +13,7 @@
 #include "core/printer/transport_state.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/generation.h"
+#include "webview/commands/printer_replies.h"
 #include "webview/commands/table.h"
 
 #include <array>
@@ -221,7 +222,7 @@ Reply cancel_durable(Call& call) {
     if (!job) return std::unexpected(job.error());
     printer::emit_durable_job_update(*station_sink(call.app()), job->job_id,
                                      printer::durable::JobState::Cancelled, job->last_error);
-    return job->to_json();
+    return durable_job_json(*job);
 }
 
 Reply durable_jobs(Call& call) {
@@ -235,7 +236,7 @@ Reply durable_jobs(Call& call) {
     auto jobs = printer::durable::list_jobs((*printers)->store(), state, q.limit);
     if (!jobs) return std::unexpected(jobs.error());
     json::OrderedJson list = json::OrderedJson::array();
-    for (const auto& job : *jobs) list.push_back(job.to_json());
+    for (const auto& job : *jobs) list.push_back(durable_job_json(job));
     return list;
 }
 

@@ -16,6 +16,7 @@
 #include "webview/commands/file_choice.h"
 #include "webview/commands/maintenance_guard.h"
 #include "webview/commands/table.h"
+#include "webview/commands/transfer_replies.h"
 
 #include <chrono>
 #include <filesystem>
@@ -33,6 +34,13 @@ using shell::FileDialogRequest;
 Reply failure_or(common::Result<json::Json> result) {
     if (!result) return error_reply(result.error().text);
     return json::OrderedJson(std::move(*result));
+}
+
+// A result in its reply form.
+template <class T, class Form>
+common::Result<json::Json> reply_form(common::Result<T> result, Form form) {
+    if (!result) return std::unexpected(result.error());
+    return form(std::move(*result));
 }
 
 FileDialogRequest open_dialog(std::string title, std::string filter, std::string extension) {
@@ -74,7 +82,8 @@ Reply offline_export(Call& call) {
             {FileDialogRequest::Kind::save, "Экспорт данных", name, "Morvenkast Report", {"mkr"}});
     }
     if (auto refused = unchosen_reply(chosen)) return *refused;
-    return failure_or(transfer::export_data_file(**state, chosen.path));
+    return failure_or(
+        reply_form(transfer::export_data_file(**state, chosen.path), data_export_json));
 }
 
 Reply usb_export(Call& call) {
@@ -83,7 +92,10 @@ Reply usb_export(Call& call) {
     auto path = payload_path(*payload);
     const bool has_data = payload->is_object() && payload->contains("data");
     if (!path || !has_data) return error_reply("USB export requires path and data");
-    return failure_or(transfer::export_usb_file(*path, (*payload)["data"]));
+    if (auto written = transfer::export_usb_file(*path, (*payload)["data"]); !written) {
+        return error_reply(written.error().text);
+    }
+    return json::OrderedJson(usb_export_json(*path));
 }
 
 Reply usb_import(Call& call) {
@@ -91,7 +103,7 @@ Reply usb_import(Call& call) {
     if (!payload) return std::unexpected(payload.error());
     auto path = payload_path(*payload);
     if (!path) return error_reply("USB import requires a path");
-    return failure_or(transfer::import_usb_file(*path));
+    return failure_or(reply_form(transfer::import_usb_file(*path), usb_import_json));
 }
 
 // The printer workers must not deliver jobs of the durable queue while the reset empties it.
@@ -144,14 +156,14 @@ Reply reset_database(Call& call) {
 Reply seed_demo_data(Call& call) {
     const std::string version(call.app().config().version);
     return reset_then(call, [&](const PersistedState& state) {
-        return transfer::seed_demo_data(state, version);
+        return reply_form(transfer::seed_demo_data(state, version), demo_seeded_json);
     });
 }
 
 Reply exit_demo(Call& call) {
     const std::string version(call.app().config().version);
     return reset_then(call, [&](const PersistedState& state) {
-        return transfer::exit_demo_mode(state, version);
+        return reply_form(transfer::exit_demo_mode(state, version), demo_exit_json);
     });
 }
 
@@ -172,19 +184,22 @@ void register_exchange(shell::App& app) {
              import_command(
                  open_dialog("Выберите файл обновления данных", "Morvenkast Update", "mks"),
                  "data-updated", [version](const PersistedState& state, const std::string& path) {
-                     return transfer::import_data_update_file(state, version, path);
+                     return reply_form(transfer::import_data_update_file(state, version, path),
+                                       data_update_json);
                  }));
     add_sync(app, "desktop_import_identity_file",
              import_command(
                  open_dialog("Выберите файл идентификации станции", "Morvenkast Identity", "mki"),
                  "data-updated", [version](const PersistedState& state, const std::string& path) {
-                     return transfer::import_identity_file(state, version, path);
+                     return reply_form(transfer::import_identity_file(state, version, path),
+                                       identity_import_json);
                  }));
     add_sync(app, "desktop_import_print_job_file",
              import_command(open_dialog("Выберите файл задания", "Morvenkast Print Job", "mkj"),
                             "print-jobs-updated",
                             [](const PersistedState& state, const std::string& path) {
-                                return transfer::import_print_job_file(state, path);
+                                return reply_form(transfer::import_print_job_file(state, path),
+                                                  print_job_import_json);
                             }));
     add_sync(app, "desktop_usb_export", usb_export);
     add_sync(app, "desktop_usb_import", usb_import);

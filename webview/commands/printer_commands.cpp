@@ -10,6 +10,7 @@
 #include "core/printer/model/device_config.h"
 #include "core/printer/submission.h"
 #include "core/printer/transport_state.h"
+#include "core/transfer/texts.h"
 #include "platform/spooler/spooler.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/file_choice.h"
@@ -169,7 +170,7 @@ Reply disconnect_all(Call& call) {
 Reply transport_summary(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
-    return printer::transport_summary(**printers);
+    return printer::transport_summary_json(printer::transport_summary(**printers));
 }
 
 struct DiagnosticExportPayload {
@@ -224,9 +225,12 @@ Reply export_diagnostic(Call& call) {
     auto written = diagnostic::build_diagnostic_report(chosen.path, payload->report);
     if (!written) return std::unexpected(written.error());
     json::OrderedJson reply;
-    for (const char* key : {"success", "path", "format", "bytes", "sha256", "reportSha256"}) {
-        reply[key] = (*written)[key];
-    }
+    reply["success"] = true;
+    reply["path"] = transfer::display_text(written->path);
+    reply["format"] = written->format;
+    reply["bytes"] = written->bytes;
+    reply["sha256"] = written->sha256;
+    reply["reportSha256"] = written->report_sha256;
     return reply;
 }
 

@@ -33,6 +33,16 @@ common::Result<SetSessionPayload> read_set_session(const json::Json& value) {
     return SetSessionPayload{std::move(*uuid), pin->value_or("")};
 }
 
+// {"ok":true,"operator":{"uuid","full_name","short_code"}}, or {"ok":false,"reason":
+// "not_found"|"bad_pin"}.
+json::OrderedJson login_json(const session::LoginOutcome& outcome) {
+    if (const auto* logged_in = std::get_if<session::Session>(&outcome)) {
+        return json::OrderedJson{{"ok", true}, {"operator", session::to_json(*logged_in)}};
+    }
+    const bool bad_pin = std::get<session::LoginRefusal>(outcome) == session::LoginRefusal::bad_pin;
+    return json::OrderedJson{{"ok", false}, {"reason", bad_pin ? "bad_pin" : "not_found"}};
+}
+
 Reply session_set(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
@@ -40,17 +50,12 @@ Reply session_set(Call& call) {
     if (!store) return std::unexpected(store.error());
     auto payload = call.record<SetSessionPayload>("SetSessionPayload", read_set_session);
     if (!payload) return std::unexpected(payload.error());
-    auto reply = session::set_operator_session(**store, **db, payload->uuid, payload->pin);
-    if (!reply) return std::unexpected(reply.error());
-    if (reply->value("ok", false) == true) {
-        call.app().emit("session-changed", reply->value("operator", json::OrderedJson(nullptr)));
+    auto outcome = session::set_operator_session(**store, **db, payload->uuid, payload->pin);
+    if (!outcome) return std::unexpected(outcome.error());
+    if (const auto* logged_in = std::get_if<session::Session>(&*outcome)) {
+        call.app().emit("session-changed", session::to_json(*logged_in));
     }
-    json::OrderedJson ordered;
-    ordered["ok"] = (*reply)["ok"];
-    for (const char* key : {"operator", "reason"}) {
-        if (reply->contains(key)) ordered[key] = (*reply)[key];
-    }
-    return ordered;
+    return login_json(*outcome);
 }
 
 Reply session_get(Call& call) {

@@ -13,6 +13,7 @@
 #include "webview/commands/file_choice.h"
 #include "webview/commands/network_commands.h"
 #include "webview/commands/table.h"
+#include "webview/commands/transfer_replies.h"
 #include "webview/lifecycle/updater.h"
 #include "webview/lifecycle/updater_state.h"
 
@@ -139,7 +140,7 @@ Reply install_offline(Call& call) {
     request.exit_program = [&app = call.app()](int code) { app.request_exit(code); };
     auto started = transfer::install_offline_package(request);
     if (!started) return error_reply(started.error().text);
-    return json::OrderedJson(std::move(*started));
+    return json::OrderedJson(installer_started_json(*started));
 }
 
 Reply list_backups(Call& call) {
@@ -148,7 +149,7 @@ Reply list_backups(Call& call) {
     auto backups = transfer::list_backups((*state)->data_dir());
     if (!backups) return std::unexpected(backups.error());
     json::OrderedJson list = json::OrderedJson::array();
-    for (const auto& backup : *backups) list.push_back(transfer::to_json(backup));
+    for (const auto& backup : *backups) list.push_back(backup_json(backup));
     return list;
 }
 
@@ -159,7 +160,7 @@ Reply rollback(Call& call) {
     if (!id) return std::unexpected(id.error());
     auto prepared = transfer::request_rollback((*state)->data_dir(), *id);
     if (!prepared) return error_reply(prepared.error().text);
-    return json::OrderedJson(std::move(*prepared));
+    return json::OrderedJson(rollback_prepared_json(*id));
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include "core/encoding/hex.h"
 #include "core/operational/schema.h"
 
-#include "core/printer/model/json_fields.h"
-
 #include <openssl/rand.h>
 
 #include <chrono>
@@ -77,28 +75,6 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
             return common::fail("prune durable print history", s.error());
     }
     return std::make_shared<DurableStore>(std::move(*conn), marked);
-}
-
-json::OrderedJson DurableJobRecord::to_json() const {
-    json::OrderedJson j = json::OrderedJson::object();
-    j["jobId"] = job_id;
-    j["state"] = state;
-    j["printerId"] = printer_id;
-    j["printerName"] = printer_name;
-    j["physicalKey"] = physical_key;
-    j["protocol"] = protocol;
-    j["connection"] = connection;
-    j["idempotencyKey"] = or_null(idempotency_key);
-    j["fingerprint"] = fingerprint;
-    j["actionKind"] = action_kind;
-    j["payloadBytes"] = payload_bytes;
-    j["attemptCount"] = attempt_count;
-    j["createdAtMs"] = created_at_ms;
-    j["updatedAtMs"] = updated_at_ms;
-    j["acceptedAtMs"] = or_null(accepted_at_ms);
-    j["lastError"] = or_null(last_error);
-    j["receipt"] = receipt ? receipt->to_json() : json::OrderedJson(nullptr);
-    return j;
 }
 
 }  // namespace printer::durable

@@ -90,8 +90,6 @@ struct DurableJobRecord {
     std::optional<std::int64_t> accepted_at_ms;
     std::optional<std::string> last_error;
     std::optional<PrintReceipt> receipt;
-
-    json::OrderedJson to_json() const;
 };
 
 // A stored job loaded for delivery.

@@ -50,10 +50,10 @@ TEST(DiagnosticExport, ZipCarriesTheReportAndAManifestThatMatchesIt) {
     stdfs::path target = dir / "exports/diag.ZIP";
     auto reply = diagnostic::build_diagnostic_report(target, report());
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["format"], "zip");
+    EXPECT_EQ(reply->format, "zip");
     std::string file = support::read_text(target);
-    EXPECT_EQ((*reply)["bytes"], file.size());
-    EXPECT_EQ((*reply)["sha256"], diagnostic::sha256_hex_upper(file));
+    EXPECT_EQ(reply->bytes, file.size());
+    EXPECT_EQ(reply->sha256, diagnostic::sha256_hex_upper(file));
 
     auto entries = read_zip(target);
     ASSERT_EQ(entries.size(), 2u);
@@ -68,7 +68,7 @@ TEST(DiagnosticExport, ZipCarriesTheReportAndAManifestThatMatchesIt) {
     EXPECT_EQ(manifest["reportFile"], "diagnostic-report.json");
     EXPECT_EQ(manifest["reportBytes"], entries[0].content.size());
     EXPECT_EQ(manifest["reportSha256"], diagnostic::sha256_hex_upper(entries[0].content));
-    EXPECT_EQ(manifest["reportSha256"], (*reply)["reportSha256"]);
+    EXPECT_EQ(manifest["reportSha256"], reply->report_sha256);
     EXPECT_EQ(manifest["schemaVersion"], 1);
 }
 
@@ -77,10 +77,10 @@ TEST(DiagnosticExport, JsonIsTheReportItselfAndReplacesAnEarlierFile) {
     support::write_text(dir / "diag.json", "old");
     auto reply = diagnostic::build_diagnostic_report(dir / "diag.json", report());
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["format"], "json");
+    EXPECT_EQ(reply->format, "json");
     EXPECT_EQ(support::read_text(dir / "diag.json"), report().dump(2));
-    EXPECT_EQ((*reply)["sha256"], (*reply)["reportSha256"]);
-    EXPECT_EQ((*reply)["bytes"], report().dump(2).size());
+    EXPECT_EQ(reply->sha256, reply->report_sha256);
+    EXPECT_EQ(reply->bytes, report().dump(2).size());
 }
 
 TEST(DiagnosticExport, RefusesBadReportsAndPathsWithoutWriting) {
@@ -117,7 +117,7 @@ TEST(DiagnosticExport, ReportLimitIsTwoMebibytesExactly) {
     auto exact = diagnostic::build_diagnostic_report(dir / "d.json",
                                                      report(std::string(2097152 - base, 'x')));
     ASSERT_TRUE(exact) << exact.error().text;
-    EXPECT_EQ((*exact)["bytes"], 2097152u);
+    EXPECT_EQ(exact->bytes, 2097152u);
     auto over = diagnostic::build_diagnostic_report(dir / "e.json",
                                                     report(std::string(2097153 - base, 'x')));
     ASSERT_FALSE(over);

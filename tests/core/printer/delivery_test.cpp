@@ -72,11 +72,11 @@ class DeliveryTest : public ::testing::Test {
         HeldJobs held;
         held.busy = std::async(std::launch::async,
                                [this] { return print(tcp_json(printer.port()), kBlockingJob); });
-        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state).active_now == 1u; }));
         held.queued = std::async(std::launch::async, [this, payload] {
             return print(tcp_json(printer.port()), payload);
         });
-        EXPECT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 1; }));
+        EXPECT_TRUE(eventually([&] { return transport_summary(*state).queued_now == 1u; }));
         return held;
     }
 
@@ -115,10 +115,10 @@ TEST_F(DeliveryTest, Submit_DeliversBytesStoresReceiptAndReportsEveryStep) {
         logs.back().message.starts_with("Backend raw printer sent: id=p1 key=tcp:127.0.0.1:"))
         << logs.back().message;
     const auto summary = transport_summary(*state);
-    EXPECT_EQ(summary["completedJobs"], 1);
-    EXPECT_EQ(summary["tcpJobs"], 1);
-    EXPECT_EQ(summary["bytesSent"], 18);
-    EXPECT_EQ(summary["workerCount"], 1);
+    EXPECT_EQ(summary.completed_jobs, 1u);
+    EXPECT_EQ(summary.tcp_jobs, 1u);
+    EXPECT_EQ(summary.bytes_sent, 18u);
+    EXPECT_EQ(summary.worker_count, 1u);
 }
 
 TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
@@ -147,7 +147,7 @@ TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
     ASSERT_TRUE(printer.wait_for_bytes(8, 10s));
     EXPECT_EQ(printer.received(), "LABEL-42");
     EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
-    EXPECT_EQ(transport_summary(*state)["deduplicatedJobs"], 1);
+    EXPECT_EQ(transport_summary(*state).deduplicated_jobs, 1u);
 }
 
 TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
@@ -156,7 +156,7 @@ TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
     printer.stall(true);
     const std::string payload = kBlockingJob;
     auto a = std::async(std::launch::async, [&] { return print(j, payload); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state).active_now == 1u; }));
     auto b = std::async(std::launch::async, [&] { return print(j, payload); });
     std::this_thread::sleep_for(30ms);
     printer.stall(false);
@@ -200,7 +200,7 @@ TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
     EXPECT_FALSE(second->reused_connection);
     ASSERT_TRUE(printer.wait_for_bytes(11, 2s));
     EXPECT_EQ(printer.connections(), (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(transport_summary(*state)["reconnects"], 1);
+    EXPECT_EQ(transport_summary(*state).reconnects, 1u);
 }
 
 TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnection) {
@@ -218,7 +218,7 @@ TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnecti
         ASSERT_TRUE(printer.wait_for_closed(n, 2s)) << job;
     }
     EXPECT_EQ(printer.connections(), (std::vector<std::string>{"job-1", "job-2", "job-3"}));
-    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
+    EXPECT_EQ(transport_summary(*state).reconnects, 2u);
 }
 
 TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
@@ -229,7 +229,7 @@ TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     EXPECT_TRUE(failed.error().has_prefix(
         "TCP printer connect 127.0.0.1:" + std::to_string(printer.port()) + ": "))
         << failed.error().text;
-    EXPECT_EQ(transport_summary(*state)["reconnects"], 1);  // a refusal is retried once
+    EXPECT_EQ(transport_summary(*state).reconnects, 1u);  // a refusal is retried once
     const auto id = only_job_in("uncertain");
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "sending", "uncertain"}));
@@ -256,7 +256,7 @@ TEST_F(DeliveryTest, Tcp_NoFailFastHoldTriesThePrinterAgainAtOnce) {
         ASSERT_FALSE(failed);
         EXPECT_TRUE(failed.error().has_prefix(connect_error)) << failed.error().text;
     }
-    EXPECT_EQ(transport_summary(*state)["reconnects"], 2);
+    EXPECT_EQ(transport_summary(*state).reconnects, 2u);
 }
 
 TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay) {
@@ -277,19 +277,19 @@ TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
     std::vector<std::future<PrintOutcome>> waiting;
     waiting.push_back(std::async(std::launch::async,
                                  [&] { return print(tcp_json(printer.port()), kBlockingJob); }));
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["activeNow"] == 1; }));
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state).active_now == 1u; }));
     for (int i = 0; i < 16; ++i)
         waiting.push_back(std::async(std::launch::async, [&, i] {
             return print(tcp_json(printer.port()), "job" + std::to_string(i));
         }));
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["queuedNow"] == 16; }));
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state).queued_now == 16u; }));
     auto refused = print(tcp_json(printer.port()), "one too many");
     printer.stall(false);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, "printer queue is full (capacity 16)");
     for (auto& w : waiting) EXPECT_TRUE(w.get());
     EXPECT_EQ(only_job_in("failed").empty(), false);
-    EXPECT_EQ(transport_summary(*state)["rejectedJobs"], 1);
+    EXPECT_EQ(transport_summary(*state).rejected_jobs, 1u);
 }
 
 // The hand-off returns while the printer still holds the job; a wait that starts after the
@@ -351,7 +351,7 @@ TEST_F(DeliveryTest, Workers_StoppedWorkerFailsItsQueueAndRefusesLaterMessages) 
     // Settings without this printer: its worker stops after the job it is sending.
     auto stopping = std::async(std::launch::async,
                                [&] { retain_configured_workers(*state, json::Json::object()); });
-    ASSERT_TRUE(eventually([&] { return transport_summary(*state)["workerCount"] == 0; }));
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state).worker_count == 0u; }));
     printer.stall(false);
     stopping.get();
     EXPECT_TRUE(busy.get());
@@ -424,7 +424,7 @@ TEST_F(DeliveryTest, Recovery_StoppingThePrintersStopsTheRecoveryToo) {
     ASSERT_TRUE(printer.wait_for_connections(1, 5s));  // the first job is being sent
 
     stop_all_workers(*state);
-    EXPECT_EQ(transport_summary(*state)["workerCount"], 0);
+    EXPECT_EQ(transport_summary(*state).worker_count, 0u);
     EXPECT_EQ(state_of(ids[1]), "queued");
     EXPECT_EQ(state_of(ids[2]), "queued");
     EXPECT_EQ(other.connections().size(), 0u);

@@ -29,7 +29,7 @@ class PayloadTest : public ::testing::Test {
         r.page_height_mm = 200;
         return r;
     }
-    std::uint64_t rejected() { return transport_summary(*state)["rejectedJobs"]; }
+    std::uint64_t rejected() { return transport_summary(*state).rejected_jobs; }
 
     support::TempDir dir, spool;
     support::ScopedEnv env{platform::spooler::kSpoolDirEnv, spool.path().c_str()};

@@ -23,38 +23,35 @@ class OperatorSession : public RecordsTest {
             "\n', 1), ('u-open', 'Ivo', NULL, '  ', 1), "
             "('u-null', 'Olga', 'O', NULL, 1), ('u-gone', 'Carl', 'C', NULL, 0)");
     }
-    json::OrderedJson login(const std::string& uuid, const std::string& pin) {
+    std::optional<session::LoginOutcome> login(const std::string& uuid, const std::string& pin) {
         auto r = session::set_operator_session(store_, db(), uuid, pin);
         EXPECT_TRUE(r) << r.error().text;
-        return r ? *r : json::OrderedJson();
+        return r ? std::optional(*r) : std::nullopt;
     }
     session::OperatorSessionStore store_{dir_.path()};
 };
 
 TEST_F(OperatorSession, LoginChecksPinAndKeepsSessionOnFailure) {
+    using session::LoginRefusal;
+    using session::Session;
     struct Case {
         const char* uuid;
         const char* pin;
-        const char* reply;
+        session::LoginOutcome reply;
         const char* current;  // uuid logged in afterwards, "" for none
     };
     const Case cases[] = {
-        {"u-pin", "1235", R"({"ok":false,"reason":"bad_pin"})", ""},
-        {"u-pin", "1234 ", R"({"ok":false,"reason":"bad_pin"})", ""},
-        {"u-pin", "1234",
-         R"({"ok":true,"operator":{"uuid":"u-pin","full_name":"Anna Berg","short_code":"AB"}})",
-         "u-pin"},
-        {"u-gone", "", R"({"ok":false,"reason":"not_found"})", "u-pin"},
-        {"u-nobody", "", R"({"ok":false,"reason":"not_found"})", "u-pin"},
-        {"u-pin", "0000", R"({"ok":false,"reason":"bad_pin"})", "u-pin"},
-        {"u-open", "anything",
-         R"({"ok":true,"operator":{"uuid":"u-open","full_name":"Ivo","short_code":""}})", "u-open"},
-        {"u-null", "",
-         R"({"ok":true,"operator":{"uuid":"u-null","full_name":"Olga","short_code":"O"}})",
-         "u-null"},
+        {"u-pin", "1235", LoginRefusal::bad_pin, ""},
+        {"u-pin", "1234 ", LoginRefusal::bad_pin, ""},
+        {"u-pin", "1234", Session{"u-pin", "Anna Berg", "AB"}, "u-pin"},
+        {"u-gone", "", LoginRefusal::not_found, "u-pin"},
+        {"u-nobody", "", LoginRefusal::not_found, "u-pin"},
+        {"u-pin", "0000", LoginRefusal::bad_pin, "u-pin"},
+        {"u-open", "anything", Session{"u-open", "Ivo", ""}, "u-open"},
+        {"u-null", "", Session{"u-null", "Olga", "O"}, "u-null"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(login(c.uuid, c.pin).dump(), c.reply) << c.uuid << " / " << c.pin;
+        EXPECT_EQ(login(c.uuid, c.pin), c.reply) << c.uuid << " / " << c.pin;
         auto current = session::current_operator(store_);
         EXPECT_EQ(current ? current->uuid : "", c.current) << c.uuid << " / " << c.pin;
     }
@@ -85,7 +82,7 @@ TEST_F(OperatorSession, UnwritableDataDirectoryDoesNotFailLogin) {
     session::OperatorSessionStore store(dir_.path() / "client_data.db");  // a file, not a folder
     auto r = session::set_operator_session(store, db(), "u-open", "");
     ASSERT_TRUE(r) << r.error().text;
-    EXPECT_EQ((*r)["ok"], true);
+    EXPECT_TRUE(std::holds_alternative<session::Session>(*r));
     EXPECT_EQ(session::current_operator(store)->full_name, "Ivo");
 }
 

@@ -49,7 +49,7 @@ TEST(Backups, CopyOnlyTheDataFilesThatExist) {
     auto listed = transfer::list_backups(dir.path());
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 1u);
-    EXPECT_EQ(transfer::to_json((*listed)[0]).dump(), transfer::to_json(*info).dump());
+    EXPECT_EQ((*listed)[0], *info);
 }
 
 TEST(Backups, IdentifiersAndTheirCheck) {

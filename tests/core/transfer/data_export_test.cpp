@@ -33,9 +33,9 @@ TEST_F(DataExport, SplitsPrintedAndDeletedLabelsAndCarriesTheEventLog) {
     stdfs::path target = dir_ / "usb/REPORT.MKR";
     auto reply = transfer::export_data_file(state_, target);
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["message"], "Data exported successfully");
-    EXPECT_EQ((*reply)["printedCount"], 2);
-    EXPECT_EQ((*reply)["deletedCount"], 2);
+    EXPECT_EQ(reply->path, target);
+    EXPECT_EQ(reply->printed_count, 2u);
+    EXPECT_EQ(reply->deleted_count, 2u);
 
     json::Json file = json::Json::parse(support::read_text(target));
     EXPECT_EQ(file["station_uuid"], "S1");
@@ -75,7 +75,7 @@ TEST_F(DataExport, WithoutIdentityWritesNullIdentityAndNostationIds) {
 TEST_F(DataExport, EmptyDatabaseStillWritesAFileAndWrongExtensionWritesNone) {
     auto reply = transfer::export_data_file(state_, dir_ / "empty.mkr");
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["printedCount"], 0);
+    EXPECT_EQ(reply->printed_count, 0u);
     json::Json file = json::Json::parse(support::read_text(dir_ / "empty.mkr"));
     EXPECT_EQ(file["logs"], json::Json::array());
 

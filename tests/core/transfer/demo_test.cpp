@@ -40,8 +40,7 @@ class DemoMode : public ::testing::Test {
 TEST_F(DemoMode, SeedOnAFreshStationImportsTheDemoCatalogue) {
     auto answer = transfer::seed_demo_data(state_, kVersion);
     ASSERT_TRUE(answer) << answer.error().text;
-    EXPECT_EQ(answer->dump(),
-              R"({"importedRows":8,"message":"Демо-данные загружены","success":true})");
+    EXPECT_EQ(answer->imported_rows, 8u);
     EXPECT_FALSE(fs::exists(dir_ / "identity_pre_demo.json"));
     EXPECT_EQ(support::read_text(dir_ / "demo.flag"), "1");
     EXPECT_EQ(identity()["station_uuid"], "demo-0000-0000-0000-000000000001");
@@ -86,9 +85,7 @@ TEST_F(DemoMode, RealIdentityIsKeptThroughTheDemoAndRestoredAfterIt) {
 
     auto answer = transfer::exit_demo_mode(state_, kVersion);
     ASSERT_TRUE(answer) << answer.error().text;
-    EXPECT_EQ(
-        answer->dump(),
-        R"({"message":"Реальная идентификация восстановлена","restored":true,"success":true})");
+    EXPECT_TRUE(answer->restored);
     Json restored = identity();
     EXPECT_EQ(restored["station_uuid"], real["station_uuid"]);
     EXPECT_EQ(restored["station_number"], "07");
@@ -109,8 +106,7 @@ TEST_F(DemoMode, ExitWithoutBackupKeepsTheDemoRecords) {
     ASSERT_TRUE(transfer::seed_demo_data(state_, kVersion));
     auto answer = transfer::exit_demo_mode(state_, kVersion);
     ASSERT_TRUE(answer) << answer.error().text;
-    EXPECT_EQ(answer->dump(),
-              R"({"message":"Демо-режим завершён","restored":false,"success":true})");
+    EXPECT_FALSE(answer->restored);
     EXPECT_FALSE(fs::exists(dir_ / "identity.json"));
     EXPECT_FALSE(fs::exists(dir_ / "demo.flag"));
     EXPECT_EQ(count("nomenclature"), 3);

@@ -52,7 +52,6 @@ TEST(UsbExchange, ExportThenImportOnAnotherStationGivesTheSameValue) {
     stdfs::path on_a = station_a / "usb/export.json";
     auto exported = transfer::export_usb_file(on_a, sample());
     ASSERT_TRUE(exported) << exported.error().text;
-    EXPECT_EQ((*exported)["path"], on_a.string());
     std::string text = support::read_text(on_a);
     EXPECT_TRUE(text.starts_with("{\n  \"checksum\": \"")) << text;
 
@@ -61,11 +60,10 @@ TEST(UsbExchange, ExportThenImportOnAnotherStationGivesTheSameValue) {
     stdfs::copy_file(on_a, on_b);
     auto imported = import_usb_file(on_b);
     ASSERT_TRUE(imported) << imported.error().text;
-    EXPECT_EQ((*imported)["success"], true);
-    EXPECT_EQ((*imported)["data"], sample());
+    EXPECT_EQ(*imported, sample());
 
     // Re-exporting the imported value gives the same checksum.
-    ASSERT_TRUE(transfer::export_usb_file(station_b / "again.json", (*imported)["data"]));
+    ASSERT_TRUE(transfer::export_usb_file(station_b / "again.json", *imported));
     EXPECT_EQ(json::Json::parse(support::read_text(station_b / "again.json"))["checksum"],
               json::Json::parse(text)["checksum"]);
 }
@@ -80,7 +78,7 @@ TEST(UsbExchange, LayoutOfTheFileDoesNotMatterOnlyTheValue) {
                         "{\"data\":   " + data + ",\"checksum\":\"" + checksum + "\"}");
     auto imported = import_usb_file(dir / "f.json");
     ASSERT_TRUE(imported) << imported.error().text;
-    EXPECT_EQ((*imported)["data"], sample());
+    EXPECT_EQ(*imported, sample());
 }
 
 TEST(UsbExchange, RefusesTamperedOrMalformedEnvelopes) {

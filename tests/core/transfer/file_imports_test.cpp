@@ -26,9 +26,8 @@ TEST(DataUpdateFile, ImportOnAnotherStationGivesTheSameRowsAndEndsDemoMode) {
     persisted::PersistedState b(station_b.path());
     auto reply = transfer::import_data_update_file(b, "2.0.4", file);
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["success"], true);
-    EXPECT_EQ((*reply)["type"], "full_sync");
-    EXPECT_EQ((*reply)["importedRows"], 40 + 12 + 6 + 8 + 25);
+    EXPECT_EQ(reply->kind, "full_sync");
+    EXPECT_EQ(reply->master_rows, 40u + 12 + 6 + 8 + 25);
     EXPECT_FALSE(stdfs::exists(station_b / "demo.flag"));
     EXPECT_EQ(count(station_b.path(), "nomenclature"), 40);
     EXPECT_EQ(count(station_b.path(), "operators"), 25);
@@ -54,7 +53,7 @@ TEST(DataUpdateFile, IdentityFileSetsTheStationAndForeignIdentityIsRefused) {
 
     auto reply = transfer::import_identity_file(state, "2.0.4", media / "station.mki");
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["identity"]["station_uuid"], "S-1");
+    EXPECT_EQ(reply->identity["station_uuid"], "S-1");
 
     support::write_text(dir / "demo.flag", "");
     support::write_text(
@@ -77,7 +76,7 @@ class PrintJobFile : public ::testing::Test {
         ASSERT_TRUE(persisted::write_identity_file(state_, {{"station_uuid", "B"}}));
     }
     static Json job(int id) { return {{"job_id", id}, {"nomenclature_id", 7}, {"quantity", 10}}; }
-    common::Result<Json> import(const Json& content, const char* name = "jobs.mkj") {
+    common::Result<std::size_t> import(const Json& content, const char* name = "jobs.mkj") {
         support::write_text(media_ / name, content.dump());
         return transfer::import_print_job_file(state_, media_ / name);
     }
@@ -94,8 +93,7 @@ TEST_F(PrintJobFile, BundleStoresOnlyThisStationsJobs) {
                      {{"station", {{"uuid", "B"}}}, {"jobs", {job(4)}}}}}};
     auto reply = import(bundle);
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["message"], "Imported 2 job(s)");
-    EXPECT_EQ((*reply)["count"], 2);
+    EXPECT_EQ(*reply, 2u);
     auto conn = operational::open_operational_db(dir_.path());
     ASSERT_TRUE(conn);
     EXPECT_EQ(probe::names(*conn, "SELECT job_id FROM print_jobs"),
@@ -148,11 +146,11 @@ TEST_F(PrintJobFile, SingleStationFileWithoutStationIsAcceptedAndTypeIsSet) {
     element["type"] = "SOMETHING_ELSE";
     auto reply = import({{"type", "PRINT_JOB"}, {"jobs", {element}}});
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["count"], 1);
+    EXPECT_EQ(*reply, 1u);
     auto again =
         import({{"type", "PRINT_JOB"}, {"station", {{"uuid", "B"}}}, {"jobs", Json::array()}});
     ASSERT_TRUE(again);
-    EXPECT_EQ((*again)["message"], "Imported 0 job(s)");
+    EXPECT_EQ(*again, 0u);
 }
 
 }  // namespace

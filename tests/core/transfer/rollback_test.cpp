@@ -43,9 +43,6 @@ TEST_F(Rollback, RequestIsAppliedAtTheNextStartOnly) {
 
     auto reply = transfer::request_rollback(dir_.path(), id_);
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["message"],
-              "Откат на бэкап \"" + id_ + "\" подготовлен. Перезапустите приложение.");
-    EXPECT_EQ((*reply)["restartRequired"], true);
     EXPECT_EQ(support::read_text(dir_ / "identity.json"), "{\"station_uuid\": \"S2\"}");
     json::Json marker = json::Json::parse(support::read_text(dir_ / "pending-rollback.json"));
     EXPECT_EQ(marker["backupId"], id_);
@@ -126,14 +123,13 @@ TEST(OfflineInstaller, StartsTheInstallerDetachedAfterABackupThenEndsTheProgram)
                                                     [&](int code) { exit_code.set_value(code); },
                                                     std::chrono::milliseconds(20)});
     ASSERT_TRUE(reply) << reply.error().text;
-    EXPECT_EQ((*reply)["message"], "Установщик запущен. Приложение закроется.");
     auto future = exit_code.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(future.get(), 0);
     auto backups = transfer::list_backups(dir / "data");
     ASSERT_TRUE(backups);
     ASSERT_EQ(backups->size(), 1u);
-    EXPECT_EQ((*reply)["backupId"], (*backups)[0].id);
+    EXPECT_EQ(reply->backup_id, (*backups)[0].id);
 
     stdfs::path args = dir / "media/SETUP.EXE.args";
     for (int i = 0; i < 500 && !stdfs::exists(args); ++i) {

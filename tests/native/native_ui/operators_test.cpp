@@ -37,15 +37,15 @@ TEST(SelectOperator, LogsInAnnouncesAndRefusesWithoutAnnouncing) {
 
     auto bad = select_operator(*services, "pin-op", "0000");
     ASSERT_TRUE(bad) << bad.error().text;
-    EXPECT_EQ((*bad)["reason"], "bad_pin");
+    EXPECT_EQ(*bad, session::LoginOutcome{session::LoginRefusal::bad_pin});
     auto missing = select_operator(*services, "nobody", "");
     ASSERT_TRUE(missing);
-    EXPECT_EQ((*missing)["reason"], "not_found");
+    EXPECT_EQ(*missing, session::LoginOutcome{session::LoginRefusal::not_found});
     EXPECT_EQ(session_events(), 0);
 
     auto ok = select_operator(*services, "demo-operator", "");
     ASSERT_TRUE(ok) << ok.error().text;
-    EXPECT_EQ((*ok)["ok"], true);
+    EXPECT_TRUE(std::holds_alternative<session::Session>(*ok));
     ASSERT_EQ(session_events(), 1);
     {
         std::lock_guard lock(events_mutex);

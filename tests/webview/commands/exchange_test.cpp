@@ -80,6 +80,7 @@ TEST(ExchangeCommands, UsbEnvelopesResetAndDiagnostics) {
         R"({"error":"invalid args `payload` for command `desktop_usb_export`: command desktop_usb_export missing required key payload","ok":false})");
     auto written = station.call("desktop_usb_export", {{"path", usb}, {"data", {{"n", 1}}}});
     EXPECT_EQ(written["value"]["success"], true) << written.dump();
+    EXPECT_EQ(written["value"]["path"], usb);
     auto read = station.call("desktop_usb_import", {{"path", usb}});
     EXPECT_EQ(read["value"]["data"], (Json{{"n", 1}})) << read.dump();
 

@@ -120,6 +120,8 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     auto jobs = station.call("desktop_printer_durable_jobs", {{"state", "accepted"}})["value"];
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0]["jobId"], receipt["durableJobId"]);
+    EXPECT_EQ(jobs[0]["payloadBytes"], bytes);
+    EXPECT_FALSE(jobs[0].contains("payload"));  // the list never carries the label itself
     bool accepted_event = false;
     for (std::size_t i = 0; i < 10 && !accepted_event; ++i) {
         auto update = station.wait_event("printer-durable-job-update", 5s, i);

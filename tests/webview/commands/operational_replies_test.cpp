@@ -1,4 +1,5 @@
 #include "webview/commands/operational_replies.h"
+#include "webview/commands/transfer_replies.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,51 @@ TEST(OperationalReplies, PalletContentAndRenderData) {
     EXPECT_EQ(got["operator_name"], "");
     EXPECT_EQ(got["pallet_number"], "P1");
     EXPECT_EQ(got["hasOpenBox"], false);
+}
+
+TEST(TransferReplies, FormsOfExportsImportsAndDemoData) {
+    processor::ImportSummary summary{"full_sync", "full_sync processed successfully.",
+                                     json::Json{{"labelPrinter", nullptr}}, 91};
+    struct Case {
+        json::Json got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {commands::data_export_json({"/media/usb/REPORT.MKR", 2, 1}),
+         R"({"deletedCount":1,"message":"Data exported successfully",)"
+         R"("path":"/media/usb/REPORT.MKR","printedCount":2,"success":true})"},
+        {commands::usb_export_json("/media/usb/carry.json"),
+         R"({"path":"/media/usb/carry.json","success":true})"},
+        {commands::usb_import_json(json::Json{{"n", 1}}), R"({"data":{"n":1},"success":true})"},
+        {commands::data_update_json(summary),
+         R"({"importedRows":91,"message":"full_sync processed successfully.",)"
+         R"("printerConfig":{"labelPrinter":null},"success":true,"type":"full_sync"})"},
+        {commands::identity_import_json({json::Json{{"station_uuid", "S-1"}}, summary}),
+         R"({"identity":{"station_uuid":"S-1"},"importedRows":91,)"
+         R"("message":"full_sync processed successfully.","success":true})"},
+        {commands::print_job_import_json(2),
+         R"j({"count":2,"message":"Imported 2 job(s)","success":true})j"},
+        {commands::print_job_import_json(0),
+         R"j({"count":0,"message":"Imported 0 job(s)","success":true})j"},
+        {commands::demo_seeded_json({8}),
+         R"({"importedRows":8,"message":"Демо-данные загружены","success":true})"},
+        {commands::demo_exit_json({true}),
+         R"({"message":"Реальная идентификация восстановлена","restored":true,"success":true})"},
+        {commands::demo_exit_json({false}),
+         R"({"message":"Демо-режим завершён","restored":false,"success":true})"},
+        {commands::installer_started_json({"2.0.4-20260101T000000Z"}),
+         R"({"backupId":"2.0.4-20260101T000000Z",)"
+         R"("message":"Установщик запущен. Приложение закроется.","success":true})"},
+        {commands::rollback_prepared_json("b-1"),
+         R"({"message":"Откат на бэкап \"b-1\" подготовлен. Перезапустите приложение.",)"
+         R"("restartRequired":true,"success":true})"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got.dump(), c.expected);
+    EXPECT_EQ(
+        commands::backup_json({"b-1", "2.0.4", "2026-01-01T00:00:00Z", "/data/backups/b-1", 42})
+            .dump(),
+        R"({"id":"b-1","version":"2.0.4","createdAt":"2026-01-01T00:00:00Z",)"
+        R"("path":"/data/backups/b-1","sizeBytes":42})");
 }
 
 }  // namespace

@@ -293,10 +293,8 @@ TEST_F(DurableStoreTest, List_FiltersClampsAndFailsOnDamagedReceipts) {
     EXPECT_EQ(list_jobs(*store, std::nullopt, 0)->size(), 1u);
     EXPECT_EQ(list_jobs(*store, std::nullopt, 1000)->size(), 5u);
 
-    const auto j = (*failed)[1].to_json();
-    EXPECT_EQ(j["payloadBytes"], 2);
-    EXPECT_EQ(j["idempotencyKey"], nullptr);
-    EXPECT_FALSE(j.contains("payload"));
+    EXPECT_EQ((*failed)[1].payload_bytes, 2u);
+    EXPECT_FALSE((*failed)[1].idempotency_key);
 
     auto summary = summarize(*store);
     ASSERT_TRUE(summary);

@@ -83,7 +83,7 @@ TEST_F(SerialPrinterTest, Send_KeepsThePortOpenAcrossJobs) {
     EXPECT_FALSE(first->reused_connection);
     EXPECT_TRUE(second->reused_connection);
     EXPECT_EQ(first->physical_key, "serial:" + common::ascii_upper(pty.station_end()) + ":115200");
-    EXPECT_EQ(transport_summary(*state)["serialJobs"], 2);
+    EXPECT_EQ(transport_summary(*state).serial_jobs, 2u);
 }
 
 TEST_F(SerialPrinterTest, StatusQuery_GoesThroughTheRunningWorkerThatHoldsThePort) {
@@ -100,7 +100,7 @@ TEST_F(SerialPrinterTest, StatusQuery_GoesThroughTheRunningWorkerThatHoldsThePor
     EXPECT_EQ(printer.get(), "\x1b!?");
     ASSERT_TRUE(report) << report.error().text;
     EXPECT_EQ(report->status, "paper-out");
-    EXPECT_EQ(transport_summary(*state)["workerCount"], 1);
+    EXPECT_EQ(transport_summary(*state).worker_count, 1u);
     // The port stayed open with the worker: the next job reuses it.
     auto next = submit_raw(*state, sink, config(serial_json("tspl")), bytes("PRINT 2\r\n"));
     ASSERT_TRUE(next);
@@ -146,7 +146,7 @@ TEST_F(SerialPrinterTest, StatusQuery_WithoutWorkerOpensThePortItselfAndStartsNo
     EXPECT_EQ(printer.get(), "~HS\r\n");
     ASSERT_TRUE(report) << report.error().text;
     EXPECT_EQ(report->status, "paused");
-    EXPECT_EQ(transport_summary(*state)["workerCount"], 0);
+    EXPECT_EQ(transport_summary(*state).worker_count, 0u);
 }
 
 TEST_F(SerialPrinterTest, Send_MissingPortFailsWithOpenErrorAfterOneRetry) {
@@ -157,7 +157,7 @@ TEST_F(SerialPrinterTest, Send_MissingPortFailsWithOpenErrorAfterOneRetry) {
     EXPECT_TRUE(failed.error().has_prefix("serial printer open " +
                                           (dir.path() / "no-such-port").string() + "@115200: "))
         << failed.error().text;
-    EXPECT_EQ(transport_summary(*state)["reconnects"], 1);
+    EXPECT_EQ(transport_summary(*state).reconnects, 1u);
 }
 
 TEST_F(SerialPrinterTest, WriteFailure_AfterBytesWentOutIsUncertainAndNeverRetried) {

@@ -133,8 +133,8 @@ TEST_F(SpoolerPrintingTest, Bitmap_AndPage_AreDrawnWhereThePlacementSays) {
     EXPECT_EQ(sheet["documentName"], "Morvenkast pallet sheet");
     EXPECT_EQ(sheet["pages"][0]["x"], 118 + (2164 - 2043) / 2);
     EXPECT_EQ(sheet["pages"][0]["drawHeight"], 3064);
-    EXPECT_EQ(transport_summary(*state)["driverPageJobs"], 1);
-    EXPECT_EQ(transport_summary(*state)["driverBitmapJobs"], 1);
+    EXPECT_EQ(transport_summary(*state).driver_page_jobs, 1u);
+    EXPECT_EQ(transport_summary(*state).driver_bitmap_jobs, 1u);
 }
 
 TEST_F(SpoolerPrintingTest, Status_ReadsTheQueueFlagsAndDriverResolution) {
