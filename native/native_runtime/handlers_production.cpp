@@ -5,8 +5,6 @@
 #include "native/native_runtime/handler_frame.h"
 #include "native/native_runtime/ui_feedback.h"
 
-#include <QDateTime>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,13 +14,6 @@ namespace native_runtime {
 namespace {
 
 using weighing::RootState;
-
-// "HH:MM:SS" of the current UTC time; 00:00:00 for a clock before the epoch.
-QString utc_time_of_day() {
-    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
-    return QString::fromStdString(
-        fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
-}
 
 void install_weighing_actions(NativeRuntime& runtime) {
     install(runtime, u"print_pack", [](RootState& root, const QVariantList&) {

@@ -3,6 +3,7 @@
 // Workers never touch the window; they send exactly one message, and the tick applies it.
 
 #include "native/native_print/pack/pack_road.h"
+#include "native/native_runtime/fixed_tasks_messages.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
 
@@ -31,6 +32,7 @@ struct PrintFinished {
     std::string source;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished>;
+using RuntimeMessage =
+    std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, FixedTasksMessage>;
 
 }  // namespace native_runtime

@@ -1,5 +1,6 @@
 #include "native/native_runtime/runtime.h"
 
+#include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -66,8 +67,12 @@ void NativeRuntime::tick() {
                     } else if (auto* event = std::get_if<native_ui::EmittedEvent>(&m.event)) {
                         apply_runtime_event(*this, *event);
                     }
+                    // Every back-end message may follow a change of weight or product.
+                    apply_weight_limits(*this, m);
                 } else if constexpr (std::is_same_v<T, PrintFinished>) {
                     apply_print_finished(*this, m);
+                } else if constexpr (std::is_same_v<T, FixedTasksMessage>) {
+                    apply_fixed_tasks_message(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(

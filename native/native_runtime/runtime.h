@@ -5,6 +5,7 @@
 // services and a sender, never the window.
 
 #include "native/native_print/print_state.h"
+#include "native/native_runtime/fixed_tasks_state.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
@@ -105,6 +106,7 @@ class NativeRuntime {
     // The data files as last seen, so a reload happens only when one of them changed.
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
+    FixedTasksCells fixed_tasks;
     RefreshGuards guards;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy

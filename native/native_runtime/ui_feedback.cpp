@@ -1,7 +1,12 @@
 #include "native/native_runtime/ui_feedback.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
+
+#include <fmt/format.h>
+
+#include <algorithm>
 
 namespace native_runtime {
 
@@ -16,6 +21,12 @@ void show_toast(weighing::RootState& root, const QString& text) {
     QTimer::singleShot(kToastDuration, &root, [window = QPointer(&root)] {
         if (window) window->set_toast_visible(false);
     });
+}
+
+QString utc_time_of_day() {
+    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
+    return QString::fromStdString(
+        fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
 }
 
 }  // namespace native_runtime
