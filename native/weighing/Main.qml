@@ -93,12 +93,23 @@ Window {
     PageSite { page: 2; name: "DiagnosticsScreen"; title: window.root.diagnostics_title_text }
     PageSite { page: 3; name: "PrinterSettingsScreen"; title: window.root.printer_setup_title }
     PageSite { page: 4; name: "ScaleSettingsScreen"; title: window.root.scale_settings_title }
-    PageSite { page: 5; name: "FixedWeightScreen"; title: window.root.fixed_title_text }
-    PageSite { page: 6; name: "PrintTasksScreen"; title: window.root.tasks_title_text }
+    PageSite {
+        page: 5; name: "FixedWeightScreen"; title: window.root.fixed_title_text
+        sourceComponent: FixedWeightScreen { objectName: "FixedWeightScreen"; root: window.root }
+    }
+    PageSite {
+        page: 6; name: "PrintTasksScreen"; title: window.root.tasks_title_text
+        sourceComponent: PrintTasksScreen { objectName: "PrintTasksScreen"; root: window.root }
+    }
     PageSite { page: 7; name: "ProductCatalogScreen"; title: window.root.catalog_title }
     PageSite { page: 8; name: "StationSettingsScreen"; title: "РАБОЧАЯ СТАНЦИЯ" }
     PageSite { page: 9; name: "UpdateScreen"; title: "Morvenkast" }
 
+    WidgetDialogSite {
+        z: window.layer_job_confirm
+        active: window.root.task_delete_confirm_visible
+        sourceComponent: TaskDeleteDialog { objectName: "TaskDeleteDialog"; root: window.root }
+    }
     DialogSite { name: "PrintJobConfirmDialog"; active: window.root.queue_confirm_visible; z: window.layer_job_confirm; panel_width: window.root.small_dialog_width }
     DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
     DialogSite { name: "FixedWeightProductPicker"; active: window.root.fixed_picker_visible }

@@ -70,6 +70,48 @@ void keyboard(QPainter& p) {
     p.drawLine(QPointF(8, 14.5), QPointF(16, 14.5));
 }
 
+void printer(QPainter& p) {
+    p.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(6, 3), QPointF(18, 3), QPointF(18, 9)}));
+    p.drawRoundedRect(QRectF(2.5, 9, 19, 8), 2, 2);
+    p.drawRect(QRectF(6, 14, 12, 7));
+}
+void scale(QPainter& p) {
+    p.drawLine(QPointF(12, 3), QPointF(12, 20));
+    p.drawLine(QPointF(7, 20.5), QPointF(17, 20.5));
+    p.drawLine(QPointF(4, 6), QPointF(20, 6));
+    p.drawPolyline(QPolygonF({QPointF(2, 13), QPointF(4.5, 6.5), QPointF(7, 13)}));
+    p.drawPolyline(QPolygonF({QPointF(17, 13), QPointF(19.5, 6.5), QPointF(22, 13)}));
+    p.drawArc(QRectF(2, 10, 5, 6), 180 * 16, 180 * 16);
+    p.drawArc(QRectF(17, 10, 5, 6), 180 * 16, 180 * 16);
+}
+void cycle(QPainter& p) {
+    p.drawArc(QRectF(4, 4, 16, 16), 20 * 16, 140 * 16);
+    p.drawArc(QRectF(4, 4, 16, 16), 200 * 16, 140 * 16);
+    p.drawPolyline(QPolygonF({QPointF(19, 4), QPointF(19.5, 9), QPointF(14.5, 8.5)}));
+    p.drawPolyline(QPolygonF({QPointF(5, 20), QPointF(4.5, 15), QPointF(9.5, 15.5)}));
+}
+void box(QPainter& p) {
+    p.drawPolygon(QPolygonF({QPointF(12, 2.5), QPointF(21, 7), QPointF(21, 17), QPointF(12, 21.5),
+                             QPointF(3, 17), QPointF(3, 7)}));
+    p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(12, 11.5), QPointF(21, 7)}));
+    p.drawLine(QPointF(12, 11.5), QPointF(12, 21.5));
+}
+void package(QPainter& p) {
+    box(p);
+    p.drawLine(QPointF(7.5, 4.75), QPointF(16.5, 9.25));
+}
+void layers(QPainter& p) {
+    p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(21, 7.5), QPointF(12, 12), QPointF(3, 7.5)}));
+    p.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(12, 16.5), QPointF(21, 12)}));
+    p.drawPolyline(QPolygonF({QPointF(3, 16.5), QPointF(12, 21), QPointF(21, 16.5)}));
+}
+void clipboard(QPainter& p) {
+    p.drawRoundedRect(QRectF(5, 4.5, 14, 17), 2, 2);
+    p.drawRoundedRect(QRectF(9, 2.5, 6, 4), 1, 1);
+    p.drawLine(QPointF(8.5, 11), QPointF(15.5, 11));
+    p.drawLine(QPointF(8.5, 15), QPointF(15.5, 15));
+}
+
 struct Picture {
     const char16_t* name;
     Drawing draw;
@@ -77,16 +119,23 @@ struct Picture {
 
 constexpr Picture kPictures[] = {
     {u"alert", alert},
+    {u"box", box},
     {u"brand", brand},
     {u"calendar", calendar},
     {u"check", check},
     {u"check_circle", check_circle},
+    {u"clipboard", clipboard},
     {u"chevron_down", chevron_down},
     {u"chevron_left", chevron_left},
     {u"chevron_right", chevron_right},
     {u"chevron_up", chevron_up},
     {u"cross", cross},
+    {u"cycle", cycle},
     {u"keyboard", keyboard},
+    {u"layers", layers},
+    {u"package", package},
+    {u"printer", printer},
+    {u"scale", scale},
     {u"trash", trash},
 };
 
