@@ -29,6 +29,17 @@ native_print::PrintServices print_services(const native_ui::ProductionServices& 
 
 constexpr char kNoPrintService[] = "production print service is not configured";
 
+using StatusSetter = decltype(&RootState::set_fixed_status);
+using BusySetter = decltype(&RootState::set_fixed_busy);
+
+// Without a back end the screen's status line says so (and its busy mark is cleared).
+HandlerBody not_attached(StatusSetter set_status, BusySetter set_busy = nullptr) {
+    return [set_status, set_busy](RootState& root, const QVariantList&) {
+        if (set_busy) (root.*set_busy)(false);
+        (root.*set_status)(QString::fromUtf8(kNotAttached));
+    };
+}
+
 // " 12 " and "+12" are 12; anything but an optional sign and digits, or a value outside
 // 1..5000, is refused.
 std::optional<std::int64_t> batch_label_count(const QString& text) {
@@ -66,58 +77,48 @@ bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, doub
 }
 
 void install_fixed_weight_handlers(NativeRuntime& runtime) {
-    install(
-        runtime, u"load_fixed_weight",
-        [](RootState& root, const QVariantList&) {
-            root.set_fixed_busy(false);
-            root.set_fixed_status(QString::fromUtf8(kNotAttached));
-        },
-        [&runtime](RootState& root, const QVariantList&) {
-            root.set_fixed_busy(true);
-            root.set_fixed_status(QStringLiteral("Загрузка товаров фиксированного веса…"));
-            spawn_fixed_weight_refresh(runtime);
-        });
-
-    install(
-        runtime, u"fixed_weight_print",
-        [](RootState& root, const QVariantList&) {
-            root.set_fixed_status(QString::fromUtf8(kNotAttached));
-        },
-        [&runtime](RootState& root, const QVariantList&) {
-            const auto product = runtime.fixed_tasks.selected_fixed_product_id;
-            if (!product) {
-                show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
-                return;
-            }
-            if (!root.weight_stable() || !root.fixed_weight_ok()) {
-                show_alert(root, QStringLiteral(
-                                     "Дождитесь стабильного контрольного веса в пределах допуска"));
-                return;
-            }
-            const double kg = current_weight_kg(root, runtime.fixed_tasks);
-            auto& state = runtime.auto_print;
-            // One print at a time with the pack print and the automatic print; a pack printed
-            // by hand is not printed again automatically while it stays on the scale.
-            if (state.in_flight) {
-                show_toast(root, QStringLiteral("Печать уже выполняется"));
-                return;
-            }
-            state.in_flight = true;
-            if (kg > 0.01 && state.enabled) state.printed_latch = true;
-            root.set_fixed_busy(true);
-            root.set_fixed_status(
-                QStringLiteral("Запись упаковки и печать фиксированной этикетки…"));
-            spawn_fixed_weight_print(runtime, *product, kg, false, [&runtime, &root] {
-                runtime.auto_print.in_flight = false;
-                root.set_fixed_busy(false);
+    install(runtime, u"load_fixed_weight",
+            not_attached(&RootState::set_fixed_status, &RootState::set_fixed_busy),
+            [&runtime](RootState& root, const QVariantList&) {
+                root.set_fixed_busy(true);
+                root.set_fixed_status(QStringLiteral("Загрузка товаров фиксированного веса…"));
+                spawn_fixed_weight_refresh(runtime);
             });
-        });
+
+    install(runtime, u"fixed_weight_print", not_attached(&RootState::set_fixed_status),
+            [&runtime](RootState& root, const QVariantList&) {
+                const auto product = runtime.fixed_tasks.selected_fixed_product_id;
+                if (!product) {
+                    show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
+                    return;
+                }
+                if (!root.weight_stable() || !root.fixed_weight_ok()) {
+                    show_alert(root,
+                               QStringLiteral(
+                                   "Дождитесь стабильного контрольного веса в пределах допуска"));
+                    return;
+                }
+                const double kg = current_weight_kg(root, runtime.fixed_tasks);
+                auto& state = runtime.auto_print;
+                // One print at a time with the pack print and the automatic print; a pack printed
+                // by hand is not printed again automatically while it stays on the scale.
+                if (state.in_flight) {
+                    show_toast(root, QStringLiteral("Печать уже выполняется"));
+                    return;
+                }
+                state.in_flight = true;
+                if (kg > 0.01 && state.enabled) state.printed_latch = true;
+                root.set_fixed_busy(true);
+                root.set_fixed_status(
+                    QStringLiteral("Запись упаковки и печать фиксированной этикетки…"));
+                spawn_fixed_weight_print(runtime, *product, kg, false, [&runtime, &root] {
+                    runtime.auto_print.in_flight = false;
+                    root.set_fixed_busy(false);
+                });
+            });
 
     install(
-        runtime, u"fixed_weight_batch",
-        [](RootState& root, const QVariantList&) {
-            root.set_fixed_status(QString::fromUtf8(kNotAttached));
-        },
+        runtime, u"fixed_weight_batch", not_attached(&RootState::set_fixed_status),
         [&runtime](RootState& root, const QVariantList&) {
             const auto product = runtime.fixed_tasks.selected_fixed_product_id;
             if (!product) {
@@ -183,17 +184,13 @@ void spawn_job_change(NativeRuntime& runtime, std::string action, std::int64_t j
 }
 
 void install_print_task_handlers(NativeRuntime& runtime) {
-    install(
-        runtime, u"read_server_jobs",
-        [](RootState& root, const QVariantList&) {
-            root.set_print_tasks_busy(false);
-            root.set_production_jobs_status(QString::fromUtf8(kNotAttached));
-        },
-        [&runtime](RootState& root, const QVariantList&) {
-            root.set_print_tasks_busy(true);
-            root.set_production_jobs_status(QStringLiteral("Чтение заданий сервера…"));
-            spawn_print_jobs_load(runtime);
-        });
+    install(runtime, u"read_server_jobs",
+            not_attached(&RootState::set_production_jobs_status, &RootState::set_print_tasks_busy),
+            [&runtime](RootState& root, const QVariantList&) {
+                root.set_print_tasks_busy(true);
+                root.set_production_jobs_status(QStringLiteral("Чтение заданий сервера…"));
+                spawn_print_jobs_load(runtime);
+            });
 
     install(runtime, u"print_jobs_refresh", {},
             [&runtime](RootState& root, const QVariantList& args) {
@@ -208,37 +205,33 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                 spawn_print_jobs_load(runtime);
             });
 
-    install(
-        runtime, u"print_by_job",
-        [](RootState& root, const QVariantList&) {
-            root.set_production_jobs_status(QString::fromUtf8(kNotAttached));
-        },
-        [&runtime](RootState& root, const QVariantList&) {
-            const auto job_id = runtime.fixed_tasks.open_task_id;
-            if (!job_id) {
-                show_alert(root, QStringLiteral("Выберите задание на печать"));
-                return;
-            }
-            if (!root.weight_stable() || !root.task_weight_ok()) {
-                show_alert(root, QStringLiteral("Дождитесь стабильного допустимого веса"));
-                return;
-            }
-            const double kg = current_weight_kg(root, runtime.fixed_tasks);
-            root.set_print_tasks_busy(true);
-            root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));
-            runtime.spawn(
-                [services = *runtime.services, print = runtime.print_state,
-                 sender = runtime.sender(), job_id = *job_id, kg] {
-                    common::Result<native_print::JobPrintResult> result =
-                        print ? native_print::print_by_job(print_services(services, print), job_id,
-                                                           kg)
-                              : common::fail(kNoPrintService);
-                    auto view = native_print::load_print_jobs(services, job_id, std::nullopt);
-                    sender.send(
-                        FixedTasksMessage{PrintJobPrinted{std::move(result), std::move(view)}});
-                },
-                [&root] { root.set_print_tasks_busy(false); });
-        });
+    install(runtime, u"print_by_job", not_attached(&RootState::set_production_jobs_status),
+            [&runtime](RootState& root, const QVariantList&) {
+                const auto job_id = runtime.fixed_tasks.open_task_id;
+                if (!job_id) {
+                    show_alert(root, QStringLiteral("Выберите задание на печать"));
+                    return;
+                }
+                if (!root.weight_stable() || !root.task_weight_ok()) {
+                    show_alert(root, QStringLiteral("Дождитесь стабильного допустимого веса"));
+                    return;
+                }
+                const double kg = current_weight_kg(root, runtime.fixed_tasks);
+                root.set_print_tasks_busy(true);
+                root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));
+                runtime.spawn(
+                    [services = *runtime.services, print = runtime.print_state,
+                     sender = runtime.sender(), job_id = *job_id, kg] {
+                        common::Result<native_print::JobPrintResult> result =
+                            print ? native_print::print_by_job(print_services(services, print),
+                                                               job_id, kg)
+                                  : common::fail(kNoPrintService);
+                        auto view = native_print::load_print_jobs(services, job_id, std::nullopt);
+                        sender.send(
+                            FixedTasksMessage{PrintJobPrinted{std::move(result), std::move(view)}});
+                    },
+                    [&root] { root.set_print_tasks_busy(false); });
+            });
 
     install(runtime, u"complete_job", {}, [&runtime](RootState& root, const QVariantList&) {
         const auto job_id = runtime.fixed_tasks.open_task_id;

@@ -10,6 +10,7 @@ its confirmation, each checked against the database.
 """
 
 import os
+import re
 import signal
 import socket
 import sqlite3
@@ -20,14 +21,11 @@ import time
 from station_session import (BUILD, WORK, accessible_items, fail, run_webview, selector_log,
                              station_app, tap, wait_for, webview_output)
 
-import re
 
-
-class LoopbackScale:
-    """A TCP scale speaking the generic text protocol: one weight line every 50 ms."""
+class LoopbackServer:
+    """A TCP listener on 127.0.0.1 that serves every connection on its own thread."""
 
     def __init__(self):
-        self.weight = "0.000"
         self.server = socket.socket()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.server.bind(("127.0.0.1", 0))
@@ -38,9 +36,15 @@ class LoopbackScale:
     def accept(self):
         while True:
             conn, _ = self.server.accept()
-            threading.Thread(target=self.stream, args=(conn,), daemon=True).start()
+            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
 
-    def stream(self, conn):
+
+class LoopbackScale(LoopbackServer):
+    """A scale speaking the generic text protocol: one weight line every 50 ms."""
+
+    weight = "0.000"
+
+    def serve(self, conn):
         try:
             while True:
                 conn.sendall(("%s\r\n" % self.weight).encode())
@@ -49,31 +53,12 @@ class LoopbackScale:
             conn.close()
 
 
-class LoopbackPrinter:
-    """A raw TCP label printer that keeps every byte it receives."""
+class LoopbackPrinter(LoopbackServer):
+    """The station's pack printer: a raw TCP listener that takes whatever it is sent."""
 
-    def __init__(self):
-        self.received = b""
-        self.lock = threading.Lock()
-        self.server = socket.socket()
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            conn, _ = self.server.accept()
-            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
-
-    def read(self, conn):
-        while True:
-            data = conn.recv(65536)
-            if not data:
-                return
-            with self.lock:
-                self.received += data
+    def serve(self, conn):
+        while conn.recv(65536):
+            pass
 
 
 def find(text, roles=("label",)):

@@ -2,12 +2,8 @@
 // channel as back-end events, the tick decides, the pack road runs on a pool worker against
 // the real database, durable queue and a loopback printer, and its result comes back through
 // the channel.
-#include "core/operational/database.h"
-#include "core/persisted/printer_config.h"
-#include "core/transfer/demo.h"
-#include "native/native_runtime/runtime.h"
-#include "tests/support/loopback_printer.h"
-#include "tests/support/temp_dir.h"
+#include "native/native_print/pack/pack_road.h"
+#include "tests/native/fixed_tasks/runtime_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,69 +15,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class AutoPrintRoad : public testing::Test {
+class AutoPrintRoad : public test::RuntimeFixture {
   protected:
     void SetUp() override {
-        ResultSender sender = runtime.sender();
-        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
-            sender.send(RuntimeEventMessage{std::move(e)});
-        });
-        ASSERT_TRUE(services) << services.error().text;
-        runtime.services = *services;
-        runtime.mode = Mode::backend;
-        install_handlers(runtime);
-        const auto& persisted = *services->station->persisted();
-        ASSERT_TRUE(transfer::seed_demo_data(persisted, "2.0.4"));
-        json::Json config = persisted::load_printer_config(persisted);
-        config["packPrinter"] = {{"id", "pack"},           {"active", true},    {"name", "pack"},
-                                 {"connection", "tcp"},    {"protocol", "zpl"}, {"ip", "127.0.0.1"},
-                                 {"port", printer.port()}, {"dpi", 203}};
-        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
-        runtime.print_state = std::make_shared<native_print::PrintState>(dir.path());
-        auto product = native_print::find_product(*services->station->database(), 1);
+        RuntimeFixture::SetUp();
+        root.set_printer_ready(false);
+        auto product = native_print::find_product(*runtime.services->station->database(), 1);
         ASSERT_TRUE(product && *product);
         runtime.selected_product_id = 1;
         runtime.selected_product_record = **product;
         runtime.auto_print.enabled = true;
         runtime.auto_print.armed = true;
         root.set_auto_print_enabled(true);
-        root.set_batch_number(QStringLiteral("B-1"));
-        root.set_marking_date(QStringLiteral("15.01.2026"));
-    }
-
-    void TearDown() override {
-        runtime.stop_workers();
-        if (runtime.services) runtime.services->station->shutdown();
-    }
-
-    void reading(double kg, bool stable = true) {
-        runtime.sender().send(RuntimeEventMessage{
-            native_ui::EmittedEvent{"scale-reading", {{"weight", kg}, {"stable", stable}}}});
-        runtime.tick();
-    }
-
-    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
-    bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000; ++i) {
-            runtime.tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
     }
 
     bool idle() { return !runtime.auto_print.in_flight; }
-
-    std::int64_t packs() {
-        auto lock = runtime.services->station->database()->lock();
-        auto rows = operational::query_json_rows(**lock, "SELECT count(*) AS n FROM pack", {});
-        return rows ? (*rows)[0]["n"].get<std::int64_t>() : -1;
-    }
-
-    support::TempDir dir;
-    support::LoopbackPrinter printer;
-    weighing::RootState root;
-    NativeRuntime runtime{root, nullptr, Switches{}};
+    std::int64_t packs() { return count("pack"); }
 };
 
 TEST_F(AutoPrintRoad, OneLoadPrintsOnceAndAnEmptiedScalePrintsTheNext) {
