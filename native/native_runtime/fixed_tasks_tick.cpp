@@ -38,20 +38,49 @@ void printer_failed(RootState& root) {
     root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
 }
 
-void apply(NativeRuntime& runtime, FixedWeightProductsLoaded& m) {
+// How a screen's list refresh ends: the guard is freed and the busy mark cleared, the list
+// or the failure is shown, and one more refresh starts when it was asked for meanwhile and
+// the screen is still shown.
+struct RefreshEnd {
+    RefreshGuard& guard;
+    int page;
+    void (RootState::*set_busy)(const bool&);
+    void (RootState::*set_status)(const QString&);
+    const char* failed_status;
+    const char* alert_title;
+    void (*again)(NativeRuntime&);
+};
+
+template <class Value, class Show>
+void end_refresh(NativeRuntime& runtime, const RefreshEnd& end, const common::Result<Value>& result,
+                 Show show) {
     RootState& root = runtime.root();
-    const bool pending = NativeRuntime::finish_refresh(runtime.guards.fixed_weight);
-    root.set_fixed_busy(false);
-    if (m.products) {
-        fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
+    const bool pending = NativeRuntime::finish_refresh(end.guard);
+    (root.*end.set_busy)(false);
+    if (result) {
+        show(*result);
     } else {
-        root.set_fixed_status(QStringLiteral("Ошибка чтения товаров"));
-        show_alert(root, qs("Фиксированный вес: " + m.products.error().text));
+        (root.*end.set_status)(QString::fromUtf8(end.failed_status));
+        show_alert(root, QString::fromUtf8(end.alert_title) + qs(result.error().text));
     }
-    if (pending && root.current_page() == kFixedWeightPage) {
-        root.set_fixed_busy(true);
-        spawn_fixed_weight_refresh(runtime);
+    if (pending && root.current_page() == end.page) {
+        (root.*end.set_busy)(true);
+        end.again(runtime);
     }
+}
+
+void refresh_fixed_weight_again(NativeRuntime& runtime) {
+    spawn_fixed_weight_refresh(runtime);
+}
+
+void apply(NativeRuntime& runtime, FixedWeightProductsLoaded& m) {
+    end_refresh(runtime,
+                {runtime.guards.fixed_weight, kFixedWeightPage, &RootState::set_fixed_busy,
+                 &RootState::set_fixed_status, "Ошибка чтения товаров",
+                 "Фиксированный вес: ", refresh_fixed_weight_again},
+                m.products, [&runtime](const native_ui::FixedWeightProducts& products) {
+                    fixed_weight_products_model(runtime.root(), runtime.fixed_tasks, products);
+                });
 }
 
 void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
@@ -107,19 +136,13 @@ void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
 }
 
 void apply(NativeRuntime& runtime, PrintJobsLoaded& m) {
-    RootState& root = runtime.root();
-    const bool pending = NativeRuntime::finish_refresh(runtime.guards.print_jobs);
-    root.set_print_tasks_busy(false);
-    if (m.view) {
-        print_jobs_model(root, runtime.fixed_tasks, *m.view);
-    } else {
-        root.set_production_jobs_status(QStringLiteral("Ошибка чтения заданий"));
-        show_alert(root, qs("Задания печати: " + m.view.error().text));
-    }
-    if (pending && root.current_page() == kPrintTasksPage) {
-        root.set_print_tasks_busy(true);
-        spawn_print_jobs_load(runtime);
-    }
+    end_refresh(runtime,
+                {runtime.guards.print_jobs, kPrintTasksPage, &RootState::set_print_tasks_busy,
+                 &RootState::set_production_jobs_status, "Ошибка чтения заданий",
+                 "Задания печати: ", spawn_print_jobs_load},
+                m.view, [&runtime](const native_print::PrintTasksView& view) {
+                    print_jobs_model(runtime.root(), runtime.fixed_tasks, view);
+                });
 }
 
 void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
