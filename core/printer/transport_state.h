@@ -137,6 +137,41 @@ std::string worker_thread_name(std::string_view physical_key);
 common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportState& state,
                                                              const std::string& physical_key);
 
+// A job handed to its printer's worker; wait() gives its outcome (60 s at most), at once when
+// the worker refused it. The caller may do other work between the two, such as preparing the
+// next label while this one is on its way.
+class PendingDelivery {
+  public:
+    // Refused before it reached the worker: its outcome is known already.
+    bool refused() const { return outcome_.has_value(); }
+    PrintOutcome wait();
+
+  private:
+    friend PendingDelivery submit_to_worker(PrinterTransportState&, const SharedSink&,
+                                            const PrinterDeviceConfig&, PrintAction,
+                                            const std::string&, const std::optional<std::string>&);
+    PendingDelivery(SharedSink sink, std::string printer_id, std::string physical_key,
+                    bool reported)
+        : sink_(std::move(sink)),
+          printer_id_(std::move(printer_id)),
+          physical_key_(std::move(physical_key)),
+          reported_(reported) {}
+
+    SharedSink sink_;
+    std::string printer_id_;
+    std::string physical_key_;
+    bool reported_ = false;
+    std::optional<PrintOutcome> outcome_;
+    OneShot<PrintOutcome> completion_;
+};
+
+// Queues the job on its printer's worker. A job that cannot be queued is refused at once; a
+// durable one is then marked "failed".
+PendingDelivery submit_to_worker(PrinterTransportState& state, const SharedSink& sink,
+                                 const PrinterDeviceConfig& config, PrintAction action,
+                                 const std::string& physical_key,
+                                 const std::optional<std::string>& durable_job_id);
+
 // Queues the job on its printer's worker and waits (60 s at most) for its outcome. A job that
 // cannot be queued is refused at once; a durable one is then marked "failed".
 PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,

@@ -166,38 +166,54 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
     return worker;
 }
 
-PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
-                                const PrinterDeviceConfig& config, PrintAction action,
-                                const std::string& physical_key,
-                                const std::optional<std::string>& durable_job_id) {
+PendingDelivery submit_to_worker(PrinterTransportState& state, const SharedSink& sink,
+                                 const PrinterDeviceConfig& config, PrintAction action,
+                                 const std::string& physical_key,
+                                 const std::optional<std::string>& durable_job_id) {
     auto& counters = *state.counters();
     // Probes open connections; only print jobs are reported as delivered or failed.
     const bool reported = !std::holds_alternative<ProbeAction>(action);
+    PendingDelivery pending(sink, config.id, physical_key, reported);
     auto worker = ensure_worker(state, physical_key);
     if (!worker) {
         fail_durable(state, *sink, durable_job_id, worker.error().text);
-        return std::unexpected(worker.error());
+        pending.outcome_ = std::unexpected(worker.error());
+        pending.reported_ = false;
+        return pending;
     }
-    OneShot<PrintOutcome> completion;
     PrintJobMessage message{sink,           config,       std::move(action),
-                            durable_job_id, Clock::now(), completion.sender()};
+                            durable_job_id, Clock::now(), pending.completion_.sender()};
     if (auto refused = push(**worker, counters, std::move(message));
         refused != QueueRefusal::none) {
         const std::string error = refusal_text(refused);
         counters.rejected_jobs.fetch_add(1);
         fail_durable(state, *sink, durable_job_id, error);
-        PrintOutcome outcome = common::fail(error);
-        if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
-        return outcome;
+        pending.outcome_ = common::fail(error);
+        return pending;
     }
     counters.submitted_jobs.fetch_add(1);
-    auto [wait, value] = completion.wait_for(kOutcomeWait);
-    PrintOutcome outcome = wait == OneShot<PrintOutcome>::Wait::ready ? std::move(*value)
-                           : wait == OneShot<PrintOutcome>::Wait::dropped
-                               ? common::fail("printer completion channel disconnected")
-                               : common::fail("printer job completion timed out");
-    if (reported) log_delivery_result(*sink, config.id, physical_key, outcome);
-    return outcome;
+    return pending;
+}
+
+PrintOutcome PendingDelivery::wait() {
+    if (!outcome_) {
+        auto [wait, value] = completion_.wait_for(kOutcomeWait);
+        outcome_ = wait == OneShot<PrintOutcome>::Wait::ready ? std::move(*value)
+                   : wait == OneShot<PrintOutcome>::Wait::dropped
+                       ? common::fail("printer completion channel disconnected")
+                       : common::fail("printer job completion timed out");
+    }
+    if (reported_) log_delivery_result(*sink_, printer_id_, physical_key_, *outcome_);
+    reported_ = false;
+    return *outcome_;
+}
+
+PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
+                                const PrinterDeviceConfig& config, PrintAction action,
+                                const std::string& physical_key,
+                                const std::optional<std::string>& durable_job_id) {
+    return submit_to_worker(state, sink, config, std::move(action), physical_key, durable_job_id)
+        .wait();
 }
 
 common::Result<status::PrinterStatusReport> query_printer_status(
