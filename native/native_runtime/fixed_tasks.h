@@ -30,6 +30,11 @@ bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg);
 // whether the weight fits the chosen fixed-weight product and the open task.
 void apply_weight_limits(NativeRuntime& runtime, const RuntimeEventMessage& message);
 
+// A back-end event that changed the data of the screen shown reloads its list: new or changed
+// print tasks (from the server, the ingress listener or a print) on the print tasks screen,
+// changed data or printer settings on the fixed-weight screen.
+void refresh_after_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
+
 // A "fixed-batch-progress" event: labels printed of the run so far.
 void apply_batch_progress(weighing::RootState& root, const nlohmann::json& payload);
 

@@ -201,6 +201,21 @@ void apply_weight_limits(NativeRuntime& runtime, const RuntimeEventMessage& mess
     refresh_weight_limits(runtime.root(), runtime.fixed_tasks);
 }
 
+void refresh_after_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
+    RootState& root = runtime.root();
+    const bool jobs_changed = event.name == "print-jobs-updated";
+    const bool reload =
+        jobs_changed || event.name == "data-updated" || event.name == "printer-config-updated";
+    if (jobs_changed && root.current_page() == kPrintTasksPage) {
+        root.set_print_tasks_busy(true);
+        spawn_print_jobs_load(runtime);
+    }
+    if (reload && root.current_page() == kFixedWeightPage) {
+        root.set_fixed_busy(true);
+        spawn_fixed_weight_refresh(runtime);
+    }
+}
+
 void apply_batch_progress(RootState& root, const nlohmann::json& payload) {
     // A missing or fractional number counts as 0.
     const auto whole = [&payload](const char* key) -> std::int64_t {

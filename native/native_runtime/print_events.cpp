@@ -135,6 +135,7 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
     if (event.name == "scale-reading") apply_reading(runtime, event.payload);
     if (event.name == "fixed-batch-progress") apply_batch_progress(runtime.root(), event.payload);
+    refresh_after_event(runtime, event);
 }
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {

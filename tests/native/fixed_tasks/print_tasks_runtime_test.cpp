@@ -4,8 +4,6 @@
 #include "tests/native/fixed_tasks/runtime_fixture.h"
 #include "tests/native/native_print/print_fixture.h"
 
-#include "native/native_runtime/ui_feedback.h"
-
 #include <fmt/format.h>
 
 namespace native_runtime::test {
@@ -33,7 +31,7 @@ class PrintTasksRuntime : public RuntimeFixture {
 
     void load() {
         root.read_server_jobs();
-        ASSERT_TRUE(tick_until([&] { return !root.print_tasks_busy(); }));
+        ASSERT_TRUE(tick_until([&] { return settled(); }));
     }
 
     // Opens the task of that job id from the shown list.
@@ -42,20 +40,31 @@ class PrintTasksRuntime : public RuntimeFixture {
         for (int i = 0; i < rows.size(); ++i) {
             if (rows[i].toMap()["job_id"].toInt() != job_id) continue;
             root.print_jobs_refresh(i);
-            ASSERT_TRUE(tick_until([&] { return !root.print_tasks_busy(); }));
+            ASSERT_TRUE(tick_until([&] { return settled(); }));
             return;
         }
         FAIL() << "task " << job_id << " is not listed";
     }
 
+    // Prints one pack for the open task and waits for the print and for the reload that its
+    // "print-jobs-updated" asks for; the status lines shown meanwhile are kept in `statuses`.
     void print(double kg) {
         reading(kg);
         ASSERT_TRUE(root.task_weight_ok()) << kg;
+        statuses.clear();
         root.print_by_job();
         ASSERT_TRUE(root.print_tasks_busy());
-        ASSERT_TRUE(tick_until([&] { return !root.print_tasks_busy(); }));
+        ASSERT_TRUE(tick_until([&] { return settled(); }));
         ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     }
+
+    // No task operation or reload runs.
+    bool settled() { return !root.print_tasks_busy() && !runtime.guards.print_jobs.in_flight; }
+
+    QStringList statuses;
+    QMetaObject::Connection watch =
+        QObject::connect(&root, &weighing::RootState::production_jobs_statusChanged,
+                         [this] { statuses << root.production_jobs_status(); });
 
     json::Json task(int job_id) {
         auto found = rows(fmt::format("SELECT * FROM print_jobs WHERE job_id = {}", job_id));
@@ -79,13 +88,30 @@ TEST_F(PrintTasksRuntime, TabsListTheirTasksAndTheFirstOpenTaskIsChosen) {
     EXPECT_EQ(root.task_detail_done(), u"5 шт."_qs);
 }
 
+TEST_F(PrintTasksRuntime, ATaskArrivingWhileTheScreenIsShownIsListed) {
+    add_task(11, 2, 4, "pcs", 0, "pending");
+    runtime.sender().send(
+        RuntimeEventMessage{native_ui::EmittedEvent{"print-jobs-updated", {{"jobId", 11}}}});
+    runtime.tick();
+    EXPECT_TRUE(root.print_tasks_busy());
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
+    EXPECT_EQ(root.print_task_rows().size(), 3);
+
+    // On another screen nothing is reloaded.
+    root.set_current_page(0);
+    runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"print-jobs-updated", {}}});
+    runtime.tick();
+    EXPECT_FALSE(root.print_tasks_busy());
+}
+
 TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {
     open(7);
     EXPECT_EQ(root.task_detail_title(), u"Товар 1"_qs);
     EXPECT_EQ(root.task_detail_planned(), u"2 шт."_qs);
     EXPECT_EQ(root.task_detail_marking_date(), u"текущая дата"_qs);
     print(0.5);
-    EXPECT_EQ(root.production_jobs_status(), u"Задание #7 · выполнено 1.000 из 2.000"_qs);
+    EXPECT_TRUE(statuses.contains(u"Задание #7 · выполнено 1.000 из 2.000"_qs))
+        << statuses.join('|').toStdString();
     EXPECT_EQ(root.task_detail_done(), u"1 шт."_qs);
     EXPECT_DOUBLE_EQ(root.task_detail_progress(), 0.5);
     print(0.6);
@@ -113,7 +139,8 @@ TEST_F(PrintTasksRuntime, AKilogramTaskCountsNetWeightUpToItsQuantity) {
     print(0.6);
     EXPECT_EQ(task(8)["printed_qty"], 1.0);
     EXPECT_EQ(task(8)["status"], "completed");
-    EXPECT_EQ(root.production_jobs_status(), u"Задание #8 · выполнено 1.000 из 1.000"_qs);
+    EXPECT_TRUE(statuses.contains(u"Задание #8 · выполнено 1.000 из 1.000"_qs))
+        << statuses.join('|').toStdString();
 }
 
 TEST_F(PrintTasksRuntime, CompletingWaitsForAnEmptyBoxAndDeletingRemovesTheTask) {
@@ -134,7 +161,7 @@ TEST_F(PrintTasksRuntime, CompletingWaitsForAnEmptyBoxAndDeletingRemovesTheTask)
     EXPECT_EQ(root.box_package_count(), 0);
     root.set_task_detail_open(true);
     root.complete_job();
-    ASSERT_TRUE(tick_until([&] { return !root.print_tasks_busy(); }));
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     EXPECT_EQ(root.toast_text(), u"Задание завершено"_qs);
     EXPECT_EQ(task(10)["status"], "completed");
@@ -142,7 +169,7 @@ TEST_F(PrintTasksRuntime, CompletingWaitsForAnEmptyBoxAndDeletingRemovesTheTask)
 
     open(8);
     root.delete_job();
-    ASSERT_TRUE(tick_until([&] { return !root.print_tasks_busy(); }));
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
     EXPECT_EQ(root.toast_text(), u"Задание удалено"_qs);
     EXPECT_TRUE(task(8).is_null());
 }
