@@ -311,6 +311,30 @@ TEST_F(PrintTasksScreen, TheDetailGuardsCompletionAndConfirmsDeletion) {
     EXPECT_FALSE(root.task_delete_confirm_visible());
 }
 
+TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
+    auto& root = station.root();
+    const std::tuple<const char*, const char*, const char*, const char*, const char*> cases[] = {
+        {"ru", "АКТИВНЫЕ", "#2 · Артикул A-2", "‹ К ЗАДАНИЯМ", "КОРОБ №"},
+        {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №"},
+        {"de", "AKTIV", "#2 · Artikel A-2", "‹ ZURÜCK ZU AUFTRÄGEN", "KARTON №"},
+        {"uk", "АКТИВНІ", "#2 · Артикул A-2", "‹ ДО ЗАВДАНЬ", "КОРОБ №"},
+    };
+    for (const auto& [language, tab, number, back, box] : cases) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_task_detail_open(false);
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"TasksActiveTabCaption"_qs)), QString::fromUtf8(tab));
+        EXPECT_EQ(text_of(station.item(u"TaskCard2Number"_qs)), QString::fromUtf8(number));
+        root.set_task_detail_id(2);
+        root.set_task_detail_open(true);
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"TaskBackButtonCaption"_qs)), QString::fromUtf8(back));
+        EXPECT_EQ(station.item(u"TaskBoxTile"_qs)->property("title").toString(),
+                  QString::fromUtf8(box));
+    }
+}
+
 TEST(PrintTaskScreens, EveryButtonFitsTheWindowAtEachSizeClass) {
     const std::pair<int, int> sizes[] = {{1024, 600}, {1119, 719}, {1366, 768}, {1920, 1080}};
     for (auto [w, h] : sizes) {
