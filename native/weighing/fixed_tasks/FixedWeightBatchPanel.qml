@@ -18,7 +18,7 @@ Rectangle {
     readonly property real track_height: short_ ? 8 : 12
     readonly property real spacing: short_ ? 5 : 7
 
-    objectName: "FixedWeightBatchPanel"
+    objectName: "batch_card"
     radius: 16
     border.width: 1
     color: busy ? "#fffbeb" : "#fafafa"
@@ -52,7 +52,7 @@ Rectangle {
 
     TextLabel {
         id: title
-        objectName: "FixedBatchTitle"
+        objectName: "quantity_title"
         x: panel.padding
         y: column.positions[0] ?? 0
         width: panel.inner_width
@@ -64,12 +64,12 @@ Rectangle {
         font.letterSpacing: 0.8
     }
     Row {
-        objectName: "FixedBatchStepperRow"
+        objectName: "stepper_row"
         y: column.positions[1] ?? 0
         x: panel.padding + Math.max(0, (panel.inner_width - width) / 2)
         spacing: 8
         KeypadKey {
-            objectName: "FixedBatchMinusKey"
+            objectName: "minus_key"
             width: panel.key_side
             height: panel.key_side
             text: "−"
@@ -77,7 +77,7 @@ Rectangle {
             onClicked: panel.root.fixed_batch_count = panel.root.step_batch_count(panel.root.fixed_batch_count, -1)
         }
         Rectangle {
-            objectName: "FixedBatchCountBox"
+            objectName: "count_box"
             width: panel.short_ ? 150 : 180
             height: panel.key_side
             radius: 14
@@ -85,7 +85,7 @@ Rectangle {
             border.color: countTouch.containsMouse ? "#10b981" : "#6ee7b7"
             color: countTouch.pressed ? "#a7f3d0" : "#ffffff"
             TextLabel {
-                objectName: "FixedBatchCount"
+                objectName: "count_text"
                 anchors.centerIn: parent
                 elide: Text.ElideNone
                 text: panel.root.fixed_batch_count
@@ -103,7 +103,7 @@ Rectangle {
             }
         }
         KeypadKey {
-            objectName: "FixedBatchPlusKey"
+            objectName: "plus_key"
             width: panel.key_side
             height: panel.key_side
             text: "+"
@@ -111,7 +111,7 @@ Rectangle {
             onClicked: panel.root.fixed_batch_count = panel.root.step_batch_count(panel.root.fixed_batch_count, 1)
         }
         ActionButton {
-            objectName: "FixedBatchKeypadButton"
+            objectName: "keypad_button"
             width: panel.short_ ? 126 : 160
             height: panel.key_side
             caption: panel.root.fixed_keypad_text
@@ -139,7 +139,7 @@ Rectangle {
         Accessible.ignored: true
     }
     Row {
-        objectName: "FixedBatchQuickRow"
+        objectName: "quick_row"
         y: column.positions[2 + panel.row_offset] ?? 0
         x: panel.padding + Math.max(0, (panel.inner_width - width) / 2)
         spacing: 8
@@ -147,7 +147,7 @@ Rectangle {
             model: ["1", "5", "10", "25", "50", "100"]
             KeypadKey {
                 required property string modelData
-                objectName: "FixedBatchQuickKey" + modelData
+                objectName: "quick_key_" + modelData
                 width: modelData === "100" ? 64 : 58
                 height: panel.quick_height
                 text: modelData
@@ -157,7 +157,7 @@ Rectangle {
         }
     }
     Rectangle {
-        objectName: "FixedBatchProgressTrack"
+        objectName: "progress_track"
         x: panel.padding
         y: column.positions[3 + panel.row_offset] ?? 0
         width: panel.inner_width
@@ -165,7 +165,7 @@ Rectangle {
         radius: panel.short_ ? 4 : 6
         color: "#e5e5e5"
         Rectangle {
-            objectName: "FixedBatchProgressFill"
+            objectName: "progress_fill"
             width: panel.root.fixed_batch_total > 0
                    ? parent.width * panel.root.fixed_batch_printed / panel.root.fixed_batch_total : 0
             x: (parent.width - width) / 2
@@ -176,7 +176,7 @@ Rectangle {
     }
     TextLabel {
         id: progress
-        objectName: "FixedBatchProgressText"
+        objectName: "progress_text"
         x: panel.padding
         y: column.positions[4 + panel.row_offset] ?? 0
         width: panel.inner_width
@@ -189,12 +189,12 @@ Rectangle {
         font.pixelSize: panel.short_ ? 10 : 11
     }
     Row {
-        objectName: "FixedBatchButtonRow"
+        objectName: "button_row"
         y: column.positions[5 + panel.row_offset] ?? 0
         x: panel.padding + Math.max(0, (panel.inner_width - width) / 2)
         spacing: 10
         ActionButton {
-            objectName: "FixedBatchCancelButton"
+            objectName: "cancel_button"
             width: 160
             height: panel.button_height
             style: "plain"
@@ -204,7 +204,7 @@ Rectangle {
             onClicked: panel.root.stop_batch()
         }
         ActionButton {
-            objectName: "FixedBatchStartButton"
+            objectName: "start_button"
             width: panel.short_ ? 200 : 230
             height: panel.button_height
             caption: panel.busy ? panel.root.fixed_batch_printing_text : panel.root.fixed_start_batch_text

@@ -40,7 +40,7 @@ Rectangle {
 
     Item {
         id: header
-        objectName: "FixedHeaderBlock"
+        objectName: "header_block"
         x: screen.padding
         y: screen.padding
         width: screen.block_width
@@ -53,7 +53,7 @@ Rectangle {
             y: ((screen.short_ ? 44 : 58) - height) / 2
             spacing: 1
             TextLabel {
-                objectName: "FixedTitleText"
+                objectName: "title_text"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: screen.root.fixed_title_text
@@ -62,7 +62,7 @@ Rectangle {
                 font.weight: 750
             }
             TextLabel {
-                objectName: "FixedStatusText"
+                objectName: "status_text"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: screen.root.fixed_status
@@ -71,7 +71,7 @@ Rectangle {
             }
         }
         ActionButton {
-            objectName: "FixedRefreshButton"
+            objectName: "refresh_button"
             x: parent.width - width
             y: screen.short_ ? 0 : 5
             width: screen.side_box
@@ -82,12 +82,12 @@ Rectangle {
             onClicked: screen.root.load_fixed_weight()
         }
         Row {
-            objectName: "FixedStatusRow"
+            objectName: "status_row"
             y: (screen.short_ ? 44 : 58) + (screen.short_ ? 6 : 8)
             spacing: screen.status_gap
             readonly property real tile_width: (parent.width - 2 * screen.status_gap) / 3
             StatusIndicator {
-                objectName: "FixedScaleStatus"
+                objectName: "scale_status_tile"
                 width: parent.tile_width
                 height: screen.status_height
                 show_icon: true
@@ -98,7 +98,7 @@ Rectangle {
                                                   : screen.root.scale_offline_text
             }
             StatusIndicator {
-                objectName: "FixedPrinterStatus"
+                objectName: "printer_status_tile"
                 width: parent.tile_width
                 height: screen.status_height
                 show_icon: true
@@ -109,7 +109,7 @@ Rectangle {
                                                 : screen.root.printer_unavailable_text
             }
             StatusIndicator {
-                objectName: "FixedAutoPrintStatus"
+                objectName: "auto_print_tile"
                 width: parent.tile_width
                 height: screen.status_height
                 show_icon: true
@@ -132,7 +132,7 @@ Rectangle {
     }
     Rectangle {
         id: card
-        objectName: "FixedWorkCard"
+        objectName: "work_card"
         x: screen.padding + (screen.block_width - width) / 2
         y: header.y + header.height + screen.page_spacing
         width: screen.card_width
@@ -144,7 +144,7 @@ Rectangle {
 
         TextLabel {
             id: cardTitle
-            objectName: "FixedCardTitle"
+            objectName: "card_title_text"
             x: screen.card_padding
             y: screen.card_padding
             width: screen.card_inner_width
@@ -157,7 +157,7 @@ Rectangle {
         }
         Rectangle {
             id: selector
-            objectName: "FixedProductSelector"
+            objectName: "product_selector"
             x: screen.card_padding
             y: cardTitle.y + cardTitle.height + screen.card_spacing
             width: screen.card_inner_width
@@ -189,7 +189,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 TextLabel {
-                    objectName: "FixedProductName"
+                    objectName: "product_name_text"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.root.fixed_product_name
@@ -198,7 +198,7 @@ Rectangle {
                     font.weight: 750
                 }
                 TextLabel {
-                    objectName: "FixedProductDetail"
+                    objectName: "product_detail_text"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.root.fixed_product_article === ""
@@ -218,7 +218,7 @@ Rectangle {
             }
             MouseArea {
                 id: selectorTouch
-                objectName: "FixedProductSelectorTouch"
+                objectName: "product_selector_touch"
                 anchors.fill: parent
                 hoverEnabled: true
                 enabled: !screen.root.fixed_busy
@@ -232,7 +232,7 @@ Rectangle {
             spacing: screen.short_ ? 8 : 12
             readonly property real tile_width: (screen.card_inner_width - spacing) / 2
             Rectangle {
-                objectName: "FixedControlWeightTile"
+                objectName: "control_weight_tile"
                 width: weightTiles.tile_width
                 height: screen.weight_tile_height
                 radius: 16
@@ -255,7 +255,7 @@ Rectangle {
                         font.letterSpacing: 0.7
                     }
                     TextLabel {
-                        objectName: "FixedControlWeightValue"
+                        objectName: "control_weight_value"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: screen.root.weight_text
@@ -265,7 +265,7 @@ Rectangle {
                         font.weight: 800
                     }
                     TextLabel {
-                        objectName: "FixedControlWeightState"
+                        objectName: "control_weight_state"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: "кг · " + (!screen.root.weight_stable
@@ -280,7 +280,7 @@ Rectangle {
                 }
             }
             Rectangle {
-                objectName: "FixedLabelWeightTile"
+                objectName: "label_weight_tile"
                 width: weightTiles.tile_width
                 height: screen.weight_tile_height
                 radius: 16
@@ -301,7 +301,7 @@ Rectangle {
                         font.letterSpacing: 0.7
                     }
                     TextLabel {
-                        objectName: "FixedLabelWeightValue"
+                        objectName: "label_weight_value"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: screen.root.fixed_label_weight
@@ -311,7 +311,7 @@ Rectangle {
                         font.weight: 800
                     }
                     TextLabel {
-                        objectName: "FixedLabelWeightNote"
+                        objectName: "label_weight_note"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: "кг · " + screen.root.fixed_tolerance_text + " "
@@ -329,7 +329,7 @@ Rectangle {
             y: weightTiles.y + screen.weight_tile_height + screen.card_spacing
             spacing: 10
             LargeActionButton {
-                objectName: "FixedVerifyModeButton"
+                objectName: "verify_mode_button"
                 width: (screen.card_inner_width - modes.spacing) / 2
                 height: screen.mode_height
                 text: screen.root.fixed_verify_print_text
@@ -338,7 +338,7 @@ Rectangle {
                 onClicked: screen.root.fixed_mode = "verify"
             }
             LargeActionButton {
-                objectName: "FixedBatchModeButton"
+                objectName: "batch_mode_button"
                 width: (screen.card_inner_width - modes.spacing) / 2
                 height: screen.mode_height
                 text: screen.root.fixed_batch_mode_text
@@ -348,7 +348,7 @@ Rectangle {
             }
         }
         Loader {
-            objectName: "FixedVerifyPanelSite"
+            objectName: "verify_panel"
             x: screen.card_padding
             y: modes.y + screen.mode_height + screen.card_spacing
             width: screen.card_inner_width
@@ -357,7 +357,7 @@ Rectangle {
             sourceComponent: FixedWeightVerifyPanel { root: screen.root }
         }
         Loader {
-            objectName: "FixedBatchPanelSite"
+            objectName: "batch_panel"
             x: screen.card_padding
             y: modes.y + screen.mode_height + screen.card_spacing
             width: screen.card_inner_width

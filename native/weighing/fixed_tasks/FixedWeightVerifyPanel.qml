@@ -18,14 +18,14 @@ Rectangle {
     readonly property bool print_enabled: !root.fixed_busy && root.fixed_product_id > 0
                                           && root.weight_stable && in_tolerance && root.printer_ready
 
-    objectName: "FixedWeightVerifyPanel"
+    objectName: "verify_card"
     radius: 16
     border.width: 1
     color: in_tolerance ? "#ecfdf5" : "#fafafa"
     border.color: in_tolerance ? "#6ee7b7" : "#e5e5e5"
 
     TextLabel {
-        objectName: "FixedVerifyMessage"
+        objectName: "message_text"
         width: Math.min(panel.inner_width - 24, 700)
         height: panel.message_height
         x: (panel.width - width) / 2
@@ -44,7 +44,7 @@ Rectangle {
         font.weight: 650
     }
     LargePrintButton {
-        objectName: "FixedVerifyPrintButton"
+        objectName: "print_button"
         width: Math.min(panel.inner_width - 24, 440)
         height: panel.button_height
         x: (panel.width - width) / 2

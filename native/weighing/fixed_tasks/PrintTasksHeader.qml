@@ -23,7 +23,7 @@ Item {
         height: header.stacked ? 48 : header.height
         spacing: 2
         TextLabel {
-            objectName: "TasksTitleText"
+            objectName: "tasks_title_text"
             width: parent.width
             text: header.root.tasks_title_text
             color: "#171717"
@@ -31,7 +31,7 @@ Item {
             font.weight: 750
         }
         TextLabel {
-            objectName: "TasksStatusText"
+            objectName: "tasks_status_text"
             width: parent.width
             text: header.root.print_tasks_busy
                   ? header.root.tasks_updating_text
@@ -46,7 +46,7 @@ Item {
         y: header.stacked ? 58 : (header.height - 48) / 2
         spacing: 10
         LargeActionButton {
-            objectName: "TasksActiveTab"
+            objectName: "active_tab_button"
             width: header.button_width
             height: 48
             text: header.root.tasks_active_tab_text
@@ -55,7 +55,7 @@ Item {
             onClicked: header.reload(false)
         }
         LargeActionButton {
-            objectName: "TasksCompletedTab"
+            objectName: "completed_tab_button"
             width: header.button_width
             height: 48
             text: header.root.tasks_completed_tab_text
@@ -64,7 +64,7 @@ Item {
             onClicked: header.reload(true)
         }
         ActionButton {
-            objectName: "TasksRefreshButton"
+            objectName: "tasks_refresh_button"
             width: header.button_width
             height: 48
             style: "plain"

@@ -25,7 +25,7 @@ Rectangle {
     readonly property bool in_progress: !completed && status === "in_progress"
     readonly property real inset: short_ ? 8 : 10
 
-    objectName: "TaskCard" + job_id
+    objectName: "task_card_frame"
     height: short_ ? 106 : 122
     radius: 16
     border.width: selected ? 2 : 1
@@ -54,7 +54,7 @@ Rectangle {
         width: card.width - x - card.inset - (card.short_ ? 76 : 86) - 10
         spacing: 2
         TextLabel {
-            objectName: card.objectName + "Title"
+            objectName: "task_title_text"
             width: parent.width
             height: card.short_ ? 30 : 36
             verticalAlignment: Text.AlignVCenter
@@ -66,7 +66,7 @@ Rectangle {
             font.weight: 750
         }
         TextLabel {
-            objectName: card.objectName + "Number"
+            objectName: "task_subtitle_text"
             width: parent.width
             text: "#" + card.job_id + " · " + card.root.task_article_text + " "
                   + (card.article === "" ? "—" : card.article)
@@ -75,7 +75,7 @@ Rectangle {
         }
     }
     Rectangle {
-        objectName: card.objectName + "State"
+        objectName: "task_status_badge"
         x: card.width - card.inset - width
         y: card.inset + (card.short_ ? 13 : 16)
         width: card.short_ ? 76 : 86
@@ -83,6 +83,7 @@ Rectangle {
         radius: 14
         color: card.completed ? "#d1fae5" : card.in_progress ? "#fffbeb" : "#e5e5e5"
         TextLabel {
+            objectName: "task_status_text"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 8)
             text: card.completed ? card.root.task_state_completed_text
@@ -94,7 +95,7 @@ Rectangle {
         }
     }
     TextLabel {
-        objectName: card.objectName + "Batch"
+        objectName: "task_batch_text"
         x: card.inset
         y: card.inset + (card.short_ ? 54 : 60) + (card.short_ ? 4 : 6)
         width: (card.width - 2 * card.inset) * 0.6
@@ -104,7 +105,7 @@ Rectangle {
         font.pixelSize: card.short_ ? 8 : 9
     }
     TextLabel {
-        objectName: card.objectName + "Count"
+        objectName: "task_count_text"
         x: card.width - card.inset - width
         y: card.inset + (card.short_ ? 54 : 60) + (card.short_ ? 4 : 6)
         width: (card.width - 2 * card.inset) * 0.4
@@ -123,7 +124,7 @@ Rectangle {
         color: "#e5e5e5"
         clip: true
         Rectangle {
-            objectName: card.objectName + "ProgressFill"
+            objectName: "task_progress_fill"
             width: parent.width * Math.max(0, Math.min(1, card.progress))
             height: parent.height
             radius: 4
@@ -132,6 +133,7 @@ Rectangle {
     }
     MouseArea {
         id: touch
+        objectName: "task_card_touch"
         anchors.fill: parent
         hoverEnabled: true
         onClicked: {

@@ -15,6 +15,36 @@ QString text_of(QQuickItem* item) {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
 }
 
+// Items of the visual tree with that objectName, depth first.
+void collect(QQuickItem* from, const QString& name, QList<QQuickItem*>& out) {
+    if (from->objectName() == name) out << from;
+    for (QQuickItem* child : from->childItems()) collect(child, name, out);
+}
+
+// The card of a task in the list (every card is a "task_card_frame"), or null.
+QQuickItem* task_card(WindowDriver& station, int job_id) {
+    station.settle();
+    QList<QQuickItem*> cards;
+    collect(station.window().contentItem(), u"task_card_frame"_qs, cards);
+    for (auto* card : cards)
+        if (card->property("job_id").toInt() == job_id) return card;
+    return nullptr;
+}
+
+QString card_text(WindowDriver& station, int job_id, const char* name) {
+    QQuickItem* card = task_card(station, job_id);
+    if (!card) return QStringLiteral("<missing>");
+    QList<QQuickItem*> found;
+    collect(card, QString::fromUtf8(name), found);
+    return found.isEmpty() ? QStringLiteral("<missing>") : text_of(found.front());
+}
+
+void click_card(WindowDriver& station, int job_id) {
+    QQuickItem* card = task_card(station, job_id);
+    ASSERT_NE(card, nullptr) << job_id;
+    station.click_at(card->mapToScene(QPointF(card->width() / 2, card->height() / 2)));
+}
+
 QVariantMap task_row(int job_id, const char* status, double progress = 0.4) {
     return {{"article", job_id == 1 ? QString() : QStringLiteral("A-%1").arg(job_id)},
             {"batch_number", QStringLiteral("B-7")},
@@ -46,7 +76,7 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
     auto& root = station.root();
     root.set_fixed_min_weight(u"480"_qs);
     root.set_fixed_max_weight(u"∞"_qs);
-    EXPECT_EQ(text_of(station.item(u"FixedLabelWeightNote"_qs)), u"кг · ДОПУСК 480–∞ г"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК 480–∞ г"_qs);
     struct Case {
         bool stable, ok;
         const char* state;
@@ -59,8 +89,8 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
         root.set_weight_stable(c.stable);
         root.set_fixed_weight_ok(c.ok);
         station.settle();
-        EXPECT_EQ(text_of(station.item(u"FixedControlWeightState"_qs)), QString::fromUtf8(c.state));
-        EXPECT_EQ(station.item(u"FixedControlWeightTile"_qs)->property("color").toString(),
+        EXPECT_EQ(text_of(station.item(u"control_weight_state"_qs)), QString::fromUtf8(c.state));
+        EXPECT_EQ(station.item(u"control_weight_tile"_qs)->property("color").toString(),
                   QString::fromUtf8(c.fill));
     }
 }
@@ -90,11 +120,11 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         root.set_printer_ready(c.printer);
         root.set_fixed_busy(c.busy);
         station.settle();
-        EXPECT_EQ(text_of(station.item(u"FixedVerifyMessage"_qs)), QString::fromUtf8(c.message));
-        EXPECT_EQ(text_of(station.item(u"FixedVerifyPrintButtonCaption"_qs)),
+        EXPECT_EQ(text_of(station.item(u"message_text"_qs)), QString::fromUtf8(c.message));
+        EXPECT_EQ(text_of(station.item(u"print_buttonCaption"_qs)),
                   c.busy ? u"ПЕЧАТЬ ПАРТИИ…"_qs : u"НАПЕЧАТАТЬ ЭТИКЕТКУ"_qs);
         runtime.clear();
-        station.click(u"FixedVerifyPrintButton"_qs);
+        station.click(u"print_button"_qs);
         EXPECT_EQ(runtime.names(), c.fires ? std::vector<QString>{u"fixed_weight_print"_qs}
                                            : std::vector<QString>{});
     }
@@ -104,56 +134,56 @@ TEST_F(FixedWeightScreen, TheBatchPanelSetsTheCountAndRunsAndStops) {
     auto& root = station.root();
     root.set_fixed_product_id(3);
     root.set_printer_ready(true);
-    station.click(u"FixedBatchModeButton"_qs);
+    station.click(u"batch_mode_button"_qs);
     EXPECT_EQ(root.fixed_mode(), u"batch"_qs);
     station.settle();
-    ASSERT_NE(station.item(u"FixedWeightBatchPanel"_qs), nullptr);
-    EXPECT_EQ(station.item(u"FixedWeightVerifyPanel"_qs), nullptr);
-    EXPECT_EQ(text_of(station.item(u"FixedBatchProgressText"_qs)),
+    ASSERT_NE(station.item(u"batch_card"_qs), nullptr);
+    EXPECT_EQ(station.item(u"verify_card"_qs), nullptr);
+    EXPECT_EQ(text_of(station.item(u"progress_text"_qs)),
               u"Печать идёт через общую надёжную очередь принтера"_qs);
 
-    station.click(u"FixedBatchQuickKey25"_qs);
+    station.click(u"quick_key_25"_qs);
     EXPECT_EQ(root.fixed_batch_count(), u"25"_qs);
     runtime.clear();
-    station.click(u"FixedBatchPlusKey"_qs);
+    station.click(u"plus_key"_qs);
     ASSERT_EQ(runtime.calls().size(), 1u);
     EXPECT_EQ(runtime.calls()[0].name, u"step_batch_count"_qs);
     EXPECT_EQ(runtime.calls()[0].args, (QVariantList{u"25"_qs, 1}));
 
     root.set_fixed_batch_count(u"3"_qs);
     root.set_quantity_input(u"77"_qs);
-    station.click(u"FixedBatchKeypadButton"_qs);
+    station.click(u"keypad_button"_qs);
     EXPECT_TRUE(root.quantity_dialog_visible());
     EXPECT_EQ(root.quantity_input(), QString()) << "the keypad opens empty";
     root.set_quantity_dialog_visible(false);
     station.settle();
 
     runtime.clear();
-    station.click(u"FixedBatchCancelButton"_qs);  // nothing runs: disabled
-    station.click(u"FixedBatchStartButton"_qs);
+    station.click(u"cancel_button"_qs);  // nothing runs: disabled
+    station.click(u"start_button"_qs);
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"fixed_weight_batch"_qs});
 
     root.set_fixed_busy(true);
     root.set_fixed_batch_total(10);
     root.set_fixed_batch_printed(3);
     station.settle();
-    EXPECT_EQ(text_of(station.item(u"FixedBatchProgressText"_qs)), u"Напечатано 3 из 10"_qs);
-    EXPECT_EQ(text_of(station.item(u"FixedBatchStartButtonCaption"_qs)), u"ПЕЧАТЬ ПАРТИИ…"_qs);
-    const auto* track = station.item(u"FixedBatchProgressTrack"_qs);
-    EXPECT_NEAR(station.item(u"FixedBatchProgressFill"_qs)->width(), track->width() * 0.3, 0.01);
+    EXPECT_EQ(text_of(station.item(u"progress_text"_qs)), u"Напечатано 3 из 10"_qs);
+    EXPECT_EQ(text_of(station.item(u"start_buttonCaption"_qs)), u"ПЕЧАТЬ ПАРТИИ…"_qs);
+    const auto* track = station.item(u"progress_track"_qs);
+    EXPECT_NEAR(station.item(u"progress_fill"_qs)->width(), track->width() * 0.3, 0.01);
     runtime.clear();
-    station.click(u"FixedBatchStartButton"_qs);
-    station.click(u"FixedBatchQuickKey5"_qs);
-    station.click(u"FixedBatchCancelButton"_qs);
+    station.click(u"start_button"_qs);
+    station.click(u"quick_key_5"_qs);
+    station.click(u"cancel_button"_qs);
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"stop_batch"_qs});
     EXPECT_EQ(root.fixed_batch_count(), u"3"_qs);
     root.set_language(u"uk"_qs);
     station.settle();
-    EXPECT_EQ(text_of(station.item(u"FixedBatchProgressText"_qs)), u"Надруковано 3 з 10"_qs);
+    EXPECT_EQ(text_of(station.item(u"progress_text"_qs)), u"Надруковано 3 з 10"_qs);
 }
 
 TEST_F(FixedWeightScreen, TheSelectorOpensThePickerAndTheTextsFollowTheLanguage) {
-    station.click(u"FixedProductSelectorTouch"_qs);
+    station.click(u"product_selector_touch"_qs);
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"open_fixed_weight_picker"_qs});
     auto& root = station.root();
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
@@ -166,10 +196,10 @@ TEST_F(FixedWeightScreen, TheSelectorOpensThePickerAndTheTextsFollowTheLanguage)
     for (const auto& [language, title, verify, card] : cases) {
         root.set_language(QString::fromUtf8(language));
         station.settle();
-        EXPECT_EQ(text_of(station.item(u"FixedTitleText"_qs)), QString::fromUtf8(title));
-        EXPECT_EQ(text_of(station.item(u"FixedVerifyModeButtonCaption"_qs)),
+        EXPECT_EQ(text_of(station.item(u"title_text"_qs)), QString::fromUtf8(title));
+        EXPECT_EQ(text_of(station.item(u"verify_mode_buttonCaption"_qs)),
                   QString::fromUtf8(verify));
-        EXPECT_EQ(text_of(station.item(u"FixedCardTitle"_qs)), QString::fromUtf8(card));
+        EXPECT_EQ(text_of(station.item(u"card_title_text"_qs)), QString::fromUtf8(card));
     }
 }
 
@@ -211,15 +241,15 @@ class PrintTasksScreen : public testing::Test {
 
 TEST_F(PrintTasksScreen, CardsShowTheirTasksAndATapOpensTheDetail) {
     auto& root = station.root();
-    EXPECT_EQ(text_of(station.item(u"TasksStatusText"_qs)), u"Загружено: 3"_qs);
+    EXPECT_EQ(text_of(station.item(u"tasks_status_text"_qs)), u"Загружено: 3"_qs);
     EXPECT_EQ(text_of(station.item(u"TaskListTitle"_qs)), u"ЗАДАНИЯ · 3"_qs);
-    EXPECT_EQ(text_of(station.item(u"TaskCard1Number"_qs)), u"#1 · Артикул —"_qs);
-    EXPECT_EQ(text_of(station.item(u"TaskCard2Number"_qs)), u"#2 · Артикул A-2"_qs);
-    EXPECT_EQ(text_of(station.item(u"TaskCard2Batch"_qs)), u"ПАРТИЯ B-7 · текущая дата"_qs);
-    EXPECT_EQ(text_of(station.item(u"TaskCard2Count"_qs)), u"4 шт. / 10 шт."_qs);
+    EXPECT_EQ(card_text(station, 1, "task_subtitle_text"), u"#1 · Артикул —"_qs);
+    EXPECT_EQ(card_text(station, 2, "task_subtitle_text"), u"#2 · Артикул A-2"_qs);
+    EXPECT_EQ(card_text(station, 2, "task_batch_text"), u"ПАРТИЯ B-7 · текущая дата"_qs);
+    EXPECT_EQ(card_text(station, 2, "task_count_text"), u"4 шт. / 10 шт."_qs);
     EXPECT_EQ(station.item(u"TaskListScrollButtons"_qs), nullptr) << "three rows need no buttons";
 
-    station.click(u"TaskCard2"_qs);
+    click_card(station, 2);
     EXPECT_TRUE(root.task_detail_open());
     ASSERT_EQ(runtime.calls().size(), 1u);
     EXPECT_EQ(runtime.calls()[0].name, u"print_jobs_refresh"_qs);
@@ -233,13 +263,13 @@ TEST_F(PrintTasksScreen, CardsShowTheirTasksAndATapOpensTheDetail) {
     EXPECT_FALSE(root.task_detail_open());
     root.set_print_tasks_busy(true);
     station.settle();
-    EXPECT_EQ(text_of(station.item(u"TasksStatusText"_qs)), u"ОБНОВЛЕНИЕ…"_qs);
+    EXPECT_EQ(text_of(station.item(u"tasks_status_text"_qs)), u"ОБНОВЛЕНИЕ…"_qs);
     ASSERT_NE(station.item(u"TaskListMarker"_qs), nullptr);
 }
 
 TEST_F(PrintTasksScreen, TabsReloadAndAnEmptyTabSaysSo) {
     auto& root = station.root();
-    station.click(u"TasksCompletedTab"_qs);
+    station.click(u"completed_tab_button"_qs);
     EXPECT_TRUE(root.tasks_show_completed());
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"read_server_jobs"_qs});
     root.set_print_task_rows({});
@@ -324,8 +354,8 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
         root.set_language(QString::fromUtf8(language));
         root.set_task_detail_open(false);
         station.settle();
-        EXPECT_EQ(text_of(station.item(u"TasksActiveTabCaption"_qs)), QString::fromUtf8(tab));
-        EXPECT_EQ(text_of(station.item(u"TaskCard2Number"_qs)), QString::fromUtf8(number));
+        EXPECT_EQ(text_of(station.item(u"active_tab_buttonCaption"_qs)), QString::fromUtf8(tab));
+        EXPECT_EQ(card_text(station, 2, "task_subtitle_text"), QString::fromUtf8(number));
         root.set_task_detail_id(2);
         root.set_task_detail_open(true);
         station.settle();
@@ -344,8 +374,8 @@ TEST(PrintTaskScreens, EveryButtonFitsTheWindowAtEachSizeClass) {
         root.set_fixed_mode(u"batch"_qs);
         root.set_current_page(5);
         station.settle();
-        for (const char* name : {"FixedRefreshButton", "FixedBatchStartButton",
-                                 "FixedBatchCancelButton", "FixedBatchQuickKey100"}) {
+        for (const char* name :
+             {"refresh_button", "start_button", "cancel_button", "quick_key_100"}) {
             const QQuickItem* item = station.item(QString::fromUtf8(name));
             ASSERT_NE(item, nullptr) << name;
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
