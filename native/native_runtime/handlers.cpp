@@ -28,8 +28,6 @@ struct Refusal {
 
 constexpr Refusal kPageRefusals[] = {
     {u"poll_devices", &RootState::set_diagnostics_status, &RootState::set_diagnostics_busy},
-    {u"load_fixed_weight", &RootState::set_fixed_status, &RootState::set_fixed_busy},
-    {u"read_server_jobs", &RootState::set_production_jobs_status, &RootState::set_print_tasks_busy},
     {u"check_update", &RootState::set_update_status, &RootState::set_update_busy},
 };
 

@@ -1,9 +1,307 @@
-// The handlers of the fixed-weight and print-task screens.
+// The handlers of the fixed-weight and print task screens, and the refresh spawners they
+// share with the tick. Each handler checks what it can on the UI thread, marks its screen
+// busy and hands the work to one pool worker, whose single message the tick applies.
 
+#include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/task_models.h"
+#include "native/native_runtime/ui_feedback.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
 
 namespace native_runtime {
 
-void install_fixed_weight_and_task_handlers(NativeRuntime&) {}
+namespace {
+
+using weighing::RootState;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+native_print::PrintServices print_services(const native_ui::ProductionServices& services,
+                                           const std::shared_ptr<native_print::PrintState>& print) {
+    return {services.station, print};
+}
+
+constexpr char kNoPrintService[] = "production print service is not configured";
+
+using StatusSetter = decltype(&RootState::set_fixed_status);
+using BusySetter = decltype(&RootState::set_fixed_busy);
+
+// Without a back end the screen's status line says so (and its busy mark is cleared).
+HandlerBody not_attached(StatusSetter set_status, BusySetter set_busy = nullptr) {
+    return [set_status, set_busy](RootState& root, const QVariantList&) {
+        if (set_busy) (root.*set_busy)(false);
+        (root.*set_status)(QString::fromUtf8(kNotAttached));
+    };
+}
+
+// " 12 " and "+12" are 12; anything but an optional sign and digits, or a value outside
+// 1..5000, is refused.
+std::optional<std::int64_t> batch_label_count(const QString& text) {
+    const std::string s = text.trimmed().toStdString();
+    std::string_view digits = s;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        (s.starts_with('+') && digits.starts_with('-')))
+        return std::nullopt;
+    if (value < 1 || value > native_print::kMaxBatchLabels) return std::nullopt;
+    return value;
+}
+
+// The fixed-weight verify print, by the button or automatically; both come back as one
+// FixedWeightPrinted with the list reloaded.
+bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, double kg,
+                              bool automatic, const std::function<void()>& busy_off) {
+    if (!runtime.services) return false;
+    RootState& root = runtime.root();
+    return runtime.spawn(
+        [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
+         product, kg, automatic, batch = root.batch_number().toStdString(),
+         date = root.marking_date().toStdString()] {
+            common::Result<native_print::NativePrintOutcome> result =
+                print ? native_print::fixed_weight_print(print_services(services, print), product,
+                                                         kg, batch, date)
+                      : common::fail(kNoPrintService);
+            auto products = native_ui::load_fixed_weight_products(services, product, {});
+            sender.send(FixedTasksMessage{
+                FixedWeightPrinted{std::move(result), std::move(products), automatic}});
+        },
+        busy_off);
+}
+
+void install_fixed_weight_handlers(NativeRuntime& runtime) {
+    install(runtime, u"load_fixed_weight",
+            not_attached(&RootState::set_fixed_status, &RootState::set_fixed_busy),
+            [&runtime](RootState& root, const QVariantList&) {
+                root.set_fixed_busy(true);
+                root.set_fixed_status(QStringLiteral("Загрузка товаров фиксированного веса…"));
+                spawn_fixed_weight_refresh(runtime);
+            });
+
+    install(runtime, u"fixed_weight_print", not_attached(&RootState::set_fixed_status),
+            [&runtime](RootState& root, const QVariantList&) {
+                const auto product = runtime.fixed_tasks.selected_fixed_product_id;
+                if (!product) {
+                    show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
+                    return;
+                }
+                if (!root.weight_stable() || !root.fixed_weight_ok()) {
+                    show_alert(root,
+                               QStringLiteral(
+                                   "Дождитесь стабильного контрольного веса в пределах допуска"));
+                    return;
+                }
+                const double kg = current_weight_kg(root, runtime.fixed_tasks);
+                auto& state = runtime.auto_print;
+                // One print at a time with the pack print and the automatic print; a pack printed
+                // by hand is not printed again automatically while it stays on the scale.
+                if (state.in_flight) {
+                    show_toast(root, QStringLiteral("Печать уже выполняется"));
+                    return;
+                }
+                state.in_flight = true;
+                if (kg > 0.01 && state.enabled) state.printed_latch = true;
+                root.set_fixed_busy(true);
+                root.set_fixed_status(
+                    QStringLiteral("Запись упаковки и печать фиксированной этикетки…"));
+                spawn_fixed_weight_print(runtime, *product, kg, false, [&runtime, &root] {
+                    runtime.auto_print.in_flight = false;
+                    root.set_fixed_busy(false);
+                });
+            });
+
+    install(
+        runtime, u"fixed_weight_batch", not_attached(&RootState::set_fixed_status),
+        [&runtime](RootState& root, const QVariantList&) {
+            const auto product = runtime.fixed_tasks.selected_fixed_product_id;
+            if (!product) {
+                show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
+                return;
+            }
+            const auto count = batch_label_count(root.fixed_batch_count());
+            if (!count) {
+                show_alert(root, QStringLiteral("Количество этикеток должно быть от 1 до 5000"));
+                return;
+            }
+            root.set_fixed_busy(true);
+            root.set_fixed_batch_printed(0);
+            root.set_fixed_batch_total(static_cast<int>(*count));
+            root.set_fixed_status(qs(fmt::format("Пакетная печать · 0 из {}", *count)));
+            runtime.spawn(
+                [services = *runtime.services, print = runtime.print_state,
+                 sender = runtime.sender(), product = *product, count = *count,
+                 batch = root.batch_number().toStdString(),
+                 date = root.marking_date().toStdString()] {
+                    common::Result<native_print::FixedBatchOutcome> outcome =
+                        print && services.batch_control
+                            ? native_print::run_batch_print(print_services(services, print),
+                                                            *services.batch_control, product, count,
+                                                            batch, date)
+                            : common::fail(kNoPrintService);
+                    auto products = native_ui::load_fixed_weight_products(services, product, {});
+                    sender.send(FixedTasksMessage{
+                        FixedWeightBatchFinished{std::move(products), std::move(outcome)}});
+                },
+                [&root] { root.set_fixed_busy(false); });
+        });
+
+    install(runtime, u"stop_batch", {}, [&runtime](RootState& root, const QVariantList&) {
+        const auto& control = runtime.services->batch_control;
+        if (!control) return;
+        bool running = false;
+        {
+            std::lock_guard lock(control->flags_mutex);
+            running = control->running;
+            if (running) control->stop_requested = true;
+        }
+        if (running) root.set_fixed_status(QStringLiteral("Остановка после текущей этикетки…"));
+    });
+}
+
+// Runs `operation` on the job and reloads the whole task list after it.
+template <class Operation>
+void spawn_job_change(NativeRuntime& runtime, std::string action, std::int64_t job_id,
+                      Operation operation) {
+    RootState& root = runtime.root();
+    root.set_print_tasks_busy(true);
+    runtime.spawn(
+        [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
+         action = std::move(action), job_id, operation] {
+            common::Status result = print ? operation(print_services(services, print), job_id)
+                                          : common::Status(common::fail(kNoPrintService));
+            auto view = native_print::load_print_jobs(services, std::nullopt, std::nullopt);
+            sender.send(
+                FixedTasksMessage{PrintJobChanged{action, std::move(result), std::move(view)}});
+        },
+        [&root] { root.set_print_tasks_busy(false); });
+}
+
+void install_print_task_handlers(NativeRuntime& runtime) {
+    install(runtime, u"read_server_jobs",
+            not_attached(&RootState::set_production_jobs_status, &RootState::set_print_tasks_busy),
+            [&runtime](RootState& root, const QVariantList&) {
+                root.set_print_tasks_busy(true);
+                root.set_production_jobs_status(QStringLiteral("Чтение заданий сервера…"));
+                spawn_print_jobs_load(runtime);
+            });
+
+    install(runtime, u"print_jobs_refresh", {},
+            [&runtime](RootState& root, const QVariantList& args) {
+                auto& cells = runtime.fixed_tasks;
+                const int index = args.value(0).toInt();
+                if (index < 0 || static_cast<std::size_t>(index) >= cells.task_rows.size()) return;
+                const auto job = cells.task_rows[static_cast<std::size_t>(index)];
+                cells.open_task_id = job.job_id;
+                show_task_detail(root, job);
+                root.set_task_weight_ok(false);
+                root.set_print_tasks_busy(true);
+                spawn_print_jobs_load(runtime);
+            });
+
+    install(runtime, u"print_by_job", not_attached(&RootState::set_production_jobs_status),
+            [&runtime](RootState& root, const QVariantList&) {
+                const auto job_id = runtime.fixed_tasks.open_task_id;
+                if (!job_id) {
+                    show_alert(root, QStringLiteral("Выберите задание на печать"));
+                    return;
+                }
+                if (!root.weight_stable() || !root.task_weight_ok()) {
+                    show_alert(root, QStringLiteral("Дождитесь стабильного допустимого веса"));
+                    return;
+                }
+                const double kg = current_weight_kg(root, runtime.fixed_tasks);
+                root.set_print_tasks_busy(true);
+                root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));
+                runtime.spawn(
+                    [services = *runtime.services, print = runtime.print_state,
+                     sender = runtime.sender(), job_id = *job_id, kg] {
+                        common::Result<native_print::JobPrintResult> result =
+                            print ? native_print::print_by_job(print_services(services, print),
+                                                               job_id, kg)
+                                  : common::fail(kNoPrintService);
+                        auto view = native_print::load_print_jobs(services, job_id, std::nullopt);
+                        sender.send(
+                            FixedTasksMessage{PrintJobPrinted{std::move(result), std::move(view)}});
+                    },
+                    [&root] { root.set_print_tasks_busy(false); });
+            });
+
+    install(runtime, u"complete_job", {}, [&runtime](RootState& root, const QVariantList&) {
+        const auto job_id = runtime.fixed_tasks.open_task_id;
+        if (!job_id) return;
+        if (root.box_package_count() >= 1) {
+            show_alert(root,
+                       qs(fmt::format("Перед завершением задания закройте короб {} · {} "
+                                      "упаковок",
+                                      root.box_number().toStdString(), root.box_package_count())));
+            return;
+        }
+        spawn_job_change(runtime, "complete", *job_id,
+                         [](const native_print::PrintServices& print, std::int64_t id) {
+                             auto done = native_print::complete_task(print, id);
+                             return done ? common::ok()
+                                         : common::Status(std::unexpected(done.error()));
+                         });
+    });
+
+    // The screen asks the operator to confirm before it fires this.
+    install(runtime, u"delete_job", {}, [&runtime](RootState&, const QVariantList&) {
+        const auto job_id = runtime.fixed_tasks.open_task_id;
+        if (!job_id) return;
+        spawn_job_change(runtime, "delete", *job_id, native_print::delete_task);
+    });
+}
+
+}  // namespace
+
+void spawn_fixed_weight_refresh(NativeRuntime& runtime, std::optional<std::string> search) {
+    if (!runtime.services) return;
+    RootState& root = runtime.root();
+    runtime.spawn_refresh(
+        runtime.guards.fixed_weight,
+        [services = *runtime.services, sender = runtime.sender(),
+         product = runtime.fixed_tasks.selected_fixed_product_id, search = std::move(search)] {
+            sender.send(FixedTasksMessage{FixedWeightProductsLoaded{
+                native_ui::load_fixed_weight_products(services, product, search.value_or(""))}});
+        },
+        [&root] { root.set_fixed_busy(false); });
+}
+
+void spawn_print_jobs_load(NativeRuntime& runtime) {
+    if (!runtime.services) return;
+    RootState& root = runtime.root();
+    std::optional<std::string> status;
+    if (root.tasks_show_completed()) status = "completed";
+    runtime.spawn_refresh(
+        runtime.guards.print_jobs,
+        [services = *runtime.services, sender = runtime.sender(),
+         job = runtime.fixed_tasks.open_task_id, status = std::move(status)] {
+            sender.send(FixedTasksMessage{
+                PrintJobsLoaded{native_print::load_print_jobs(services, job, status)}});
+        },
+        [&root] { root.set_print_tasks_busy(false); });
+}
+
+bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg) {
+    const auto product = runtime.fixed_tasks.selected_fixed_product_id;
+    if (!product) return false;
+    RootState& root = runtime.root();
+    root.set_fixed_busy(true);
+    root.set_fixed_status(QStringLiteral("Вес стабилен и в допуске · автопечать…"));
+    return spawn_fixed_weight_print(runtime, *product, kg, true,
+                                    [&root] { root.set_fixed_busy(false); });
+}
+
+void install_fixed_weight_and_task_handlers(NativeRuntime& runtime) {
+    install_fixed_weight_handlers(runtime);
+    install_print_task_handlers(runtime);
+}
 
 }  // namespace native_runtime

@@ -5,6 +5,7 @@
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_runtime/queue_load.h"
 #include "native/native_runtime/catalogue_messages.h"
+#include "native/native_runtime/fixed_tasks_messages.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
 #include "native/native_ui/workstation.h"
@@ -92,6 +93,6 @@ struct PackPrinterStatus {
 using RuntimeMessage =
     std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, QueueLoaded,
                  QueueJobAction, UiUpdate, CatalogueMessage, LastPackDeleted, OperatorSession,
-                 WorkstationLoaded, PackPrinterStatus>;
+                 WorkstationLoaded, PackPrinterStatus, FixedTasksMessage>;
 
 }  // namespace native_runtime

@@ -1,6 +1,7 @@
 // What the tick does with a scale reading and with a print worker's result: the weight on
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
 #include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -37,24 +38,30 @@ QString waiting_reason(const NativeRuntime& runtime, int page) {
     return QStringLiteral("АВТОПЕЧАТЬ: НЕТ ШАБЛОНА");
 }
 
+bool start_weighed_auto_print(NativeRuntime& runtime, double weight) {
+    auto& root = runtime.root();
+    native_print::PackPrintRequest request{root.batch_number().toStdString(),
+                                           root.marking_date().toStdString(),
+                                           *runtime.selected_product_id, weight};
+    return spawn_print(runtime, "auto-pack", request.product_id,
+                       [request](const native_print::PrintServices& print) {
+                           return native_print::print_pack(print, request);
+                       });
+}
+
 void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     auto& root = runtime.root();
     const int page = root.current_page();
-    // The fixed-weight screen's own automatic print is not part of this road.
-    const bool candidate =
-        page == 0 && weighed_pack_candidate(runtime) && runtime.services && runtime.print_state;
+    const bool fixed = page == 5 && fixed_weight_auto_candidate(runtime, weight, stable);
+    const bool candidate = fixed || (page == 0 && weighed_pack_candidate(runtime) &&
+                                     runtime.services && runtime.print_state);
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
     if (decision.rearmed) root.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
     if (decision.fire) {
         root.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ…"));
-        native_print::PackPrintRequest request{root.batch_number().toStdString(),
-                                               root.marking_date().toStdString(),
-                                               *runtime.selected_product_id, weight};
-        const bool started = spawn_print(runtime, "auto-pack", request.product_id,
-                                         [request](const native_print::PrintServices& print) {
-                                             return native_print::print_pack(print, request);
-                                         });
+        const bool started = fixed ? start_fixed_weight_auto_print(runtime, weight)
+                                   : start_weighed_auto_print(runtime, weight);
         if (!started) {
             // Nothing was printed; the load stays latched so the refusal is not repeated on
             // every reading.
@@ -63,8 +70,9 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
         }
         return;
     }
-    if (weight > kEmptyScaleKg && stable && root.auto_print_enabled() && !candidate && page != 5)
-        root.set_auto_print_status(waiting_reason(runtime, page));
+    if (weight > kEmptyScaleKg && stable && root.auto_print_enabled() && !candidate)
+        root.set_auto_print_status(page == 5 ? fixed_weight_waiting_reason(runtime, weight, stable)
+                                             : waiting_reason(runtime, page));
 }
 
 void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
@@ -124,6 +132,8 @@ void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& 
     if (event.name == "printer-durable-job-update" || event.name == "printer-durable-recovery")
         refresh_queue_if_shown(runtime);
     apply_status_event(runtime, event);
+    if (event.name == "fixed-batch-progress") apply_batch_progress(runtime.root(), event.payload);
+    refresh_after_event(runtime, event);
 }
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {

@@ -2,6 +2,7 @@
 
 #include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -71,6 +72,8 @@ void NativeRuntime::tick() {
                     } else if (auto* event = std::get_if<native_ui::EmittedEvent>(&m.event)) {
                         apply_runtime_event(*this, *event);
                     }
+                    // Every back-end message may follow a change of weight or product.
+                    apply_weight_limits(*this, m);
                 } else if constexpr (std::is_same_v<T, PrintFinished>) {
                     apply_print_finished(*this, m);
                 } else if constexpr (std::is_same_v<T, QueueLoaded>) {
@@ -89,6 +92,8 @@ void NativeRuntime::tick() {
                     apply_workstation_loaded(*this, m);
                 } else if constexpr (std::is_same_v<T, PackPrinterStatus>) {
                     apply_pack_printer_status(*this, m);
+                } else if constexpr (std::is_same_v<T, FixedTasksMessage>) {
+                    apply_fixed_tasks_message(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
                     if (m.expected > 0) {
                         root_->set_update_progress(static_cast<int>(

@@ -7,6 +7,7 @@
 #include "core/operational/catalogue.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/catalogue_state.h"
+#include "native/native_runtime/fixed_tasks_state.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
@@ -114,6 +115,7 @@ class NativeRuntime {
     // The data files as last seen, so a reload happens only when one of them changed.
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
+    FixedTasksCells fixed_tasks;
     RefreshGuards guards;
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
     QTimer queue_page_timer;

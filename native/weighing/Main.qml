@@ -115,8 +115,14 @@ Window {
         page: 4
         sourceComponent: ScaleSettingsScreen { objectName: "ScaleSettingsScreen"; root: window.root }
     }
-    PageSite { page: 5; name: "FixedWeightScreen"; title: window.root.fixed_title_text }
-    PageSite { page: 6; name: "PrintTasksScreen"; title: window.root.tasks_title_text }
+    ScreenSite {
+        page: 5
+        sourceComponent: FixedWeightScreen { objectName: "FixedWeightScreen"; root: window.root }
+    }
+    ScreenSite {
+        page: 6
+        sourceComponent: PrintTasksScreen { objectName: "PrintTasksScreen"; root: window.root }
+    }
     ScreenSite {
         page: 7
         sourceComponent: ProductCatalogScreen { objectName: "ProductCatalogScreen"; root: window.root }
@@ -131,6 +137,11 @@ Window {
         z: window.layer_job_confirm
         active: window.root.queue_confirm_visible
         sourceComponent: PrintJobConfirmDialog { root: window.root }
+    }
+    WidgetDialogSite {
+        z: window.layer_job_confirm
+        active: window.root.task_delete_confirm_visible
+        sourceComponent: TaskDeleteDialog { objectName: "TaskDeleteDialog"; root: window.root }
     }
     DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
     WidgetDialogSite {

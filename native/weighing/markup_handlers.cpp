@@ -27,6 +27,18 @@ void RootState::install_markup_handlers() {
         load_fixed_weight();
         return none();
     });
+    // The fixed-weight product picker opens at the top of an unfiltered list, with its
+    // keyboard in the language's alphabet.
+    install(u"open_fixed_weight_picker", [this](const QVariantList&) {
+        set_fixed_picker_visible(true);
+        set_fixed_picker_query(QString());
+        set_fixed_picker_scroll(0);
+        set_picker_keyboard_visible(true);
+        set_keyboard_layout(language() == u"en" || language() == u"de" ? 1 : 0);
+        set_keyboard_shift(false);
+        refresh_fixed_weight(QString());
+        return none();
+    });
     install(u"show_print_tasks_screen", [this](const QVariantList&) {
         set_current_page(6);
         set_task_detail_open(false);

@@ -160,6 +160,10 @@ void exit(QPainter& p) {
     p.drawLine(QPointF(9, 12), QPointF(20.5, 12));
     p.drawPolyline(QPolygonF({QPointF(16.5, 8), QPointF(20.5, 12), QPointF(16.5, 16)}));
 }
+void package(QPainter& p) {
+    box(p);
+    p.drawLine(QPointF(7.5, 4.75), QPointF(16.5, 9.25));
+}
 
 struct Picture {
     const char16_t* name;
@@ -173,6 +177,7 @@ constexpr Picture kPictures[] = {
     {u"calendar", calendar},
     {u"check", check},
     {u"check_circle", check_circle},
+    {u"clipboard", clipboard},
     {u"chevron_down", chevron_down},
     {u"chevron_left", chevron_left},
     {u"chevron_right", chevron_right},
@@ -191,6 +196,7 @@ constexpr Picture kPictures[] = {
     {u"search", search},
     {u"settings", settings},
     {u"station", station},
+    {u"package", package},
     {u"trash", trash},
     {u"weight", weight},
 };

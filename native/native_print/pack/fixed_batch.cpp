@@ -64,30 +64,58 @@ void emit_progress(const PrintServices& services, std::int64_t product_id,
                            {"index", o.completed - 1}});
 }
 
-// One label: counters, job, recording, delivery, finishing. The outcome's failure says where
-// it stopped.
-std::optional<BatchFailure> print_one(const PrintServices& services,
-                                      const PreparedPackLabel& prepared, std::int64_t index,
-                                      FixedBatchOutcome& outcome) {
+constexpr std::uint64_t kPreparedByteLimit = 16777216;
+
+// One label made ready before it is recorded: the product's latest counters, its numbers and
+// its rendered payload. Counted in `counters`.
+common::Result<PackPrintJob> prepare_ahead(const PrintServices& services,
+                                           const PreparedPackLabel& prepared, std::int64_t index,
+                                           bool ahead, PipelineCounters& counters) {
     auto& sink = *services.station->events();
     native_ui::emit_event(sink, "native-pack-preparing",
-                          {{"index", index}, {"preparedAhead", false}});
-    auto counters = operational::get_latest_counters(*services.station->database(),
-                                                     prepared.request.product_id);
-    auto job = counters ? build_pack_job(services, prepared, *counters)
-                        : common::Result<PackPrintJob>(std::unexpected(counters.error()));
+                          {{"index", index}, {"preparedAhead", ahead}});
+    auto latest = operational::get_latest_counters(*services.station->database(),
+                                                   prepared.request.product_id);
+    auto job = latest ? build_pack_job(services, prepared, *latest)
+                      : common::Result<PackPrintJob>(std::unexpected(latest.error()));
+    if (job && job->timings.bytes > kPreparedByteLimit)
+        job = common::fail("подготовленная этикетка превышает 16777216 байт");
     if (!job) {
         native_ui::emit_event(
             sink, "native-pack-preparation-failed",
-            {{"index", index}, {"preparedAhead", false}, {"message", job.error().text}});
-        return BatchFailure{"prepare", job.error().text, std::nullopt};
+            {{"index", index}, {"preparedAhead", ahead}, {"message", job.error().text}});
+        return job;
     }
     const std::uint64_t bytes = job->timings.bytes;
-    outcome.counters.prepared += 1;
-    outcome.counters.peakPreparedJobs = 1;
-    outcome.counters.peakPreparedBytes = std::max(outcome.counters.peakPreparedBytes, bytes);
+    counters.prepared += 1;
+    if (ahead) counters.prefetched += 1;
+    counters.peakPreparedJobs = 1;
+    counters.peakPreparedBytes = std::max(counters.peakPreparedBytes, bytes);
     native_ui::emit_event(sink, "native-pack-prepared",
-                          {{"index", index}, {"preparedAhead", false}, {"bytes", bytes}});
+                          {{"index", index}, {"preparedAhead", ahead}, {"bytes", bytes}});
+    return job;
+}
+
+// The label prepared ahead, or the failure of that preparation, reported when its turn comes.
+using LookAhead = std::optional<common::Result<PackPrintJob>>;
+
+void discard(LookAhead& slot, FixedBatchOutcome& outcome) {
+    if (slot && *slot) outcome.counters.discarded += 1;
+    slot.reset();
+}
+
+// One label: recorded with its job, handed to the printer, the next label prepared while this
+// one travels (never across a pack that fills its box), then finished. The outcome's failure
+// says where the run stopped.
+std::optional<BatchFailure> print_one(const PrintServices& services,
+                                      const PreparedPackLabel& prepared, std::int64_t count,
+                                      const std::function<bool()>& stop, LookAhead& slot,
+                                      FixedBatchOutcome& outcome) {
+    const std::int64_t index = outcome.completed;
+    auto job =
+        slot ? std::move(*slot) : prepare_ahead(services, prepared, index, false, outcome.counters);
+    slot.reset();
+    if (!job) return BatchFailure{"prepare", job.error().text, std::nullopt};
 
     auto recorded = record_pack_with_label(services, prepared, *job);
     if (!recorded) {
@@ -96,22 +124,43 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
     }
     outcome.committed += 1;
     auto sink_ptr = services.station->events();
-    printer::emit_durable_job_update(sink, recorded->job_id, printer::durable::JobState::Queued,
-                                     std::nullopt);
-    auto delivery = printer::dispatch_to_worker(
+    printer::emit_durable_job_update(*sink_ptr, recorded->job_id,
+                                     printer::durable::JobState::Queued, std::nullopt);
+    auto pending = printer::hand_off_to_worker(
         *services.station->printers(), sink_ptr, recorded->request.config, recorded->request.action,
         printer::physical_key(recorded->request.config), recorded->job_id);
-    if (job->closes_box) outcome.counters.boxBarriers += 1;
-    auto finished = finish_pack_print(services, prepared, *job, *recorded, std::move(delivery));
-    if (!finished) return BatchFailure{"transport", finished.error().text, recorded->job_id};
+    if (job->closes_box) {
+        outcome.counters.boxBarriers += 1;
+    } else if (pending && outcome.committed < count && !(stop && stop())) {
+        slot = prepare_ahead(services, prepared, index + 1, true, outcome.counters);
+    }
+    auto finished = finish_pack_print(
+        services, prepared, *job, *recorded,
+        pending ? printer::wait_delivery(std::move(*pending))
+                : printer::PrintOutcome(std::unexpected(pending.error())));
+    if (!finished) {
+        discard(slot, outcome);
+        return BatchFailure{"transport", finished.error().text, recorded->job_id};
+    }
     outcome.completed += 1;
     outcome.last = *finished;
     emit_progress(services, prepared.request.product_id, outcome);
-    if (finished->boxCloseError)
+    if (finished->boxCloseError) {
+        discard(slot, outcome);
         return BatchFailure{"box-close", *finished->boxCloseError, std::nullopt};
-    if (job->closes_box && !finished->boxClosed)
+    }
+    if (job->closes_box && !finished->boxClosed) {
+        discard(slot, outcome);
         return BatchFailure{"box-close", "проверьте закрытие короба перед продолжением тиража",
                             std::nullopt};
+    }
+    if (slot && !*slot) {
+        BatchFailure failure{"prepare", slot->error().text, std::nullopt};
+        slot.reset();
+        return failure;
+    }
+    // A closed box changes the numbers the next label carries; a stop ends the run here.
+    if (finished->boxClosed || (stop && stop())) discard(slot, outcome);
     return std::nullopt;
 }
 
@@ -172,11 +221,13 @@ common::Result<FixedBatchOutcome> print_fixed_weight_batch(
 
     FixedBatchOutcome outcome{.requested = count};
     outcome.counters.snapshotUs = micros_since(start);
+    LookAhead slot;
     while (outcome.completed < count) {
         if (stop && stop()) break;
-        outcome.failure = print_one(services, *prepared, outcome.completed, outcome);
+        outcome.failure = print_one(services, *prepared, count, stop, slot, outcome);
         if (outcome.failure) break;
     }
+    discard(slot, outcome);
     outcome.cancelled = !outcome.failure && outcome.completed < count && stop && stop();
     outcome.counters.elapsedUs = micros_since(start);
     return outcome;

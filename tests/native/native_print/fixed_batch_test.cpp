@@ -17,9 +17,13 @@ class FixedBatch : public PrintFixture {
 };
 
 TEST_F(FixedBatch, PrinterFailingAfterTwoLabelsStopsTheRunWithoutRecordingTwice) {
-    int asked = 0;
+    // The run asks for a stop between its steps; once two labels are accepted the printer goes
+    // away, before the third label is sent.
+    bool gone = false;
     const auto stop = [&] {
-        if (++asked == 3) {  // before the third label: the printer goes away
+        if (!gone &&
+            rows("SELECT id FROM printer_delivery_jobs WHERE state = 'accepted'").size() == 2) {
+            gone = true;
             printer_.refuse();
             printer_.close_connections();
             EXPECT_TRUE(printer_.wait_for_closed(1, 10s));
@@ -32,6 +36,8 @@ TEST_F(FixedBatch, PrinterFailingAfterTwoLabelsStopsTheRunWithoutRecordingTwice)
     EXPECT_EQ(outcome->requested, 5);
     ASSERT_TRUE(outcome->failure);
     EXPECT_EQ(outcome->failure->stage, "transport");
+    // The fourth label, prepared while the third travelled, is thrown away unrecorded.
+    EXPECT_EQ(outcome->counters.discarded, 1u);
     EXPECT_FALSE(outcome->cancelled);
     EXPECT_EQ(received_labels(printer_, 2).size(), 2u);
 
@@ -54,13 +60,15 @@ TEST_F(FixedBatch, PrinterFailingAfterTwoLabelsStopsTheRunWithoutRecordingTwice)
 
 TEST_F(FixedBatch, StopTakesEffectAfterTheLabelInHand) {
     native_ui::BatchControl control;
-    int asked = 0;
-    auto outcome = print_fixed_weight_batch(services_, kMilk, 10, "", "15.01.2026",
-                                            [&] { return ++asked > 3; });
+    // The operator presses stop while the third label is on its way.
+    auto outcome = print_fixed_weight_batch(services_, kMilk, 10, "", "15.01.2026", [&] {
+        return rows("SELECT id FROM pack").size() >= 3;
+    });
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->completed, 3);
     EXPECT_EQ(outcome->committed, 3);
     EXPECT_TRUE(outcome->cancelled);
+    EXPECT_EQ(outcome->counters.discarded, 0u) << "nothing is prepared ahead once a stop is asked";
     EXPECT_EQ(native_runtime::fixed_batch_result_line(*outcome),
               "Тираж остановлен · принято 3 из 10 · учтено 3");
 }
@@ -98,6 +106,19 @@ TEST_F(FixedBatch, BoxesCloseInsideTheRun) {
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->completed, 5);
     EXPECT_EQ(outcome->counters.boxBarriers, 2u);
+    // The second and fourth labels are prepared while the label before them travels; the third
+    // and fifth follow a closed box, so they are prepared afresh with the new box's numbers.
+    EXPECT_EQ(outcome->counters.prefetched, 2u);
+    EXPECT_EQ(outcome->counters.prepared, 5u);
+    EXPECT_EQ(outcome->counters.discarded, 0u);
+    std::vector<std::pair<std::int64_t, bool>> preparing;
+    for (const auto& event : events_->events())
+        if (event.name == "native-pack-preparing")
+            preparing.emplace_back((*event.payload)["index"].get<std::int64_t>(),
+                                   (*event.payload)["preparedAhead"].get<bool>());
+    const std::vector<std::pair<std::int64_t, bool>> expected = {
+        {0, false}, {1, true}, {2, false}, {3, true}, {4, false}};
+    EXPECT_EQ(preparing, expected);
     EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Closed'").size(), 2u);
     EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
     EXPECT_FALSE(control.running);

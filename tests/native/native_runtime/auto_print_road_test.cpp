@@ -2,11 +2,8 @@
 // channel as back-end events, the tick decides, the pack road runs on a pool worker against
 // the real database, durable queue and a loopback printer, and its result comes back through
 // the channel.
-#include "core/operational/database.h"
-#include "native/native_runtime/runtime.h"
-#include "tests/native/support/demo_backend.h"
-#include "tests/support/loopback_printer.h"
-#include "tests/support/temp_dir.h"
+#include "native/native_print/pack/pack_road.h"
+#include "tests/native/fixed_tasks/runtime_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class AutoPrintRoad : public testing::Test {
+class AutoPrintRoad : public test::RuntimeFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(native_test::attach_demo_backend(runtime, dir.path(), printer.port()));
+        RuntimeFixture::SetUp();
+        root.set_printer_ready(false);
         auto product = native_print::find_product(*runtime.services->station->database(), 1);
         ASSERT_TRUE(product && *product);
         runtime.selected_product_id = 1;
@@ -29,37 +27,10 @@ class AutoPrintRoad : public testing::Test {
         runtime.auto_print.enabled = true;
         runtime.auto_print.armed = true;
         root.set_auto_print_enabled(true);
-        root.set_batch_number(QStringLiteral("B-1"));
-        root.set_marking_date(QStringLiteral("15.01.2026"));
-    }
-
-    void TearDown() override {
-        runtime.stop_workers();
-        if (runtime.services) runtime.services->station->shutdown();
-    }
-
-    void reading(double kg, bool stable = true) {
-        runtime.sender().send(RuntimeEventMessage{
-            native_ui::EmittedEvent{"scale-reading", {{"weight", kg}, {"stable", stable}}}});
-        runtime.tick();
-    }
-
-    bool tick_until(const std::function<bool()>& done) {
-        return native_test::tick_until(runtime, done);
     }
 
     bool idle() { return !runtime.auto_print.in_flight; }
-
-    std::int64_t packs() {
-        auto lock = runtime.services->station->database()->lock();
-        auto rows = operational::query_json_rows(**lock, "SELECT count(*) AS n FROM pack", {});
-        return rows ? (*rows)[0]["n"].get<std::int64_t>() : -1;
-    }
-
-    support::TempDir dir;
-    support::LoopbackPrinter printer;
-    weighing::RootState root;
-    NativeRuntime runtime{root, nullptr, Switches{}};
+    std::int64_t packs() { return count("pack"); }
 };
 
 TEST_F(AutoPrintRoad, OneLoadPrintsOnceAndAnEmptiedScalePrintsTheNext) {

@@ -1,0 +1,43 @@
+#pragma once
+// The fixed-weight and print task work of the runtime outside its handlers: the two refresh
+// spawners, the automatic print of a fixed-weight pack, and what the tick does with the
+// results of their workers. UI thread only.
+
+#include "native/native_runtime/runtime.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace native_runtime {
+
+// Reloads the fixed-weight products keeping the chosen one (a search narrows the list).
+void spawn_fixed_weight_refresh(NativeRuntime& runtime, std::optional<std::string> search = {});
+// Reloads the print tasks of the shown tab keeping the open task.
+void spawn_print_jobs_load(NativeRuntime& runtime);
+
+// The chosen fixed-weight product may be printed automatically at `kg`: verify mode, nothing
+// running, printer ready, a label template, the weight stable and inside the limits.
+bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool stable);
+// Why a stable load on the fixed-weight screen is not printed automatically.
+QString fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable);
+// Starts the automatic print of the chosen product; false when the pool refused it (the
+// caller then treats it as a failed print).
+bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg);
+
+// After every back-end message: notes a scale reading's measured weight and decides again
+// whether the weight fits the chosen fixed-weight product and the open task.
+void apply_weight_limits(NativeRuntime& runtime, const RuntimeEventMessage& message);
+
+// A back-end event that changed the data of the screen shown reloads its list: new or changed
+// print tasks (from the server, the ingress listener or a print) on the print tasks screen,
+// changed data or printer settings on the fixed-weight screen.
+void refresh_after_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
+
+// A "fixed-batch-progress" event: labels printed of the run so far.
+void apply_batch_progress(weighing::RootState& root, const nlohmann::json& payload);
+
+void apply_fixed_tasks_message(NativeRuntime& runtime, FixedTasksMessage& message);
+
+}  // namespace native_runtime

@@ -1,0 +1,252 @@
+// What the tick does with the results of the fixed-weight and print task workers, and the
+// fixed-weight screen's part of the automatic printing.
+
+#include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/batch_result.h"
+#include "native/native_runtime/fixed_tasks.h"
+#include "native/native_runtime/task_models.h"
+#include "native/native_runtime/ui_feedback.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace native_runtime {
+namespace {
+
+using weighing::RootState;
+
+constexpr int kFixedWeightPage = 5;
+constexpr int kPrintTasksPage = 6;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString with_warnings(QString text, const std::vector<std::string>& warnings) {
+    for (const auto& warning : warnings) text += QStringLiteral(" · ") + qs(warning);
+    return text;
+}
+
+void show_last_label(RootState& root, const native_print::NativePrintOutcome& outcome) {
+    root.set_last_label_line(qs("#" + outcome.number + " · ") + utc_time_of_day());
+}
+
+void printer_failed(RootState& root) {
+    root.set_printer_ready(false);
+    root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
+}
+
+// How a screen's list refresh ends: the guard is freed and the busy mark cleared, the list
+// or the failure is shown, and one more refresh starts when it was asked for meanwhile and
+// the screen is still shown.
+struct RefreshEnd {
+    RefreshGuard& guard;
+    int page;
+    void (RootState::*set_busy)(const bool&);
+    void (RootState::*set_status)(const QString&);
+    const char* failed_status;
+    const char* alert_title;
+    void (*again)(NativeRuntime&);
+};
+
+template <class Value, class Show>
+void end_refresh(NativeRuntime& runtime, const RefreshEnd& end, const common::Result<Value>& result,
+                 Show show) {
+    RootState& root = runtime.root();
+    const bool pending = NativeRuntime::finish_refresh(end.guard);
+    (root.*end.set_busy)(false);
+    if (result) {
+        show(*result);
+    } else {
+        (root.*end.set_status)(QString::fromUtf8(end.failed_status));
+        show_alert(root, QString::fromUtf8(end.alert_title) + qs(result.error().text));
+    }
+    if (pending && root.current_page() == end.page) {
+        (root.*end.set_busy)(true);
+        end.again(runtime);
+    }
+}
+
+void refresh_fixed_weight_again(NativeRuntime& runtime) {
+    spawn_fixed_weight_refresh(runtime);
+}
+
+void apply(NativeRuntime& runtime, FixedWeightProductsLoaded& m) {
+    end_refresh(runtime,
+                {runtime.guards.fixed_weight, kFixedWeightPage, &RootState::set_fixed_busy,
+                 &RootState::set_fixed_status, "Ошибка чтения товаров",
+                 "Фиксированный вес: ", refresh_fixed_weight_again},
+                m.products, [&runtime](const native_ui::FixedWeightProducts& products) {
+                    fixed_weight_products_model(runtime.root(), runtime.fixed_tasks, products);
+                });
+}
+
+void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
+    RootState& root = runtime.root();
+    runtime.auto_print.in_flight = false;
+    root.set_fixed_busy(false);
+    if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
+    if (!m.result) {
+        runtime.auto_print.error_latch = runtime.auto_print.enabled;
+        root.set_fixed_status(QStringLiteral("Ошибка печати"));
+        if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
+        printer_failed(root);
+        show_alert(root, (m.automatic ? QStringLiteral("Автопечать фиксированного веса: ")
+                                      : QStringLiteral("Фиксированный вес: ")) +
+                             qs(m.result.error().text));
+        return;
+    }
+    const auto& outcome = *m.result;
+    show_last_label(root, outcome);
+    const bool closed = outcome.boxClosed;
+    root.set_fixed_status(
+        closed        ? (m.automatic ? QStringLiteral("Автопечать выполнена · короб автоматически закрыт")
+                                     : QStringLiteral("Этикетка напечатана · короб автоматически закрыт"))
+        : m.automatic ? QStringLiteral("Вес стабилен · этикетка автоматически напечатана")
+                      : QStringLiteral("Контроль пройден · этикетка принята принтером"));
+    if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
+    show_toast(
+        root, with_warnings(m.automatic ? QStringLiteral("Автопечать фиксированного веса выполнена")
+                                        : QStringLiteral("Этикетка фиксированного веса напечатана"),
+                            outcome.warnings));
+}
+
+void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
+    RootState& root = runtime.root();
+    root.set_fixed_busy(false);
+    if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
+    if (!m.batch) {
+        root.set_fixed_status(QStringLiteral("Ошибка пакетной печати"));
+        show_alert(root, qs("Пакетная печать: " + m.batch.error().text));
+        return;
+    }
+    const auto& summary = *m.batch;
+    root.set_fixed_batch_printed(clamp_to_int(summary.completed));
+    root.set_fixed_batch_total(clamp_to_int(summary.requested));
+    const QString line = qs(fixed_batch_result_line(summary));
+    root.set_fixed_status(line);
+    if (summary.failure) {
+        if (summary.failure->stage == "transport") root.set_printer_ready(false);
+        show_alert(root, line);
+    }
+    if (summary.last) show_last_label(root, *summary.last);
+    if (!summary.failure) show_toast(root, line);
+}
+
+void apply(NativeRuntime& runtime, PrintJobsLoaded& m) {
+    end_refresh(runtime,
+                {runtime.guards.print_jobs, kPrintTasksPage, &RootState::set_print_tasks_busy,
+                 &RootState::set_production_jobs_status, "Ошибка чтения заданий",
+                 "Задания печати: ", spawn_print_jobs_load},
+                m.view, [&runtime](const native_print::PrintTasksView& view) {
+                    print_jobs_model(runtime.root(), runtime.fixed_tasks, view);
+                });
+}
+
+void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
+    RootState& root = runtime.root();
+    root.set_print_tasks_busy(false);
+    if (m.view) print_jobs_model(root, runtime.fixed_tasks, *m.view);
+    if (!m.result) {
+        root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
+        root.set_printer_ready(false);
+        show_alert(root, qs("Задание печати: " + m.result.error().text));
+        return;
+    }
+    const auto& printed = *m.result;
+    show_last_label(root, printed.outcome);
+    root.set_production_jobs_status(
+        qs(fmt::format("Задание #{} · выполнено {:.3f} из {:.3f}", printed.job_id,
+                       printed.printed_qty, printed.quantity)));
+    const bool finished = !(printed.printed_qty < printed.quantity);
+    show_toast(root,
+               with_warnings(finished ? QStringLiteral("Последняя этикетка задания напечатана")
+                                      : QStringLiteral("Прогресс задания обновлён"),
+                             printed.outcome.warnings));
+}
+
+void apply(NativeRuntime& runtime, PrintJobChanged& m) {
+    RootState& root = runtime.root();
+    root.set_print_tasks_busy(false);
+    if (m.view) print_jobs_model(root, runtime.fixed_tasks, *m.view);
+    if (!m.result) {
+        show_alert(root, qs("Операция с заданием: " + m.result.error().text));
+        return;
+    }
+    root.set_task_detail_open(false);
+    root.set_task_list_scroll(0);
+    show_toast(root, m.action == "delete" ? QStringLiteral("Задание удалено")
+                                          : QStringLiteral("Задание завершено"));
+}
+
+bool has_label_template(const native_ui::NativeProduct& product) {
+    return product.templates_pack_label && *product.templates_pack_label > 0;
+}
+
+}  // namespace
+
+void apply_fixed_tasks_message(NativeRuntime& runtime, FixedTasksMessage& message) {
+    std::visit([&runtime](auto& m) { apply(runtime, m); }, message.body);
+}
+
+void apply_weight_limits(NativeRuntime& runtime, const RuntimeEventMessage& message) {
+    if (const auto* event = std::get_if<native_ui::EmittedEvent>(&message.event);
+        event && event->name == "scale-reading" && event->payload.is_object()) {
+        const auto weight = event->payload.find("weight");
+        if (weight != event->payload.end() && weight->is_number())
+            runtime.fixed_tasks.measured_kg = weight->get<double>();
+    }
+    refresh_weight_limits(runtime.root(), runtime.fixed_tasks);
+}
+
+void refresh_after_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
+    RootState& root = runtime.root();
+    const bool jobs_changed = event.name == "print-jobs-updated";
+    const bool reload =
+        jobs_changed || event.name == "data-updated" || event.name == "printer-config-updated";
+    if (jobs_changed && root.current_page() == kPrintTasksPage) {
+        root.set_print_tasks_busy(true);
+        spawn_print_jobs_load(runtime);
+    }
+    if (reload && root.current_page() == kFixedWeightPage) {
+        root.set_fixed_busy(true);
+        spawn_fixed_weight_refresh(runtime);
+    }
+}
+
+void apply_batch_progress(RootState& root, const nlohmann::json& payload) {
+    // A missing or fractional number counts as 0.
+    const auto whole = [&payload](const char* key) -> std::int64_t {
+        const auto it = payload.is_object() ? payload.find(key) : payload.end();
+        return it != payload.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    };
+    const std::int64_t completed = whole("completed");
+    const std::int64_t requested = whole("requested");
+    root.set_fixed_batch_printed(clamp_to_int(completed));
+    root.set_fixed_batch_total(clamp_to_int(requested));
+    root.set_fixed_status(qs(fmt::format("Пакетная печать · {} из {}", completed, requested)));
+}
+
+bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool stable) {
+    const auto* product = selected_fixed_product(runtime.fixed_tasks);
+    const auto& root = *runtime.root_handle();
+    return product && has_label_template(*product) && root.fixed_mode() == u"verify" &&
+           !root.fixed_busy() && root.printer_ready() && fixed_weight_fits(*product, kg, stable) &&
+           runtime.services && runtime.print_state;
+}
+
+QString fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable) {
+    const auto& root = *runtime.root_handle();
+    if (root.fixed_mode() != u"verify") return QStringLiteral("АВТОПЕЧАТЬ: РЕЖИМ ПАРТИИ");
+    if (!runtime.fixed_tasks.selected_fixed_product_id)
+        return QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ТОВАР");
+    const auto* product = selected_fixed_product(runtime.fixed_tasks);
+    if (!product || !has_label_template(*product)) return QStringLiteral("АВТОПЕЧАТЬ: НЕТ ШАБЛОНА");
+    if (!fixed_weight_fits(*product, kg, stable)) return QStringLiteral("АВТОПЕЧАТЬ: ВНЕ ДОПУСКА");
+    if (!root.printer_ready()) return QStringLiteral("АВТОПЕЧАТЬ: ПРИНТЕР НЕДОСТУПЕН");
+    return QStringLiteral("АВТОПЕЧАТЬ: ОЖИДАНИЕ");
+}
+
+}  // namespace native_runtime

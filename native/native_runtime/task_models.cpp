@@ -1,0 +1,255 @@
+#include "native/native_runtime/task_models.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace native_runtime {
+namespace {
+
+using native_print::NativePrintJob;
+using native_ui::NativeProduct;
+using weighing::RootState;
+
+constexpr double kEmptyKg = 0.01;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string kg3(double kg) {
+    return fmt::format("{:.3f}", kg);
+}
+
+std::string whole(double value) {
+    return fmt::format("{:.0f}", value);
+}
+
+std::string max_text(double max_grams) {
+    return max_grams > 0 ? whole(max_grams) : "∞";
+}
+
+// Inside max(min, 0)..max grams, both inclusive; a maximum of 0 or less is no bound.
+bool within_limits(const NativeProduct& product, double kg) {
+    const double grams = kg * 1000;
+    return grams >= std::max(product.min_weight_grams, 0.0) &&
+           (product.max_weight_grams <= 0 || product.max_weight_grams >= grams);
+}
+
+bool weighs_something(double kg, bool stable) {
+    return stable && std::isfinite(kg) && kg > kEmptyKg;
+}
+
+}  // namespace
+
+int clamp_to_int(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+double weight_from_text(const QString& text) {
+    std::string s = text.toStdString();
+    std::ranges::replace(s, ',', '.');
+    std::string_view digits = s;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty() ||
+        (s.starts_with('+') && digits.starts_with('-')))
+        return 0;
+    return value;
+}
+
+double current_weight_kg(const RootState& root, const FixedTasksCells& cells) {
+    return cells.measured_kg ? *cells.measured_kg : weight_from_text(root.weight_text());
+}
+
+std::string quantity_text(double quantity, std::string_view unit) {
+    if (unit == "kg") return kg3(quantity) + " кг";
+    return whole(std::floor(quantity)) + " шт.";
+}
+
+double task_progress(double printed, double planned) {
+    if (!(planned > 0)) return 0;
+    return std::clamp(printed / planned, 0.0, 1.0);
+}
+
+std::vector<NativePrintJob> collect_task_rows(const std::vector<NativePrintJob>& jobs,
+                                              bool show_completed) {
+    std::vector<NativePrintJob> kept;
+    for (const auto& job : jobs)
+        if ((job.status == "completed") == show_completed) kept.push_back(job);
+    return kept;
+}
+
+QVariantMap print_task_row(const NativePrintJob& job) {
+    const std::string& unit = job.quantity_unit;
+    const char* label = job.status == "in_progress" ? "В РАБОТЕ"
+                        : job.status == "completed" ? "ЗАВЕРШЕНО"
+                                                    : "ОЖИДАЕТ";
+    return {
+        {"article", qs(job.nomenclature_article)},
+        {"batch_number", qs(job.batch_number)},
+        {"marking_date", qs(job.marking_date.value_or(kNoTaskMarkingDate))},
+        {"printed_text", qs(quantity_text(job.printed_qty, unit))},
+        {"product_name", qs(job.nomenclature_name)},
+        {"planned_text", qs(quantity_text(job.quantity, unit))},
+        {"remaining_text", qs(quantity_text(std::max(job.quantity - job.printed_qty, 0.0), unit))},
+        {"status", qs(job.status)},
+        {"status_label", QString::fromUtf8(label)},
+        {"unit", qs(unit)},
+        {"job_id", clamp_to_int(job.job_id)},
+        {"product_id", clamp_to_int(job.nomenclature_id)},
+        {"progress", task_progress(job.printed_qty, job.quantity)},
+        {"completed", job.status == "completed"}};
+}
+
+QVariantMap fixed_product_row(const NativeProduct& product) {
+    const std::string article =
+        product.article.empty() ? "без артикула" : "арт. " + product.article;
+    const std::string detail = fmt::format(
+        "{} · фикс. {} кг · допуск {}–{} г", article, kg3(product.fixed_weight_grams / 1000),
+        whole(std::max(product.min_weight_grams, 0.0)), max_text(product.max_weight_grams));
+    return {{"article", qs(product.article)},
+            {"detail", qs(detail)},
+            {"name", qs(product.name)},
+            {"product_id", clamp_to_int(product.id)}};
+}
+
+bool fixed_weight_fits(const NativeProduct& product, double kg, bool stable) {
+    return weighs_something(kg, stable) && product.is_fixed_weight &&
+           product.fixed_weight_grams > 0 && within_limits(product, kg);
+}
+
+bool task_weight_fits(const std::optional<NativeProduct>& product, double kg, bool stable) {
+    return product && weighs_something(kg, stable) &&
+           (!product->is_fixed_weight || within_limits(*product, kg));
+}
+
+const NativeProduct* selected_fixed_product(const FixedTasksCells& cells) {
+    if (!cells.selected_fixed_product_id) return nullptr;
+    const auto it = std::ranges::find(cells.fixed_weight_products, *cells.selected_fixed_product_id,
+                                      &NativeProduct::id);
+    return it == cells.fixed_weight_products.end() ? nullptr : &*it;
+}
+
+void apply_counters(RootState& root, const native_ui::NativeCounters& counters) {
+    root.set_box_package_count(clamp_to_int(counters.unitsInBox));
+    root.set_boxes_on_pallet(clamp_to_int(counters.boxesInPallet));
+    root.set_package_number(counters.lastPackNumber == "0" ? QStringLiteral("—")
+                                                           : qs(counters.lastPackNumber));
+    root.set_box_number(counters.currentBoxNumber ? qs(*counters.currentBoxNumber)
+                                                  : QStringLiteral("—"));
+}
+
+void show_task_detail(RootState& root, const NativePrintJob& job) {
+    const std::string& unit = job.quantity_unit;
+    root.set_task_detail_id(clamp_to_int(job.job_id));
+    root.set_task_detail_ref(clamp_to_int(job.nomenclature_id));
+    root.set_task_detail_title(qs(job.nomenclature_name));
+    root.set_task_detail_article(qs(job.nomenclature_article));
+    root.set_task_detail_unit(qs(unit));
+    root.set_task_detail_batch(qs(job.batch_number));
+    root.set_task_detail_marking_date(qs(job.marking_date.value_or(kNoTaskMarkingDate)));
+    root.set_task_detail_status(qs(job.status));
+    root.set_task_detail_planned(qs(quantity_text(job.quantity, unit)));
+    root.set_task_detail_done(qs(quantity_text(job.printed_qty, unit)));
+    root.set_task_detail_remaining(
+        qs(quantity_text(std::max(job.quantity - job.printed_qty, 0.0), unit)));
+    root.set_task_detail_progress(task_progress(job.printed_qty, job.quantity));
+}
+
+void print_jobs_model(RootState& root, FixedTasksCells& cells,
+                      const native_print::PrintTasksView& view) {
+    auto kept = collect_task_rows(view.jobs, root.tasks_show_completed());
+    const NativePrintJob* current = nullptr;
+    if (view.selected_job_id) {
+        const auto it = std::ranges::find(kept, *view.selected_job_id, &NativePrintJob::job_id);
+        if (it != kept.end()) current = &*it;
+    }
+    if (!current && !kept.empty()) current = &kept.front();
+
+    QVariantList rows;
+    for (const auto& job : kept) rows.push_back(print_task_row(job));
+    root.set_print_task_rows(rows);
+
+    if (current) {
+        show_task_detail(root, *current);
+    } else {
+        root.set_task_detail_id(0);
+        root.set_task_detail_ref(0);
+        root.set_task_detail_title(QStringLiteral("Выберите задание"));
+        root.set_task_detail_article(QString());
+        root.set_task_detail_planned(QStringLiteral("0"));
+        root.set_task_detail_done(QStringLiteral("0"));
+        root.set_task_detail_remaining(QStringLiteral("0"));
+        root.set_task_detail_progress(0);
+        root.set_task_detail_status(QStringLiteral("pending"));
+    }
+    // A product that belongs to another task than the one shown is dropped.
+    cells.task_product_record.reset();
+    if (current && view.product && view.product->id == current->nomenclature_id)
+        cells.task_product_record = view.product;
+    const auto& product = cells.task_product_record;
+    root.set_task_detail_fixed_weight(product && product->is_fixed_weight);
+    root.set_task_detail_fixed_weight_text(
+        qs(product ? kg3(product->fixed_weight_grams / 1000) : "0.000"));
+    apply_counters(root, view.counters.counters);
+    root.set_task_weight_ok(
+        task_weight_fits(product, current_weight_kg(root, cells), root.weight_stable()));
+    root.set_production_jobs_status(qs(fmt::format("Загружено заданий: {}", kept.size())));
+    cells.open_task_id = current ? std::optional<std::int64_t>(current->job_id) : std::nullopt;
+    cells.task_rows = std::move(kept);
+}
+
+void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
+                                 const native_ui::FixedWeightProducts& result) {
+    const NativeProduct* chosen = nullptr;
+    if (result.selected_id) {
+        const auto it = std::ranges::find(result.products, *result.selected_id, &NativeProduct::id);
+        if (it != result.products.end()) chosen = &*it;
+    }
+    QVariantList rows;
+    for (const auto& product : result.products) rows.push_back(fixed_product_row(product));
+    root.set_fixed_product_rows(rows);
+
+    if (chosen) {
+        root.set_fixed_product_id(clamp_to_int(chosen->id));
+        root.set_fixed_product_name(qs(chosen->name));
+        root.set_fixed_product_article(qs(chosen->article));
+        root.set_fixed_label_weight(qs(kg3(chosen->fixed_weight_grams / 1000)));
+        root.set_fixed_min_weight(qs(whole(std::max(chosen->min_weight_grams, 0.0))));
+        root.set_fixed_max_weight(qs(max_text(chosen->max_weight_grams)));
+        root.set_product_shelf_life_days(clamp_to_int(chosen->exp_date));
+        root.set_product_tare_kg(chosen->portion_weight / 1000);
+        root.set_box_capacity(clamp_to_int(std::max<std::int64_t>(chosen->close_box_counter, 0)));
+    } else {
+        root.set_fixed_product_id(0);
+        root.set_fixed_product_name(QStringLiteral("Нет товаров фиксированного веса"));
+        root.set_fixed_product_article(QString());
+        root.set_fixed_label_weight(QStringLiteral("0.000"));
+        root.set_fixed_min_weight(QStringLiteral("0"));
+        root.set_fixed_max_weight(QStringLiteral("∞"));
+    }
+    apply_counters(root, result.counters.counters);
+    root.set_fixed_weight_ok(
+        chosen && fixed_weight_fits(*chosen, current_weight_kg(root, cells), root.weight_stable()));
+    root.set_fixed_status(chosen ? QStringLiteral("Товар готов · установите упаковку на весы")
+                                 : QStringLiteral("Товары фиксированного веса не найдены"));
+    cells.fixed_weight_products = result.products;
+    cells.selected_fixed_product_id = result.selected_id;
+}
+
+void refresh_weight_limits(RootState& root, const FixedTasksCells& cells) {
+    const double kg = current_weight_kg(root, cells);
+    const bool stable = root.weight_stable();
+    const NativeProduct* fixed = selected_fixed_product(cells);
+    root.set_fixed_weight_ok(fixed && fixed_weight_fits(*fixed, kg, stable));
+    root.set_task_weight_ok(task_weight_fits(cells.task_product_record, kg, stable));
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,369 @@
+import QtQuick
+import Morvenkast.Weighing
+
+// Page 5: products printed at a fixed weight. A header with the status line and three status
+// tiles, then the work card: the product selector, the live control weight against the
+// product's label weight, the two modes and the panel of the chosen mode. Everything shown is
+// a root property; every tap writes one or fires one root callback.
+Rectangle {
+    id: screen
+    required property RootState root
+
+    readonly property bool short_: root.short_window
+    readonly property bool narrow: root.narrow_window
+    readonly property real padding: root.content_padding
+    readonly property real block_width: width - 2 * padding
+    readonly property real header_height: short_ ? 84 : 104
+    readonly property real page_spacing: narrow ? 10 : 14
+    readonly property real card_width: Math.min(block_width, root.wide_window ? 1120 : 980)
+    readonly property real card_padding: short_ ? 12 : 16
+    readonly property real card_spacing: short_ ? 8 : 12
+    readonly property real card_inner_width: card_width - 2 * card_padding
+    readonly property real selector_height: short_ ? 68 : 76
+    readonly property real weight_tile_height: short_ ? 112 : 142
+    readonly property real status_height: short_ ? 34 : 38
+    readonly property real status_gap: short_ ? 6 : 8
+    readonly property real mode_height: short_ ? 48 : 52
+    readonly property real side_box: narrow ? 128 : 138
+    // The weighing state: in tolerance, out of tolerance (stable), or waiting.
+    readonly property bool in_tolerance: root.fixed_weight_ok
+    readonly property bool out_of_tolerance: !root.fixed_weight_ok && root.weight_stable
+
+    color: "#fafafa"
+
+    // The page takes the input of the area it covers, so the weighing screen below is inert.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    Item {
+        id: header
+        objectName: "header_block"
+        x: screen.padding
+        y: screen.padding
+        width: screen.block_width
+        height: screen.header_height
+
+        Column {
+            id: titleColumn
+            x: screen.side_box + 10
+            width: parent.width - 2 * (screen.side_box + 10)
+            y: ((screen.short_ ? 44 : 58) - height) / 2
+            spacing: 1
+            TextLabel {
+                objectName: "title_text"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.root.fixed_title_text
+                color: "#171717"
+                font.pixelSize: screen.short_ ? 22 : 26
+                font.weight: 750
+            }
+            TextLabel {
+                objectName: "status_text"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.root.fixed_status
+                color: screen.in_tolerance ? "#047857" : "#737373"
+                font.pixelSize: 11
+            }
+        }
+        ActionButton {
+            objectName: "refresh_button"
+            x: parent.width - width
+            y: screen.short_ ? 0 : 5
+            width: screen.side_box
+            height: screen.short_ ? 44 : 48
+            style: "plain"
+            caption: screen.root.fixed_refresh_text
+            enabled_flag: !screen.root.fixed_busy
+            onClicked: screen.root.load_fixed_weight()
+        }
+        Row {
+            objectName: "status_row"
+            y: (screen.short_ ? 44 : 58) + (screen.short_ ? 6 : 8)
+            spacing: screen.status_gap
+            readonly property real tile_width: (parent.width - 2 * screen.status_gap) / 3
+            StatusIndicator {
+                objectName: "scale_status_tile"
+                width: parent.tile_width
+                height: screen.status_height
+                show_icon: true
+                icon: "scales"
+                compact: screen.narrow
+                ok: screen.root.scale_connected
+                text: screen.root.scale_connected ? screen.root.scale_connected_text
+                                                  : screen.root.scale_offline_text
+            }
+            StatusIndicator {
+                objectName: "printer_status_tile"
+                width: parent.tile_width
+                height: screen.status_height
+                show_icon: true
+                icon: "printer"
+                compact: screen.narrow
+                ok: screen.root.printer_ready
+                text: screen.root.printer_ready ? screen.root.printer_ready_text
+                                                : screen.root.printer_unavailable_text
+            }
+            StatusIndicator {
+                objectName: "auto_print_tile"
+                width: parent.tile_width
+                height: screen.status_height
+                show_icon: true
+                icon: "repeat"
+                compact: screen.narrow
+                ok: screen.root.auto_print_enabled
+                neutral: !screen.root.auto_print_enabled
+                text: screen.root.auto_print_enabled ? screen.root.auto_print_on_text
+                                                     : screen.root.auto_print_off_text
+            }
+        }
+    }
+
+    CardShadow {
+        target: card
+        radius: 22
+        blur: 10
+        offset_y: 2
+        argb: "0b000000"
+    }
+    Rectangle {
+        id: card
+        objectName: "work_card"
+        x: screen.padding + (screen.block_width - width) / 2
+        y: header.y + header.height + screen.page_spacing
+        width: screen.card_width
+        height: screen.height - y - screen.padding
+        color: "#ffffff"
+        radius: 22
+        border.width: 1
+        border.color: "#e5e5e5"
+
+        TextLabel {
+            id: cardTitle
+            objectName: "card_title_text"
+            x: screen.card_padding
+            y: screen.card_padding
+            width: screen.card_inner_width
+            horizontalAlignment: Text.AlignHCenter
+            text: screen.root.fixed_product_control_text
+            color: "#737373"
+            font.pixelSize: 11
+            font.weight: 750
+            font.letterSpacing: 0.9
+        }
+        Rectangle {
+            id: selector
+            objectName: "product_selector"
+            x: screen.card_padding
+            y: cardTitle.y + cardTitle.height + screen.card_spacing
+            width: screen.card_inner_width
+            height: screen.selector_height
+            radius: 16
+            border.width: 1
+            border.color: selectorTouch.containsMouse ? "#34d399" : "#d4d4d4"
+            color: selectorTouch.pressed ? "#d1fae5" : selectorTouch.containsMouse ? "#ecfdf5"
+                                                                                    : "#fafafa"
+            Rectangle {
+                x: 14
+                y: (parent.height - 48) / 2
+                width: 48
+                height: 48
+                radius: 14
+                color: "#d1fae5"
+                Icon {
+                    x: 12
+                    y: 12
+                    width: 24
+                    height: 24
+                    name: "box"
+                    color: "#059669"
+                }
+            }
+            Column {
+                x: 14 + 48 + 12
+                width: parent.width - 2 * (14 + 48 + 12)
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 3
+                TextLabel {
+                    objectName: "product_name_text"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.root.fixed_product_name
+                    color: "#171717"
+                    font.pixelSize: screen.short_ ? 14 : 16
+                    font.weight: 750
+                }
+                TextLabel {
+                    objectName: "product_detail_text"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.root.fixed_product_article === ""
+                          ? screen.root.fixed_product_hint_text
+                          : screen.root.fixed_article_text + " " + screen.root.fixed_product_article
+                    color: "#737373"
+                    font.pixelSize: 11
+                }
+            }
+            TextLabel {
+                x: parent.width - 14 - 48 + (48 - width) / 2
+                anchors.verticalCenter: parent.verticalCenter
+                text: "›"
+                color: selectorTouch.containsMouse ? "#047857" : "#737373"
+                font.pixelSize: 32
+                font.weight: 500
+            }
+            MouseArea {
+                id: selectorTouch
+                objectName: "product_selector_touch"
+                anchors.fill: parent
+                hoverEnabled: true
+                enabled: !screen.root.fixed_busy
+                onClicked: screen.root.open_fixed_weight_picker()
+            }
+        }
+        Row {
+            id: weightTiles
+            x: screen.card_padding
+            y: selector.y + selector.height + screen.card_spacing
+            spacing: screen.short_ ? 8 : 12
+            readonly property real tile_width: (screen.card_inner_width - spacing) / 2
+            Rectangle {
+                objectName: "control_weight_tile"
+                width: weightTiles.tile_width
+                height: screen.weight_tile_height
+                radius: 16
+                border.width: 2
+                color: screen.in_tolerance ? "#ecfdf5" : screen.out_of_tolerance ? "#fffbeb"
+                                                                                  : "#fafafa"
+                border.color: screen.in_tolerance ? "#34d399" : screen.out_of_tolerance ? "#fcd34d"
+                                                                                         : "#d4d4d4"
+                Column {
+                    width: parent.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    TextLabel {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen.root.fixed_control_weight_text
+                        color: "#737373"
+                        font.pixelSize: 10
+                        font.weight: 750
+                        font.letterSpacing: 0.7
+                    }
+                    TextLabel {
+                        objectName: "control_weight_value"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen.root.weight_text
+                        color: screen.in_tolerance ? "#047857" : "#171717"
+                        font.family: "Consolas"
+                        font.pixelSize: screen.short_ ? 34 : 46
+                        font.weight: 800
+                    }
+                    TextLabel {
+                        objectName: "control_weight_state"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "кг · " + (!screen.root.weight_stable
+                                         ? screen.root.fixed_waiting_stable_text
+                                         : screen.in_tolerance ? screen.root.fixed_in_tolerance_text
+                                                               : screen.root.fixed_out_of_tolerance_text)
+                        color: screen.in_tolerance ? "#047857" : screen.out_of_tolerance ? "#b45309"
+                                                                                          : "#737373"
+                        font.pixelSize: 10
+                        font.weight: 750
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "label_weight_tile"
+                width: weightTiles.tile_width
+                height: screen.weight_tile_height
+                radius: 16
+                border.width: 1
+                border.color: "#6ee7b7"
+                color: "#ecfdf5"
+                Column {
+                    width: parent.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    TextLabel {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen.root.fixed_label_weight_text
+                        color: "#047857"
+                        font.pixelSize: 10
+                        font.weight: 750
+                        font.letterSpacing: 0.7
+                    }
+                    TextLabel {
+                        objectName: "label_weight_value"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen.root.fixed_label_weight
+                        color: "#047857"
+                        font.family: "Consolas"
+                        font.pixelSize: screen.short_ ? 34 : 46
+                        font.weight: 800
+                    }
+                    TextLabel {
+                        objectName: "label_weight_note"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "кг · " + screen.root.fixed_tolerance_text + " "
+                              + screen.root.fixed_min_weight + "–" + screen.root.fixed_max_weight + " г"
+                        color: "#047857"
+                        font.pixelSize: 10
+                        font.weight: 650
+                    }
+                }
+            }
+        }
+        Row {
+            id: modes
+            x: screen.card_padding
+            y: weightTiles.y + screen.weight_tile_height + screen.card_spacing
+            spacing: 10
+            LargeActionButton {
+                objectName: "verify_mode_button"
+                width: (screen.card_inner_width - modes.spacing) / 2
+                height: screen.mode_height
+                text: screen.root.fixed_verify_print_text
+                selected: screen.root.fixed_mode === "verify"
+                enabled_flag: !screen.root.fixed_busy
+                onClicked: screen.root.fixed_mode = "verify"
+            }
+            LargeActionButton {
+                objectName: "batch_mode_button"
+                width: (screen.card_inner_width - modes.spacing) / 2
+                height: screen.mode_height
+                text: screen.root.fixed_batch_mode_text
+                selected: screen.root.fixed_mode === "batch"
+                enabled_flag: !screen.root.fixed_busy
+                onClicked: screen.root.fixed_mode = "batch"
+            }
+        }
+        Loader {
+            objectName: "verify_panel"
+            x: screen.card_padding
+            y: modes.y + screen.mode_height + screen.card_spacing
+            width: screen.card_inner_width
+            height: card.height - y - screen.card_padding
+            active: screen.root.fixed_mode === "verify"
+            sourceComponent: FixedWeightVerifyPanel { root: screen.root }
+        }
+        Loader {
+            objectName: "batch_panel"
+            x: screen.card_padding
+            y: modes.y + screen.mode_height + screen.card_spacing
+            width: screen.card_inner_width
+            height: card.height - y - screen.card_padding
+            active: screen.root.fixed_mode === "batch"
+            sourceComponent: FixedWeightBatchPanel { root: screen.root }
+        }
+    }
+}

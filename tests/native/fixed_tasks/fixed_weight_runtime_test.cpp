@@ -1,0 +1,152 @@
+// The fixed-weight screen's handlers and results with the real back end: a verify print
+// inside and outside the product's window, batch runs to the end and into a printer fault,
+// and the automatic print of a stable pack.
+#include "tests/native/fixed_tasks/runtime_fixture.h"
+#include "tests/native/native_print/print_fixture.h"
+
+#include <QObject>
+
+namespace native_runtime::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FixedWeightRuntime : public RuntimeFixture {
+  protected:
+    static constexpr int kMilk = 3;  // the demo's fixed-weight product
+
+    void SetUp() override {
+        RuntimeFixture::SetUp();
+        exec(
+            "UPDATE nomenclature SET fixed_weight_grams = 500, min_weight_grams = 480, "
+            "max_weight_grams = 520 WHERE id = 3");
+        root.set_current_page(5);
+        root.load_fixed_weight();
+        EXPECT_EQ(root.fixed_status(), u"Загрузка товаров фиксированного веса…"_qs);
+        ASSERT_TRUE(tick_until([&] { return !root.fixed_busy(); }));
+        ASSERT_EQ(root.fixed_product_id(), kMilk) << root.fixed_status().toStdString();
+    }
+
+    bool idle() {
+        return tick_until([&] { return !root.fixed_busy(); });
+    }
+};
+
+TEST_F(FixedWeightRuntime, VerifyPrintsInsideTheWindowAtTheFixedWeight) {
+    EXPECT_EQ(root.fixed_label_weight(), u"0.500"_qs);
+    EXPECT_EQ(root.fixed_min_weight(), u"480"_qs);
+    EXPECT_EQ(root.fixed_max_weight(), u"520"_qs);
+    const std::pair<double, bool> verdicts[] = {
+        {0.480, true}, {0.520, true}, {0.5204, false}, {0.479, false}};
+    for (auto [kg, ok] : verdicts) {
+        reading(kg);
+        EXPECT_EQ(root.fixed_weight_ok(), ok) << kg;
+    }
+    // 520.4 g reads 0.520 on screen and is still refused; nothing is recorded.
+    reading(0.5204);
+    EXPECT_EQ(root.weight_text(), u"0.520"_qs);
+    EXPECT_FALSE(root.fixed_weight_ok());
+    root.fixed_weight_print();
+    EXPECT_EQ(root.alert_text(), u"Дождитесь стабильного контрольного веса в пределах допуска"_qs);
+    EXPECT_FALSE(root.fixed_busy());
+    reading(0.515, false);
+    EXPECT_FALSE(root.fixed_weight_ok());
+
+    reading(0.515);
+    root.set_alert_visible(false);
+    root.fixed_weight_print();
+    EXPECT_TRUE(root.fixed_busy());
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.fixed_status(), u"Контроль пройден · этикетка принята принтером"_qs);
+    const auto packs = rows("SELECT weight_brutto FROM pack");
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ(packs[0]["weight_brutto"], 0.5);
+    EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+    EXPECT_EQ(root.box_package_count(), 1);
+}
+
+TEST_F(FixedWeightRuntime, BatchRunsToTheEndShowingItsProgress) {
+    QStringList statuses;
+    QObject::connect(&root, &weighing::RootState::fixed_statusChanged,
+                     [&] { statuses << root.fixed_status(); });
+    root.set_fixed_mode(u"batch"_qs);
+    root.set_fixed_batch_count(u"3"_qs);
+    root.fixed_weight_batch();
+    EXPECT_EQ(root.fixed_status(), u"Пакетная печать · 0 из 3"_qs);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.fixed_status(), u"Тираж завершён · принято 3 из 3 · учтено 3"_qs);
+    EXPECT_TRUE(statuses.contains(u"Пакетная печать · 2 из 3"_qs))
+        << statuses.join('|').toStdString();
+    EXPECT_EQ(root.fixed_batch_printed(), 3);
+    EXPECT_EQ(root.fixed_batch_total(), 3);
+    EXPECT_FALSE(root.alert_visible());
+    EXPECT_EQ(count("pack"), 3);
+    EXPECT_EQ(native_print::test::received_labels(printer, 3).size(), 3u);
+}
+
+TEST_F(FixedWeightRuntime, BatchStopsOnAPrinterFaultAndSaysWhatWasDone) {
+    printer.refuse();
+    root.set_fixed_batch_count(u"3"_qs);
+    root.fixed_weight_batch();
+    ASSERT_TRUE(idle());
+    const std::string status = root.fixed_status().toStdString();
+    EXPECT_TRUE(status.starts_with("Тираж остановлен с ошибкой · принято 0 из 3 · учтено 1 · "))
+        << status;
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.alert_text(), root.fixed_status());
+    EXPECT_FALSE(root.printer_ready());
+    // The pack whose label failed stays recorded with its one job.
+    EXPECT_EQ(count("pack"), 1);
+    EXPECT_EQ(count("printer_delivery_jobs"), 1);
+}
+
+TEST_F(FixedWeightRuntime, LabelCountsOutsideOneToFiveThousandAreRefused) {
+    for (const char* text : {"0", "5001", "-3", "1.5", "", "12a", "+-2"}) {
+        root.set_alert_visible(false);
+        root.set_fixed_batch_count(QString::fromUtf8(text));
+        root.fixed_weight_batch();
+        EXPECT_EQ(root.alert_text(), u"Количество этикеток должно быть от 1 до 5000"_qs) << text;
+        EXPECT_FALSE(root.fixed_busy()) << text;
+    }
+    for (const char* text : {" 2 ", "+2"}) {
+        root.set_alert_visible(false);
+        root.set_fixed_batch_count(QString::fromUtf8(text));
+        root.fixed_weight_batch();
+        EXPECT_EQ(root.fixed_batch_total(), 2) << text;
+        ASSERT_TRUE(idle());
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    }
+    EXPECT_EQ(count("pack"), 4);
+    // With no run going the stop button changes nothing.
+    const QString before = root.fixed_status();
+    root.stop_batch();
+    EXPECT_EQ(root.fixed_status(), before);
+}
+
+TEST_F(FixedWeightRuntime, AStablePackInsideTheWindowPrintsOnceAutomatically) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+
+    reading(0.530);
+    EXPECT_EQ(root.auto_print_status(), u"АВТОПЕЧАТЬ: ВНЕ ДОПУСКА"_qs);
+    root.set_fixed_mode(u"batch"_qs);
+    reading(0.500);
+    EXPECT_EQ(root.auto_print_status(), u"АВТОПЕЧАТЬ: РЕЖИМ ПАРТИИ"_qs);
+    EXPECT_EQ(count("pack"), 0);
+
+    root.set_fixed_mode(u"verify"_qs);
+    reading(0.500);
+    EXPECT_EQ(root.fixed_status(), u"Вес стабилен и в допуске · автопечать…"_qs);
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+    EXPECT_EQ(root.fixed_status(), u"Вес стабилен · этикетка автоматически напечатана"_qs);
+    EXPECT_EQ(root.auto_print_status(), u"СНИМИТЕ ТОВАР"_qs);
+    for (int i = 0; i < 3; ++i) reading(0.500);
+    EXPECT_FALSE(runtime.auto_print.in_flight);
+    EXPECT_EQ(count("pack"), 1);
+    EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace native_runtime::test

@@ -1,0 +1,187 @@
+// The print tasks screen's handlers and results with the real back end: tasks listed by tab,
+// opened, printed to completion in pieces and in kilograms, completed and deleted, with the
+// counters on screen read from the database.
+#include "tests/native/fixed_tasks/runtime_fixture.h"
+#include "tests/native/native_print/print_fixture.h"
+
+#include <fmt/format.h>
+
+namespace native_runtime::test {
+namespace {
+
+class PrintTasksRuntime : public RuntimeFixture {
+  protected:
+    void SetUp() override {
+        RuntimeFixture::SetUp();
+        add_task(7, 1, 2, "pcs", 0, "pending");
+        add_task(8, 1, 1, "kg", 0, "in_progress");
+        add_task(9, 2, 5, "pcs", 5, "completed");
+        root.set_current_page(6);
+        load();
+    }
+
+    void add_task(int job_id, int product, double quantity, const char* unit, double printed,
+                  const char* status) {
+        exec(
+            fmt::format("INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, "
+                        "quantity, quantity_unit, printed_qty, status, batch_number, created_at) "
+                        "VALUES ({}, {}, 'Товар {}', {}, '{}', {}, '{}', 'T-1', '2026-01-0{}')",
+                        job_id, product, product, quantity, unit, printed, status, job_id - 6));
+    }
+
+    void load() {
+        root.read_server_jobs();
+        ASSERT_TRUE(tick_until([&] { return settled(); }));
+    }
+
+    // Opens the task of that job id from the shown list.
+    void open(int job_id) {
+        const auto rows = root.print_task_rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].toMap()["job_id"].toInt() != job_id) continue;
+            root.print_jobs_refresh(i);
+            ASSERT_TRUE(tick_until([&] { return settled(); }));
+            return;
+        }
+        FAIL() << "task " << job_id << " is not listed";
+    }
+
+    // Prints one pack for the open task and waits for the print and for the reload that its
+    // "print-jobs-updated" asks for; the status lines shown meanwhile are kept in `statuses`.
+    void print(double kg) {
+        reading(kg);
+        ASSERT_TRUE(root.task_weight_ok()) << kg;
+        statuses.clear();
+        root.print_by_job();
+        ASSERT_TRUE(root.print_tasks_busy());
+        ASSERT_TRUE(tick_until([&] { return settled(); }));
+        ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    }
+
+    // No task operation or reload runs.
+    bool settled() { return !root.print_tasks_busy() && !runtime.guards.print_jobs.in_flight; }
+
+    QStringList statuses;
+    QMetaObject::Connection watch =
+        QObject::connect(&root, &weighing::RootState::production_jobs_statusChanged,
+                         [this] { statuses << root.production_jobs_status(); });
+
+    json::Json task(int job_id) {
+        auto found = rows(fmt::format("SELECT * FROM print_jobs WHERE job_id = {}", job_id));
+        return found.empty() ? json::Json() : found[0];
+    }
+};
+
+TEST_F(PrintTasksRuntime, TabsListTheirTasksAndTheFirstOpenTaskIsChosen) {
+    EXPECT_EQ(root.production_jobs_status(), u"Загружено заданий: 2"_qs);
+    const auto rows = root.print_task_rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toMap()["job_id"].toInt(), 8);  // in progress first
+    EXPECT_EQ(rows[0].toMap()["planned_text"].toString(), u"1.000 кг"_qs);
+    EXPECT_EQ(root.task_detail_id(), 8);
+
+    root.set_tasks_show_completed(true);
+    load();
+    ASSERT_EQ(root.print_task_rows().size(), 1);
+    EXPECT_EQ(root.task_detail_id(), 9);
+    EXPECT_EQ(root.task_detail_status(), u"completed"_qs);
+    EXPECT_EQ(root.task_detail_done(), u"5 шт."_qs);
+}
+
+TEST_F(PrintTasksRuntime, ATaskArrivingWhileTheScreenIsShownIsListed) {
+    add_task(11, 2, 4, "pcs", 0, "pending");
+    runtime.sender().send(
+        RuntimeEventMessage{native_ui::EmittedEvent{"print-jobs-updated", {{"jobId", 11}}}});
+    runtime.tick();
+    EXPECT_TRUE(root.print_tasks_busy());
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
+    EXPECT_EQ(root.print_task_rows().size(), 3);
+
+    // On another screen nothing is reloaded.
+    root.set_current_page(0);
+    runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"print-jobs-updated", {}}});
+    runtime.tick();
+    EXPECT_FALSE(root.print_tasks_busy());
+}
+
+TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {
+    open(7);
+    EXPECT_EQ(root.task_detail_title(), u"Товар 1"_qs);
+    EXPECT_EQ(root.task_detail_planned(), u"2 шт."_qs);
+    EXPECT_EQ(root.task_detail_marking_date(), u"текущая дата"_qs);
+    print(0.5);
+    EXPECT_TRUE(statuses.contains(u"Задание #7 · выполнено 1.000 из 2.000"_qs))
+        << statuses.join('|').toStdString();
+    EXPECT_EQ(root.task_detail_done(), u"1 шт."_qs);
+    EXPECT_DOUBLE_EQ(root.task_detail_progress(), 0.5);
+    print(0.6);
+    EXPECT_EQ(root.toast_text(), u"Последняя этикетка задания напечатана"_qs);
+    EXPECT_EQ(task(7)["status"], "completed");
+    EXPECT_EQ(task(7)["printed_qty"], 2.0);
+    // The finished task leaves the active tab; the other open task is shown instead.
+    EXPECT_EQ(root.print_task_rows().size(), 1);
+    EXPECT_EQ(root.task_detail_id(), 8);
+    EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
+    // The counters on screen are the database's.
+    auto counters = native_ui::load_counters(*runtime.services, 1);
+    ASSERT_TRUE(counters);
+    EXPECT_EQ(root.box_package_count(), counters->counters.unitsInBox);
+    EXPECT_EQ(root.box_package_count(), 2);
+}
+
+TEST_F(PrintTasksRuntime, AKilogramTaskCountsNetWeightUpToItsQuantity) {
+    open(8);
+    print(0.6);
+    const double first = task(8)["printed_qty"].get<double>();
+    EXPECT_GT(first, 0.55);
+    EXPECT_LT(first, 0.6);
+    EXPECT_EQ(task(8)["status"], "in_progress");
+    print(0.6);
+    EXPECT_EQ(task(8)["printed_qty"], 1.0);
+    EXPECT_EQ(task(8)["status"], "completed");
+    EXPECT_TRUE(statuses.contains(u"Задание #8 · выполнено 1.000 из 1.000"_qs))
+        << statuses.join('|').toStdString();
+}
+
+TEST_F(PrintTasksRuntime, CompletingWaitsForAnEmptyBoxAndDeletingRemovesTheTask) {
+    open(7);
+    print(0.5);
+    root.complete_job();
+    EXPECT_EQ(root.alert_text(), QString::fromStdString(fmt::format(
+                                     "Перед завершением задания закройте короб {} · 1 упаковок",
+                                     root.box_number().toStdString())));
+    EXPECT_FALSE(root.print_tasks_busy());
+    EXPECT_EQ(task(7)["status"], "in_progress");
+
+    // Task 9's product has no open box.
+    root.set_alert_visible(false);
+    add_task(10, 2, 3, "pcs", 1, "pending");
+    load();
+    open(10);
+    EXPECT_EQ(root.box_package_count(), 0);
+    root.set_task_detail_open(true);
+    root.complete_job();
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.toast_text(), u"Задание завершено"_qs);
+    EXPECT_EQ(task(10)["status"], "completed");
+    EXPECT_FALSE(root.task_detail_open());
+
+    open(8);
+    root.delete_job();
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
+    EXPECT_EQ(root.toast_text(), u"Задание удалено"_qs);
+    EXPECT_TRUE(task(8).is_null());
+}
+
+TEST_F(PrintTasksRuntime, PrintingNeedsAnOpenTaskAndAnAcceptableWeight) {
+    reading(0.005);
+    EXPECT_FALSE(root.task_weight_ok());
+    root.print_by_job();
+    EXPECT_EQ(root.alert_text(), u"Дождитесь стабильного допустимого веса"_qs);
+    EXPECT_FALSE(root.print_tasks_busy());
+    EXPECT_EQ(count("pack"), 0);
+}
+
+}  // namespace
+}  // namespace native_runtime::test

@@ -1,0 +1,402 @@
+// The fixed-weight and print tasks screens in the real station window on the offscreen
+// platform: what they show for the root's values, in four languages and at each size class,
+// and which root callbacks their taps fire (a recording fake stands in for the runtime).
+
+#include "tests/native/support/station_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+namespace native_test {
+namespace {
+
+QString text_of(QQuickItem* item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// Items of the visual tree with that objectName, depth first.
+void collect(QQuickItem* from, const QString& name, QList<QQuickItem*>& out) {
+    if (from->objectName() == name) out << from;
+    for (QQuickItem* child : from->childItems()) collect(child, name, out);
+}
+
+// The card of a task in the list (every card is a "task_card_frame"), or null.
+QQuickItem* task_card(WindowDriver& station, int job_id) {
+    station.settle();
+    QList<QQuickItem*> cards;
+    collect(station.window().contentItem(), u"task_card_frame"_qs, cards);
+    for (auto* card : cards)
+        if (card->property("job_id").toInt() == job_id) return card;
+    return nullptr;
+}
+
+QString card_text(WindowDriver& station, int job_id, const char* name) {
+    QQuickItem* card = task_card(station, job_id);
+    if (!card) return QStringLiteral("<missing>");
+    QList<QQuickItem*> found;
+    collect(card, QString::fromUtf8(name), found);
+    return found.isEmpty() ? QStringLiteral("<missing>") : text_of(found.front());
+}
+
+void click_card(WindowDriver& station, int job_id) {
+    QQuickItem* card = task_card(station, job_id);
+    ASSERT_NE(card, nullptr) << job_id;
+    station.click_at(card->mapToScene(QPointF(card->width() / 2, card->height() / 2)));
+}
+
+QVariantMap task_row(int job_id, const char* status, double progress = 0.4) {
+    return {{"article", job_id == 1 ? QString() : QStringLiteral("A-%1").arg(job_id)},
+            {"batch_number", QStringLiteral("B-7")},
+            {"marking_date", QStringLiteral("текущая дата")},
+            {"printed_text", QStringLiteral("4 шт.")},
+            {"product_name", QStringLiteral("Сыр %1").arg(job_id)},
+            {"planned_text", QStringLiteral("10 шт.")},
+            {"remaining_text", QStringLiteral("6 шт.")},
+            {"status", QString::fromUtf8(status)},
+            {"status_label", QString()},
+            {"unit", QStringLiteral("pcs")},
+            {"job_id", job_id},
+            {"product_id", 100 + job_id},
+            {"progress", progress},
+            {"completed", QString::fromUtf8(status) == u"completed"}};
+}
+
+class FixedWeightScreen : public testing::Test {
+  protected:
+    FixedWeightScreen() {
+        station.root().set_current_page(5);
+        station.settle();
+    }
+    StationWindow station;
+    RecordingRuntime runtime{station.root()};
+};
+
+TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
+    auto& root = station.root();
+    root.set_fixed_min_weight(u"480"_qs);
+    root.set_fixed_max_weight(u"∞"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК 480–∞ г"_qs);
+    struct Case {
+        bool stable, ok;
+        const char* state;
+        const char* fill;
+    };
+    const Case cases[] = {{false, false, "кг · ОЖИДАНИЕ СТАБИЛЬНОГО ВЕСА", "#fafafa"},
+                          {true, false, "кг · ВНЕ ДОПУСКА", "#fffbeb"},
+                          {true, true, "кг · В ДОПУСКЕ", "#ecfdf5"}};
+    for (const auto& c : cases) {
+        root.set_weight_stable(c.stable);
+        root.set_fixed_weight_ok(c.ok);
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"control_weight_state"_qs)), QString::fromUtf8(c.state));
+        EXPECT_EQ(station.item(u"control_weight_tile"_qs)->property("color").toString(),
+                  QString::fromUtf8(c.fill));
+    }
+}
+
+TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
+    auto& root = station.root();
+    struct Case {
+        int product;
+        bool stable, ok, printer, busy;
+        const char* message;
+        bool fires;
+    };
+    const Case cases[] = {
+        {0, true, true, true, false, "Выберите товар", false},
+        {3, false, false, true, false, "Дождитесь стабильного веса", false},
+        {3, true, false, true, false, "Контрольный вес вне диапазона товара", false},
+        {3, true, true, false, false, "Контроль пройден — будет напечатан фиксированный вес",
+         false},
+        {3, true, true, true, true, "Контроль пройден — будет напечатан фиксированный вес", false},
+        {3, true, true, true, false, "Контроль пройден — будет напечатан фиксированный вес", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        root.set_fixed_product_id(c.product);
+        root.set_weight_stable(c.stable);
+        root.set_fixed_weight_ok(c.ok);
+        root.set_printer_ready(c.printer);
+        root.set_fixed_busy(c.busy);
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"message_text"_qs)), QString::fromUtf8(c.message));
+        EXPECT_EQ(text_of(station.item(u"print_buttonCaption"_qs)),
+                  c.busy ? u"ПЕЧАТЬ ПАРТИИ…"_qs : u"НАПЕЧАТАТЬ ЭТИКЕТКУ"_qs);
+        runtime.clear();
+        station.click(u"print_button"_qs);
+        EXPECT_EQ(runtime.names(), c.fires ? std::vector<QString>{u"fixed_weight_print"_qs}
+                                           : std::vector<QString>{});
+    }
+}
+
+TEST_F(FixedWeightScreen, TheBatchPanelSetsTheCountAndRunsAndStops) {
+    auto& root = station.root();
+    root.set_fixed_product_id(3);
+    root.set_printer_ready(true);
+    station.click(u"batch_mode_button"_qs);
+    EXPECT_EQ(root.fixed_mode(), u"batch"_qs);
+    station.settle();
+    ASSERT_NE(station.item(u"batch_card"_qs), nullptr);
+    EXPECT_EQ(station.item(u"verify_card"_qs), nullptr);
+    EXPECT_EQ(text_of(station.item(u"progress_text"_qs)),
+              u"Печать идёт через общую надёжную очередь принтера"_qs);
+
+    station.click(u"quick_key_25"_qs);
+    EXPECT_EQ(root.fixed_batch_count(), u"25"_qs);
+    runtime.clear();
+    station.click(u"plus_key"_qs);
+    ASSERT_EQ(runtime.calls().size(), 1u);
+    EXPECT_EQ(runtime.calls()[0].name, u"step_batch_count"_qs);
+    EXPECT_EQ(runtime.calls()[0].args, (QVariantList{u"25"_qs, 1}));
+
+    root.set_fixed_batch_count(u"3"_qs);
+    root.set_quantity_input(u"77"_qs);
+    station.click(u"keypad_button"_qs);
+    EXPECT_TRUE(root.quantity_dialog_visible());
+    EXPECT_EQ(root.quantity_input(), QString()) << "the keypad opens empty";
+    root.set_quantity_dialog_visible(false);
+    station.settle();
+
+    runtime.clear();
+    station.click(u"cancel_button"_qs);  // nothing runs: disabled
+    station.click(u"start_button"_qs);
+    EXPECT_EQ(runtime.names(), std::vector<QString>{u"fixed_weight_batch"_qs});
+
+    root.set_fixed_busy(true);
+    root.set_fixed_batch_total(10);
+    root.set_fixed_batch_printed(3);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"progress_text"_qs)), u"Напечатано 3 из 10"_qs);
+    EXPECT_EQ(text_of(station.item(u"start_buttonCaption"_qs)), u"ПЕЧАТЬ ПАРТИИ…"_qs);
+    const auto* track = station.item(u"progress_track"_qs);
+    EXPECT_NEAR(station.item(u"progress_fill"_qs)->width(), track->width() * 0.3, 0.01);
+    runtime.clear();
+    station.click(u"start_button"_qs);
+    station.click(u"quick_key_5"_qs);
+    station.click(u"cancel_button"_qs);
+    EXPECT_EQ(runtime.names(), std::vector<QString>{u"stop_batch"_qs});
+    EXPECT_EQ(root.fixed_batch_count(), u"3"_qs);
+    root.set_language(u"uk"_qs);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"progress_text"_qs)), u"Надруковано 3 з 10"_qs);
+}
+
+TEST_F(FixedWeightScreen, TheSelectorOpensThePickerAndTheTextsFollowTheLanguage) {
+    station.click(u"product_selector_touch"_qs);
+    EXPECT_EQ(runtime.names(), std::vector<QString>{u"open_fixed_weight_picker"_qs});
+    auto& root = station.root();
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"ru", "Фиксированный вес", "КОНТРОЛЬ + 1 ЭТИКЕТКА", "ТОВАР И КОНТРОЛЬ ВЕСА"},
+        {"en", "Fixed weight", "CONTROL + 1 LABEL", "PRODUCT AND WEIGHT CONTROL"},
+        {"de", "Festgewicht", "PRÜFUNG + 1 ETIKETT", "PRODUKT UND GEWICHTSKONTROLLE"},
+        {"uk", "Фіксована вага", "КОНТРОЛЬ + 1 ЕТИКЕТКА", "ТОВАР І КОНТРОЛЬ ВАГИ"},
+        {"EN", "Фиксированный вес", "КОНТРОЛЬ + 1 ЭТИКЕТКА", "ТОВАР И КОНТРОЛЬ ВЕСА"},
+    };
+    for (const auto& [language, title, verify, card] : cases) {
+        root.set_language(QString::fromUtf8(language));
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"title_text"_qs)), QString::fromUtf8(title));
+        EXPECT_EQ(text_of(station.item(u"verify_mode_buttonCaption"_qs)),
+                  QString::fromUtf8(verify));
+        EXPECT_EQ(text_of(station.item(u"card_title_text"_qs)), QString::fromUtf8(card));
+    }
+}
+
+TEST(FixedWeightPicker, OpensEmptyWithTheKeyboardOfTheLanguage) {
+    for (auto [language, layout] : {std::pair{"en", 1}, {"de", 1}, {"uk", 0}, {"EN", 0}}) {
+        weighing::RootState root;
+        QStringList fired;
+        root.install(u"refresh_fixed_weight", [&](const QVariantList& args) {
+            fired << args.value(0).toString();
+            return QVariant();
+        });
+        root.set_language(QString::fromUtf8(language));
+        root.set_fixed_picker_query(u"old"_qs);
+        root.set_fixed_picker_scroll(-80);
+        root.set_keyboard_shift(true);
+        root.open_fixed_weight_picker();
+        EXPECT_TRUE(root.fixed_picker_visible());
+        EXPECT_TRUE(root.picker_keyboard_visible());
+        EXPECT_EQ(root.fixed_picker_query(), QString());
+        EXPECT_EQ(root.fixed_picker_scroll(), 0);
+        EXPECT_EQ(root.keyboard_layout(), layout) << language;
+        EXPECT_FALSE(root.keyboard_shift());
+        EXPECT_EQ(fired, QStringList{QString()});
+    }
+}
+
+class PrintTasksScreen : public testing::Test {
+  protected:
+    PrintTasksScreen() {
+        auto& root = station.root();
+        root.set_print_task_rows(
+            {task_row(1, "in_progress"), task_row(2, "pending"), task_row(3, "completed", 1)});
+        root.set_current_page(6);
+        station.settle();
+    }
+    StationWindow station;
+    RecordingRuntime runtime{station.root()};
+};
+
+TEST_F(PrintTasksScreen, CardsShowTheirTasksAndATapOpensTheDetail) {
+    auto& root = station.root();
+    EXPECT_EQ(text_of(station.item(u"tasks_status_text"_qs)), u"Загружено: 3"_qs);
+    EXPECT_EQ(text_of(station.item(u"TaskListTitle"_qs)), u"ЗАДАНИЯ · 3"_qs);
+    EXPECT_EQ(card_text(station, 1, "task_subtitle_text"), u"#1 · Артикул —"_qs);
+    EXPECT_EQ(card_text(station, 2, "task_subtitle_text"), u"#2 · Артикул A-2"_qs);
+    EXPECT_EQ(card_text(station, 2, "task_batch_text"), u"ПАРТИЯ B-7 · текущая дата"_qs);
+    EXPECT_EQ(card_text(station, 2, "task_count_text"), u"4 шт. / 10 шт."_qs);
+    EXPECT_EQ(station.item(u"TaskListScrollButtons"_qs), nullptr) << "three rows need no buttons";
+
+    click_card(station, 2);
+    EXPECT_TRUE(root.task_detail_open());
+    ASSERT_EQ(runtime.calls().size(), 1u);
+    EXPECT_EQ(runtime.calls()[0].name, u"print_jobs_refresh"_qs);
+    EXPECT_EQ(runtime.calls()[0].args, QVariantList{1});
+    station.settle();
+    EXPECT_EQ(station.item(u"TaskList"_qs), nullptr) << "list and detail never side by side";
+    EXPECT_NE(station.item(u"TaskDetailPlaceholder"_qs), nullptr);
+
+    runtime.clear();
+    station.click(u"TaskBackButton"_qs);
+    EXPECT_FALSE(root.task_detail_open());
+    root.set_print_tasks_busy(true);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"tasks_status_text"_qs)), u"ОБНОВЛЕНИЕ…"_qs);
+    ASSERT_NE(station.item(u"TaskListMarker"_qs), nullptr);
+}
+
+TEST_F(PrintTasksScreen, TabsReloadAndAnEmptyTabSaysSo) {
+    auto& root = station.root();
+    station.click(u"completed_tab_button"_qs);
+    EXPECT_TRUE(root.tasks_show_completed());
+    EXPECT_EQ(runtime.names(), std::vector<QString>{u"read_server_jobs"_qs});
+    root.set_print_task_rows({});
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNote"_qs)), u"Завершённых заданий нет"_qs);
+    root.set_tasks_show_completed(false);
+    root.set_language(u"de"_qs);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNote"_qs)), u"Keine aktiven Aufträge"_qs);
+}
+
+TEST_F(PrintTasksScreen, ScrollButtonsMoveTheListByASteps) {
+    auto& root = station.root();
+    QVariantList rows;
+    for (int id = 1; id <= 12; ++id) rows << task_row(id, "pending");
+    root.set_print_task_rows(rows);
+    station.settle();
+    ASSERT_NE(station.item(u"TaskListScrollButtons"_qs), nullptr);
+    EXPECT_FALSE(station.item(u"TaskListScrollUp"_qs)->property("enabled_flag").toBool());
+    station.click(u"TaskListScrollDown"_qs);
+    EXPECT_EQ(root.task_list_scroll(), -208);
+    EXPECT_EQ(station.item(u"TaskListView"_qs)->property("contentY").toDouble(), 208);
+    station.click(u"TaskListScrollUp"_qs);
+    EXPECT_EQ(root.task_list_scroll(), 0);
+}
+
+TEST_F(PrintTasksScreen, TheDetailGuardsCompletionAndConfirmsDeletion) {
+    auto& root = station.root();
+    root.set_task_detail_open(true);
+    root.set_task_detail_id(2);
+    root.set_task_detail_title(u"Сыр 2"_qs);
+    root.set_task_detail_status(u"in_progress"_qs);
+    root.set_task_detail_unit(u"kg"_qs);
+    root.set_task_detail_done(u"4.000 кг"_qs);
+    root.set_task_detail_planned(u"10.000 кг"_qs);
+    root.set_box_number(u"0277"_qs);
+    root.set_box_package_count(6);
+    station.settle();
+    ASSERT_NE(station.item(u"TaskDetail"_qs), nullptr);
+    EXPECT_EQ(text_of(station.item(u"TaskDetailSubtitle"_qs)), u"ВЫБРАННОЕ ЗАДАНИЕ #2"_qs);
+    EXPECT_EQ(text_of(station.item(u"TaskProgressCaption"_qs)),
+              u"ВЫПОЛНЕНО 4.000 кг из 10.000 кг"_qs);
+    EXPECT_EQ(station.item(u"TaskModeTile"_qs)->property("value").toString(), u"ПО ВЕСУ, КГ"_qs);
+
+    station.click(u"TaskCompleteButton"_qs);
+    EXPECT_TRUE(runtime.names().empty());
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(
+        root.alert_text(),
+        u"Перед завершением задания закройте открытый короб.\nКОРОБ 0277 · 6 упаковок в коробе"_qs);
+    root.set_alert_visible(false);
+    root.set_box_package_count(0);
+    station.settle();
+    station.click(u"TaskCompleteButton"_qs);
+    EXPECT_EQ(runtime.names(), std::vector<QString>{u"complete_job"_qs});
+
+    runtime.clear();
+    station.click(u"TaskDeleteButton"_qs);
+    EXPECT_TRUE(runtime.names().empty()) << "deleting asks first";
+    station.settle();
+    ASSERT_NE(station.item(u"TaskDeleteDialog"_qs), nullptr);
+    station.click(u"TaskDeleteCancel"_qs);
+    EXPECT_FALSE(root.task_delete_confirm_visible());
+    EXPECT_TRUE(runtime.names().empty());
+    station.click(u"TaskDeleteButton"_qs);
+    station.settle();
+    station.click(u"TaskDeleteConfirm"_qs);
+    EXPECT_EQ(runtime.names(), std::vector<QString>{u"delete_job"_qs});
+    EXPECT_FALSE(root.task_delete_confirm_visible());
+}
+
+TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
+    auto& root = station.root();
+    const std::tuple<const char*, const char*, const char*, const char*, const char*> cases[] = {
+        {"ru", "АКТИВНЫЕ", "#2 · Артикул A-2", "‹ К ЗАДАНИЯМ", "КОРОБ №"},
+        {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №"},
+        {"de", "AKTIV", "#2 · Artikel A-2", "‹ ZURÜCK ZU AUFTRÄGEN", "KARTON №"},
+        {"uk", "АКТИВНІ", "#2 · Артикул A-2", "‹ ДО ЗАВДАНЬ", "КОРОБ №"},
+    };
+    for (const auto& [language, tab, number, back, box] : cases) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_task_detail_open(false);
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"active_tab_buttonCaption"_qs)), QString::fromUtf8(tab));
+        EXPECT_EQ(card_text(station, 2, "task_subtitle_text"), QString::fromUtf8(number));
+        root.set_task_detail_id(2);
+        root.set_task_detail_open(true);
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"TaskBackButtonCaption"_qs)), QString::fromUtf8(back));
+        EXPECT_EQ(station.item(u"TaskBoxTile"_qs)->property("title").toString(),
+                  QString::fromUtf8(box));
+    }
+}
+
+TEST(PrintTaskScreens, EveryButtonFitsTheWindowAtEachSizeClass) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1119, 719}, {1366, 768}, {1920, 1080}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_fixed_mode(u"batch"_qs);
+        root.set_current_page(5);
+        station.settle();
+        for (const char* name :
+             {"refresh_button", "start_button", "cancel_button", "quick_key_100"}) {
+            const QQuickItem* item = station.item(QString::fromUtf8(name));
+            ASSERT_NE(item, nullptr) << name;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_LE(box.bottom(), h) << name;
+            EXPECT_LE(box.right(), w) << name;
+            EXPECT_GE(box.left(), 0) << name;
+        }
+        root.set_task_detail_open(true);
+        root.set_task_detail_id(5);
+        root.set_current_page(6);
+        station.settle();
+        for (const char* name : {"TaskBackButton", "TaskPrintPackageButton", "TaskDeleteButton",
+                                 "TaskPalletSheetButton"}) {
+            const QQuickItem* item = station.item(QString::fromUtf8(name));
+            ASSERT_NE(item, nullptr) << name;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_LE(box.bottom(), h) << name;
+            EXPECT_LE(box.right(), w) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace native_test

@@ -1,0 +1,190 @@
+// The fixed-weight and print task models on a real root state: texts, rows, choices and the
+// two weight verdicts.
+#include "native/native_runtime/task_models.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace native_runtime {
+namespace {
+
+using native_print::NativePrintJob;
+using native_ui::NativeProduct;
+
+NativePrintJob job(std::int64_t id, const char* status, double planned = 10, double printed = 0,
+                   const char* unit = "pcs") {
+    NativePrintJob j;
+    j.job_id = id;
+    j.id = id;
+    j.nomenclature_id = 100 + id;
+    j.nomenclature_name = "Товар " + std::to_string(id);
+    j.status = status;
+    j.quantity = planned;
+    j.printed_qty = printed;
+    j.quantity_unit = unit;
+    return j;
+}
+
+NativeProduct fixed(std::int64_t id, double grams, double min, double max) {
+    NativeProduct p;
+    p.id = id;
+    p.name = "Фикс " + std::to_string(id);
+    p.is_fixed_weight = true;
+    p.fixed_weight_grams = grams;
+    p.min_weight_grams = min;
+    p.max_weight_grams = max;
+    return p;
+}
+
+TEST(TaskModels, QuantityTextsAndProgress) {
+    struct Case {
+        double quantity;
+        const char* unit;
+        const char* text;
+    };
+    const Case cases[] = {{12.5, "kg", "12.500 кг"}, {2.9, "kg", "2.900 кг"}, {0, "kg", "0.000 кг"},
+                          {7.9, "pcs", "7 шт."},     {2.9, "pcs", "2 шт."},   {2.9, "KG", "2 шт."}};
+    for (const auto& c : cases) EXPECT_EQ(quantity_text(c.quantity, c.unit), c.text);
+    EXPECT_EQ(task_progress(5, 0), 0);
+    EXPECT_EQ(task_progress(12.5, 10), 1);
+    EXPECT_DOUBLE_EQ(task_progress(4, 10), 0.4);
+}
+
+TEST(TaskModels, WeightTextsReadACommaAndCountGarbageAsZero) {
+    const std::pair<const char*, double> cases[] = {{"1,234", 1.234}, {"0.500", 0.5}, {"+0.2", 0.2},
+                                                    {"", 0},          {"abc", 0},     {"1.2kg", 0},
+                                                    {" 1.0", 0}};
+    for (auto [text, kg] : cases)
+        EXPECT_DOUBLE_EQ(weight_from_text(QString::fromUtf8(text)), kg) << text;
+}
+
+TEST(TaskModels, WeightVerdicts) {
+    const NativeProduct window = fixed(1, 500, 480, 520);
+    NativeProduct unbounded = fixed(2, 500, -5, 0);
+    NativeProduct weighed = fixed(3, 0, 50, 100);
+    weighed.is_fixed_weight = false;
+    struct Case {
+        const NativeProduct* product;
+        double kg;
+        bool stable, fixed_ok, task_ok;
+    };
+    const Case cases[] = {
+        {&window, 0.480, true, true, true},
+        {&window, 0.520, true, true, true},
+        {&window, 0.5204, true, false, false},
+        {&window, 0.479, true, false, false},
+        {&window, 0.500, false, false, false},
+        {&unbounded, 9.0, true, true, true},
+        {&unbounded, 0.01, true, false, false},
+        {&weighed, 0.3, true, false, true},
+        {&window, std::numeric_limits<double>::infinity(), true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.product->id << " " << c.kg << " " << c.stable);
+        EXPECT_EQ(fixed_weight_fits(*c.product, c.kg, c.stable), c.fixed_ok);
+        EXPECT_EQ(task_weight_fits(*c.product, c.kg, c.stable), c.task_ok);
+    }
+    EXPECT_FALSE(task_weight_fits(std::nullopt, 0.5, true));
+}
+
+TEST(TaskModels, RowsCarryTheScreensTexts) {
+    auto kg_job = job(4, "in_progress", 10, 12.5, "kg");
+    kg_job.nomenclature_article = "A-7";
+    const QVariantMap row = print_task_row(kg_job);
+    EXPECT_EQ(row["planned_text"].toString(), u"10.000 кг"_qs);
+    EXPECT_EQ(row["printed_text"].toString(), u"12.500 кг"_qs);
+    EXPECT_EQ(row["remaining_text"].toString(), u"0.000 кг"_qs);
+    EXPECT_EQ(row["progress"].toDouble(), 1.0);
+    EXPECT_EQ(row["status_label"].toString(), u"В РАБОТЕ"_qs);
+    EXPECT_EQ(row["marking_date"].toString(), u"текущая дата"_qs);
+    EXPECT_FALSE(row["completed"].toBool());
+    EXPECT_EQ(print_task_row(job(5, "odd"))["status_label"].toString(), u"ОЖИДАЕТ"_qs);
+
+    auto product = fixed(7, 500, 495, 510);
+    product.article = "A-7";
+    EXPECT_EQ(fixed_product_row(product)["detail"].toString(),
+              u"арт. A-7 · фикс. 0.500 кг · допуск 495–510 г"_qs);
+    EXPECT_EQ(fixed_product_row(fixed(8, 1000, -1, 0))["detail"].toString(),
+              u"без артикула · фикс. 1.000 кг · допуск 0–∞ г"_qs);
+    auto huge = job(std::numeric_limits<std::int64_t>::max(), "pending");
+    EXPECT_EQ(print_task_row(huge)["job_id"].toInt(), std::numeric_limits<int>::max());
+}
+
+TEST(TaskModels, TaskListFollowsTheTabAndFallsBackToItsFirstTask) {
+    weighing::RootState root;
+    FixedTasksCells cells;
+    native_print::PrintTasksView view;
+    view.jobs = {job(1, "completed", 5, 5), job(2, "pending"), job(3, "in_progress")};
+    view.selected_job_id = 1;
+    view.product = fixed(101, 500, 0, 0);  // task 1's product
+    view.counters.counters.lastPackNumber = "0";
+    view.counters.counters.currentBoxNumber = "0";
+
+    print_jobs_model(root, cells, view);  // the active tab does not hold task 1
+    EXPECT_EQ(root.print_task_rows().size(), 2);
+    EXPECT_EQ(cells.open_task_id, 2);
+    EXPECT_EQ(root.task_detail_id(), 2);
+    EXPECT_FALSE(cells.task_product_record) << "a product of another task is dropped";
+    EXPECT_FALSE(root.task_detail_fixed_weight());
+    EXPECT_EQ(root.task_detail_fixed_weight_text(), u"0.000"_qs);
+    EXPECT_EQ(root.production_jobs_status(), u"Загружено заданий: 2"_qs);
+    EXPECT_EQ(root.package_number(), u"—"_qs);
+    EXPECT_EQ(root.box_number(), u"0"_qs);
+
+    root.set_tasks_show_completed(true);
+    print_jobs_model(root, cells, view);
+    EXPECT_EQ(cells.open_task_id, 1);
+    ASSERT_TRUE(cells.task_product_record);
+    EXPECT_TRUE(root.task_detail_fixed_weight());
+    EXPECT_EQ(root.task_detail_fixed_weight_text(), u"0.500"_qs);
+    EXPECT_EQ(root.task_detail_status(), u"completed"_qs);
+
+    view.jobs = {job(2, "pending")};
+    print_jobs_model(root, cells, view);  // the completed tab is empty now
+    EXPECT_TRUE(root.print_task_rows().isEmpty());
+    EXPECT_FALSE(cells.open_task_id);
+    EXPECT_EQ(root.task_detail_title(), u"Выберите задание"_qs);
+    EXPECT_EQ(root.task_detail_planned(), u"0"_qs);
+    EXPECT_EQ(root.task_detail_status(), u"pending"_qs);
+    EXPECT_EQ(root.production_jobs_status(), u"Загружено заданий: 0"_qs);
+}
+
+TEST(TaskModels, FixedListChoosesItsProductAndAnEmptyListKeepsTheProductFacts) {
+    weighing::RootState root;
+    FixedTasksCells cells;
+    native_ui::FixedWeightProducts result;
+    auto product = fixed(7, 500, 495, 510);
+    product.exp_date = 12;
+    product.portion_weight = 15;
+    product.close_box_counter = 6;
+    result.products = {fixed(6, 250, 0, 0), product};
+    result.selected_id = 7;
+    root.set_weight_text(u"0,505"_qs);
+    root.set_weight_stable(true);
+
+    fixed_weight_products_model(root, cells, result);
+    EXPECT_EQ(root.fixed_product_rows().size(), 2);
+    EXPECT_EQ(root.fixed_product_id(), 7);
+    EXPECT_EQ(root.fixed_label_weight(), u"0.500"_qs);
+    EXPECT_EQ(root.fixed_min_weight(), u"495"_qs);
+    EXPECT_EQ(root.fixed_max_weight(), u"510"_qs);
+    EXPECT_EQ(root.product_shelf_life_days(), 12);
+    EXPECT_DOUBLE_EQ(root.product_tare_kg(), 0.015);
+    EXPECT_EQ(root.box_capacity(), 6);
+    EXPECT_TRUE(root.fixed_weight_ok());
+    EXPECT_EQ(root.fixed_status(), u"Товар готов · установите упаковку на весы"_qs);
+
+    result.products.clear();
+    fixed_weight_products_model(root, cells, result);
+    EXPECT_EQ(root.fixed_product_name(), u"Нет товаров фиксированного веса"_qs);
+    EXPECT_EQ(root.fixed_status(), u"Товары фиксированного веса не найдены"_qs);
+    EXPECT_EQ(root.fixed_max_weight(), u"∞"_qs);
+    EXPECT_FALSE(root.fixed_weight_ok());
+    EXPECT_EQ(root.product_shelf_life_days(), 12);
+    EXPECT_EQ(root.box_capacity(), 6);
+}
+
+}  // namespace
+}  // namespace native_runtime
