@@ -173,13 +173,10 @@ common::Result<PendingDelivery> hand_off_to_worker(
     auto& counters = *state.counters();
     // Probes open connections; only print jobs are reported as delivered or failed.
     const bool reported = !std::holds_alternative<ProbeAction>(action);
-    PendingDelivery pending(sink, config.id, physical_key, reported);
     auto worker = ensure_worker(state, physical_key);
     if (!worker) {
         fail_durable(state, *sink, durable_job_id, worker.error().text);
-        pending.outcome_ = std::unexpected(worker.error());
-        pending.reported_ = false;
-        return pending;
+        return std::unexpected(worker.error());
     }
     PendingDelivery pending{.printer_id = config.id,
                             .physical_key = physical_key,

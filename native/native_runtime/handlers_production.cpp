@@ -7,8 +7,8 @@
 #include "native/native_print/pack/delete_last_pack.h"
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_print/pack/reprint.h"
-#include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -232,13 +232,23 @@ QString operator_gone_text() {
     return QStringLiteral("Оператор больше не доступен — обновите список");
 }
 
+// A login's outcome in the form a logout answers in, so one result path shows both.
+json::OrderedJson login_answer(const session::LoginOutcome& outcome) {
+    if (std::holds_alternative<session::Session>(outcome)) return {{"ok", true}};
+    const bool bad_pin = std::get<session::LoginRefusal>(outcome) == session::LoginRefusal::bad_pin;
+    return {{"ok", false}, {"reason", bad_pin ? "bad_pin" : "not_found"}};
+}
+
 // Logs the operator in on a worker; the tick shows the answer.
 void start_login(NativeRuntime& runtime, RootState& root, std::string uuid, std::string pin) {
     root.set_operator_login_busy(true);
     runtime.spawn(
         [services = *runtime.services, sender = runtime.sender(),
          product = runtime.selected_product_id, uuid = std::move(uuid), pin = std::move(pin)] {
-            auto answer = native_ui::select_operator(services, uuid, pin);
+            auto outcome = native_ui::select_operator(services, uuid, pin);
+            common::Result<json::OrderedJson> answer =
+                outcome ? common::Result<json::OrderedJson>(login_answer(*outcome))
+                        : std::unexpected(outcome.error());
             sender.send(OperatorSession{"login", std::move(answer),
                                         native_ui::load_workstation_state(services, product)});
         },

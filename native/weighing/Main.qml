@@ -92,6 +92,8 @@ Window {
             WeighingScreen {
                 objectName: "WeighingScreen"
                 root: window.root
+                // Shown unless another page is; hidden beneath them, so a screen reader meets one screen.
+                visible: window.root.current_page < 1 || window.root.current_page > 9
                 x: window.root.content_offset_x
                 width: window.root.content_width
                 height: parent.height

@@ -134,10 +134,10 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
     } else if (pending && outcome.committed < count && !(stop && stop())) {
         slot = prepare_ahead(services, prepared, index + 1, true, outcome.counters);
     }
-    auto finished = finish_pack_print(
-        services, prepared, *job, *recorded,
-        pending ? printer::wait_delivery(std::move(*pending))
-                : printer::PrintOutcome(std::unexpected(pending.error())));
+    auto finished =
+        finish_pack_print(services, prepared, *job, *recorded,
+                          pending ? printer::wait_delivery(std::move(*pending))
+                                  : printer::PrintOutcome(std::unexpected(pending.error())));
     if (!finished) {
         discard(slot, outcome);
         return BatchFailure{"transport", finished.error().text, recorded->job_id};

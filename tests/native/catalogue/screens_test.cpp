@@ -25,11 +25,12 @@ void collect(QQuickItem* from, const QString& name, std::vector<QQuickItem*>& ou
     for (QQuickItem* child : from->childItems()) collect(child, name, out);
 }
 
-// The catalogue's texts; the weighing screen beneath may carry items of the same name.
+// A text of the catalogue screen when it is shown, else of the window: the weighing screen
+// beneath may carry items of the same names.
 QString text_of(WindowDriver& w, const QString& name) {
     std::vector<QQuickItem*> found;
     if (QQuickItem* screen = w.item(u"ProductCatalogScreen"_qs)) collect(screen, name, found);
-    QQuickItem* item = found.empty() ? nullptr : found.front();
+    QQuickItem* item = found.empty() ? w.item(name) : found.front();
     if (!item) {
         ADD_FAILURE() << "missing " << name.toStdString();
         return {};
