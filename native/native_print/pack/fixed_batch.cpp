@@ -1,5 +1,6 @@
 #include "native/native_print/pack/fixed_batch.h"
 
+#include "native/native_print/pack/enqueue.h"
 #include "native/native_print/pack/print_tasks.h"
 
 #include "core/operational/counters.h"
@@ -95,12 +96,11 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
         return BatchFailure{"commit", recorded.error().text, std::nullopt};
     }
     outcome.committed += 1;
-    auto sink_ptr = services.station->events();
-    printer::emit_durable_job_update(sink, recorded->job_id, printer::durable::JobState::Queued,
-                                     std::nullopt);
-    auto delivery = printer::dispatch_to_worker(
-        *services.station->printers(), sink_ptr, recorded->request.config, recorded->request.action,
-        printer::physical_key(recorded->request.config), recorded->job_id);
+    auto pending =
+        enqueue_print(*services.station->printers(), services.station->events(), recorded->job_id);
+    printer::PrintOutcome delivery = pending
+                                         ? printer::wait_delivery(std::move(*pending))
+                                         : printer::PrintOutcome(std::unexpected(pending.error()));
     if (job->closes_box) outcome.counters.boxBarriers += 1;
     auto finished = finish_pack_print(services, prepared, *job, *recorded, std::move(delivery));
     if (!finished) return BatchFailure{"transport", finished.error().text, recorded->job_id};
