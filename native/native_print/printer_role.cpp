@@ -1,6 +1,7 @@
 #include "native/native_print/printer_role.h"
 
 #include "core/persisted/printer_config.h"
+#include "webview/lib/selector_log.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -46,9 +47,17 @@ json::Json override_config(std::string_view role, const std::string& host) {
 }  // namespace
 
 common::Result<json::Json> role_printer_config(const persisted::PersistedState& persisted,
-                                               std::string_view role) {
+                                               std::string_view role,
+                                               std::once_flag* override_logged) {
     if (auto host = override_host(); host && overridable(role)) {
         json::Json config = override_config(role, *host);
+        if (override_logged) {
+            std::call_once(*override_logged, [&] {
+                lib::append_selector_log(
+                    "MORVENKAST_PRINTER_HOST override active: pack/box printing redirected to " +
+                    *host + ":" + std::to_string(config["port"].get<int>()));
+            });
+        }
         config["dpi"] = env_number("MORVENKAST_PRINTER_DPI", 300);
         return config;
     }

@@ -9,15 +9,19 @@
 #include "core/json/strict.h"
 #include "core/persisted/state.h"
 
+#include <mutex>
 #include <optional>
 #include <string_view>
 
 namespace native_print {
 
 // The override configuration, or the role's member of "printer-config.json". Error:
-// "конфигурация <role> отсутствует".
+// "конфигурация <role> отсутствует". The first override built for printing with a given
+// `override_logged` mark (the print state's, one per run) says so in the runtime selector log,
+// so whoever reads the log knows where the labels went; later ones write nothing.
 common::Result<json::Json> role_printer_config(const persisted::PersistedState& persisted,
-                                               std::string_view role);
+                                               std::string_view role,
+                                               std::once_flag* override_logged = nullptr);
 
 // For status checks: the override without dpi, or the role's member when it is an object.
 std::optional<json::Json> printer_probe_config(const json::Json& settings, std::string_view role);
