@@ -6,6 +6,7 @@
 #include "core/persisted/printer_config.h"
 #include "core/transfer/demo.h"
 #include "native/native_runtime/runtime.h"
+#include "tests/native/support/backend_runtime.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,14 +23,9 @@ using namespace std::chrono_literals;
 class AutoPrintRoad : public testing::Test {
   protected:
     void SetUp() override {
-        ResultSender sender = runtime.sender();
-        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
-            sender.send(RuntimeEventMessage{std::move(e)});
-        });
-        ASSERT_TRUE(services) << services.error().text;
-        runtime.services = *services;
-        runtime.mode = Mode::backend;
-        install_handlers(runtime);
+        auto attached = native_test::attach_backend(runtime, dir.path());
+        ASSERT_TRUE(attached) << attached.error().text;
+        auto& services = runtime.services;
         const auto& persisted = *services->station->persisted();
         ASSERT_TRUE(transfer::seed_demo_data(persisted, "2.0.4"));
         json::Json config = persisted::load_printer_config(persisted);
@@ -49,10 +45,7 @@ class AutoPrintRoad : public testing::Test {
         root.set_marking_date(QStringLiteral("15.01.2026"));
     }
 
-    void TearDown() override {
-        runtime.stop_workers();
-        if (runtime.services) runtime.services->station->shutdown();
-    }
+    void TearDown() override { native_test::detach_backend(runtime); }
 
     void reading(double kg, bool stable = true) {
         runtime.sender().send(RuntimeEventMessage{
@@ -60,14 +53,8 @@ class AutoPrintRoad : public testing::Test {
         runtime.tick();
     }
 
-    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
     bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000; ++i) {
-            runtime.tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return native_test::tick_until(runtime, done);
     }
 
     bool idle() { return !runtime.auto_print.in_flight; }
