@@ -16,7 +16,8 @@ common::Result<std::optional<Row>> read_step(sqlite::Connection& conn, std::stri
     return std::move(*row);
 }
 
-// product_id 0: no product.
+}  // namespace
+
 common::Result<Counters> read_counters(sqlite::Connection& conn, std::int64_t product_id) {
     Counters out;
     auto failed = [](std::string_view context, const common::Error& e) {
@@ -98,8 +99,6 @@ common::Result<Counters> read_counters(sqlite::Connection& conn, std::int64_t pr
     }
     return out;
 }
-
-}  // namespace
 
 common::Result<Counters> get_latest_counters(const SharedDatabase& db,
                                              std::optional<std::int64_t> product_id) {

@@ -19,6 +19,7 @@ namespace operational {
 struct CurrentBox {
     std::int64_t id = 0;
     std::string number;
+    friend bool operator==(const CurrentBox&, const CurrentBox&) = default;
 };
 
 struct Counters {
@@ -30,6 +31,7 @@ struct Counters {
     std::optional<CurrentBox> current_box;
     std::int64_t units_in_box = 0;  // live packs in the current box
     double box_net_weight = 0;      // their net weight sum; may be non-finite from a bad row
+    friend bool operator==(const Counters&, const Counters&) = default;
 };
 
 // The current box is the newest open box of `product_id`, or of any product when none is
@@ -39,5 +41,9 @@ struct Counters {
 // "read open box: ..", "calculate current box counters: ..".
 common::Result<Counters> get_latest_counters(const SharedDatabase& db,
                                              std::optional<std::int64_t> product_id);
+
+// The same reads on a connection the caller already holds, inside its own transaction
+// (product 0: none).
+common::Result<Counters> read_counters(sqlite::Connection& conn, std::int64_t product_id);
 
 }  // namespace operational

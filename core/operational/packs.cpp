@@ -251,6 +251,13 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
 common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
                                              const std::optional<PackOperator>& op,
                                              const RecordPackStep& before_commit) {
+    return record_pack(db, p, op, {}, before_commit);
+}
+
+common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
+                                             const std::optional<PackOperator>& op,
+                                             const RecordPackCheck& before_write,
+                                             const RecordPackStep& before_commit) {
     if (auto s = validate(p); !s) return std::unexpected(s.error());
     auto tx = detail::WriteTransaction::begin(db, "failed to begin record-pack transaction");
     if (!tx) return std::unexpected(tx.error());
@@ -259,6 +266,9 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
         auto earlier = answered_request(conn, *p.request_key);
         if (!earlier) return std::unexpected(earlier.error());
         if (*earlier) return std::move(**earlier);
+    }
+    if (before_write) {
+        if (auto s = before_write(conn); !s) return std::unexpected(s.error());
     }
     RecordPackResult result;
     auto open_box = find_open_box(conn, p.nomenclature_id);

@@ -91,4 +91,16 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db,
                                              const std::optional<PackOperator>& op,
                                              const RecordPackStep& before_commit);
 
+// A check that must hold when the recording starts (the native station's label was built from
+// counters that must still be current): called on the transaction's connection before
+// anything is written. Its error rolls back and is returned unchanged.
+using RecordPackCheck = std::function<common::Status(sqlite::Connection& conn)>;
+
+// record_pack with `before_write` first and `before_commit` last inside its transaction.
+common::Result<RecordPackResult> record_pack(const SharedDatabase& db,
+                                             const RecordPackPayload& payload,
+                                             const std::optional<PackOperator>& op,
+                                             const RecordPackCheck& before_write,
+                                             const RecordPackStep& before_commit);
+
 }  // namespace operational

@@ -38,12 +38,15 @@ CREATE INDEX IF NOT EXISTS idx_printer_delivery_idempotency
 namespace {
 
 // WAL lets the durable print store and the import services write beside the command
-// handlers; the other three PRAGMAs are per connection, so every open runs them.
+// handlers; the other PRAGMAs are per connection, so every open runs them. The checkpoint
+// is the station's checkpoint thread's work (wal_checkpoint.h); a commit here only does it
+// when that thread is missing and the WAL has grown to 10000 pages.
 constexpr std::string_view kPragmasSql = R"sql(
 PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
 PRAGMA temp_store = MEMORY;
 PRAGMA foreign_keys = ON;
+PRAGMA wal_autocheckpoint = 10000;
 )sql";
 
 constexpr std::string_view kOperationalTablesSql = R"sql(

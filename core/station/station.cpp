@@ -81,6 +81,9 @@ common::Result<std::shared_ptr<Station>> Station::open(StationOptions options) {
     if (!printers) return std::unexpected(printers.error());
     station->printers_ = std::move(*printers);
     station->generator_ = std::make_shared<generator::GeneratorState>();
+    auto checkpointer = operational::WalCheckpointer::start(dir / "client_data.db");
+    if (!checkpointer) return std::unexpected(checkpointer.error());
+    station->checkpointer_ = std::move(*checkpointer);
     return station;
 }
 
@@ -251,6 +254,7 @@ void Station::stop(Stage stage) {
             return;
         case Stage::printers:
             printer::stop_all_workers(*printers_);
+            checkpointer_.reset();
             return;
     }
 }

@@ -37,6 +37,7 @@
 #include "core/json/strict.h"
 #include "core/network/network.h"
 #include "core/operational/shared_database.h"
+#include "core/operational/wal_checkpoint.h"
 #include "core/persisted/state.h"
 #include "core/printer/transport_state.h"
 #include "core/scale/state.h"
@@ -159,6 +160,7 @@ class Station : public std::enable_shared_from_this<Station> {
     std::shared_ptr<scale::ScaleState> scale_;
     std::shared_ptr<printer::PrinterTransportState> printers_;
     std::shared_ptr<generator::GeneratorState> generator_;
+    std::unique_ptr<operational::WalCheckpointer> checkpointer_;  // open to the printers stop
 
     mutable std::mutex workers_mutex_;  // guards the three worker states below
     std::shared_ptr<telemetry::TelemetryState> telemetry_;

@@ -96,6 +96,9 @@ class PrintState {
     std::uint64_t accepted_prints() const;
     std::uint64_t failed_prints() const;
 
+    // Set once the printer host override has been announced in the selector log.
+    std::once_flag printer_override_logged;
+
     std::atomic<std::uint64_t> rasterised_labels{0};
     std::atomic<std::uint64_t> rasterised_bytes{0};
 

@@ -2,14 +2,26 @@
 
 #include "core/persisted/printer_config.h"
 #include "native/native_ui/printer_override.h"
+#include "webview/lib/selector_log.h"
 
 #include <string>
 
 namespace native_print {
 
 common::Result<json::Json> role_printer_config(const persisted::PersistedState& persisted,
-                                               std::string_view role) {
-    if (auto config = native_ui::printer_override_config(role, true)) return *config;
+                                               std::string_view role,
+                                               std::once_flag* override_logged) {
+    if (auto config = native_ui::printer_override_config(role, true)) {
+        if (override_logged) {
+            std::call_once(*override_logged, [&] {
+                lib::append_selector_log(
+                    "MORVENKAST_PRINTER_HOST override active: pack/box printing redirected to " +
+                    (*config)["ip"].get<std::string>() + ":" +
+                    std::to_string((*config)["port"].get<int>()));
+            });
+        }
+        return *config;
+    }
     const json::Json settings = persisted::load_printer_config(persisted);
     if (!settings.is_object() || !settings.contains(std::string(role)))
         return common::fail("конфигурация " + std::string(role) + " отсутствует");

@@ -42,7 +42,9 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
     if (!conn) return common::fail("open durable print database", conn.error());
     if (auto s = conn->set_busy_timeout(std::chrono::milliseconds(kBusyTimeoutMs)); !s)
         return common::fail("set durable print busy timeout", s.error());
-    if (auto s = conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"); !s)
+    if (auto s = conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; "
+                            "PRAGMA wal_autocheckpoint = 10000;");
+        !s)
         return common::fail("configure durable print database", s.error());
     for (std::string_view part :
          {operational::kDeliveryJobsTableSql, operational::kDeliveryJobsIndexesSql})

@@ -137,6 +137,10 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
 common::Result<PrintAction> decode_action(std::string_view kind, std::string_view action_json,
                                           std::span<const std::uint8_t> payload);
 
+// The stored configuration, action and payload of one job, whatever its state, for handing it
+// to its printer. Errors: "durable print job id must be a UUID", "load durable print job: ..".
+common::Result<DurableJob> load_job(DurableStore& store, std::string_view job_id);
+
 // The current state of one job (for callers that must report the true state).
 common::Result<JobState> job_state(DurableStore& store, std::string_view job_id);
 

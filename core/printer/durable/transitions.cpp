@@ -360,6 +360,12 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
     return job;
 }
 
+common::Result<DurableJob> load_job(DurableStore& store, std::string_view job_id) {
+    if (!is_uuid(job_id)) return common::fail("durable print job id must be a UUID");
+    auto locked = store.lock();
+    return load_job(locked.connection, job_id);
+}
+
 common::Result<JobState> job_state(DurableStore& store, std::string_view job_id) {
     auto locked = store.lock();
     auto state = read_state(locked.connection, job_id, "query durable job state");

@@ -1,4 +1,5 @@
 #include "native/native_print/pack/box_close.h"
+#include "native/native_print/pack/enqueue.h"
 
 #include "core/operational/counters.h"
 #include "core/printer/durable/store.h"
@@ -129,12 +130,9 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
     if (!job_id) return std::unexpected(job_id.error());
     if (!request) return outcome;
 
-    auto sink = station.events();
-    printer::emit_durable_job_update(*sink, **job_id, printer::durable::JobState::Queued,
-                                     std::nullopt);
-    auto receipt =
-        printer::dispatch_to_worker(*station.printers(), sink, request->config, request->action,
-                                    printer::physical_key(request->config), **job_id);
+    auto pending = enqueue_print(*station.printers(), station.events(), **job_id);
+    if (!pending) return std::unexpected(pending.error());
+    auto receipt = printer::wait_delivery(std::move(*pending));
     if (!receipt) return std::unexpected(receipt.error());
     outcome.receipt = std::move(*receipt);
     store_last_print(services,

@@ -1,5 +1,6 @@
 #include "native/native_print/pack/fixed_batch.h"
 
+#include "native/native_print/pack/enqueue.h"
 #include "native/native_print/pack/print_tasks.h"
 
 #include "core/operational/counters.h"
@@ -123,12 +124,8 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
         return BatchFailure{"commit", recorded.error().text, std::nullopt};
     }
     outcome.committed += 1;
-    auto sink_ptr = services.station->events();
-    printer::emit_durable_job_update(*sink_ptr, recorded->job_id,
-                                     printer::durable::JobState::Queued, std::nullopt);
-    auto pending = printer::hand_off_to_worker(
-        *services.station->printers(), sink_ptr, recorded->request.config, recorded->request.action,
-        printer::physical_key(recorded->request.config), recorded->job_id);
+    auto pending =
+        enqueue_print(*services.station->printers(), services.station->events(), recorded->job_id);
     if (job->closes_box) {
         outcome.counters.boxBarriers += 1;
     } else if (pending && outcome.committed < count && !(stop && stop())) {

@@ -87,6 +87,7 @@ struct RecordedPack {
     std::string job_id;       // the durable label job
     DeliveryRequest request;  // as registered, with its idempotency key
     json::Json data;          // the label data with the box's final number
+    int retries = 0;          // recordings refused because the counters had moved
 };
 
 struct NativePrintOutcome {
@@ -139,7 +140,14 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
                                             const PreparedPackLabel& prepared,
                                             const operational::Counters& counters);
 
-// Records the pack and registers its label job in one transaction.
+inline constexpr int kRecordAttempts = 3;
+inline constexpr const char* kCountersChanged =
+    "счётчики изменились во время подготовки; печать не записана, повторите операцию";
+
+// Records the pack and registers its label job in one transaction. The label carries numbers
+// taken from the counters the job was built from; when another pack or box was recorded in
+// between, the recording is refused inside the transaction, the job is built again from the
+// current counters (into `job`) and recorded again, at most three attempts in all.
 common::Result<RecordedPack> record_pack_with_label(const PrintServices& services,
                                                     const PreparedPackLabel& prepared,
                                                     PackPrintJob& job);

@@ -61,7 +61,8 @@ BoxLabelPlan prepare_box_label(const PrintServices& services, const json::Json& 
     const auto& station = *services.station;
     auto doc = load_label_template(*station.database(), *id);
     if (!doc) return doc.error().text;
-    auto config = role_printer_config(*station.persisted(), "boxPrinter");
+    auto config = role_printer_config(*station.persisted(), "boxPrinter",
+                                      &services.print->printer_override_logged);
     if (!config) return config.error().text;
     if (auto s = check_role_printer(*config, "короба"); !s) return s.error().text;
     auto fields = label_barcode_fields(*station.database(), *doc);
@@ -104,7 +105,8 @@ common::Result<PreparedPackLabel> prepare_pack_label(const PrintServices& servic
     auto doc = load_label_template(db, *template_id);
     if (!doc) return std::unexpected(doc.error());
     p.document = std::move(*doc);
-    auto config = role_printer_config(*station.persisted(), "packPrinter");
+    auto config = role_printer_config(*station.persisted(), "packPrinter",
+                                      &services.print->printer_override_logged);
     if (!config) return std::unexpected(config.error());
     if (auto s = check_role_printer(*config, "упаковки"); !s) return std::unexpected(s.error());
     p.printer_config = std::move(*config);

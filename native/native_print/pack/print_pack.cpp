@@ -1,6 +1,7 @@
 #include "core/operational/counters.h"
 #include "core/printer/events.h"
 #include "core/printer/transport_state.h"
+#include "native/native_print/pack/enqueue.h"
 #include "native/native_print/pack/pack_road.h"
 
 #include <fmt/format.h>
@@ -37,14 +38,13 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
 
     // Committed: from here the pack and its queued label job exist whatever happens next.
     const auto dispatch_start = std::chrono::steady_clock::now();
-    auto sink = station.events();
-    printer::emit_durable_job_update(*sink, recorded->job_id, printer::durable::JobState::Queued,
-                                     std::nullopt);
-    auto delivery = printer::dispatch_to_worker(
-        *station.printers(), sink, recorded->request.config, recorded->request.action,
-        printer::physical_key(recorded->request.config), recorded->job_id);
-    // The hand-off and the wait are one call here; both count as the wait for the printer.
-    job->timings.completionWaitUs = micros_since(dispatch_start);
+    auto pending = enqueue_print(*station.printers(), station.events(), recorded->job_id);
+    job->timings.dispatchUs = micros_since(dispatch_start);
+    const auto wait_start = std::chrono::steady_clock::now();
+    printer::PrintOutcome delivery = pending
+                                         ? printer::wait_delivery(std::move(*pending))
+                                         : printer::PrintOutcome(std::unexpected(pending.error()));
+    job->timings.completionWaitUs = micros_since(wait_start);
     return finish_pack_print(services, *prepared, *job, *recorded, std::move(delivery));
 }
 

@@ -63,10 +63,9 @@ common::Result<RecordedPack> register_label(const PrintServices& services,
     return out;
 }
 
-}  // namespace
-
-common::Result<RecordedPack> record_pack_with_label(const PrintServices& services,
-                                                    const PreparedPackLabel& p, PackPrintJob& job) {
+// One attempt; `changed` tells a refusal because the counters moved from any other error.
+common::Result<RecordedPack> record_once(const PrintServices& services, const PreparedPackLabel& p,
+                                         PackPrintJob& job, bool& changed) {
     const auto started = std::chrono::steady_clock::now();
     if (auto s = check_values(p, job); !s) return std::unexpected(s.error());
     operational::RecordPackPayload payload{
@@ -87,6 +86,13 @@ common::Result<RecordedPack> record_pack_with_label(const PrintServices& service
     std::optional<RecordedPack> out;
     auto recorded = operational::record_pack(
         *services.station->database(), payload, op,
+        [&](sqlite::Connection& conn) -> common::Status {
+            auto now = operational::read_counters(conn, p.request.product_id);
+            if (!now) return std::unexpected(now.error());
+            if (*now == job.counters) return {};
+            changed = true;
+            return common::fail(kCountersChanged);
+        },
         [&](sqlite::Connection& conn,
             const operational::RecordPackResult& result) -> common::Status {
             auto registered = register_label(services, p, job, conn, result);
@@ -97,6 +103,35 @@ common::Result<RecordedPack> record_pack_with_label(const PrintServices& service
     job.timings.outboxUs += micros_since(started);
     if (!recorded) return std::unexpected(recorded.error());
     return std::move(*out);
+}
+
+}  // namespace
+
+common::Result<RecordedPack> record_pack_with_label(const PrintServices& services,
+                                                    const PreparedPackLabel& p, PackPrintJob& job) {
+    for (int attempt = 1;; ++attempt) {
+        bool changed = false;
+        auto recorded = record_once(services, p, job, changed);
+        if (recorded) recorded->retries = attempt - 1;
+        if (recorded || !changed) return recorded;
+        if (attempt == kRecordAttempts) return common::fail(kCountersChanged);
+        auto counters =
+            operational::get_latest_counters(*services.station->database(), p.request.product_id);
+        if (!counters) return std::unexpected(counters.error());
+        auto rebuilt = build_pack_job(services, p, *counters);
+        if (!rebuilt) return std::unexpected(rebuilt.error());
+        // The road's clock and everything measured so far go on; the rebuild adds its own.
+        TimingPhases timings = job.timings;
+        timings.dataUs += rebuilt->timings.dataUs;
+        timings.renderUs += rebuilt->timings.renderUs;
+        timings.encodeUs += rebuilt->timings.encodeUs;
+        const auto start = job.start;
+        const bool prepared_ahead = job.prepared_ahead;
+        job = std::move(*rebuilt);
+        job.start = start;
+        job.timings = timings;
+        job.prepared_ahead = prepared_ahead;
+    }
 }
 
 }  // namespace native_print

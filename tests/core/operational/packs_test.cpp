@@ -1,4 +1,5 @@
 #include "core/operational/packs.h"
+#include "core/operational/counters.h"
 #include "tests/core/operational/records_fixture.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,32 @@ TEST_F(RecordPack, FailedPackInsertRollsBackBoxAndPallet) {
     auto lock = db().lock();
     ASSERT_TRUE(lock);
     EXPECT_FALSE(lock->connection().in_transaction());
+}
+
+// The check runs inside the transaction before anything is written: it sees the counters as
+// they are, and its refusal leaves nothing behind.
+TEST_F(RecordPack, CheckBeforeWritingSeesTheCountersAndItsRefusalRollsBack) {
+    record(pack("1", "B-1"));
+    std::int64_t seen_units = -1;
+    auto refused = operational::record_pack(db(), pack("2", "B-1"), std::nullopt,
+                                            [&](sqlite::Connection& conn) -> common::Status {
+                                                auto counters = operational::read_counters(conn, 1);
+                                                if (!counters)
+                                                    return std::unexpected(counters.error());
+                                                seen_units = counters->total_units;
+                                                return common::fail("counters moved");
+                                            },
+                                            {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "counters moved");
+    EXPECT_EQ(seen_units, 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 1);
+
+    auto passed =
+        operational::record_pack(db(), pack("2", "B-1"), std::nullopt,
+                                 [](sqlite::Connection&) -> common::Status { return {}; }, {});
+    ASSERT_TRUE(passed) << passed.error().text;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack"), 2);
 }
 
 TEST_F(RecordPack, ValidatesBeforeTouchingTheDatabase) {

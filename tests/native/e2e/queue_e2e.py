@@ -8,16 +8,13 @@ Runs inside an X server and a D-Bus session (run_station_e2e.sh).
 """
 
 import os
-import re
-import signal
 import socket
 import subprocess
 import threading
-import time
 
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
-                             run_webview, selector_log, station_app, station_env, tap, wait_for,
-                             webview_output)
+                             start_station, station_app, station_env, stop_station, tap, try_wait,
+                             wait_for)
 
 SEED = os.path.join(BUILD, "tests", "native", "queue", "queue_seed")
 
@@ -91,16 +88,6 @@ def row_button(short_id, caption):
     return (x, y)
 
 
-def try_wait(probe, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
-
-
 def tap_until(what, target, done):
     """Taps where `target` says until `done` holds. The page re-reads the queue every 2 s and
     its buttons take no tap for the moment a read runs, so a tap may need repeating."""
@@ -131,13 +118,7 @@ def main():
     first, second = seeded.stdout.split()
     first_short, second_short = first[:8], second[:8]
 
-    started = run_webview(MORVENKAST_NATIVE_START_PAGE="queue")
-    if started != 0:
-        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
-    if not match:
-        fail("the web view did not start the native station:\n" + selector_log())
-    pid = int(match.group(1))
+    pid, _ = start_station(MORVENKAST_NATIVE_START_PAGE="queue")
 
     try:
         # The station delivered both jobs at start into a closed port: both need attention.
@@ -188,12 +169,7 @@ def main():
         if len(received) != 1 or received[0].count(b"^XA") != 1:
             fail("the printer received %r, expected the one retried label" % received)
     finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+        stop_station(pid)
 
 
 if __name__ == "__main__":

@@ -7,23 +7,19 @@ the picture the snapshot switch writes, stops the station with SIGTERM and runs 
 """
 
 import os
-import re
 import subprocess
 
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
-                             png_size_and_colours, run_webview, selector_log, station_app,
-                             station_env, stop_station, tap, wait_for, webview_output)
+                             png_size_and_colours, run_webview, selector_log, start_station,
+                             station_app, station_env, stop_station, tap, wait_for,
+                             webview_output)
 
 
 def main():
     shot = os.path.join(WORK, "shots", "station.png")
-    started = run_webview(MORVENKAST_NATIVE_SNAPSHOT_PATH=shot)
-    if started != 0:
-        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+) path=(\S+)", selector_log())
-    if not match or not match.group(2).endswith("morvenkast-native"):
+    pid, path = start_station(MORVENKAST_NATIVE_SNAPSHOT_PATH=shot)
+    if not path.endswith("morvenkast-native"):
         fail("the web view did not start the native station by default:\n" + selector_log())
-    pid = int(match.group(1))
 
     try:
         # A screen reader sees the rail's captions as labels, at their places on screen.

@@ -5,6 +5,7 @@ Each check is its own script run by run_station_e2e.sh as `script <build dir> <w
 """
 
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -25,14 +26,22 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, probe, timeout=DEADLINE):
+def try_wait(probe, timeout):
+    """The probe's first true value within the timeout, or None."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = probe()
         if value:
             return value
         time.sleep(0.2)
-    fail("timed out waiting for " + what)
+    return None
+
+
+def wait_for(what, probe, timeout=DEADLINE):
+    value = try_wait(probe, timeout)
+    if not value:
+        fail("timed out waiting for " + what)
+    return value
 
 
 def station_env(**extra):
@@ -116,6 +125,26 @@ def run_webview(**extra):
         done = subprocess.run([WEBVIEW], env=station_env(**extra), timeout=DEADLINE,
                               stdout=out, stderr=subprocess.STDOUT)
     return done.returncode
+
+
+def start_station(**extra):
+    """Starts the station through the web view; the native program's pid and path."""
+    started = run_webview(**extra)
+    if started != 0:
+        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
+    match = re.search(r"native sidecar started pid=(\d+) path=(\S+)", selector_log())
+    if not match:
+        fail("the web view did not start the native station:\n" + selector_log())
+    return int(match.group(1)), match.group(2)
+
+
+def stop_station(pid):
+    """SIGTERM, then waits for the station's own report of a clean stop."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
 
 
 def webview_output():

@@ -216,3 +216,47 @@ TEST_F(PackRoad, LastPrintSurvivesARestart) {
 
 }  // namespace
 }  // namespace native_print::test
+
+namespace native_print::test {
+namespace {
+
+// Another pack was recorded between building this label and recording it: the label's number
+// would repeat the other pack's, so the recording is refused, the label built again from the
+// current counters and recorded with the next number.
+TEST_F(PackRoad, CountersThatMovedBeforeRecordingRebuildTheLabelOnce) {
+    auto product = find_product(*services_.station->database(), 1);
+    ASSERT_TRUE(product && *product);
+    auto prepared = prepare_pack_label(services_, request(0.5), **product);
+    ASSERT_TRUE(prepared) << prepared.error().text;
+    auto counters = operational::get_latest_counters(*services_.station->database(), 1);
+    ASSERT_TRUE(counters);
+    auto job = build_pack_job(services_, *prepared, *counters);
+    ASSERT_TRUE(job) << job.error().text;
+    const std::string stale_number = job->pack_number;
+
+    auto other = print_pack(services_, request(0.6));
+    ASSERT_TRUE(other) << other.error().text;
+    EXPECT_EQ(other->number, stale_number);
+
+    auto recorded = record_pack_with_label(services_, *prepared, *job);
+    ASSERT_TRUE(recorded) << recorded.error().text;
+    EXPECT_EQ(recorded->retries, 1);
+    EXPECT_NE(job->pack_number, stale_number);
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM pack")[0]["n"], 2);
+    EXPECT_EQ(rows("SELECT count(DISTINCT number) AS n FROM pack")[0]["n"], 2);
+    EXPECT_EQ(rows("SELECT number FROM pack WHERE id = " +
+                   std::to_string(recorded->pack_id))[0]["number"],
+              job->pack_number);
+    EXPECT_EQ(job->data["pack_number"], job->pack_number);
+
+    // Counters that stay current record at the first attempt.
+    auto fresh = operational::get_latest_counters(*services_.station->database(), 1);
+    auto next = build_pack_job(services_, *prepared, *fresh);
+    ASSERT_TRUE(next);
+    auto again = record_pack_with_label(services_, *prepared, *next);
+    ASSERT_TRUE(again) << again.error().text;
+    EXPECT_EQ(again->retries, 0);
+}
+
+}  // namespace
+}  // namespace native_print::test

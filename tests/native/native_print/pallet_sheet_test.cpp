@@ -23,23 +23,28 @@ class PalletSheet : public PrintFixture {
                      "SHEET {{pallet_number}} N={{total_count}} BOXES={{total_boxes}}");
     }
 
+    // A one-text label document of the given type.
+    static json::Json sheet_doc(const std::string& text, const std::string& type = "pallet") {
+        return {{"canvas",
+                 {{"width", 58},
+                  {"height", 40},
+                  {"widthCm", 5.8},
+                  {"heightCm", 4.0},
+                  {"labelType", type}}},
+                {"elements",
+                 {{{"id", "t"},
+                   {"type", "text"},
+                   {"x", 2},
+                   {"y", 2},
+                   {"w", 54},
+                   {"h", 6},
+                   {"text", text},
+                   {"fontSize", 3}}}}};
+    }
+
     void add_template(int id, const std::string& name, const std::string& text,
                       const std::string& type = "pallet") {
-        const json::Json doc = {{"canvas",
-                                 {{"width", 58},
-                                  {"height", 40},
-                                  {"widthCm", 5.8},
-                                  {"heightCm", 4.0},
-                                  {"labelType", type}}},
-                                {"elements",
-                                 {{{"id", "t"},
-                                   {"type", "text"},
-                                   {"x", 2},
-                                   {"y", 2},
-                                   {"w", 54},
-                                   {"h", 6},
-                                   {"text", text},
-                                   {"fontSize", 3}}}}};
+        const json::Json doc = sheet_doc(text, type);
         exec("INSERT INTO labels (id, name, structure) VALUES (" + std::to_string(id) + ", '" +
              name + "', '" + doc.dump() + "')");
     }
@@ -225,16 +230,7 @@ namespace {
 TEST_F(PalletSheet, AnUnansweredSheetIsUncertainAndItsReprintWarnsOfADuplicate) {
     print_packs(2);
     const std::string number = open_pallet_number();
-    const json::Json doc = {{"canvas", {{"width", 58}, {"height", 40}, {"labelType", "pallet"}}},
-                            {"elements",
-                             {{{"id", "t"},
-                               {"type", "text"},
-                               {"x", 2},
-                               {"y", 2},
-                               {"w", 54},
-                               {"h", 6},
-                               {"text", "SHEET {{pallet_number}}"},
-                               {"fontSize", 3}}}}};
+    const json::Json doc = sheet_doc("SHEET {{pallet_number}}");
     const json::Json data = {{"pallet_number", number}};
 
     // Any other delivery error is a failure: nothing closes, nothing is kept for a reprint.

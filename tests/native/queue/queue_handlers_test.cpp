@@ -4,6 +4,7 @@
 #include "native/native_runtime/print_queue.h"
 #include "native/native_runtime/runtime.h"
 #include "tests/native/queue/queue_fixture.h"
+#include "tests/native/support/backend_runtime.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,21 +22,12 @@ using printer::durable::JobState;
 class QueueHandlers : public testing::Test {
   protected:
     void SetUp() override {
-        ResultSender sender = runtime.sender();
-        auto services = native_ui::build_services(dir.path(), [sender](native_ui::RuntimeEvent e) {
-            sender.send(RuntimeEventMessage{std::move(e)});
-        });
-        ASSERT_TRUE(services) << services.error().text;
-        runtime.services = *services;
-        runtime.mode = Mode::backend;
-        install_handlers(runtime);
+        auto attached = native_test::attach_backend(runtime, dir.path());
+        ASSERT_TRUE(attached) << attached.error().text;
         root.set_current_page(1);
     }
 
-    void TearDown() override {
-        runtime.stop_workers();
-        if (runtime.services) runtime.services->station->shutdown();
-    }
+    void TearDown() override { native_test::detach_backend(runtime); }
 
     printer::durable::DurableStore& store() {
         return runtime.services->station->printers()->store();
@@ -48,14 +40,8 @@ class QueueHandlers : public testing::Test {
         return id;
     }
 
-    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
     bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000; ++i) {
-            runtime.tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return native_test::tick_until(runtime, done);
     }
 
     bool idle() {
