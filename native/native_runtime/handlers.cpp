@@ -37,7 +37,6 @@ constexpr Refusal kPageRefusals[] = {
     {u"read_server_jobs", &RootState::set_production_jobs_status, &RootState::set_print_tasks_busy},
     {u"read_catalog", &RootState::set_catalog_status, &RootState::set_catalog_busy},
     {u"check_server", &RootState::set_server_settings_status, &RootState::set_server_check_busy},
-    {u"check_update", &RootState::set_update_status, &RootState::set_update_busy},
 };
 
 void install_page_refusals(NativeRuntime& runtime) {

@@ -5,6 +5,7 @@
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
+#include "native/native_update/startup.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,13 @@ struct UpdateDownloadProgress {
     std::uint64_t expected = 0;
 };
 
+// An update action ended: its operation word ("check", "download", "offline", "install",
+// "rollback") and the client's new snapshot or the error text.
+struct UpdateFinished {
+    std::string operation;
+    common::Result<native_update::UpdaterSnapshot> result;
+};
+
 // A print operation ended: its outcome, the product's counters read after it, and the source
 // word ("auto-pack", "pack", "repeat", "box", "pallet").
 struct PrintFinished {
@@ -31,6 +39,7 @@ struct PrintFinished {
     std::string source;
 };
 
-using RuntimeMessage = std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished>;
+using RuntimeMessage =
+    std::variant<RuntimeEventMessage, UpdateDownloadProgress, UpdateFinished, PrintFinished>;
 
 }  // namespace native_runtime

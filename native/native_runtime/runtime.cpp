@@ -3,6 +3,8 @@
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/update_actions.h"
+#include "native/native_runtime/update_texts.h"
 
 #include <QCoreApplication>
 
@@ -69,10 +71,9 @@ void NativeRuntime::tick() {
                 } else if constexpr (std::is_same_v<T, PrintFinished>) {
                     apply_print_finished(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
-                    if (m.expected > 0) {
-                        root_->set_update_progress(static_cast<int>(
-                            std::min<std::uint64_t>(m.received, m.expected) * 100 / m.expected));
-                    }
+                    show_download_progress(*root_, m.received, m.expected);
+                } else if constexpr (std::is_same_v<T, UpdateFinished>) {
+                    apply_update_finished(*this, m);
                 }
             },
             message);

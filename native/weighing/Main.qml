@@ -97,10 +97,20 @@ Window {
     PageSite { page: 6; name: "PrintTasksScreen"; title: window.root.tasks_title_text }
     PageSite { page: 7; name: "ProductCatalogScreen"; title: window.root.catalog_title }
     PageSite { page: 8; name: "StationSettingsScreen"; title: "РАБОЧАЯ СТАНЦИЯ" }
-    PageSite { page: 9; name: "UpdateScreen"; title: "Morvenkast" }
+    Loader {
+        x: window.root.nav_rail_width + window.root.content_offset_x
+        width: window.root.content_width
+        height: window.height
+        z: window.layer_pages
+        active: window.root.current_page === 9
+        sourceComponent: UpdateScreen { objectName: "UpdateScreen"; root: window.root }
+    }
 
     DialogSite { name: "PrintJobConfirmDialog"; active: window.root.queue_confirm_visible; z: window.layer_job_confirm; panel_width: window.root.small_dialog_width }
-    DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
+    WidgetDialogSite {
+        active: window.root.restore_dialog_visible
+        sourceComponent: RestoreConfirmDialog { objectName: "RestoreConfirmDialog"; root: window.root }
+    }
     DialogSite { name: "FixedWeightProductPicker"; active: window.root.fixed_picker_visible }
     WidgetDialogSite {
         active: window.root.quantity_dialog_visible
