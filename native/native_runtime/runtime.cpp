@@ -106,7 +106,8 @@ void NativeRuntime::start_timers() {
     QObject::connect(&layout_timer_, &QTimer::timeout, [this] { refresh_layout(); });
     layout_timer_.start(kLayoutInterval);
 
-    if (mode == Mode::backend) {
+    // Recovery mode has no back end but still an update client, whose results the tick applies.
+    if (mode == Mode::backend || mode == Mode::recovery) {
         QObject::connect(&tick_timer_, &QTimer::timeout, [this] { tick(); });
         tick_timer_.start(kTickInterval);
     } else if (switches_.live_weight) {
