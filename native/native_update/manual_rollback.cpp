@@ -3,6 +3,7 @@
 
 #include "core/common/uuid.h"
 #include "native/native_update/detail/helper_launch.h"
+#include "native/native_update/file_helpers.h"
 #include "native/native_update/rollback.h"
 #include "native/native_update/updater.h"
 #include "platform/process/process.h"
@@ -10,21 +11,6 @@
 namespace native_update {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-common::Result<fs::path> canonical(const fs::path& path, std::string_view context) {
-    std::error_code ec;
-    auto resolved = fs::canonical(path, ec);
-    if (ec) return common::fail(context, ec.message());
-    return resolved;
-}
-
-common::Result<std::string> new_id() {
-    return common::new_uuid_v4();
-}
-
-}  // namespace
 
 common::Result<UpdaterSnapshot> start_manual_rollback(const UpdateContext& context) {
     const fs::path restore_point = context.data_dir / "updates" / "last-transaction.json";
@@ -41,17 +27,17 @@ common::Result<UpdaterSnapshot> start_manual_rollback(const UpdateContext& conte
 
     auto program = detail::station_program(context);
     if (!program) return std::unexpected(program.error());
-    auto current_root = canonical(program->install_root, "canonicalize current install root");
+    auto current_root = canonical_path(program->install_root, "canonicalize current install root");
     if (!current_root) return std::unexpected(current_root.error());
-    auto planned_root = canonical(applied->install_root, "canonicalize rollback install root");
+    auto planned_root = canonical_path(applied->install_root, "canonicalize rollback install root");
     if (!planned_root) return std::unexpected(planned_root.error());
     if (*current_root != *planned_root || program->file_name != applied->launch_executable) {
         return common::fail("Точка восстановления относится к другой установке");
     }
 
-    auto token = new_id();
-    auto plan_id = new_id();
-    auto runner_id = new_id();
+    auto token = common::new_uuid_v4();
+    auto plan_id = common::new_uuid_v4();
+    auto runner_id = common::new_uuid_v4();
     for (const auto* id : {&token, &plan_id, &runner_id}) {
         if (!*id) return std::unexpected(id->error());
     }
