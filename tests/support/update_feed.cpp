@@ -80,6 +80,8 @@ UpdateFeed::UpdateFeed(const std::optional<std::filesystem::path>& tls_folder)
     impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) ADD_FAILURE() << "the update feed could not bind a port";
     impl_->thread = std::thread([impl] { impl->server->listen_after_bind(); });
+    // A stop before the thread has begun listening would be lost, and the join would hang.
+    while (!impl_->server->is_running()) std::this_thread::yield();
 }
 
 UpdateFeed::~UpdateFeed() {
