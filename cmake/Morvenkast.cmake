@@ -59,9 +59,11 @@ function(morvenkast_qt_test target)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_DEPS} native_test_support test_support)
+  # One variable only: gtest_discover_tests splits a list value into property name/value
+  # pairs, so a second variable would never be set. The test main chooses the offscreen
+  # platform and the software renderer itself.
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # morvenkast_bench(<target> SOURCES ... [DEPS ...])

@@ -28,7 +28,6 @@ struct Refusal {
 
 constexpr Refusal kPageRefusals[] = {
     {u"poll_devices", &RootState::set_diagnostics_status, &RootState::set_diagnostics_busy},
-    {u"check_update", &RootState::set_update_status, &RootState::set_update_busy},
 };
 
 void install_page_refusals(NativeRuntime& runtime) {

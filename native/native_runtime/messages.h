@@ -9,6 +9,7 @@
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
 #include "native/native_ui/workstation.h"
+#include "native/native_update/startup.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,13 @@ struct RuntimeEventMessage {
 struct UpdateDownloadProgress {
     std::uint64_t received = 0;
     std::uint64_t expected = 0;
+};
+
+// An update action ended: its operation word ("check", "download", "offline", "install",
+// "rollback") and the client's new snapshot or the error text.
+struct UpdateFinished {
+    std::string operation;
+    common::Result<native_update::UpdaterSnapshot> result;
 };
 
 // A print operation ended: its outcome, the product's counters read after it, and the source
@@ -93,6 +101,6 @@ struct PackPrinterStatus {
 using RuntimeMessage =
     std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, QueueLoaded,
                  QueueJobAction, UiUpdate, CatalogueMessage, LastPackDeleted, OperatorSession,
-                 WorkstationLoaded, PackPrinterStatus, FixedTasksMessage>;
+                 WorkstationLoaded, PackPrinterStatus, FixedTasksMessage, UpdateFinished>;
 
 }  // namespace native_runtime

@@ -9,6 +9,7 @@
 #include "native/native_runtime/start_settings.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/update_texts.h"
 #include "native/weighing/station_window.h"
 #include "webview/lib/selector_log.h"
 
@@ -72,7 +73,7 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         *data_dir, env("MORVENKAST_MANUAL_ROLLBACK_IN_PROGRESS").has_value());
     if (!update) return std::unexpected(update.error());
     runtime.update_context = *update;
-    runtime.root().set_update_rollback_available(native_update::rollback_available(*update));
+    update_screen_texts(runtime.root(), native_update::updater_state(*update));
 
     Settings settings = read_settings(*data_dir, runtime.switches());
     runtime.root().set_language(settings.language);

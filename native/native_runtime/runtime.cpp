@@ -6,6 +6,8 @@
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/update_actions.h"
+#include "native/native_runtime/update_texts.h"
 
 #include <QCoreApplication>
 
@@ -95,10 +97,9 @@ void NativeRuntime::tick() {
                 } else if constexpr (std::is_same_v<T, FixedTasksMessage>) {
                     apply_fixed_tasks_message(*this, m);
                 } else if constexpr (std::is_same_v<T, UpdateDownloadProgress>) {
-                    if (m.expected > 0) {
-                        root_->set_update_progress(static_cast<int>(
-                            std::min<std::uint64_t>(m.received, m.expected) * 100 / m.expected));
-                    }
+                    show_download_progress(*root_, m.received, m.expected);
+                } else if constexpr (std::is_same_v<T, UpdateFinished>) {
+                    apply_update_finished(*this, m);
                 }
             },
             message);
@@ -133,7 +134,8 @@ void NativeRuntime::start_timers() {
     QObject::connect(&layout_timer_, &QTimer::timeout, [this] { refresh_layout(); });
     layout_timer_.start(kLayoutInterval);
 
-    if (mode == Mode::backend) {
+    // Recovery mode has no back end but still an update client, whose results the tick applies.
+    if (mode == Mode::backend || mode == Mode::recovery) {
         QObject::connect(&tick_timer_, &QTimer::timeout, [this] { tick(); });
         tick_timer_.start(kTickInterval);
         QObject::connect(&data_files_timer_, &QTimer::timeout, [this] { watch_data_files(*this); });

@@ -162,6 +162,13 @@ bool is_absolute_path(const stdfs::path& path) {
     return !path.empty() && path.native().front() == '/';
 }
 
+common::Result<stdfs::path> canonical_path(const stdfs::path& path, std::string_view context) {
+    std::error_code ec;
+    auto resolved = stdfs::canonical(path, ec);
+    if (ec) return common::fail(context, ec.message());
+    return resolved;
+}
+
 bool path_is_within(const stdfs::path& inner, const stdfs::path& outer) {
     auto i = inner.begin();
     for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {

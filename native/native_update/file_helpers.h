@@ -70,6 +70,9 @@ std::string os_error_text(int err);
 // The path with its extension replaced by "tmp" (appended when it has none).
 stdfs::path temporary_path_for(const stdfs::path& path);
 
+// The canonical form of an existing path; "<context>: <system text>" otherwise.
+common::Result<stdfs::path> canonical_path(const stdfs::path& path, std::string_view context);
+
 // True when `inner` begins with every component of `outer` (both already canonical).
 bool path_is_within(const stdfs::path& inner, const stdfs::path& outer);
 

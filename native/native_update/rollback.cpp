@@ -8,17 +8,6 @@
 #include <set>
 
 namespace native_update {
-namespace {
-
-common::Result<stdfs::path> canonical(const stdfs::path& path, std::string_view context) {
-    std::error_code ec;
-    auto resolved = stdfs::canonical(path, ec);
-    if (ec) return common::fail(context, ec.message());
-    return resolved;
-}
-
-}  // namespace
-
 common::Status validate_rollback(const ApplyPlan& plan, const Rollback& record) {
     if (plan.schema != 1 || record.schema != 1) return common::fail("unsupported rollback schema");
     if (auto name = single_file_name(plan.launch_executable); !name) {
@@ -27,15 +16,15 @@ common::Status validate_rollback(const ApplyPlan& plan, const Rollback& record) 
     if (plan.health_token.size() < 16 || plan.health_token.size() > 128) {
         return common::fail("invalid rollback health token");
     }
-    auto data_root = canonical(plan.data_root, "canonicalize rollback data root");
+    auto data_root = canonical_path(plan.data_root, "canonicalize rollback data root");
     if (!data_root) return std::unexpected(data_root.error());
-    auto transaction = canonical(plan.transaction_root, "canonicalize rollback transaction");
+    auto transaction = canonical_path(plan.transaction_root, "canonicalize rollback transaction");
     if (!transaction) return std::unexpected(transaction.error());
-    auto saved = canonical(record.transaction_root, "canonicalize saved rollback transaction");
+    auto saved = canonical_path(record.transaction_root, "canonicalize saved rollback transaction");
     if (!saved) return std::unexpected(saved.error());
-    auto data_backup = canonical(plan.data_backup, "canonicalize rollback data backup");
+    auto data_backup = canonical_path(plan.data_backup, "canonicalize rollback data backup");
     if (!data_backup) return std::unexpected(data_backup.error());
-    auto install = canonical(plan.install_root, "canonicalize rollback install root");
+    auto install = canonical_path(plan.install_root, "canonicalize rollback install root");
     if (!install) return std::unexpected(install.error());
 
     std::error_code ec;

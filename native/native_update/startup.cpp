@@ -1,5 +1,6 @@
 #include "native/native_update/startup.h"
 
+#include "core/update/version.h"
 #include "native/native_update/file_helpers.h"
 
 #include <fstream>
@@ -11,11 +12,29 @@ namespace fs = std::filesystem;
 
 common::Result<UpdateContext> startup_update_state(const fs::path& data_dir,
                                                    bool manual_rollback_in_progress) {
-    UpdateContext context{data_dir, data_dir / "updates", manual_rollback_in_progress};
+    UpdateContext context;
+    context.data_dir = data_dir;
+    context.updates_dir = data_dir / "updates";
+    context.manual_rollback_in_progress = manual_rollback_in_progress;
+    context.shared->state.current_version = std::string(update::kProgramVersion);
     std::error_code ec;
     fs::create_directories(context.updates_dir, ec);
     if (ec) return common::fail("create updater directory", ec.message());
     return context;
+}
+
+UpdaterSnapshot updater_state(const UpdateContext& context) {
+    UpdaterSnapshot snapshot;
+    {
+        std::lock_guard lock(context.shared->state_mutex);
+        const UpdaterState& s = context.shared->state;
+        snapshot = {s.current_version, s.state,      s.available_version,
+                    s.release_notes,   s.message,    s.staged_package,
+                    s.last_check,      s.last_error, s.downloaded_bytes,
+                    s.total_bytes,     false};
+    }
+    snapshot.rollback_available = rollback_available(context);
+    return snapshot;
 }
 
 bool rollback_available(const UpdateContext& context) {

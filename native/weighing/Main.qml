@@ -133,7 +133,10 @@ Window {
         page: 8
         sourceComponent: StationSettingsScreen { objectName: "StationSettingsScreen"; root: window.root }
     }
-    PageSite { page: 9; name: "UpdateScreen"; title: "Morvenkast" }
+    ScreenSite {
+        page: 9
+        sourceComponent: UpdateScreen { objectName: "UpdateScreen"; root: window.root }
+    }
 
     WidgetDialogSite {
         z: window.layer_job_confirm
@@ -145,7 +148,10 @@ Window {
         active: window.root.task_delete_confirm_visible
         sourceComponent: TaskDeleteDialog { objectName: "TaskDeleteDialog"; root: window.root }
     }
-    DialogSite { name: "RestoreConfirmDialog"; active: window.root.restore_dialog_visible; panel_width: window.root.small_dialog_width }
+    WidgetDialogSite {
+        active: window.root.restore_dialog_visible
+        sourceComponent: RestoreConfirmDialog { objectName: "RestoreConfirmDialog"; root: window.root }
+    }
     WidgetDialogSite {
         active: window.root.fixed_picker_visible
         sourceComponent: PickerDialog {

@@ -12,8 +12,8 @@ Rectangle {
     signal edited(string text)
     // Only what the operator types or pastes, not values set from outside.
     signal typed(string text)
-    // Enter pressed in the field.
-    signal accepted
+    // Enter or Return in the field, with the text at that moment.
+    signal accepted(string text)
 
     implicitWidth: 280
     implicitHeight: 48
@@ -34,7 +34,7 @@ Rectangle {
         // Typed, cleared or set by a screen reader: every change reaches the owner.
         onTextChanged: field.edited(text)
         onTextEdited: field.typed(text)
-        onAccepted: field.accepted()
+        onAccepted: field.accepted(text)
         Accessible.role: Accessible.EditableText
         Accessible.name: field.accessible_name
         Accessible.description: field.placeholder

@@ -1,0 +1,94 @@
+import QtQuick
+import Morvenkast.Weighing
+
+// Asks before the previous version is restored. Confirming closes the dialog first, so one
+// opening can start one restore only.
+DialogCard {
+    id: dialog
+    required property RootState root
+    readonly property bool compact: root.short_window
+    readonly property real padding: compact ? 24 : 34
+    readonly property real spacing: compact ? 11 : 16
+    readonly property real content_width: card_width - 2 * padding
+    readonly property bool busy: root.update_busy
+
+    card_width: root.dialog_width
+    card_height: Math.min(root.dialog_max_height, compact ? 390 : 430)
+    card_radius: 30
+    card_border: 1
+
+    Column {
+        x: dialog.padding
+        y: dialog.padding
+        width: dialog.content_width
+        spacing: dialog.spacing
+        Item {
+            width: parent.width
+            height: dialog.compact ? 46 : 54
+            Icon {
+                x: (parent.width - width) / 2
+                width: parent.height
+                height: parent.height
+                name: "alert"
+                color: "#d97706"
+            }
+        }
+        TextLabel {
+            objectName: "RestoreConfirmTitle"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.root.update_restore_question
+            color: "#171717"
+            font.pixelSize: dialog.compact ? 22 : 27
+            font.weight: 750
+        }
+        TextLabel {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            elide: Text.ElideNone
+            text: dialog.root.update_restore_warning
+            color: "#525252"
+            font.pixelSize: dialog.compact ? 14 : 16
+        }
+        TextLabel {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.root.update_restart_note
+            color: "#b45309"
+            font.pixelSize: dialog.compact ? 13 : 14
+            font.weight: 700
+        }
+    }
+    Row {
+        x: dialog.padding
+        y: dialog.card_height - dialog.padding - 56
+        spacing: 12
+        DialogButton {
+            objectName: "RestoreBackButton"
+            width: (dialog.content_width - 12) / 2
+            height: 56
+            text: dialog.root.update_back_caption
+            icon: "cross"
+            normal_color: "#525252"
+            hover_color: "#737373"
+            pressed_color: "#404040"
+            onClicked: dialog.root.restore_dialog_visible = false
+        }
+        DialogButton {
+            objectName: "RestoreConfirmButton"
+            width: (dialog.content_width - 12) / 2
+            height: 56
+            enabled: !dialog.busy
+            text: dialog.root.update_restore_confirm_caption
+            icon: "check"
+            normal_color: dialog.busy ? "#66059669" : "#d97706"
+            hover_color: dialog.busy ? "#66059669" : "#f59e0b"
+            pressed_color: dialog.busy ? "#66059669" : "#b45309"
+            onClicked: {
+                dialog.root.restore_dialog_visible = false;
+                dialog.root.restore_previous_version();
+            }
+        }
+    }
+}

@@ -1,0 +1,297 @@
+// The offline package check, the installation's hand-over and the manual rollback request,
+// with a recording stand-in for the maintenance helper (the real helper's round trip is
+// proven with the real station program).
+
+#include "tests/native/native_update/updater_fixture.h"
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <thread>
+
+namespace native_update {
+namespace {
+
+class InstallTest : public UpdaterTest {
+  protected:
+    InstallTest() {
+        support::write_text(program, "#!/bin/sh\n");
+        ::chmod(program.c_str(), 0755);
+        context.program = program;
+        support::write_text(helper,
+                            "#!/bin/sh\nprintf '%s\\n' \"$*\" "
+                            "\"rollback=${MORVENKAST_MANUAL_ROLLBACK_IN_PROGRESS-unset}\" "
+                            "\"token=${MORVENKAST_UPDATE_HEALTH_TOKEN-unset}\" > \"$0.log\"\n");
+        ::chmod(helper.c_str(), 0755);
+        support::write_text(data / "client_data.db", "");
+        support::write_text(data / "printer-config.json", "{\"printer\": 1}");
+    }
+
+    // The USB stick: a manifest and the package file it names, side by side.
+    stdfs::path usb_release(const std::string& version, const std::string& url_tail) {
+        auto package = make_package(version);
+        package.artifact.url = "https://updates.example/dl/" + url_tail;
+        const stdfs::path folder = root / "usb";
+        support::write_text(folder / "native-latest.json",
+                            manifest_json(version, package.artifact));
+        support::write_text(folder / (version + ".mkupdate"), package.bytes);
+        usb_bytes = package.bytes;
+        return folder / "native-latest.json";
+    }
+
+    // What the helper copy wrote when it ran: its arguments, then two environment lines.
+    std::vector<std::string> helper_log(const stdfs::path& copy) {
+        const stdfs::path log = copy.string() + ".log";
+        for (int i = 0; i < 2000 && !stdfs::exists(log); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::vector<std::string> lines;
+        std::string text = support::read_text(log);
+        for (std::size_t at = 0; at < text.size();) {
+            auto end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+
+    std::vector<stdfs::path> transactions() const {
+        std::vector<stdfs::path> out;
+        std::error_code ec;
+        for (const auto& e : stdfs::directory_iterator(data / "updates/transactions", ec)) {
+            out.push_back(e.path());
+        }
+        return out;
+    }
+
+    stdfs::path program = root / "install" / "morvenkast-native";
+    stdfs::path helper = root / "helper-build" / "morvenkast-maintenance";
+    support::ScopedEnv helper_env{"MORVENKAST_MAINTENANCE_EXECUTABLE", helper.c_str()};
+    std::string usb_bytes;
+};
+
+TEST_F(InstallTest, OfflinePackageIsVerifiedAndStagedFromTheStick) {
+    const auto manifest = usb_release("2.0.5", "2.0.5.mkupdate");
+    auto checked = check_offline_package(context, manifest.string());
+    ASSERT_TRUE(checked) << checked.error().text;
+    EXPECT_EQ(checked->state, "ready");
+    EXPECT_EQ(checked->message, "Офлайн-пакет проверен и готов");
+    EXPECT_EQ(checked->available_version, "2.0.5");
+    EXPECT_EQ(checked->downloaded_bytes, checked->total_bytes);
+    EXPECT_EQ(checked->last_error, "");
+    const stdfs::path staged = data / "updates/staged/2.0.5/package.mkupdate";
+    EXPECT_EQ(checked->staged_package, staged.string());
+    EXPECT_EQ(support::read_text(staged), usb_bytes);
+}
+
+TEST_F(InstallTest, OfflineRefusalsChangeNothing) {
+    auto package = make_package("2.0.5");
+    publish("2.0.5", package);
+    ASSERT_TRUE(check_for_update(context));
+    ASSERT_TRUE(download_package(context, {}));
+    const auto before = snapshot();
+
+    struct Case {
+        const char* name;
+        std::string version, url_tail;
+        std::function<void(const stdfs::path&)> spoil;
+        std::string error;
+    } cases[] = {
+        {"same version",
+         "2.0.4",
+         "2.0.4.mkupdate",
+         {},
+         "offline package is not newer than this client"},
+        {"path in the name", "2.0.6", "sub/..\\2.0.6.mkupdate", {}, "expected a single file name"},
+        {"no name", "2.0.6", "", {}, "expected a single file name"},
+        {"one byte short", "2.0.6", "2.0.6.mkupdate",
+         [](const stdfs::path& m) {
+             const auto p = m.parent_path() / "2.0.6.mkupdate";
+             stdfs::resize_file(p, stdfs::file_size(p) - 1);
+         },
+         "offline package size or SHA-256 mismatch"},
+        {"package missing", "2.0.6", "2.0.6.mkupdate",
+         [](const stdfs::path& m) { stdfs::remove(m.parent_path() / "2.0.6.mkupdate"); },
+         "inspect package "},
+        {"manifest over 1 MiB", "2.0.6", "2.0.6.mkupdate",
+         [](const stdfs::path& m) { support::write_text(m, std::string(1'048'577, ' ')); },
+         "offline manifest exceeds the size limit"},
+        {"manifest missing", "2.0.6", "2.0.6.mkupdate",
+         [](const stdfs::path& m) { stdfs::remove(m); }, "read offline manifest "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::remove_all(root / "usb");
+        const auto manifest = usb_release(c.version, c.url_tail);
+        if (c.spoil) c.spoil(manifest);
+        auto checked = check_offline_package(context, manifest.string());
+        ASSERT_FALSE(checked);
+        EXPECT_TRUE(checked.error().text.starts_with(c.error)) << checked.error().text;
+        const auto after = snapshot();
+        EXPECT_EQ(after.state, "ready");
+        EXPECT_EQ(after.available_version, before.available_version);
+        EXPECT_EQ(after.staged_package, before.staged_package);
+        EXPECT_FALSE(stdfs::exists(data / "updates/staged/2.0.6"));
+    }
+}
+
+TEST_F(InstallTest, InstallWritesThePlanAndHandsOverToAHelperCopy) {
+    support::ScopedEnv started_by_rollback(std::string(kManualRollbackEnv), "1");
+    support::ScopedEnv token("MORVENKAST_UPDATE_HEALTH_TOKEN", "0123456789abcdef0123");
+    ASSERT_TRUE(check_offline_package(context, usb_release("2.0.5", "2.0.5.mkupdate").string()));
+    auto installed = install_update(context);
+    ASSERT_TRUE(installed) << installed.error().text;
+    EXPECT_EQ(installed->state, "installing");
+    EXPECT_EQ(installed->message, "Установка подготовлена; приложение перезапускается");
+
+    const auto txs = transactions();
+    ASSERT_EQ(txs.size(), 1u);
+    const stdfs::path tx = txs.front();
+    EXPECT_TRUE(tx.filename().string().starts_with("2.0.5-"));
+    EXPECT_EQ(tx.filename().string().size(), 6u + 36u);
+    auto plan = read_apply_plan(tx / "apply-plan.json");
+    ASSERT_TRUE(plan) << plan.error().text;
+    EXPECT_EQ(plan->schema, 1u);
+    EXPECT_EQ(plan->startup_timeout_seconds, 30u);
+    EXPECT_EQ(plan->health_token.size(), 36u);
+    EXPECT_EQ(plan->package_version, "2.0.5");
+    EXPECT_EQ(plan->archive_path, data / "updates/staged/2.0.5/package.mkupdate");
+    EXPECT_EQ(plan->install_root, program.parent_path());
+    EXPECT_EQ(plan->launch_executable, "morvenkast-native");
+    EXPECT_EQ(plan->health_marker, tx / "health.ok");
+    EXPECT_EQ(plan->status_path, tx / "status.json");
+    EXPECT_EQ(plan->data_backup, tx / "data-backup");
+    EXPECT_EQ(plan->parent_pid, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(support::read_text(tx / "data-backup/printer-config.json"), "{\"printer\": 1}");
+
+    const stdfs::path copy = tx / "morvenkast-maintenance-runner";
+    EXPECT_EQ(::access(copy.c_str(), X_OK), 0);
+    // The variables that only describe how this station was started stay behind.
+    EXPECT_EQ(helper_log(copy),
+              (std::vector<std::string>{"apply --plan " + (tx / "apply-plan.json").string(),
+                                        "rollback=unset", "token=unset"}));
+}
+
+TEST_F(InstallTest, InstallRefusalsLeaveNoTransaction) {
+    auto not_ready = install_update(context);
+    ASSERT_FALSE(not_ready);
+    EXPECT_EQ(not_ready.error().text, "Нет проверенного пакета обновления");
+
+    const auto manifest = usb_release("2.0.5", "2.0.5.mkupdate");
+    const stdfs::path staged = data / "updates/staged/2.0.5/package.mkupdate";
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string error;
+    } cases[] = {
+        {"staged package changed",
+         [&] {
+             std::string bytes = support::read_text(staged);
+             bytes[bytes.size() / 2] ^= 1;
+             support::write_text(staged, bytes);
+         },
+         "offline package size or SHA-256 mismatch"},
+        {"staged package gone", [&] { stdfs::remove(staged); },
+         "Подготовленный пакет обновления не найден"},
+        {"helper missing", [&] { stdfs::remove(helper); },
+         "morvenkast-maintenance helper is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(check_offline_package(context, manifest.string()));
+        c.spoil();
+        auto installed = install_update(context);
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error().text, c.error);
+        EXPECT_EQ(snapshot().state, "ready");
+        EXPECT_TRUE(transactions().empty());
+    }
+}
+
+class ManualRollbackRequest : public InstallTest {
+  protected:
+    // The restore point an applied update leaves, for an installation in `install_root`.
+    stdfs::path restore_point(const stdfs::path& install_root) {
+        const stdfs::path tx = data / "updates/transactions/2.0.5-applied";
+        stdfs::create_directories(tx / "data-backup");
+        ApplyPlan plan;
+        plan.schema = 1;
+        plan.package_version = "2.0.5";
+        plan.archive_path = data / "updates/staged/2.0.5/package.mkupdate";
+        plan.install_root = install_root;
+        plan.launch_executable = "morvenkast-native";
+        plan.health_marker = tx / "health.ok";
+        plan.health_token = "11111111-2222-4333-8444-555555555555";
+        plan.status_path = tx / "status.json";
+        plan.transaction_root = tx;
+        plan.data_root = data;
+        plan.data_backup = tx / "data-backup";
+        plan.parent_pid = 1;
+        plan.startup_timeout_seconds = 30;
+        EXPECT_TRUE(write_apply_plan(tx / "apply-plan.json", plan));
+        Rollback record{1, "2.0.4", tx, {{"plugins/new.so", false, ""}}};
+        EXPECT_TRUE(write_rollback_record(data / "updates/last-transaction.json", record));
+        return tx;
+    }
+};
+
+TEST_F(ManualRollbackRequest, DerivesThePlanAndStartsAFreshRunnerEachTime) {
+    const stdfs::path tx = restore_point(program.parent_path());
+    EXPECT_TRUE(snapshot().rollback_available);
+    std::set<std::string> tokens;
+    for (int request = 0; request < 2; ++request) {
+        auto started = start_manual_rollback(context);
+        ASSERT_TRUE(started) << started.error().text;
+        EXPECT_EQ(started->state, "rollback-pending");
+        EXPECT_EQ(started->message,
+                  "Ручное восстановление подготовлено; приложение перезапускается");
+    }
+    std::vector<stdfs::path> plans, runners;
+    for (const auto& e : stdfs::directory_iterator(tx)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("manual-rollback-plan-") && name.ends_with(".json"))
+            plans.push_back(e.path());
+        if (name.starts_with("morvenkast-maintenance-rollback-runner-") &&
+            !name.ends_with(".log")) {
+            runners.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(plans.size(), 2u);
+    ASSERT_EQ(runners.size(), 2u);
+    for (const auto& path : plans) {
+        auto plan = read_apply_plan(path);
+        ASSERT_TRUE(plan) << plan.error().text;
+        EXPECT_EQ(plan->health_marker, tx / "manual-rollback-health.ok");
+        EXPECT_EQ(plan->status_path, tx / "manual-rollback-status.json");
+        EXPECT_EQ(plan->data_backup, tx / "data-backup");
+        EXPECT_EQ(plan->health_token.size(), 36u);
+        EXPECT_EQ(plan->parent_pid, static_cast<std::uint32_t>(::getpid()));
+        tokens.insert(plan->health_token);
+    }
+    EXPECT_EQ(tokens.size(), 2u);
+    std::set<std::string> commands;
+    for (const auto& runner : runners) commands.insert(helper_log(runner).at(0));
+    EXPECT_EQ(commands, (std::set<std::string>{"rollback --plan " + plans[0].string(),
+                                               "rollback --plan " + plans[1].string()}));
+}
+
+TEST_F(ManualRollbackRequest, RefusesWithoutARestorePointOrFromAnotherInstallation) {
+    auto none = start_manual_rollback(context);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().text, "Точка восстановления предыдущей версии не найдена");
+
+    stdfs::create_directories(root / "second-install");
+    const stdfs::path tx = restore_point(root / "second-install");
+    auto other = start_manual_rollback(context);
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().text, "Точка восстановления относится к другой установке");
+    EXPECT_EQ(snapshot().state, "idle");
+    for (const auto& e : stdfs::directory_iterator(tx)) {
+        EXPECT_FALSE(e.path().filename().string().starts_with("manual-rollback-plan-"));
+    }
+}
+
+}  // namespace
+}  // namespace native_update

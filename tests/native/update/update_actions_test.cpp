@@ -1,0 +1,145 @@
+// The update screen's handlers and the tick with the real update client against a loopback
+// release feed: what the operator sees while an action runs and when it ends.
+
+#include "native/native_runtime/runtime.h"
+#include "tests/native/native_update/updater_fixture.h"
+
+#include <QCoreApplication>
+
+#include <thread>
+
+namespace native_runtime {
+namespace {
+
+class UpdateActions : public native_update::UpdaterTest {
+  protected:
+    UpdateActions() : runtime(root_state, nullptr, Switches{}) {
+        runtime.update_context = context;
+        install_handlers(runtime);
+    }
+
+    // Ticks until the running action's result has been applied.
+    void finish() {
+        for (int i = 0; i < 4000 && root_state.update_busy(); ++i) {
+            runtime.tick();
+            if (root_state.update_busy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(root_state.update_busy()) << "the update action never finished";
+    }
+
+    weighing::RootState root_state;
+    NativeRuntime runtime;
+};
+
+TEST_F(UpdateActions, CheckThenDownloadWithProgressOnScreen) {
+    auto package = make_package("2.0.5", std::string(400'000, 'z'));
+    publish("2.0.5", package);
+    root_state.set_update_error(u"old error"_qs);
+    root_state.check_update();
+    EXPECT_TRUE(root_state.update_busy());
+    EXPECT_EQ(root_state.update_error(), QString());
+    EXPECT_EQ(root_state.update_status(), u"Проверка канала обновлений…"_qs);
+    finish();
+    EXPECT_EQ(root_state.update_state(), u"available"_qs);
+    EXPECT_EQ(root_state.update_status(), u"Доступна версия 2.0.5"_qs);
+    EXPECT_EQ(root_state.update_latest_version(), u"2.0.5"_qs);
+    EXPECT_EQ(root_state.update_release_notes(), u"Новые весы"_qs);
+    EXPECT_TRUE(root_state.update_available());
+
+    // Progress shows while the package streams in; the tick ends on "ready" at 100 %.
+    std::vector<int> seen;
+    QObject::connect(&root_state, &weighing::RootState::update_progressChanged,
+                     [&] { seen.push_back(root_state.update_progress()); });
+    root_state.download_update();
+    EXPECT_TRUE(root_state.update_busy());
+    finish();
+    EXPECT_EQ(root_state.update_state(), u"ready"_qs);
+    EXPECT_TRUE(root_state.update_ready());
+    EXPECT_EQ(root_state.update_progress(), 100);
+    EXPECT_EQ(root_state.update_status(), u"Пакет проверен и готов к установке"_qs);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_FALSE(root_state.alert_visible());
+}
+
+TEST_F(UpdateActions, AFailedCheckShowsAdviceAndTheAttentionDialog) {
+    feed->serve("/native-latest.json", {.status = 404});
+    root_state.check_update();
+    finish();
+    EXPECT_EQ(root_state.update_state(), u"error"_qs);
+    EXPECT_EQ(root_state.update_status(), u"Обновление завершилось с ошибкой"_qs);
+    EXPECT_EQ(root_state.update_error(), u"На сервере пока нет опубликованного обновления."_qs);
+    EXPECT_TRUE(root_state.alert_visible());
+    EXPECT_EQ(root_state.alert_text(),
+              u"Обновление: На сервере пока нет опубликованного обновления."_qs);
+
+    // The install keeps the error line while it runs; the refusal then replaces it.
+    root_state.set_alert_visible(false);
+    root_state.install_update();
+    EXPECT_EQ(root_state.update_error(), u"На сервере пока нет опубликованного обновления."_qs);
+    EXPECT_EQ(root_state.update_status(), u"Создание точки восстановления…"_qs);
+    finish();
+    EXPECT_EQ(root_state.update_error(), u"Нет проверенного пакета обновления"_qs);
+
+    root_state.restore_previous_version();
+    EXPECT_EQ(root_state.update_error(), QString());
+    EXPECT_EQ(root_state.update_status(), u"Подготовка ручного восстановления…"_qs);
+    finish();
+    EXPECT_EQ(root_state.update_status(), u"Восстановление завершилось с ошибкой"_qs);
+    EXPECT_EQ(root_state.alert_text(),
+              u"Восстановление: Точка восстановления предыдущей версии не найдена"_qs);
+}
+
+TEST_F(UpdateActions, OfflineCheckTrimsThePathAndRefusesABlankOne) {
+    root_state.set_update_status(u"unchanged"_qs);
+    root_state.check_offline_package(u"  \t "_qs);
+    EXPECT_EQ(root_state.update_error(), u"Укажите путь к native-latest.json"_qs);
+    EXPECT_FALSE(root_state.update_busy());
+    EXPECT_EQ(root_state.update_status(), u"unchanged"_qs);
+
+    // A package whose name carries a path is refused with the operator seeing why.
+    auto package = make_package("2.0.5");
+    package.artifact.url = "https://updates.example/dl/..\\evil.mkupdate";
+    support::write_text(root / "usb/native-latest.json", manifest_json("2.0.5", package.artifact));
+    root_state.check_offline_package(
+        QString::fromStdString((root / "usb/native-latest.json").string()));
+    finish();
+    EXPECT_EQ(root_state.update_error(), u"expected a single file name"_qs);
+    EXPECT_TRUE(root_state.alert_visible());
+    EXPECT_FALSE(std::filesystem::exists(data / "updates/staged"));
+
+    package.artifact.url = "https://updates.example/dl/2.0.5.mkupdate";
+    support::write_text(root / "usb/good.json", manifest_json("2.0.5", package.artifact));
+    support::write_text(root / "usb/2.0.5.mkupdate", package.bytes);
+
+    root_state.check_offline_package(
+        QString::fromStdString("  " + (root / "usb/good.json").string() + " "));
+    EXPECT_EQ(root_state.update_status(), u"Проверка офлайн-пакета…"_qs);
+    finish();
+    EXPECT_EQ(root_state.update_state(), u"ready"_qs);
+    EXPECT_EQ(root_state.update_status(), u"Офлайн-пакет проверен и готов"_qs);
+    EXPECT_TRUE(root_state.update_ready());
+}
+
+TEST(UpdateActionsWithoutClient, EveryActionSaysTheUpdaterIsNotAttached) {
+    weighing::RootState root;
+    NativeRuntime runtime(root, nullptr, Switches{});
+    runtime.mode = Mode::ui_only;
+    install_handlers(runtime);
+    const std::function<void()> actions[] = {
+        [&] { root.check_update(); },
+        [&] { root.download_update(); },
+        [&] { root.install_update(); },
+        [&] { root.restore_previous_version(); },
+        [&] { root.check_offline_package(u"/media/usb/native-latest.json"_qs); },
+    };
+    for (const auto& action : actions) {
+        root.set_update_error(QString());
+        action();
+        EXPECT_EQ(root.update_error(), u"Нативный updater не подключен"_qs);
+        EXPECT_FALSE(root.update_busy());
+    }
+}
+
+}  // namespace
+}  // namespace native_runtime

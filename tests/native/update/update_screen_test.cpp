@@ -1,0 +1,237 @@
+// The update page and the restore confirmation in the real station window: which panels and
+// buttons each state shows, and what a press on each of them does.
+
+#include "tests/native/support/station_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace weighing {
+namespace {
+
+class UpdateScreen : public testing::Test {
+  protected:
+    UpdateScreen() {
+        station.root().set_current_page(9);
+        frame();
+    }
+    // Positioners place their children when the window polishes for a frame; a click aimed
+    // before that would hit where an item was, not where it is.
+    void frame() {
+        station.settle();
+        (void)station.window().grabWindow();  // the picture itself is not needed
+        station.settle();
+    }
+    void click(const char16_t* name) {
+        frame();
+        station.click(QString::fromUtf16(name));
+        frame();
+    }
+    bool shown(const char16_t* name) {
+        QQuickItem* item = station.item(QString::fromUtf16(name));
+        return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+    }
+    QString text_of(const char16_t* name) {
+        QQuickItem* item = station.item(QString::fromUtf16(name));
+        return item ? item->property("text").toString() : u"<missing>"_qs;
+    }
+    native_test::StationWindow station;
+    native_test::RecordingRuntime runtime{station.root()};
+};
+
+TEST_F(UpdateScreen, EachStateShowsItsPanelsAndButtons) {
+    constexpr const char16_t* kNames[] = {u"UpdateErrorBanner",    u"UpdateReleaseNotes",
+                                          u"UpdateProgress",       u"CheckUpdatesButton",
+                                          u"DownloadUpdateButton", u"InstallUpdateButton",
+                                          u"UpdateDivider",        u"UsbUpdateToggleButton",
+                                          u"UsbUpdatePanel",       u"RestorePreviousVersionButton"};
+    struct Case {
+        const char* name;
+        QString state, error;
+        bool available, ready, usb_open, restore;
+        std::array<bool, 10> expected;
+        const char16_t* badge;
+    } cases[] = {
+        {"idle",
+         u"idle"_qs,
+         {},
+         false,
+         false,
+         false,
+         false,
+         {false, false, false, true, false, false, true, true, false, false},
+         u"АКТУАЛЬНО"},
+        {"downloading, nothing offered, usb open",
+         u"downloading"_qs,
+         {},
+         false,
+         false,
+         true,
+         false,
+         {false, false, true, true, false, false, true, true, true, false},
+         u"АКТУАЛЬНО"},
+        {"offered, usb flag left open",
+         u"available"_qs,
+         {},
+         true,
+         false,
+         true,
+         false,
+         {false, true, false, false, true, false, false, false, false, false},
+         u"ДОСТУПНО"},
+        {"offered and ready",
+         u"ready"_qs,
+         {},
+         true,
+         true,
+         false,
+         true,
+         {false, true, true, false, false, true, false, false, false, true},
+         u"ГОТОВО"},
+        {"ready from a stick",
+         u"ready"_qs,
+         {},
+         false,
+         true,
+         false,
+         false,
+         {false, false, true, true, false, true, false, false, false, false},
+         u"ГОТОВО"},
+        {"an error of one blank",
+         u"error"_qs,
+         u" "_qs,
+         false,
+         false,
+         false,
+         false,
+         {true, false, false, true, false, false, true, true, false, false},
+         u"АКТУАЛЬНО"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& root = station.root();
+        root.set_update_state(c.state);
+        root.set_update_error(c.error);
+        root.set_update_available(c.available);
+        root.set_update_ready(c.ready);
+        root.set_update_usb_panel_open(c.usb_open);
+        root.set_update_rollback_available(c.restore);
+        frame();
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            EXPECT_EQ(shown(kNames[i]), c.expected[i])
+                << QString::fromUtf16(kNames[i]).toStdString();
+        }
+        EXPECT_EQ(text_of(u"UpdateChannelBadgeText"), QString::fromUtf16(c.badge));
+    }
+}
+
+TEST_F(UpdateScreen, TheStatusLinesFollowBusyOfferAndError) {
+    auto& root = station.root();
+    root.set_update_status(u"Проверка канала обновлений…"_qs);
+    frame();
+    EXPECT_EQ(text_of(u"UpdateChannelStatus"), u"Установлена последняя версия"_qs);
+    EXPECT_EQ(text_of(u"UpdateHeaderStatus"), u"Проверка канала обновлений…"_qs);
+    root.set_update_busy(true);
+    frame();
+    EXPECT_EQ(text_of(u"UpdateChannelStatus"), u"Проверка канала обновлений…"_qs);
+    EXPECT_EQ(text_of(u"CheckUpdatesButtonCaption"), u"ПРОВЕРКА…"_qs);
+    root.set_update_busy(false);
+    root.set_update_available(true);
+    root.set_update_latest_version(u"2.0.5"_qs);
+    root.set_update_error(u"Сбой"_qs);
+    frame();
+    EXPECT_EQ(text_of(u"UpdateChannelStatus"), u"ДОСТУПНО: 2.0.5"_qs);
+    EXPECT_EQ(text_of(u"UpdateHeaderStatus"), u"Сбой"_qs);
+    EXPECT_EQ(text_of(u"UpdateErrorText"), u"Сбой"_qs);
+    EXPECT_EQ(
+        station.item(u"UpdateCard"_qs)->property("border").value<QObject*>()->property("color"),
+        QColor(u"#fca5a5"_qs));
+    root.set_language(u"de"_qs);
+    frame();
+    EXPECT_EQ(text_of(u"UpdateScreenTitle"), u"Aktualisierung"_qs);
+    EXPECT_EQ(text_of(u"DownloadUpdateButtonCaption"), u"HERUNTERLADEN"_qs);
+}
+
+TEST_F(UpdateScreen, ButtonsCallTheRootAndRefuseWhileBusy) {
+    auto& root = station.root();
+    click(u"CheckUpdatesButton");
+    root.set_update_busy(true);
+    frame();
+    click(u"CheckUpdatesButton");
+    click(u"UsbUpdateToggleButton");
+    EXPECT_FALSE(root.update_usb_panel_open());
+    root.set_update_busy(false);
+    root.set_update_available(true);
+    frame();
+    click(u"DownloadUpdateButton");
+    root.set_update_ready(true);
+    frame();
+    click(u"InstallUpdateButton");
+    EXPECT_EQ(runtime.names(), (std::vector<QString>{u"check_update"_qs, u"download_update"_qs,
+                                                     u"install_update"_qs}));
+}
+
+TEST_F(UpdateScreen, TheUsbPanelKeepsItsPathAndChecksIt) {
+    auto& root = station.root();
+    click(u"UsbUpdateToggleButton");
+    EXPECT_TRUE(root.update_usb_panel_open());
+    frame();
+    EXPECT_EQ(text_of(u"UsbUpdateToggleButtonCaption"), u"СКРЫТЬ USB-ОБНОВЛЕНИЕ"_qs);
+    EXPECT_FALSE(station.item(u"UsbCheckFileButton"_qs)->property("enabled_flag").toBool());
+
+    // Typed into the field, the path lands in the root and survives closing the panel.
+    click(u"UsbUpdatePathFieldInput");
+    for (char c : std::string("/media/usb/native-latest.json"))
+        QTest::keyClick(&station.window(), c);
+    EXPECT_EQ(root.update_usb_path(), u"/media/usb/native-latest.json"_qs);
+    click(u"UsbUpdateToggleButton");
+
+    frame();
+    EXPECT_EQ(station.item(u"UsbUpdatePanel"_qs), nullptr);
+    click(u"UsbUpdateToggleButton");
+    frame();
+    EXPECT_EQ(text_of(u"UsbUpdatePathFieldInput"), u"/media/usb/native-latest.json"_qs);
+
+    click(u"UsbCheckFileButton");
+    click(u"UsbUpdatePathFieldInput");
+    QTest::keyClick(&station.window(), Qt::Key_Return);
+    ASSERT_EQ(runtime.calls().size(), 2u);
+    for (const auto& call : runtime.calls()) {
+        EXPECT_EQ(call.name, u"check_offline_package"_qs);
+        EXPECT_EQ(call.args.value(0).toString(), u"/media/usb/native-latest.json"_qs);
+    }
+}
+
+TEST_F(UpdateScreen, RestoreAsksFirstAndStartsOnceFromOneOpening) {
+    auto& root = station.root();
+    root.set_update_rollback_available(true);
+    frame();
+    click(u"RestorePreviousVersionButton");
+    EXPECT_TRUE(root.restore_dialog_visible());
+    frame();
+    EXPECT_EQ(text_of(u"RestoreConfirmTitle"), u"Восстановить предыдущую версию?"_qs);
+
+    frame();
+    station.click_at(QPointF(5, 5));  // the backdrop closes nothing
+    EXPECT_TRUE(root.restore_dialog_visible());
+    click(u"RestoreBackButton");
+    EXPECT_FALSE(root.restore_dialog_visible());
+    EXPECT_TRUE(runtime.calls().empty());
+
+    root.set_restore_dialog_visible(true);
+    root.set_update_busy(true);
+    frame();
+    click(u"RestoreConfirmButton");
+    EXPECT_TRUE(root.restore_dialog_visible());
+    EXPECT_TRUE(runtime.calls().empty());
+
+    root.set_update_busy(false);
+    frame();
+    click(u"RestoreConfirmButton");
+    EXPECT_FALSE(root.restore_dialog_visible());
+    EXPECT_EQ(runtime.names(), std::vector<QString>{u"restore_previous_version"_qs});
+}
+
+}  // namespace
+}  // namespace weighing
