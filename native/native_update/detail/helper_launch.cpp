@@ -3,6 +3,7 @@
 #include "core/common/text.h"
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/updater.h"
+#include "platform/fs/fs.h"
 #include "platform/process/process.h"
 
 namespace native_update::detail {
@@ -29,7 +30,9 @@ common::Status launch_helper(const fs::path& install_root, const fs::path& copy,
                              std::string_view start_context) {
     auto helper = maintenance_executable(install_root);
     if (!helper) return std::unexpected(helper.error());
-    if (auto copied = copy_file_durably(*helper, copy); !copied) return copied;
+    if (auto copied = platform::fs::copy_file_durable(*helper, copy); !copied) {
+        return common::fail(copied.error().text);
+    }
     platform::process::SpawnOptions options;
     options.args = {std::string(mode), "--plan", plan.string()};
     options.detached = true;
