@@ -85,6 +85,28 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 spawn_fixed_weight_refresh(runtime);
             });
 
+    // The picker's search: no progress text, so the screen keeps its product line meanwhile.
+    install(runtime, u"refresh_fixed_weight", not_attached(&RootState::set_fixed_status),
+            [&runtime](RootState& root, const QVariantList& args) {
+                const std::string query = args.value(0).toString().trimmed().toStdString();
+                root.set_fixed_busy(true);
+                spawn_fixed_weight_refresh(runtime,
+                                           query.empty() ? std::nullopt : std::optional(query));
+            });
+
+    // A picked row names a product of the list the picker shows; an index outside it (a row
+    // of a list that has been replaced meanwhile) picks nothing.
+    install(runtime, u"fixed_weight_reload", {},
+            [&runtime](RootState& root, const QVariantList& args) {
+                const int index = args.value(0).toInt();
+                const auto& products = runtime.fixed_tasks.fixed_weight_products;
+                if (index < 0 || static_cast<std::size_t>(index) >= products.size()) return;
+                runtime.fixed_tasks.selected_fixed_product_id = products[index].id;
+                root.set_fixed_picker_visible(false);
+                root.set_fixed_busy(true);
+                spawn_fixed_weight_refresh(runtime);
+            });
+
     install(runtime, u"fixed_weight_print", not_attached(&RootState::set_fixed_status),
             [&runtime](RootState& root, const QVariantList&) {
                 const auto product = runtime.fixed_tasks.selected_fixed_product_id;

@@ -32,6 +32,47 @@ class FixedWeightRuntime : public RuntimeFixture {
     }
 };
 
+TEST_F(FixedWeightRuntime, PickerSearchesAndItsChoiceBecomesTheScreensProduct) {
+    exec("UPDATE nomenclature SET is_fixed_weight = 1, fixed_weight_grams = 250 WHERE id = 1");
+    root.refresh_fixed_weight(QString());
+    ASSERT_TRUE(idle());
+    const QVariantList all = root.fixed_product_rows();
+    ASSERT_GE(all.size(), 2);
+    const QVariantMap other = all.value(1).toMap();
+    ASSERT_NE(other.value(u"product_id"_qs).toInt(), kMilk);
+
+    root.refresh_fixed_weight(u"  "_qs + other.value(u"name"_qs).toString() + u" "_qs);
+    EXPECT_TRUE(root.fixed_busy());
+    ASSERT_TRUE(idle());
+    ASSERT_GE(root.fixed_product_rows().size(), 1);
+    EXPECT_LT(root.fixed_product_rows().size(), all.size());
+    EXPECT_EQ(root.fixed_product_rows().value(0).toMap().value(u"product_id"_qs),
+              other.value(u"product_id"_qs));
+
+    root.refresh_fixed_weight(QString());
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(root.fixed_product_rows().size(), all.size());
+
+    // Rows outside the list the picker shows pick nothing and leave the picker open.
+    root.set_fixed_picker_visible(true);
+    const QString chosen_name = root.fixed_product_name();
+    for (int index : {-1, static_cast<int>(all.size())}) {
+        root.fixed_weight_reload(index);
+        EXPECT_FALSE(root.fixed_busy()) << index;
+        EXPECT_TRUE(root.fixed_picker_visible()) << index;
+        EXPECT_EQ(root.fixed_product_name(), chosen_name) << index;
+    }
+
+    root.fixed_weight_reload(1);
+    EXPECT_FALSE(root.fixed_picker_visible());
+    EXPECT_TRUE(root.fixed_busy());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.fixed_product_id(), other.value(u"product_id"_qs).toInt());
+    EXPECT_EQ(root.fixed_product_name(), other.value(u"name"_qs).toString());
+    EXPECT_EQ(runtime.fixed_tasks.selected_fixed_product_id,
+              other.value(u"product_id"_qs).toLongLong());
+}
+
 TEST_F(FixedWeightRuntime, VerifyPrintsInsideTheWindowAtTheFixedWeight) {
     EXPECT_EQ(root.fixed_label_weight(), u"0.500"_qs);
     EXPECT_EQ(root.fixed_min_weight(), u"480"_qs);
