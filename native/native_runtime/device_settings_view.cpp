@@ -89,6 +89,9 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
         check.min_client_version.empty() ? u"—"_qs : text(check.min_client_version));
     root.set_server_compat_message(text(check.message));
     root.set_server_online(check.online);
+    root.set_sync_status_text(check.online ? u"Сервер доступен"_qs
+                              : configured ? u"Сервер недоступен"_qs
+                                           : u"Не настроен"_qs);
     const QString state = check.online ? u"Связь установлена"_qs
                           : configured ? u"Офлайн"_qs
                                        : u"Укажите сервер"_qs;

@@ -32,6 +32,19 @@ std::string settings_key(const std::string& role) {
 
 }  // namespace
 
+DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row) {
+    return {.role = row.role,
+            .role_title = row.label,
+            .printer_name = row.printer_name,
+            .endpoint = row.endpoint,
+            .protocol = row.protocol,
+            .connection = row.connection,
+            .status = row.status,
+            .details = row.details,
+            .checked_at_ms = row.asked_at,
+            .reachable = row.reachable};
+}
+
 std::string printer_state_word(std::string_view status) {
     static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
         {"ready", "ГОТОВ"},

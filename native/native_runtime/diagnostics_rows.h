@@ -3,6 +3,8 @@
 // printer check, the state word of a printer status and the page's status line. Pure apart
 // from the clock of the status line; UI thread.
 
+#include "native/native_ui/printer_status.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -26,6 +28,9 @@ struct DeviceStatusRecord {
     std::uint64_t checked_at_ms = 0;  // 0: never checked
     bool reachable = false;
 };
+
+// The card record of one role status as the printer check reports it.
+DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row);
 
 // "ready" "ГОТОВ", "unconfigured" "НЕ НАСТРОЕН", ...; an unknown status "ОТВЕТ ПОЛУЧЕН".
 std::string printer_state_word(std::string_view status);

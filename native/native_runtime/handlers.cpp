@@ -19,26 +19,6 @@ namespace {
 
 using weighing::RootState;
 
-// A page load without back end: the page's status line says so and its busy mark clears.
-struct Refusal {
-    const char16_t* callback;
-    void (RootState::*set_status)(const QString&);
-    void (RootState::*set_busy)(const bool&);
-};
-
-constexpr Refusal kPageRefusals[] = {
-    {u"poll_devices", &RootState::set_diagnostics_status, &RootState::set_diagnostics_busy},
-};
-
-void install_page_refusals(NativeRuntime& runtime) {
-    for (const auto& refusal : kPageRefusals) {
-        install(runtime, refusal.callback, [refusal](RootState& root, const QVariantList&) {
-            (root.*refusal.set_status)(QString::fromUtf8(kNotAttached));
-            (root.*refusal.set_busy)(false);
-        });
-    }
-}
-
 // The input rules are pure: they answer from their arguments alone, with or without back end.
 void install_input_rules(NativeRuntime& runtime) {
     RootState& root = runtime.root();
@@ -89,7 +69,6 @@ void install_calendar(NativeRuntime& runtime) {
 void install_handlers(NativeRuntime& runtime) {
     install_input_rules(runtime);
     install_calendar(runtime);
-    install_page_refusals(runtime);
     install_production_handlers(runtime);
     install_fixed_weight_and_task_handlers(runtime);
     install_catalogue_handlers(runtime);

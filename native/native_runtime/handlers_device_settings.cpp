@@ -3,11 +3,16 @@
 // starts one worker and returns; the worker's result comes back as a UiUpdate that the tick
 // applies.
 
+#include "core/printer/durable/store.h"
 #include "native/native_runtime/device_settings_ops.h"
 #include "native/native_runtime/device_settings_view.h"
+#include "native/native_runtime/diagnostics_rows.h"
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/printer_form_rules.h"
 #include "native/native_runtime/ui_feedback.h"
+
+#include <algorithm>
 
 namespace native_runtime {
 
@@ -17,6 +22,7 @@ using weighing::RootState;
 
 constexpr int kScalePage = 4;
 constexpr int kStationPage = 8;
+constexpr int kDiagnosticsPage = 2;
 
 QString error_text(const common::Error& error) {
     return QString::fromStdString(error.text);
@@ -49,14 +55,16 @@ struct PageLoad {
     const char16_t* failed_status;
     const char16_t* alert_prefix;
     common::Result<Value> (*load)(const native_ui::ProductionServices&);
-    void (*apply)(RootState&, const Value&);
+    void (*apply)(NativeRuntime&, RootState&, const Value&);
 };
 
+// `announce` false keeps the page's last result line while the busy mark shows the work: the
+// runtime's own refreshes replace a result only with a newer one.
 template <class Value>
-void start_load(NativeRuntime& runtime, const PageLoad<Value>& load) {
+void start_load(NativeRuntime& runtime, const PageLoad<Value>& load, bool announce = true) {
     RootState& root = runtime.root();
     (root.*load.set_busy)(true);
-    (root.*load.set_status)(QString::fromUtf16(load.progress));
+    if (announce) (root.*load.set_status)(QString::fromUtf16(load.progress));
     auto busy_off = [window = runtime.root_handle(), set_busy = load.set_busy] {
         if (window) ((*window).*set_busy)(false);
     };
@@ -70,13 +78,13 @@ void start_load(NativeRuntime& runtime, const PageLoad<Value>& load) {
                 if (!window) return;
                 ((*window).*load.set_busy)(false);
                 if (value) {
-                    load.apply(*window, *value);
+                    load.apply(rt, *window, *value);
                 } else {
                     ((*window).*load.set_status)(QString::fromUtf16(load.failed_status));
                     show_alert(*window,
                                QString::fromUtf16(load.alert_prefix) + error_text(value.error()));
                 }
-                if (again && window->current_page() == load.page) start_load(rt, load);
+                if (again && window->current_page() == load.page) start_load(rt, load, false);
             }});
         },
         busy_off);
@@ -91,7 +99,9 @@ const PageLoad<native_ui::ScaleSettingsModel> kScaleSettingsLoad{
     u"Ошибка чтения настроек",
     u"Настройки весов: ",
     native_ui::load_scale_settings,
-    apply_scale_settings,
+    [](NativeRuntime&, RootState& root, const native_ui::ScaleSettingsModel& model) {
+        apply_scale_settings(root, model);
+    },
 };
 
 const PageLoad<native_ui::ServerCheck> kServerCheck{
@@ -103,7 +113,41 @@ const PageLoad<native_ui::ServerCheck> kServerCheck{
     u"Ошибка проверки сервера",
     u"Проверка сервера: ",
     native_ui::sync_with_server,
-    sync_status_texts,
+    [](NativeRuntime&, RootState& root, const native_ui::ServerCheck& check) {
+        sync_status_texts(root, check);
+    },
+};
+
+// The device check: the pack row also refreshes the header's printer chip, so the chip never
+// contradicts the card the operator is looking at.
+void apply_device_check(NativeRuntime& runtime, RootState& root,
+                        const std::vector<native_ui::PrinterStatusRow>& rows) {
+    std::vector<DeviceStatusRecord> records;
+    records.reserve(rows.size());
+    QVariantList cards;
+    const auto pack =
+        std::ranges::find(rows, std::string("pack"), &native_ui::PrinterStatusRow::role);
+    if (pack != rows.end()) {
+        runtime.pack_printer_configured = pack->status != "unconfigured";
+        apply_printer_status(root, *pack);
+    }
+    for (const auto& row : rows) records.push_back(device_status_record(row));
+    const std::int64_t now = printer::durable::now_ms();
+    for (const auto& record : records) cards.push_back(device_status_row(record, now));
+    root.set_diagnostics_device_rows(cards);
+    root.set_diagnostics_status(diagnostics_status_line(records));
+}
+
+const PageLoad<std::vector<native_ui::PrinterStatusRow>> kDeviceCheck{
+    &RefreshGuards::printer_roles,
+    kDiagnosticsPage,
+    &RootState::set_diagnostics_busy,
+    &RootState::set_diagnostics_status,
+    u"Опрашиваем настроенные устройства…",
+    u"Ошибка проверки оборудования",
+    u"Диагностика: ",
+    native_ui::printer_role_assignments,
+    apply_device_check,
 };
 
 void install_scale_handlers(NativeRuntime& runtime) {
@@ -203,6 +247,16 @@ void install_scale_handlers(NativeRuntime& runtime) {
     }
 }
 
+void install_diagnostics_handlers(NativeRuntime& runtime) {
+    install(
+        runtime, u"poll_devices",
+        [](RootState& root, const QVariantList&) {
+            root.set_diagnostics_status(QString::fromUtf8(kNotAttached));
+            root.set_diagnostics_busy(false);
+        },
+        [&runtime](RootState&, const QVariantList&) { start_load(runtime, kDeviceCheck); });
+}
+
 void install_server_handlers(NativeRuntime& runtime) {
     install(
         runtime, u"check_server",
@@ -245,9 +299,19 @@ void install_server_handlers(NativeRuntime& runtime) {
 
 }  // namespace
 
+void refresh_diagnostics_page(NativeRuntime& runtime) {
+    if (runtime.services && runtime.root().current_page() == kDiagnosticsPage)
+        start_load(runtime, kDeviceCheck, false);
+}
+
+void poll_server_sync(NativeRuntime& runtime) {
+    if (runtime.services) start_load(runtime, kServerCheck, false);
+}
+
 void install_device_settings_handlers(NativeRuntime& runtime) {
     install_scale_handlers(runtime);
     install_server_handlers(runtime);
+    install_diagnostics_handlers(runtime);
 }
 
 }  // namespace native_runtime

@@ -1,7 +1,7 @@
 #include "native/native_runtime/runtime.h"
 
-#include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/snapshot.h"
@@ -147,6 +147,12 @@ void NativeRuntime::start_timers() {
                 spawn_pack_printer_status(*this);
         });
         printer_status_timer_.start(kPrinterStatusInterval);
+        QObject::connect(&diagnostics_timer_, &QTimer::timeout,
+                         [this] { refresh_diagnostics_page(*this); });
+        diagnostics_timer_.start(kDiagnosticsInterval);
+        QObject::connect(&server_sync_timer_, &QTimer::timeout,
+                         [this] { poll_server_sync(*this); });
+        server_sync_timer_.start(kServerSyncInterval);
     } else if (switches_.live_weight) {
         QObject::connect(&live_weight_timer_, &QTimer::timeout, [this] { live_weight_step(); });
         live_weight_timer_.start(kLiveWeightInterval);
@@ -163,6 +169,8 @@ void NativeRuntime::stop_workers() {
     queue_page_timer.stop();
     data_files_timer_.stop();
     printer_status_timer_.stop();
+    diagnostics_timer_.stop();
+    server_sync_timer_.stop();
     pool_.shutdown(kWorkerShutdownBound);
 }
 

@@ -40,6 +40,8 @@ inline constexpr std::chrono::milliseconds kLiveWeightInterval{120};
 inline constexpr std::chrono::milliseconds kSnapshotDelay{5000};
 inline constexpr std::chrono::milliseconds kDataFilesInterval{5000};
 inline constexpr std::chrono::milliseconds kPrinterStatusInterval{5000};
+inline constexpr std::chrono::milliseconds kDiagnosticsInterval{15000};
+inline constexpr std::chrono::milliseconds kServerSyncInterval{60000};
 inline constexpr std::chrono::milliseconds kWorkerShutdownBound{5000};
 inline constexpr std::size_t kWorkerThreads = 4;
 inline constexpr std::size_t kWorkerQueueLimit = 64;
@@ -162,6 +164,8 @@ class NativeRuntime {
     QTimer live_weight_timer_;
     QTimer data_files_timer_;
     QTimer printer_status_timer_;
+    QTimer diagnostics_timer_;
+    QTimer server_sync_timer_;
     int printer_status_counter_ = 0;  // the pack printer poll's run, 0..5
     int live_weight_counter_ = 0;
 };
@@ -211,6 +215,15 @@ bool pack_printer_status_due(int counter, bool configured, bool ready);
 // Asks the pack printer for its status on a worker; the tick sets the header's printer chip.
 void spawn_pack_printer_status(NativeRuntime& runtime);
 void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& message);
+
+// While the diagnostics page is shown, checks the printer roles again on a worker; the page
+// keeps its last result line until the new one arrives.
+void refresh_diagnostics_page(NativeRuntime& runtime);
+
+// Checks the station server on a worker, on every page: the rail's server state and the
+// station page follow the answer. The station page shows its busy mark meanwhile but keeps
+// its last result line.
+void poll_server_sync(NativeRuntime& runtime);
 
 // Every runtime-handled root callback gets its handler.
 void install_handlers(NativeRuntime& runtime);

@@ -19,6 +19,25 @@ std::string payload_text(const nlohmann::json& payload, const char* key) {
     return value->is_string() ? value->get<std::string>() : std::string();
 }
 
+constexpr int kDiagnosticsPage = 2;
+constexpr int kPrinterSettingsPage = 3;
+
+// Changed printer settings show on the page that displays them. An edit in progress is never
+// overwritten: the operator is told and decides between reloading and saving.
+void printer_config_changed(NativeRuntime& runtime) {
+    auto& root = runtime.root();
+    if (root.current_page() == kDiagnosticsPage) {
+        refresh_diagnostics_page(runtime);
+    } else if (root.current_page() == kPrinterSettingsPage) {
+        if (root.printer_settings_dirty() || root.editor_open()) {
+            root.set_settings_status(
+                QStringLiteral("Конфигурация изменилась извне · нажмите ОБНОВИТЬ или СОХРАНИТЬ"));
+        } else {
+            root.reset_printer_settings();
+        }
+    }
+}
+
 }  // namespace
 
 bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
@@ -56,6 +75,7 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         spawn_workstation_load(runtime, true, false, std::nullopt);
     } else if (name == "printer-config-updated") {
         spawn_workstation_load(runtime, false, true, std::nullopt);
+        printer_config_changed(runtime);
     } else {
         return false;
     }

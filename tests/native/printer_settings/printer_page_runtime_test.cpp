@@ -2,6 +2,7 @@
 // the handlers read it back, workers run on the pool and report through the channel, and the
 // settings file and a loopback printer show what happened.
 #include "native/native_runtime/runtime.h"
+#include "native/native_ui/printer_settings.h"
 #include "tests/native/printer_settings/backend.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -173,6 +174,82 @@ TEST_F(PrinterPage, CardSwitchWaitsForUnsavedEdits) {
     EXPECT_TRUE(root.printer_host().isEmpty());
     root.save_station_card(QStringLiteral("labelPrinter"));
     EXPECT_EQ(root.printer_role(), QStringLiteral("boxPrinter"));
+}
+
+// A ZPL printer's "~HS" answer that reports it ready.
+const std::string kReadyAnswer(
+    "\x02"
+    "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
+    "\x02"
+    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+    "\x02"
+    "1234,0\x03\r\n");
+
+QVariantMap pack_card(const weighing::RootState& root) {
+    for (const QVariant& row : root.diagnostics_device_rows()) {
+        if (row.toMap().value(u"role"_qs) == u"packPrinter"_qs) return row.toMap();
+    }
+    return {};
+}
+
+TEST_F(PrinterPage, DeviceCheckShowsEachRoleAndFollowsThePrinter) {
+    network_form();
+    root.save_printer_settings();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    root.set_current_page(2);
+
+    struct Case {
+        bool answers;
+        const char* state_word;
+        const char* status_head;
+        bool chip_ready;
+    };
+    const Case cases[] = {
+        {true, "ГОТОВ", "Доступно 1 из 1 настроенных · ", true},
+        {false, "НЕДОСТУПЕН", "Доступно 0 из 1 настроенных · ", false},
+    };
+    for (const Case& c : cases) {
+        if (c.answers)
+            printer.answer_status(kReadyAnswer);
+        else
+            printer.refuse();
+        root.poll_devices();
+        EXPECT_TRUE(root.diagnostics_busy());
+        EXPECT_EQ(root.diagnostics_status(), u"Опрашиваем настроенные устройства…"_qs);
+        ASSERT_TRUE(tick_until([&] { return !root.diagnostics_busy(); })) << c.state_word;
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        EXPECT_EQ(root.diagnostics_device_rows().size(), 3);
+        const QVariantMap pack = pack_card(root);
+        EXPECT_EQ(pack.value(u"state_word"_qs).toString().toStdString(), c.state_word);
+        EXPECT_EQ(pack.value(u"endpoint"_qs).toString().contains(QString::number(printer.port())),
+                  true)
+            << pack.value(u"endpoint"_qs).toString().toStdString();
+        EXPECT_TRUE(root.diagnostics_status().startsWith(QString::fromUtf8(c.status_head)))
+            << root.diagnostics_status().toStdString();
+        EXPECT_EQ(root.printer_ready(), c.chip_ready) << c.state_word;
+    }
+}
+
+TEST_F(PrinterPage, ChangedSettingsReloadThePageUnlessItHasEdits) {
+    // Saved by another front end: the event reaches the page through the runtime's channel.
+    auto saved = [&](const std::string& ip) {
+        auto model = native_ui::save_printer_settings(
+            *runtime.services, printer_settings_test::zpl_network_form(ip, 9100), false);
+        ASSERT_TRUE(model) << model.error().text;
+    };
+    saved("10.0.0.7");
+    ASSERT_TRUE(tick_until([&] { return root.printer_host() == u"10.0.0.7"_qs; }));
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+
+    root.set_printer_host(u"10.0.0.9"_qs);
+    root.set_printer_settings_dirty(true);
+    saved("10.0.0.8");
+    const QString notice = u"Конфигурация изменилась извне · нажмите ОБНОВИТЬ или СОХРАНИТЬ"_qs;
+    ASSERT_TRUE(tick_until([&] { return root.settings_status() == notice; }));
+    EXPECT_EQ(root.printer_host(), u"10.0.0.9"_qs);
+    EXPECT_TRUE(root.printer_settings_dirty());
+    EXPECT_FALSE(root.printer_settings_busy());
 }
 
 }  // namespace
