@@ -247,24 +247,21 @@ void install_scale_handlers(NativeRuntime& runtime) {
     }
 }
 
-void install_diagnostics_handlers(NativeRuntime& runtime) {
+// A page's load callback; without back end the page's status line says so.
+template <class Value>
+void install_page_load(NativeRuntime& runtime, const char16_t* callback,
+                       const PageLoad<Value>& load) {
     install(
-        runtime, u"poll_devices",
-        [](RootState& root, const QVariantList&) {
-            root.set_diagnostics_status(QString::fromUtf8(kNotAttached));
-            root.set_diagnostics_busy(false);
+        runtime, callback,
+        [load](RootState& root, const QVariantList&) {
+            (root.*load.set_status)(QString::fromUtf8(kNotAttached));
+            (root.*load.set_busy)(false);
         },
-        [&runtime](RootState&, const QVariantList&) { start_load(runtime, kDeviceCheck); });
+        [&runtime, load](RootState&, const QVariantList&) { start_load(runtime, load); });
 }
 
 void install_server_handlers(NativeRuntime& runtime) {
-    install(
-        runtime, u"check_server",
-        [](RootState& root, const QVariantList&) {
-            root.set_server_settings_status(QString::fromUtf8(kNotAttached));
-            root.set_server_check_busy(false);
-        },
-        [&runtime](RootState&, const QVariantList&) { start_load(runtime, kServerCheck); });
+    install_page_load(runtime, u"check_server", kServerCheck);
     install(
         runtime, u"save_server_address",
         [](RootState& root, const QVariantList&) {
@@ -311,7 +308,7 @@ void poll_server_sync(NativeRuntime& runtime) {
 void install_device_settings_handlers(NativeRuntime& runtime) {
     install_scale_handlers(runtime);
     install_server_handlers(runtime);
-    install_diagnostics_handlers(runtime);
+    install_page_load(runtime, u"poll_devices", kDeviceCheck);
 }
 
 }  // namespace native_runtime

@@ -15,6 +15,15 @@
 
 namespace support {
 
+// The three "~HS" lines of a ZPL printer that is ready: paper in, head closed, nothing paused.
+inline constexpr char kZplReadyStatus[] =
+    "\x02"
+    "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
+    "\x02"
+    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+    "\x02"
+    "1234,0\x03\r\n";
+
 class LoopbackPrinter {
   public:
     // receive_buffer > 0 fixes the kernel's receive buffer of every connection, so a stalled

@@ -130,13 +130,7 @@ TEST_F(PrinterPage, BadInputShowsItsMessageAndSavesNothing) {
 }
 
 TEST_F(PrinterPage, DetectionAppliesTheProfileOfAnAnsweringPrinterOnly) {
-    printer.answer_status(
-        std::string("\x02"
-                    "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
-                    "\x02"
-                    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-                    "\x02"
-                    "1234,0\x03\r\n"));
+    printer.answer_status(support::kZplReadyStatus);
     network_form();
     root.detect_printer();
     ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
@@ -176,15 +170,6 @@ TEST_F(PrinterPage, CardSwitchWaitsForUnsavedEdits) {
     EXPECT_EQ(root.printer_role(), QStringLiteral("boxPrinter"));
 }
 
-// A ZPL printer's "~HS" answer that reports it ready.
-const std::string kReadyAnswer(
-    "\x02"
-    "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
-    "\x02"
-    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-    "\x02"
-    "1234,0\x03\r\n");
-
 QVariantMap pack_card(const weighing::RootState& root) {
     for (const QVariant& row : root.diagnostics_device_rows()) {
         if (row.toMap().value(u"role"_qs) == u"packPrinter"_qs) return row.toMap();
@@ -211,7 +196,7 @@ TEST_F(PrinterPage, DeviceCheckShowsEachRoleAndFollowsThePrinter) {
     };
     for (const Case& c : cases) {
         if (c.answers)
-            printer.answer_status(kReadyAnswer);
+            printer.answer_status(support::kZplReadyStatus);
         else
             printer.refuse();
         root.poll_devices();

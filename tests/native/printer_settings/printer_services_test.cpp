@@ -20,13 +20,7 @@ namespace {
 
 using native_ui::PrinterSettingsForm;
 
-const std::string kReadyStatus =
-    "\x02"
-    "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
-    "\x02"
-    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-    "\x02"
-    "1234,0\x03\r\n";
+const std::string kReadyStatus = support::kZplReadyStatus;
 
 class PrinterServices : public testing::Test {
   protected:

@@ -221,13 +221,7 @@ TEST_F(ProductionRoad, ADatabaseChangedUnderTheStationIsShownAfterTheNextLook) {
 
 TEST_F(ProductionRoad, ThePrinterChipFollowsThePackPrintersAnswer) {
     // A ZPL printer that reports itself ready: paper in, head closed, nothing paused.
-    printer.answer_status(
-        "\x02"
-        "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
-        "\x02"
-        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-        "\x02"
-        "1234,0\x03\r\n");
+    printer.answer_status(support::kZplReadyStatus);
     spawn_pack_printer_status(runtime);
     ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
     EXPECT_TRUE(root.printer_ready()) << root.printer_status_text().toStdString();
