@@ -1,20 +1,12 @@
 // The callbacks that the window answers itself: the navigation entries and the settings tab
 // switch. Each changes the page and fires the page's load, which the runtime answers.
 
+#include "native/weighing/device_settings/guard_handlers.h"
+#include "native/weighing/handler_support.h"
 #include "native/weighing/printer_settings/device_setup.h"
 #include "native/weighing/root_state.h"
 
-#include "native/weighing/device_settings/guard_handlers.h"
-
 namespace weighing {
-
-namespace {
-
-QVariant none() {
-    return {};
-}
-
-}  // namespace
 
 void RootState::install_markup_handlers() {
     install_settings_guard_handlers(*this);
@@ -51,27 +43,6 @@ void RootState::install_markup_handlers() {
         set_card_visible(false);
         set_card_scroll(0);
         read_catalog();
-        return none();
-    });
-    install(u"open_product_picker", [this](const QVariantList&) {
-        // A product change with packs in the box would split the box between two products.
-        if (box_package_count() > 0) {
-            set_alert_text(close_box_first_text());
-            set_alert_visible(true);
-            return none();
-        }
-        if (product_switching()) {
-            set_alert_text(wait_operation_text());
-            set_alert_visible(true);
-            return none();
-        }
-        set_product_picker_visible(true);
-        set_product_picker_query(QString());
-        set_product_picker_scroll(0);
-        set_picker_keyboard_visible(true);
-        set_keyboard_layout(language() == u"en" || language() == u"de" ? 1 : 0);
-        set_keyboard_shift(false);
-        catalog_page(QString());
         return none();
     });
     install(u"show_station_settings", [this](const QVariantList&) {
@@ -112,7 +83,8 @@ void RootState::install_markup_handlers() {
         return none();
     });
     install(u"open_product_picker", [this](const QVariantList&) {
-        // The product changes only with an empty box and no change already under way.
+        // The product changes only with an empty box (packs of two products would share it)
+        // and no change already under way.
         if (box_package_count() > 0 || product_switching()) {
             set_alert_text(box_package_count() > 0 ? close_box_first_text()
                                                    : wait_operation_text());
@@ -132,7 +104,7 @@ void RootState::install_markup_handlers() {
         const int tab = args.value(0).toInt();
         // A settings operation in flight owns the form; switching now would show a page
         // whose reload cannot start.
-        if (printer_settings_busy() || scale_settings_busy()) {
+        if (settings_busy(*this)) {
             set_toast_text(working_text());
             set_toast_visible(true);
             return none();

@@ -1,18 +1,11 @@
 #include "native/weighing/device_settings/guard_handlers.h"
 
+#include "native/weighing/handler_support.h"
 #include "native/weighing/root_state.h"
 
 namespace weighing {
 
 namespace {
-
-QVariant none() {
-    return {};
-}
-
-bool settings_busy(const RootState& root) {
-    return root.printer_settings_busy() || root.scale_settings_busy();
-}
 
 // A form field the on-screen input dialog can edit, and the form it belongs to.
 struct EditorTarget {
@@ -115,12 +108,8 @@ void install_editor(RootState& root) {
         const QString target = root.keypad_target();
         const QString value = root.keypad_value();
         for (const auto& field : kEditorTargets) {
-            if (target != field.id) continue;
-            // The same text again is no edit: the form stays clean.
-            if ((root.*field.get)() != value) {
-                (root.*field.set)(value);
-                (root.*field.mark_dirty)(true);
-            }
+            if (target == field.id)
+                store_field(root, (root.*field.get)(), value, field.set, field.mark_dirty);
         }
         if (target == u"device-search") {
             root.set_device_picker_query(value);

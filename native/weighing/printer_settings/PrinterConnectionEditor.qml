@@ -39,32 +39,18 @@ Column {
                 width: parent.width
                 text: editor.root.printer_connection_hint
             }
-            Item {
+            ChoiceSegments {
                 width: parent.width
-                height: 44
-                readonly property real cell: (width - 2 * 8) / 3
-                Repeater {
-                    model: [
-                        { kind: "windows_driver", name: "PrinterKindWindows" },
-                        { kind: "tcp", name: "PrinterKindNetwork" },
-                        { kind: "serial", name: "PrinterKindSerial" }
-                    ]
-                    SegmentButton {
-                        required property var modelData
-                        required property int index
-                        objectName: modelData.name
-                        x: index * (parent.cell + 8)
-                        width: parent.cell
-                        text: modelData.kind === "tcp" ? editor.root.printer_network_caption
-                            : modelData.kind === "serial" ? editor.root.printer_com_port_caption
-                                                          : editor.root.printer_windows_caption
-                        selected: editor.root.printer_connection === modelData.kind
-                        enabled: !editor.busy
-                        onClicked: {
-                            editor.root.printer_connection = modelData.kind
-                            editor.root.printer_settings_dirty = true
-                        }
-                    }
+                enabled: !editor.busy
+                current: editor.root.printer_connection
+                options: [
+                    { id: "windows_driver", text: editor.root.printer_windows_caption, name: "PrinterKindWindows" },
+                    { id: "tcp", text: editor.root.printer_network_caption, name: "PrinterKindNetwork" },
+                    { id: "serial", text: editor.root.printer_com_port_caption, name: "PrinterKindSerial" }
+                ]
+                onChosen: id => {
+                    editor.root.printer_connection = id
+                    editor.root.printer_settings_dirty = true
                 }
             }
             Loader {

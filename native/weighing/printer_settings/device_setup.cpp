@@ -1,5 +1,6 @@
 #include "native/weighing/printer_settings/device_setup.h"
 
+#include "native/weighing/handler_support.h"
 #include "native/weighing/root_state.h"
 
 #include <QVariantMap>
@@ -7,14 +8,6 @@
 namespace weighing {
 
 namespace {
-
-QVariant none() {
-    return {};
-}
-
-bool settings_busy(const RootState& root) {
-    return root.printer_settings_busy() || root.scale_settings_busy();
-}
 
 // The row the picker showed at `index`; the default-printer row (index -1) stands for the
 // empty name, which prints on the system's default printer.
@@ -26,13 +19,6 @@ QVariantMap picked_row(const RootState& root, int index) {
     return rows[index].toMap();
 }
 
-void store(RootState& root, const QString& current, const QString& value,
-           void (RootState::*set)(const QString&), void (RootState::*mark_dirty)(const bool&)) {
-    if (current == value) return;
-    (root.*set)(value);
-    (root.*mark_dirty)(true);
-}
-
 void apply_pick(RootState& root, int index) {
     const QString mode = root.device_picker_mode();
     const QVariantMap row = picked_row(root, index);
@@ -42,14 +28,14 @@ void apply_pick(RootState& root, int index) {
     }
     const QString value = row.value(QStringLiteral("value")).toString();
     if (mode == u"printer") {
-        store(root, root.printer_windows_name(), value, &RootState::set_printer_windows_name,
-              &RootState::set_printer_settings_dirty);
+        store_field(root, root.printer_windows_name(), value, &RootState::set_printer_windows_name,
+                    &RootState::set_printer_settings_dirty);
     } else if (mode == u"printer-serial") {
-        store(root, root.printer_serial_port(), value, &RootState::set_printer_serial_port,
-              &RootState::set_printer_settings_dirty);
+        store_field(root, root.printer_serial_port(), value, &RootState::set_printer_serial_port,
+                    &RootState::set_printer_settings_dirty);
     } else if (mode == u"scale-serial") {
-        store(root, root.scale_serial_port(), value, &RootState::set_scale_serial_port,
-              &RootState::set_scale_settings_dirty);
+        store_field(root, root.scale_serial_port(), value, &RootState::set_scale_serial_port,
+                    &RootState::set_scale_settings_dirty);
     } else if (mode == u"scale-protocol") {
         const QString id = row.value(QStringLiteral("id")).toString();
         // The simulator is chosen as a connection kind, never as a protocol of real scales.

@@ -8,11 +8,9 @@ there on the touch keyboard, opens a product card and goes back to the list.
 """
 
 import os
-import re
 import sqlite3
 
-from station_session import (WORK, fail, find_label, run_webview, selector_log, stop_station, tap,
-                             wait_for, webview_output)
+from station_session import (WORK, fail, find_label, start_station, stop_station, tap, wait_for)
 
 PRODUCTS = 300
 DATABASE = os.path.join(WORK, "data", "client_data.db")
@@ -56,14 +54,8 @@ def gone(caption):
 
 
 def main():
-    started = run_webview(MORVENKAST_NATIVE_SHOW_PRODUCT_PICKER="1",
-                          MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT="1")
-    if started != 0:
-        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
-    if not match:
-        fail("the web view did not start the native station:\n" + selector_log())
-    pid = int(match.group(1))
+    pid, _ = start_station(MORVENKAST_NATIVE_SHOW_PRODUCT_PICKER="1",
+                           MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT="1")
     try:
         wait_for("the product picker", lambda: find_label("Выбор товара"))
         seed_catalogue()

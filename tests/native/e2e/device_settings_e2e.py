@@ -11,40 +11,22 @@ address is saved and checked against the station server.
 import http.server
 import json
 import os
-import re
-import signal
-import socket
 import subprocess
 import threading
 import time
 import urllib.parse
 
-from station_session import (WORK, accessible_items, fail, run_webview, selector_log,
-                             station_app, tap, wait_for, webview_output)
+from loopback_peers import LoopbackPeer
+from station_session import (WORK, accessible_items, fail, start_station, station_app, stop_station,
+                             tap, wait_for)
 
 DATA = os.path.join(WORK, "data")
 
 
-class TcpScale:
+class TcpScale(LoopbackPeer):
     """A network scale: every connection gets a weight line every 50 ms until it closes."""
 
-    def __init__(self):
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(8)
-        self.port = self.server.getsockname()[1]
-        self.connections = 0
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            conn, _ = self.server.accept()
-            self.connections += 1
-            threading.Thread(target=self.talk, args=(conn,), daemon=True).start()
-
-    @staticmethod
-    def talk(conn):
+    def serve(self, conn):
         try:
             while True:
                 conn.sendall(b"ST,GS,  1.234 kg\r\n")
@@ -112,13 +94,7 @@ def main():
         json.dump({"type": "tcp", "protocolId": "generic", "host": "127.0.0.1",
                    "port": scale.port, "pollingInterval": 250, "stabilityCount": 4}, f)
 
-    started = run_webview(MORVENKAST_NATIVE_START_PAGE="scales")
-    if started != 0:
-        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
-    if not match:
-        fail("the native station did not start:\n" + selector_log())
-    pid = int(match.group(1))
+    pid, _ = start_station(MORVENKAST_NATIVE_START_PAGE="scales")
     try:
         # The scale page loads the stored TCP scale; the worker connects to it.
         label_starting("Serial")
@@ -178,12 +154,8 @@ def main():
         if not any(p.get("station_uuid") == ["e2e-uuid"] for p in StationServer.pings):
             fail("the station server saw no ping of this station: %s" % StationServer.pings)
     finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
+        stop_station(pid)
         server.shutdown()
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
 
 
 main()

@@ -10,36 +10,16 @@ its confirmation, each checked against the database.
 """
 
 import os
-import re
-import signal
-import socket
 import sqlite3
 import subprocess
-import threading
 import time
 
-from station_session import (BUILD, WORK, accessible_items, fail, run_webview, selector_log,
-                             station_app, tap, wait_for, webview_output)
+from loopback_peers import LoopbackPeer, LoopbackPrinter
+from station_session import (BUILD, WORK, accessible_items, fail, start_station, station_app,
+                             stop_station, tap, wait_for)
 
 
-class LoopbackServer:
-    """A TCP listener on 127.0.0.1 that serves every connection on its own thread."""
-
-    def __init__(self):
-        self.server = socket.socket()
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            conn, _ = self.server.accept()
-            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
-
-
-class LoopbackScale(LoopbackServer):
+class LoopbackScale(LoopbackPeer):
     """A scale speaking the generic text protocol: one weight line every 50 ms."""
 
     weight = "0.000"
@@ -51,14 +31,6 @@ class LoopbackScale(LoopbackServer):
                 time.sleep(0.05)
         except OSError:
             conn.close()
-
-
-class LoopbackPrinter(LoopbackServer):
-    """The station's pack printer: a raw TCP listener that takes whatever it is sent."""
-
-    def serve(self, conn):
-        while conn.recv(65536):
-            pass
 
 
 def find(text, roles=("label",)):
@@ -95,23 +67,14 @@ def main():
         fail("seeding the data folder failed: " + seeded.stderr)
     product = query("SELECT name FROM nomenclature WHERE id = 3")[0][0]
 
-    started = run_webview(MORVENKAST_SCALE_HOST="127.0.0.1", MORVENKAST_SCALE_PORT=str(scale.port),
-                          MORVENKAST_SCALE_PROTOCOL="generic")
-    if started != 0:
-        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
-    if not match:
-        fail("the native station did not start:\n" + selector_log())
-    pid = int(match.group(1))
+    pid, _ = start_station(MORVENKAST_SCALE_HOST="127.0.0.1",
+                           MORVENKAST_SCALE_PORT=str(scale.port),
+                           MORVENKAST_SCALE_PROTOCOL="generic")
     try:
         walk_fixed_weight(scale, product)
         walk_print_tasks()
     finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+        stop_station(pid)
     print("fixed-weight and print tasks end to end: ok", flush=True)
 
 

@@ -8,45 +8,11 @@ worker of the old printer is stopped) and prints a test label that reaches the n
 
 import json
 import os
-import re
-import signal
-import socket
 import subprocess
-import threading
 
-from station_session import (WORK, accessible_items, fail, find_label, run_webview,
-                             selector_log, station_app, tap, wait_for, webview_output)
-
-
-class LoopbackPrinter:
-    """A raw TCP printer on 127.0.0.1 that keeps every byte it receives."""
-
-    def __init__(self):
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(8)
-        self.port = self.server.getsockname()[1]
-        self.lock = threading.Lock()
-        self.data = b""
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            conn, _ = self.server.accept()
-            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
-
-    def read(self, conn):
-        while True:
-            chunk = conn.recv(65536)
-            if not chunk:
-                conn.close()
-                return
-            with self.lock:
-                self.data += chunk
-
-    def received(self):
-        with self.lock:
-            return self.data
+from loopback_peers import LoopbackPrinter
+from station_session import (WORK, accessible_items, fail, find_label, start_station, station_app,
+                             stop_station, tap, wait_for)
 
 
 def find(role, name):
@@ -100,13 +66,7 @@ def main():
                                    "connection": "tcp", "protocol": "image",
                                    "ip": "127.0.0.1", "port": old.port}}, f)
 
-    started = run_webview()
-    if started != 0:
-        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
-    if not match:
-        fail("the native station did not start:\n" + selector_log())
-    pid = int(match.group(1))
+    pid, _ = start_station()
 
     try:
         tap(*wait_for("the settings entry", lambda: find_label("Настройки")))
@@ -140,11 +100,7 @@ def main():
         if len(old.received()) != before:
             fail("the old printer received the new test label")
     finally:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
+        stop_station(pid)
     print("printer settings end to end: passed", flush=True)
 
 

@@ -11,44 +11,19 @@ screen agree with the database.
 
 import json
 import os
-import re
 import signal
-import socket
 import sqlite3
 import subprocess
-import threading
 import time
 import urllib.request
 
+from loopback_peers import LoopbackPeer, LoopbackPrinter, free_port
 from station_session import (DEADLINE, WEBVIEW, WORK, accessible_items, fail, find_label,
-                             run_webview, selector_log, station_app, station_env, stop_station,
-                             tap, wait_for, webview_output)
+                             start_station, station_app, station_env, stop_station, tap, wait_for)
 
 DATA = os.path.join(WORK, "data")
 # PIN "1234" as the station server stores it.
 PIN_HASH = "pbkdf2_sha256$1000$mksalt$mBZ3nNPXudYJ/+bDVVc5zzb+7MRnO9NTLphZ4bimzkg="
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class LoopbackPeer:
-    """A TCP peer on 127.0.0.1 that serves each connection on a thread of its own."""
-
-    def __init__(self):
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen()
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            conn, _ = self.server.accept()
-            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
 
 
 class Scale(LoopbackPeer):
@@ -63,28 +38,6 @@ class Scale(LoopbackPeer):
                 time.sleep(0.1)
         except OSError:
             conn.close()
-
-
-class Printer(LoopbackPeer):
-    """A raw TCP label printer that keeps every byte it receives."""
-
-    def __init__(self):
-        self.data = bytearray()
-        self.lock = threading.Lock()
-        super().__init__()
-
-    def serve(self, conn):
-        while True:
-            chunk = conn.recv(65536)
-            if not chunk:
-                conn.close()
-                return
-            with self.lock:
-                self.data += chunk
-
-    def labels(self):
-        with self.lock:
-            return self.data.count(b"^XZ")
 
 
 def seed_data_folder():
@@ -165,18 +118,13 @@ def type_pin(digits):
 
 def main():
     seed_data_folder()
-    scale, printer = Scale(), Printer()
-    started = run_webview(MORVENKAST_SCALE_HOST="127.0.0.1", MORVENKAST_SCALE_PORT=str(scale.port),
-                          MORVENKAST_SCALE_PROTOCOL="generic",
-                          MORVENKAST_PRINTER_HOST="127.0.0.1",
-                          MORVENKAST_PRINTER_PORT=str(printer.port),
-                          MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
-    if started != 0:
-        fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+)", selector_log())
-    if not match:
-        fail("the native station did not start:\n" + selector_log())
-    pid = int(match.group(1))
+    scale, printer = Scale(), LoopbackPrinter()
+    pid, _ = start_station(MORVENKAST_SCALE_HOST="127.0.0.1",
+                           MORVENKAST_SCALE_PORT=str(scale.port),
+                           MORVENKAST_SCALE_PROTOCOL="generic",
+                           MORVENKAST_PRINTER_HOST="127.0.0.1",
+                           MORVENKAST_PRINTER_PORT=str(printer.port),
+                           MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
 
     try:
         # An operator without PIN logs in at a touch, and out again from the rail.

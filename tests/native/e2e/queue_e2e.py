@@ -12,17 +12,12 @@ import socket
 import subprocess
 import threading
 
+from loopback_peers import free_port
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
                              start_station, station_app, station_env, stop_station, tap, try_wait,
                              wait_for)
 
 SEED = os.path.join(BUILD, "tests", "native", "queue", "queue_seed")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Printer:

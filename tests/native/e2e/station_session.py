@@ -168,24 +168,6 @@ def png_size_and_colours(path):
     return width, height, len(set(pixels))
 
 
-def stop_station(pid):
-    """SIGTERM, as a closed window would end it, and the wait for its orderly stop."""
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())
-
-
 def tap(x, y):
     """An operator's tap at a screen position (the centre AT-SPI reports for an item)."""
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-
-
-def stop_station(pid):
-    """SIGTERM to the station, as the system sends at shutdown, and its clean stop."""
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    wait_for("a clean stop", lambda: "standalone native runtime stopped cleanly" in selector_log())

@@ -1,8 +1,8 @@
 // The fixed-weight screen's handlers and results with the real back end: a verify print
 // inside and outside the product's window, batch runs to the end and into a printer fault,
 // and the automatic print of a stable pack.
-#include "tests/native/fixed_tasks/runtime_fixture.h"
 #include "tests/native/native_print/print_fixture.h"
+#include "tests/native/support/backend_fixture.h"
 
 #include <QObject>
 
@@ -11,12 +11,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FixedWeightRuntime : public RuntimeFixture {
+class FixedWeightRuntime : public native_test::BackendFixture {
   protected:
     static constexpr int kMilk = 3;  // the demo's fixed-weight product
 
     void SetUp() override {
-        RuntimeFixture::SetUp();
+        BackendFixture::SetUp();
         exec(
             "UPDATE nomenclature SET fixed_weight_grams = 500, min_weight_grams = 480, "
             "max_weight_grams = 520 WHERE id = 3");

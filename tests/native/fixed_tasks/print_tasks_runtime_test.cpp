@@ -1,18 +1,18 @@
 // The print tasks screen's handlers and results with the real back end: tasks listed by tab,
 // opened, printed to completion in pieces and in kilograms, completed and deleted, with the
 // counters on screen read from the database.
-#include "tests/native/fixed_tasks/runtime_fixture.h"
 #include "tests/native/native_print/print_fixture.h"
+#include "tests/native/support/backend_fixture.h"
 
 #include <fmt/format.h>
 
 namespace native_runtime::test {
 namespace {
 
-class PrintTasksRuntime : public RuntimeFixture {
+class PrintTasksRuntime : public native_test::BackendFixture {
   protected:
     void SetUp() override {
-        RuntimeFixture::SetUp();
+        BackendFixture::SetUp();
         add_task(7, 1, 2, "pcs", 0, "pending");
         add_task(8, 1, 1, "kg", 0, "in_progress");
         add_task(9, 2, 5, "pcs", 5, "completed");

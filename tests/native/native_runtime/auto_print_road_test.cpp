@@ -3,7 +3,7 @@
 // the real database, durable queue and a loopback printer, and its result comes back through
 // the channel.
 #include "native/native_print/pack/pack_road.h"
-#include "tests/native/fixed_tasks/runtime_fixture.h"
+#include "tests/native/support/backend_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class AutoPrintRoad : public test::RuntimeFixture {
+class AutoPrintRoad : public native_test::BackendFixture {
   protected:
     void SetUp() override {
-        RuntimeFixture::SetUp();
+        BackendFixture::SetUp();
         root.set_printer_ready(false);
         auto product = native_print::find_product(*runtime.services->station->database(), 1);
         ASSERT_TRUE(product && *product);

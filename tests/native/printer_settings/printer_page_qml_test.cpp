@@ -3,6 +3,7 @@
 // folder with installed printers, a loopback network printer and the settings file on disk.
 #include "native/native_runtime/runtime.h"
 #include "tests/native/printer_settings/backend.h"
+#include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/station_fixture.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -34,13 +35,13 @@ class PrinterPageWindow : public testing::Test {
     void SetUp() override {
         add_spooled_printer(spool.path(), "Office HP", true);
         add_spooled_printer(spool.path(), "Zebra ZD", false);
-        printer_settings_test::attach_backend(runtime, dir.path());
-        if (HasFatalFailure()) return;
+        auto attached = native_test::attach_backend(runtime, dir.path());
+        ASSERT_TRUE(attached) << attached.error().text;
         station.click(QStringLiteral("NavSettingsEntry"));
         if (station.root().current_page() != 3) station.root().open_settings_tab(3);
         ASSERT_TRUE(idle());
     }
-    void TearDown() override { printer_settings_test::detach_backend(runtime); }
+    void TearDown() override { native_test::detach_backend(runtime); }
     // Ticks until the page's operation has ended; the bound only keeps a broken build from
     // hanging.
     bool idle() {

@@ -4,6 +4,7 @@
 #include "native/native_runtime/runtime.h"
 #include "native/native_ui/printer_settings.h"
 #include "tests/native/printer_settings/backend.h"
+#include "tests/native/support/backend_fixture.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,21 +24,15 @@ using namespace std::chrono_literals;
 class PrinterPage : public testing::Test {
   protected:
     void SetUp() override {
-        printer_settings_test::attach_backend(runtime, dir.path());
-        if (HasFatalFailure()) return;
+        auto attached = native_test::attach_backend(runtime, dir.path());
+        ASSERT_TRUE(attached) << attached.error().text;
         root.set_current_page(3);
         root.reset_printer_settings();
         ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
     }
-    void TearDown() override { printer_settings_test::detach_backend(runtime); }
-    // Ticks until `done` holds; the bound only keeps a broken build from hanging.
+    void TearDown() override { native_test::detach_backend(runtime); }
     bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000; ++i) {
-            runtime.tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return native_test::tick_until(runtime, done);
     }
     std::string file() const {
         std::ifstream in(dir.path() / "printer-config.json");

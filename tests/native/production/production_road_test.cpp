@@ -5,7 +5,7 @@
 #include "core/persisted/printer_config.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/status_header.h"
-#include "tests/native/support/demo_backend.h"
+#include "tests/native/support/backend_fixture.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,7 +29,10 @@ constexpr char kPinHash[] =
 class ProductionRoad : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(native_test::attach_demo_backend(runtime, dir.path(), printer.port(), true));
+        auto attached = native_test::attach_backend(runtime, dir.path());
+        ASSERT_TRUE(attached) << attached.error().text;
+        auto seeded = native_test::seed_demo_station(runtime, printer.port(), true);
+        ASSERT_TRUE(seeded) << seeded.error().text;
         const auto& persisted = *runtime.services->station->persisted();
         json::Json config = persisted::load_printer_config(persisted);
         config["autoPrintOnStable"] = false;
@@ -50,10 +53,7 @@ class ProductionRoad : public testing::Test {
         root.set_weight_text(QStringLiteral("0,512"));
     }
 
-    void TearDown() override {
-        runtime.stop_workers();
-        if (runtime.services) runtime.services->station->shutdown();
-    }
+    void TearDown() override { native_test::detach_backend(runtime); }
 
     bool tick_until(const std::function<bool()>& done) {
         return native_test::tick_until(runtime, done);
@@ -240,10 +240,7 @@ TEST_F(ProductionRoad, AnEmptiedScaleThatSaysSoOnceStillLetsTheNextLoadPrint) {
     runtime.auto_print.enabled = true;
     runtime.auto_print.armed = true;
     root.set_auto_print_enabled(true);
-    const auto reading = [&](double kg) {
-        runtime.sender().send(RuntimeEventMessage{
-            native_ui::EmittedEvent{"scale-reading", {{"weight", kg}, {"stable", true}}}});
-    };
+    const auto reading = [&](double kg) { native_test::reading(runtime, kg); };
     reading(0.5);
     ASSERT_TRUE(tick_until([&] { return live_packs() == 1 && !runtime.auto_print.in_flight; }));
     // A scale publishes a steady weight once: one empty reading, then silence.

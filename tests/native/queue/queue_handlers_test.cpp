@@ -4,7 +4,7 @@
 #include "native/native_runtime/print_queue.h"
 #include "native/native_runtime/runtime.h"
 #include "tests/native/queue/queue_fixture.h"
-#include "tests/native/support/backend_runtime.h"
+#include "tests/native/support/backend_fixture.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
