@@ -4,7 +4,7 @@
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
 #include "native/native_runtime/runtime.h"
-#include "tests/native/printer_settings/backend.h"
+#include "tests/native/support/backend_fixture.h"
 #include "tests/support/fake_station_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,14 +22,14 @@ using namespace std::chrono_literals;
 class ServerStatus : public testing::Test {
   protected:
     void SetUp() override {
-        printer_settings_test::attach_backend(runtime, dir.path());
-        if (HasFatalFailure()) return;
+        auto attached = native_test::attach_backend(runtime, dir.path());
+        ASSERT_TRUE(attached) << attached.error().text;
         const auto& persisted = *runtime.services->station->persisted();
         auto identity = persisted::write_identity_file(
             persisted, {{"station_uuid", "uuid-4"}, {"station_number", "4"}});
         ASSERT_TRUE(identity) << identity.error().text;
     }
-    void TearDown() override { printer_settings_test::detach_backend(runtime); }
+    void TearDown() override { native_test::detach_backend(runtime); }
 
     void use_server(const std::string& address) {
         auto stored = persisted::store_server_ip(*runtime.services->station->persisted(), address);
