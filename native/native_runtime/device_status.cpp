@@ -65,7 +65,7 @@ QString printer_state_word(const std::string& status) {
     return QString::fromUtf8(entry ? entry->word : "ОТВЕТ ПОЛУЧЕН");
 }
 
-void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable) {
+PrinterStatusLine printer_status_line(const std::string& status, bool reachable) {
     const auto* entry = known(status);
     bool ready = false;
     const char* chip = "состояние неизвестно";
@@ -77,8 +77,13 @@ void apply_printer_status(weighing::RootState& root, const std::string& status, 
         ready = entry->ready;
         chip = entry->chip;
     }
-    root.set_printer_ready(ready);
-    root.set_printer_status_text(QStringLiteral("Принтер: ") + QString::fromUtf8(chip));
+    return {ready, QStringLiteral("Принтер: ") + QString::fromUtf8(chip)};
+}
+
+void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable) {
+    const PrinterStatusLine line = printer_status_line(status, reachable);
+    root.set_printer_ready(line.ready);
+    root.set_printer_status_text(line.text);
 }
 
 nlohmann::json virtual_pack_printer_config(const EnvRead& env) {

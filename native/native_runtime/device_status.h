@@ -17,8 +17,13 @@ namespace native_runtime {
 // The upper-case word of a printer status ("ready" → "ГОТОВ"); exact, case-sensitive match.
 QString printer_state_word(const std::string& status);
 
-// The chip of a printer status report: ready only for a reachable printer that is ready,
-// printing or reachable.
+// The chip of a printer status report ("Принтер: готов"): ready only for a reachable printer
+// that is ready, printing or reachable.
+struct PrinterStatusLine {
+    bool ready = false;
+    QString text;
+};
+PrinterStatusLine printer_status_line(const std::string& status, bool reachable);
 void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable);
 
 using EnvRead = std::function<std::optional<std::string>(const char*)>;

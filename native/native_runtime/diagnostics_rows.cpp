@@ -1,5 +1,7 @@
 #include "native/native_runtime/diagnostics_rows.h"
 
+#include "native/native_runtime/device_status.h"
+
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/queue_rows.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -45,29 +47,6 @@ DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row) 
             .reachable = row.reachable};
 }
 
-std::string printer_state_word(std::string_view status) {
-    static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
-        {"ready", "ГОТОВ"},
-        {"printing", "ПЕЧАТЬ"},
-        {"busy", "ОЖИДАНИЕ"},
-        {"paused", "ПАУЗА"},
-        {"offline", "ОФЛАЙН"},
-        {"error", "НЕДОСТУПЕН"},
-        {"unreachable", "НЕДОСТУПЕН"},
-        {"unconfigured", "НЕ НАСТРОЕН"},
-        {"unknown", "СТАТУС НЕИЗВЕСТЕН"},
-        {"head-open", "КРЫШКА ОТКРЫТА"},
-        {"paper-out", "НЕТ БУМАГИ"},
-        {"paper-jam", "ЗАМЯТИЕ"},
-        {"ribbon-out", "НЕТ ЛЕНТЫ"},
-        {"buffer-full", "БУФЕР ЗАПОЛНЕН"},
-    };
-    for (const auto& [word_status, word] : kWords) {
-        if (status == word_status) return std::string(word);
-    }
-    return "ОТВЕТ ПОЛУЧЕН";
-}
-
 QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now_ms) {
     const std::string checked =
         record.checked_at_ms == 0
@@ -83,7 +62,7 @@ QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now
         {u"role"_qs, text(settings_key(record.role))},
         {u"role_title"_qs, text(record.role_title)},
         {u"status"_qs, text(record.status)},
-        {u"state_word"_qs, text(printer_state_word(record.status))},
+        {u"state_word"_qs, printer_state_word(record.status)},
         {u"transport"_qs, text(record.protocol + " / " + record.connection)},
         {u"configured"_qs, record.status != "unconfigured"},
         {u"reachable"_qs, record.reachable},

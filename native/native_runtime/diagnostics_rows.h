@@ -32,9 +32,6 @@ struct DeviceStatusRecord {
 // The card record of one role status as the printer check reports it.
 DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row);
 
-// "ready" "ГОТОВ", "unconfigured" "НЕ НАСТРОЕН", ...; an unknown status "ОТВЕТ ПОЛУЧЕН".
-std::string printer_state_word(std::string_view status);
-
 // details (4096 characters at most), endpoint (1024), name, checked_text, role (the settings key
 // the printer page opens), role_title, status, state_word, transport, configured, reachable.
 QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now_ms);

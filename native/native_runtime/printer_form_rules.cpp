@@ -1,5 +1,6 @@
 #include "native/native_runtime/printer_form_rules.h"
 
+#include "native/native_runtime/device_status.h"
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -200,61 +201,8 @@ void refresh_printer_form_texts(RootState& root) {
     root.set_printer_profile_mode(profile);
 }
 
-QString printer_state_word(const QString& status) {
-    static const std::pair<const char16_t*, const char16_t*> words[] = {
-        {u"ready", u"ГОТОВ"},
-        {u"printing", u"ПЕЧАТЬ"},
-        {u"busy", u"ОЖИДАНИЕ"},
-        {u"paused", u"ПАУЗА"},
-        {u"offline", u"ОФЛАЙН"},
-        {u"error", u"НЕДОСТУПЕН"},
-        {u"unreachable", u"НЕДОСТУПЕН"},
-        {u"unconfigured", u"НЕ НАСТРОЕН"},
-        {u"unknown", u"СТАТУС НЕИЗВЕСТЕН"},
-        {u"head-open", u"КРЫШКА ОТКРЫТА"},
-        {u"paper-out", u"НЕТ БУМАГИ"},
-        {u"paper-jam", u"ЗАМЯТИЕ"},
-        {u"ribbon-out", u"НЕТ ЛЕНТЫ"},
-        {u"buffer-full", u"БУФЕР ЗАПОЛНЕН"},
-    };
-    for (const auto& [key, word] : words) {
-        if (status == QStringView(key)) return QString::fromUtf16(word);
-    }
-    return QStringLiteral("ОТВЕТ ПОЛУЧЕН");
-}
-
-PrinterStatusLine printer_status_line(const QString& status, bool reachable) {
-    if (status == u"unconfigured") return {false, QStringLiteral("Принтер: не настроен")};
-    if (!reachable) return {false, QStringLiteral("Принтер: недоступен")};
-    static const struct {
-        const char16_t* status;
-        bool ready;
-        const char16_t* text;
-    } lines[] = {
-        {u"ready", true, u"Принтер: готов"},
-        {u"reachable", true, u"Принтер: готов"},
-        {u"printing", true, u"Принтер: печатает"},
-        {u"busy", false, u"Принтер: ожидает завершения операции"},
-        {u"paused", false, u"Принтер: пауза"},
-        {u"error", false, u"Принтер: ошибка"},
-        {u"offline", false, u"Принтер: недоступен"},
-        {u"unreachable", false, u"Принтер: недоступен"},
-        {u"head-open", false, u"Принтер: открыта крышка"},
-        {u"paper-out", false, u"Принтер: нет бумаги"},
-        {u"paper-jam", false, u"Принтер: замятие"},
-        {u"ribbon-out", false, u"Принтер: нет ленты"},
-        {u"buffer-full", false, u"Принтер: буфер заполнен"},
-    };
-    for (const auto& line : lines) {
-        if (status == QStringView(line.status)) return {line.ready, QString::fromUtf16(line.text)};
-    }
-    return {false, QStringLiteral("Принтер: состояние неизвестно")};
-}
-
 void apply_printer_status(RootState& root, const native_ui::PrinterStatusRow& row) {
-    const PrinterStatusLine line = printer_status_line(text(row.status), row.reachable);
-    root.set_printer_ready(line.ready);
-    root.set_printer_status_text(line.text);
+    apply_printer_status(root, row.status, row.reachable);
 }
 
 void printer_readiness_text(RootState& root, const common::Result<json::Json>& readiness) {

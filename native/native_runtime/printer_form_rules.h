@@ -47,14 +47,6 @@ QVariantList printer_role_rows(const std::vector<native_ui::PrinterRoleSettings>
 // form's choices give (the stored one while the form is clean and in "auto").
 void refresh_printer_form_texts(weighing::RootState& root);
 
-// Pack printer status words and lines.
-QString printer_state_word(const QString& status);
-struct PrinterStatusLine {
-    bool ready = false;
-    QString text;
-};
-PrinterStatusLine printer_status_line(const QString& status, bool reachable);
-
 // The pack printer's line and ready flag from its status row.
 void apply_printer_status(weighing::RootState& root, const native_ui::PrinterStatusRow& row);
 // The line after the start-up probe; the flag stays off until a status row says ready.

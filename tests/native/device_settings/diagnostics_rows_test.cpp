@@ -1,6 +1,7 @@
 // The diagnostics cards' rows and status line from printer role statuses.
 
 #include "native/native_runtime/diagnostics_rows.h"
+#include "native/native_runtime/device_status.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ TEST(DiagnosticsRows, StateWordsByExactStatus) {
         {"Ready", "ОТВЕТ ПОЛУЧЕН"},
         {"", "ОТВЕТ ПОЛУЧЕН"},
     };
-    for (const auto& [status, word] : cases) EXPECT_EQ(printer_state_word(status), word) << status;
+    for (const auto& [status, word] : cases)
+        EXPECT_EQ(printer_state_word(status), QString::fromUtf8(word)) << status;
 }
 
 TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {

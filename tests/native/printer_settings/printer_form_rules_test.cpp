@@ -1,4 +1,5 @@
 #include "native/native_runtime/printer_form_rules.h"
+#include "native/native_runtime/device_status.h"
 
 #include <gtest/gtest.h>
 
@@ -139,16 +140,16 @@ TEST(PrinterFormRules, ProfileTheFormsChoicesGive) {
 }
 
 TEST(PrinterFormRules, PackPrinterStatusTexts) {
-    EXPECT_EQ(printer_state_word(QStringLiteral("ready")), QStringLiteral("ГОТОВ"));
-    EXPECT_EQ(printer_state_word(QStringLiteral("Ready")), QStringLiteral("ОТВЕТ ПОЛУЧЕН"));
-    EXPECT_EQ(printer_state_word(QStringLiteral("unconfigured")), QStringLiteral("НЕ НАСТРОЕН"));
-    const auto unreachable = printer_status_line(QStringLiteral("ready"), false);
+    EXPECT_EQ(printer_state_word("ready"), QStringLiteral("ГОТОВ"));
+    EXPECT_EQ(printer_state_word("Ready"), QStringLiteral("ОТВЕТ ПОЛУЧЕН"));
+    EXPECT_EQ(printer_state_word("unconfigured"), QStringLiteral("НЕ НАСТРОЕН"));
+    const auto unreachable = printer_status_line("ready", false);
     EXPECT_FALSE(unreachable.ready);
     EXPECT_EQ(unreachable.text, QStringLiteral("Принтер: недоступен"));
-    EXPECT_TRUE(printer_status_line(QStringLiteral("printing"), true).ready);
-    EXPECT_EQ(printer_status_line(QStringLiteral("unconfigured"), true).text,
+    EXPECT_TRUE(printer_status_line("printing", true).ready);
+    EXPECT_EQ(printer_status_line("unconfigured", true).text,
               QStringLiteral("Принтер: не настроен"));
-    EXPECT_EQ(printer_status_line(QStringLiteral("Ready"), true).text,
+    EXPECT_EQ(printer_status_line("Ready", true).text,
               QStringLiteral("Принтер: состояние неизвестно"));
 
     weighing::RootState root;
