@@ -112,8 +112,12 @@ TEST_F(StatusHeader, TheLoginFollowsTheSessionAndTheStationIdentity) {
         status_header(runtime, s, false, kToday);
         EXPECT_EQ(root.operator_login_visible(), c.login_visible);
         EXPECT_EQ(root.operator_name(), QString::fromUtf8(c.name));
-        if (c.session) EXPECT_EQ(root.pin_error_text(), QString());
-        if (!c.registered) EXPECT_EQ(root.sync_status_text(), QStringLiteral("Не настроен"));
+        if (c.session) {
+            EXPECT_EQ(root.pin_error_text(), QString());
+        }
+        if (!c.registered) {
+            EXPECT_EQ(root.sync_status_text(), QStringLiteral("Не настроен"));
+        }
     }
     const auto rows = root.operator_rows();
     ASSERT_EQ(rows.size(), 2);
