@@ -61,9 +61,10 @@ def main():
         seed_catalogue()
         # Milk and cheese drop out; every blackberry, written with "е", stays.
         press("Ё", "Ж")
-        wait_for("the picker's matches", lambda: find_label("Ежевика 005"))
-        if find_label("Молоко 003") or find_label("Cheese 001"):
-            fail("the picker lists products that do not match")
+        # Until the search's answer is in, the list made before the keys may still show, so
+        # wait for the answer itself: the matches without milk and cheese.
+        wait_for("the picker's matches alone", lambda: find_label("Ежевика 005") and gone(
+            "Молоко 003") and gone("Cheese 001"))
         press("Ежевика 005")
         wait_for("the picker to close on the chosen product", lambda: gone("Выбор товара"))
         if find_label("Внимание"):

@@ -18,8 +18,10 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd picks a free display number and reports it once the server accepts clients.
+# -noreset: without it the server resets whenever its last client leaves (the accessibility
+# bus launcher connects and leaves at start), and a program connecting meanwhile is refused.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -auth /dev/null >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset -auth /dev/null >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 200); do
     [ -s "$work/display" ] && break

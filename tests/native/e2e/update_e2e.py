@@ -21,8 +21,8 @@ import subprocess
 import threading
 import zipfile
 
-from station_session import (BUILD, WORK, fail, find_label, station_app, station_env, tap,
-                             wait_for)
+from station_session import (BUILD, DEADLINE, WORK, fail, find_label, station_app, station_env,
+                             tap, try_wait, wait_for)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
@@ -114,8 +114,11 @@ def station_pids():
 
 
 def tap_label(text):
-    x, y = wait_for("label " + text, lambda: find_label(text))
-    tap(x, y)
+    found = try_wait(lambda: find_label(text), DEADLINE)
+    if not found:
+        fail("timed out waiting for label %s; station output:\n%s" % (text, (read(os.path.join(
+            WORK, "station.out")) or b"").decode(errors="replace")[-3000:]))
+    tap(*found)
 
 
 def open_update_screen():
