@@ -12,8 +12,6 @@ namespace native_update::detail {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr time_t kConnectSeconds = 5;
-constexpr time_t kRequestSeconds = 45;
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -54,9 +52,19 @@ std::optional<std::uint64_t> declared_length(const httplib::Response& head) {
     return value;
 }
 
+// The transport's text, naming a limit that ran out: the client reports a read that waited
+// out its limit like any other failed read, so the wait is timed here.
+std::string transport_error(httplib::Error error, std::chrono::steady_clock::duration waited,
+                            const FetchLimits& limits) {
+    if (error == httplib::Error::ConnectionTimeout) return "connection timed out";
+    if (error == httplib::Error::Read && waited >= limits.read) return "read timed out";
+    return httplib::to_string(error);
+}
+
 }  // namespace
 
-common::Status fetch(const std::string& first_url, const FetchHandlers& handlers) {
+common::Status fetch(const std::string& first_url, const FetchHandlers& handlers,
+                     const FetchLimits& limits) {
     if (auto allowed = validate_update_url(first_url); !allowed) return allowed;
     std::string url = first_url;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
@@ -73,9 +81,10 @@ common::Status fetch(const std::string& first_url, const FetchHandlers& handlers
         std::optional<common::Error> stopped;
         try {
             httplib::Client client(origin_of(*parsed));
-            client.set_connection_timeout(kConnectSeconds, 0);
-            client.set_read_timeout(kRequestSeconds, 0);
-            client.set_write_timeout(kRequestSeconds, 0);
+            client.set_connection_timeout(limits.connect);
+            client.set_read_timeout(limits.read);
+            client.set_write_timeout(limits.read);
+            auto last_activity = std::chrono::steady_clock::now();
             client.set_keep_alive(false);
             client.set_follow_location(false);
             client.enable_server_certificate_verification(true);
@@ -84,6 +93,7 @@ common::Status fetch(const std::string& first_url, const FetchHandlers& handlers
             auto result = client.Get(
                 parsed->path, headers,
                 [&](const httplib::Response& head) {
+                    last_activity = std::chrono::steady_clock::now();
                     status = head.status;
                     if (status >= 300 && status < 400) {
                         location = head.get_header_value("Location");
@@ -97,6 +107,7 @@ common::Status fetch(const std::string& first_url, const FetchHandlers& handlers
                     return true;
                 },
                 [&](const char* data, std::size_t size) {
+                    last_activity = std::chrono::steady_clock::now();
                     if (auto ok = handlers.on_chunk(std::string_view(data, size)); !ok) {
                         stopped = ok.error();
                         return false;
@@ -109,7 +120,10 @@ common::Status fetch(const std::string& first_url, const FetchHandlers& handlers
                 continue;
             }
             if (status >= 300) return common::fail("HTTP status " + std::to_string(status));
-            if (!result) return common::fail(httplib::to_string(result.error()));
+            if (!result) {
+                return common::fail(transport_error(
+                    result.error(), std::chrono::steady_clock::now() - last_activity, limits));
+            }
             return common::ok();
         } catch (const std::exception& e) {
             return common::fail(e.what());

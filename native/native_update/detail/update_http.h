@@ -7,6 +7,7 @@
 
 #include "core/common/result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,9 +24,16 @@ struct FetchHandlers {
     std::function<common::Status(std::string_view)> on_chunk;
 };
 
+struct FetchLimits {
+    std::chrono::seconds connect{5};
+    std::chrono::seconds read{45};
+};
+
 // Errors: the URL rule's text for the first address; "redirect to <address> refused: <rule's
-// text>"; "too many redirects"; "HTTP status <code>" for 400-599; the transport's text;
-// whatever a handler returned.
-common::Status fetch(const std::string& url, const FetchHandlers& handlers);
+// text>"; "too many redirects"; "HTTP status <code>" for 400-599; "connection timed out" and
+// "read timed out" when a limit ran out (the screen's advice looks for "timed out"); the
+// transport's text otherwise; whatever a handler returned.
+common::Status fetch(const std::string& url, const FetchHandlers& handlers,
+                     const FetchLimits& limits = {});
 
 }  // namespace native_update::detail

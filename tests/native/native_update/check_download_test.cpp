@@ -1,7 +1,10 @@
 // The update check and the signed package download against a loopback release feed.
 
+#include "native/native_update/detail/update_http.h"
 #include "tests/native/native_update/updater_fixture.h"
+#include "tests/support/loopback_server.h"
 
+#include <thread>
 #include <vector>
 
 namespace native_update {
@@ -249,3 +252,42 @@ TEST_F(UpdaterTest, DownloadRefusalsAndWhatTheyLeave) {
 
 }  // namespace
 }  // namespace native_update
+
+// A feed that stops sending is told apart from one that hangs up, so the screen can say which.
+TEST(UpdateFetch, AStalledFeedTimesOutAndAClosedOneDoesNot) {
+    support::ScopedEnv insecure{"MORVENKAST_UPDATE_ALLOW_INSECURE", "1"};
+    struct Case {
+        const char* name;
+        bool hang_up;
+        bool timed_out;
+    };
+    for (const Case& c : {Case{"stalls after the head", false, true},
+                          Case{"hangs up after the head", true, false}}) {
+        support::LoopbackServer server;
+        std::thread peer([&] {
+            auto connection = server.accept(std::chrono::seconds(10));
+            if (!connection) return;
+            connection->read_some(std::chrono::seconds(5));
+            connection->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart");
+            if (c.hang_up) {
+                connection->close();
+            } else {
+                connection->read_some(std::chrono::seconds(3));
+            }
+        });
+        std::string received;
+        const auto fetched = native_update::detail::fetch(
+            "http://127.0.0.1:" + std::to_string(server.port()) + "/package",
+            {[](std::optional<std::uint64_t>) { return common::ok(); },
+             [&](std::string_view piece) {
+                 received += piece;
+                 return common::ok();
+             }},
+            {.connect = std::chrono::seconds(5), .read = std::chrono::seconds(1)});
+        peer.join();
+        ASSERT_FALSE(fetched) << c.name;
+        EXPECT_EQ(received, "part") << c.name;
+        EXPECT_EQ(fetched.error().text.find("timed out") != std::string::npos, c.timed_out)
+            << c.name << ": " << fetched.error().text;
+    }
+}
