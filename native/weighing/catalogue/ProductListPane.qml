@@ -44,6 +44,7 @@ Rectangle {
                 readonly property real spacing: pane.root.narrow_window ? 8 : 12
                 text: pane.root.catalog_query
                 placeholder: pane.root.catalog_search_placeholder
+                font_size: pane.root.short_window ? 16 : 18
                 onTyped: text => pane.search(text)
                 onEdited: text => pane.root.catalog_query = text
                 Keys.onReturnPressed: {

@@ -9,6 +9,7 @@ Rectangle {
     property bool read_only: false
     // What a screen reader calls the input: its caption where it has one, else the placeholder.
     property string accessible_name: placeholder
+    property real font_size: 16
     signal edited(string text)
     // Only what the operator types or pastes, not values set from outside.
     signal typed(string text)
@@ -28,7 +29,7 @@ Rectangle {
         anchors.leftMargin: 12
         anchors.rightMargin: 12
         verticalAlignment: TextInput.AlignVCenter
-        font.pixelSize: 16
+        font.pixelSize: field.font_size
         readOnly: field.read_only
         clip: true
         // Typed, cleared or set by a screen reader: every change reaches the owner.
@@ -45,7 +46,7 @@ Rectangle {
         visible: input.text.length === 0
         text: field.placeholder
         color: "#a1a1aa"
-        font.pixelSize: 16
+        font.pixelSize: field.font_size
         Accessible.ignored: true
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QTest>
 
 namespace native_test {
@@ -37,7 +38,6 @@ QString text_of(WindowDriver& w, const QString& name) {
     }
     return item->property("text").toString();
 }
-
 
 // The `index`th item of that name: the rows of a list share their component's name.
 QQuickItem* nth(WindowDriver& w, const QString& name, std::size_t index) {
@@ -237,12 +237,13 @@ TEST(CatalogueScreenSizes, TheHintAndTheWideSizesNeedAWindowOfAtLeast1120) {
         bool hint;
         double search_button_width;
         double search_row_height;
+        double search_font;
     };
     const Case cases[] = {
-        {1366, 768, true, 144, 62},
-        {1119, 768, false, 118, 62},
-        {1120, 700, true, 144, 54},
-        {1024, 600, false, 118, 54},
+        {1366, 768, true, 144, 62, 18},
+        {1119, 768, false, 118, 62, 18},
+        {1120, 700, true, 144, 54, 16},
+        {1024, 600, false, 118, 54, 16},
     };
     for (const auto& c : cases) {
         StationWindow station(c.width, c.height);
@@ -251,6 +252,10 @@ TEST(CatalogueScreenSizes, TheHintAndTheWideSizesNeedAWindowOfAtLeast1120) {
         EXPECT_EQ(station.item(u"ProductListHint"_qs) != nullptr, c.hint) << c.width;
         EXPECT_EQ(station.item(u"search_button"_qs)->width(), c.search_button_width) << c.width;
         EXPECT_EQ(station.item(u"search_row"_qs)->height(), c.search_row_height) << c.height;
+        EXPECT_EQ(
+            station.item(u"search_fieldInput"_qs)->property("font").value<QFont>().pixelSize(),
+            c.search_font)
+            << c.height;
     }
 }
 
