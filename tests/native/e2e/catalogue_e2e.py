@@ -62,13 +62,16 @@ def main():
         # Milk and cheese drop out; every blackberry, written with "е", stays.
         press("Ё", "Ж")
         # Until the search's answer is in, the list made before the keys may still show, so
-        # wait for the answer itself: the matches without milk and cheese.
-        wait_for("the picker's matches alone", lambda: find_label("Ежевика 005") and gone(
-            "Молоко 003") and gone("Cheese 001"))
+        # wait for the answer itself: the matches without milk and cheese. The rows are told
+        # by their detail lines, since the weighing screen behind shows its product's name.
+        wait_for("the picker's matches alone", lambda: find_label(
+            "арт. 4600005 · срок 5 дн.") and gone("арт. 4600003 · срок 3 дн.") and gone(
+            "арт. 4600001 · срок 1 дн."))
         press("Ежевика 005")
         wait_for("the picker to close on the chosen product", lambda: gone("Выбор товара"))
         if find_label("Внимание"):
             fail("choosing a product raised the attention dialog")
+        wait_for("the chosen product on the weighing screen", lambda: find_label("Ежевика 005"))
 
         press("Товары")
         wait_for("the catalogue's first page", lambda: find_label("Показано 50 из 300"))

@@ -40,8 +40,17 @@ def try_wait(probe, timeout):
 def wait_for(what, probe, timeout=DEADLINE):
     value = try_wait(probe, timeout)
     if not value:
-        fail("timed out waiting for " + what)
+        fail("timed out waiting for %s; the window shows: %s" % (what, shown_labels()))
     return value
+
+
+def shown_labels():
+    """The texts on screen, for a failure message."""
+    app = station_app()
+    if app is None:
+        return "(no station window)"
+    return " | ".join(name for role, name, _, _ in accessible_items(app, [])
+                      if role == "label" and name)[:4000]
 
 
 def station_env(**extra):
