@@ -36,7 +36,9 @@ class QueueHandlers : public testing::Test {
     std::string job(JobState state, std::uint16_t port) {
         std::string id = queue_test::register_label_job(store(), port, "LABEL");
         EXPECT_FALSE(id.empty());
-        if (state != JobState::Queued) EXPECT_TRUE(queue_test::move_job(store(), id, state));
+        if (state != JobState::Queued) {
+            EXPECT_TRUE(queue_test::move_job(store(), id, state));
+        }
         return id;
     }
 

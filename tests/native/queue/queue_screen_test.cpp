@@ -198,7 +198,9 @@ TEST_F(QueueScreen, RowsShowTheirStateAndOnlyTheActionsThatApply) {
         auto* cancel = child(row, u"PrintJobCancelButton"_qs);
         EXPECT_EQ(retry && retry->isVisible(), c.retry);
         EXPECT_EQ(cancel && cancel->isVisible(), c.cancel);
-        if (c.retry) EXPECT_EQ(retry->property("primary").toBool(), c.retry_primary);
+        if (c.retry) {
+            EXPECT_EQ(retry->property("primary").toBool(), c.retry_primary);
+        }
         auto* badge = child(row, u"PrintJobStateBadge"_qs);
         EXPECT_EQ(badge != nullptr, c.badge);
     }
