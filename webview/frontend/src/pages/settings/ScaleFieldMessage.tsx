@@ -1,0 +1,20 @@
+// A scale field's refusal: the field drawn in red and the message under it, once a save was
+// refused for it.
+
+import { useTexts } from '../../i18n/useTexts';
+import { inputClass } from './settingsClasses';
+import type { ScaleFieldError } from './settingsRules';
+
+const refusalOf = (errors: ScaleFieldError[], field: string) => errors.find((error) => error.field === field);
+
+export const scaleFieldClass = (errors: ScaleFieldError[], field: string) => `${inputClass} font-mono ${refusalOf(errors, field) ? '!border-red-500 ring-2 ring-red-200' : ''}`;
+
+export function ScaleFieldMessage({ errors, field }: { errors: ScaleFieldError[]; field: string }) {
+  const { t } = useTexts();
+  const error = refusalOf(errors, field);
+  return error ? (
+    <span role="alert" data-field-error={field} className="mt-1 block text-xs text-red-600">
+      {t('settings.fieldRequired', { field: t(error.labelKey) })}
+    </span>
+  ) : null;
+}
