@@ -1,9 +1,9 @@
-// A scale field's refusal: the field drawn in red and the message under it, once a save was
-// refused for it.
+// The scale form's fields with their refusals: a refused field is drawn in red with its message
+// under it, once a save was refused for it.
 
 import { useTexts } from '../../i18n/useTexts';
 import { inputClass } from './settingsClasses';
-import type { ScaleFieldError } from './settingsRules';
+import { numberOrEmpty, type ScaleConfig, type ScaleFieldError } from './settingsRules';
 
 const refusalOf = (errors: ScaleFieldError[], field: string) => errors.find((error) => error.field === field);
 
@@ -17,4 +17,22 @@ export function ScaleFieldMessage({ errors, field }: { errors: ScaleFieldError[]
       {t('settings.fieldRequired', { field: t(error.labelKey) })}
     </span>
   ) : null;
+}
+
+export interface ScaleNumberFieldProps {
+  label: string;
+  field: 'port' | 'pollingInterval' | 'stabilityCount';
+  scale: ScaleConfig;
+  onChange: (patch: Partial<ScaleConfig>) => void;
+  errors: ScaleFieldError[];
+}
+
+export function ScaleNumberField({ label, field, scale, onChange, errors }: ScaleNumberFieldProps) {
+  return (
+    <label className="block text-sm">
+      {label}
+      <input data-scale-field={field} type="number" value={scale[field] ?? ''} onChange={(event) => onChange({ [field]: numberOrEmpty(event.target.value) })} className={scaleFieldClass(errors, field)} />
+      <ScaleFieldMessage errors={errors} field={field} />
+    </label>
+  );
 }

@@ -3,9 +3,9 @@
 
 import type { ScaleProtocol } from '../../bridge/channelMap';
 import { useTexts } from '../../i18n/useTexts';
-import { scaleFieldClass, ScaleFieldMessage } from './ScaleFieldMessage';
+import { ScaleNumberField } from './ScaleFields';
 import { inputClass } from './settingsClasses';
-import { numberOrEmpty, STABILITY_PRESETS, type ScaleConfig, type ScaleFieldError } from './settingsRules';
+import { STABILITY_PRESETS, type ScaleConfig, type ScaleFieldError } from './settingsRules';
 
 export interface ScaleProtocolFieldsProps {
   scale: ScaleConfig;
@@ -52,16 +52,8 @@ export function ScaleProtocolFields({ scale, onChange, protocols, errors }: Scal
         })}
       </div>
       <div className="grid grid-cols-2 gap-3">
-        <label className="block text-sm">
-          {t('settings.pollingMs')}
-          <input data-scale-field="pollingInterval" type="number" value={scale.pollingInterval ?? ''} onChange={(event) => onChange({ pollingInterval: numberOrEmpty(event.target.value) })} className={scaleFieldClass(errors, 'pollingInterval')} />
-          <ScaleFieldMessage errors={errors} field="pollingInterval" />
-        </label>
-        <label className="block text-sm">
-          {t('settings.stabilityCount')}
-          <input data-scale-field="stabilityCount" type="number" value={scale.stabilityCount ?? ''} onChange={(event) => onChange({ stabilityCount: numberOrEmpty(event.target.value) })} className={scaleFieldClass(errors, 'stabilityCount')} />
-          <ScaleFieldMessage errors={errors} field="stabilityCount" />
-        </label>
+        <ScaleNumberField label={t('settings.pollingMs')} field="pollingInterval" scale={scale} onChange={onChange} errors={errors} />
+        <ScaleNumberField label={t('settings.stabilityCount')} field="stabilityCount" scale={scale} onChange={onChange} errors={errors} />
       </div>
     </>
   );

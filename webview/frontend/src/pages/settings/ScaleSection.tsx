@@ -4,10 +4,10 @@
 import type { ScaleProtocol, SerialPort } from '../../bridge/channelMap';
 import { useTexts } from '../../i18n/useTexts';
 import { BaudRateSelect } from '../../shared/ui';
-import { scaleFieldClass, ScaleFieldMessage } from './ScaleFieldMessage';
+import { scaleFieldClass, ScaleFieldMessage, ScaleNumberField } from './ScaleFields';
 import { ScaleProtocolFields } from './ScaleProtocolFields';
 import { inputClass, sectionClass } from './settingsClasses';
-import { numberOrEmpty, SCALE_BAUD_RATES, scaleFieldErrors, type ScaleConfig } from './settingsRules';
+import { SCALE_BAUD_RATES, scaleFieldErrors, type ScaleConfig } from './settingsRules';
 
 const SCALE_TYPES = [
   ['serial', 'settings.serial'],
@@ -80,11 +80,7 @@ export function ScaleSection({ scale, onChange, checked, serialPorts, protocols,
             <input data-scale-field="host" value={scale.host ?? ''} onChange={(event) => onChange({ host: event.target.value })} className={scaleFieldClass(errors, 'host')} />
             <ScaleFieldMessage errors={errors} field="host" />
           </label>
-          <label className="block text-sm">
-            {t('settings.port')}
-            <input data-scale-field="port" type="number" value={scale.port ?? ''} onChange={(event) => onChange({ port: numberOrEmpty(event.target.value) })} className={scaleFieldClass(errors, 'port')} />
-            <ScaleFieldMessage errors={errors} field="port" />
-          </label>
+          <ScaleNumberField label={t('settings.port')} field="port" scale={scale} onChange={onChange} errors={errors} />
         </div>
       )}
       <ScaleProtocolFields scale={scale} onChange={onChange} protocols={protocols} errors={errors} />
