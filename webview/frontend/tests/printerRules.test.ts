@@ -8,6 +8,7 @@ import {
   DEFAULT_SCALE_CONFIG,
   isDottedIpv4,
   isUnsaved,
+  loadedScaleConfig,
   overlayPrinterSettings,
   printerSettingsValid,
   resetConfirmed,
@@ -134,6 +135,17 @@ describe('settings working copies', () => {
     expect(next.boxPrinter).toBe(DEFAULT_PRINTER_SETTINGS.boxPrinter);
     expect(next.serverIp).toBe('10.0.0.9');
     expect(overlayPrinterSettings(DEFAULT_PRINTER_SETTINGS, null)).toBe(DEFAULT_PRINTER_SETTINGS);
+  });
+
+  it('takes the stored scale, else names the first port found while none is named', () => {
+    const ports = [{ path: '/dev/ttyUSB0' }, { path: '/dev/ttyUSB1' }];
+    const stored = { ...DEFAULT_SCALE_CONFIG, type: 'tcp', host: '10.0.0.5' };
+    const named = { ...DEFAULT_SCALE_CONFIG, path: '/dev/ttyS3' };
+    expect(loadedScaleConfig(DEFAULT_SCALE_CONFIG, stored, ports)).toBe(stored);
+    expect(loadedScaleConfig(DEFAULT_SCALE_CONFIG, null, ports)).toEqual({ ...DEFAULT_SCALE_CONFIG, path: '/dev/ttyUSB0' });
+    // A port the operator already chose is not replaced by a reload that found others.
+    expect(loadedScaleConfig(named, null, ports)).toBe(named);
+    expect(loadedScaleConfig(DEFAULT_SCALE_CONFIG, undefined, [])).toBe(DEFAULT_SCALE_CONFIG);
   });
 
   it('has nothing unsaved before the first load and notices edits after it', () => {

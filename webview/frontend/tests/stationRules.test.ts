@@ -6,11 +6,12 @@ import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
 import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
+import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
 import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
 import { autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
-import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
+import { NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
 const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
 
@@ -291,5 +292,30 @@ describe('automatic print sources and outcome badge', () => {
     expect(autoPrintBadge(true, 'sent')).toEqual({ key: 'ws.printed', tone: 'ok' });
     expect(autoPrintBadge(true, 'failed')).toEqual({ key: 'ws.printFailedBadge', tone: 'error' });
     expect(autoPrintBadge(true, 'uncertain')).toEqual({ key: 'ws.printUncertainBadge', tone: 'warn' });
+  });
+});
+
+describe('product after a catalogue load', () => {
+  const rows = [
+    { id: 1, name: 'Cheese' },
+    { id: 2, name: 'Ham' },
+  ] as unknown as StationProduct[];
+  const cases: Array<{ name: string; rows: StationProduct[]; current: StationProduct | null; stored: string | null; expected: { id: number; remember: boolean } | null }> = [
+    { name: 'the remembered product', rows, current: null, stored: '2', expected: { id: 2, remember: true } },
+    { name: 'the first when the remembered one is gone', rows, current: null, stored: '9', expected: { id: 1, remember: true } },
+    { name: 'the first when none is remembered', rows, current: null, stored: null, expected: { id: 1, remember: true } },
+    { name: 'nothing from an empty catalogue', rows: [], current: null, stored: '2', expected: null },
+    { name: 'the shown product refreshed in place', rows, current: { id: 2, name: 'Old ham' } as unknown as StationProduct, stored: '1', expected: { id: 2, remember: false } },
+    { name: 'no change for an unchanged shown product', rows, current: rows[1], stored: '1', expected: null },
+    // The operator keeps working on a product the catalogue lost until choosing another.
+    { name: 'no change when the shown product left the catalogue', rows, current: { id: 7, name: 'Gone' } as unknown as StationProduct, stored: '1', expected: null },
+  ];
+  it.each(cases)('$name', ({ rows: list, current, stored, expected }) => {
+    const choice = productAfterLoad(list, current, () => stored);
+    expect(choice && { id: choice.product.id, remember: choice.remember }).toEqual(expected);
+  });
+
+  it('refreshes the shown product with the catalogue row', () => {
+    expect(productAfterLoad(rows, { id: 2, name: 'Old ham' } as unknown as StationProduct, () => null)?.product).toBe(rows[1]);
   });
 });

@@ -1,6 +1,7 @@
 // Closing a box: the close is awaited and only a closed box gets its label and resets the
 // counters, so a box that failed to close is neither labelled twice nor lost from the count.
 
+import { errorText } from '../bridge/errorReport';
 import { boxLabelData } from './labelData';
 import { printLabelSafely } from './packPrint';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
@@ -24,8 +25,6 @@ export interface BoxCloseResult {
   /** The box has a label but no active box printer: it closed unlabelled. */
   printerMissing?: boolean;
 }
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export async function closeBoxAndLabel(
   invoke: Invoke,

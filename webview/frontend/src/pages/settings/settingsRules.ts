@@ -65,6 +65,15 @@ export function overlayPrinterSettings(current: PrinterSettings, loaded: unknown
   return next;
 }
 
+/**
+ * The scale working copy after a load: the stored configuration when there is one, else the
+ * current copy, given the first port found while it names none yet.
+ */
+export function loadedScaleConfig(current: ScaleConfig, loaded: ScaleConfig | null | undefined, ports: Array<{ path: string }>): ScaleConfig {
+  if (loaded && typeof loaded === 'object') return loaded;
+  if (ports.length > 0 && !current.path) return { ...current, path: ports[0].path };
+  return current;
+}
 
 /** Whether an Ethernet role can be saved: an empty address is allowed, a wrong one is not. */
 export function tcpRoleValid(config: PrinterConfig): boolean {
@@ -122,6 +131,9 @@ export function settingsSnapshot(scale: ScaleConfig, printers: PrinterSettings):
 export function isUnsaved(snapshot: string, scale: ScaleConfig, printers: PrinterSettings): boolean {
   return snapshot !== '' && snapshot !== settingsSnapshot(scale, printers);
 }
+
+/** A number field's value: an emptied field stays empty instead of turning into 0. */
+export const numberOrEmpty = (text: string) => (text === '' ? undefined : Number(text)) as number;
 
 export const STABILITY_PRESETS = [
   { id: 'fast', textKey: 'settings.presetFast', pollingInterval: 150, stabilityCount: 3, hint: '~450ms' },

@@ -1,0 +1,133 @@
+// The settings' working copies of the printers, the scale and the server address, with the lists
+// the form chooses from. Printers and scale are saved together; the snapshot of the last load or
+// save tells whether anything is unsaved, and the saved message appears only once the back end
+// has written both.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { ScaleProtocol, SerialPort, SystemPrinter } from '../../bridge/channelMap';
+import { errorText } from '../../bridge/errorReport';
+import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
+import { useTexts } from '../../i18n/useTexts';
+import type { PrinterConfig, PrinterRole } from '../../shared/printerRoles';
+import {
+  DEFAULT_PRINTER_SETTINGS,
+  DEFAULT_SCALE_CONFIG,
+  isUnsaved,
+  loadedScaleConfig,
+  overlayPrinterSettings,
+  printerSettingsValid,
+  scaleFieldErrors,
+  settingsSnapshot,
+  type PrinterSettings,
+  type ScaleConfig,
+  withActiveRoles,
+} from './settingsRules';
+
+export function useSettingsForm(showToast: (text: string) => void) {
+  const { t, lang } = useTexts();
+  const [printers, setPrinters] = useState<PrinterSettings>(DEFAULT_PRINTER_SETTINGS);
+  const [scale, setScale] = useState<ScaleConfig>(DEFAULT_SCALE_CONFIG);
+  const [snapshot, setSnapshot] = useState('');
+  const [serialPorts, setSerialPorts] = useState<SerialPort[]>([]);
+  const [protocols, setProtocols] = useState<ScaleProtocol[]>([]);
+  const [systemPrinters, setSystemPrinters] = useState<SystemPrinter[]>([]);
+  const [identity, setIdentity] = useState<Record<string, unknown> | null>(null);
+  const [isDemo, setIsDemo] = useState(false);
+  const [saving, setSaving] = useState(false);
+  // Field messages show once a save was refused, not while the operator is still typing.
+  const [scaleChecked, setScaleChecked] = useState(false);
+  // A reload overlays what it read on the copies as they are then, not as they were rendered.
+  const printersRef = useRef(printers);
+  const scaleRef = useRef(scale);
+  printersRef.current = printers;
+  scaleRef.current = scale;
+
+  const load = useCallback(async () => {
+    const bridge = desktopBridge();
+    try {
+      if (!bridge) throw new Error('desktop bridge is not installed');
+      const ports = await bridge.invoke('get-serial-ports');
+      const loadedProtocols = await bridge.invoke('get-protocols');
+      const loadedScale = await bridge.invoke('get-scale-config');
+      const loadedPrinters = await bridge.invoke('get-printer-config');
+      const loadedSystemPrinters = await bridge.invoke('get-printers');
+      let loadedIdentity: Record<string, unknown> | null = null;
+      try {
+        loadedIdentity = await bridge.invoke('get-identity');
+      } catch {
+        loadedIdentity = null;
+      }
+      const portList = Array.isArray(ports) ? ports : [];
+      setSerialPorts(portList);
+      setProtocols(Array.isArray(loadedProtocols) ? loadedProtocols : []);
+      if (Array.isArray(loadedSystemPrinters)) setSystemPrinters(loadedSystemPrinters);
+      setIdentity(loadedIdentity);
+      const nextPrinters = overlayPrinterSettings(printersRef.current, loadedPrinters);
+      const nextScale = loadedScaleConfig(scaleRef.current, loadedScale, portList);
+      setPrinters(nextPrinters);
+      setScale(nextScale);
+      setSnapshot(settingsSnapshot(nextScale, nextPrinters));
+    } catch (error) {
+      console.error('Failed to load settings data', error);
+    }
+    try {
+      setIsDemo(Boolean((await bridge?.invoke('demo:status'))?.isDemo));
+    } catch {
+      setIsDemo(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const save = async () => {
+    if (!printerSettingsValid(printers)) {
+      showToast(t('settings.invalidConfig'));
+      return;
+    }
+    const [firstScaleError] = scaleFieldErrors(scale);
+    if (firstScaleError) {
+      setScaleChecked(true);
+      showToast(t('settings.fieldRequired', { field: t(firstScaleError.labelKey) }));
+      return;
+    }
+    setSaving(true);
+    const savedScale = scale;
+    const savedPrinters = withActiveRoles(printers);
+    try {
+      const commands = desktopCommands();
+      await commands.raw('desktop_save_scale_config', { payload: savedScale });
+      await commands.raw('desktop_save_printer_config', { payload: { ...savedPrinters, language: lang } });
+      setPrinters(savedPrinters);
+      setSnapshot(settingsSnapshot(savedScale, savedPrinters));
+      showToast(t('settings.saved'));
+    } catch (error) {
+      showToast(`${t('ws.errorPrefix')}: ${errorText(error)}`);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const setPrinterField = (patch: Partial<PrinterSettings>) => setPrinters((current) => ({ ...current, ...patch }));
+  const setRole = (role: PrinterRole, config: PrinterConfig) => setPrinters((current) => ({ ...current, [role]: config }));
+  const setScaleField = (patch: Partial<ScaleConfig>) => setScale((current) => ({ ...current, ...patch }));
+
+  return {
+    printers,
+    setPrinterField,
+    setRole,
+    scale,
+    setScaleField,
+    scaleChecked,
+    serialPorts,
+    protocols,
+    systemPrinters,
+    identity,
+    isDemo,
+    load,
+    unsaved: isUnsaved(snapshot, scale, printers),
+    saving,
+    save,
+  };
+}

@@ -1,0 +1,25 @@
+// What became of the screen's printing: the last pack label's outcome, the last label for a
+// reprint, the last printed pack with its time, and whether the current load was printed
+// automatically already.
+
+import { useCallback, useState } from 'react';
+import type { LastLabel } from './stationTypes';
+
+/** What became of the last pack label: null while none was printed or its print still runs. */
+export type LabelOutcome = 'sent' | 'failed' | 'uncertain' | null;
+
+export function usePrintOutcome() {
+  const [labelOutcome, setLabelOutcome] = useState<LabelOutcome>(null);
+  const [lastLabel, setLastLabel] = useState<LastLabel | null>(null);
+  const [lastPrinted, setLastPrinted] = useState<{ pack: string; time: string } | null>(null);
+  const [autoPrinted, setAutoPrinted] = useState(false);
+  /** Told when the load went below the print threshold: the next stable load may print again. */
+  const unloaded = useCallback(() => setAutoPrinted(false), []);
+
+  const markPrinted = useCallback((pack: string) => {
+    const now = new Date();
+    setLastPrinted({ pack, time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}` });
+  }, []);
+
+  return { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded };
+}

@@ -1,0 +1,64 @@
+// The station's printers as a screen sees them: the saved printer settings, the pack and box
+// printers they make active, and the pack printer's status. The printers are warmed up whenever
+// the settings load or change; the screen's own start-up and event effects call
+// `loadPrinterSettings` and `follow` at their place, so the order of calls stays the screen's.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { DesktopBridge } from '../bridge/bridge';
+import { isObject } from '../shared/json';
+import { isConfigured } from '../shared/printerRoles';
+import type { Invoke, JsonObject } from './stationTypes';
+
+export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured';
+
+export function usePrinterState(invoke: Invoke) {
+  const [printerStatus, setPrinterStatus] = useState<PrinterStatus>('unknown');
+  const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
+  // Status events are matched against the settings as they are when the event arrives.
+  const settingsRef = useRef<JsonObject | null>(null);
+  settingsRef.current = printerSettings;
+
+  // A role that is not active is never printed to: the screens see no printer for it.
+  const packPrinter = isConfigured(printerSettings?.packPrinter as JsonObject | undefined) ? (printerSettings!.packPrinter as JsonObject) : null;
+  const boxPrinter = isConfigured(printerSettings?.boxPrinter as JsonObject | undefined) ? (printerSettings!.boxPrinter as JsonObject) : null;
+  const autoPrintOnStable = printerSettings?.autoPrintOnStable !== false;
+
+  const loadPrinterSettings = useCallback(() => {
+    invoke('get-printer-config')
+      .then((settings) => isObject(settings) && setPrinterSettings(settings))
+      .catch((error) => console.error('[station] get-printer-config failed:', error));
+  }, [invoke]);
+
+  /** Follows saved settings and the pack printer's status; returns the functions that stop following. */
+  const follow = useCallback(
+    (bridge: DesktopBridge): Array<() => void> => [
+      bridge.on('printer-config-updated', (payload) => isObject(payload) && setPrinterSettings(payload)),
+      bridge.on('printer-status-update', (payload) => {
+        const pack = settingsRef.current?.packPrinter;
+        if (!isObject(payload) || !isObject(pack) || payload.id !== pack.id) return;
+        if (payload.status === 'error') setPrinterStatus('unreachable');
+        else if (payload.status === 'connected') setPrinterStatus('ready');
+      }),
+    ],
+    [],
+  );
+
+  // Printer status follows the printer settings.
+  useEffect(() => {
+    if (!printerSettings) return;
+    if (!packPrinter && !boxPrinter) {
+      setPrinterStatus('unconfigured');
+      return;
+    }
+    invoke('printer:warmup', { printerIds: ['pack', 'box'] })
+      .then((reply) => {
+        const status = isObject(reply) && isObject(reply.results) ? reply.results.pack : undefined;
+        if (typeof status === 'string') setPrinterStatus(status as PrinterStatus);
+      })
+      .catch((error) => console.error('[station] printer warm-up failed:', error));
+    // The warm-up follows the loaded settings object, not the derived roles.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [invoke, printerSettings]);
+
+  return { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow };
+}

@@ -1,0 +1,17 @@
+// What a station screen tells the operator: the alert, which stays until it is closed, and the
+// short toast.
+
+import { useCallback, useState } from 'react';
+import { errorText } from '../bridge/errorReport';
+import type { TextFn } from '../i18n/useTexts';
+import { useToast } from '../shared/useToast';
+
+export const TOAST_MS = 1_800;
+
+export function useStationNotices(t: TextFn) {
+  const [alert, setAlert] = useState<string | null>(null);
+  const [toast, showToast] = useToast<string>(TOAST_MS);
+  /** Shows a failure as the alert, after the error prefix. */
+  const fail = useCallback((error: unknown) => setAlert(`${t('ws.errorPrefix')}: ${errorText(error)}`), [t]);
+  return { alert, setAlert, fail, toast, showToast };
+}
