@@ -40,4 +40,13 @@ inline Status ok() {
     return {};
 }
 
+// Moves a result's value into `target`, or passes its error on: one field of a record read
+// at a time.
+template <class T, class R>
+Status assign_from(T& target, R&& result) {
+    if (!result) return std::unexpected(result.error());
+    target = std::move(*result);
+    return ok();
+}
+
 }  // namespace common

@@ -131,4 +131,12 @@ std::string ascii_upper(std::string_view text) {
     return out;
 }
 
+std::string_view first_chars(std::string_view text, std::size_t count) {
+    std::size_t chars = 0, end = 0;
+    for (; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && chars++ == count) break;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace common

@@ -33,6 +33,10 @@ std::string_view trim_unicode_space(std::string_view text);
 // Space, tab, line feed, carriage return, vertical tab and form feed removed from both ends.
 std::string_view trim_ascii_space(std::string_view text);
 
+// The first `count` characters of UTF-8 text: a character starts at every byte that is not a
+// continuation byte, so a cut never splits a sequence.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 

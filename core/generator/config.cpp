@@ -121,13 +121,6 @@ constexpr std::array<detail::FieldSpec, 16> kConfigFields{{
     {"driverName"},
 }};
 
-template <class T, class R>
-common::Status assign(T& member, R&& result) {
-    if (!result) return std::unexpected(result.error());
-    member = std::move(*result);
-    return common::ok();
-}
-
 template <class T>
 common::Status assign_unsigned(std::optional<T>& member,
                                common::Result<std::optional<std::uint64_t>> result) {
@@ -183,37 +176,37 @@ common::Result<GenerationConfig> parse_generation_config(const json::Json& value
             const auto key = kConfigFields[i].key;
             switch (i) {
                 case 0:
-                    return assign(c.protocol, read_text(v, key));
+                    return common::assign_from(c.protocol, read_text(v, key));
                 case 1:
                     return assign_unsigned(c.dpi, read_optional_unsigned(v, key, 65535));
                 case 2:
-                    return assign(c.widthMm, read_optional_number(v, key));
+                    return common::assign_from(c.widthMm, read_optional_number(v, key));
                 case 3:
-                    return assign(c.heightMm, read_optional_number(v, key));
+                    return common::assign_from(c.heightMm, read_optional_number(v, key));
                 case 4:
-                    return assign(c.darkness, read_optional_number(v, key));
+                    return common::assign_from(c.darkness, read_optional_number(v, key));
                 case 5:
-                    return assign(c.printSpeed, read_optional_number(v, key));
+                    return common::assign_from(c.printSpeed, read_optional_number(v, key));
                 case 6:
-                    return assign(c.gapMm, read_optional_number(v, key));
+                    return common::assign_from(c.gapMm, read_optional_number(v, key));
                 case 7:
-                    return assign(c.compatibilityMode, read_optional_text(v, key));
+                    return common::assign_from(c.compatibilityMode, read_optional_text(v, key));
                 case 8:
-                    return assign(c.detectedProfileId, read_optional_text(v, key));
+                    return common::assign_from(c.detectedProfileId, read_optional_text(v, key));
                 case 9:
-                    return assign(c.detectedEndpointKey, read_optional_text(v, key));
+                    return common::assign_from(c.detectedEndpointKey, read_optional_text(v, key));
                 case 10:
-                    return assign(c.connection, read_text(v, key));
+                    return common::assign_from(c.connection, read_text(v, key));
                 case 11:
-                    return assign(c.ip, read_optional_text(v, key));
+                    return common::assign_from(c.ip, read_optional_text(v, key));
                 case 12:
                     return assign_unsigned(c.port, read_optional_unsigned(v, key, 65535));
                 case 13:
-                    return assign(c.serialPort, read_optional_text(v, key));
+                    return common::assign_from(c.serialPort, read_optional_text(v, key));
                 case 14:
                     return assign_unsigned(c.baudRate, read_optional_unsigned(v, key, 4294967295u));
                 default:
-                    return assign(c.driverName, read_optional_text(v, key));
+                    return common::assign_from(c.driverName, read_optional_text(v, key));
             }
         });
     if (!st) return std::unexpected(st.error());

@@ -51,14 +51,6 @@ constexpr std::array<FieldSpec, 23> kElementFields{{
     {"moduleWidth", false},
 }};
 
-// Assigns a reader's result to a member, passing its error on.
-template <class T, class R>
-common::Status assign(T& member, R&& result) {
-    if (!result) return std::unexpected(result.error());
-    member = std::move(*result);
-    return common::ok();
-}
-
 bool finite_within(double v, double limit) {
     return std::isfinite(v) && std::fabs(v) <= limit;
 }
@@ -79,15 +71,15 @@ common::Result<LabelCanvas> parse_label_canvas(const json::Json& value) {
             const auto key = kCanvasFields[i].key;
             switch (i) {
                 case 0:
-                    return assign(c.width, detail::read_number(v, key));
+                    return common::assign_from(c.width, detail::read_number(v, key));
                 case 1:
-                    return assign(c.height, detail::read_number(v, key));
+                    return common::assign_from(c.height, detail::read_number(v, key));
                 case 2:
-                    return assign(c.widthCm, detail::read_optional_number(v, key));
+                    return common::assign_from(c.widthCm, detail::read_optional_number(v, key));
                 case 3:
-                    return assign(c.heightCm, detail::read_optional_number(v, key));
+                    return common::assign_from(c.heightCm, detail::read_optional_number(v, key));
                 default:
-                    return assign(c.dpi, detail::read_optional_number(v, key));
+                    return common::assign_from(c.dpi, detail::read_optional_number(v, key));
             }
         });
     if (!st) return std::unexpected(st.error());
@@ -96,62 +88,62 @@ common::Result<LabelCanvas> parse_label_canvas(const json::Json& value) {
 
 common::Result<LabelElement> parse_label_element(const json::Json& value) {
     LabelElement e;
-    auto st =
-        detail::read_record(value, "LabelElement", kElementFields,
-                            [&](size_t i, const json::Json& v) -> common::Status {
-                                const auto key = kElementFields[i].key;
-                                using namespace detail;
-                                switch (i) {
-                                    case 0:
-                                        return assign(e.id, read_text(v, key));
-                                    case 1:
-                                        return assign(e.type, read_text(v, key));
-                                    case 2:
-                                        return assign(e.x, read_number(v, key));
-                                    case 3:
-                                        return assign(e.y, read_number(v, key));
-                                    case 4:
-                                        return assign(e.w, read_number(v, key));
-                                    case 5:
-                                        return assign(e.h, read_number(v, key));
-                                    case 6:
-                                        return assign(e.rotation, read_optional_number(v, key));
-                                    case 7:
-                                        return assign(e.text, read_optional_text(v, key));
-                                    case 8:
-                                        return assign(e.fontFamily, read_optional_text(v, key));
-                                    case 9:
-                                        return assign(e.fontSize, read_optional_number(v, key));
-                                    case 10:
-                                        e.fontWeight = v;
-                                        return common::ok();
-                                    case 11:
-                                        return assign(e.fontStyle, read_optional_text(v, key));
-                                    case 12:
-                                        return assign(e.textAlign, read_optional_text(v, key));
-                                    case 13:
-                                        return assign(e.verticalAlign, read_optional_text(v, key));
-                                    case 14:
-                                        return assign(e.textDecoration, read_optional_text(v, key));
-                                    case 15:
-                                        return assign(e.fill, read_optional_text(v, key));
-                                    case 16:
-                                        return assign(e.borderWidth, read_optional_number(v, key));
-                                    case 17:
-                                        return assign(e.borderRadius, read_optional_number(v, key));
-                                    case 18:
-                                        e.barcodeType = v;
-                                        return common::ok();
-                                    case 19:
-                                        return assign(e.value, read_optional_text(v, key));
-                                    case 20:
-                                        return assign(e.showText, read_bool(v, key));
-                                    case 21:
-                                        return assign(e.imageData, read_optional_text(v, key));
-                                    default:
-                                        return assign(e.moduleWidth, read_optional_number(v, key));
-                                }
-                            });
+    auto st = detail::read_record(
+        value, "LabelElement", kElementFields,
+        [&](size_t i, const json::Json& v) -> common::Status {
+            const auto key = kElementFields[i].key;
+            using namespace detail;
+            switch (i) {
+                case 0:
+                    return common::assign_from(e.id, read_text(v, key));
+                case 1:
+                    return common::assign_from(e.type, read_text(v, key));
+                case 2:
+                    return common::assign_from(e.x, read_number(v, key));
+                case 3:
+                    return common::assign_from(e.y, read_number(v, key));
+                case 4:
+                    return common::assign_from(e.w, read_number(v, key));
+                case 5:
+                    return common::assign_from(e.h, read_number(v, key));
+                case 6:
+                    return common::assign_from(e.rotation, read_optional_number(v, key));
+                case 7:
+                    return common::assign_from(e.text, read_optional_text(v, key));
+                case 8:
+                    return common::assign_from(e.fontFamily, read_optional_text(v, key));
+                case 9:
+                    return common::assign_from(e.fontSize, read_optional_number(v, key));
+                case 10:
+                    e.fontWeight = v;
+                    return common::ok();
+                case 11:
+                    return common::assign_from(e.fontStyle, read_optional_text(v, key));
+                case 12:
+                    return common::assign_from(e.textAlign, read_optional_text(v, key));
+                case 13:
+                    return common::assign_from(e.verticalAlign, read_optional_text(v, key));
+                case 14:
+                    return common::assign_from(e.textDecoration, read_optional_text(v, key));
+                case 15:
+                    return common::assign_from(e.fill, read_optional_text(v, key));
+                case 16:
+                    return common::assign_from(e.borderWidth, read_optional_number(v, key));
+                case 17:
+                    return common::assign_from(e.borderRadius, read_optional_number(v, key));
+                case 18:
+                    e.barcodeType = v;
+                    return common::ok();
+                case 19:
+                    return common::assign_from(e.value, read_optional_text(v, key));
+                case 20:
+                    return common::assign_from(e.showText, read_bool(v, key));
+                case 21:
+                    return common::assign_from(e.imageData, read_optional_text(v, key));
+                default:
+                    return common::assign_from(e.moduleWidth, read_optional_number(v, key));
+            }
+        });
     if (!st) return std::unexpected(st.error());
     return e;
 }
@@ -169,9 +161,9 @@ common::Result<LabelDoc> parse_label_doc(const json::Json& value) {
                     return common::ok();
                 }
                 case 1:
-                    return assign(doc.widthMm, detail::read_optional_number(v, key));
+                    return common::assign_from(doc.widthMm, detail::read_optional_number(v, key));
                 case 2:
-                    return assign(doc.heightMm, detail::read_optional_number(v, key));
+                    return common::assign_from(doc.heightMm, detail::read_optional_number(v, key));
                 default: {
                     if (!v.is_array()) {
                         return common::fail(

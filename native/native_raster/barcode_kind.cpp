@@ -97,11 +97,6 @@ bool digits_between(std::string_view v, std::size_t lo, std::size_t hi) {
     return v.size() >= lo && v.size() <= hi && all_digits(v);
 }
 
-std::string element_id(const json::Json& element) {
-    const std::string* id = string_member(element, "id");
-    return id ? *id : std::string();
-}
-
 }  // namespace
 
 std::optional<BarcodeKindInfo> barcode_kind_info(std::string_view kind) {

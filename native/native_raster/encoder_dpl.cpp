@@ -14,10 +14,6 @@ void put_le(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void append(std::vector<std::uint8_t>& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
-
 // The printer stores the picture under this name, so an identical label reuses the name.
 std::string image_name(const RasterLabel& raster) {
     std::uint32_t hash = 2166136261u;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace native_raster {
@@ -19,6 +20,10 @@ struct EncoderSettings {
 };
 
 EncoderSettings read_encoder_settings(const json::Json& config);
+
+inline void append(std::vector<std::uint8_t>& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 // Appends one byte as two upper-case hexadecimal digits (to a std::string or byte vector).
 template <class Out>

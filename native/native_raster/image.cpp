@@ -23,11 +23,6 @@ constexpr int kMaxDecoderSide = 8192;
 constexpr int kDecoderAllocationMegabytes = 64;
 constexpr std::int64_t kMaxPicturePixels = 16000000;
 
-std::string element_id(const json::Json& element) {
-    const std::string* id = string_member(element, "id");
-    return id ? *id : std::string();
-}
-
 bool is_blank(const std::string& text) {
     return trim_unicode(text).empty();
 }

@@ -71,6 +71,11 @@ const std::string* string_member(const json::Json& object, std::string_view key)
     return &it->get_ref<const std::string&>();
 }
 
+std::string element_id(const json::Json& element) {
+    const std::string* id = string_member(element, "id");
+    return id ? *id : std::string();
+}
+
 std::int32_t round_to_i32(double v) {
     return saturate<std::int32_t>(std::round(v));
 }

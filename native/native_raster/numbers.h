@@ -25,6 +25,9 @@ double number_or(const json::Json& object, std::string_view key, double fallback
 // The member when it is a JSON string, else nullptr.
 const std::string* string_member(const json::Json& object, std::string_view key);
 
+// The element's "id" for messages, empty when it has none.
+std::string element_id(const json::Json& element);
+
 // Round half away from zero, converted with saturation.
 std::int32_t round_to_i32(double v);
 std::int64_t round_to_i64(double v);

@@ -1,10 +1,12 @@
 // What the tick does with the catalogue's and the product pickers' results.
 
 #include "native/native_runtime/catalogue_handlers.h"
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/status_header.h"
+
 #include "native/native_runtime/calendar.h"
+#include "native/native_runtime/product_texts.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/runtime.h"
+#include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
 
 #include <algorithm>
@@ -15,10 +17,6 @@ namespace native_runtime {
 namespace {
 
 constexpr int kCataloguePage = 7;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void apply_catalog_loaded(NativeRuntime& runtime, CatalogLoaded& message) {
     auto& root = runtime.root();

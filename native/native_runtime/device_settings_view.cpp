@@ -1,6 +1,7 @@
-#include "native/native_runtime/device_settings_view.h"
 
+#include "native/native_runtime/device_settings_view.h"
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/ui_feedback.h"
 
 #include <QVariantMap>
@@ -10,10 +11,6 @@
 namespace native_runtime {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 QString number(std::int64_t value) {
     return QString::number(value);
@@ -47,19 +44,19 @@ common::Result<native_ui::ScaleSettingsForm> read_scale_form(const weighing::Roo
 void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSettingsModel& model) {
     root.set_scale_protocol_rows(scale_protocol_rows(model.protocols));
     root.set_scale_port_rows(device_option_rows(model.serial_ports));
-    root.set_scale_connection(text(model.type));
-    root.set_scale_protocol(text(model.protocol_id));
-    root.set_scale_protocol_name(text(model.protocol_name));
-    root.set_scale_protocol_description(text(model.protocol_description));
-    root.set_scale_device_caption(text(model.transport_summary));
-    root.set_scale_serial_port(text(model.path.value_or("")));
+    root.set_scale_connection(qs(model.type));
+    root.set_scale_protocol(qs(model.protocol_id));
+    root.set_scale_protocol_name(qs(model.protocol_name));
+    root.set_scale_protocol_description(qs(model.protocol_description));
+    root.set_scale_device_caption(qs(model.transport_summary));
+    root.set_scale_serial_port(qs(model.path.value_or("")));
     root.set_scale_baud(number(model.baud_rate));
-    root.set_scale_host(text(model.host.value_or("")));
+    root.set_scale_host(qs(model.host.value_or("")));
     root.set_scale_port(number(model.port));
     root.set_scale_polling_ms(number(model.polling_interval));
     root.set_scale_samples(number(model.stability_count));
-    root.set_scale_state(text(model.scale_status));
-    root.set_scale_settings_status(text(model.serial_ports_status) + u" · "_qs + utc_time_of_day());
+    root.set_scale_state(qs(model.scale_status));
+    root.set_scale_settings_status(qs(model.serial_ports_status) + u" · "_qs + utc_time_of_day());
     root.set_scale_probe_result(QString());
     root.set_scale_settings_dirty(false);
     root.set_scale_settings_busy(false);
@@ -69,25 +66,25 @@ QString probe_result_line(const scale::ScaleProbeReport& report) {
     const QString headline = report.frame_received ? u"Протокол подтверждён"_qs
                              : report.transport_opened ? u"Транспорт доступен, кадр не распознан"_qs
                                                        : u"Весы недоступны"_qs;
-    return headline + u" · "_qs + first_chars(text(report.message), 190) + u" · "_qs +
+    return headline + u" · "_qs + first_chars(qs(report.message), 190) + u" · "_qs +
            QString::number(report.elapsed_ms) + u" мс"_qs;
 }
 
 void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& check) {
     const auto& station = check.station;
     const bool configured = !check.server_address.empty();
-    root.set_station_info_title(text(station.station_name.value_or("Станция не настроена")));
-    root.set_station_info_uuid(text(station.station_uuid.value_or("—")));
-    root.set_station_info_number(text(station.station_number.value_or("—")));
-    root.set_last_sync_text(text(station.last_sync_time.value_or("Нет синхронизации")));
-    root.set_server_address(text(check.server_address));
+    root.set_station_info_title(qs(station.station_name.value_or("Станция не настроена")));
+    root.set_station_info_uuid(qs(station.station_uuid.value_or("—")));
+    root.set_station_info_number(qs(station.station_number.value_or("—")));
+    root.set_last_sync_text(qs(station.last_sync_time.value_or("Нет синхронизации")));
+    root.set_server_address(qs(check.server_address));
     root.set_server_configured(configured);
     root.set_server_reachable(check.online);
     root.set_client_version_ok(check.compatible);
-    root.set_server_version(check.server_version.empty() ? u"—"_qs : text(check.server_version));
+    root.set_server_version(check.server_version.empty() ? u"—"_qs : qs(check.server_version));
     root.set_server_min_client_version(
-        check.min_client_version.empty() ? u"—"_qs : text(check.min_client_version));
-    root.set_server_compat_message(text(check.message));
+        check.min_client_version.empty() ? u"—"_qs : qs(check.min_client_version));
+    root.set_server_compat_message(qs(check.message));
     root.set_server_online(check.online);
     root.set_sync_status_text(check.online ? u"Сервер доступен"_qs
                               : configured ? u"Сервер недоступен"_qs
@@ -101,10 +98,10 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
 QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& protocols) {
     QVariantList rows;
     for (const auto& p : protocols) {
-        rows.append(QVariantMap{{u"id"_qs, text(p.id)},
-                                {u"name"_qs, text(p.name)},
-                                {u"description"_qs, text(p.description)},
-                                {u"framing"_qs, text(p.serial_format)},
+        rows.append(QVariantMap{{u"id"_qs, qs(p.id)},
+                                {u"name"_qs, qs(p.name)},
+                                {u"description"_qs, qs(p.description)},
+                                {u"framing"_qs, qs(p.serial_format)},
                                 {u"default_baud"_qs, static_cast<int>(p.default_baud_rate)},
                                 {u"polling"_qs, p.polling_required}});
     }

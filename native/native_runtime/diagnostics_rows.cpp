@@ -1,8 +1,9 @@
+
 #include "native/native_runtime/diagnostics_rows.h"
 
 #include "native/native_runtime/device_status.h"
-
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/queue_rows.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -13,13 +14,9 @@ namespace native_runtime {
 
 namespace {
 
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
-
 // The first `limit` characters, with "…" in place of the rest.
 QString truncated(const std::string& value, std::size_t limit) {
-    const QString whole = text(value);
+    const QString whole = qs(value);
     const QString head = first_chars(whole, limit);
     return head.size() == whole.size() ? whole : first_chars(head, limit - 1) + u"…"_qs;
 }
@@ -57,13 +54,13 @@ QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now
     return {
         {u"details"_qs, truncated(record.details, 4096)},
         {u"endpoint"_qs, truncated(record.endpoint, 1024)},
-        {u"name"_qs, text(record.printer_name)},
-        {u"checked_text"_qs, text(checked)},
-        {u"role"_qs, text(settings_key(record.role))},
-        {u"role_title"_qs, text(record.role_title)},
-        {u"status"_qs, text(record.status)},
+        {u"name"_qs, qs(record.printer_name)},
+        {u"checked_text"_qs, qs(checked)},
+        {u"role"_qs, qs(settings_key(record.role))},
+        {u"role_title"_qs, qs(record.role_title)},
+        {u"status"_qs, qs(record.status)},
         {u"state_word"_qs, printer_state_word(record.status)},
-        {u"transport"_qs, text(record.protocol + " / " + record.connection)},
+        {u"transport"_qs, qs(record.protocol + " / " + record.connection)},
         {u"configured"_qs, record.status != "unconfigured"},
         {u"reachable"_qs, record.reachable},
     };

@@ -4,6 +4,7 @@
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/batch_result.h"
 #include "native/native_runtime/fixed_tasks.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/task_models.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -19,10 +20,6 @@ using weighing::RootState;
 
 constexpr int kFixedWeightPage = 5;
 constexpr int kPrintTasksPage = 6;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString with_warnings(QString text, const std::vector<std::string>& warnings) {
     for (const auto& warning : warnings) text += QStringLiteral(" · ") + qs(warning);

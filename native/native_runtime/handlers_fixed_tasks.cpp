@@ -4,6 +4,7 @@
 
 #include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/task_models.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -17,10 +18,6 @@ namespace native_runtime {
 namespace {
 
 using weighing::RootState;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 native_print::PrintServices print_services(const native_ui::ProductionServices& services,
                                            const std::shared_ptr<native_print::PrintState>& print) {

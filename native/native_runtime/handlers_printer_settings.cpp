@@ -7,6 +7,7 @@
 #include "native/native_runtime/device_search.h"
 #include "native/native_runtime/handler_frame.h"
 #include "native/native_runtime/printer_form_rules.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/native_ui/printer_settings.h"
 
@@ -17,10 +18,6 @@ namespace {
 using native_ui::PrinterSettingsModel;
 using weighing::RootState;
 using Records = std::shared_ptr<std::optional<PrinterSettingsModel>>;
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 constexpr int kPrinterSettingsPage = 3;
 
@@ -37,7 +34,7 @@ void apply_loaded(NativeRuntime& runtime, const Records& records,
     } else {
         root.set_printer_settings_busy(false);
         root.set_settings_status(QStringLiteral("Ошибка чтения настроек"));
-        show_alert(root, QStringLiteral("Настройки принтеров: ") + text(model.error().text));
+        show_alert(root, QStringLiteral("Настройки принтеров: ") + qs(model.error().text));
     }
     // A reload asked for meanwhile runs once more while its page is shown, unless the
     // operator has started editing.
@@ -90,7 +87,7 @@ void install_form_action(
         [&runtime, action, work](RootState& root, const QVariantList&) {
             auto form = read_printer_form(root);
             if (!form) {
-                show_alert(root, QString::fromUtf16(action.alert_prefix) + text(form.error().text));
+                show_alert(root, QString::fromUtf16(action.alert_prefix) + qs(form.error().text));
                 return;
             }
             const bool auto_print = root.package_auto_print();
@@ -113,7 +110,7 @@ UiUpdate saved_update(const Records& records, common::Result<PrinterSettingsMode
         root.set_printer_settings_busy(false);
         if (!model) {
             root.set_settings_status(QStringLiteral("Сохранение отклонено"));
-            show_alert(root, QStringLiteral("Настройки принтера: ") + text(model.error().text));
+            show_alert(root, QStringLiteral("Настройки принтера: ") + qs(model.error().text));
             return;
         }
         apply_printer_settings(root, *model, *records);
@@ -127,7 +124,7 @@ UiUpdate test_label_update(common::Result<printer::PrintReceipt> receipt) {
         root.set_printer_settings_busy(false);
         if (!receipt) {
             root.set_settings_status(QStringLiteral("Ошибка тестовой печати"));
-            show_alert(root, QStringLiteral("Тестовая печать: ") + text(receipt.error().text));
+            show_alert(root, QStringLiteral("Тестовая печать: ") + qs(receipt.error().text));
             return;
         }
         root.set_settings_status(QStringLiteral("Тестовая этикетка отправлена · ") +
@@ -145,19 +142,18 @@ UiUpdate detected_update(const Records& records,
         root.set_printer_settings_busy(false);
         if (!detection) {
             root.set_settings_status(QStringLiteral("Ошибка определения"));
-            show_alert(root,
-                       QStringLiteral("Определение принтера: ") + text(detection.error().text));
+            show_alert(root, QStringLiteral("Определение принтера: ") + qs(detection.error().text));
             return;
         }
         root.set_printer_check_result(
             (detection->reachable ? QStringLiteral("Принтер доступен")
                                   : QStringLiteral("Принтер не отвечает")) +
             QStringLiteral(" · ") + QString::number(detection->dpi) + QStringLiteral(" DPI · ") +
-            text(detection->profile_id) + QStringLiteral(" · ") +
-            truncate_chars(text(detection->details), 180));
+            qs(detection->profile_id) + QStringLiteral(" · ") +
+            truncate_chars(qs(detection->details), 180));
         if (model && *model) {
             apply_printer_settings(root, **model, *records);
-            root.set_printer_check_result(QStringLiteral("Профиль ") + text(detection->profile_id) +
+            root.set_printer_check_result(QStringLiteral("Профиль ") + qs(detection->profile_id) +
                                           QStringLiteral(" определён и сохранён"));
             show_toast(root, QStringLiteral("Профиль принтера применён"));
         } else if (!detection->reachable) {
@@ -176,7 +172,7 @@ void install_card_switch(NativeRuntime& runtime, const Records& records) {
         }
         if (*records) {
             for (const auto& record : (*records)->roles) {
-                if (text(record.role) == role) {
+                if (qs(record.role) == role) {
                     fill_printer_card(root, record);
                     return;
                 }

@@ -2,6 +2,7 @@
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/fixed_tasks.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -15,10 +16,6 @@
 
 namespace native_runtime {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString kg_text(double kg) {
     return qs(fmt::format("{:.3f}", kg));

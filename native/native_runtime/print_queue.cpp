@@ -1,5 +1,6 @@
-#include "native/native_runtime/print_queue.h"
 
+#include "native/native_runtime/print_queue.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/queue_rows.h"
 
 #include <QVariantMap>
@@ -14,10 +15,6 @@ namespace {
 
 int clamp_count(std::uint64_t n) {
     return static_cast<int>(std::min<std::uint64_t>(n, std::numeric_limits<int>::max()));
-}
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 // Role names are the row's own field names, so the screen binds to what the builder writes.

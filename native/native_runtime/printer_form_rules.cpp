@@ -1,7 +1,9 @@
+
 #include "native/native_runtime/printer_form_rules.h"
 
 #include "native/native_runtime/device_status.h"
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/ui_feedback.h"
 
 #include <QRegularExpression>
@@ -17,10 +19,6 @@ using weighing::RootState;
 
 common::Error field_error(const QString& label, const char* what) {
     return common::Error{(label + QStringLiteral(": ") + QString::fromUtf8(what)).toStdString()};
-}
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 std::string utf8(const QString& s) {
@@ -107,21 +105,21 @@ common::Result<native_ui::PrinterSettingsForm> read_printer_form(const RootState
 }
 
 void fill_printer_card(RootState& root, const native_ui::PrinterRoleSettings& role) {
-    root.set_printer_role(text(role.role));
-    root.set_printer_role_title(text(role.caption));
+    root.set_printer_role(qs(role.role));
+    root.set_printer_role_title(qs(role.caption));
     root.set_printer_role_enabled(role.active);
-    root.set_printer_name(text(role.name));
-    root.set_printer_connection(text(role.connection));
-    root.set_printer_language(text(role.protocol));
-    root.set_printer_compatibility(text(role.compatibilityMode));
-    root.set_printer_profile(text(role.profile_id));
-    root.set_printer_host(text(role.ip));
+    root.set_printer_name(qs(role.name));
+    root.set_printer_connection(qs(role.connection));
+    root.set_printer_language(qs(role.protocol));
+    root.set_printer_compatibility(qs(role.compatibilityMode));
+    root.set_printer_profile(qs(role.profile_id));
+    root.set_printer_host(qs(role.ip));
     root.set_printer_port(QString::number(role.port));
-    root.set_printer_serial_port(text(role.serialPort));
+    root.set_printer_serial_port(qs(role.serialPort));
     root.set_printer_baud(QString::number(role.baudRate));
-    root.set_printer_windows_name(text(role.driverName));
+    root.set_printer_windows_name(qs(role.driverName));
     root.set_printer_dpi(QString::number(role.dpi));
-    root.set_printer_image_memory(text(role.ramCache));
+    root.set_printer_image_memory(qs(role.ramCache));
     root.set_printer_z64(role.z64);
     root.set_printer_darkness(format_optional_number(role.darkness));
     root.set_printer_speed(format_optional_number(role.printSpeed));
@@ -140,15 +138,15 @@ QVariantList printer_role_rows(const std::vector<native_ui::PrinterRoleSettings>
             role.connection == "tcp"      ? QStringLiteral("Ethernet")
             : role.connection == "serial" ? QStringLiteral("Serial")
                                           : QStringLiteral("Driver");
-        row[QStringLiteral("description")] = text(role.description);
+        row[QStringLiteral("description")] = qs(role.description);
         row[QStringLiteral("dpi_text")] = QString::number(role.dpi) + QStringLiteral(" DPI");
-        row[QStringLiteral("endpoint")] = truncate_chars(text(role.connection_text), 90);
-        row[QStringLiteral("name")] = text(role.name);
-        row[QStringLiteral("profile")] = text(role.profile_id);
+        row[QStringLiteral("endpoint")] = truncate_chars(qs(role.connection_text), 90);
+        row[QStringLiteral("name")] = qs(role.name);
+        row[QStringLiteral("profile")] = qs(role.profile_id);
         row[QStringLiteral("protocol_label")] =
-            role.protocol == "image" ? QStringLiteral("ZPL bitmap") : text(role.protocol);
-        row[QStringLiteral("role")] = text(role.role);
-        row[QStringLiteral("title")] = text(role.caption);
+            role.protocol == "image" ? QStringLiteral("ZPL bitmap") : qs(role.protocol);
+        row[QStringLiteral("role")] = qs(role.role);
+        row[QStringLiteral("title")] = qs(role.caption);
         row[QStringLiteral("active")] = role.active;
         rows.append(row);
     }
@@ -170,7 +168,7 @@ void apply_printer_settings(RootState& root, const native_ui::PrinterSettingsMod
     root.set_windows_printer_rows(device_option_rows(model.windows_printers));
     root.set_printer_port_rows(device_option_rows(model.serial_ports));
     root.set_package_auto_print(model.autoPrintOnStable);
-    root.set_settings_status(text(model.status) + QStringLiteral(" · ") + utc_time_of_day());
+    root.set_settings_status(qs(model.status) + QStringLiteral(" · ") + utc_time_of_day());
     if (chosen) fill_printer_card(root, *chosen);
     root.set_printer_settings_busy(false);
     records = model;
@@ -196,7 +194,7 @@ void refresh_printer_form_texts(RootState& root) {
         profile = QStringLiteral("tspl2-full");
     } else {
         const std::string generic = native_ui::default_profile_id(utf8(mode));
-        profile = generic == "windows-driver" ? QStringLiteral("generic-zpl-safe") : text(generic);
+        profile = generic == "windows-driver" ? QStringLiteral("generic-zpl-safe") : qs(generic);
     }
     root.set_printer_profile_mode(profile);
 }

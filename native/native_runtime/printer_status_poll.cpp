@@ -4,9 +4,9 @@
 #include "core/persisted/printer_config.h"
 #include "core/printer/model/device_config.h"
 #include "core/printer/status/query.h"
-#include "native/native_ui/printer_override.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/start_settings.h"
+#include "native/native_ui/printer_override.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
 #include "native/native_runtime/device_status.h"

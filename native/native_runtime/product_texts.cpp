@@ -1,5 +1,6 @@
-#include "native/native_runtime/product_texts.h"
 
+#include "native/native_runtime/product_texts.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/runtime.h"
 
 #include <fmt/format.h>
@@ -10,10 +11,6 @@
 namespace native_runtime {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 int clamp_int(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),

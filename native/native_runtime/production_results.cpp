@@ -2,11 +2,12 @@
 // workstation read after each is applied first, then the answer is told.
 
 #include "native/native_runtime/runtime.h"
+
+#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
-
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/calendar.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -14,10 +15,6 @@
 namespace native_runtime {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Why the operator cannot change yet: the open box and the open pallet.
 QString open_work_text(const json::OrderedJson& answer) {

@@ -1,7 +1,9 @@
+
 #include "native/native_runtime/status_header.h"
 
 #include "native/native_runtime/calendar.h"
 #include "native/native_runtime/product_texts.h"
+#include "native/native_runtime/qt_strings.h"
 
 #include <QDateTime>
 
@@ -14,10 +16,6 @@
 namespace native_runtime {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 int clamp_int(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));

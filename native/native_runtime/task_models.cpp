@@ -1,5 +1,7 @@
 #include "native/native_runtime/task_models.h"
 
+#include "native/native_runtime/qt_strings.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,10 +18,6 @@ using native_ui::NativeProduct;
 using weighing::RootState;
 
 constexpr double kEmptyKg = 0.01;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string kg3(double kg) {
     return fmt::format("{:.3f}", kg);

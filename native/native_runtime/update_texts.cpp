@@ -1,5 +1,7 @@
 #include "native/native_runtime/update_texts.h"
 
+#include "native/native_runtime/qt_strings.h"
+
 #include "core/common/text.h"
 
 #include <fmt/format.h>
@@ -9,10 +11,6 @@
 namespace native_runtime {
 
 namespace {
-
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool contains(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
@@ -88,22 +86,22 @@ void update_screen_texts(weighing::RootState& root,
                          const native_update::UpdaterSnapshot& snapshot) {
     const std::string& state = snapshot.state;
     const bool offered_state = state == "available" || state == "downloading" || state == "ready";
-    root.set_update_current_version(q(snapshot.current_version));
-    root.set_update_state(q(state));
+    root.set_update_current_version(qs(snapshot.current_version));
+    root.set_update_state(qs(state));
     root.set_update_latest_version(
-        q(snapshot.available_version.empty() ? "—" : snapshot.available_version));
+        qs(snapshot.available_version.empty() ? "—" : snapshot.available_version));
     root.set_update_release_notes(common::trim_unicode_space(snapshot.release_notes).empty()
                                       ? QStringLiteral("Описание изменений не опубликовано")
-                                      : q(snapshot.release_notes));
-    root.set_update_status(q(snapshot.message));
-    root.set_update_package_size(q(size_text(snapshot.total_bytes)));
+                                      : qs(snapshot.release_notes));
+    root.set_update_status(qs(snapshot.message));
+    root.set_update_package_size(qs(size_text(snapshot.total_bytes)));
     root.set_update_progress(
         state == "ready" ? 100 : progress_percent(snapshot.downloaded_bytes, snapshot.total_bytes));
     root.set_update_available(!snapshot.available_version.empty() && offered_state);
     root.set_update_ready(state == "ready");
     root.set_update_rollback_available(snapshot.rollback_available);
     root.set_update_error(snapshot.last_error.empty() ? QString()
-                                                      : q(update_error_text(snapshot.last_error)));
+                                                      : qs(update_error_text(snapshot.last_error)));
     root.set_update_busy(state == "checking" || state == "downloading" || state == "installing");
 }
 
@@ -112,7 +110,7 @@ void show_download_progress(weighing::RootState& root, std::uint64_t received,
     root.set_update_busy(true);
     root.set_update_state(QStringLiteral("downloading"));
     root.set_update_status(QStringLiteral("Загрузка подписанного пакета…"));
-    root.set_update_package_size(q(size_text(total)));
+    root.set_update_package_size(qs(size_text(total)));
     root.set_update_progress(progress_percent(received, total));
 }
 

@@ -62,4 +62,8 @@ double json_f64(const nlohmann::json& value, double fallback) {
     return out;
 }
 
+bool json_flag(const nlohmann::json& value) {
+    return value == true || json_i64(value).value_or(0) != 0;
+}
+
 }  // namespace native_ui

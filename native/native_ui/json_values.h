@@ -21,6 +21,9 @@ std::optional<std::int64_t> json_i64(const nlohmann::json& value);
 // A number; a string holding a decimal floating-point number without blanks; else `fallback`.
 double json_f64(const nlohmann::json& value, double fallback);
 
+// A yes/no column: JSON true, or a number or numeric text other than 0.
+bool json_flag(const nlohmann::json& value);
+
 // The member `key` of an object, or null.
 const nlohmann::json& member(const nlohmann::json& object, const char* key);
 

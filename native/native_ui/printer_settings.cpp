@@ -3,13 +3,12 @@
 #include "core/persisted/printer_config.h"
 #include "core/printer/model/device_config.h"
 #include "core/printer/transport_state.h"
+#include "native/native_ui/services.h"
 
 #include <chrono>
 
 namespace native_ui {
 namespace {
-
-constexpr char kNoPersistedState[] = "production persisted state is not configured";
 
 bool has_persisted(const ProductionServices& services) {
     return services.station && services.station->persisted();
@@ -22,12 +21,6 @@ void announce_saved(const ProductionServices& services, const json::Json& saved)
         sink->emit({"printer-config-updated", nlohmann::ordered_json::parse(saved.dump())});
         sink->log("printer", "INFO", "printer config persisted by native Native runtime");
     }
-}
-
-std::uint64_t now_ms() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
 std::string joined_details(const std::vector<std::string>& details, const char* none) {
@@ -46,13 +39,13 @@ common::Result<json::Json> validate_printer_settings(const ProductionServices& s
                                                      bool auto_print_on_stable, bool strict) {
     if (auto checked = check_printer_form(form, strict); !checked)
         return std::unexpected(checked.error());
-    if (!has_persisted(services)) return common::fail(kNoPersistedState);
+    if (!has_persisted(services)) return common::fail(kNoPersisted);
     return merge_printer_form(persisted::load_printer_config(*services.station->persisted()), form,
                               auto_print_on_stable, strict);
 }
 
 common::Status save_printer_config(const ProductionServices& services, const json::Json& settings) {
-    if (!has_persisted(services)) return common::fail(kNoPersistedState);
+    if (!has_persisted(services)) return common::fail(kNoPersisted);
     auto saved = persisted::update_printer_config(
         *services.station->persisted(),
         [&](json::Json) -> common::Result<json::Json> { return settings; });
@@ -66,7 +59,7 @@ common::Result<PrinterSettingsModel> save_printer_settings(const ProductionServi
                                                            bool auto_print_on_stable) {
     if (auto checked = check_printer_form(form, false); !checked)
         return std::unexpected(checked.error());
-    if (!has_persisted(services)) return common::fail(kNoPersistedState);
+    if (!has_persisted(services)) return common::fail(kNoPersisted);
     // The form is merged into the settings as they are at the moment of the write, so a save
     // of another role or of the server address a moment earlier survives.
     auto saved =
@@ -97,10 +90,9 @@ common::Result<PrinterDetection> detect_printer(const ProductionServices& servic
     bool bidirectional = false;
     auto config = printer::parse_device_config(role);
     common::Result<printer::PrinterStatusReport> report =
-        config
-            ? printer::query_printer_status(*services.station->printers(),
-                                            services.station->events(), *config)
-            : common::Result<printer::PrinterStatusReport>(std::unexpected(config.error()));
+        config ? printer::query_printer_status(*services.station->printers(),
+                                               services.station->events(), *config)
+               : common::Result<printer::PrinterStatusReport>(std::unexpected(config.error()));
     if (!report) {
         detection.status = "error";
         detection.details = report.error().text;

@@ -7,6 +7,7 @@
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/json_values.h"
 #include "native/native_ui/printer_override.h"
+#include "native/native_ui/services.h"
 #include "native/native_ui/station_state.h"
 
 #include <chrono>
@@ -15,15 +16,6 @@ namespace native_ui {
 
 namespace {
 
-constexpr char kNoPersistedState[] = "production persisted state is not configured";
-
-std::uint64_t now_ms() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
 std::string text_member(const json::Json& object, const char* key) {
     const json::Json& v = member(object, key);
     return v.is_string() ? v.get<std::string>() : std::string();
@@ -31,7 +23,7 @@ std::string text_member(const json::Json& object, const char* key) {
 
 // The stored settings, or an error when the services have no data folder.
 common::Result<json::Json> load_settings(const ProductionServices& services) {
-    if (!services.station || !services.station->persisted()) return common::fail(kNoPersistedState);
+    if (!services.station || !services.station->persisted()) return common::fail(kNoPersisted);
     return persisted::load_printer_config(*services.station->persisted());
 }
 
@@ -63,9 +55,8 @@ PrinterStatusRow printer_status_text(printer::PrinterTransportState& printers,
     }
     auto device = printer::parse_device_config(*config);
     auto report =
-        device
-            ? printer::query_printer_status(printers, sink, *device)
-            : common::Result<printer::PrinterStatusReport>(std::unexpected(device.error()));
+        device ? printer::query_printer_status(printers, sink, *device)
+               : common::Result<printer::PrinterStatusReport>(std::unexpected(device.error()));
     if (report) {
         row.printer_id = report->printer_id;
         row.printer_name = report->printer_name;

@@ -1,7 +1,9 @@
 #include "native/native_ui/products.h"
 
+#include "core/common/text.h"
 #include "core/operational/database.h"
 #include "native/native_ui/json_values.h"
+#include "native/native_ui/services.h"
 
 #include <algorithm>
 #include <map>
@@ -10,7 +12,6 @@
 namespace native_ui {
 namespace {
 
-constexpr char kNoOperational[] = "production operational state is not configured";
 constexpr std::size_t kSearchChars = 256;
 constexpr std::size_t kExtraDataChars = 512;
 constexpr std::int64_t kLoadAllUpTo = 100;
@@ -24,17 +25,6 @@ constexpr char kJoins[] =
     "n.box_container_id = bc.id LEFT JOIN labels pack_label ON n.templates_pack_label = "
     "pack_label.id LEFT JOIN labels box_label ON n.templates_box_label = box_label.id LEFT JOIN "
     "labels pallet_label ON n.templates_pallet_label = pallet_label.id";
-
-// The first `limit` characters of UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t limit) {
-    std::size_t end = 0, chars = 0;
-    while (end < text.size() && chars < limit) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-        ++chars;
-    }
-    return std::string(text.substr(0, end));
-}
 
 std::string value_text(const nlohmann::json& value) {
     if (value.is_null()) return {};
@@ -81,7 +71,7 @@ std::string extra_data_text(const nlohmann::json& value) {
     } else {
         text = value_text(value);
     }
-    return first_chars(text, kExtraDataChars);
+    return std::string(common::first_chars(text, kExtraDataChars));
 }
 
 common::Result<NativeProduct> parse_product(const nlohmann::json& row) {
@@ -121,7 +111,7 @@ std::string search_text(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n\v\f");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n\v\f");
-    return first_chars(text.substr(first, last - first + 1), kSearchChars);
+    return std::string(common::first_chars(text.substr(first, last - first + 1), kSearchChars));
 }
 
 common::Result<std::vector<nlohmann::json>> query_products(const ProductionServices& services,

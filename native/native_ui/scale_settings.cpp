@@ -6,12 +6,12 @@
 #include "core/scale/ports.h"
 #include "core/scale/state.h"
 #include "native/native_ui/json_values.h"
+#include "native/native_ui/services.h"
 
 namespace native_ui {
 
 namespace {
 
-constexpr char kNoPersisted[] = "production persisted state is not configured";
 constexpr std::size_t kMaxDeviceNameChars = 256;
 
 struct Range {

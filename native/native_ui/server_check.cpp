@@ -7,6 +7,7 @@
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
 #include "native/native_ui/json_values.h"
+#include "native/native_ui/services.h"
 
 #include <charconv>
 #include <chrono>
@@ -16,15 +17,6 @@ namespace native_ui {
 namespace {
 
 constexpr std::size_t kMaxAddressChars = 512;
-
-// The first `limit` characters of UTF-8 text (an ill-formed byte counts as one).
-std::string_view first_chars(std::string_view text, std::size_t limit) {
-    std::size_t pos = 0;
-    for (std::size_t count = 0; pos < text.size() && count < limit; ++count) {
-        pos += std::max<std::size_t>(common::decode_utf8(text, pos).length, 1);
-    }
-    return text.substr(0, pos);
-}
 
 bool has_unicode_space(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
@@ -50,12 +42,6 @@ std::string version_member(const nlohmann::json& answer, const char* key) {
     return json_text(value).value_or("");
 }
 
-std::uint64_t now_ms() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
 struct PingAnswer {
     bool online = false;
     std::string server_version;
@@ -79,7 +65,7 @@ PingAnswer ping(const std::string& api_base, const std::string& station_uuid) {
 }  // namespace
 
 std::optional<std::string> server_url_normalize(std::string_view text) {
-    std::string address(first_chars(common::trim_unicode_space(text), kMaxAddressChars));
+    std::string address(common::first_chars(common::trim_unicode_space(text), kMaxAddressChars));
     if (address.empty() || has_unicode_space(address)) return std::nullopt;
     drop_trailing_slashes(address);
     if (address.ends_with("/api/v1")) {

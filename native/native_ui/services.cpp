@@ -2,7 +2,15 @@
 
 #include "core/station/test_overrides.h"
 
+#include <chrono>
+
 namespace native_ui {
+
+std::uint64_t now_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
 
 common::Result<ProductionServices> build_services(const std::filesystem::path& data_dir,
                                                   RuntimeEventCallback on_event) {

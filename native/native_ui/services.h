@@ -9,6 +9,7 @@
 #include "core/station/station.h"
 #include "native/native_ui/event_sink.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,13 @@ struct ProductionServices {
 // Brings the back end up on `data_dir`: a restore that was asked for last run is applied
 // first, then the stores are opened and the durable print recovery starts. Every event of the
 // back end goes to `on_event`. Errors: the station's open and recovery errors.
+// The refusals of a service asked for before its store was opened.
+inline constexpr char kNoPersisted[] = "production persisted state is not configured";
+inline constexpr char kNoOperational[] = "production operational state is not configured";
+
+// Wall-clock milliseconds since 1970 (0 for a clock set before it), as the stores keep time.
+std::uint64_t now_ms();
+
 common::Result<ProductionServices> build_services(const std::filesystem::path& data_dir,
                                                   RuntimeEventCallback on_event);
 

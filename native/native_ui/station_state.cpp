@@ -4,6 +4,7 @@
 #include "core/operational/counters.h"
 #include "core/persisted/identity.h"
 #include "native/native_ui/json_values.h"
+#include "native/native_ui/services.h"
 
 #include <sys/stat.h>
 
@@ -12,9 +13,6 @@
 namespace native_ui {
 
 namespace {
-
-constexpr char kNoPersisted[] = "production persisted state is not configured";
-constexpr char kNoOperational[] = "production operational state is not configured";
 
 std::optional<std::string> identity_text(const std::optional<nlohmann::json>& identity,
                                          const char* key) {

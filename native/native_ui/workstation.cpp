@@ -2,6 +2,7 @@
 
 #include "core/persisted/printer_config.h"
 #include "core/session/session.h"
+#include "native/native_ui/services.h"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@ namespace native_ui {
 
 namespace {
 
-constexpr char kNoOperational[] = "production operational state is not configured";
 constexpr char kNoSession[] = "production session state is not configured";
 
 bool blank(const std::string& text) {

@@ -9,7 +9,6 @@
 #include "platform/fs/unique_fd.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,17 +20,6 @@ namespace native_update {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-std::string finish_hex(EVP_MD_CTX* ctx) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx, out, &len);
-    return update::to_lower_hex(out, len);
-}
 
 common::Status write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -64,8 +52,7 @@ common::Result<fs::path> download_to_staging(const UpdateContext& context, std::
 
     const std::uint64_t limit = std::min<std::uint64_t>(artifact.size, kPackageSizeLimit);
     std::optional<platform::fs::UniqueFd> fd;
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest(EVP_MD_CTX_new());
-    EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+    Sha256 digest;
     std::uint64_t received = 0;
     bool counted_out = false;
     bool body_failure = false;
@@ -92,7 +79,7 @@ common::Result<fs::path> download_to_staging(const UpdateContext& context, std::
                  body_failure = true;
                  return written;
              }
-             EVP_DigestUpdate(digest.get(), chunk.data(), chunk.size());
+             digest.update(chunk);
              if (progress) progress(received, artifact.size);
              std::lock_guard lock(context.shared->state_mutex);
              context.shared->state.downloaded_bytes = received;
@@ -118,7 +105,7 @@ common::Result<fs::path> download_to_staging(const UpdateContext& context, std::
     fd.reset();
 
     if (received != artifact.size ||
-        !update::equal_ignoring_ascii_case(finish_hex(digest.get()), artifact.sha256)) {
+        !update::equal_ignoring_ascii_case(digest.hex(), artifact.sha256)) {
         remove_quietly(partial);
         return common::fail("update package size or SHA-256 mismatch");
     }

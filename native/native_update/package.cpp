@@ -27,27 +27,6 @@ constexpr std::string_view kSizeOrDigestMismatch = "offline package size or SHA-
 
 using platform::fs::UniqueFd;
 
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-class Sha256 {
-  public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr); }
-    void update(std::string_view bytes) {
-        EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size());
-    }
-    std::string hex() {
-        unsigned char out[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        EVP_DigestFinal_ex(ctx_.get(), out, &len);
-        return update::to_lower_hex(out, len);
-    }
-
-  private:
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx_;
-};
-
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -103,6 +82,30 @@ common::Status check_metadata_in(const ZipArchive& archive, std::string_view ver
 }
 
 }  // namespace
+
+struct Sha256::Context {
+    struct Free {
+        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> ctx{EVP_MD_CTX_new()};
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {
+    EVP_DigestInit_ex(context_->ctx.get(), EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+    EVP_DigestUpdate(context_->ctx.get(), bytes.data(), bytes.size());
+}
+
+std::string Sha256::hex() {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(context_->ctx.get(), out, &len);
+    return update::to_lower_hex(out, len);
+}
 
 std::string_view built_in_public_key() {
     return MORVENKAST_UPDATE_PUBLIC_KEY;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,22 @@ common::Status validate_update_url(std::string_view url);
 // update artifact").
 common::Result<NativeUpdateManifest> select_windows_artifact(std::string_view manifest_bytes);
 common::Result<NativeUpdateArtifact> find_windows_artifact(const NativeUpdateManifest& manifest);
+
+// SHA-256 of bytes that arrive in pieces; hex() gives 64 lower-case hexadecimal digits and
+// ends the digest.
+class Sha256 {
+  public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void update(std::string_view bytes);
+    std::string hex();
+
+  private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 // 64 lower-case hexadecimal digits; streams the file in 64 KiB blocks.
 common::Result<std::string> sha256_file(const stdfs::path& path);

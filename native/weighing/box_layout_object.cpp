@@ -41,7 +41,7 @@ void BoxLayout::solve() {
     sizes_ = std::move(sizes);
     minimum_size_ = box_minimum(cells, spacing);
     preferred_size_ = box_preferred(cells, spacing);
-    emit solved();
+    Q_EMIT solved();
 }
 
 }  // namespace weighing

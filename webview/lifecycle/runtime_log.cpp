@@ -1,5 +1,6 @@
 #include "webview/lifecycle/runtime_log.h"
 
+#include "core/common/numbers.h"
 #include "platform/fs/fs.h"
 
 #include <fcntl.h>
@@ -24,12 +25,6 @@ std::uint64_t unix_millis() {
                   std::chrono::system_clock::now().time_since_epoch())
                   .count();
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
 }
 
 }  // namespace
@@ -102,7 +97,7 @@ common::Status write_runtime_log(RuntimeState& state, std::string_view level,
     line.append(clean_log_field(message, kMaxMessageChars)).push_back('\n');
 
     std::lock_guard lock(state.logger_mutex_);
-    if (saturating_add(state.size_, line.size()) > kRuntimeLogRotateBytes) {
+    if (common::saturating_add(state.size_, line.size()) > kRuntimeLogRotateBytes) {
         // Every line is written through, so there is nothing buffered to flush first.
         const fs::path current = state.folder_ / kRuntimeLogName;
         const fs::path previous = state.folder_ / kPreviousRuntimeLogName;
@@ -125,7 +120,7 @@ common::Status write_runtime_log(RuntimeState& state, std::string_view level,
         state.size_ = 0;
     }
     if (auto written = state.file_->write_all(line); !written) return written;
-    state.size_ = saturating_add(state.size_, line.size());
+    state.size_ = common::saturating_add(state.size_, line.size());
     return common::ok();
 }
 

@@ -1,5 +1,6 @@
 #include "webview/lifecycle/updater.h"
 
+#include "core/common/numbers.h"
 #include "core/json/strict.h"
 #include "core/transfer/backup.h"
 #include "core/transfer/offline_installer.h"
@@ -45,12 +46,6 @@ httplib::Client make_client(const Url& url, const UpdaterConfig& config) {
 
 std::string transfer_error(httplib::Error error) {
     return "update transfer failed: " + httplib::to_string(error);
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
 }
 
 // The last component of the package's address when it is a plain file name, so a feed can
@@ -207,7 +202,7 @@ common::Result<nlohmann::json> run_updater_download(shell::App& app, UpdaterStat
     std::uint64_t received = 0;
     auto downloaded = updater.download(*pending, [&](std::uint64_t chunk,
                                                      std::optional<std::uint64_t> announced) {
-        received = saturating_add(received, chunk);
+        received = common::saturating_add(received, chunk);
         const std::uint64_t total = announced.value_or(0);
         const double percent = total == 0 ? 0.0
                                           : std::min(100.0, static_cast<double>(received) * 100.0 /

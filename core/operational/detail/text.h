@@ -2,6 +2,8 @@
 // Text helpers of the record operations. Lengths and cuts count Unicode characters of UTF-8
 // texts, never bytes, so a cut never splits a character.
 
+#include "core/common/text.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -20,13 +22,6 @@ inline std::size_t char_count(std::string_view text) {
     return n;
 }
 
-// The first `n` characters.
-inline std::string_view first_chars(std::string_view s, std::size_t n) {
-    std::size_t chars = 0, end = 0;
-    for (; end < s.size(); ++end) {
-        if ((static_cast<unsigned char>(s[end]) & 0xC0) != 0x80 && chars++ == n) break;
-    }
-    return s.substr(0, end);
-}
+using common::first_chars;
 
 }  // namespace operational::detail

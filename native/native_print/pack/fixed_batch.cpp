@@ -20,11 +20,6 @@ using native_ui::json_i64;
 using native_ui::member;
 using Clock = std::chrono::steady_clock;
 
-bool is_fixed_weight(const json::Json& product) {
-    const auto& flag = member(product, "is_fixed_weight");
-    return flag == true || json_i64(flag) == 1;
-}
-
 double fixed_weight_grams(const json::Json& product) {
     const double grams = native_ui::json_f64(member(product, "fixed_weight_grams"), 0);
     return std::isfinite(grams) ? grams : 0;
@@ -40,7 +35,7 @@ common::Result<PreparedPackLabel> preflight(const PrintServices& services, std::
     if (!product) return std::unexpected(product.error());
     if (!*product)
         return common::fail(fmt::format("товар #{} не найден в локальной базе", product_id));
-    if (!is_fixed_weight(**product))
+    if (!native_ui::json_flag(member(**product, "is_fixed_weight")))
         return common::fail("выбранный товар не относится к фиксированному весу");
     const double grams = fixed_weight_grams(**product);
     if (grams <= 0) return common::fail("для товара не задан корректный фиксированный вес");
@@ -171,8 +166,7 @@ common::Result<NativePrintOutcome> fixed_weight_print(const PrintServices& servi
     if (!product) return std::unexpected(product.error());
     if (!*product) return common::fail(fmt::format("товар #{} не найден", product_id));
     // Any non-zero flag marks a fixed-weight product here; the batch run is stricter.
-    if (const auto& flag = member(**product, "is_fixed_weight");
-        !(flag == true || json_i64(flag).value_or(0) != 0))
+    if (!native_ui::json_flag(member(**product, "is_fixed_weight")))
         return common::fail("выбранный товар не относится к фиксированному весу");
     const double grams = fixed_weight_grams(**product);
     if (grams <= 0) return common::fail("для товара не задан корректный фиксированный вес");

@@ -36,11 +36,6 @@ std::optional<std::string> optional_text(const json::Json& row, const char* key)
     return text(row, key);
 }
 
-bool is_fixed_weight(const json::Json& product) {
-    const auto& flag = member(product, "is_fixed_weight");
-    return flag == true || json_i64(flag).value_or(0) != 0;
-}
-
 void emit_tasks_updated(const PrintServices& services, const json::Json& payload) {
     native_ui::emit_event(*services.station->events(), "print-jobs-updated", payload);
 }
@@ -118,7 +113,7 @@ common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::
     if (!*product) return common::fail(fmt::format("товар #{} не найден", task->nomenclature_id));
 
     double weight = measured_kg;
-    if (is_fixed_weight(**product)) {
+    if (native_ui::json_flag(member(**product, "is_fixed_weight"))) {
         const double grams = real(**product, "fixed_weight_grams");
         if (grams <= 0) return common::fail("для товара не задан корректный фиксированный вес");
         if (auto s = control_weight_check(real(**product, "min_weight_grams"),

@@ -13,8 +13,8 @@ using generator_test::label_request;
 using generator_test::parse_or_die;
 using generator_test::prepare_or_die;
 
-const std::string kSafe = R"({"protocol":"zpl","compatibilityMode":"compatible")";
-const std::string kFull = R"({"protocol":"zpl","compatibilityMode":"advanced")";
+const std::string kZplHead = R"({"protocol":"zpl","compatibilityMode":"compatible")";
+const std::string kZplFullHead = R"({"protocol":"zpl","compatibilityMode":"advanced")";
 const std::string kHead = "^XA\n^PW464\n^LL320\n^PON\n";
 
 std::string zpl_for(const std::string& config, const std::string& elements,
@@ -33,60 +33,61 @@ TEST(Zpl, WritesEachElementKindExactly) {
     };
     const Case cases[] = {
         // The reference label: a single-line text and a Code 128 whose "_" needs ^FH.
-        {kSafe + R"(,"darkness":15)",
+        {kZplHead + R"(,"darkness":15)",
          R"({"id":"t","type":"text","x":10,"y":10,"w":0,"h":10,"text":"Net {{w}} kg","fontSize":14},)" +
              barcode_element("code128", "A_1", R"(,"showText":true)"),
          "^MD15\n^FO20,20^A0N,28,28^FDNet 1.25 kg^FS\n"
          "^FO20,100^BY2,3.0,80^BCN,80,Y,N,N^FH_^FDA_5F1^FS\n"},
-        {kSafe + R"(,"darkness":12.5,"printSpeed":4)", "", "^MD12.5\n^PR4\n"},
-        {kSafe + R"(,"darkness":12.0)", "", "^MD12\n"},
-        {kFull, "", "^CI28\n"},
-        {kSafe, R"({"id":"t","type":"text","x":0,"y":0,"w":0,"h":10,"text":""})",
+        {kZplHead + R"(,"darkness":12.5,"printSpeed":4)", "", "^MD12.5\n^PR4\n"},
+        {kZplHead + R"(,"darkness":12.0)", "", "^MD12\n"},
+        {kZplFullHead, "", "^CI28\n"},
+        {kZplHead, R"({"id":"t","type":"text","x":0,"y":0,"w":0,"h":10,"text":""})",
          "^FO0,0^A0N,24,24^FD^FS\n"},
-        {kFull,
+        {kZplFullHead,
          R"({"id":"t","type":"text","x":1,"y":1,"w":150,"h":10,"text":"A\r\nB\rC\nD","textAlign":"center","rotation":90})",
          "^CI28\n^FO2,2^FB300,20,0,C,0^A0R,24,24^FDA\\&B\\&C\\&D^FS\n"},
-        {kSafe,
+        {kZplHead,
          R"({"id":"t","type":"text","x":1,"y":1,"w":10,"h":10,"text":"r","textAlign":"right","rotation":89.9})",
          "^FO2,2^FB20,20,0,R,0^A0N,24,24^FDr^FS\n"},
-        {kSafe,
+        {kZplHead,
          R"({"id":"t","type":"text","x":-3,"y":1,"w":0,"h":10,"text":"a~b^c","rotation":-90})",
          "^FO-6,2^A0N,24,24^FH_^FDa_7Eb_5Ec^FS\n"},
-        {kFull,
+        {kZplFullHead,
          R"({"id":"t","type":"text","x":0,"y":0,"w":0,"h":10,"text":"Молоко","rotation":270})",
          "^CI28\n^FO0,0^A0B,24,24^FDМолоко^FS\n"},
-        {kSafe, barcode_element("ean13", "4600000000008"),
+        {kZplHead, barcode_element("ean13", "4600000000008"),
          "^FO20,100^BY2,3.0,80^BEN,80,N,N^FD4600000000008^FS\n"},
-        {kSafe, barcode_element("ean8", "{{code}}"),
+        {kZplHead, barcode_element("ean8", "{{code}}"),
          "^FO20,100^BY2,3.0,80^B8N,80,N,N^FD46000005^FS\n"},
-        {kSafe, barcode_element("upca", "012345678905"),
+        {kZplHead, barcode_element("upca", "012345678905"),
          "^FO20,100^BY2,3.0,80^BUN,80,N,N,Y^FD012345678905^FS\n"},
-        {kSafe, barcode_element("upce", "01234565", R"(,"showText":true)"),
+        {kZplHead, barcode_element("upce", "01234565", R"(,"showText":true)"),
          "^FO20,100^BY2,3.0,80^B9N,80,Y,N,Y^FD01234565^FS\n"},
-        {kSafe, barcode_element("code39", "AB-12", R"(,"rotation":180)"),
+        {kZplHead, barcode_element("code39", "AB-12", R"(,"rotation":180)"),
          "^FO20,100^BY2,3.0,80^B3I,N,80,N,N^FDAB-12^FS\n"},
-        {kSafe, barcode_element("itf14", "12345678901231"),
+        {kZplHead, barcode_element("itf14", "12345678901231"),
          "^FO20,100^BY2,3.0,80^B2N,80,N,N,N^FD12345678901231^FS\n"},
-        {kFull, barcode_element("qrcode", "12345"), "^CI28\n^FO20,100^BQN,2,4^FDQA,12345^FS\n"},
-        {kFull, barcode_element("datamatrix", "ABC", R"(,"rotation":90)"),
+        {kZplFullHead, barcode_element("qrcode", "12345"),
+         "^CI28\n^FO20,100^BQN,2,4^FDQA,12345^FS\n"},
+        {kZplFullHead, barcode_element("datamatrix", "ABC", R"(,"rotation":90)"),
          "^CI28\n^FO20,100^BXR,4,200^FDABC^FS\n"},
         // Rounding is a degree 0..8 of half the shorter side: 6 dots of 10 is 4.8, so 5.
-        {kFull,
+        {kZplFullHead,
          R"({"id":"r","type":"rect","x":1,"y":1,"w":50,"h":10,"borderWidth":2,"borderRadius":3})",
          "^CI28\n^FO2,2^GB100,20,4,B,5^FS\n"},
-        {kSafe,
+        {kZplHead,
          R"({"id":"r","type":"rect","x":1,"y":1,"w":50,"h":10,"borderWidth":2,"borderRadius":3})",
          "^FO2,2^GB100,20,4,B,0^FS\n"},
-        {kFull, R"({"id":"r","type":"rect","x":0,"y":0,"w":50,"h":10,"borderRadius":100})",
+        {kZplFullHead, R"({"id":"r","type":"rect","x":0,"y":0,"w":50,"h":10,"borderRadius":100})",
          "^CI28\n^FO0,0^GB100,20,2,B,8^FS\n"},
-        {kSafe, R"({"id":"r","type":"rect","x":0,"y":0,"w":50,"h":10,"rotation":90})",
+        {kZplHead, R"({"id":"r","type":"rect","x":0,"y":0,"w":50,"h":10,"rotation":90})",
          "^FO0,0^GB20,100,2,B,0^FS\n"},
         // A filled box is as thick as its shorter side, so a tall narrow bar stays narrow.
-        {kSafe, R"({"id":"r","type":"rect","x":0,"y":0,"w":5,"h":50,"fill":"#000000"})",
+        {kZplHead, R"({"id":"r","type":"rect","x":0,"y":0,"w":5,"h":50,"fill":"#000000"})",
          "^FO0,0^GB10,100,10,B,0^FS\n"},
-        {kSafe, R"({"id":"r","type":"rect","x":0,"y":0,"w":100,"h":20,"fill":"#000000"})",
+        {kZplHead, R"({"id":"r","type":"rect","x":0,"y":0,"w":100,"h":20,"fill":"#000000"})",
          "^FO0,0^GB200,40,40,B,0^FS\n"},
-        {kSafe, R"({"id":"r","type":"rect","x":0,"y":0,"w":100,"h":20,"fill":"transparent"})",
+        {kZplHead, R"({"id":"r","type":"rect","x":0,"y":0,"w":100,"h":20,"fill":"transparent"})",
          "^FO0,0^GB200,40,2,B,0^FS\n"},
     };
     for (const auto& c : cases) {
@@ -135,7 +136,7 @@ TEST(Zpl, RefusesWhatItCannotWriteWhenCalledDirectly) {
         {barcode_element("pdf417", "x"), "native ZPL barcode is unsupported: pdf417"},
     };
     for (const auto& c : cases) {
-        const auto p = prepare_or_die(label_request(kFull + "}", "[" + c.element + "]"));
+        const auto p = prepare_or_die(label_request(kZplFullHead + "}", "[" + c.element + "]"));
         auto size = generator::resolve_label_size(p);
         ASSERT_TRUE(size);
         auto r = generator::map_zpl_elements(p, *size);

@@ -11,7 +11,7 @@ using scale::Frame;
 using scale::FrameBuffer;
 using scale::ScaleFraming;
 
-std::vector<std::uint8_t> bytes(const std::string& s) {
+std::vector<std::uint8_t> frame_bytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
@@ -23,15 +23,15 @@ std::vector<std::string> texts(const std::vector<Frame>& frames) {
 
 TEST(FrameBuffer, TextLinesSkipBlankLinesAndKeepTheUnfinishedOne) {
     FrameBuffer buffer(ScaleFraming::text_lines);
-    auto frames = buffer.push(bytes("1.0\r\n\r\n2.0\r3"));
+    auto frames = buffer.push(frame_bytes("1.0\r\n\r\n2.0\r3"));
     EXPECT_EQ(texts(frames), (std::vector<std::string>{"1.0", "2.0"}));
     EXPECT_EQ(buffer.size(), 1u);
 
-    EXPECT_TRUE(buffer.push(bytes(".5")).empty());  // a line split over reads waits
-    EXPECT_EQ(texts(buffer.push(bytes("\n"))), (std::vector<std::string>{"3.5"}));
+    EXPECT_TRUE(buffer.push(frame_bytes(".5")).empty());  // a line split over reads waits
+    EXPECT_EQ(texts(buffer.push(frame_bytes("\n"))), (std::vector<std::string>{"3.5"}));
     EXPECT_TRUE(buffer.empty());
 
-    buffer.push(bytes("12.345"));
+    buffer.push(frame_bytes("12.345"));
     ASSERT_TRUE(buffer.last_data_time());
     auto pending = buffer.take_pending();
     ASSERT_TRUE(pending);

@@ -34,7 +34,7 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
 }
 
 // The label's canvas is in dots: 1 unit = 1 dot at 203 dpi on a 464 x 320 label.
-Result<RasterLabel> draw(Json element) {
+Result<RasterLabel> draw_image(Json element) {
     element["type"] = "image";
     const Json doc = {{"widthMm", 58},
                       {"heightMm", 40},
@@ -44,7 +44,7 @@ Result<RasterLabel> draw(Json element) {
 }
 
 std::string error_of(Json element) {
-    auto label = draw(std::move(element));
+    auto label = draw_image(std::move(element));
     return label ? std::string("(drawn)") : label.error().text;
 }
 
@@ -128,7 +128,8 @@ TEST(ImageElement, ThresholdsLuminanceAndAlpha) {
     image.setPixelColor(1, 0, QColor(180, 180, 180, 255));
     image.setPixelColor(2, 0, QColor(0, 0, 0, 32));
     image.setPixelColor(3, 0, QColor(0, 0, 0, 33));
-    auto label = draw({{"imageData", encoded(image)}, {"x", 8}, {"y", 2}, {"w", 4}, {"h", 1}});
+    auto label =
+        draw_image({{"imageData", encoded(image)}, {"x", 8}, {"y", 2}, {"w", 4}, {"h", 1}});
     ASSERT_TRUE(label) << label.error().text;
     EXPECT_TRUE(dot(*label, 8, 2));
     EXPECT_FALSE(dot(*label, 9, 2));
@@ -139,7 +140,7 @@ TEST(ImageElement, ThresholdsLuminanceAndAlpha) {
 
 TEST(ImageElement, FitsTurnsAndClips) {
     const std::string wide = encoded(filled(100, 50, Qt::black));
-    auto fitted = draw({{"imageData", wide}, {"x", 10}, {"y", 10}, {"w", 200}, {"h", 200}});
+    auto fitted = draw_image({{"imageData", wide}, {"x", 10}, {"y", 10}, {"w", 200}, {"h", 200}});
     ASSERT_TRUE(fitted);
     const Ink box = ink(*fitted);
     EXPECT_EQ(box.left, 10u);
@@ -154,40 +155,40 @@ TEST(ImageElement, FitsTurnsAndClips) {
         for (int x = 0; x < 20; ++x) half.setPixelColor(x, y, Qt::black);
     }
     const std::string halves = encoded(half);
-    auto turned = draw(
+    auto turned = draw_image(
         {{"imageData", halves}, {"x", 100}, {"y", 100}, {"w", 40}, {"h", 20}, {"rotation", 90}});
     ASSERT_TRUE(turned);
     EXPECT_EQ(black_dots(*turned), 400u);
     EXPECT_TRUE(dot(*turned, 130, 110));
     EXPECT_FALSE(dot(*turned, 105, 110));
-    auto back = draw(
+    auto back = draw_image(
         {{"imageData", halves}, {"x", 100}, {"y", 100}, {"w", 40}, {"h", 20}, {"rotation", -90}});
     EXPECT_TRUE(dot(*back, 105, 110));
     EXPECT_FALSE(dot(*back, 130, 110));
-    auto whole = draw(
+    auto whole = draw_image(
         {{"imageData", wide}, {"x", 100}, {"y", 100}, {"w", 40}, {"h", 20}, {"rotation", 720.005}});
     EXPECT_EQ(ink(*whole).left, 100u);
     EXPECT_EQ(error_of({{"imageData", wide}, {"w", 4}, {"h", 4}, {"rotation", 45}}),
               "native barcode/image rotation must be a multiple of 90 degrees: 45");
 
-    auto partly = draw({{"imageData", wide}, {"x", -50}, {"y", 300}, {"w", 100}, {"h", 50}});
+    auto partly = draw_image({{"imageData", wide}, {"x", -50}, {"y", 300}, {"w", 100}, {"h", 50}});
     ASSERT_TRUE(partly);
     EXPECT_EQ(black_dots(*partly), 50u * 20u);
-    auto outside = draw({{"imageData", wide}, {"x", 5000}, {"y", 10}, {"w", 100}, {"h", 50}});
+    auto outside = draw_image({{"imageData", wide}, {"x", 5000}, {"y", 10}, {"w", 100}, {"h", 50}});
     ASSERT_TRUE(outside);
     EXPECT_EQ(black_dots(*outside), 0u);
     // A box far larger than the label costs no more than the label.
-    auto huge = draw({{"imageData", wide}, {"x", -1e6}, {"y", -1e6}, {"w", 3e6}, {"h", 3e6}});
+    auto huge = draw_image({{"imageData", wide}, {"x", -1e6}, {"y", -1e6}, {"w", 3e6}, {"h", 3e6}});
     ASSERT_TRUE(huge) << huge.error().text;
     EXPECT_EQ(black_dots(*huge), 464u * 320u);
 }
 
 TEST(ImageElement, DecodesTheUsualFormats) {
     for (const char* format : {"PNG", "JPEG", "BMP", "WEBP"}) {
-        auto label =
-            draw({{"imageData", encoded(filled(8, 8, Qt::black, QImage::Format_RGB32), format)},
-                  {"w", 8},
-                  {"h", 8}});
+        auto label = draw_image(
+            {{"imageData", encoded(filled(8, 8, Qt::black, QImage::Format_RGB32), format)},
+             {"w", 8},
+             {"h", 8}});
         ASSERT_TRUE(label) << format << ": " << label.error().text;
         EXPECT_EQ(black_dots(*label), 64u) << format;
     }

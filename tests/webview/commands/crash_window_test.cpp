@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const fs::path kProgram = MORVENKAST_WEBVIEW_PROGRAM;
+using commands_test::kProgram;
 
 std::int64_t count(const fs::path& db, const std::string& sql) {
     sqlite3* conn = nullptr;

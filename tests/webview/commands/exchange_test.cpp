@@ -5,6 +5,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/unified_document.h"
 #include "tests/support/webview_station.h"
+#include "tests/webview/commands/station_data.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const fs::path kProgram = MORVENKAST_WEBVIEW_PROGRAM;
+using commands_test::kProgram;
 
 TEST(ExchangeCommands, FilesComeFromPayloadOrDialog) {
     support::TempDir dir;

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const fs::path kProgram = MORVENKAST_WEBVIEW_PROGRAM;
+using commands_test::kProgram;
 
 Json label_request(int printer_port, const std::string& key, const Json& data) {
     const Json config = {{"id", "pack"},

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const fs::path kProgram = MORVENKAST_WEBVIEW_PROGRAM;
+using commands_test::kProgram;
 
 class Reporting : public ::testing::Test {
   protected:

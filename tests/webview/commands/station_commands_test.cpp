@@ -4,6 +4,7 @@
 #include "tests/support/fake_station_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/webview_station.h"
+#include "tests/webview/commands/station_data.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const fs::path kProgram = MORVENKAST_WEBVIEW_PROGRAM;
+using commands_test::kProgram;
 
 class StationCommands : public testing::Test {
   protected:

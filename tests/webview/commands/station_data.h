@@ -8,6 +8,9 @@
 
 namespace commands_test {
 
+// The station program the command tests start.
+inline const std::filesystem::path kProgram{MORVENKAST_WEBVIEW_PROGRAM};
+
 // Runs `sql` on the database; fails the test on an error.
 void exec_sql(const std::filesystem::path& db, const std::string& sql);
 // "pbkdf2_sha256$<iterations>$<salt>$<base64 key>" of `pin`.
