@@ -323,10 +323,10 @@ class Parser {
                         break;
                     case 'u': {
                         size_t at = pos_ - 2;
-                        unsigned cp;
+                        unsigned cp = 0;
                         if (!read_hex4(cp)) return false;
                         if (cp >= 0xD800 && cp <= 0xDBFF) {
-                            unsigned lo;
+                            unsigned lo = 0;
                             if (s_.substr(pos_, 2) != "\\u")
                                 return fail(at, "lone surrogate in \\u escape");
                             pos_ += 2;

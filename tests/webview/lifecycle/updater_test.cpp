@@ -206,8 +206,6 @@ TEST_F(UpdateDownload, CheckFindsOnlyNewerRelease) {
     EXPECT_FALSE(updater().check("2.0.4"));
 }
 
-}  // namespace
-
 // The install step after a real download: the package is a small shell script standing in for
 // the installer, which records the arguments it was started with next to itself.
 class UpdateInstall : public UpdateDownload {
@@ -290,3 +288,5 @@ TEST_F(UpdateInstall, PackageThatCannotStartFailsWithTheInstallText) {
     auto backups = fs::directory_iterator(dir_ / "data" / "backups");
     EXPECT_NE(backups, fs::directory_iterator());
 }
+
+}  // namespace
