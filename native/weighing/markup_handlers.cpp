@@ -1,5 +1,6 @@
-// The callbacks that the window answers itself: the navigation entries and the settings tab
-// switch. Each changes the page and fires the page's load, which the runtime answers.
+// The callbacks that the window answers itself: the navigation entries, the settings tab
+// switch and the diagnostics cards' way to a printer's settings. Each changes the page and fires
+// the page's load, which the runtime answers.
 
 #include "native/weighing/device_settings/guard_handlers.h"
 #include "native/weighing/handler_support.h"
@@ -98,6 +99,22 @@ void RootState::install_markup_handlers() {
         set_keyboard_layout(language() == u"en" || language() == u"de" ? 1 : 0);
         set_keyboard_shift(false);
         catalog_page(QString());
+        return none();
+    });
+    // A diagnostics card's "Настроить" opens the printer page on that card's role; unsaved
+    // edits of another role go through the role switch, which asks before dropping them.
+    install(u"configure_device", [this](const QVariantList& args) {
+        if (settings_busy(*this)) return none();
+        const QString role = args.value(0).toString();
+        set_current_page(3);
+        if (printer_settings_dirty()) {
+            choose_printer_role(role);
+            return none();
+        }
+        set_printer_role(role);
+        set_printer_role_index(0);
+        set_printer_settings_scroll(0);
+        reset_printer_settings();
         return none();
     });
     install(u"open_settings_tab", [this](const QVariantList& args) {

@@ -161,5 +161,39 @@ TEST(MarkupHandlers, SettingsTabsRefuseWhileBusyAndKeepUnsavedEdits) {
     EXPECT_EQ(calls.fired, (QStringList{"reset_scale_settings", "read_local_queue"}));
 }
 
+TEST(MarkupHandlers, ConfigureDeviceOpensThatPrintersSettingsUnlessBusy) {
+    RootState root;
+    FiredCallbacks calls(root);
+    QStringList switched;
+    root.install(u"choose_printer_role", [&switched](const QVariantList& args) {
+        switched << args.value(0).toString();
+        return QVariant();
+    });
+
+    root.set_scale_settings_busy(true);
+    root.configure_device(u"boxPrinter"_qs);
+    EXPECT_EQ(root.current_page(), 0);
+    EXPECT_TRUE(calls.fired.isEmpty());
+    root.set_scale_settings_busy(false);
+
+    root.set_printer_role_index(2);
+    root.set_printer_settings_scroll(120);
+    root.configure_device(u"boxPrinter"_qs);
+    EXPECT_EQ(root.current_page(), 3);
+    EXPECT_EQ(root.printer_role(), u"boxPrinter"_qs);
+    EXPECT_EQ(root.printer_role_index(), 0);
+    EXPECT_EQ(root.printer_settings_scroll(), 0);
+    EXPECT_EQ(calls.fired, QStringList{"reset_printer_settings"});
+
+    // Unsaved edits: the role switch decides, through its question, whether the role changes.
+    root.set_current_page(2);
+    root.set_printer_settings_dirty(true);
+    root.configure_device(u"palletPrinter"_qs);
+    EXPECT_EQ(root.current_page(), 3);
+    EXPECT_EQ(root.printer_role(), u"boxPrinter"_qs);
+    EXPECT_EQ(switched, QStringList{"palletPrinter"});
+    EXPECT_EQ(calls.fired, QStringList{"reset_printer_settings"});
+}
+
 }  // namespace
 }  // namespace weighing
