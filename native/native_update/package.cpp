@@ -167,9 +167,20 @@ std::string sha256_bytes(std::string_view bytes) {
     return digest.hex();
 }
 
+namespace detail {
+
+common::Result<update::MinisignCheck> prepare_release_check(std::string_view signature,
+                                                            std::string_view public_key) {
+    // A build given no release key trusts no package at all.
+    if (public_key.empty()) return common::fail("no update public key is configured");
+    return update::prepare_minisign_check(signature, public_key);
+}
+
+}  // namespace detail
+
 common::Status verify_package_signature_bytes(std::string_view package_bytes,
                                               std::string_view signature) {
-    auto check = update::prepare_minisign_check(signature, built_in_public_key());
+    auto check = detail::prepare_release_check(signature, built_in_public_key());
     if (!check) return std::unexpected(check.error());
     if (package_bytes.size() > kPackageSizeLimit) {
         return common::fail("package exceeds verification limit");
@@ -178,7 +189,7 @@ common::Status verify_package_signature_bytes(std::string_view package_bytes,
 }
 
 common::Status verify_package_signature(const stdfs::path& package, std::string_view signature) {
-    auto check = update::prepare_minisign_check(signature, built_in_public_key());
+    auto check = detail::prepare_release_check(signature, built_in_public_key());
     if (!check) return std::unexpected(check.error());
     UniqueFd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return common::fail("read package", platform::fs::errno_text(errno));

@@ -10,6 +10,7 @@
 // MORVENKAST_UPDATE_PUBLIC_KEY); nothing at run time can replace it.
 
 #include "core/common/result.h"
+#include "core/update/minisign.h"
 #include "native/native_update/records.h"
 
 #include <cstdint>
@@ -30,8 +31,15 @@ inline constexpr std::string_view kMetadataEntryName = ".morvenkast-update.json"
 inline constexpr std::uint64_t kMetadataSizeLimit = 4096;
 inline constexpr std::string_view kAllowInsecureEnv = "MORVENKAST_UPDATE_ALLOW_INSECURE";
 
-// Standard Base64 of the release key's minisign public-key file, as built in.
+// Standard Base64 of the release key's minisign public-key file, as built in; empty when the
+// build was given none, and then every package is refused.
 std::string_view built_in_public_key();
+
+namespace detail {
+// The signature check against `public_key`; "no update public key is configured" when empty.
+common::Result<update::MinisignCheck> prepare_release_check(std::string_view signature,
+                                                            std::string_view public_key);
+}  // namespace detail
 
 // https, or plain http to a loopback host while MORVENKAST_UPDATE_ALLOW_INSECURE is "1",
 // "yes" or "true"; "update URL must use HTTPS" otherwise.

@@ -211,6 +211,12 @@ TEST(MinisignVerifier, VerifiesIndependentlyMadeSignatureWithGivenKey) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text,
               "signature verification failed: signature key id does not match the public key");
+
+    // A build given no release key trusts no signature, however well formed.
+    auto keyless = detail::prepare_release_check(signature, "");
+    ASSERT_FALSE(keyless);
+    EXPECT_EQ(keyless.error().text, "no update public key is configured");
+    EXPECT_TRUE(detail::prepare_release_check(signature, public_key));
 }
 
 }  // namespace
