@@ -252,29 +252,12 @@ Window {
         sourceComponent: AlertDialog { objectName: "AlertDialog"; root: window.root }
     }
 
+    // Centred, its bottom edge 32 px above the window's.
     Loader {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 32
+        x: (parent.width - width) / 2
+        y: parent.height - 84
         z: window.layer_toast
         active: window.root.toast_visible
-        sourceComponent: Rectangle {
-            objectName: "Toast"
-            width: window.root.compact_dialog_width
-            height: toastText.implicitHeight + 32
-            radius: 12
-            color: "#18181b"
-            TextLabel {
-                id: toastText
-                objectName: "ToastText"
-                anchors.centerIn: parent
-                width: parent.width - 32
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                elide: Text.ElideNone
-                color: "#ffffff"
-                text: window.root.toast_text
-            }
-        }
+        sourceComponent: Toast { objectName: "Toast"; root: window.root }
     }
 }

@@ -4,4 +4,5 @@ list(APPEND screen_qml_files
   update/UpdateReleaseNotes.qml
   update/UpdateProgress.qml
   update/UsbUpdatePanel.qml
-  update/RestoreConfirmDialog.qml)
+  update/RestoreConfirmDialog.qml
+  update/Toast.qml)

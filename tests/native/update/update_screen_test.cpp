@@ -233,5 +233,35 @@ TEST_F(UpdateScreen, RestoreAsksFirstAndStartsOnceFromOneOpening) {
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"restore_previous_version"_qs});
 }
 
+TEST_F(UpdateScreen, TheToastSitsAboveTheBottomEdgeOverTheRestoreDialog) {
+    auto& root = station.root();
+    root.set_restore_dialog_visible(true);
+    root.set_toast_text(u"Адрес сервера сохранён"_qs);
+    root.set_toast_visible(true);
+    frame();
+    QQuickItem* banner = station.item(u"ToastBanner"_qs);
+    ASSERT_NE(banner, nullptr);
+    const QRectF at = banner->mapRectToScene(QRectF(0, 0, banner->width(), banner->height()));
+    const QQuickWindow& window = station.window();
+    EXPECT_EQ(at.height(), 52);
+    EXPECT_EQ(at.width(), root.compact_dialog_width());
+    EXPECT_NEAR(at.center().x(), window.width() / 2.0, 0.5);
+    EXPECT_EQ(at.bottom(), window.height() - 32);
+    EXPECT_EQ(banner->property("color").value<QColor>(), QColor(u"#059669"_qs));
+    EXPECT_EQ(text_of(u"ToastText"), u"Адрес сервера сохранён"_qs);
+
+    // Drawn over the dialog's backdrop, and a tap on it neither hides it nor closes the dialog.
+    ASSERT_NE(station.item(u"RestoreConfirmDialog"_qs), nullptr);
+    const QImage picture = station.window().grabWindow();
+    EXPECT_EQ(picture.pixelColor(int(at.left()) + 8, int(at.center().y())), QColor(u"#059669"_qs));
+    station.click_at(at.center());
+    EXPECT_TRUE(root.toast_visible());
+    EXPECT_TRUE(root.restore_dialog_visible());
+
+    root.set_toast_visible(false);
+    frame();
+    EXPECT_EQ(station.item(u"ToastBanner"_qs), nullptr);
+}
+
 }  // namespace
 }  // namespace weighing
