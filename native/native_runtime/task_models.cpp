@@ -124,8 +124,11 @@ bool fixed_weight_fits(const NativeProduct& product, double kg, bool stable) {
 }
 
 bool task_weight_fits(const std::optional<NativeProduct>& product, double kg, bool stable) {
-    return product && weighs_something(kg, stable) &&
-           (!product->is_fixed_weight || within_limits(*product, kg));
+    if (!product || !weighs_something(kg, stable)) return false;
+    const bool has_window = product->min_weight_grams > 0 || product->max_weight_grams > 0;
+    if (!has_window) return true;
+    // The task's label carries the net weight, so that is what must fit the window.
+    return within_limits(*product, std::max(kg - product->portion_weight / 1000, 0.0));
 }
 
 const NativeProduct* selected_fixed_product(const FixedTasksCells& cells) {

@@ -48,8 +48,8 @@ QVariantMap fixed_product_row(const native_ui::NativeProduct& product);
 // A fixed-weight product passes with a stable weight over 0.01 kg inside its limits; a
 // product that is not a fixed-weight one never does.
 bool fixed_weight_fits(const native_ui::NativeProduct& product, double kg, bool stable);
-// A task's product passes with any stable weight over 0.01 kg; a fixed-weight one only
-// inside its limits.
+// A task's product passes with a stable weight over 0.01 kg whose net weight (less the
+// product's portion tare) lies inside the product's limits, when it has any.
 bool task_weight_fits(const std::optional<native_ui::NativeProduct>& product, double kg,
                       bool stable);
 

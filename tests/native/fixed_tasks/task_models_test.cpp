@@ -65,6 +65,12 @@ TEST(TaskModels, WeightVerdicts) {
     NativeProduct unbounded = fixed(2, 500, -5, 0);
     NativeProduct weighed = fixed(3, 0, 50, 100);
     weighed.is_fixed_weight = false;
+    NativeProduct unlimited = weighed;
+    unlimited.min_weight_grams = 0;
+    unlimited.max_weight_grams = 0;
+    // A 20 g tray: the task checks the net weight, the fixed-weight screen the reading.
+    NativeProduct trayed = fixed(4, 500, 480, 520);
+    trayed.portion_weight = 20;
     struct Case {
         const NativeProduct* product;
         double kg;
@@ -78,7 +84,11 @@ TEST(TaskModels, WeightVerdicts) {
         {&window, 0.500, false, false, false},
         {&unbounded, 9.0, true, true, true},
         {&unbounded, 0.01, true, false, false},
-        {&weighed, 0.3, true, false, true},
+        {&weighed, 0.3, true, false, false},
+        {&weighed, 0.08, true, false, true},
+        {&unlimited, 0.3, true, false, true},
+        {&trayed, 0.530, true, false, true},
+        {&trayed, 0.490, true, true, false},
         {&window, std::numeric_limits<double>::infinity(), true, false, false},
     };
     for (const auto& c : cases) {
