@@ -1,19 +1,78 @@
-// The station's pack road in a process of its own, for the crash test: it opens the data
+// The station's print roads in a process of their own, for the crash test: it opens the data
 // folder, lets the durable recovery resend what an earlier run left queued, writes the ready
-// file and then prints 0.5 kg packs one after another until it is killed.
+// file and then prints until it is killed: 0.5 kg packs one after another ("pack"), or
+// fixed-weight runs of the demo's milk one after another ("batch").
 //
-// Arguments: <data folder> <ready file>
+// Every durable job the station announces as queued (committed with its pack) or accepted
+// (taken by the printer), and every failure of a road, is appended to the announcement file at
+// once, so the test knows what this run had promised when it was killed.
+//
+// Arguments: <pack|batch> <data folder> <ready file> <announcement file>
 #include "core/common/event_sink.h"
+#include "native/native_print/pack/fixed_batch.h"
 #include "native/native_print/pack/pack_road.h"
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+constexpr std::int64_t kMilk = 3;  // the demo's fixed-weight product
+
+class AnnouncingSink final : public common::RuntimeEventSink {
+  public:
+    explicit AnnouncingSink(const char* path) : out_(path, std::ios::app) {}
+
+    void emit(const common::RuntimeEvent& event) override {
+        if (event.name != "printer-durable-job-update" || !event.payload) return;
+        const std::string state = (*event.payload)["state"].get<std::string>();
+        if (state == "queued" || state == "accepted")
+            write(state + ' ' + (*event.payload)["jobId"].get<std::string>());
+    }
+    void log(std::string_view, std::string_view, std::string_view) override {}
+
+    // One line, flushed before the road goes on: a kill can only cut what comes after it.
+    void write(const std::string& line) {
+        std::lock_guard lock(out_mutex_);
+        out_ << line << std::endl;
+    }
+
+  private:
+    std::mutex out_mutex_;  // guards out_
+    std::ofstream out_;
+};
+
+void print_packs(const native_print::PrintServices& services, AnnouncingSink& sink) {
+    for (;;) {
+        auto printed = native_print::print_pack(services, {"C", "15.01.2026", 1, 0.5});
+        if (!printed) sink.write("error pack: " + printed.error().text);
+    }
+}
+
+void print_batches(const native_print::PrintServices& services, AnnouncingSink& sink) {
+    native_ui::BatchControl control;
+    for (;;) {
+        auto run = native_print::run_batch_print(services, control, kMilk,
+                                                 native_print::kMaxBatchLabels, "F", "15.01.2026");
+        if (!run)
+            sink.write("error batch: " + run.error().text);
+        else if (run->failure)
+            sink.write("error batch " + run->failure->stage + ": " + run->failure->message);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 5) return 2;
+    const std::string_view mode = argv[1];
+    if (mode != "pack" && mode != "batch") return 2;
+    auto sink = std::make_shared<AnnouncingSink>(argv[4]);
     station::StationOptions options;
-    options.data_dir = argv[1];
-    options.events = std::make_shared<common::NullEventSink>();
+    options.data_dir = argv[2];
+    options.events = sink;
     auto opened = station::Station::open(std::move(options));
     if (!opened) {
         std::fprintf(stderr, "%s\n", opened.error().text.c_str());
@@ -21,10 +80,10 @@ int main(int argc, char** argv) {
     }
     if (auto recovery = (*opened)->start_recovery(); !recovery) return 4;
     const native_print::PrintServices services{*opened,
-                                               std::make_shared<native_print::PrintState>(argv[1])};
-    std::ofstream(argv[2]) << "ready";
-    for (;;) {
-        auto printed = native_print::print_pack(services, {"C", "15.01.2026", 1, 0.5});
-        if (!printed) std::fprintf(stderr, "%s\n", printed.error().text.c_str());
-    }
+                                               std::make_shared<native_print::PrintState>(argv[2])};
+    std::ofstream(argv[3]) << "ready";
+    if (mode == "pack")
+        print_packs(services, *sink);
+    else
+        print_batches(services, *sink);
 }

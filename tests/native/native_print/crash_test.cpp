@@ -1,10 +1,16 @@
-// Killing the station at random moments of the pack road: after every restart each recorded
-// pack has its durable label job (they commit together), nothing is recorded without one, and
-// no label reaches the printer twice.
+// Killing the station at random moments of its print roads, single packs and fixed-weight
+// runs in turn: after every kill each recorded pack has its durable label job (they commit
+// together), nothing is recorded without one or twice, every job the station announced is
+// still there, and no label has reached the printer twice. A last start delivers what is
+// queued, and then every pack's label has printed exactly once or its job says why it may not.
 #include "platform/process/process.h"
 #include "tests/native/native_print/print_fixture.h"
 
+#include <fstream>
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace native_print::test {
@@ -13,14 +19,47 @@ namespace {
 using namespace std::chrono_literals;
 namespace proc = platform::process;
 
-constexpr int kKills = 24;
+constexpr int kKills = 200;
+// A child records a pack every few milliseconds; kills spread over the first 60 ms after it is
+// ready land in its recovery, in preparation, inside the recording's transaction, during
+// delivery and after it, over many packs, boxes and runs.
+constexpr std::chrono::microseconds kLatestKill = 60ms;
 
-std::size_t occurrences(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
+// What the killed runs announced, from the children's announcement file.
+struct Announced {
+    std::set<std::string> queued, accepted;
+    std::vector<std::string> errors;
+};
+
+Announced read_announced(const std::filesystem::path& file) {
+    Announced out;
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    // A kill can only cut the last line, which then has no newline yet.
+    text.erase(text.find_last_of('\n') + 1);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        const std::string kind = line.substr(0, space), rest = line.substr(space + 1);
+        if (kind == "queued")
+            out.queued.insert(rest);
+        else if (kind == "accepted")
+            out.accepted.insert(rest);
+        else
+            out.errors.push_back(line);
+    }
+    return out;
+}
+
+// How often each "^FD" field value reached the printer.
+std::map<std::string, int> field_values(const std::string& bytes) {
+    std::map<std::string, int> out;
+    for (auto at = bytes.find("^FD"); at != std::string::npos; at = bytes.find("^FD", at)) {
+        at += 3;
+        const auto end = bytes.find('^', at);
+        out[bytes.substr(at, end == std::string::npos ? end : end - at)] += 1;
+    }
+    return out;
 }
 
 bool wait_file(const std::filesystem::path& f) {
@@ -28,28 +67,87 @@ bool wait_file(const std::filesystem::path& f) {
     return std::filesystem::exists(f);
 }
 
-class PackCrash : public PrintFixture {};
-
-TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
-    use_numbered_barcode();
-    services_.station->shutdown();
-    services_ = {};
-
-    std::mt19937 random(20261217);
-    std::uniform_int_distribution<int> moment_ms(0, 120);
-    for (int run = 0; run < kKills; ++run) {
-        const auto ready = dir_.path() / ("ready-" + std::to_string(run));
-        auto child =
-            proc::spawn(NATIVE_PRINT_CRASH_CHILD, {.args = {dir_.path().string(), ready.string()}});
-        ASSERT_TRUE(child) << child.error().text;
-        ASSERT_TRUE(wait_file(ready)) << "run " << run << " never started";
-        std::this_thread::sleep_for(std::chrono::milliseconds(moment_ms(random)));
-        ASSERT_TRUE(child->kill());
-        auto ended = child->wait_for(10s);
-        ASSERT_TRUE(ended);
+class PackCrash : public PrintFixture {
+  protected:
+    void SetUp() override {
+        PrintFixture::SetUp();
+        if (HasFatalFailure()) return;
+        use_numbered_barcode();
+        services_.station->shutdown();
+        services_ = {};
     }
 
-    // One more start delivers what the last run left queued.
+    // Starts a child printing in `mode` and kills it `after` it is ready.
+    void kill_child(int run, const char* mode, std::chrono::microseconds after) {
+        const auto ready = dir_.path() / ("ready-" + std::to_string(run));
+        auto child = proc::spawn(
+            NATIVE_PRINT_CRASH_CHILD,
+            {.args = {mode, dir_.path().string(), ready.string(), announced_file_.string()}});
+        ASSERT_TRUE(child) << child.error().text;
+        ASSERT_TRUE(wait_file(ready)) << "the child never started";
+        std::this_thread::sleep_for(after);
+        ASSERT_TRUE(child->kill());
+        ASSERT_TRUE(child->wait_for(10s));
+    }
+
+    // What holds whenever the data folder is at rest, whatever moment the last run died at.
+    void expect_kept_and_once() {
+        struct Case {
+            const char* sql;
+            const char* fault;
+        };
+        const Case cases[] = {
+            {"SELECT id FROM pack WHERE 'native-pack:' || id NOT IN (SELECT idempotency_key "
+             "FROM printer_delivery_jobs WHERE idempotency_key IS NOT NULL)",
+             "a pack was recorded without its label job"},
+            {"SELECT job_id FROM printer_delivery_jobs WHERE idempotency_key IS NULL OR "
+             "idempotency_key NOT IN (SELECT 'native-pack:' || id FROM pack)",
+             "a label job exists for a pack that was never recorded"},
+            {"SELECT idempotency_key FROM printer_delivery_jobs GROUP BY idempotency_key "
+             "HAVING COUNT(*) > 1",
+             "one pack has two label jobs"},
+            {"SELECT number FROM pack GROUP BY number HAVING COUNT(*) > 1 UNION ALL SELECT "
+             "barcode_value FROM pack GROUP BY barcode_value HAVING COUNT(*) > 1",
+             "a pack number or barcode was recorded twice"},
+        };
+        for (const auto& c : cases) EXPECT_EQ(rows(c.sql), std::vector<json::Json>{}) << c.fault;
+
+        std::map<std::string, std::string> state_of;
+        for (const auto& job : rows("SELECT job_id, state FROM printer_delivery_jobs"))
+            state_of[job["job_id"].get<std::string>()] = job["state"].get<std::string>();
+        const Announced announced = read_announced(announced_file_);
+        EXPECT_EQ(announced.errors, std::vector<std::string>{}) << "a road failed in a child";
+        for (const auto& id : announced.queued)
+            EXPECT_TRUE(state_of.contains(id)) << "announced job " << id << " was lost";
+        for (const auto& id : announced.accepted)
+            EXPECT_EQ(state_of[id], "accepted") << "accepted job " << id << " lost its receipt";
+
+        const auto printed = field_values(printer_.received());
+        for (const auto& pack : rows("SELECT barcode_value FROM pack")) {
+            const std::string barcode = pack["barcode_value"].get<std::string>();
+            EXPECT_LE(printed.contains(barcode) ? printed.at(barcode) : 0, 1)
+                << "label " << barcode << " printed twice";
+        }
+    }
+
+    std::filesystem::path announced_file_ = dir_.path() / "announced";
+};
+
+TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::int64_t> moment_us(0, kLatestKill.count());
+    for (int run = 0; run < kKills; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        kill_child(run, run % 2 ? "batch" : "pack", std::chrono::microseconds(moment_us(random)));
+        if (HasFatalFailure()) return;
+        expect_kept_and_once();
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(rows("SELECT DISTINCT nomenclature_id FROM pack ORDER BY 1"),
+              (std::vector<json::Json>{{{"nomenclature_id", 1}}, {{"nomenclature_id", 3}}}))
+        << "both the pack road and the batch run got as far as recording";
+
+    // One more start delivers what the last runs left queued.
     station::StationOptions options;
     options.data_dir = dir_.path();
     options.events = events_;
@@ -57,40 +155,46 @@ TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
     ASSERT_TRUE(reopened) << reopened.error().text;
     services_ = {*reopened, std::make_shared<PrintState>(dir_.path())};
     ASSERT_TRUE(services_.station->start_recovery());
-    for (int i = 0; i < 2500 && !rows("SELECT id FROM printer_delivery_jobs WHERE state IN "
-                                      "('queued', 'sending')")
-                                     .empty();
-         ++i)
-        std::this_thread::sleep_for(4ms);
+    const std::string pending =
+        "SELECT id FROM printer_delivery_jobs WHERE state IN ('queued', 'sending')";
+    for (int i = 0; i < 2500 && !rows(pending).empty(); ++i) std::this_thread::sleep_for(4ms);
+    ASSERT_EQ(rows(pending), std::vector<json::Json>{});
 
-    const auto packs = rows("SELECT id, barcode_value FROM pack ORDER BY id");
-    ASSERT_FALSE(packs.empty()) << "no run got as far as recording a pack";
-    EXPECT_TRUE(rows("SELECT p.id FROM pack p LEFT JOIN printer_delivery_jobs j ON "
-                     "j.idempotency_key = 'native-pack:' || p.id WHERE j.id IS NULL")
-                    .empty())
-        << "a pack was recorded without its label job";
-    EXPECT_TRUE(rows("SELECT j.id FROM printer_delivery_jobs j LEFT JOIN pack p ON "
-                     "j.idempotency_key = 'native-pack:' || p.id WHERE p.id IS NULL")
-                    .empty())
-        << "a label job exists for a pack that was never recorded";
-    EXPECT_TRUE(rows("SELECT idempotency_key FROM printer_delivery_jobs GROUP BY "
-                     "idempotency_key HAVING COUNT(*) > 1")
-                    .empty());
-    const std::string received = printer_.received();
+    const auto packs = rows(
+        "SELECT p.barcode_value, j.state, j.last_error FROM pack p JOIN "
+        "printer_delivery_jobs j ON j.idempotency_key = 'native-pack:' || p.id");
+    std::set<std::string> awaited;
+    for (const auto& pack : packs)
+        if (pack["state"] == "accepted") awaited.insert(pack["barcode_value"].get<std::string>());
+    // An accepted job's last bytes may still be on their way through the loopback socket.
+    auto printed = field_values(printer_.received());
+    const auto all_arrived = [&] {
+        return std::ranges::all_of(awaited, [&](const auto& b) { return printed.contains(b); });
+    };
+    for (int i = 0; i < 1000 && !all_arrived(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        printed = field_values(printer_.received());
+    }
+    expect_kept_and_once();
+    int uncertain = 0;
     for (const auto& pack : packs) {
         const std::string barcode = pack["barcode_value"].get<std::string>();
-        const auto state = rows(
-            "SELECT state FROM printer_delivery_jobs WHERE idempotency_key "
-            "= 'native-pack:" +
-            pack["id"].dump() + "'");
-        ASSERT_EQ(state.size(), 1u);
-        SCOPED_TRACE(barcode + " " + state[0]["state"].get<std::string>());
-        EXPECT_LE(occurrences(received, "^FD" + barcode), 1u);
-        if (state[0]["state"] == "accepted") {
-            EXPECT_EQ(occurrences(received, "^FD" + barcode), 1u);
+        const std::string state = pack["state"].get<std::string>();
+        SCOPED_TRACE(barcode + " " + state);
+        const int times = printed.contains(barcode) ? printed.at(barcode) : 0;
+        if (state == "accepted") {
+            EXPECT_EQ(times, 1);
+        } else {
+            // Cut off while it was being sent: it may have printed, and is never sent again
+            // on its own; the job says why.
+            EXPECT_EQ(state, "uncertain");
+            EXPECT_LE(times, 1);
+            EXPECT_TRUE(pack["last_error"].is_string());
+            ++uncertain;
         }
-        EXPECT_NE(state[0]["state"], "queued");
     }
+    RecordProperty("packs", static_cast<int>(packs.size()));
+    RecordProperty("uncertain", uncertain);
 }
 
 }  // namespace

@@ -53,6 +53,15 @@ void PrintFixture::exec(const std::string& sql) {
 }
 
 std::vector<json::Json> PrintFixture::rows(const std::string& sql) {
+    if (!services_.station) {
+        auto conn = sqlite::Connection::open(dir_.path() / "client_data.db");
+        EXPECT_TRUE(conn) << conn.error().text;
+        if (!conn) return {};
+        EXPECT_TRUE(conn->set_busy_timeout(std::chrono::seconds(5)));
+        auto out = operational::query_json_rows(*conn, sql, {});
+        EXPECT_TRUE(out) << out.error().text;
+        return out ? *out : std::vector<json::Json>{};
+    }
     auto lock = services_.station->database()->lock();
     EXPECT_TRUE(lock);
     if (!lock) return {};

@@ -28,7 +28,8 @@ class PrintFixture : public ::testing::Test {
     json::Json loopback_config(const std::string& id) const;
     // Runs a statement on the station's database (test set-up only).
     void exec(const std::string& sql);
-    // Rows of a SELECT on the station's database.
+    // Rows of a SELECT on the station's database; with no station open here (another process
+    // owns the data folder) straight from its file.
     std::vector<json::Json> rows(const std::string& sql);
     // The demo pack label gets a barcode template that carries the pack number, so every
     // label's barcode differs.
