@@ -18,11 +18,13 @@ namespace {
 common::Result<std::string> fetch_manifest(const std::string& url) {
     std::string body;
     bool too_long = false;
+    bool body_began = false;
     auto fetched =
-        detail::fetch(url, {[](std::optional<std::uint64_t> declared) -> common::Status {
+        detail::fetch(url, {[&](std::optional<std::uint64_t> declared) -> common::Status {
                                 if (declared && *declared > kManifestSizeLimit) {
                                     return common::fail("update manifest exceeds the size limit");
                                 }
+                                body_began = true;
                                 return common::ok();
                             },
                             [&](std::string_view chunk) -> common::Status {
@@ -42,6 +44,10 @@ common::Result<std::string> fetch_manifest(const std::string& url) {
             text == "update URL must use HTTPS") {
             return std::unexpected(fetched.error());
         }
+        // Once the feed has answered, a transfer that breaks off is a failed read of the
+        // manifest, not a failed request: the operator is shown its cause, not the advice to
+        // check the network.
+        if (body_began) return common::fail("read update manifest", fetched.error());
         return common::fail("request update manifest", fetched.error());
     }
     return body;

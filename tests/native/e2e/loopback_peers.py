@@ -1,8 +1,13 @@
 """The station's network peers in the end-to-end checks: TCP listeners on 127.0.0.1 that serve
-each connection on a thread of their own, and a raw label printer that keeps what it receives.
-A check's scale is a peer whose serve() writes the weight lines its protocol speaks."""
+each connection on a thread of their own, a raw label printer that keeps what it receives and
+a release feed over https. A check's scale is a peer whose serve() writes the weight lines its
+protocol speaks."""
 
+import http.server
+import os
 import socket
+import ssl
+import subprocess
 import threading
 
 
@@ -55,3 +60,58 @@ class LoopbackPrinter(LoopbackPeer):
     def labels(self):
         """The ZPL labels received so far."""
         return self.received().count(b"^XZ")
+
+
+class ReleaseFeed:
+    """A release feed on 127.0.0.1 over https, with a certificate made for this run and trusted
+    only by a station whose SSL_CERT_FILE names it (`certificate`). It answers a path from
+    `files` (bytes) or `redirects` (a Location for a 302); both may change while it runs."""
+
+    def __init__(self, folder):
+        self.files = {}
+        self.redirects = {}
+        self.certificate = os.path.join(folder, "feed-cert.pem")
+        key = os.path.join(folder, "feed-key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", self.certificate],
+                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        feed = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                location = feed.redirects.get(self.path)
+                if location is not None:
+                    self.send_response(302)
+                    self.send_header("Location", location)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                body = feed.files.get(self.path)
+                if body is None:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(self.certificate, key)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        # The handshake runs as each connection is accepted; one that fails (a client that
+        # does not trust the certificate) is dropped and the feed goes on serving.
+        self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return "https://127.0.0.1:%d%s" % (self.server.server_address[1], path)
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()

@@ -1,28 +1,36 @@
 """The native station's update round trip with the real programs.
 
-A copy of the station and the maintenance helper in a private install folder; a loopback
-release feed (plain http with the insecure switch) offers 2.0.5, first with a digest that
-does not match its package: the operator opens the update screen through the rail (AT-SPI
-positions, xdotool taps), sees the refusal, downloads the good package with progress and
-installs it. The helper replaces the install folder's files with the release (the station
-program and a release note file), starts it, and the new station confirms its health. From
-the restarted station the operator restores the previous version: the release note is gone
-and the station runs again from the install folder.
+A copy of the station and the maintenance helper in a private install folder, and a loopback
+release feed over https whose certificate only this station trusts (SSL_CERT_FILE); the
+insecure switch is off. The operator opens the update screen through the rail (AT-SPI
+positions, xdotool taps).
+
+The feed first offers the older 2.0.3, which the station takes as no offer; a copy of that
+release on a USB stick is refused as not newer, and one whose package name holds a path is
+refused too. Then the feed offers 2.0.5 in three forms the station refuses, each with its text
+on screen and nothing staged: a digest that does not match the package, a package signed with
+another key, and a package address that redirects down to plain http (never asked).
+
+Then it offers 2.0.6, whose station program ends at start without confirming its health: the
+helper puts the previous program files and data back and starts the old station again. That
+station downloads 2.0.5 with progress and installs it; the helper replaces the install folder's
+files with the release (the station program and a release note), starts it, and the new
+station confirms its health. From the restarted station the operator restores the previous
+version: the release note is gone and the station runs again from the install folder.
 """
 
 import base64
 import hashlib
-import http.server
 import json
 import os
 import shutil
 import signal
 import subprocess
-import threading
 import zipfile
 
-from station_session import (BUILD, DEADLINE, WORK, fail, find_label, station_app, station_env,
-                             tap, try_wait, wait_for)
+from loopback_peers import LoopbackPeer, ReleaseFeed
+from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
+                             station_app, station_env, tap, try_wait, wait_for)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
@@ -31,37 +39,34 @@ INSTALL = os.path.join(WORK, "install")
 DATA = os.path.join(WORK, "data")
 STATION = os.path.join(INSTALL, "morvenkast-native")
 RELEASE_NOTE = os.path.join(INSTALL, "release.txt")
+RESTORE_POINT = os.path.join(DATA, "updates", "last-transaction.json")
+# What the station of the broken release leaves behind: its command line, once it was started.
+BROKEN_STARTED = os.path.join(WORK, "broken-release-started")
+BROKEN_STATION = ("#!/bin/sh\n# A release that ends before its window comes up.\n"
+                  "echo \"$@\" > '%s'\nexit 70\n" % BROKEN_STARTED).encode()
 
 
-class Feed:
-    """Serves a path → bytes table on 127.0.0.1; the table may change while it runs."""
+class PlainHttpPeer(LoopbackPeer):
+    """A plain http address on this machine that the station must never ask."""
 
-    def __init__(self):
-        self.files = {}
-        feed = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                body = feed.files.get(self.path)
-                if body is None:
-                    self.send_error(404)
-                    return
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.server.server_address[1], path)
+    def serve(self, conn):
+        conn.close()
 
 
-def make_package(path, version, station):
+def other_key():
+    """A minisign key pair of this run, which the station does not trust; its secret key."""
+    folder = os.path.join(WORK, "other-key")
+    os.makedirs(folder)
+    secret = os.path.join(folder, "other.sec")
+    subprocess.run(["minisign", "-G", "-W", "-p", os.path.join(folder, "other.pub"),
+                    "-s", secret], check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return secret
+
+
+def make_package(name, version, station, secret_key=SECRET_KEY):
+    """A signed package holding the station program and a release note: (bytes, signature)."""
+    path = os.path.join(WORK, name)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
         z.writestr(".morvenkast-update.json", json.dumps(
             {"schema": 1, "version": version, "platform": "windows-x86_64"}))
@@ -71,7 +76,7 @@ def make_package(path, version, station):
         entry.external_attr = 0o100755 << 16
         z.writestr(entry, station)
     signature = path + ".minisig"
-    subprocess.run(["minisign", "-S", "-s", SECRET_KEY, "-m", path, "-x", signature,
+    subprocess.run(["minisign", "-S", "-s", secret_key, "-m", path, "-x", signature,
                     "-t", "morvenkast e2e package"], check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(path, "rb") as f:
@@ -81,7 +86,8 @@ def make_package(path, version, station):
     return data, sig
 
 
-def manifest(version, url, data, sig, sha=None):
+def manifest(version, url, package, sha=None):
+    data, sig = package
     return json.dumps({
         "schema": 1, "version": version, "notes": "Новая версия весовой станции",
         "publishedAt": "2026-12-17T06:00:00Z",
@@ -98,8 +104,14 @@ def read(path):
         return None
 
 
+def running(pid):
+    """The process exists and has not ended (a zombie has ended)."""
+    stat = read("/proc/%d/stat" % pid)
+    return stat is not None and stat.rsplit(b")", 1)[1].split()[0] != b"Z"
+
+
 def station_pids():
-    """Processes running a station file of this test's own folders."""
+    """Processes running a program file of this test's own folders."""
     pids = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -113,6 +125,19 @@ def station_pids():
     return pids
 
 
+def installed_station(excluded):
+    """The pid of a running station started from the install folder's current program file,
+    other than the `excluded` ones."""
+    for pid in station_pids():
+        try:
+            exe = os.readlink("/proc/%d/exe" % pid)
+        except OSError:
+            continue
+        if exe == STATION and pid not in excluded and running(pid):
+            return pid
+    return None
+
+
 def tap_label(text):
     found = try_wait(lambda: find_label(text), DEADLINE)
     if not found:
@@ -122,7 +147,67 @@ def tap_label(text):
 
 
 def open_update_screen():
+    """Opening the screen checks the feed."""
     tap_label("Обновление")
+
+
+def dismiss():
+    """Closes the attention dialog of a refusal."""
+    tap_label("ПОНЯТНО")
+    wait_for("the dialog to close", lambda: not find_label("ПОНЯТНО"))
+
+
+def find_item(name):
+    app = station_app()
+    for _, found, x, y in accessible_items(app, []) if app else []:
+        if found == name:
+            return (x, y)
+    return None
+
+
+def shown_labels():
+    app = station_app()
+    items = accessible_items(app, []) if app else []
+    return [name for role, name, _, _ in items if role == "label"]
+
+
+def offline_refusals(feed, package):
+    """The feed offers the older 2.0.3, which is no offer; then an update file on a USB stick
+    is refused for an older version and for a package name with a path in it."""
+    feed.files["/native-latest.json"] = manifest(
+        "2.0.3", feed.url("/packages/2.0.3.mkupdate"), package)
+    open_update_screen()
+    # The screen sets the check going as it opens; the check button's caption is back once
+    # it has ended.
+    wait_for("the ended check", lambda: find_label("ПРОВЕРИТЬ ОБНОВЛЕНИЯ"))
+    shown = shown_labels()
+    if any(name.startswith("ДОСТУПНО") for name in shown) or "ПОНЯТНО" in shown:
+        fail("the feed's older release was not taken as current: %s" % " | ".join(shown))
+    if "АКТУАЛЬНО" not in shown:
+        fail("the station is not shown as up to date: %s" % " | ".join(shown))
+
+    usb = os.path.join(WORK, "usb")
+    os.makedirs(usb)
+    usb_manifest = os.path.join(usb, "native-latest.json")
+    tap_label("ОБНОВИТЬ С USB")
+    tap(*wait_for("the path field", lambda: find_item("Путь к файлу обновления")))
+    subprocess.run(["xdotool", "type", "--delay", "20", usb_manifest], check=True)
+    for version, name, text in (
+            ("2.0.3", "package-2.0.3.zip", "offline package is not newer than this client"),
+            ("2.0.7", "..\\package-2.0.7.zip", "expected a single file name")):
+        with open(usb_manifest, "wb") as f:
+            f.write(manifest(version, name, package))
+        tap_label("ПРОВЕРИТЬ ФАЙЛ")
+        wait_for("the refusal of the USB file of " + version, lambda: find_label(text))
+        dismiss()
+        if os.path.exists(os.path.join(DATA, "updates", "staged", version)):
+            fail("the USB file of %s was staged" % version)
+
+
+def download(version):
+    open_update_screen()
+    wait_for("the offer of " + version, lambda: find_label("ДОСТУПНО: " + version))
+    tap_label("СКАЧАТЬ")
 
 
 def status_state(transaction, name):
@@ -140,73 +225,116 @@ def report(transaction):
     return "\n".join(lines)
 
 
+def wait_for_status(transaction, name, state):
+    try:
+        wait_for("%s %s" % (name, state), lambda: status_state(transaction, name) == state)
+    except SystemExit:
+        print(report(transaction), flush=True)
+        raise
+
+
+def transaction_of(version):
+    transactions = os.path.join(DATA, "updates", "transactions")
+    return wait_for("the transaction of " + version, lambda: [
+        os.path.join(transactions, n) for n in os.listdir(transactions)
+        if n.startswith(version + "-")] if os.path.isdir(transactions) else None)[0]
+
+
+def install_folder_is_previous(original, what):
+    if read(RELEASE_NOTE) is not None or read(STATION) != original:
+        fail("the install folder does not hold the previous version " + what)
+
+
 def main():
     os.makedirs(INSTALL)
     shutil.copy2(os.path.join(BUILD, "webview", "morvenkast-native"), STATION)
     shutil.copy2(os.path.join(BUILD, "maintenance", "morvenkast-maintenance"), INSTALL)
     original = read(STATION)
-    data, sig = make_package(os.path.join(WORK, "package-2.0.5.zip"), "2.0.5", original)
-    feed = Feed()
-    package_url = feed.url("/packages/2.0.5.mkupdate")
-    feed.files["/packages/2.0.5.mkupdate"] = data
-    feed.files["/native-latest.json"] = manifest("2.0.5", package_url, data, sig, sha="0" * 64)
+    good = make_package("package-2.0.5.zip", "2.0.5", original)
+    foreign = make_package("package-2.0.5-other-key.zip", "2.0.5", original, other_key())
+    broken = make_package("package-2.0.6.zip", "2.0.6", BROKEN_STATION)
+    feed = ReleaseFeed(WORK)
+    plain = PlainHttpPeer()
+    feed.files["/packages/2.0.5.mkupdate"] = good[0]
+    feed.files["/packages/2.0.5-other-key.mkupdate"] = foreign[0]
+    feed.files["/packages/2.0.6.mkupdate"] = broken[0]
+    feed.redirects["/packages/2.0.5-plain.mkupdate"] = (
+        "http://127.0.0.1:%d/packages/2.0.5.mkupdate" % plain.port)
 
     env = station_env(MORVENKAST_DATA_DIR=DATA,
                       MORVENKAST_NATIVE_UPDATE_ENDPOINT=feed.url("/native-latest.json"),
-                      MORVENKAST_UPDATE_ALLOW_INSECURE="1")
+                      MORVENKAST_UPDATE_ALLOW_INSECURE=None, SSL_CERT_FILE=feed.certificate)
     out = open(os.path.join(WORK, "station.out"), "a")
     first = subprocess.Popen([STATION], env=env, stdout=out, stderr=subprocess.STDOUT)
     try:
-        # Opening the screen checks the feed: 2.0.5 is offered.
-        open_update_screen()
-        wait_for("the offer", lambda: find_label("ДОСТУПНО: 2.0.5"))
-        tap_label("СКАЧАТЬ")
-        wait_for("the refusal", lambda: find_label("update package size or SHA-256 mismatch"))
-        tap_label("ПОНЯТНО")
-        if os.path.exists(os.path.join(DATA, "updates", "staged", "2.0.5", "package.mkupdate")):
-            fail("a refused package was staged")
+        offline_refusals(feed, good)
 
-        # The feed is mended; opening the screen again checks again and the download passes.
-        feed.files["/native-latest.json"] = manifest("2.0.5", package_url, data, sig)
-        open_update_screen()
-        wait_for("the offer", lambda: find_label("ДОСТУПНО: 2.0.5"))
-        tap_label("СКАЧАТЬ")
+        # Refusals of 2.0.5: (what, package address, package, digest in the manifest, text).
+        refusals = (
+            ("a digest that does not match", "/packages/2.0.5.mkupdate", good, "0" * 64,
+             "update package size or SHA-256 mismatch"),
+            ("a package signed with another key", "/packages/2.0.5-other-key.mkupdate",
+             foreign, None,
+             "signature verification failed: signature key id does not match the public key"),
+            ("a redirect down to plain http", "/packages/2.0.5-plain.mkupdate", good, None,
+             "Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку."),
+        )
+        for what, path, package, sha, text in refusals:
+            feed.files["/native-latest.json"] = manifest("2.0.5", feed.url(path), package, sha)
+            download("2.0.5")
+            wait_for("the refusal of " + what, lambda: find_label(text))
+            dismiss()
+            if os.path.exists(os.path.join(DATA, "updates", "staged", "2.0.5",
+                                           "package.mkupdate")):
+                fail("%s was staged" % what)
+        if plain.connections:
+            fail("the station followed the redirect down to plain http")
+
+        # 2.0.6 never confirms its start: the helper rolls it back and starts the old station.
+        feed.files["/native-latest.json"] = manifest(
+            "2.0.6", feed.url("/packages/2.0.6.mkupdate"), broken)
+        download("2.0.6")
         wait_for("the verified package", lambda: find_label("100%"))
         tap_label("УСТАНОВИТЬ И ПЕРЕЗАПУСТИТЬ")
-
-        # The station ends by itself and the helper takes over.
         try:
             first.wait(timeout=60)
         except subprocess.TimeoutExpired:
             fail("the station did not end after the install hand-over")
-        transactions = os.path.join(DATA, "updates", "transactions")
-        transaction = wait_for("the transaction", lambda: [
-            os.path.join(transactions, n) for n in os.listdir(transactions)
-            if n.startswith("2.0.5-")] if os.path.isdir(transactions) else None)[0]
-        wait_for("the confirmed update",
-                 lambda: status_state(transaction, "status.json") == "confirmed")
+        broken_transaction = transaction_of("2.0.6")
+        wait_for_status(broken_transaction, "status.json", "rolled-back")
+        if not (read(BROKEN_STARTED) or b"").startswith(b"--update-health-token="):
+            fail("the helper never started the station of 2.0.6")
+        install_folder_is_previous(original, "after the automatic rollback")
+        if os.path.exists(RESTORE_POINT):
+            fail("the rolled-back update is still offered for a restore")
+        restarted = wait_for("the old station started again", lambda: installed_station(set()))
+        if b"--update-rollback-restart" not in read("/proc/%d/cmdline" % restarted):
+            fail("the running station is not the helper's restart of the old one")
+        wait_for("its window", station_app)
+
+        # From the old station, 2.0.5 is installed and confirms its health.
+        feed.files["/native-latest.json"] = manifest(
+            "2.0.5", feed.url("/packages/2.0.5.mkupdate"), good)
+        download("2.0.5")
+        wait_for("the verified package", lambda: find_label("100%"))
+        tap_label("УСТАНОВИТЬ И ПЕРЕЗАПУСТИТЬ")
+        transaction = transaction_of("2.0.5")
+        wait_for_status(transaction, "status.json", "confirmed")
         if read(RELEASE_NOTE) != b"2.0.5" or read(STATION) != original:
             fail("the install folder does not hold the new release")
 
         # From the new release, the previous version is restored.
-        wait_for("the restarted station", station_app)
+        updated = wait_for("the new station", lambda: installed_station({restarted}))
+        wait_for("its window", station_app)
         open_update_screen()
         tap_label("ВОССТАНОВИТЬ ПРЕДЫДУЩУЮ ВЕРСИЮ")
         wait_for("the confirmation", lambda: find_label("Восстановить предыдущую версию?"))
         tap_label("ВОССТАНОВИТЬ")
-        try:
-            wait_for("the restore", lambda: status_state(
-                transaction, "manual-rollback-status.json") == "manually-rolled-back")
-        except SystemExit:
-            print(report(transaction), flush=True)
-            raise
-        if read(RELEASE_NOTE) is not None or read(STATION) != original:
-            fail("the install folder does not hold the previous version again")
-        if os.path.exists(os.path.join(DATA, "updates", "last-transaction.json")):
+        wait_for_status(transaction, "manual-rollback-status.json", "manually-rolled-back")
+        install_folder_is_previous(original, "after the restore")
+        if os.path.exists(RESTORE_POINT):
             fail("the restore point is still offered after the restore")
-        wait_for("the previous station", lambda: any(
-            os.readlink("/proc/%d/exe" % pid) == STATION for pid in station_pids()
-            if os.path.exists("/proc/%d/exe" % pid)))
+        wait_for("the previous station", lambda: installed_station({restarted, updated}))
         wait_for("its window", station_app)
     finally:
         for pid in station_pids():
@@ -214,7 +342,7 @@ def main():
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-        feed.server.shutdown()
+        feed.close()
     print("native update end to end: ok", flush=True)
 
 
