@@ -6,7 +6,8 @@ there, then switches the pack printer to ZPL on a second loopback listener, save
 file on disk changes and the worker of the old printer is stopped) and prints a test label that
 reaches the new printer. An unsaved edit then guards the switch to the box printer: "stay" keeps
 the edit and the pack printer, "discard" shows the box printer and the edit is gone, the file
-untouched.
+untouched. Last, the box printer's "configure" on the diagnostics page opens the printer page on
+the box printer's connection.
 """
 
 import json
@@ -89,6 +90,20 @@ def stored_pack_printer(path):
         return {}
 
 
+def configure_button_of(title):
+    """The "Настроить" button on the diagnostics card titled `title`: the first one below it."""
+    app = station_app()
+    if app is None:
+        return None
+    items = accessible_items(app, [])
+    titles = [(x, y) for r, n, x, y in items if r == "label" and n == title]
+    if not titles:
+        return None
+    below = [(y, x) for r, n, x, y in items
+             if r == "push button" and n == "Настроить" and y > titles[0][1]]
+    return (min(below)[1], min(below)[0]) if below else None
+
+
 def main():
     old, new, box = LoopbackPrinter(), LoopbackPrinter(), LoopbackPrinter()
     data = os.path.join(WORK, "data")
@@ -164,6 +179,15 @@ def main():
         wait_for("the pack printer as saved",
                  lambda: shown_role("Этикетка упаковки")
                  and text_of("Порт принтера") == str(new.port))
+
+        # Left on its second section, the page comes back from the box printer's card on the
+        # diagnostics page with that printer's connection.
+        press("push button", "Совместимость")
+        press("push button", "Диагностика")
+        tap(*wait_for("the box printer's card", lambda: configure_button_of("Этикетка короба")))
+        wait_for("the box printer's settings",
+                 lambda: find_label("Настройка печати") and shown_role("Этикетка короба")
+                 and text_of("Порт принтера") == str(box.port))
     finally:
         stop_station(pid)
     print("printer settings end to end: passed", flush=True)
