@@ -1,11 +1,14 @@
 """The scale, station and server settings end to end, in one station run.
 
-A TCP scale on 127.0.0.1 sends a frame every 50 ms to whoever connects; a small station server
-answers the ping. The station opens on its scale page (start-page switch): the scale check
-shows the scale's reading, a save writes "scale-config.json" and restarts the scale worker
-(the scale sees a new connection), unsaved edits are guarded on reload ("stay" keeps them,
-"discard" drops them) and kept across a tab switch; on the station page a typed server
-address is saved and checked against the station server.
+A TCP scale on 127.0.0.1 sends a frame every 50 ms to whoever connects; a CAS scale answers
+polls on the far end of a socat pseudo-terminal pair; a small station server answers the ping.
+The station opens on its scale page (start-page switch): the scale check shows the scale's
+reading, a save writes "scale-config.json" and restarts the scale worker (the scale sees a new
+connection), unsaved edits are guarded on reload ("stay" keeps them, "discard" drops them) and
+kept across a tab switch. Then the scale moves to the serial port an earlier set-up left in the
+file: the check reads the serial scale, the save stores it and the weighing screen shows the
+weights it sends. On the station page a typed server address is saved and checked against the
+station server.
 """
 
 import http.server
@@ -17,6 +20,7 @@ import time
 import urllib.parse
 
 from loopback_peers import LoopbackPeer
+from serial_peers import CasScale, PtyPair
 from station_session import (WORK, accessible_items, fail, start_station, station_app, stop_station,
                              tap, wait_for)
 
@@ -69,8 +73,20 @@ def find(name, role=None, prefix=False):
     return None
 
 
+def find_ending(suffix, role=None):
+    """An item whose name ends with `suffix` (a choice row is named "title: value")."""
+    for r, n, x, y in items(role):
+        if n.endswith(suffix):
+            return (x, y)
+    return None
+
+
 def press(name, role=None):
     tap(*wait_for("'%s' on screen" % name, lambda: find(name, role)))
+
+
+def press_ending(suffix, role=None):
+    tap(*wait_for("an item ending '%s' on screen" % suffix, lambda: find_ending(suffix, role)))
 
 
 def label_starting(text):
@@ -84,6 +100,8 @@ def read_json(name):
 
 def main():
     scale = TcpScale()
+    pair = PtyPair(WORK)
+    serial_scale = CasScale(pair)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), StationServer)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     os.makedirs(DATA, exist_ok=True)
@@ -91,8 +109,10 @@ def main():
         json.dump({"station_uuid": "e2e-uuid", "station_number": "5",
                    "station_name": "Линия E2E"}, f)
     with open(os.path.join(DATA, "scale-config.json"), "w", encoding="utf-8") as f:
+        # The serial port of an earlier set-up stays in the file beside the network scale.
         json.dump({"type": "tcp", "protocolId": "generic", "host": "127.0.0.1",
-                   "port": scale.port, "pollingInterval": 250, "stabilityCount": 4}, f)
+                   "port": scale.port, "path": pair.station_end, "baudRate": 9600,
+                   "pollingInterval": 250, "stabilityCount": 4}, f)
 
     pid, _ = start_station(MORVENKAST_NATIVE_START_PAGE="scales")
     try:
@@ -138,6 +158,28 @@ def main():
         if read_json("scale-config.json").get("pollingInterval") != 500:
             fail("discarding changed the stored settings")
 
+        # The serial scale: the COM port kind shows the remembered port; CAS from the picker.
+        press("Подключение")
+        press("COM-ПОРТ")
+        wait_for("the remembered COM port", lambda: find("COM-порт: " + pair.station_end))
+        press(": Generic Text")
+        press_ending(": CAS (Simple/PDS)")
+        wait_for("the CAS protocol in the form", lambda: find(": CAS (Simple/PDS)"))
+        # The check polls the serial scale and shows the frame it answered.
+        serial_scale.weight = "2.500"
+        press("ПРОВЕРИТЬ ВЕСЫ")
+        label_starting("Протокол подтверждён · Получен кадр CAS (Simple/PDS): 2.500 kg")
+        # The save stores the serial scale and the worker polls it from then on.
+        press("СОХРАНИТЬ")
+        wait_for("the serial scale saved",
+                 lambda: read_json("scale-config.json").get("type") == "serial")
+        stored = read_json("scale-config.json")
+        if (stored.get("path"), stored.get("protocolId"), stored.get("baudRate")) != (
+                pair.station_end, "cas_simple", 9600):
+            fail("stored serial scale: %s" % stored)
+        polls = serial_scale.polls
+        wait_for("the worker polling the serial scale", lambda: serial_scale.polls > polls)
+
         # The station page: the typed server address is saved and checked.
         press("РАБОЧАЯ СТАНЦИЯ", "label")
         field = wait_for("the server address field",
@@ -153,9 +195,17 @@ def main():
             fail("serverIp stored as %r" % stored)
         if not any(p.get("station_uuid") == ["e2e-uuid"] for p in StationServer.pings):
             fail("the station server saw no ping of this station: %s" % StationServer.pings)
+
+        # The weighing screen's weight follows the serial scale.
+        press("Весовая станция", "label")
+        wait_for("the serial scale's weight on the weighing screen",
+                 lambda: find("2.500", "label"))
+        serial_scale.weight = "3.750"
+        wait_for("the new weight on the weighing screen", lambda: find("3.750", "label"))
     finally:
         stop_station(pid)
         server.shutdown()
+        pair.close()
 
 
 main()
