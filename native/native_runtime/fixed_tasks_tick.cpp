@@ -132,20 +132,32 @@ void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
     if (!summary.failure) show_toast(root, line);
 }
 
+// Shows a task list. A list loaded for a task that has left the shown tab (its last label
+// printed, say) shows another task, but carries the left task's product and counters; the shown
+// task is then loaded again, so that its weight check and counters are its own.
+void show_print_jobs(NativeRuntime& runtime, const native_print::PrintTasksView& view) {
+    RootState& root = runtime.root();
+    print_jobs_model(root, runtime.fixed_tasks, view);
+    const auto& shown = runtime.fixed_tasks.open_task_id;
+    if (!shown || shown == view.selected_job_id || root.current_page() != kPrintTasksPage) return;
+    root.set_print_tasks_busy(true);
+    spawn_print_jobs_load(runtime);
+}
+
 void apply(NativeRuntime& runtime, PrintJobsLoaded& m) {
     end_refresh(runtime,
                 {runtime.guards.print_jobs, kPrintTasksPage, &RootState::set_print_tasks_busy,
                  &RootState::set_production_jobs_status, "Ошибка чтения заданий",
                  "Задания печати: ", spawn_print_jobs_load},
                 m.view, [&runtime](const native_print::PrintTasksView& view) {
-                    print_jobs_model(runtime.root(), runtime.fixed_tasks, view);
+                    show_print_jobs(runtime, view);
                 });
 }
 
 void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
     RootState& root = runtime.root();
     root.set_print_tasks_busy(false);
-    if (m.view) print_jobs_model(root, runtime.fixed_tasks, *m.view);
+    if (m.view) show_print_jobs(runtime, *m.view);
     if (!m.result) {
         root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
         root.set_printer_ready(false);
@@ -167,7 +179,7 @@ void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
 void apply(NativeRuntime& runtime, PrintJobChanged& m) {
     RootState& root = runtime.root();
     root.set_print_tasks_busy(false);
-    if (m.view) print_jobs_model(root, runtime.fixed_tasks, *m.view);
+    if (m.view) show_print_jobs(runtime, *m.view);
     if (!m.result) {
         show_alert(root, qs("Операция с заданием: " + m.result.error().text));
         return;

@@ -1,9 +1,11 @@
 """The station's network peers in the end-to-end checks: TCP listeners on 127.0.0.1 that serve
-each connection on a thread of their own, a raw label printer that keeps what it receives and
-a release feed over https. A check's scale is a peer whose serve() writes the weight lines its
-protocol speaks."""
+each connection on a thread of their own, a raw label printer that keeps what it receives, a
+release feed over https, and the station server's side of the station's ingress listener. A
+check's scale is a peer whose serve() writes the weight lines its protocol speaks."""
 
+import http.client
 import http.server
+import json
 import os
 import socket
 import ssl
@@ -37,7 +39,13 @@ class LoopbackPeer:
 
 
 class LoopbackPrinter(LoopbackPeer):
-    """A raw TCP label printer that keeps every byte it receives."""
+    """A raw TCP label printer that keeps every byte it receives and, as a ZPL printer does,
+    answers each host-status query ("~HS") with its three status frames: idle and ready."""
+
+    STATUS_QUERY = b"~HS"
+    READY_STATUS = (b"\x02030,0,0,0000,000,0,0,0,000,0,0,0\x03\r\n"
+                    b"\x02000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+                    b"\x021234,0\x03\r\n")
 
     def __init__(self):
         self.data = bytearray()
@@ -45,13 +53,23 @@ class LoopbackPrinter(LoopbackPeer):
         super().__init__()
 
     def serve(self, conn):
-        while True:
-            chunk = conn.recv(65536)
-            if not chunk:
-                conn.close()
-                return
-            with self.lock:
-                self.data += chunk
+        received, answered = bytearray(), 0
+        try:
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    return
+                with self.lock:
+                    self.data += chunk
+                received += chunk
+                queries = received.count(self.STATUS_QUERY)
+                for _ in range(queries - answered):
+                    conn.sendall(self.READY_STATUS)
+                answered = queries
+        except OSError:
+            return
+        finally:
+            conn.close()
 
     def received(self):
         with self.lock:
@@ -115,3 +133,24 @@ class ReleaseFeed:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+class StationServer:
+    """The station server as the station's ingress listener sees it: JSON documents POSTed to
+    127.0.0.1 at the port the check gave the station (MORVENKAST_INGRESS_PORT)."""
+
+    def __init__(self):
+        self.port = free_port()
+
+    def post(self, path, document):
+        """(HTTP status, decoded JSON answer), or None while nothing listens at the port."""
+        body = json.dumps(document, ensure_ascii=False).encode()
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            conn.request("POST", path, body, {"Content-Type": "application/json"})
+            reply = conn.getresponse()
+            return reply.status, json.loads(reply.read() or b"null")
+        except ConnectionRefusedError:
+            return None
+        finally:
+            conn.close()

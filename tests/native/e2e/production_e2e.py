@@ -2,11 +2,14 @@
 it, in one run of the real station.
 
 A loopback TCP scale speaks the generic text protocol and a loopback TCP printer records every
-byte. The data folder holds the demo catalogue, made with the web view's own command, plus a
-station number and two operators, one with a PIN. Then: an operator without PIN logs in and
-out; the login refuses a wrong PIN with its text and accepts the right one; a stable weight prints one label; reprint, close box, pallet
-sheet and delete last pack (with its confirmation) each do their part; and the counters on
-screen agree with the database.
+byte; it is also the pallet printer. The data folder holds the demo catalogue, made with the web
+view's own command, and a station number, but no operator yet. Then: with no operator to choose,
+the operator works on without one through the login screen's bypass; the station server's
+synchronisation, pushed to the ingress listener, brings two operators, one with a PIN, and a
+pallet sheet template assigned to the products; an operator without PIN logs in and out; the
+login refuses a wrong PIN with its text and accepts the right one; a stable weight prints one
+label; reprint, close box, pallet sheet (at the printer, its pallet closed) and delete last pack
+(with its confirmation) each do their part; and the counters on screen agree with the database.
 """
 
 import json
@@ -17,7 +20,7 @@ import subprocess
 import time
 import urllib.request
 
-from loopback_peers import LoopbackPeer, LoopbackPrinter, free_port
+from loopback_peers import LoopbackPeer, LoopbackPrinter, StationServer, free_port
 from station_session import (DEADLINE, WEBVIEW, WORK, accessible_items, fail, find_label,
                              start_station, station_app, station_env, stop_station, tap, wait_for)
 
@@ -40,9 +43,10 @@ class Scale(LoopbackPeer):
             conn.close()
 
 
-def seed_data_folder():
-    """The demo catalogue through the web view's own command, then a station number and two
-    operators, as a server synchronisation would leave them."""
+def seed_data_folder(printer):
+    """The demo catalogue through the web view's own command and a station number, as a first
+    synchronisation without operators would leave them; the loopback printer as the pallet
+    printer."""
     port, token = free_port(), "production-e2e-token"
     out = open(os.path.join(WORK, "seed.out"), "w")
     shell = subprocess.Popen([WEBVIEW], stdout=out, stderr=subprocess.STDOUT,
@@ -68,17 +72,76 @@ def seed_data_folder():
     db = sqlite3.connect(os.path.join(DATA, "client_data.db"))
     with db:
         db.execute("UPDATE station SET number = 7")
-        db.executemany("INSERT INTO operators (uuid, full_name, short_code, pin_hash, is_active)"
-                       " VALUES (?, ?, ?, ?, 1)",
-                       [("op-ivan", "Иван Петров", "11", None),
-                        ("op-anna", "Анна Смирнова", "07", PIN_HASH)])
+        db.execute("DELETE FROM operators")
     db.close()
+    config_path = os.path.join(DATA, "printer-config.json")
+    try:
+        with open(config_path, encoding="utf-8") as f:
+            config = json.load(f)
+    except FileNotFoundError:
+        config = {}
+    config["palletPrinter"] = {"id": "pallet", "active": True, "name": "Pallet line 1",
+                               "connection": "tcp", "protocol": "zpl", "ip": "127.0.0.1",
+                               "port": printer.port, "dpi": 203}
+    with open(config_path, "w", encoding="utf-8") as f:
+        json.dump(config, f)
 
 
-def query(sql):
+def rows(sql):
+    db = sqlite3.connect("file:%s?mode=ro" % os.path.join(DATA, "client_data.db"), uri=True)
+    db.row_factory = sqlite3.Row
+    try:
+        return [dict(row) for row in db.execute(sql)]
+    finally:
+        db.close()
+
+
+def server_sync_document():
+    """What the station server sends once it knows the station's operators and pallet sheet:
+    the station's catalogue as it stands, two operators, and a pallet sheet template that every
+    product names."""
+    station = rows("SELECT uuid, number, name, server_url FROM station")[0]
+    labels = rows("SELECT id, name, structure, created_at, updated_at FROM labels")
+    sheet_id = max(label["id"] for label in labels) + 1
+    sheet = {"version": 1,
+             "canvas": {"width": 58, "height": 40, "widthCm": 5.8, "heightCm": 4.0,
+                        "labelType": "pallet"},
+             "elements": [{"id": "sheet", "type": "text", "x": 2, "y": 2, "w": 54, "h": 6,
+                           "text": "PALLET {{pallet_number}} BOXES {{total_boxes}} "
+                                   "PACKS {{total_count}}",
+                           "fontSize": 3}]}
+    for label in labels:
+        label["structure"] = json.loads(label["structure"])
+    labels.append({"id": sheet_id, "name": "Паллетный лист", "structure": sheet})
+    products = rows("SELECT * FROM nomenclature")
+    for product in products:
+        product["extra_data"] = json.loads(product["extra_data"] or "{}")
+        product["templates_pallet_label"] = sheet_id
+    barcodes = rows("SELECT id, name, structure FROM barcodes")
+    for barcode in barcodes:
+        barcode["structure"] = json.loads(barcode["structure"])
+    return {
+        "meta": {"type": "full_sync", "generated_at": "2026-01-05T06:00:00Z"},
+        "station": station,
+        "payload": {
+            "nomenclature": products,
+            "containers": rows("SELECT id, name, weight FROM container"),
+            "barcodes": barcodes,
+            "labels": labels,
+            "operators": [
+                {"uuid": "op-ivan", "full_name": "Иван Петров", "short_code": "11",
+                 "pin_hash": None, "is_active": True},
+                {"uuid": "op-anna", "full_name": "Анна Смирнова", "short_code": "07",
+                 "pin_hash": PIN_HASH, "is_active": True},
+            ],
+        },
+    }
+
+
+def query(sql, *args):
     db = sqlite3.connect("file:%s?mode=ro" % os.path.join(DATA, "client_data.db"), uri=True)
     try:
-        return db.execute(sql).fetchone()[0]
+        return db.execute(sql, args).fetchone()[0]
     finally:
         db.close()
 
@@ -117,18 +180,37 @@ def type_pin(digits):
 
 
 def main():
-    seed_data_folder()
-    scale, printer = Scale(), LoopbackPrinter()
+    scale, printer, server = Scale(), LoopbackPrinter(), StationServer()
+    seed_data_folder(printer)
     pid, _ = start_station(MORVENKAST_SCALE_HOST="127.0.0.1",
                            MORVENKAST_SCALE_PORT=str(scale.port),
                            MORVENKAST_SCALE_PROTOCOL="generic",
                            MORVENKAST_PRINTER_HOST="127.0.0.1",
                            MORVENKAST_PRINTER_PORT=str(printer.port),
+                           MORVENKAST_INGRESS_PORT=str(server.port),
                            MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
 
     try:
+        # No operator to choose: the operator goes on without one, to the weighing screen.
+        wait_for("the empty operator login", lambda: find_label("Выберите оператора")
+                 and find_label("Операторы ещё не загружены"))
+        tap_label("ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА")
+        wait_for("the login closed", lambda: not find_label("Выберите оператора"))
+        wait_for("the weighing screen without an operator",
+                 lambda: find_label("Без оператора") and find_label("Всего упаковок"))
+
+        # The station server's synchronisation brings the operators and the pallet sheet
+        # template; ending the work without operator from the rail offers them.
+        answer = wait_for("the ingress listener to take the synchronisation",
+                          lambda: server.post("/api/full_sync", server_sync_document()))
+        if answer != (200, {"message": "Sync completed", "success": True}):
+            fail("the listener answered the synchronisation with %s" % (answer,))
+        tap_label("Без оператора")  # the operator row of the rail
+        wait_for("the operator login with the synchronised operators",
+                 lambda: find_label("Выберите оператора") and find_label("Иван Петров")
+                 and find_label("Анна Смирнова"))
+
         # An operator without PIN logs in at a touch, and out again from the rail.
-        wait_for("the operator login", lambda: find_label("Выберите оператора"))
         tap_label("Иван Петров")
         wait_for("the login closed", lambda: not find_label("Выберите оператора"))
         tap_label("Иван Петров")  # the operator row of the rail
@@ -171,15 +253,17 @@ def main():
             "SELECT count(*) FROM boxes WHERE status = 'Closed'") == 1)
         wait_for("the boxes counter", lambda: value_right_of("Коробов на паллете") == "1")
 
-        # The pallet sheet: the demo catalogue names no pallet sheet template, so the station
-        # says so in the attention dialog, which the operator acknowledges.
+        # The pallet sheet of the open pallet, on the template the server assigned: at the
+        # printer with the pallet's number and contents, and the pallet closed.
+        pallet = query("SELECT number FROM pallet WHERE status = 'Open' ORDER BY id DESC")
+        sheet = ("PALLET %s BOXES 1 PACKS 1" % pallet).encode()
         tap_label("ПАЛЛЕТНЫЙ ЛИСТ")
-        wait_for("the pallet sheet answered", lambda: find_label(
-            "Операция pallet: не назначен шаблон паллетного листа") or find_label(
-            "Паллетный лист напечатан, паллета закрыта"))
-        if find_label("ПОНЯТНО"):
-            tap_label("ПОНЯТНО")
-            wait_for("the dialog closed", lambda: not find_label("ПОНЯТНО"))
+        wait_for("the pallet sheet at the printer", lambda: sheet in printer.received())
+        wait_for("the pallet closed", lambda: query(
+            "SELECT status FROM pallet WHERE number = ?", pallet) == "Closed")
+        if printer.received().count(b"PALLET ") != 1:
+            fail("the pallet sheet was printed %d times" % printer.received().count(b"PALLET "))
+        wait_for("no box on an open pallet", lambda: value_right_of("Коробов на паллете") == "0")
 
         # A second load prints the next pack once the scale was emptied; then it is deleted.
         scale.weight = "0.000"

@@ -129,6 +129,29 @@ TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {
     EXPECT_EQ(root.box_package_count(), 2);
 }
 
+// The task shown after the last label of another is ready at once: its own product's weight
+// check and counters, not those of the finished task's product.
+TEST_F(PrintTasksRuntime, TheTaskShownAfterAFinishedOneWeighsAgainstItsOwnProduct) {
+    exec("DELETE FROM print_jobs WHERE job_id = 8");
+    add_task(10, 2, 3, "pcs", 0, "pending");
+    load();
+    open(7);
+    print(0.5);
+    print(0.5);
+    ASSERT_EQ(task(7)["status"], "completed");
+    EXPECT_EQ(root.task_detail_id(), 10);
+    EXPECT_EQ(root.task_detail_ref(), 2);
+    EXPECT_TRUE(root.task_weight_ok());
+    auto counters = native_ui::load_counters(*runtime.services, 2);
+    ASSERT_TRUE(counters);
+    EXPECT_EQ(root.box_package_count(), counters->counters.unitsInBox);
+    EXPECT_EQ(root.box_package_count(), 0);
+
+    print(0.5);
+    EXPECT_EQ(task(10)["printed_qty"], 1.0);
+    EXPECT_EQ(root.box_package_count(), 1);
+}
+
 TEST_F(PrintTasksRuntime, AKilogramTaskCountsNetWeightUpToItsQuantity) {
     open(8);
     print(0.6);

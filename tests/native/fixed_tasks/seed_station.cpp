@@ -1,6 +1,7 @@
 // Prepares a data folder for the end-to-end walk of the fixed-weight and print tasks screens:
-// the demo catalogue, the demo's fixed-weight product at 500 g with a 480-520 g window, a pack
-// printer at a loopback port, and three print tasks. Usage: fixed_tasks_seed <data dir> <port>
+// the demo catalogue, the demo's fixed-weight product at 500 g with a 480-520 g window and a pack
+// printer at a loopback port. The print tasks arrive as the station server sends them, pushed to
+// the running station's ingress listener. Usage: fixed_tasks_seed <data dir> <port>
 #include "core/common/event_sink.h"
 #include "core/persisted/printer_config.h"
 #include "core/station/station.h"
@@ -41,20 +42,14 @@ int main(int argc, char** argv) {
     config["autoPrintOnStable"] = false;
     if (auto saved = persisted::save_printer_config(persisted, config); !saved)
         return fail(saved.error().text);
-    const char* statements[] = {
-        "UPDATE nomenclature SET fixed_weight_grams = 500, min_weight_grams = 480, "
-        "max_weight_grams = 520 WHERE id = 3",
-        "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity, "
-        "quantity_unit, printed_qty, status, batch_number, created_at) VALUES "
-        "(41, 1, 'Задание штучное', 2, 'pcs', 0, 'pending', 'P-41', '2026-01-03'), "
-        "(42, 2, 'Задание весовое', 1.5, 'kg', 0, 'pending', 'P-42', '2026-01-02'), "
-        "(43, 2, 'Задание на удаление', 3, 'pcs', 0, 'pending', 'P-43', '2026-01-01')",
-    };
     {
         auto lock = (*station)->database()->lock();
         if (!lock) return fail(lock.error().text);
-        for (const char* sql : statements)
-            if (auto done = (**lock).exec(sql); !done) return fail(done.error().text);
+        if (auto done =
+                (**lock).exec("UPDATE nomenclature SET fixed_weight_grams = 500, "
+                              "min_weight_grams = 480, max_weight_grams = 520 WHERE id = 3");
+            !done)
+            return fail(done.error().text);
     }
     (*station)->shutdown();
     return 0;
