@@ -2,7 +2,8 @@
 // database, from the search to the rows in the root's list model:
 //   CatalogueSearch/<query>   the catalogue's first page (folded match, count, rows)
 //   PickerSearch/<query>      the picker's fifty rows
-// Queries: "" (everything), "ёж" (a Cyrillic part of a name), "4600" (an article prefix).
+// Queries: "" (everything), "ёж" (a Cyrillic part of a name), "4600" (an article prefix), "e"
+// (a first keystroke that half the catalogue matches).
 
 #include "core/operational/database.h"
 #include "native/native_runtime/product_search.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int kProducts = 10000;
-const char* const kQueries[] = {"", "ёж", "4600"};
+const char* const kQueries[] = {"", "ёж", "4600", "e"};
 
 struct Catalogue {
     support::TempDir dir;
@@ -88,9 +89,9 @@ void picker_search(benchmark::State& state) {
 
 BENCHMARK(catalogue_search)
     ->Name("CatalogueSearch")
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(picker_search)->Name("PickerSearch")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(picker_search)->Name("PickerSearch")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -72,15 +72,22 @@ bool is_valid_utf8(std::string_view text) {
 std::string utf8_lossy(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // Valid runs are copied whole: a search folds every product name through here.
+    std::size_t run = 0;
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         Scan s = scan(text, i);
-        if (s.complete) {
-            out.append(text.substr(i, s.length));
-        } else {
+        if (!s.complete) {
+            out.append(text.substr(run, i - run));
             out.append(kReplacement);
+            run = i + s.length;
         }
         i += s.length;
     }
+    out.append(text.substr(run));
     return out;
 }
 

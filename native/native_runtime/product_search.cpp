@@ -3,11 +3,21 @@
 #include "native/native_runtime/catalogue_state.h"
 #include "native/native_runtime/sort_text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace native_runtime {
 
 std::u32string fold_search_text(std::string_view text) {
+    // Articles, and many names, are plain ASCII, where lower-casing is A-Z alone; a search folds
+    // every product, so those skip the round trip through QString.
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::u32string out(text.size(), U'\0');
+        std::ranges::transform(text, out.begin(), [](char c) {
+            return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        });
+        return out;
+    }
     return fold_sort_chars(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower());
 }

@@ -8,8 +8,10 @@ namespace native_runtime {
 namespace {
 
 std::u32string code_points(const QString& text) {
+    const QList<uint> chars = text.toUcs4();
     std::u32string out;
-    for (char32_t c : text.toUcs4()) out.push_back(c == U'\u0451' ? U'\u0435' : c);
+    out.reserve(static_cast<std::size_t>(chars.size()));
+    for (char32_t c : chars) out.push_back(c == U'\u0451' ? U'\u0435' : c);
     return out;
 }
 

@@ -207,43 +207,70 @@ CatalogPage make_page(std::optional<std::int64_t> selected_id, std::vector<Nativ
     return page;
 }
 
-// The ids of every product `matches` accepts, in catalogue order.
+// A name or article as the matcher sees it, the same as the product rows give it: text with
+// invalid bytes replaced, a number in its JSON spelling, nothing for a blank or missing value.
+std::string match_text(const sqlite::Statement& row, int column) {
+    if (row.column_type(column) != sqlite::ColumnType::Text)
+        return json_text(operational::value_json(row.column_value(column))).value_or("");
+    std::string text = common::utf8_lossy(row.column_text(column));
+    if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) return {};
+    return text;
+}
+
+struct SearchCandidate {
+    std::int64_t id = 0;
+    std::string name;
+    std::string article;
+};
+
+// The ids of every product `matches` accepts, in no particular order. Every search reads
+// every product, so the rows are taken straight off the statement (a JSON object per row cost
+// more than the search itself), unsorted (sorting them all cost as much again; only the page
+// shown is put in order), and matched after the database lock is given back.
 common::Result<std::vector<std::int64_t>> matching_ids(const ProductionServices& services,
                                                        const ProductMatcher& matches) {
     if (!services.station || !services.station->database()) return common::fail(kNoOperational);
-    common::Result<std::vector<nlohmann::json>> rows;
+    std::vector<SearchCandidate> candidates;
     {
         auto lock = services.station->database()->lock();
         if (!lock) return std::unexpected(lock.error());
-        rows = operational::query_json_rows(
-            **lock,
-            "SELECT n.id AS id, n.name AS name, n.article AS article FROM nomenclature n ORDER BY "
-            "n.name COLLATE NOCASE ASC, n.id ASC",
-            {});
+        auto stmt = (**lock).prepare_cached("SELECT n.id, n.name, n.article FROM nomenclature n");
+        if (!stmt)
+            return std::unexpected(
+                operational::sql_context_error("prepare product search", stmt.error()));
+        auto& row = **stmt;
+        while (true) {
+            auto more = row.step();
+            if (!more)
+                return std::unexpected(
+                    operational::sql_context_error("advance product search", more.error()));
+            if (!*more) break;
+            const auto id = json_i64(operational::value_json(row.column_value(0)));
+            if (!id) return common::fail("product row has no integer id");
+            candidates.push_back({*id, match_text(row, 1), match_text(row, 2)});
+        }
     }
-    if (!rows) return std::unexpected(rows.error());
     std::vector<std::int64_t> ids;
-    for (const auto& row : *rows) {
-        const auto id = json_i64(member(row, "id"));
-        if (!id) return common::fail("product row has no integer id");
-        if (matches(text_or_empty(row, "name"), text_or_empty(row, "article"))) ids.push_back(*id);
-    }
+    for (const auto& c : candidates)
+        if (matches(c.name, c.article)) ids.push_back(c.id);
     return ids;
 }
 
-// The products of those ids, in catalogue order.
+// The first `limit` products of those ids in catalogue order.
 common::Result<std::vector<NativeProduct>> products_by_ids(const ProductionServices& services,
-                                                           std::span<const std::int64_t> ids) {
-    if (ids.empty()) return std::vector<NativeProduct>{};
+                                                           std::span<const std::int64_t> ids,
+                                                           std::size_t limit) {
+    if (ids.empty() || limit == 0) return std::vector<NativeProduct>{};
     if (!services.station || !services.station->database()) return common::fail(kNoOperational);
     const std::string list =
         nlohmann::json(std::vector<std::int64_t>(ids.begin(), ids.end())).dump();
     const std::string sql = std::string("SELECT ") + kColumns + " FROM nomenclature n " + kJoins +
                             " WHERE n.id IN (SELECT value FROM json_each(?1)) ORDER BY n.name "
-                            "COLLATE NOCASE ASC, n.id ASC";
+                            "COLLATE NOCASE ASC, n.id ASC LIMIT ?2";
     auto lock = services.station->database()->lock();
     if (!lock) return std::unexpected(lock.error());
-    return parse_all(operational::query_json_rows(**lock, sql, {list}));
+    return parse_all(
+        operational::query_json_rows(**lock, sql, {list, static_cast<std::int64_t>(limit)}));
 }
 
 }  // namespace
@@ -267,7 +294,7 @@ common::Result<CatalogPage> load_matching_products(const ProductionServices& ser
     if (!ids) return std::unexpected(ids.error());
     const auto total = static_cast<std::int64_t>(ids->size());
     const std::size_t limit = std::min(page_limit(total, requested), ids->size());
-    auto products = products_by_ids(services, std::span(*ids).first(limit));
+    auto products = products_by_ids(services, *ids, limit);
     if (!products) return std::unexpected(products.error());
     return make_page(selected_id, std::move(*products), total);
 }
@@ -276,15 +303,14 @@ common::Result<std::vector<NativeProduct>> search_matching_products(
     const ProductionServices& services, const ProductMatcher& matches, std::size_t limit) {
     auto ids = matching_ids(services, matches);
     if (!ids) return std::unexpected(ids.error());
-    return products_by_ids(
-        services, std::span(*ids).first(std::min(std::max<std::size_t>(limit, 1), ids->size())));
+    return products_by_ids(services, *ids, std::max<std::size_t>(limit, 1));
 }
 
 common::Result<std::optional<NativeProduct>> find_native_product(const ProductionServices& services,
                                                                  std::int64_t id) {
     if (id < 1) return std::optional<NativeProduct>{};
     const std::int64_t ids[] = {id};
-    auto found = products_by_ids(services, ids);
+    auto found = products_by_ids(services, ids, 1);
     if (!found) return std::unexpected(found.error());
     if (found->empty()) return std::optional<NativeProduct>{};
     return std::optional(std::move(found->front()));

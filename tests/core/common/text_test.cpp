@@ -23,6 +23,8 @@ TEST(Utf8, LossyRepairReplacesEachMaximalIllFormedPartOnce) {
         {"\xF4\x90\x80\x80", r + r + r + r},               // past U+10FFFF
         {"\xF0\x9F\x98", r},                               // truncated at the end
         {std::string("a\0b", 3), std::string("a\0b", 3)},  // NUL is valid
+        {"\xC3\xA9\xff\xD0\x96\x80z\xfe",
+         "\xC3\xA9" + r + "\xD0\x96" + r + "z" + r},  // runs between
     };
     for (const Case& c : cases) {
         EXPECT_EQ(common::utf8_lossy(c.in), c.expected);

@@ -20,6 +20,10 @@ TEST(ProductSearch, MatchesWithoutCaseWithYoAsYeAndWithLikeWildcards) {
         {"ёжик", "Ежик", "", true},
         {"ЁЖ", "ежевика", "", true},
         {"cheese", "CHEESE 45", "", true},
+        {"cheddar", "Сыр CHEDDAR", "", true},  // Latin case inside a Cyrillic name
+        {"СЫР", "сыр", "", true},
+        {"ab-1", "Сыр", "AB-12", true},  // an ASCII article folds the same
+        {"ab-1", "Сыр", "AB-21", false},
         {"4600", "Сыр", "460001", true},  // the article counts too
         {"46_0", "Сыр", "460001", true},  // "_" is any one character
         {"сыр%45", "Сыр Российский 45%", "", true},

@@ -1,7 +1,8 @@
 """The station's network peers in the end-to-end checks: TCP listeners on 127.0.0.1 that serve
-each connection on a thread of their own, a raw label printer that keeps what it receives, a
-release feed over https, and the station server's side of the station's ingress listener. A
-check's scale is a peer whose serve() writes the weight lines its protocol speaks."""
+each connection on a thread of their own, a raw label printer that keeps what it receives and
+one that stalls, a release feed over https, and the station server's side of the station's
+ingress listener. A check's scale is a peer whose serve() writes the weight lines its protocol
+speaks."""
 
 import http.client
 import http.server
@@ -20,13 +21,17 @@ def free_port():
 
 
 class LoopbackPeer:
-    """A TCP listener on 127.0.0.1; serve(conn) runs once per connection, which it counts."""
+    """A TCP listener on 127.0.0.1 (on `port`, or any free one); serve(conn) runs once per
+    connection, which it counts."""
 
-    def __init__(self):
+    def __init__(self, port=0, receive_buffer=None):
         self.connections = 0
         self.server = socket.socket()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", 0))
+        if receive_buffer:
+            # Set before listen() so that accepted connections inherit it with their window.
+            self.server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.server.bind(("127.0.0.1", port))
         self.server.listen(8)
         self.port = self.server.getsockname()[1]
         threading.Thread(target=self.accept, daemon=True).start()
@@ -47,10 +52,10 @@ class LoopbackPrinter(LoopbackPeer):
                     b"\x02000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
                     b"\x021234,0\x03\r\n")
 
-    def __init__(self):
+    def __init__(self, port=0):
         self.data = bytearray()
         self.lock = threading.Lock()
-        super().__init__()
+        super().__init__(port)
 
     def serve(self, conn):
         received, answered = bytearray(), 0
@@ -154,3 +159,43 @@ class StationServer:
             return None
         finally:
             conn.close()
+
+
+class StallingPrinter(LoopbackPeer):
+    """A raw TCP printer stuck mid-job: it takes every connection and reads nothing, so a job
+    larger than the socket buffers blocks its sender, until recover(). Connections made after
+    that are read to their end like a working printer's; the stalled ones stay unread."""
+
+    def __init__(self, port=0):
+        self.stalled = []
+        self.jobs = []
+        self.lock = threading.Lock()
+        self.working = threading.Event()
+        super().__init__(port, receive_buffer=4096)
+
+    def serve(self, conn):
+        if not self.working.is_set():
+            with self.lock:
+                self.stalled.append(conn)  # held open and unread
+            return
+        received = bytearray()
+        with conn:
+            while True:
+                chunk = conn.recv(1 << 20)
+                if not chunk:
+                    break
+                received += chunk
+        with self.lock:
+            self.jobs.append(bytes(received))
+
+    def recover(self):
+        self.working.set()
+
+    def stalled_connections(self):
+        with self.lock:
+            return len(self.stalled)
+
+    def received_jobs(self):
+        """The bytes of each connection read since recover() and closed by the sender."""
+        with self.lock:
+            return list(self.jobs)

@@ -1,60 +1,41 @@
-"""The print queue screen end to end: two label jobs wait in the station's durable queue for a
-printer that refuses connections; the station tries them itself at start and the queue page
-shows them as needing attention. Once the printer listens, the operator's retry (after the
-confirmation that warns of a possible duplicate) prints the job exactly once; the other job is
-cancelled, again only after the question, and nothing more reaches the printer.
+"""The print queue screen end to end, with printers that refuse, stall and accept.
+
+Three label jobs wait in the station's durable queue, two small ones for one printer and a
+large one for another; both refuse connections when the station delivers the jobs at start, so
+all three need attention. The large job's printer then stalls: it takes the connection and
+reads nothing. Retried after the confirmation, the job shows as being sent until the station's
+write gives up, then as uncertain with the part that went out. A fourth job, queued by another
+program while the station runs, appears through the page's own re-reading with nothing pressed.
+The operator cancels that queued job and one refused job, each only after the question, and
+once the printers accept, retries the other two after the confirmation that warns of a possible
+duplicate: each prints exactly once, and nothing else reaches either printer.
 
 Runs inside an X server and a D-Bus session (run_station_e2e.sh).
 """
 
 import os
-import socket
 import subprocess
-import threading
 
-from loopback_peers import free_port
+from loopback_peers import LoopbackPrinter, StallingPrinter, free_port
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
                              start_station, station_app, station_env, stop_station, tap, try_wait,
                              wait_for)
 
 SEED = os.path.join(BUILD, "tests", "native", "queue", "queue_seed")
+# The largest job a printer takes, and far more than the socket buffers between the station and
+# a printer that reads nothing can hold, so the station's write stalls.
+STALLED_BYTES = 16 * 1024 * 1024
+STATE_CAPTIONS = ("ОЖИДАЕТ", "РЕНДЕРИНГ", "ОТПРАВКА", "ПРИНЯТО", "НЕЯСНО", "ОШИБКА", "ОТМЕНЕНО",
+                  "НЕИЗВЕСТНО")
 
 
-class Printer:
-    """A raw TCP label printer that records the bytes of every connection."""
-
-    def __init__(self, port):
-        self.connections = []
-        self.lock = threading.Lock()
-        self.server = socket.socket()
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", port))
-        self.server.listen(8)
-        threading.Thread(target=self.serve, daemon=True).start()
-
-    def serve(self):
-        while True:
-            try:
-                conn, _ = self.server.accept()
-            except OSError:
-                return
-            with self.lock:
-                self.connections.append(b"")
-                index = len(self.connections) - 1
-            threading.Thread(target=self.read, args=(conn, index), daemon=True).start()
-
-    def read(self, conn, index):
-        with conn:
-            while True:
-                data = conn.recv(65536)
-                if not data:
-                    return
-                with self.lock:
-                    self.connections[index] += data
-
-    def received(self):
-        with self.lock:
-            return list(self.connections)
+def seed(*jobs):
+    """Registers queued jobs ("port:label[:bytes]") in the station's data folder; their ids."""
+    seeded = subprocess.run([SEED, os.path.join(WORK, "data")] + list(jobs), env=station_env(),
+                            capture_output=True, text=True, timeout=DEADLINE)
+    if seeded.returncode != 0:
+        fail("seeding the queue failed: " + seeded.stderr)
+    return seeded.stdout.split()
 
 
 def items(role=None, predicate=lambda name: True):
@@ -70,16 +51,53 @@ def label_starting(prefix):
     return found[0] if found else None
 
 
+def row_span(short_id, shown):
+    """The vertical span of the row whose reference line starts with #short_id: from that line
+    down to the next row's reference line (a row's pill sits above its reference line, its error
+    line and buttons below it)."""
+    lines = sorted((y, name[1:9]) for name, _, y in shown
+                   if name.startswith("#") and " · " in name)
+    for i, (y, short) in enumerate(lines):
+        if short == short_id:
+            above = lines[i - 1][0] if i > 0 else -1
+            below = lines[i + 1][0] if i + 1 < len(lines) else float("inf")
+            return above, y, below
+    return None
+
+
+def row_state(short_id):
+    """The state pill of that row: the caption between the row above and its reference line."""
+    shown = items("label")
+    span = row_span(short_id, shown)
+    if not span:
+        return None
+    above, line, _ = span
+    pills = [(y, name) for name, _, y in shown if name in STATE_CAPTIONS and above < y < line]
+    return max(pills)[1] if pills else None
+
+
+def row_label(short_id, prefix):
+    """The text of that row below its reference line (its error line) that starts with
+    `prefix`, if it shows one."""
+    shown = items("label")
+    span = row_span(short_id, shown)
+    if not span:
+        return None
+    _, line, below = span
+    found = [name for name, _, y in shown if line < y < below and name.startswith(prefix)]
+    return found[0] if found else None
+
+
 def row_button(short_id, caption):
-    """The button of that caption in the row whose id line starts with #short_id: the first
-    such button below the id line."""
-    line = label_starting("#" + short_id)
-    if not line:
+    span = row_span(short_id, items("label"))
+    if not span:
         return None
-    below = [(y, x) for name, x, y in items("push button", lambda n: n == caption) if y > line[2]]
-    if not below:
+    _, line, below = span
+    buttons = [(y, x) for name, x, y in items("push button", lambda n: n == caption)
+               if line < y < below]
+    if not buttons:
         return None
-    y, x = min(below)
+    y, x = min(buttons)
     return (x, y)
 
 
@@ -104,65 +122,130 @@ def dismiss_alerts():
         try_wait(lambda: not find_label("Внимание"), 5)
 
 
-def main():
-    port = free_port()
-    seeded = subprocess.run([SEED, os.path.join(WORK, "data"), str(port), "2"],
-                            env=station_env(), capture_output=True, text=True, timeout=DEADLINE)
-    if seeded.returncode != 0:
-        fail("seeding the queue failed: " + seeded.stderr)
-    first, second = seeded.stdout.split()
-    first_short, second_short = first[:8], second[:8]
+def show_group(caption, states):
+    """Chooses the group of that caption; done once only rows in `states` show."""
+    def group_button():
+        found = items("push button", lambda n: n == caption)
+        return found[0][1:] if found else None
 
-    pid, _ = start_station(MORVENKAST_NATIVE_START_PAGE="queue")
+    def only_group():
+        pills = {name for name, _, _ in items("label", lambda n: n in STATE_CAPTIONS)}
+        return pills and pills <= set(states)
+
+    tap_until("the group " + caption, group_button, only_group)
+
+
+def wait_state(short_id, caption):
+    wait_for("job #%s %s" % (short_id, caption), lambda: row_state(short_id) == caption)
+
+
+def group_shows(caption):
+    return bool(items("push button", lambda n: n == caption))
+
+
+def cancel(short_id, state_before, done):
+    """Cancels the job through the question, which by itself changes nothing."""
+    tap_until("the cancel button of #" + short_id, lambda: row_button(short_id, "Отменить"),
+              lambda: find_label("Отменить задание?"))
+    if not find_label("Задание #%s будет удалено из активной очереди." % short_id):
+        fail("the cancel question does not name job #" + short_id)
+    if row_state(short_id) != state_before:
+        fail("job #%s changed before the cancel was confirmed" % short_id)
+    tap_label("ОТМЕНИТЬ")
+    wait_for("job #%s cancelled" % short_id, done)
+
+
+def retry(short_id, sends, done):
+    """Retries an uncertain job: the confirmation warns of a duplicate and nothing is sent
+    until it is confirmed. `sends` counts what the job's printer has received."""
+    before = sends()
+    tap_until("the retry button of #" + short_id, lambda: row_button(short_id, "Повторить"),
+              lambda: find_label("Повторить печать?"))
+    warning = ("Принтер мог уже принять задание #%s. Повтор может создать дубликат этикетки."
+               % short_id)
+    if not find_label(warning):
+        fail("the retry of uncertain job #%s does not warn of a duplicate" % short_id)
+    if sends() != before:
+        fail("job #%s was sent again before the retry was confirmed" % short_id)
+    tap_label("ПОВТОРИТЬ")
+    wait_for("job #%s accepted" % short_id, done)
+
+
+def main():
+    refusing_port, stalling_port = free_port(), free_port()
+    first, second, stalled = seed("%d:E2E-1" % refusing_port, "%d:E2E-2" % refusing_port,
+                                  "%d:E2E-STALLED:%d" % (stalling_port, STALLED_BYTES))
+    first_short, second_short, stalled_short = first[:8], second[:8], stalled[:8]
+
+    # No fail-fast hold: a retry right after a failure goes to the printer at once.
+    pid, _ = start_station(MORVENKAST_NATIVE_START_PAGE="queue",
+                           MORVENKAST_PRINTER_FAIL_FAST_MS="0")
 
     try:
-        # The station delivered both jobs at start into a closed port: both need attention.
-        wait_for("the queue status", lambda: label_starting("2 заданий · обновлено"))
-        wait_for("two jobs needing attention",
-                 lambda: find_label("Требуют решения · 2") and
-                 len(items("label", lambda n: n == "НЕЯСНО")) == 2)
-
-        # Each failed delivery at start was also reported in the attention dialog.
+        # The station delivers the jobs at start into closed ports; the page follows them with
+        # nothing pressed, and each failed delivery is also reported in the attention dialog.
+        wait_for("the queue status", lambda: label_starting("3 заданий · обновлено"))
+        for short in (first_short, second_short, stalled_short):
+            wait_state(short, "НЕЯСНО")
+        wait_for("three jobs needing attention", lambda: find_label("Требуют решения · 3"))
         dismiss_alerts()
 
-        printer = Printer(port)
-        # Retry the first job. A retry right after the failure meets the worker's short
-        # fail-fast hold and is refused with an alert; the operator then simply retries again.
-        for attempt in range(20):
-            tap_until("the retry button", lambda: row_button(first_short, "Повторить"),
-                      lambda: find_label("Повторить печать?"))
-            warning = ("Принтер мог уже принять задание #%s. Повтор может создать дубликат "
-                       "этикетки." % first_short)
-            if not find_label(warning):
-                fail("the retry of an uncertain job does not warn of a duplicate")
-            if printer.received():
-                fail("something printed before the retry was confirmed")
-            tap_label("ПОВТОРИТЬ")
-            outcome = wait_for("the retry's outcome",
-                               lambda: ("printed" if find_label("ПРИНЯТО") else None) or
-                               ("alert" if find_label("Внимание") else None))
-            if outcome == "printed":
-                break
-            dismiss_alerts()
-        else:
-            fail("the retry never printed")
+        # The large job's printer now takes connections but reads nothing. The retry sends only
+        # once confirmed; the row then shows the job being sent for as long as the station's
+        # writes wait on the printer. A write that moves nothing for 3 s ends the send: part of
+        # the job went out, so it is uncertain again and the station will not replay it itself.
+        stalling = StallingPrinter(stalling_port)
+        retry(stalled_short, lambda: stalling.connections,
+              lambda: row_state(stalled_short) == "ОТПРАВКА")
+        if row_button(stalled_short, "Повторить") or row_button(stalled_short, "Отменить"):
+            fail("a job being sent offers retry or cancel")
+        wait_state(stalled_short, "НЕЯСНО")
+        wait_for("the stalled job's error line",
+                 lambda: row_label(stalled_short, "DELIVERY_UNCERTAIN: TCP printer write"))
+        wait_for("the failed retry's alert", lambda: find_label("Внимание"))
+        dismiss_alerts()
+        if stalling.stalled_connections() != 1 or stalling.received_jobs():
+            fail("the stalling printer saw %d connections, expected the one stalled send"
+                 % stalling.connections)
 
-        wait_for("the label at the printer", lambda: printer.received() and
-                 b"^FDE2E-1^FS" in printer.received()[0])
+        # Another program queues a job meanwhile. No event of this station announces it, so
+        # only the page's own re-read every 2 s can show it.
+        (queued,) = seed("%d:E2E-QUEUED" % stalling_port)
+        queued_short = queued[:8]
+        wait_for("the job queued by another program",
+                 lambda: label_starting("4 заданий · обновлено") and
+                 row_state(queued_short) == "ОЖИДАЕТ")
+        if row_button(queued_short, "Повторить"):
+            fail("a queued job offers a retry")
 
-        # Cancel the second job: the question comes first and changes nothing by itself.
-        tap_until("the cancel button", lambda: row_button(second_short, "Отменить"),
-                  lambda: find_label("Отменить задание?"))
-        if not find_label("Задание #%s будет удалено из активной очереди." % second_short):
-            fail("the cancel question does not name the job")
-        if not find_label("НЕЯСНО"):
-            fail("the job changed before the cancel was confirmed")
-        tap_label("ОТМЕНИТЬ")
-        wait_for("the cancelled job", lambda: find_label("ОТМЕНЕНО"))
+        cancel(queued_short, "ОЖИДАЕТ", lambda: row_state(queued_short) == "ОТМЕНЕНО")
+        # The jobs needing attention, without the queued and cancelled rows above them; a job
+        # cancelled or accepted there leaves the group.
+        show_group("Требуют решения · 3", ("НЕЯСНО", "ОШИБКА"))
+        cancel(second_short, "НЕЯСНО", lambda: group_shows("Требуют решения · 2"))
 
-        received = printer.received()
-        if len(received) != 1 or received[0].count(b"^XA") != 1:
-            fail("the printer received %r, expected the one retried label" % received)
+        refusing = LoopbackPrinter(refusing_port)
+        retry(first_short, lambda: refusing.connections,
+              lambda: group_shows("Принято · 1") and group_shows("Требуют решения · 1"))
+        wait_for("the label at the printer", lambda: b"^FDE2E-1^FS" in refusing.received())
+
+        stalling.recover()
+        retry(stalled_short, lambda: stalling.connections,
+              lambda: group_shows("Принято · 2") and group_shows("Требуют решения · 0"))
+        jobs = wait_for("the stalled job at the recovered printer", stalling.received_jobs)
+        if len(jobs) != 1 or len(jobs[0]) != STALLED_BYTES or b"^FDE2E-STALLED^FS" not in jobs[0]:
+            fail("the recovered printer received %r, expected the one whole stalled job"
+                 % [len(job) for job in jobs])
+        show_group("Принято · 2", ("ПРИНЯТО",))
+        wait_state(first_short, "ПРИНЯТО")
+        wait_state(stalled_short, "ПРИНЯТО")
+
+        if refusing.connections != 1 or refusing.labels() != 1:
+            fail("the refusing printer received %r, expected the one retried label"
+                 % refusing.received())
+        if stalling.connections != 2:
+            fail("the stalling printer saw %d connections, expected the stalled send and the "
+                 "retry; the cancelled job must never go out" % stalling.connections)
     finally:
         stop_station(pid)
 

@@ -132,6 +132,55 @@ TEST_F(Catalogue, PagesBeyondAHundredLoadTheRequestedCountAndKeepTheSelection) {
     EXPECT_TRUE(none->products.empty());
 }
 
+// A matcher's search reads the products unsorted; the page must still be the first matches in
+// catalogue order (name without regard to ASCII case, then id), counted in full.
+TEST_F(Catalogue, MatchedSearchesPageTheFirstMatchesInCatalogueOrder) {
+    // Catalogue order now runs against the ids, and byte order against both: "ITEM 002" sorts
+    // before "item 001" by bytes.
+    exec(
+        "UPDATE nomenclature SET name = printf('%s %03d', CASE WHEN id % 2 = 0 THEN 'item' ELSE "
+        "'ITEM' END, 121 - id)");
+    exec(
+        "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (121, 'twin', 'T1', 5), "
+        "(122, 'TWIN', 'T2', 5)");
+    const ProductMatcher items = [](std::string_view name, std::string_view) {
+        return name.size() > 4 && (name.starts_with("item") || name.starts_with("ITEM"));
+    };
+    const ProductMatcher twins = [](std::string_view, std::string_view article) {
+        return article.starts_with("T");
+    };
+    auto ids = [](const std::vector<NativeProduct>& products) {
+        std::vector<std::int64_t> out;
+        for (const auto& p : products) out.push_back(p.id);
+        return out;
+    };
+    std::vector<std::int64_t> first_fifty;
+    for (std::int64_t id = 120; id > 70; --id) first_fifty.push_back(id);
+
+    auto page = load_matching_products(services, 3, items, 50);
+    ASSERT_TRUE(page) << page.error().text;
+    EXPECT_EQ(page->total, 120);
+    EXPECT_TRUE(page->more_available);
+    EXPECT_EQ(ids(page->products), first_fifty);
+    EXPECT_EQ(page->selected_id, 120);  // 3 is not on the page
+    EXPECT_EQ(page->products.front().name, "item 001");
+
+    auto picker = search_matching_products(services, items, 3);
+    ASSERT_TRUE(picker) << picker.error().text;
+    EXPECT_EQ(ids(*picker), (std::vector<std::int64_t>{120, 119, 118}));
+
+    auto tied = load_matching_products(services, std::nullopt, twins, 50);
+    ASSERT_TRUE(tied) << tied.error().text;
+    EXPECT_EQ(tied->total, 2);
+    EXPECT_EQ(ids(tied->products), (std::vector<std::int64_t>{121, 122}));  // equal names: by id
+
+    auto none = load_matching_products(
+        services, 3, [](auto, auto) { return false; }, 50);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->total, 0);
+    EXPECT_TRUE(none->products.empty());
+}
+
 TEST_F(Catalogue, ActiveBoxProductIsTheNewestOpenBoxWithALivePack) {
     EXPECT_EQ(active_box_product(services).value(), std::nullopt);
     exec("INSERT INTO pallet (id, number) VALUES (1, 'P1')");

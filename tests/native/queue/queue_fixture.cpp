@@ -8,7 +8,7 @@ namespace queue_test {
 using printer::durable::JobState;
 
 std::string register_label_job(printer::durable::DurableStore& store, std::uint16_t port,
-                               const std::string& label) {
+                               const std::string& label, std::size_t size) {
     printer::PrinterDeviceConfig config;
     config.id = "pack";
     config.name = "Упаковочный";
@@ -16,7 +16,14 @@ std::string register_label_job(printer::durable::DurableStore& store, std::uint1
     config.protocol = "zpl";
     config.ip = "127.0.0.1";
     config.port = port;
-    const std::string zpl = "^XA^FO20,20^A0N,40,40^FD" + label + "^FS^XZ";
+    const std::string head = "^XA^FO20,20^A0N,40,40^FD" + label + "^FS";
+    const std::string comment = "^FX";
+    const std::string tail = "^FS^XZ";
+    const std::size_t bare = head.size() + tail.size();
+    const std::string zpl =
+        size > bare + comment.size()
+            ? head + comment + std::string(size - bare - comment.size(), 'x') + tail
+            : head + tail;
     printer::PrintAction action = printer::RawAction{printer::Bytes(zpl.begin(), zpl.end())};
     auto registered = printer::durable::register_job(store, config, printer::physical_key(config),
                                                      printer::job_fingerprint(action), action);

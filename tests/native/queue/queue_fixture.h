@@ -4,14 +4,17 @@
 
 #include "core/printer/durable/store.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace queue_test {
 
-// A raw job for the TCP printer on 127.0.0.1:`port`; its id, or an empty text on failure.
+// A raw job for the TCP printer on 127.0.0.1:`port`; its id, or an empty text on failure. A
+// `size` above the label's own length pads it with a comment field to that many bytes, for a
+// job too large for the socket buffers between the station and a printer that reads nothing.
 std::string register_label_job(printer::durable::DurableStore& store, std::uint16_t port,
-                               const std::string& label);
+                               const std::string& label, std::size_t size = 0);
 
 // Moves a queued job to `target` the way a delivery would (failed: never sent; uncertain: sent
 // without an answer; accepted: printed). False when the store refused.
