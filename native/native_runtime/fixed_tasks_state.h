@@ -13,6 +13,10 @@
 
 namespace native_runtime {
 
+// The pages of the two screens.
+inline constexpr int kFixedWeightPage = 5;
+inline constexpr int kPrintTasksPage = 6;
+
 struct FixedTasksCells {
     std::optional<std::int64_t> selected_fixed_product_id;
     std::vector<native_ui::NativeProduct> fixed_weight_products;

@@ -18,9 +18,6 @@ namespace {
 
 using weighing::RootState;
 
-constexpr int kFixedWeightPage = 5;
-constexpr int kPrintTasksPage = 6;
-
 QString with_warnings(QString text, const std::vector<std::string>& warnings) {
     for (const auto& warning : warnings) text += QStringLiteral(" · ") + qs(warning);
     return text;

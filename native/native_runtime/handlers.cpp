@@ -76,6 +76,7 @@ void install_handlers(NativeRuntime& runtime) {
     install_printer_settings_handlers(runtime);
     install_device_settings_handlers(runtime);
     install_update_handlers(runtime);
+    reload_counters_on_return(runtime);
     auto window = runtime.root_handle();
     runtime.root().install(u"request_exit", [window](const QVariantList&) {
         if (window) QCoreApplication::quit();

@@ -38,7 +38,7 @@ struct TaskContext {
 };
 
 std::optional<TaskContext> open_task(const RootState& root) {
-    if (root.current_page() != 6 || root.task_detail_ref() < 1) return std::nullopt;
+    if (root.current_page() != kPrintTasksPage || root.task_detail_ref() < 1) return std::nullopt;
     return TaskContext{root.task_detail_ref(), root.task_detail_id(), root.task_detail_batch(),
                        root.task_detail_marking_date()};
 }

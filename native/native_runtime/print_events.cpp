@@ -144,9 +144,10 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     if (!message.counters) {
         lib::append_selector_log("post-print counters: " + message.counters.error().text);
         show_toast(root, QStringLiteral("Счётчики требуют обновления"));
-    } else {
-        apply_selection_counters(root, message.counters->counters,
-                                 message.counters->product_id == runtime.selected_product_id);
+    } else if (message.counters->product_id == counters_product(runtime)) {
+        // The page shows this product's box: a task's box closed on the print tasks screen
+        // as much as the weighing screen's own.
+        apply_selection_counters(root, message.counters->counters, true);
     }
     if (!message.result) {
         if (pack && root.auto_print_enabled())

@@ -95,6 +95,7 @@ class NativeRuntime {
     ~NativeRuntime();
 
     weighing::RootState& root() { return *root_; }
+    const weighing::RootState& root() const { return *root_; }
     QPointer<weighing::RootState> root_handle() const { return root_; }
     QPointer<QQuickWindow> window() const { return window_; }
     const Switches& switches() const { return switches_; }
@@ -204,6 +205,10 @@ void apply_operator_session(NativeRuntime& runtime, OperatorSession& message);
 void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_config,
                             std::optional<native_ui::DataFilesStatus> files);
 void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message);
+
+// Leaving the fixed-weight or print tasks screen, whose counters are their own product's, for
+// any other page reads the weighing screen's counters again.
+void reload_counters_on_return(NativeRuntime& runtime);
 
 // The 5 s look at the data files: a database written by someone else (a server push, an
 // import) or changed printer settings reload what the screens show.

@@ -114,6 +114,19 @@ void apply_selection_counters(weighing::RootState& root, const native_ui::Native
     }
 }
 
+std::optional<std::int64_t> counters_product(const NativeRuntime& runtime) {
+    const auto& root = runtime.root();
+    switch (root.current_page()) {
+        case kFixedWeightPage:
+            return runtime.fixed_tasks.selected_fixed_product_id;
+        case kPrintTasksPage:
+            if (root.task_detail_ref() > 0) return root.task_detail_ref();
+            return std::nullopt;
+        default:
+            return runtime.selected_product_id;
+    }
+}
+
 void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapshot,
                    bool take_selection, std::chrono::year_month_day today) {
     auto& root = runtime.root();
@@ -152,7 +165,8 @@ void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapsh
     runtime.selected_product_record = current;
     apply_current_product(root, current ? &*current : nullptr);
     apply_picker_products(runtime, std::move(snapshot.products));
-    apply_selection_counters(root, snapshot.counters, snapshot.selection == effective);
+    if (counters_product(runtime) == effective)
+        apply_selection_counters(root, snapshot.counters, snapshot.selection == effective);
 
     const auto& counters = snapshot.counters;
     root.set_last_label_line(counters.totalUnits < 1 || counters.lastPackNumber == "0"

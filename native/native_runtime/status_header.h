@@ -37,6 +37,11 @@ void apply_picker_products(NativeRuntime& runtime, std::vector<native_ui::Native
 void apply_selection_counters(weighing::RootState& root, const native_ui::NativeCounters& counters,
                               bool for_current_product);
 
+// The product whose box and pallet counters the page shown displays: the fixed-weight and
+// print task screens show their own product's, every other page the weighing screen's. Counters
+// of any other product must not reach the screen, or a late reload shows a foreign box.
+std::optional<std::int64_t> counters_product(const NativeRuntime& runtime);
+
 // Applies a snapshot. `take_selection` when it answers the operator's choice of a product; a
 // plain reload keeps the product the operator chose.
 void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapshot,

@@ -93,6 +93,20 @@ void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message
         spawn_workstation_load(runtime, again_state, again_printer, std::nullopt);
 }
 
+void reload_counters_on_return(NativeRuntime& runtime) {
+    auto& root = runtime.root();
+    const auto own_counters = [](int page) {
+        return page == kFixedWeightPage || page == kPrintTasksPage;
+    };
+    QObject::connect(&root, &weighing::RootState::current_pageChanged, &root,
+                     [&runtime, own_counters, previous = root.current_page()]() mutable {
+                         const int page = runtime.root().current_page();
+                         const bool left = own_counters(previous) && !own_counters(page);
+                         previous = page;
+                         if (left) spawn_workstation_load(runtime, true, false, std::nullopt);
+                     });
+}
+
 void watch_data_files(NativeRuntime& runtime) {
     if (!runtime.services) return;
     auto files = native_ui::data_files_status(*runtime.services);

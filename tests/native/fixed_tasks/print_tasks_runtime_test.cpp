@@ -152,6 +152,35 @@ TEST_F(PrintTasksRuntime, TheTaskShownAfterAFinishedOneWeighsAgainstItsOwnProduc
     EXPECT_EQ(root.box_package_count(), 1);
 }
 
+// The print tasks screen shows its task's box. A reload of the weighing screen's workstation
+// that lands meanwhile leaves it so; back on the weighing screen its own product's box shows.
+TEST_F(PrintTasksRuntime, EachScreenShowsTheBoxOfItsOwnProduct) {
+    exec("DELETE FROM print_jobs WHERE job_id = 8");
+    add_task(10, 2, 3, "pcs", 0, "pending");
+    load();
+    open(7);
+    print(0.5);
+    print(0.5);
+    ASSERT_EQ(root.task_detail_ref(), 2);
+    print(0.5);
+    ASSERT_EQ(root.box_package_count(), 1);
+    // The weighing screen works on the first task's product, whose box holds two packs.
+    const auto idle = [&] { return !runtime.guards.workstation_load.in_flight; };
+    ASSERT_TRUE(tick_until(idle));
+    ASSERT_EQ(runtime.selected_product_id, std::optional<std::int64_t>(1));
+
+    runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"data-updated", {}}});
+    runtime.tick();
+    ASSERT_FALSE(idle());
+    ASSERT_TRUE(tick_until(idle));
+    EXPECT_EQ(root.box_package_count(), 1);
+
+    root.show_weighing_screen();
+    ASSERT_FALSE(idle());
+    ASSERT_TRUE(tick_until(idle));
+    EXPECT_EQ(root.box_package_count(), 2);
+}
+
 TEST_F(PrintTasksRuntime, AKilogramTaskCountsNetWeightUpToItsQuantity) {
     open(8);
     print(0.6);
