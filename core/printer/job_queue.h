@@ -4,12 +4,14 @@
 // that carries a job's outcome back. A completion whose sender is dropped without an answer
 // reports that, so no caller waits for an answer that cannot come.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace printer {
 
@@ -97,8 +99,19 @@ class OneShot {
     OneShot() : shared_(std::make_shared<Shared>()) {}
     Sender sender() { return Sender(shared_); }
 
-    // The value, or why there is none.
+    // The value, or why there is none. A delivery's answer usually comes within a few hundred
+    // microseconds, and a sleeping caller then pays a wake-up on top of it: the caller looks
+    // for the answer itself for a short while, yielding the processor, before it sleeps.
     std::pair<Wait, std::optional<T>> wait_for(std::chrono::milliseconds timeout) {
+        const auto spin_until = std::chrono::steady_clock::now() +
+                                std::min<std::chrono::steady_clock::duration>(timeout, kSpin);
+        while (std::chrono::steady_clock::now() < spin_until) {
+            {
+                std::lock_guard lock(shared_->value_mutex);
+                if (shared_->value || shared_->dropped) break;
+            }
+            std::this_thread::yield();
+        }
         std::unique_lock lock(shared_->value_mutex);
         shared_->done.wait_for(lock, timeout, [&] { return shared_->value || shared_->dropped; });
         if (shared_->value) return {Wait::ready, std::move(shared_->value)};
@@ -106,6 +119,7 @@ class OneShot {
     }
 
   private:
+    static constexpr std::chrono::microseconds kSpin{500};
     std::shared_ptr<Shared> shared_;
 };
 
