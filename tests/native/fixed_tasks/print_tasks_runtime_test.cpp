@@ -58,6 +58,16 @@ class PrintTasksRuntime : public native_test::BackendFixture {
         ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     }
 
+    // Task 7 (product 1) printed to its end, which shows task 10 of product 2 next.
+    void finish_task_before_another_product() {
+        exec("DELETE FROM print_jobs WHERE job_id = 8");
+        add_task(10, 2, 3, "pcs", 0, "pending");
+        load();
+        open(7);
+        print(0.5);
+        print(0.5);
+    }
+
     // No task operation or reload runs.
     bool settled() { return !root.print_tasks_busy() && !runtime.guards.print_jobs.in_flight; }
 
@@ -132,12 +142,7 @@ TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {
 // The task shown after the last label of another is ready at once: its own product's weight
 // check and counters, not those of the finished task's product.
 TEST_F(PrintTasksRuntime, TheTaskShownAfterAFinishedOneWeighsAgainstItsOwnProduct) {
-    exec("DELETE FROM print_jobs WHERE job_id = 8");
-    add_task(10, 2, 3, "pcs", 0, "pending");
-    load();
-    open(7);
-    print(0.5);
-    print(0.5);
+    finish_task_before_another_product();
     ASSERT_EQ(task(7)["status"], "completed");
     EXPECT_EQ(root.task_detail_id(), 10);
     EXPECT_EQ(root.task_detail_ref(), 2);
@@ -155,12 +160,7 @@ TEST_F(PrintTasksRuntime, TheTaskShownAfterAFinishedOneWeighsAgainstItsOwnProduc
 // The print tasks screen shows its task's box. A reload of the weighing screen's workstation
 // that lands meanwhile leaves it so; back on the weighing screen its own product's box shows.
 TEST_F(PrintTasksRuntime, EachScreenShowsTheBoxOfItsOwnProduct) {
-    exec("DELETE FROM print_jobs WHERE job_id = 8");
-    add_task(10, 2, 3, "pcs", 0, "pending");
-    load();
-    open(7);
-    print(0.5);
-    print(0.5);
+    finish_task_before_another_product();
     ASSERT_EQ(root.task_detail_ref(), 2);
     print(0.5);
     ASSERT_EQ(root.box_package_count(), 1);
