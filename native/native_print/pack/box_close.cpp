@@ -154,6 +154,14 @@ common::Result<AutoClose> auto_close_box(const PrintServices& services,
     return AutoClose{true, std::move(closed->warnings)};
 }
 
+AutoClose close_box_left_full(const PrintServices& services, const PreparedPackLabel& prepared) {
+    auto closed = auto_close_box(services, prepared);
+    if (closed) return std::move(*closed);
+    record_print_error(*services.station->database(),
+                       "full box before the next pack: " + closed.error().text, "ERROR");
+    return {};
+}
+
 common::Result<NativePrintOutcome> close_box_entry(const PrintServices& services,
                                                    std::int64_t product_id,
                                                    const std::string& batch,

@@ -22,6 +22,12 @@ struct AutoClose {
 common::Result<AutoClose> auto_close_box(const PrintServices& services,
                                          const PreparedPackLabel& prepared);
 
+// Before a pack: a box that already holds the product's count of packs (the station stopped
+// between the pack that filled it and its close, or that close failed) is closed first, so the
+// next pack does not go in over the count. A close that fails again is logged, and the pack
+// goes into the open box as before; its own close reports the failure to the operator.
+AutoClose close_box_left_full(const PrintServices& services, const PreparedPackLabel& prepared);
+
 // Closes the product's open box and prints its label. `prepared` is the pack that filled the
 // box (automatic road) or none (the close-box button); the caller holds the print operation.
 // Errors: "product row has no id", "в текущем коробе нет упаковок", the box label plan's

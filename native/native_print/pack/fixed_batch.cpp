@@ -1,5 +1,6 @@
 #include "native/native_print/pack/fixed_batch.h"
 
+#include "native/native_print/pack/box_close.h"
 #include "native/native_print/pack/enqueue.h"
 #include "native/native_print/pack/print_tasks.h"
 
@@ -210,6 +211,9 @@ common::Result<FixedBatchOutcome> print_fixed_weight_batch(
     auto prepared = preflight(services, product_id, count, batch, marking_date);
     if (!prepared) return std::unexpected(prepared.error());
 
+    // Boxes that fill during the run close inside it; one left full before it closes first.
+    // Its warnings are in the print log already; the run reports its own labels.
+    close_box_left_full(services, *prepared);
     FixedBatchOutcome outcome{.requested = count};
     outcome.counters.snapshotUs = micros_since(start);
     LookAhead slot;

@@ -1,6 +1,7 @@
 #include "core/operational/counters.h"
 #include "core/printer/events.h"
 #include "core/printer/transport_state.h"
+#include "native/native_print/pack/box_close.h"
 #include "native/native_print/pack/enqueue.h"
 #include "native/native_print/pack/pack_road.h"
 
@@ -26,6 +27,7 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     if (!prepared) return std::unexpected(prepared.error());
     prepared->preparation_us = micros_since(start);
 
+    AutoClose left_full = close_box_left_full(services, *prepared);
     auto counters = operational::get_latest_counters(*station.database(), request.product_id);
     if (!counters) return std::unexpected(counters.error());
     auto job = build_pack_job(services, *prepared, *counters);
@@ -45,7 +47,11 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
                                          ? printer::wait_delivery(std::move(*pending))
                                          : printer::PrintOutcome(std::unexpected(pending.error()));
     job->timings.completionWaitUs = micros_since(wait_start);
-    return finish_pack_print(services, *prepared, *job, *recorded, std::move(delivery));
+    auto outcome = finish_pack_print(services, *prepared, *job, *recorded, std::move(delivery));
+    if (outcome)
+        outcome->warnings.insert(outcome->warnings.begin(), left_full.warnings.begin(),
+                                 left_full.warnings.end());
+    return outcome;
 }
 
 }  // namespace native_print

@@ -109,6 +109,10 @@ class PackCrash : public PrintFixture {
             {"SELECT number FROM pack GROUP BY number HAVING COUNT(*) > 1 UNION ALL SELECT "
              "barcode_value FROM pack GROUP BY barcode_value HAVING COUNT(*) > 1",
              "a pack number or barcode was recorded twice"},
+            {"SELECT b.id FROM boxes b JOIN nomenclature n ON n.id = b.nomenclature_id JOIN pack "
+             "p ON p.box_id = b.id WHERE n.close_box_counter > 0 GROUP BY b.id HAVING COUNT(*) > "
+             "MAX(n.close_box_counter)",
+             "a box holds more packs than its product's count"},
         };
         for (const auto& c : cases) EXPECT_EQ(rows(c.sql), std::vector<json::Json>{}) << c.fault;
 

@@ -126,5 +126,25 @@ TEST_F(FixedBatch, BoxesCloseInsideTheRun) {
               "Тираж завершён · принято 5 из 5 · учтено 5");
 }
 
+// A box left full before the run (the station stopped before closing it) closes first; the
+// run's labels start a new box.
+TEST_F(FixedBatch, ABoxLeftFullClosesBeforeTheRun) {
+    exec("UPDATE nomenclature SET close_box_counter = 0 WHERE id = 3");
+    native_ui::BatchControl control;
+    ASSERT_TRUE(run_batch_print(services_, control, kMilk, 2, "", "15.01.2026"));
+    exec("UPDATE nomenclature SET close_box_counter = 2 WHERE id = 3");
+    auto outcome = run_batch_print(services_, control, kMilk, 1, "", "15.01.2026");
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(outcome->completed, 1);
+    const auto boxes = rows(
+        "SELECT b.status, COUNT(p.id) AS packs FROM boxes b LEFT JOIN pack p ON p.box_id = b.id "
+        "GROUP BY b.id ORDER BY b.id");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]["status"], "Closed");
+    EXPECT_EQ(boxes[0]["packs"], 2);
+    EXPECT_EQ(boxes[1]["status"], "Open");
+    EXPECT_EQ(boxes[1]["packs"], 1);
+}
+
 }  // namespace
 }  // namespace native_print::test

@@ -185,6 +185,28 @@ TEST_F(PackRoad, FullBoxClosesAfterItsLastPackWithItsLabel) {
     EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
 }
 
+// The station stopped after the pack that filled a box and before the box closed: the next pack
+// closes that box first, with its label, and starts a new box instead of going in over the count.
+TEST_F(PackRoad, ABoxLeftFullClosesBeforeTheNextPackGoesIn) {
+    exec("UPDATE nomenclature SET close_box_counter = 0, templates_box_label = 1");
+    set_printer("boxPrinter", loopback_config("box"));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(print_pack(services_, request(0.5)));
+    exec("UPDATE nomenclature SET close_box_counter = 2");
+    auto outcome = print_pack(services_, request(0.5));
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_FALSE(outcome->boxClosed);
+    EXPECT_TRUE(outcome->warnings.empty());
+    const auto boxes = rows(
+        "SELECT b.status, COUNT(p.id) AS packs FROM boxes b LEFT JOIN pack p ON p.box_id = b.id "
+        "GROUP BY b.id ORDER BY b.id");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]["status"], "Closed");
+    EXPECT_EQ(boxes[0]["packs"], 2);
+    EXPECT_EQ(boxes[1]["status"], "Open");
+    EXPECT_EQ(boxes[1]["packs"], 1);
+    EXPECT_EQ(received_labels(printer_, 4).size(), 4u);
+}
+
 TEST_F(PackRoad, BoxPrinterSwitchedOffKeepsTheBoxOpenAndWarnsThePack) {
     exec("UPDATE nomenclature SET close_box_counter = 1, templates_box_label = 1");
     set_printer("boxPrinter", {{"id", "box"},
