@@ -1,8 +1,8 @@
 // Handing a registered label job to its printer: reloaded from its durable row, announced
 // "queued" once, then delivered by the printer's worker while the caller waits separately.
 #include "native/native_print/pack/enqueue.h"
-#include "core/printer/model/device_config.h"
 #include "core/printer/durable/list.h"
+#include "core/printer/model/device_config.h"
 #include "tests/native/native_print/print_fixture.h"
 
 namespace native_print::test {

@@ -196,14 +196,7 @@ TEST_F(PackRoad, ABoxLeftFullClosesBeforeTheNextPackGoesIn) {
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_FALSE(outcome->boxClosed);
     EXPECT_TRUE(outcome->warnings.empty());
-    const auto boxes = rows(
-        "SELECT b.status, COUNT(p.id) AS packs FROM boxes b LEFT JOIN pack p ON p.box_id = b.id "
-        "GROUP BY b.id ORDER BY b.id");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0]["status"], "Closed");
-    EXPECT_EQ(boxes[0]["packs"], 2);
-    EXPECT_EQ(boxes[1]["status"], "Open");
-    EXPECT_EQ(boxes[1]["packs"], 1);
+    EXPECT_EQ(box_fill(), (std::vector<std::string>{"Closed 2", "Open 1"}));
     EXPECT_EQ(received_labels(printer_, 4).size(), 4u);
 }
 

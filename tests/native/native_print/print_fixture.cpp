@@ -70,6 +70,15 @@ std::vector<json::Json> PrintFixture::rows(const std::string& sql) {
     return out ? *out : std::vector<json::Json>{};
 }
 
+std::vector<std::string> PrintFixture::box_fill() {
+    std::vector<std::string> fill;
+    for (const auto& box :
+         rows("SELECT b.status, COUNT(p.id) AS packs FROM boxes b LEFT JOIN pack p ON p.box_id = "
+              "b.id GROUP BY b.id ORDER BY b.id"))
+        fill.push_back(box["status"].get<std::string>() + " " + box["packs"].dump());
+    return fill;
+}
+
 void PrintFixture::use_numbered_barcode() {
     const json::Json structure = {{"fields",
                                    {{{"field_type", "constant"}, {"value", "22"}},

@@ -31,6 +31,8 @@ class PrintFixture : public ::testing::Test {
     // Rows of a SELECT on the station's database; with no station open here (another process
     // owns the data folder) straight from its file.
     std::vector<json::Json> rows(const std::string& sql);
+    // Every box in the order opened: "<status> <packs in it>", e.g. "Closed 2".
+    std::vector<std::string> box_fill();
     // The demo pack label gets a barcode template that carries the pack number, so every
     // label's barcode differs.
     void use_numbered_barcode();
