@@ -2,6 +2,7 @@
 // durable delivery must do: one row inserted and one row updated in a WAL SQLite file plus a
 // send of the same bytes on a kept-open connection. Goal: the durable road costs at most three
 // times that minimum per job and carries 500 or more jobs per second.
+#include "core/operational/wal_checkpoint.h"
 #include "core/printer/payloads.h"
 
 #include <arpa/inet.h>
@@ -151,9 +152,16 @@ void BM_MinimumDurableDelivery(benchmark::State& state) {
 void BM_DurableSubmissionToPrinter(benchmark::State& state) {
     CountingPrinter printer;
     const auto label = zpl_label();
-    auto transport = printer::init_transport_state(fresh_db("client_data.db"));
+    const auto db = fresh_db("client_data.db");
+    auto transport = printer::init_transport_state(db);
     if (!transport) {
         state.SkipWithError(transport.error().text.c_str());
+        return;
+    }
+    // The station copies the WAL back into the database on a thread of its own.
+    auto checkpointer = operational::WalCheckpointer::start(db);
+    if (!checkpointer) {
+        state.SkipWithError(checkpointer.error().text.c_str());
         return;
     }
     const printer::SharedSink sink = std::make_shared<common::NullEventSink>();

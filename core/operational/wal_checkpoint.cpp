@@ -15,17 +15,28 @@ struct WalCheckpointer::Shared {
 
 namespace {
 
-// One passive checkpoint; the frames it copied (0 when busy or on an error: the next round
-// tries again).
-std::int64_t checkpoint_once(sqlite::Connection& conn) {
+struct Round {
+    std::int64_t wal_frames = 0;  // frames in the WAL when the round ran
+    std::int64_t copied = 0;      // of them, copied into the database
+};
+
+// One passive checkpoint; nothing copied when busy or on an error: the next round tries again.
+Round checkpoint_once(sqlite::Connection& conn) {
     auto stmt = conn.prepare("PRAGMA wal_checkpoint(PASSIVE)");
-    if (!stmt) return 0;
+    if (!stmt) return {};
     auto row = stmt->step();
-    if (!row || !*row) return 0;
-    return std::max<std::int64_t>(stmt->column_int64(2), 0);
+    if (!row || !*row) return {};
+    return {std::max<std::int64_t>(stmt->column_int64(1), 0),
+            std::max<std::int64_t>(stmt->column_int64(2), 0)};
 }
 
 }  // namespace
+
+std::chrono::milliseconds next_checkpoint_delay(std::int64_t wal_frames,
+                                                std::chrono::milliseconds interval) {
+    if (wal_frames < kBusyWalFrames) return interval;
+    return std::max(interval / 10, std::chrono::milliseconds(1));
+}
 
 common::Result<std::unique_ptr<WalCheckpointer>> WalCheckpointer::start(
     const std::filesystem::path& db_path, std::chrono::milliseconds interval) {
@@ -39,13 +50,15 @@ common::Result<std::unique_ptr<WalCheckpointer>> WalCheckpointer::start(
             std::mutex wait_mutex;
             std::condition_variable_any wake;
             std::unique_lock lock(wait_mutex);
+            auto delay = interval;
             while (true) {
                 // Ends early only on a stop request, whose token then reads true.
-                wake.wait_for(lock, stop, interval, [] { return false; });
+                wake.wait_for(lock, stop, delay, [] { return false; });
                 if (stop.stop_requested()) return;
-                const std::int64_t copied = checkpoint_once(shared->connection);
+                const Round round = checkpoint_once(shared->connection);
+                delay = next_checkpoint_delay(round.wal_frames, interval);
                 std::lock_guard frames_lock(shared->frames_mutex);
-                shared->frames += copied;
+                shared->frames += round.copied;
             }
         });
     if (!thread) return common::fail("failed to start WAL checkpoint thread", thread.error());

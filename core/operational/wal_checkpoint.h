@@ -4,8 +4,8 @@
 // syncs the file, and that one pack waits many times as long as the others. The station's
 // connections only checkpoint on their own as a last resort (at 10000 pages, see the schema's
 // PRAGMAs), and this thread, "morvenkast-wal-checkpoint", runs a passive checkpoint on a connection
-// of its own at a steady pace: it copies what no reader still needs and never waits for, or blocks,
-// a writer.
+// of its own at a steady pace, quicker while the writers fill the WAL fast: it copies what no
+// reader still needs and never waits for, or blocks, a writer.
 //
 // Owns: its thread and its connection. Started by the station after the database is open,
 // stopped at shutdown (or when destroyed); a stop wakes it at once.
@@ -23,6 +23,16 @@
 namespace operational {
 
 inline constexpr std::chrono::milliseconds kWalCheckpointInterval{1000};
+
+// A WAL that held this many frames at a round is being written faster than one round per
+// interval copies it back; left alone it reaches the connections' own last-resort checkpoint
+// (10000 pages), which stalls whichever pack or label commits then.
+inline constexpr std::int64_t kBusyWalFrames = 1000;
+
+// How long the thread waits after a round that found `wal_frames` frames in the WAL: a tenth of
+// the interval while writers keep the WAL that full, else the interval.
+std::chrono::milliseconds next_checkpoint_delay(std::int64_t wal_frames,
+                                                std::chrono::milliseconds interval);
 
 class WalCheckpointer {
   public:

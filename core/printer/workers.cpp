@@ -14,6 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::microseconds kNextJobSpin{500};
+
 void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
                    const PrintOutcome& outcome) {
     if (std::holds_alternative<StatusAction>(m.action)) return;
@@ -37,8 +39,13 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                          std::chrono::milliseconds fail_fast_hold) {
     WorkerConnections connections;
     connections.fail_fast_hold = fail_fast_hold;
+    // Right after a job the next one often follows at once (a batch, a box label after its
+    // pack): the worker looks for it briefly before it sleeps.
+    bool delivered = false;
     while (!stop.stop_requested()) {
-        auto message = queue->pop_for(kWorkerIdleWake);
+        auto message = queue->pop_for(kWorkerIdleWake,
+                                      delivered ? kNextJobSpin : std::chrono::microseconds::zero());
+        delivered = message.has_value();
         if (!message) continue;
         counters->queued_now.fetch_sub(1);
         counters->active_now.fetch_add(1);

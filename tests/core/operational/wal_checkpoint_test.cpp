@@ -32,4 +32,19 @@ TEST_F(WalCheckpoint, AStopWakesTheThreadAtOnce) {
     EXPECT_FALSE(*checkpointer);
 }
 
+// A WAL kept full by fast writers is copied back ten times as often, so the writers never reach
+// their own last-resort checkpoint; a quiet one keeps the steady pace.
+TEST(WalCheckpointPace, QuickensOnlyWhileTheWalIsFull) {
+    struct Case {
+        std::int64_t wal_frames;
+        std::chrono::milliseconds interval, expected;
+    };
+    for (const auto& c :
+         {Case{0, 1000ms, 1000ms}, Case{operational::kBusyWalFrames - 1, 1000ms, 1000ms},
+          Case{operational::kBusyWalFrames, 1000ms, 100ms}, Case{50000, 1000ms, 100ms},
+          Case{50000, 5ms, 1ms}})
+        EXPECT_EQ(operational::next_checkpoint_delay(c.wal_frames, c.interval), c.expected)
+            << c.wal_frames << " frames, interval " << c.interval.count() << " ms";
+}
+
 }  // namespace
