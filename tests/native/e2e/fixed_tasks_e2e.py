@@ -17,8 +17,8 @@ import subprocess
 import time
 
 from loopback_peers import LoopbackPeer, LoopbackPrinter, StationServer
-from station_session import (BUILD, WORK, accessible_items, fail, start_station, station_app,
-                             stop_station, tap, wait_for)
+from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, shown_labels,
+                             start_station, station_app, stop_station, tap, try_wait, wait_for)
 
 # The tasks as the station server sends them: one to print in pieces, one to complete, one to
 # delete and one to print in kilograms.
@@ -58,6 +58,21 @@ def find(text, roles=("label",)):
 def press(text, roles=("label",)):
     x, y = wait_for("'%s' on screen" % text, lambda: find(text, roles))
     tap(x, y)
+
+
+def open_task(name, job_id, list_header):
+    """Taps a task's card until its detail shows. Every task that arrives, changes or goes
+    reloads the list, and a tap that lands while its rows are rebuilt opens nothing. The card is
+    tapped again only while the list itself still shows (list and detail never show together),
+    so a tap that was merely slow to take effect is never followed by one on the detail."""
+    detail = "ВЫБРАННОЕ ЗАДАНИЕ #%d" % job_id
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        press(name)
+        if try_wait(lambda: find(detail) or not find(list_header), 10):
+            wait_for("the detail of task %d" % job_id, lambda: find(detail))
+            return
+    fail("tapping %s opened no detail; the window shows: %s" % (name, shown_labels()))
 
 
 def query(sql, *args):
@@ -220,9 +235,8 @@ def walk_print_tasks(scale, printer):
         wait_for("the card " + name, lambda t=name: find(t))
 
     # Delete one task after confirming it.
-    press("Задание на удаление")
+    open_task("Задание на удаление", 43, "ЗАДАНИЯ · 4")
     wait_for("the task detail", lambda: find("Маркировка по заданию"))
-    wait_for("the detail of task 43", lambda: find("ВЫБРАННОЕ ЗАДАНИЕ #43"))
     detail_delete = wait_for("the delete button", lambda: find("УДАЛИТЬ"))
     tap(*detail_delete)
     wait_for("the confirmation", lambda: find("Удалить задание?"))
@@ -238,8 +252,7 @@ def walk_print_tasks(scale, printer):
     wait_for("the list with three tasks", lambda: find("ЗАДАНИЯ · 3"))
 
     # Complete a task whose product has no open box.
-    press("Задание к завершению")
-    wait_for("the detail of task 42", lambda: find("ВЫБРАННОЕ ЗАДАНИЕ #42"))
+    open_task("Задание к завершению", 42, "ЗАДАНИЯ · 3")
     press("ЗАВЕРШИТЬ")
     wait_for("task 42 completed in the database",
              lambda: scalar("SELECT status FROM print_jobs WHERE job_id = 42") == "completed")
@@ -249,7 +262,7 @@ def walk_print_tasks(scale, printer):
     # of another product, which is ready at once with the same load on the scale; it counts in
     # kilograms (the net weight a label: 515 g less the 15 g tray, so two labels make the
     # 0.8 kg, the last one counting the rest).
-    press("Задание штучное")
+    open_task("Задание штучное", 41, "ЗАДАНИЯ · 2")
     print_task_to_completion(scale, printer, 41, "0.512", 2)
     wait_for("task 44 shown and ready to print",
              lambda: find("ВЫБРАННОЕ ЗАДАНИЕ #44") and find("ГОТОВО К ПЕЧАТИ"))
