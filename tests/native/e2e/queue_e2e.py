@@ -14,9 +14,10 @@ Runs inside an X server and a D-Bus session (run_station_e2e.sh).
 """
 
 import os
+import socket
 import subprocess
 
-from loopback_peers import LoopbackPrinter, StallingPrinter, free_port
+from loopback_peers import LoopbackPrinter, StallingPrinter
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
                              start_station, station_app, station_env, stop_station, tap, try_wait,
                              wait_for)
@@ -171,8 +172,21 @@ def retry(short_id, sends, done):
     wait_for("job #%s accepted" % short_id, done)
 
 
+def reserve_port():
+    """A port bound but not listening: connections to it are refused, and no other program's
+    listener can be given it until the socket closes. A port merely found free could be taken by
+    a test running beside this one, whose printer would then accept the jobs meant to fail. The
+    printers below bind it beside the reservation (both reuse the address), which then closes."""
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", 0))
+    return s
+
+
 def main():
-    refusing_port, stalling_port = free_port(), free_port()
+    refusing_reserved, stalling_reserved = reserve_port(), reserve_port()
+    refusing_port = refusing_reserved.getsockname()[1]
+    stalling_port = stalling_reserved.getsockname()[1]
     first, second, stalled = seed("%d:E2E-1" % refusing_port, "%d:E2E-2" % refusing_port,
                                   "%d:E2E-STALLED:%d" % (stalling_port, STALLED_BYTES))
     first_short, second_short, stalled_short = first[:8], second[:8], stalled[:8]
@@ -195,6 +209,7 @@ def main():
         # writes wait on the printer. A write that moves nothing for 3 s ends the send: part of
         # the job went out, so it is uncertain again and the station will not replay it itself.
         stalling = StallingPrinter(stalling_port)
+        stalling_reserved.close()
         retry(stalled_short, lambda: stalling.connections,
               lambda: row_state(stalled_short) == "ОТПРАВКА")
         if row_button(stalled_short, "Повторить") or row_button(stalled_short, "Отменить"):
@@ -225,6 +240,7 @@ def main():
         cancel(second_short, "НЕЯСНО", lambda: group_shows("Требуют решения · 2"))
 
         refusing = LoopbackPrinter(refusing_port)
+        refusing_reserved.close()
         retry(first_short, lambda: refusing.connections,
               lambda: group_shows("Принято · 1") and group_shows("Требуют решения · 1"))
         wait_for("the label at the printer", lambda: b"^FDE2E-1^FS" in refusing.received())
