@@ -23,7 +23,8 @@ class InstallTest : public UpdaterTest {
         support::write_text(helper,
                             "#!/bin/sh\nprintf '%s\\n' \"$*\" "
                             "\"rollback=${MORVENKAST_MANUAL_ROLLBACK_IN_PROGRESS-unset}\" "
-                            "\"token=${MORVENKAST_UPDATE_HEALTH_TOKEN-unset}\" > \"$0.log\"\n");
+                            "\"token=${MORVENKAST_UPDATE_HEALTH_TOKEN-unset}\" > \"$0.part\" "
+                            "&& mv \"$0.part\" \"$0.log\"\n");
         ::chmod(helper.c_str(), 0755);
         support::write_text(data / "client_data.db", "");
         support::write_text(data / "printer-config.json", "{\"printer\": 1}");
@@ -41,7 +42,8 @@ class InstallTest : public UpdaterTest {
         return folder / "native-latest.json";
     }
 
-    // What the helper copy wrote when it ran: its arguments, then two environment lines.
+    // What the helper copy wrote when it ran: its arguments, then two environment lines. The
+    // stand-in renames its log into place, so a log that exists is whole.
     std::vector<std::string> helper_log(const stdfs::path& copy) {
         const stdfs::path log = copy.string() + ".log";
         for (int i = 0; i < 2000 && !stdfs::exists(log); ++i) {

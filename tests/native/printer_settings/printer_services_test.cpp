@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -169,13 +170,16 @@ TEST_F(PrinterServices, ReadinessProbesThePackAndBoxPrinters) {
     EXPECT_EQ((*readiness)["results"]["pack"], "ready");
     EXPECT_EQ((*readiness)["results"]["box"], "unreachable");
     EXPECT_EQ((*readiness)["staticFonts"], 6);
+    // The printer's side notes the probe's connection on its own thread.
+    ASSERT_TRUE(pack.wait_for_connections(1, std::chrono::seconds(5)));
 
     config["packPrinter"]["active"] = false;
     ASSERT_TRUE(native_ui::save_printer_config(services, config));
     readiness = native_ui::printer_readiness(services);
     ASSERT_TRUE(readiness);
     EXPECT_EQ((*readiness)["results"]["pack"], "unconfigured");
-    EXPECT_EQ(pack.connections().size(), 1u);  // nothing asked of a switched-off printer
+    // Nothing is asked of a switched-off printer.
+    EXPECT_FALSE(pack.wait_for_connections(2, std::chrono::milliseconds(300)));
 }
 
 TEST_F(PrinterServices, StatusRowsReportEveryRoleWithoutFailing) {
