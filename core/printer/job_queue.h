@@ -4,6 +4,8 @@
 // that carries a job's outcome back. A completion whose sender is dropped without an answer
 // reports that, so no caller waits for an answer that cannot come.
 
+#include "core/common/spin.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -11,24 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace printer {
-
-// Looks for `ready` (checked under `mutex`) for up to `spin`, yielding the processor between
-// looks: a thread that expects its next item within a fraction of a millisecond would otherwise
-// pay a wake-up on top of the wait.
-template <class Ready>
-void spin_for(std::mutex& mutex, std::chrono::steady_clock::duration spin, Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + spin;
-    while (std::chrono::steady_clock::now() < until) {
-        {
-            std::lock_guard lock(mutex);
-            if (ready()) return;
-        }
-        std::this_thread::yield();
-    }
-}
 
 template <class T>
 class BoundedQueue {
@@ -51,8 +37,9 @@ class BoundedQueue {
     // Waits up to `timeout` for an item, looking for it without sleeping for the first `spin`.
     std::optional<T> pop_for(std::chrono::milliseconds timeout,
                              std::chrono::microseconds spin = std::chrono::microseconds::zero()) {
-        spin_for(items_mutex_, std::min<std::chrono::steady_clock::duration>(timeout, spin),
-                 [&] { return !items_.empty(); });
+        common::spin_until(items_mutex_,
+                           std::min<std::chrono::steady_clock::duration>(timeout, spin),
+                           [&] { return !items_.empty(); });
         std::unique_lock lock(items_mutex_);
         if (!ready_.wait_for(lock, timeout, [&] { return !items_.empty(); })) return std::nullopt;
         T item = std::move(items_.front());
@@ -121,9 +108,9 @@ class OneShot {
     // microseconds, and a sleeping caller then pays a wake-up on top of it: the caller looks
     // for the answer itself for a short while, yielding the processor, before it sleeps.
     std::pair<Wait, std::optional<T>> wait_for(std::chrono::milliseconds timeout) {
-        spin_for(shared_->value_mutex,
-                 std::min<std::chrono::steady_clock::duration>(timeout, kSpin),
-                 [&] { return shared_->value || shared_->dropped; });
+        common::spin_until(shared_->value_mutex,
+                           std::min<std::chrono::steady_clock::duration>(timeout, kSpin),
+                           [&] { return shared_->value || shared_->dropped; });
         std::unique_lock lock(shared_->value_mutex);
         shared_->done.wait_for(lock, timeout, [&] { return shared_->value || shared_->dropped; });
         if (shared_->value) return {Wait::ready, std::move(shared_->value)};

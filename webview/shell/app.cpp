@@ -1,5 +1,7 @@
 #include "webview/shell/app.h"
 
+#include "core/common/spin.h"
+
 #include <chrono>
 #include <exception>
 #include <future>
@@ -7,6 +9,8 @@
 namespace shell {
 
 namespace {
+
+constexpr auto kAnswerSpin = std::chrono::microseconds(200);
 
 common::Result<nlohmann::ordered_json> run_handler(const Command& command,
                                                    const nlohmann::json& args) {
@@ -34,6 +38,11 @@ common::Result<nlohmann::ordered_json> App::invoke(const std::string& name,
         promise->set_value(run_handler(command, args));
     });
     if (!queued) return common::fail("shell is shutting down");
+    // Most commands answer within a fraction of a millisecond: look for the answer without
+    // sleeping first, so the reply does not also wait for this thread to be woken.
+    common::spin_until(kAnswerSpin, [&] {
+        return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
     // A loop that ends with the task still queued never runs it: stop waiting then.
     while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         if (loop_.ended()) return common::fail("shell is shutting down");

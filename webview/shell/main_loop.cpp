@@ -1,6 +1,14 @@
 #include "webview/shell/main_loop.h"
 
+#include "core/common/spin.h"
+
+#include <chrono>
+
 namespace shell {
+
+namespace {
+constexpr auto kNextTaskSpin = std::chrono::microseconds(250);
+}  // namespace
 
 bool QueueLoop::post(std::function<void()> task) {
     {
@@ -15,6 +23,14 @@ bool QueueLoop::post(std::function<void()> task) {
 int QueueLoop::run() {
     std::unique_lock lock(tasks_mutex_);
     for (;;) {
+        if (tasks_.empty() && !exit_code_) {
+            // The page's commands come in bursts: look for the next one for a moment before
+            // sleeping, so it does not also wait for this thread to be woken.
+            lock.unlock();
+            common::spin_until(tasks_mutex_, kNextTaskSpin,
+                               [&] { return exit_code_ || !tasks_.empty(); });
+            lock.lock();
+        }
         tasks_cv_.wait(lock, [&] { return exit_code_ || !tasks_.empty(); });
         if (exit_code_) break;
         auto task = std::move(tasks_.front());
