@@ -256,7 +256,7 @@ TEST_F(ManualRollbackRequest, DerivesThePlanAndStartsAFreshRunnerEachTime) {
         if (name.starts_with("manual-rollback-plan-") && name.ends_with(".json"))
             plans.push_back(e.path());
         if (name.starts_with("morvenkast-maintenance-rollback-runner-") &&
-            !name.ends_with(".log")) {
+            !name.ends_with(".log") && !name.ends_with(".part")) {
             runners.push_back(e.path());
         }
     }
