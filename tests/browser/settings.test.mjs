@@ -19,6 +19,11 @@ describe('settings and pages with demonstration data', () => {
   const ctx = suite(async (station) => {
     const seeded = await ipc(station, 'desktop_seed_demo_data');
     assert.equal(seeded.success, true, JSON.stringify(seeded));
+    // In demonstration mode a steady simulated weight prints on its own, and with no printer
+    // set up its refusal opens a dialog over the page whenever the weight settles: these
+    // tests walk the pages, so they switch that off.
+    const config = await ipc(station, 'desktop_get_printer_config');
+    await ipc(station, 'desktop_save_printer_config', { ...config, autoPrintOnStable: false });
   });
 
   it('opens every page with the demonstration catalogue', async () => {
