@@ -1,0 +1,121 @@
+"""A newcomer's first start, made the way scripts/run starts the built station
+(scripts/start-station), as the README's first steps walk it.
+
+With a display: the native station's window, found through AT-SPI; the sample synchronisation
+in docs/ pushed to the station's own listener fills its catalogue and brings an operator; the
+operator logs in, picks a product and prints a first label on a loopback printer.
+Without a display: the web front end serves its page on the loopback address it prints.
+"""
+
+import json
+import os
+import re
+import signal
+import sqlite3
+import subprocess
+import urllib.request
+
+from loopback_peers import LoopbackPrinter, StationServer
+from station_session import (BUILD, DEADLINE, WORK, fail, find_label, selector_log,
+                             station_env, stop_station, tap, try_wait, wait_for)
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+START = os.path.join(ROOT, "scripts", "start-station")
+SAMPLE = os.path.join(ROOT, "docs", "sample-sync.json")
+
+
+def packs_recorded():
+    db = sqlite3.connect("file:%s?mode=ro" % os.path.join(WORK, "data", "client_data.db"),
+                         uri=True, timeout=10)
+    try:
+        return db.execute("SELECT count(*) FROM pack").fetchone()[0]
+    finally:
+        db.close()
+
+
+def tap_label(text):
+    tap(*wait_for("label " + text, lambda: find_label(text)))
+
+
+def first_label_on_the_native_station():
+    printer, server = LoopbackPrinter(), StationServer()
+    # The README's printer line: the pack label goes to a raw printer on this machine.
+    env = station_env(MORVENKAST_PRINTER_HOST="127.0.0.1",
+                      MORVENKAST_PRINTER_PORT=str(printer.port),
+                      MORVENKAST_INGRESS_PORT=str(server.port),
+                      MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
+    with open(os.path.join(WORK, "start.out"), "w") as out:
+        started = subprocess.run([START, BUILD], env=env, timeout=DEADLINE, stdout=out,
+                                 stderr=subprocess.STDOUT)
+    if started.returncode != 0:
+        fail("scripts/start-station ended with %d" % started.returncode)
+    match = re.search(r"native sidecar started pid=(\d+) path=\S+morvenkast-native",
+                      selector_log())
+    if not match:
+        fail("with a display the native station did not start:\n" + selector_log())
+    pid = int(match.group(1))
+    try:
+        # A fresh station has no operators and no products: it opens on the weighing screen.
+        wait_for("the empty weighing screen",
+                 lambda: find_label("Без оператора")
+                 and find_label("Нет товаров — выполните синхронизацию"))
+        with open(SAMPLE, encoding="utf-8") as f:
+            sample = json.load(f)
+        answer = wait_for("the listener to take the sample",
+                          lambda: server.post("/api/full_sync", sample))
+        if answer != (200, {"message": "Sync completed", "success": True}):
+            fail("the listener answered the sample with %s" % (answer,))
+
+        # The station now has an identity and an operator, so it asks for one.
+        wait_for("the operator login", lambda: find_label("Выберите оператора"))
+        tap_label("Пробный оператор")
+        wait_for("the login closed", lambda: not find_label("Выберите оператора"))
+        # The first product by name stands ready, and the simulator's next steady load prints
+        # its label by itself.
+        wait_for("the first product", lambda: find_label("Колбаса Докторская"))
+        wait_for("a label at the printer", lambda: printer.labels() >= 1)
+        wait_for("the pack recorded", lambda: packs_recorded() >= 1)
+
+        # The catalogue holds the sample's products.
+        tap_label("Товары")
+        wait_for("the catalogue page", lambda: find_label("Каталог товаров"))
+        for name in ("Сыр Российский 45%", "Колбаса Докторская", "Молоко 3,2%"):
+            wait_for("the sample product " + name, lambda n=name: find_label(n))
+    finally:
+        stop_station(pid)
+
+
+def web_page_without_a_display():
+    env = station_env(DISPLAY=None, WAYLAND_DISPLAY=None)
+    logged_before = len(selector_log())
+    output = os.path.join(WORK, "headless.out")
+    with open(output, "w") as out:
+        shell = subprocess.Popen([START, BUILD], env=env, stdout=out, stderr=subprocess.STDOUT)
+    try:
+        def page_line():
+            with open(output, encoding="utf-8", errors="replace") as f:
+                return re.search(r"^station page: (http://127\.0\.0\.1:\d+/)#token=\S+$",
+                                 f.read(), re.M)
+        base = wait_for("the station page's address", page_line).group(1)
+        with urllib.request.urlopen(base, timeout=DEADLINE) as reply:
+            page = reply.read().decode("utf-8", "replace")
+        if reply.status != 200 or "<html" not in page.lower():
+            fail("the station page answered %d: %s" % (reply.status, page[:300]))
+        logged = selector_log()[logged_before:]
+        if "selected=webview" not in logged or "native sidecar" in logged:
+            fail("without a display the web front end was not chosen alone:\n" + logged)
+    finally:
+        shell.send_signal(signal.SIGTERM)
+        if try_wait(lambda: shell.poll() is not None, DEADLINE) is None:
+            shell.kill()
+            fail("the headless station did not stop on SIGTERM")
+
+
+def main():
+    first_label_on_the_native_station()
+    web_page_without_a_display()
+    print("first run end to end: ok", flush=True)
+
+
+if __name__ == "__main__":
+    main()
