@@ -3,12 +3,16 @@
 //   FirstFrame/empty   root state, window and first frame, no back end
 //   FirstFrame/demo    the same plus the back end on the demo catalogue
 //   Tick/1000          one tick draining 1,000 queued back-end messages
+//   ProgramFirstFrame  the real morvenkast-native program, from its start to its first frame
+//                      (the line its MORVENKAST_NATIVE_REPORT_FIRST_FRAME switch prints), on a
+//                      fresh data folder
 // Resident memory after the start is reported as the counter "rss_mb".
 
 #include "core/transfer/demo.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_ui/services.h"
 #include "native/weighing/station_window.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +22,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 
@@ -100,6 +106,36 @@ void BM_Tick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Tick)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+#ifdef MORVENKAST_NATIVE_PROGRAM
+// What a station operator waits for after starting the program: the process start, Qt, the
+// back end on an empty data folder and the first frame of the window.
+void BM_ProgramFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        support::TempDir dir;
+        const std::string home = dir.path().string();
+        state.ResumeTiming();
+        support::ProgramRun run(MORVENKAST_NATIVE_PROGRAM, {},
+                                {{"MORVENKAST_NATIVE_REPORT_FIRST_FRAME", "1"},
+                                 {"MORVENKAST_DATA_DIR", home + "/data"},
+                                 {"XDG_DATA_HOME", home + "/share"},
+                                 {"MORVENKAST_INGRESS_PORT", "0"},
+                                 {"MORVENKAST_DISCOVERY_PORT", "0"},
+                                 {"MORVENKAST_DISCOVERY_TARGETS", "none"}});
+        const bool drawn = run.wait_for_line("first frame", std::chrono::seconds(60)).has_value();
+        state.PauseTiming();
+        run.send_signal(SIGTERM);
+        run.wait_exit(std::chrono::seconds(30));
+        if (!drawn) {
+            state.SkipWithError(("no first frame: " + run.output()).c_str());
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProgramFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+#endif
 
 }  // namespace
 

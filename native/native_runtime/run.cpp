@@ -18,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -222,6 +223,16 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
         }
     }
 
+    // The start-up benchmark times the program from its start to this line on its output.
+    if (env("MORVENKAST_NATIVE_REPORT_FIRST_FRAME")) {
+        QObject::connect(
+            *window, &QQuickWindow::frameSwapped, *window,
+            [] {
+                std::fputs("first frame\n", stdout);
+                std::fflush(stdout);
+            },
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
     if (switches.windowed) {
         (*window)->show();
     } else {
