@@ -2,8 +2,9 @@
 (scripts/start-station), as the README's first steps walk it.
 
 With a display: the native station's window, found through AT-SPI; the sample synchronisation
-in docs/ pushed to the station's own listener fills its catalogue and brings an operator; the
-operator logs in, picks a product and prints a first label on a loopback printer.
+in docs/, pushed with the README's curl line to the station's own listener, brings products and
+an operator; the operator logs in, the simulator's steady load prints a first label at the
+README's socat printer, and the catalogue lists the sample's products.
 Without a display: the web front end serves its page on the loopback address it prints.
 """
 
@@ -15,7 +16,7 @@ import sqlite3
 import subprocess
 import urllib.request
 
-from loopback_peers import LoopbackPrinter, StationServer
+from loopback_peers import free_port
 from station_session import (BUILD, DEADLINE, WORK, fail, find_label, selector_log,
                              station_env, stop_station, tap, try_wait, wait_for)
 
@@ -37,12 +38,38 @@ def tap_label(text):
     tap(*wait_for("label " + text, lambda: find_label(text)))
 
 
+def readme_printer(port, spool):
+    """The README's stand-in printer: socat keeping what a printer would receive."""
+    return subprocess.Popen(["socat", "-u", "TCP-LISTEN:%d,reuseaddr,fork" % port,
+                             "OPEN:%s,creat,append" % spool],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def labels_in(spool):
+    try:
+        with open(spool, "rb") as f:
+            return f.read().count(b"^XZ")
+    except FileNotFoundError:
+        return 0
+
+
+def push_sample(port):
+    """The README's curl line, at the station's listener; its answer, or None while nothing
+    listens there yet."""
+    done = subprocess.run(["curl", "-sS", "--data-binary", "@" + SAMPLE,
+                           "-H", "Content-Type: application/json",
+                           "http://127.0.0.1:%d/api/full_sync" % port],
+                          cwd=ROOT, capture_output=True, text=True, timeout=DEADLINE)
+    return json.loads(done.stdout) if done.returncode == 0 else None
+
+
 def first_label_on_the_native_station():
-    printer, server = LoopbackPrinter(), StationServer()
-    # The README's printer line: the pack label goes to a raw printer on this machine.
+    port, listener = free_port(), free_port()
+    spool = os.path.join(WORK, "labels.zpl")
+    printer = readme_printer(port, spool)
     env = station_env(MORVENKAST_PRINTER_HOST="127.0.0.1",
-                      MORVENKAST_PRINTER_PORT=str(printer.port),
-                      MORVENKAST_INGRESS_PORT=str(server.port),
+                      MORVENKAST_PRINTER_PORT=str(port),
+                      MORVENKAST_INGRESS_PORT=str(listener),
                       MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
     with open(os.path.join(WORK, "start.out"), "w") as out:
         started = subprocess.run([START, BUILD], env=env, timeout=DEADLINE, stdout=out,
@@ -59,11 +86,8 @@ def first_label_on_the_native_station():
         wait_for("the empty weighing screen",
                  lambda: find_label("Без оператора")
                  and find_label("Нет товаров — выполните синхронизацию"))
-        with open(SAMPLE, encoding="utf-8") as f:
-            sample = json.load(f)
-        answer = wait_for("the listener to take the sample",
-                          lambda: server.post("/api/full_sync", sample))
-        if answer != (200, {"message": "Sync completed", "success": True}):
+        answer = wait_for("the listener to take the sample", lambda: push_sample(listener))
+        if answer != {"message": "Sync completed", "success": True}:
             fail("the listener answered the sample with %s" % (answer,))
 
         # The station now has an identity and an operator, so it asks for one.
@@ -73,7 +97,7 @@ def first_label_on_the_native_station():
         # The first product by name stands ready, and the simulator's next steady load prints
         # its label by itself.
         wait_for("the first product", lambda: find_label("Колбаса Докторская"))
-        wait_for("a label at the printer", lambda: printer.labels() >= 1)
+        wait_for("a label at the printer", lambda: labels_in(spool) >= 1)
         wait_for("the pack recorded", lambda: packs_recorded() >= 1)
 
         # The catalogue holds the sample's products.
@@ -83,10 +107,12 @@ def first_label_on_the_native_station():
             wait_for("the sample product " + name, lambda n=name: find_label(n))
     finally:
         stop_station(pid)
+        printer.terminate()
+        printer.wait()
 
 
 def web_page_without_a_display():
-    env = station_env(DISPLAY=None, WAYLAND_DISPLAY=None)
+    env = station_env(DISPLAY=None, WAYLAND_DISPLAY=None, QT_QPA_PLATFORM=None)
     logged_before = len(selector_log())
     output = os.path.join(WORK, "headless.out")
     with open(output, "w") as out:
