@@ -139,8 +139,13 @@ void TcpSocket::shutdown_and_close() {
 }
 
 io::IoResult<void> TcpSocket::shutdown_write() {
-    if (::shutdown(fd_, SHUT_WR) != 0) return std::unexpected(io::from_errno(errno));
-    return {};
+    if (::shutdown(fd_, SHUT_WR) == 0) return {};
+    int err = errno;
+    // On a connection the peer has reset already, the reset is the cause worth telling.
+    int pending = 0;
+    socklen_t len = sizeof pending;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &len) == 0 && pending != 0) err = pending;
+    return std::unexpected(io::from_errno(err));
 }
 
 io::IoResult<std::size_t> TcpSocket::unacknowledged() const {

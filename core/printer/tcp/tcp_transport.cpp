@@ -23,16 +23,18 @@ namespace {
 TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_stream,
                                             std::size_t bytes) {
     constexpr std::string_view kContext = "TCP printer write";
-    if (end_of_stream)
-        if (auto s = socket.shutdown_write(); !s)
-            return std::unexpected(transport_write_failure(s.error(), bytes, "flush", kContext));
-    auto acknowledged = socket.wait_acknowledged(kTcpWriteTimeout);
+    // A connection the printer dropped before the end of the stream went out is no
+    // delivery, even when its TCP had acknowledged every byte.
+    io::IoResult<void> acknowledged;
+    if (end_of_stream) acknowledged = socket.shutdown_write();
+    const bool end_queued = end_of_stream && acknowledged.has_value();
+    if (acknowledged) acknowledged = socket.wait_acknowledged(kTcpWriteTimeout);
     if (acknowledged) return {};
     IoError cause = acknowledged.error();
     // What is still queued, less the end of the stream, which is no byte of the job.
     auto queued = socket.unacknowledged();
     std::size_t pending = queued ? *queued : bytes;
-    if (end_of_stream && pending > 0) --pending;
+    if (end_queued && pending > 0) --pending;
     const std::size_t taken = bytes - std::min(pending, bytes);
     cause.text =
         cause.timed_out()
