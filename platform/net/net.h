@@ -56,6 +56,17 @@ class TcpSocket {
     // unread bytes precede the end of the stream. Bytes the peer sent meanwhile are discarded:
     // call it only on a connection whose incoming bytes nobody reads.
     bool peer_closed();
+    // Ends the sending direction only: the peer reads the end of the stream, and this side
+    // still sees its close or reset.
+    io::IoResult<void> shutdown_write();
+    // Bytes sent that the peer's TCP has not acknowledged yet (after shutdown_write() the end
+    // of the stream counts as one more).
+    io::IoResult<std::size_t> unacknowledged() const;
+    // Waits until the peer's TCP has acknowledged everything sent. Handing bytes to the kernel
+    // is not delivery: a peer that stopped reading leaves them queued here once its window is
+    // full. Fails with kind timed_out when nothing more is acknowledged for `idle_timeout`,
+    // and with kind disconnected when the peer resets or drops the connection first.
+    io::IoResult<void> wait_acknowledged(std::chrono::milliseconds idle_timeout);
     // Ends both directions so the peer sees the end of the stream, then closes.
     void shutdown_and_close();
 

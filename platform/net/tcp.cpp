@@ -2,14 +2,19 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace platform::net {
@@ -131,6 +136,69 @@ void TcpSocket::close() {
 void TcpSocket::shutdown_and_close() {
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
     close();
+}
+
+io::IoResult<void> TcpSocket::shutdown_write() {
+    if (::shutdown(fd_, SHUT_WR) == 0) return {};
+    int err = errno;
+    // On a connection the peer has reset already, the reset is the cause worth telling.
+    int pending = 0;
+    socklen_t len = sizeof pending;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &len) == 0 && pending != 0) err = pending;
+    return std::unexpected(io::from_errno(err));
+}
+
+io::IoResult<std::size_t> TcpSocket::unacknowledged() const {
+    int queued = 0;
+    if (::ioctl(fd_, SIOCOUTQ, &queued) != 0) return std::unexpected(io::from_errno(errno));
+    return static_cast<std::size_t>(std::max(queued, 0));
+}
+
+io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_timeout) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<std::size_t> last;
+    auto last_progress = Clock::now();
+    // No event says "all acknowledged": look again after short pauses that grow, so a peer
+    // answering at once costs nothing and a slow one little.
+    std::chrono::microseconds pause{100};
+    bool watch_peer = true;
+    while (true) {
+        auto queued = unacknowledged();
+        if (!queued) return std::unexpected(queued.error());
+        if (*queued == 0) return {};
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (err != 0) {
+            auto e = io::from_errno(err);
+            e.kind = io::ErrorKind::disconnected;
+            return std::unexpected(e);
+        }
+        tcp_info info{};
+        len = sizeof info;
+        if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+            info.tcpi_state == TCP_CLOSE)
+            return io::io_fail(io::ErrorKind::disconnected, "the peer dropped the connection");
+        const auto now = Clock::now();
+        if (!last || *queued < *last) {
+            last = *queued;
+            last_progress = now;
+        } else if (now - last_progress >= idle_timeout) {
+            return io::io_fail(io::ErrorKind::timed_out, "no acknowledgement");
+        }
+        // The peer's close or reset ends the first pause at once; its flags then stay raised,
+        // so later pauses are plain ones.
+        if (watch_peer) {
+            pollfd p{fd_, POLLRDHUP, 0};
+            const auto secs = std::chrono::duration_cast<std::chrono::seconds>(pause);
+            const timespec ts{static_cast<time_t>(secs.count()),
+                              static_cast<long>((pause - secs).count() * 1000)};
+            if (::ppoll(&p, 1, &ts, nullptr) > 0) watch_peer = false;
+        } else {
+            std::this_thread::sleep_for(pause);
+        }
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
+    }
 }
 
 io::IoResult<void> TcpSocket::set_read_timeout(std::chrono::milliseconds timeout) {

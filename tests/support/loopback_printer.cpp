@@ -49,6 +49,24 @@ void LoopbackPrinter::stall(bool on) {
     stalled_ = on;
 }
 
+void LoopbackPrinter::never_read() {
+    set_mode(Mode::never_read);
+}
+
+void LoopbackPrinter::read_one_byte_and_close() {
+    set_mode(Mode::one_byte);
+}
+
+void LoopbackPrinter::set_mode(Mode mode) {
+    std::lock_guard lock(state_mutex_);
+    // Accepted sockets take their receive buffer from the listener; 1 is raised to the
+    // kernel's minimum.
+    int smallest = 1;
+    if (listen_fd_ >= 0)
+        ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+    mode_ = mode;
+}
+
 void LoopbackPrinter::close_after(std::size_t bytes) {
     std::lock_guard lock(state_mutex_);
     close_after_ = bytes;
@@ -130,7 +148,8 @@ void LoopbackPrinter::run(std::stop_token stop) {
             }
             if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
             if (!stalled_)
-                for (auto& c : open_) fds.push_back({c.fd, POLLIN, 0});
+                for (auto& c : open_)
+                    if (c.mode != Mode::never_read) fds.push_back({c.fd, POLLIN, 0});
         }
         ::poll(fds.data(), fds.size(), 5);
         std::lock_guard lock(state_mutex_);
@@ -139,7 +158,7 @@ void LoopbackPrinter::run(std::stop_token stop) {
             if (p.fd == listen_fd_) {
                 const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
-                    open_.push_back({fd, per_connection_.size(), {}});
+                    open_.push_back({fd, per_connection_.size(), {}, mode_});
                     per_connection_.emplace_back();
                     changed_.notify_all();
                 }
@@ -149,7 +168,8 @@ void LoopbackPrinter::run(std::stop_token stop) {
                                    [&](const Conn& c) { return c.fd == p.fd; });
             if (it == open_.end()) continue;
             char buf[65536];
-            const ssize_t n = ::recv(it->fd, buf, sizeof buf, MSG_DONTWAIT);
+            const bool one_byte = it->mode == Mode::one_byte;
+            const ssize_t n = ::recv(it->fd, buf, one_byte ? 1 : sizeof buf, MSG_DONTWAIT);
             if (n <= 0) {
                 if (n < 0 && errno == EAGAIN) continue;
                 close_conn(*it);
@@ -157,6 +177,16 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 continue;
             }
             std::string chunk(buf, static_cast<std::size_t>(n));
+            if (one_byte) {
+                all_ += chunk;
+                per_connection_[it->index] += chunk;
+                // A plain close: the unread rest makes the kernel send a reset.
+                ::close(it->fd);
+                ++closed_;
+                open_.erase(it);
+                changed_.notify_all();
+                continue;
+            }
             if (close_after_ && all_.size() + chunk.size() >= *close_after_) {
                 chunk.resize(*close_after_ - std::min(*close_after_, all_.size()));
                 all_ += chunk;

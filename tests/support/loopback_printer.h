@@ -3,6 +3,11 @@
 // and can be told to stall (stop reading, so the station's writes back up), close connections
 // at a chosen moment, refuse connections, or answer a status command ("~HS\r\n" or ESC ! ?)
 // with a chosen reply. It runs on its own thread so the station under test can block on it.
+//
+// A printer's TCP acknowledges whatever fits its receive window before the printer reads it,
+// so a printer that never reads is told apart only once a job is larger than that window; the
+// never-reading and one-byte modes give later connections the smallest window the kernel
+// allows (about 1 KB on loopback), as a busy printer's closed window would.
 
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +42,12 @@ class LoopbackPrinter {
 
     // Stop (true) or resume (false) reading from every connection.
     void stall(bool on);
+    // Every later connection is accepted and never read: it takes only what fits its small
+    // window, and stays open.
+    void never_read();
+    // Every later connection has one byte read and is then closed with the rest unread, which
+    // the kernel answers with a reset.
+    void read_one_byte_and_close();
     // Close the connection that is receiving once it has received `bytes` in total.
     void close_after(std::size_t bytes);
     // Close every open connection now (the printer dropped idle connections).
@@ -61,12 +72,15 @@ class LoopbackPrinter {
     bool wait_for_closed(std::size_t count, std::chrono::milliseconds timeout) const;
 
   private:
+    enum class Mode { normal, never_read, one_byte };
     struct Conn {
         int fd;
         std::size_t index;
         std::string pending;  // unanswered bytes that may hold a status command
+        Mode mode = Mode::normal;
     };
     void run(std::stop_token stop);
+    void set_mode(Mode mode);
     void close_conn(Conn& c);
 
     int listen_fd_ = -1;
@@ -78,6 +92,7 @@ class LoopbackPrinter {
     std::vector<std::string> per_connection_;
     std::string all_;
     bool stalled_ = false;
+    Mode mode_ = Mode::normal;  // given to each connection accepted from now on
     std::optional<std::size_t> close_after_;
     bool close_all_ = false;
     bool refuse_ = false;

@@ -3,12 +3,51 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace printer::tcp {
 
 namespace io = platform::io;
 namespace net = platform::net;
+
+namespace {
+
+// Bytes handed to the kernel are not bytes the printer took: a printer that stopped reading
+// leaves them queued here once its window is full, and one that closed early resets the
+// connection. The job counts as delivered only once the printer's TCP has acknowledged every
+// byte. Under the "eof" boundary the end of the stream goes first, so a printer that reads to
+// the end and closes answers at once; one that never closes is done once everything is
+// acknowledged.
+TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_stream,
+                                            std::size_t bytes) {
+    constexpr std::string_view kContext = "TCP printer write";
+    // A connection the printer dropped before the end of the stream went out is no
+    // delivery, even when its TCP had acknowledged every byte.
+    io::IoResult<void> acknowledged;
+    if (end_of_stream) acknowledged = socket.shutdown_write();
+    const bool end_queued = end_of_stream && acknowledged.has_value();
+    if (acknowledged) acknowledged = socket.wait_acknowledged(kTcpWriteTimeout);
+    if (acknowledged) return {};
+    IoError cause = acknowledged.error();
+    // What is still queued, less the end of the stream, which is no byte of the job.
+    auto queued = socket.unacknowledged();
+    std::size_t pending = queued ? *queued : bytes;
+    if (end_queued && pending > 0) --pending;
+    const std::size_t taken = bytes - std::min(pending, bytes);
+    cause.text =
+        cause.timed_out()
+            ? fmt::format("the printer acknowledged {} of {} bytes and no more within {} ms", taken,
+                          bytes, kTcpWriteTimeout.count())
+            : fmt::format(
+                  "the printer closed the connection after acknowledging {} of "
+                  "{} bytes: {}",
+                  taken, bytes, cause.text);
+    return std::unexpected(transport_write_failure(cause, bytes, "flush", kContext));
+}
+
+}  // namespace
 
 void close_tcp_connection(TcpPrinterConnection& conn) {
     if (conn.socket) conn.socket->shutdown_and_close();
@@ -96,6 +135,13 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
         if (reconnected) counters.reconnects.fetch_add(1);
         auto sent = conn.socket->send_all(payload);
         if (sent) {
+            auto taken = confirm_tcp_job_taken(*conn.socket, !use_tcp_stream_boundary(config),
+                                               payload.size());
+            if (!taken) {
+                // Never retried: the printer may hold part or all of the job.
+                close_tcp_connection(conn);
+                return std::unexpected(std::move(taken.error()));
+            }
             apply_tcp_boundary(conn, config);
             return SendResult{payload.size(), attempt,
                               reuse_candidate && attempt == 1 && !reconnected};

@@ -272,6 +272,66 @@ TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay)
     EXPECT_FALSE(only_job_in("uncertain").empty());
 }
 
+// Bytes the kernel took are not a label the printer took: a printer that never reads (its
+// window full after about 1 KB) or reads one byte and closes leaves the job uncertain, under
+// either job boundary. A printer whose TCP acknowledged every byte has the job, whether it then
+// closes or keeps the connection without a word.
+TEST_F(DeliveryTest, Tcp_JobIsAcceptedOnlyOnceThePrinterAcknowledgedEveryByte) {
+    const std::string label(4800, 'L');
+    const std::string stalled = "the printer acknowledged ";
+    const std::string dropped = "the printer closed the connection after acknowledging ";
+    using Printer = support::LoopbackPrinter;
+    struct Case {
+        const char* boundary;
+        void (*mode)(Printer&);
+        std::string cause;  // empty: accepted
+        std::string received;
+    };
+    const std::vector<Case> cases = {
+        {"eof", [](Printer& p) { p.never_read(); }, stalled, ""},
+        {"stream", [](Printer& p) { p.never_read(); }, stalled, ""},
+        {"eof", [](Printer& p) { p.read_one_byte_and_close(); }, dropped, "L"},
+        {"stream", [](Printer& p) { p.read_one_byte_and_close(); }, dropped, "L"},
+        {"eof", [](Printer&) {}, "", label},     // reads to the end and closes
+        {"stream", [](Printer&) {}, "", label},  // reads and keeps the connection
+        // Its TCP took every byte into a large buffer; it neither reads nor closes.
+        {"eof", [](Printer& p) { p.stall(true); }, "", ""},
+    };
+    for (const auto& c : cases) {
+        Printer peer;
+        c.mode(peer);
+        auto j = tcp_json(peer.port(), "p2");
+        j["tcpJobBoundary"] = c.boundary;
+        auto outcome = print(j, label);
+        const std::string what = std::string(c.boundary) + " " + (c.cause.empty() ? "ok" : c.cause);
+        const std::string stored =
+            query_text(db, "SELECT state FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1");
+        if (c.cause.empty()) {
+            EXPECT_TRUE(outcome) << what << ": " << (outcome ? "" : outcome.error().text);
+            EXPECT_EQ(stored, "accepted") << what;
+            EXPECT_TRUE(peer.wait_for_bytes(c.received.size(), 5s)) << what;
+        } else {
+            EXPECT_EQ(stored, "uncertain") << what;
+            if (outcome) {
+                ADD_FAILURE() << what << ": accepted";
+                continue;
+            }
+            const std::string& text = outcome.error().text;
+            const std::string head = "DELIVERY_UNCERTAIN: TCP printer write: " + c.cause;
+            if (!text.starts_with(head)) {
+                ADD_FAILURE() << what << ": " << text;
+                continue;
+            }
+            EXPECT_LT(std::stoul(text.substr(head.size())), label.size()) << text;
+            EXPECT_NE(text.find(" of 4800 bytes"), std::string::npos) << text;
+            EXPECT_TRUE(
+                text.ends_with("(4800 bytes written, phase=flush); automatic replay suppressed"))
+                << text;
+        }
+        EXPECT_EQ(peer.received(), c.received) << what;
+    }
+}
+
 TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
     printer.stall(true);
     std::vector<std::future<PrintOutcome>> waiting;

@@ -160,6 +160,43 @@ TEST_F(PackRoad, UnreachablePrinterLeavesThePackWithItsQueuedJob) {
     EXPECT_FALSE(services_.print->last_print());
 }
 
+// A pack printer that never reads the label, or reads one byte and closes, did not take it: the
+// pack stays recorded, its job is uncertain (not accepted, not replayed) and the road reports
+// why instead of a label taken.
+TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
+    struct Case {
+        const char* name;
+        void (*mode)(support::LoopbackPrinter&);
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"never reads", [](support::LoopbackPrinter& p) { p.never_read(); },
+         "the printer acknowledged "},
+        {"reads one byte", [](support::LoopbackPrinter& p) { p.read_one_byte_and_close(); },
+         "the printer closed the connection after acknowledging "},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        support::LoopbackPrinter peer;  // a printer of its own: no fail-fast from the row before
+        c.mode(peer);
+        auto config = loopback_config("pack");
+        config["port"] = peer.port();
+        set_printer("packPrinter", config);
+        auto outcome = print_pack(services_, request(0.5));
+        ASSERT_FALSE(outcome);
+        EXPECT_TRUE(
+            outcome.error().text.starts_with("DELIVERY_UNCERTAIN: TCP printer write: " + c.cause))
+            << outcome.error().text;
+        const auto jobs = rows("SELECT state, last_error FROM printer_delivery_jobs ORDER BY id");
+        ASSERT_EQ(jobs.size(), i + 1);
+        EXPECT_EQ(jobs[i]["state"], "uncertain");
+        EXPECT_EQ(jobs[i]["last_error"], outcome.error().text);
+        EXPECT_EQ(rows("SELECT id FROM pack").size(), i + 1);
+        EXPECT_LT(peer.received().size(), 2u);
+    }
+}
+
 TEST_F(PackRoad, FullBoxClosesAfterItsLastPackWithItsLabel) {
     // The demo product closes its box at 8 packs; the box label uses the pack label template.
     exec("UPDATE nomenclature SET close_box_counter = 3, templates_box_label = 1");

@@ -161,4 +161,67 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
         R"({"ok":false,"reason":"open_entities","openBoxCount":1,"openBoxNumber":"1","openPalletCount":0})");
 }
 
+// A recorded pack whose label the printer did not take: one that never reads it, or reads one
+// byte and closes. The page is told the send failed and why, and the durable job is uncertain,
+// never accepted.
+TEST(MainRoad, LabelThePrinterDidNotTakeIsUncertainNotAccepted) {
+    support::TempDir dir;
+    support::WebviewStation station(kProgram, dir.path());
+    ASSERT_TRUE(station.ready()) << station.output();
+    commands_test::exec_sql(station.data_dir() / "client_data.db",
+                            "INSERT INTO station (uuid, number, name) VALUES ('st-1', 7, 'Line 7');"
+                            "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (5, "
+                            "'Fillet', 'F-5', 7);");
+    struct Case {
+        const char* name;
+        void (*mode)(support::LoopbackPrinter&);
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"never reads", [](support::LoopbackPrinter& p) { p.never_read(); },
+         "the printer acknowledged "},
+        {"reads one byte", [](support::LoopbackPrinter& p) { p.read_one_byte_and_close(); },
+         "the printer closed the connection after acknowledging "},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        support::LoopbackPrinter printer;
+        cases[i].mode(printer);
+        auto recorded = station.call("desktop_record_pack", {{"number", "U-" + std::to_string(i)},
+                                                             {"box_number", "1"},
+                                                             {"nomenclature_id", 5},
+                                                             {"weight_netto", 1.25},
+                                                             {"weight_brutto", 1.3},
+                                                             {"barcode_value", "2000000000017"}});
+        ASSERT_EQ(recorded["ok"], true) << recorded.dump();
+        Json request = label_request(printer.port(), "pack-" + std::to_string(i),
+                                     {{"weight", "1.25"}, {"barcode", "2000000000017"}});
+        // A label of some kilobytes, as a real one with a logo and a text block is: more than
+        // the never-reading printer's window takes.
+        for (int line = 0; line < 60; ++line)
+            request["doc"]["elements"].push_back(
+                {{"id", "l" + std::to_string(line)},
+                 {"type", "text"},
+                 {"x", 10},
+                 {"y", 150 + line},
+                 {"w", 380},
+                 {"h", 10},
+                 {"text", "Ingredients line " + std::to_string(line) + ": fish, salt, water"}});
+        auto sent = station.call("desktop_printer_generate_and_send", request);
+        ASSERT_EQ(sent["ok"], false) << sent.dump();
+        const std::string error = sent["error"];
+        EXPECT_TRUE(error.find("DELIVERY_UNCERTAIN: TCP printer write: " + cases[i].cause) !=
+                    std::string::npos)
+            << error;
+        auto jobs = station.call("desktop_printer_durable_jobs", Json::object())["value"];
+        ASSERT_EQ(jobs.size(), i + 1);
+        EXPECT_EQ(jobs[0]["state"], "uncertain");  // newest first
+        EXPECT_GE(jobs[0]["payloadBytes"].get<int>(), 4000);
+        EXPECT_LT(printer.received().size(), 2u);
+    }
+    auto summary = station.invoke("desktop_printer_durable_summary")["value"];
+    EXPECT_EQ(summary["uncertain"], 2);
+    EXPECT_EQ(summary["accepted"], 0);
+}
+
 }  // namespace
