@@ -10,6 +10,7 @@
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/screen_text.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/native_ui/operators.h"
@@ -299,7 +300,7 @@ void install_operator_actions(NativeRuntime& runtime) {
                 return;
             }
             root.set_selected_operator_index(index);
-            root.set_selected_operator_name(QString::fromStdString(op->full_name));
+            root.set_selected_operator_name(screen_text(op->full_name));
             if (op->has_pin) {
                 root.set_pin_entry(QString());
                 root.set_pin_error_text(QString());

@@ -23,16 +23,19 @@ std::u32string fold_search_text(std::string_view text) {
 }
 
 bool like_match(std::u32string_view pattern, std::u32string_view text) {
-    // Greedy with one backtrack point: the last "%" seen and where its run ended.
+    // Greedy with one backtrack point: the last "%" seen and where its run ended. One point is
+    // enough only while every "%" of the pattern is taken as the wildcard; matched as a literal
+    // against a "%" in the name (a fat content "45%") it would swallow the pattern's own
+    // trailing "%" and leave nothing to backtrack to.
     std::size_t p = 0, t = 0;
     std::size_t star = std::u32string_view::npos, resume = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == U'_' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == U'%') {
+        if (p < pattern.size() && pattern[p] == U'%') {
             star = p++;
             resume = t;
+        } else if (p < pattern.size() && (pattern[p] == U'_' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
         } else if (star != std::u32string_view::npos) {
             p = star + 1;
             t = ++resume;

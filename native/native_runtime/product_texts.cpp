@@ -2,6 +2,7 @@
 #include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/runtime.h"
+#include "native/native_runtime/screen_text.h"
 
 #include <fmt/format.h>
 
@@ -18,21 +19,21 @@ int clamp_int(std::int64_t value) {
 }
 
 std::string article_part(const std::string& article) {
-    return article.empty() ? "без артикула" : "арт. " + article;
+    return article.empty() ? "без артикула" : "арт. " + screen_chars(article);
 }
 
 QString or_text(const std::string& text, const char* none) {
-    return text.empty() ? QString::fromUtf8(none) : qs(text);
+    return text.empty() ? QString::fromUtf8(none) : screen_text(text);
 }
 
 }  // namespace
 
 QVariantMap product_list_row(const native_ui::NativeProduct& product) {
     return {
-        {"article", qs(product.article)},
+        {"article", screen_text(product.article)},
         {"detail",
          qs(fmt::format("{} · срок {} дн.", article_part(product.article), product.exp_date))},
-        {"name", qs(product.name)},
+        {"name", screen_text(product.name)},
         {"product_id", clamp_int(product.id)},
     };
 }
@@ -49,7 +50,7 @@ QString label_template_text(std::optional<std::int64_t> id, const std::string& n
     const auto first = name.find_first_not_of(" \t\r\n\v\f");
     if (first == std::string::npos) return qs(fmt::format("#{}", *id));
     const auto last = name.find_last_not_of(" \t\r\n\v\f");
-    return qs(fmt::format("{} · #{}", name.substr(first, last - first + 1), *id));
+    return qs(fmt::format("{} · #{}", screen_chars(name.substr(first, last - first + 1)), *id));
 }
 
 void product_card_texts(weighing::RootState& root,
@@ -74,7 +75,7 @@ void product_card_texts(weighing::RootState& root,
     }
     const auto& p = *product;
     root.set_card_product_id(clamp_int(p.id));
-    root.set_card_name(qs(p.name));
+    root.set_card_name(screen_text(p.name));
     root.set_card_article(or_text(p.article, "—"));
     root.set_card_shelf_life(qs(fmt::format("{} дн.", std::max<std::int64_t>(p.exp_date, 0))));
     root.set_card_mode(p.is_fixed_weight ? QStringLiteral("Фиксированный")

@@ -4,6 +4,7 @@
 #include "native/native_runtime/calendar.h"
 #include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/qt_strings.h"
+#include "native/native_runtime/screen_text.h"
 
 #include <QDateTime>
 
@@ -38,8 +39,8 @@ void apply_current_product(weighing::RootState& root, const native_ui::NativePro
         return;
     }
     root.set_product_id(clamp_int(product->id));
-    root.set_product_name(qs(product->name));
-    root.set_product_article(qs(product->article));
+    root.set_product_name(screen_text(product->name));
+    root.set_product_article(screen_text(product->article));
     root.set_product_shelf_life_days(clamp_int(product->exp_date));
     root.set_product_tare_kg(product->portion_weight / 1000.0);
     root.set_box_capacity(product->close_box_counter >= 1 ? clamp_int(product->close_box_counter)
@@ -48,7 +49,7 @@ void apply_current_product(weighing::RootState& root, const native_ui::NativePro
 
 void apply_login_state(weighing::RootState& root, const native_ui::WorkstationSnapshot& snapshot) {
     if (snapshot.session_operator) {
-        root.set_operator_name(qs(snapshot.session_operator->full_name));
+        root.set_operator_name(screen_text(snapshot.session_operator->full_name));
         root.set_operator_bypass_active(false);
         root.set_operator_login_visible(false);
         root.set_pin_dialog_visible(false);
@@ -84,8 +85,8 @@ std::pair<QString, QString> today_and_yesterday(std::chrono::year_month_day toda
 
 QVariantMap operator_list_row(const operational::OperatorSummary& op,
                               const std::optional<std::string>& highlighted_id) {
-    return {{QStringLiteral("name"), qs(op.full_name)},
-            {QStringLiteral("short_code"), qs(op.short_code)},
+    return {{QStringLiteral("name"), screen_text(op.full_name)},
+            {QStringLiteral("short_code"), screen_text(op.short_code)},
             {QStringLiteral("id"), qs(op.uuid)},
             {QStringLiteral("has_pin"), op.has_pin},
             {QStringLiteral("current"), highlighted_id && *highlighted_id == op.uuid}};

@@ -1,6 +1,7 @@
 #include "native/native_runtime/task_models.h"
 
 #include "native/native_runtime/qt_strings.h"
+#include "native/native_runtime/screen_text.h"
 
 #include <fmt/format.h>
 
@@ -90,11 +91,11 @@ QVariantMap print_task_row(const NativePrintJob& job) {
                         : job.status == "completed" ? "ЗАВЕРШЕНО"
                                                     : "ОЖИДАЕТ";
     return {
-        {"article", qs(job.nomenclature_article)},
-        {"batch_number", qs(job.batch_number)},
+        {"article", screen_text(job.nomenclature_article)},
+        {"batch_number", screen_text(job.batch_number)},
         {"marking_date", qs(job.marking_date.value_or(kNoTaskMarkingDate))},
         {"printed_text", qs(quantity_text(job.printed_qty, unit))},
-        {"product_name", qs(job.nomenclature_name)},
+        {"product_name", screen_text(job.nomenclature_name)},
         {"planned_text", qs(quantity_text(job.quantity, unit))},
         {"remaining_text", qs(quantity_text(std::max(job.quantity - job.printed_qty, 0.0), unit))},
         {"status", qs(job.status)},
@@ -108,13 +109,13 @@ QVariantMap print_task_row(const NativePrintJob& job) {
 
 QVariantMap fixed_product_row(const NativeProduct& product) {
     const std::string article =
-        product.article.empty() ? "без артикула" : "арт. " + product.article;
+        product.article.empty() ? "без артикула" : "арт. " + screen_chars(product.article);
     const std::string detail = fmt::format(
         "{} · фикс. {} кг · допуск {}–{} г", article, kg3(product.fixed_weight_grams / 1000),
         whole(std::max(product.min_weight_grams, 0.0)), max_text(product.max_weight_grams));
-    return {{"article", qs(product.article)},
+    return {{"article", screen_text(product.article)},
             {"detail", qs(detail)},
-            {"name", qs(product.name)},
+            {"name", screen_text(product.name)},
             {"product_id", clamp_to_int(product.id)}};
 }
 
@@ -151,8 +152,8 @@ void show_task_detail(RootState& root, const NativePrintJob& job) {
     const std::string& unit = job.quantity_unit;
     root.set_task_detail_id(clamp_to_int(job.job_id));
     root.set_task_detail_ref(clamp_to_int(job.nomenclature_id));
-    root.set_task_detail_title(qs(job.nomenclature_name));
-    root.set_task_detail_article(qs(job.nomenclature_article));
+    root.set_task_detail_title(screen_text(job.nomenclature_name));
+    root.set_task_detail_article(screen_text(job.nomenclature_article));
     root.set_task_detail_unit(qs(unit));
     root.set_task_detail_batch(qs(job.batch_number));
     root.set_task_detail_marking_date(qs(job.marking_date.value_or(kNoTaskMarkingDate)));
@@ -220,8 +221,8 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
 
     if (chosen) {
         root.set_fixed_product_id(clamp_to_int(chosen->id));
-        root.set_fixed_product_name(qs(chosen->name));
-        root.set_fixed_product_article(qs(chosen->article));
+        root.set_fixed_product_name(screen_text(chosen->name));
+        root.set_fixed_product_article(screen_text(chosen->article));
         root.set_fixed_label_weight(qs(kg3(chosen->fixed_weight_grams / 1000)));
         root.set_fixed_min_weight(qs(whole(std::max(chosen->min_weight_grams, 0.0))));
         root.set_fixed_max_weight(qs(max_text(chosen->max_weight_grams)));

@@ -1,6 +1,7 @@
 #include "native/native_ui/products.h"
 
 #include "core/common/text.h"
+#include "core/json/strict.h"
 #include "core/operational/database.h"
 #include "native/native_ui/json_values.h"
 #include "native/native_ui/services.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t kSearchChars = 256;
 constexpr std::size_t kExtraDataChars = 512;
 constexpr std::int64_t kLoadAllUpTo = 100;
+// How the JSON reader's refusal of nesting past its limit begins: the one failure that marks a
+// hostile text rather than free text that is simply not JSON.
+constexpr std::string_view kReaderTooDeep = "nesting too deep";
 
 constexpr char kColumns[] =
     "n.*, pc.weight AS portion_weight, pc.name AS portion_container_name, bc.weight AS "
@@ -43,30 +47,54 @@ std::string text_or_empty(const nlohmann::json& row, const char* key) {
     return json_text(member(row, key)).value_or("");
 }
 
-common::Result<std::vector<NativeProduct>> parse_all(
-    common::Result<std::vector<nlohmann::json>> rows) {
+// The products of `rows`, and how many rows could not be read. A row that cannot be read is
+// left out with a warning: one bad product from the server must not take the whole catalogue,
+// or the start-up that reads it, down with it.
+struct ReadProducts {
+    std::vector<NativeProduct> products;
+    std::int64_t skipped = 0;
+};
+
+common::Result<ReadProducts> read_products(const ProductionServices& services,
+                                           common::Result<std::vector<nlohmann::json>> rows) {
     if (!rows) return std::unexpected(rows.error());
-    std::vector<NativeProduct> out;
-    out.reserve(rows->size());
+    ReadProducts out;
+    out.products.reserve(rows->size());
     for (const auto& row : *rows) {
         auto product = parse_product(row);
-        if (!product) return std::unexpected(product.error());
-        out.push_back(std::move(*product));
+        if (product) {
+            out.products.push_back(std::move(*product));
+            continue;
+        }
+        ++out.skipped;
+        if (services.events)
+            services.events->log("runtime", "WARN", "product skipped: " + product.error().text);
     }
     return out;
 }
 
+common::Result<std::vector<NativeProduct>> parse_all(
+    const ProductionServices& services, common::Result<std::vector<nlohmann::json>> rows) {
+    auto read = read_products(services, std::move(rows));
+    if (!read) return std::unexpected(read.error());
+    return std::move(read->products);
+}
+
 }  // namespace
 
-std::string extra_data_text(const nlohmann::json& value) {
+common::Result<std::string> extra_data_text(const nlohmann::json& value) {
     std::string text;
     if (value.is_string()) {
         const auto& raw = value.get_ref<const std::string&>();
         if (raw.find_first_not_of(" \t\r\n") == std::string::npos) {
             text = raw;
+        } else if (auto parsed = json::parse(raw)) {
+            text = value_text(*parsed);
+        } else if (parsed.error().text.starts_with(kReaderTooDeep)) {
+            // Shown as it stands it would be a wall of brackets; what it holds cannot be read.
+            return common::fail("extra_data cannot be read", parsed.error());
         } else {
-            auto parsed = nlohmann::json::parse(raw, nullptr, false);
-            text = parsed.is_discarded() ? raw : value_text(parsed);
+            text = raw;  // free text, not JSON
         }
     } else {
         text = value_text(value);
@@ -97,7 +125,9 @@ common::Result<NativeProduct> parse_product(const nlohmann::json& row) {
     p.box_label_name = text_or_empty(row, "box_label_name");
     p.templates_pallet_label = json_i64(member(row, "templates_pallet_label"));
     p.pallet_label_name = text_or_empty(row, "pallet_label_name");
-    p.extra_data = extra_data_text(member(row, "extra_data"));
+    auto extra = extra_data_text(member(row, "extra_data"));
+    if (!extra) return common::fail("product #" + std::to_string(p.id), extra.error());
+    p.extra_data = std::move(*extra);
     // The database keeps the flag as 0 or 1; anything that is not a non-zero integer is false.
     p.is_fixed_weight = json_i64(member(row, "is_fixed_weight")).value_or(0) != 0 &&
                         !member(row, "is_fixed_weight").is_boolean();
@@ -175,12 +205,12 @@ common::Result<std::optional<std::int64_t>> active_box_product(const ProductionS
 
 common::Result<std::vector<NativeProduct>> search_products(const ProductionServices& services,
                                                            std::string_view search) {
-    return parse_all(query_products(services, search, false, kSearchLimit));
+    return parse_all(services, query_products(services, search, false, kSearchLimit));
 }
 
 common::Result<std::vector<NativeProduct>> list_products(const ProductionServices& services,
                                                          std::string_view search) {
-    return parse_all(query_products(services, search, true, kSearchLimit));
+    return parse_all(services, query_products(services, search, true, kSearchLimit));
 }
 
 namespace {
@@ -257,10 +287,9 @@ common::Result<std::vector<std::int64_t>> matching_ids(const ProductionServices&
 }
 
 // The first `limit` products of those ids in catalogue order.
-common::Result<std::vector<NativeProduct>> products_by_ids(const ProductionServices& services,
-                                                           std::span<const std::int64_t> ids,
-                                                           std::size_t limit) {
-    if (ids.empty() || limit == 0) return std::vector<NativeProduct>{};
+common::Result<ReadProducts> products_by_ids(const ProductionServices& services,
+                                             std::span<const std::int64_t> ids, std::size_t limit) {
+    if (ids.empty() || limit == 0) return ReadProducts{};
     if (!services.station || !services.station->database()) return common::fail(kNoOperational);
     const std::string list =
         nlohmann::json(std::vector<std::int64_t>(ids.begin(), ids.end())).dump();
@@ -269,8 +298,8 @@ common::Result<std::vector<NativeProduct>> products_by_ids(const ProductionServi
                             "COLLATE NOCASE ASC, n.id ASC LIMIT ?2";
     auto lock = services.station->database()->lock();
     if (!lock) return std::unexpected(lock.error());
-    return parse_all(
-        operational::query_json_rows(**lock, sql, {list, static_cast<std::int64_t>(limit)}));
+    return read_products(services, operational::query_json_rows(
+                                       **lock, sql, {list, static_cast<std::int64_t>(limit)}));
 }
 
 }  // namespace
@@ -280,10 +309,11 @@ common::Result<CatalogPage> load_products(const ProductionServices& services,
                                           std::string_view search, std::size_t requested) {
     auto total = count_products(services, search, false);
     if (!total) return std::unexpected(total.error());
-    auto products =
-        parse_all(query_products(services, search, false, page_limit(*total, requested)));
-    if (!products) return std::unexpected(products.error());
-    return make_page(selected_id, std::move(*products), *total);
+    auto read = read_products(
+        services, query_products(services, search, false, page_limit(*total, requested)));
+    if (!read) return std::unexpected(read.error());
+    // The count promises no product that cannot be shown.
+    return make_page(selected_id, std::move(read->products), *total - read->skipped);
 }
 
 common::Result<CatalogPage> load_matching_products(const ProductionServices& services,
@@ -294,16 +324,18 @@ common::Result<CatalogPage> load_matching_products(const ProductionServices& ser
     if (!ids) return std::unexpected(ids.error());
     const auto total = static_cast<std::int64_t>(ids->size());
     const std::size_t limit = std::min(page_limit(total, requested), ids->size());
-    auto products = products_by_ids(services, *ids, limit);
-    if (!products) return std::unexpected(products.error());
-    return make_page(selected_id, std::move(*products), total);
+    auto read = products_by_ids(services, *ids, limit);
+    if (!read) return std::unexpected(read.error());
+    return make_page(selected_id, std::move(read->products), total - read->skipped);
 }
 
 common::Result<std::vector<NativeProduct>> search_matching_products(
     const ProductionServices& services, const ProductMatcher& matches, std::size_t limit) {
     auto ids = matching_ids(services, matches);
     if (!ids) return std::unexpected(ids.error());
-    return products_by_ids(services, *ids, std::max<std::size_t>(limit, 1));
+    auto read = products_by_ids(services, *ids, std::max<std::size_t>(limit, 1));
+    if (!read) return std::unexpected(read.error());
+    return std::move(read->products);
 }
 
 common::Result<std::optional<NativeProduct>> find_native_product(const ProductionServices& services,
@@ -312,8 +344,8 @@ common::Result<std::optional<NativeProduct>> find_native_product(const Productio
     const std::int64_t ids[] = {id};
     auto found = products_by_ids(services, ids, 1);
     if (!found) return std::unexpected(found.error());
-    if (found->empty()) return std::optional<NativeProduct>{};
-    return std::optional(std::move(found->front()));
+    if (found->products.empty()) return std::optional<NativeProduct>{};
+    return std::optional(std::move(found->products.front()));
 }
 
 }  // namespace native_ui

@@ -46,12 +46,15 @@ struct NativeProduct {
     double max_weight_grams = 0;
 };
 
-// Errors: "product row has no integer id", "product row has no string name".
+// Errors: "product row has no integer id", "product row has no string name", "product #<id>:
+// extra_data cannot be read: <cause>". The lists below leave an unreadable row out and log a
+// warning ("runtime", "WARN", "product skipped: <error>") instead of failing.
 common::Result<NativeProduct> parse_product(const nlohmann::json& row);
 
 // A product's extra_data as one line: an object's members sorted by key as "key: value"
-// joined by " · ", cut to 512 characters.
-std::string extra_data_text(const nlohmann::json& value);
+// joined by " · ", cut to 512 characters. A text that is not JSON is shown as it stands; one
+// nested deeper than the JSON reader takes is an error.
+common::Result<std::string> extra_data_text(const nlohmann::json& value);
 
 // The caller's search text trimmed and cut to 256 characters; empty means no search. "%" and
 // "_" stay wildcards of LIKE.

@@ -30,13 +30,16 @@ common::Result<PrintTasksView> load_print_jobs(const native_ui::ProductionServic
     std::optional<std::int64_t> product_id;
     if (chosen) {
         view.selected_job_id = chosen->job_id;
-        // A missing product or a database error leaves the task without product; a row that
-        // is there but unreadable is a fault worth reporting.
+        // A missing product or a database error leaves the task without product. So does a
+        // row that cannot be read, with a warning: one bad product from the server must not
+        // keep every task out of reach.
         if (auto row = find_product(db, chosen->nomenclature_id); row && *row) {
-            auto product = native_ui::parse_product(**row);
-            if (!product) return std::unexpected(product.error());
-            product_id = product->id;
-            view.product = std::move(*product);
+            if (auto product = native_ui::parse_product(**row)) {
+                product_id = product->id;
+                view.product = std::move(*product);
+            } else if (services.events) {
+                services.events->log("runtime", "WARN", "product skipped: " + product.error().text);
+            }
         }
     }
     auto counters = native_ui::load_counters(services, product_id);

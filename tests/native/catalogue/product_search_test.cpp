@@ -31,6 +31,23 @@ TEST(ProductSearch, MatchesWithoutCaseWithYoAsYeAndWithLikeWildcards) {
         {"  ", "anything", "", true},  // blank lists everything
         {"%", "", "", true},
         {"_", "", "", false},
+        // A "%" in the name after the typed text: the pattern's own trailing "%" is still the
+        // wildcard.
+        {"45", "Сыр Гауда 45% жирности", "", true},
+        {"45%", "Сыр Гауда 45% жирности", "", true},
+        {"45% ж", "Сыр Гауда 45% жирности", "", true},
+        {"3", "Молоко 3% 3%", "", true},
+        {"%", "Скидка 10%", "", true},
+        {"10_", "Скидка 10%", "", true},
+        {"10_", "Скидка 10", "", false},
+        {"_", "Сыр", "", true},
+        {"a_b", "a_b", "", true},
+        {"\\", "Папка C:\\x", "", true},  // a backslash is an ordinary character
+        {"\\", "Папка C:/x", "", false},
+        {"гауда 45", "СЫР ГАУДА 45%", "", true},                                // Cyrillic case
+        {"Сыр Гауда 45% жирности, брус", "Сыр Гауда 45% жирности", "", false},  // longer
+        {"", "Сыр", "", true},
+        {"😀_", "Торт 😀x", "", true},  // a character beyond 16 bits is one character
     };
     for (const auto& c : cases) {
         const auto matcher = product_matcher(c.query);
@@ -46,9 +63,11 @@ TEST(ProductSearch, LikeMatchBacktracksOverRunsOfAnything) {
         bool expected;
     };
     const Case cases[] = {
-        {U"%ab%", U"aab", true},  {U"%aab%", U"aaab", true}, {U"a%b", U"acbcb", true},
-        {U"a%b", U"acbc", false}, {U"%%", U"", true},        {U"a_c", U"abc", true},
-        {U"a_c", U"ac", false},   {U"", U"", true},          {U"", U"x", false},
+        {U"%ab%", U"aab", true},         {U"%aab%", U"aaab", true}, {U"a%b", U"acbcb", true},
+        {U"a%b", U"acbc", false},        {U"%%", U"", true},        {U"a_c", U"abc", true},
+        {U"a_c", U"ac", false},          {U"", U"", true},          {U"", U"x", false},
+        {U"%45%", U"сыр 45% жир", true}, {U"%a%", U"%%a%%", true},  {U"%a%b%", U"a%%b%", true},
+        {U"a%", U"b%", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(like_match(c.pattern, c.text), c.expected);

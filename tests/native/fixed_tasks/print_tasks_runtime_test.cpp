@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace native_runtime::test {
 namespace {
 
@@ -233,6 +237,22 @@ TEST_F(PrintTasksRuntime, PrintingNeedsAnOpenTaskAndAnAcceptableWeight) {
     EXPECT_EQ(root.alert_text(), u"Дождитесь стабильного допустимого веса"_qs);
     EXPECT_FALSE(root.print_tasks_busy());
     EXPECT_EQ(count("pack"), 0);
+}
+
+// One task's product nested past the JSON reader's limit once kept the whole task list from
+// loading; the task now shows without its product and the operator is warned.
+TEST_F(PrintTasksRuntime, ATaskWhoseProductCannotBeReadStillListsWithAWarning) {
+    exec("UPDATE nomenclature SET extra_data = '" + std::string(100000, '[') +
+         std::string(100000, ']') + "' WHERE id = 1");
+    add_task(10, 2, 3, "pcs", 0, "pending");
+    load();
+    std::vector<int> listed;
+    for (const auto& row : root.print_task_rows()) listed.push_back(row.toMap()["job_id"].toInt());
+    EXPECT_NE(std::ranges::find(listed, 10), listed.end());
+    ASSERT_TRUE(root.alert_visible());
+    EXPECT_TRUE(root.alert_text().startsWith(
+        u"runtime: product skipped: product #1: extra_data cannot be read"_qs))
+        << root.alert_text().toStdString();
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace native_ui {
 namespace {
@@ -49,16 +53,36 @@ TEST(ExtraData, OneDisplayLineOfAtMost512Characters) {
     };
     for (const auto& c : cases) EXPECT_EQ(extra_data_text(c.value), c.expected) << c.value.dump();
     const std::string long_text(600, 'x');
-    EXPECT_EQ(extra_data_text(long_text).size(), 512u);
+    EXPECT_EQ(extra_data_text(long_text)->size(), 512u);
     std::string cyrillic;
     for (int i = 0; i < 600; ++i) cyrillic += "ж";
-    EXPECT_EQ(extra_data_text(cyrillic).size(), 512u * 2);  // characters, not bytes
+    EXPECT_EQ(extra_data_text(cyrillic)->size(), 512u * 2);  // characters, not bytes
+}
+
+// Nesting past the JSON reader's limit once overflowed the stack while being turned into text.
+TEST(ExtraData, NestingBeyondTheReadersLimitIsAnErrorNotACrash) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto text = extra_data_text(deep);
+    ASSERT_FALSE(text);
+    EXPECT_TRUE(text.error().text.starts_with("extra_data cannot be read: nesting too deep"))
+        << text.error().text;
+    const auto row = parse_product({{"id", 9}, {"name", "x"}, {"extra_data", deep}});
+    ASSERT_FALSE(row);
+    EXPECT_TRUE(row.error().text.starts_with("product #9: extra_data cannot be read"));
+    // Within the limit it still reads as the compact text.
+    const std::string fine = std::string(100, '[') + std::string(100, ']');
+    EXPECT_EQ(extra_data_text(fine), fine);
 }
 
 class Catalogue : public testing::Test {
   protected:
     void SetUp() override {
-        auto built = build_services(dir.path(), [](RuntimeEvent) {});
+        auto built = build_services(dir.path(), [this](RuntimeEvent event) {
+            if (auto* log = std::get_if<LogRecord>(&event)) {
+                std::lock_guard lock(logs_mutex);
+                logs.push_back(*log);
+            }
+        });
         ASSERT_TRUE(built) << built.error().text;
         services = *built;
         exec("INSERT INTO container (id, name, weight) VALUES (1, 'tray', 12), (2, 'box', 250)");
@@ -84,10 +108,60 @@ class Catalogue : public testing::Test {
         ASSERT_TRUE(lock);
         ASSERT_TRUE((**lock).exec(sql));
     }
+    std::vector<LogRecord> warnings_about(std::string_view text) {
+        std::lock_guard lock(logs_mutex);
+        std::vector<LogRecord> out;
+        for (const auto& log : logs)
+            if (log.level == "WARN" && log.message.find(text) != std::string::npos)
+                out.push_back(log);
+        return out;
+    }
     support::TempDir dir;
     support::ScopedEnv ingress{"MORVENKAST_INGRESS_PORT", "0"};
+    std::mutex logs_mutex;
+    std::vector<LogRecord> logs;
     ProductionServices services;
 };
+
+// The sync stores a product's extra_data verbatim; one product nested 100,000 deep used to
+// crash every read of the catalogue, the one at start-up included.
+TEST_F(Catalogue, AProductThatCannotBeReadIsSkippedWithAWarning) {
+    exec(
+        "INSERT INTO nomenclature (id, name, article, exp_date, extra_data) VALUES (200, "
+        "'cheese hostile', 'H1', 5, '" +
+        std::string(100000, '[') + std::string(100000, ']') + "')");
+    exec("UPDATE nomenclature SET extra_data = '{\"price\": 899}' WHERE id = 5");
+
+    auto found = search_products(services, "cheese");
+    ASSERT_TRUE(found) << found.error().text;
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].id, 5);
+    EXPECT_EQ((*found)[0].extra_data, "price: 899");
+    const auto warned = warnings_about("product skipped: product #200: extra_data cannot be read");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].target, "runtime");
+
+    // Every road to the catalogue leaves it out the same way and counts only what it shows.
+    auto page = load_products(services, 200, "cheese", 10);
+    ASSERT_TRUE(page) << page.error().text;
+    EXPECT_EQ(page->total, 1);
+    EXPECT_FALSE(page->more_available);
+    EXPECT_EQ(page->selected_id, 5);
+    const ProductMatcher cheese = [](std::string_view name, std::string_view) {
+        return name.starts_with("cheese");
+    };
+    auto matched = load_matching_products(services, std::nullopt, cheese, 10);
+    ASSERT_TRUE(matched) << matched.error().text;
+    EXPECT_EQ(matched->total, 1);
+    ASSERT_EQ(matched->products.size(), 1u);
+    EXPECT_EQ(matched->products[0].id, 5);
+    auto by_id = find_native_product(services, 200);
+    ASSERT_TRUE(by_id) << by_id.error().text;
+    EXPECT_FALSE(*by_id);
+    auto all = search_products(services, "");
+    ASSERT_TRUE(all) << all.error().text;
+    EXPECT_EQ(all->size(), kSearchLimit - 1);  // it sorts among the first fifty
+}
 
 TEST_F(Catalogue, SearchMatchesNameOrArticleWithJoinedNames) {
     auto found = search_products(services, "  CHEESE ");
