@@ -10,6 +10,7 @@
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/operator_gate.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/native_ui/operators.h"
@@ -51,6 +52,7 @@ void print_pack_simulated(RootState& root) {
 }
 
 void print_pack(NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return;
     if (!runtime.selected_product_id) {
         show_alert(root, QStringLiteral("Выберите товар перед печатью"));
         return;
