@@ -161,7 +161,16 @@ void offer_reading_to_new_operator(NativeRuntime& runtime) {
     const bool awaited = awaiting_operator(runtime.root());
     const bool taken = runtime.operator_awaited && !awaited;
     runtime.operator_awaited = awaited;
-    if (taken && runtime.last_reading)
+    if (!taken) return;
+    // The line said the station waits for its operator; a load printed before the login came
+    // up stays latched, and the line says so again.
+    auto& root = runtime.root();
+    const auto& state = runtime.auto_print;
+    if (root.auto_print_status() == u"АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА")
+        root.set_auto_print_status(state.error_latch ? QStringLiteral("ОШИБКА ПЕЧАТИ")
+                                   : state.printed_latch ? QStringLiteral("СНИМИТЕ ТОВАР")
+                                                         : QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+    if (runtime.last_reading)
         auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
 }
 

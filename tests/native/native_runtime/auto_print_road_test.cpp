@@ -176,6 +176,19 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
             return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА");
         }));
     }
+
+    // A load printed before the login came up is not printed again after it.
+    reading(0.8);
+    ASSERT_TRUE(tick_until([&] { return packs() == printed + 1 && idle(); }));
+    root.set_operator_login_visible(true);
+    reading(0.81);
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"));
+    root.continue_without_operator();
+    runtime.tick();
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_FALSE(runtime.auto_print.in_flight);
+    EXPECT_EQ(packs(), printed + 1);
 }
 
 // A damaged scale settings file leaves the station on the simulator: its random weights
