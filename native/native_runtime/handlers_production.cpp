@@ -91,6 +91,7 @@ void close_box_simulated(RootState& root) {
 }
 
 void close_box(NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return;
     const auto task = open_task(root);
     std::int64_t product = 0;
     if (task) {
@@ -127,6 +128,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
 }
 
 void pallet_sheet(NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return;
     std::optional<std::int64_t> product = runtime.selected_product_id;
     const auto task = open_task(root);
     if (task) {
@@ -202,6 +204,7 @@ void install_weighing_actions(NativeRuntime& runtime) {
             show_toast(root, QStringLiteral("Последняя этикетка отправлена повторно"));
         },
         [&runtime](RootState& root, const QVariantList&) {
+            if (refuse_without_operator(root)) return;
             show_toast(root, QStringLiteral("Повтор последней этикетки…"));
             root.set_reprint_busy(true);
             if (!spawn_print(runtime, "repeat", runtime.selected_product_id,

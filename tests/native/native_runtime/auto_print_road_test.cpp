@@ -140,10 +140,12 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
         EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"));
         EXPECT_FALSE(runtime.auto_print.in_flight);
 
-        // Every button that records a pack is refused the same way.
+        // Every button that records a pack or prints a label is refused the same way.
         for (auto press :
              {&weighing::RootState::print_pack, &weighing::RootState::fixed_weight_print,
-              &weighing::RootState::fixed_weight_batch, &weighing::RootState::print_by_job}) {
+              &weighing::RootState::fixed_weight_batch, &weighing::RootState::print_by_job,
+              &weighing::RootState::reprint_last, &weighing::RootState::close_box,
+              &weighing::RootState::pallet_sheet}) {
             root.set_alert_visible(false);
             (root.*press)();
             EXPECT_TRUE(root.alert_visible());
@@ -152,6 +154,8 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
         EXPECT_FALSE(runtime.auto_print.in_flight);
         EXPECT_FALSE(root.fixed_busy());
         EXPECT_FALSE(root.print_tasks_busy());
+        EXPECT_FALSE(root.reprint_busy());
+        EXPECT_FALSE(root.pallet_sheet_busy());
         runtime.tick();
         EXPECT_EQ(packs(), printed);
         EXPECT_EQ(printer.connections().size(), static_cast<std::size_t>(printed));
