@@ -37,6 +37,12 @@ bool rearm_if_emptied(AutoPrintState& state, const AutoPrintClock& clock,
     return rearmed;
 }
 
+bool weights_may_auto_print(const std::optional<scale::ScaleConfig>& running, bool demo_mode) {
+    const bool simulated =
+        running && (running->type == "simulator" || running->protocol_id == "simulator");
+    return !simulated || demo_mode;
+}
+
 void finish_auto_print(AutoPrintState& state, bool succeeded) {
     state.in_flight = false;
     if (!succeeded) state.error_latch = state.enabled;

@@ -6,6 +6,7 @@
 //
 // UI thread only; plain data, no Qt, so the rule is tested without a window.
 
+#include "core/scale/config.h"
 #include "native/native_runtime/runtime.h"
 
 #include <chrono>
@@ -32,6 +33,11 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
 // latches clear then. True when a latch was cleared.
 bool rearm_if_emptied(AutoPrintState& state, const AutoPrintClock& clock,
                       std::chrono::steady_clock::time_point now);
+
+// Simulated weights are random: outside demo mode they would record and label packs that
+// nobody weighed, so only a real scale's readings (or any reading in demo mode) print on
+// their own. `running`: the configuration the scale worker runs with, none without a worker.
+bool weights_may_auto_print(const std::optional<scale::ScaleConfig>& running, bool demo_mode);
 
 // A pack print's result came back; with automatic printing on, a failure keeps the scale
 // latched until emptied.

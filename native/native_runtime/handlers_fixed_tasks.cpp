@@ -4,6 +4,7 @@
 
 #include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/operator_gate.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/task_models.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -106,6 +107,7 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
 
     install(runtime, u"fixed_weight_print", not_attached(&RootState::set_fixed_status),
             [&runtime](RootState& root, const QVariantList&) {
+                if (refuse_without_operator(root)) return;
                 const auto product = runtime.fixed_tasks.selected_fixed_product_id;
                 if (!product) {
                     show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
@@ -139,6 +141,7 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
     install(
         runtime, u"fixed_weight_batch", not_attached(&RootState::set_fixed_status),
         [&runtime](RootState& root, const QVariantList&) {
+            if (refuse_without_operator(root)) return;
             const auto product = runtime.fixed_tasks.selected_fixed_product_id;
             if (!product) {
                 show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
@@ -213,6 +216,13 @@ void install_print_task_handlers(NativeRuntime& runtime) {
 
     install(runtime, u"print_jobs_refresh", {},
             [&runtime](RootState& root, const QVariantList& args) {
+                // A card tapped while the list reloads may name a row of the list being
+                // replaced: it waits for the running operation.
+                if (root.print_tasks_busy()) {
+                    root.set_task_detail_open(false);
+                    show_toast(root, root.wait_operation_text());
+                    return;
+                }
                 auto& cells = runtime.fixed_tasks;
                 const int index = args.value(0).toInt();
                 if (index < 0 || static_cast<std::size_t>(index) >= cells.task_rows.size()) return;
@@ -226,6 +236,7 @@ void install_print_task_handlers(NativeRuntime& runtime) {
 
     install(runtime, u"print_by_job", not_attached(&RootState::set_production_jobs_status),
             [&runtime](RootState& root, const QVariantList&) {
+                if (refuse_without_operator(root)) return;
                 const auto job_id = runtime.fixed_tasks.open_task_id;
                 if (!job_id) {
                     show_alert(root, QStringLiteral("Выберите задание на печать"));

@@ -10,6 +10,7 @@
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/operator_gate.h"
 #include "native/native_runtime/screen_text.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -52,6 +53,7 @@ void print_pack_simulated(RootState& root) {
 }
 
 void print_pack(NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return;
     if (!runtime.selected_product_id) {
         show_alert(root, QStringLiteral("Выберите товар перед печатью"));
         return;
@@ -90,6 +92,7 @@ void close_box_simulated(RootState& root) {
 }
 
 void close_box(NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return;
     const auto task = open_task(root);
     std::int64_t product = 0;
     if (task) {
@@ -126,6 +129,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
 }
 
 void pallet_sheet(NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return;
     std::optional<std::int64_t> product = runtime.selected_product_id;
     const auto task = open_task(root);
     if (task) {
@@ -201,6 +205,7 @@ void install_weighing_actions(NativeRuntime& runtime) {
             show_toast(root, QStringLiteral("Последняя этикетка отправлена повторно"));
         },
         [&runtime](RootState& root, const QVariantList&) {
+            if (refuse_without_operator(root)) return;
             show_toast(root, QStringLiteral("Повтор последней этикетки…"));
             root.set_reprint_busy(true);
             if (!spawn_print(runtime, "repeat", runtime.selected_product_id,

@@ -56,6 +56,10 @@ void install_action(NativeRuntime& runtime, const Action& action,
             if (!window) return QVariant();
             if (!runtime.update_context) {
                 window->set_update_error(QStringLiteral("Нативный updater не подключен"));
+            } else if (window->update_busy()) {
+                // Every update action writes the same staged package and state record, so a
+                // second one (Enter in the path field, say) waits for the one that runs.
+                show_toast(*window, window->wait_operation_text());
             } else {
                 body(args);
             }

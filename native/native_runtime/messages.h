@@ -3,9 +3,9 @@
 // Workers never touch the window; they send exactly one message, and the tick applies it.
 
 #include "native/native_print/pack/pack_road.h"
-#include "native/native_runtime/queue_load.h"
 #include "native/native_runtime/catalogue_messages.h"
 #include "native/native_runtime/fixed_tasks_messages.h"
+#include "native/native_runtime/queue_load.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
 #include "native/native_ui/workstation.h"
@@ -85,6 +85,8 @@ struct OperatorSession {
 struct WorkstationLoaded {
     std::optional<common::Result<native_ui::WorkstationSnapshot>> state;
     std::optional<nlohmann::json> printer_config;
+    // With the printer configuration: what is wrong with its file, none when it is sound.
+    std::optional<std::string> printer_config_problem;
     std::optional<native_ui::DataFilesStatus> files;
 };
 

@@ -2,6 +2,7 @@
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/fixed_tasks.h"
+#include "native/native_runtime/operator_gate.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/status_header.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace native_runtime {
 namespace {
@@ -46,11 +48,29 @@ bool start_weighed_auto_print(NativeRuntime& runtime, double weight) {
                        });
 }
 
+// The running scale's weights may print on their own: a real scale's, or the simulator's in
+// demo mode only.
+bool genuine_weights(const NativeRuntime& runtime) {
+    if (!runtime.services || !runtime.services->station) return true;
+    const auto& station = *runtime.services->station;
+    const auto scale = station.scale();
+    const auto running = scale ? scale->active_config() : std::nullopt;
+    if (weights_may_auto_print(running, false)) return true;
+    std::error_code ec;
+    const auto persisted = station.persisted();
+    return persisted && weights_may_auto_print(
+                            running, std::filesystem::exists(persisted->file("demo.flag"), ec));
+}
+
 void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     auto& root = runtime.root();
     const int page = root.current_page();
-    const bool fixed = page == 5 && fixed_weight_auto_candidate(runtime, weight, stable);
-    const bool candidate = fixed || (page == 0 && weighed_pack_candidate(runtime) &&
+    // A weight nobody put on the scale, or one nobody has taken the station for, records no
+    // pack; decide_auto_print still sees the reading, so an emptied scale re-arms as always.
+    const bool owned = !awaiting_operator(root);
+    const bool genuine = owned && genuine_weights(runtime);
+    const bool fixed = genuine && page == 5 && fixed_weight_auto_candidate(runtime, weight, stable);
+    const bool candidate = fixed || (genuine && page == 0 && weighed_pack_candidate(runtime) &&
                                      runtime.services && runtime.print_state);
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
@@ -68,8 +88,11 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
         return;
     }
     if (weight > kEmptyScaleKg && stable && root.auto_print_enabled() && !candidate)
-        root.set_auto_print_status(page == 5 ? fixed_weight_waiting_reason(runtime, weight, stable)
-                                             : waiting_reason(runtime, page));
+        root.set_auto_print_status(!owned ? QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА")
+                                   : !genuine ? QStringLiteral("АВТОПЕЧАТЬ: СИМУЛЯТОР ВЕСОВ")
+                                   : page == 5
+                                       ? fixed_weight_waiting_reason(runtime, weight, stable)
+                                       : waiting_reason(runtime, page));
 }
 
 void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
@@ -82,6 +105,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     double kg = 0;
     if (numeric) {
         kg = weight->get<double>();
+        runtime.last_reading = LastReading{kg, stable};
         root.set_weight_text(kg_text(kg));
         root.set_net_weight_text(kg_text(std::max(kg - root.product_tare_kg(), 0.0)));
     }
@@ -131,6 +155,23 @@ void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& 
     apply_status_event(runtime, event);
     if (event.name == "fixed-batch-progress") apply_batch_progress(runtime.root(), event.payload);
     refresh_after_event(runtime, event);
+}
+
+void offer_reading_to_new_operator(NativeRuntime& runtime) {
+    const bool awaited = awaiting_operator(runtime.root());
+    const bool taken = runtime.operator_awaited && !awaited;
+    runtime.operator_awaited = awaited;
+    if (!taken) return;
+    // The line said the station waits for its operator; a load printed before the login came
+    // up stays latched, and the line says so again.
+    auto& root = runtime.root();
+    const auto& state = runtime.auto_print;
+    if (root.auto_print_status() == u"АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА")
+        root.set_auto_print_status(state.error_latch ? QStringLiteral("ОШИБКА ПЕЧАТИ")
+                                   : state.printed_latch ? QStringLiteral("СНИМИТЕ ТОВАР")
+                                                         : QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+    if (runtime.last_reading)
+        auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
 }
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {

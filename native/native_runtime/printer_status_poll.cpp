@@ -5,6 +5,7 @@
 #include "core/printer/model/device_config.h"
 #include "core/printer/status/query.h"
 #include "native/native_runtime/runtime.h"
+#include "native/native_runtime/settings_notice.h"
 #include "native/native_runtime/start_settings.h"
 #include "native/native_ui/printer_override.h"
 
@@ -50,11 +51,13 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
     if (message.result) {
         runtime.pack_printer_configured = message.result->status != "unconfigured";
         apply_printer_status(root, message.result->status, message.result->reachable);
+        if (!runtime.pack_printer_configured)
+            root.set_printer_status_text(unconfigured_printer_text(runtime));
     } else {
         root.set_printer_ready(false);
         root.set_printer_status_text(runtime.pack_printer_configured
                                          ? QStringLiteral("Принтер: недоступен")
-                                         : QStringLiteral("Принтер: не настроен"));
+                                         : unconfigured_printer_text(runtime));
     }
     if (again) spawn_pack_printer_status(runtime);
 }

@@ -6,6 +6,7 @@
 #include "native/native_runtime/log_sink.h"
 #include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/runtime.h"
+#include "native/native_runtime/settings_notice.h"
 #include "native/native_runtime/start_settings.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -38,10 +39,17 @@ using common::Status;
 Settings read_settings(const std::filesystem::path& data_dir, const Switches& switches) {
     // Read-only: the back end opens its own handle on the same files afterwards.
     persisted::PersistedState files(data_dir);
-    return start_settings(persisted::load_printer_config(files),
-                          switches.scale_override.is_null() ? persisted::load_scale_config(files)
-                                                            : switches.scale_override,
-                          switches);
+    const bool scale_file_used = switches.scale_override.is_null();
+    Settings settings = start_settings(
+        persisted::load_printer_config(files),
+        scale_file_used ? persisted::load_scale_config(files) : switches.scale_override, switches);
+    // Both readers fall back to the defaults quietly; the operator must learn that the
+    // station does not run on the settings they made.
+    if (auto problem = scale_file_used ? scale_config_problem(data_dir) : std::nullopt)
+        settings.damaged.push_back({std::string(persisted::kScaleConfigFile), *problem});
+    if (auto problem = printer_config_problem(data_dir))
+        settings.damaged.push_back({std::string(persisted::kPrinterConfigFile), *problem});
+    return settings;
 }
 
 // Recovery mode: the back end did not come up, but a restore point exists, so the station
@@ -106,10 +114,13 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         root.set_operator_login_visible(false);
     }
     runtime.pack_printer_configured = settings.pack_printer_usable;
+    for (const auto& file : settings.damaged) {
+        if (file.name == persisted::kPrinterConfigFile) runtime.printer_config_problem = file.cause;
+    }
+    show_settings_notice(root, settings.damaged);
     root.set_printer_ready(false);
-    root.set_printer_status_text(settings.pack_printer_usable
-                                     ? QStringLiteral("Принтер: настроен")
-                                     : QStringLiteral("Принтер: не настроен"));
+    root.set_printer_status_text(settings.pack_printer_usable ? QStringLiteral("Принтер: настроен")
+                                                              : unconfigured_printer_text(runtime));
 
     root.set_scale_status_line(QStringLiteral("Весы: подключение"));
     if (auto started = station.start_scale(settings.scale); !started) {
@@ -185,8 +196,13 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
                                                           : QString());
     apply_status_header_test_page(runtime);
     if (runtime.auto_print.enabled) {
-        QTimer::singleShot(kArmAutoPrintDelay, &root,
-                           [&runtime] { runtime.auto_print.armed = true; });
+        QTimer::singleShot(kArmAutoPrintDelay, &root, [&runtime] {
+            runtime.auto_print.armed = true;
+            // A reading meanwhile may have said why it did not print; that line stays.
+            auto& shown = runtime.root();
+            if (shown.auto_print_status() == u"АВТОПЕЧАТЬ: ПОДГОТОВКА")
+                shown.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+        });
     }
 
     // The station's local date, as on every other screen of the station.

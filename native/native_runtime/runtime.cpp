@@ -4,6 +4,7 @@
 #include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/log_sink.h"
+#include "native/native_runtime/settings_notice.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/native_runtime/update_actions.h"
@@ -70,7 +71,7 @@ void NativeRuntime::tick() {
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, RuntimeEventMessage>) {
                     if (auto* record = std::get_if<native_ui::LogRecord>(&m.event)) {
-                        apply_log_record(*root_, *record);
+                        if (!told_by_settings_notice(*record)) apply_log_record(*root_, *record);
                     } else if (auto* event = std::get_if<native_ui::EmittedEvent>(&m.event)) {
                         apply_runtime_event(*this, *event);
                     }
@@ -106,6 +107,7 @@ void NativeRuntime::tick() {
     }
     if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
         root_->set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+    offer_reading_to_new_operator(*this);
 }
 
 void NativeRuntime::refresh_layout() {

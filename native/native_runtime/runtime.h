@@ -63,6 +63,14 @@ struct AutoPrintClock {
     std::optional<std::chrono::steady_clock::time_point> zero_since;
 };
 
+// The scale's last numeric reading. The scale reports a steady load only once, so a load that
+// could not print when it arrived (nobody had taken the station yet) is offered again from
+// here once an operator has.
+struct LastReading {
+    double kg = 0;
+    bool stable = false;
+};
+
 // At most one refresh of a kind runs; requests while it runs fold into one follow-up.
 struct RefreshGuard {
     bool in_flight = false;  // set by the spawner, cleared when the tick applies the result
@@ -106,6 +114,12 @@ class NativeRuntime {
     ResultSender sender() const { return sender_; }
     AutoPrintState auto_print;
     AutoPrintClock auto_print_clock;
+    std::optional<LastReading> last_reading;
+    // The login or the PIN dialog was up at the end of the last tick.
+    bool operator_awaited = false;
+    // What is wrong with "printer-config.json" while it cannot be used; the header's printer
+    // chip says so instead of calling the printer merely not set up.
+    std::optional<std::string> printer_config_problem;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
     // The product chosen on the weighing screen and its record as last resolved: a reload
@@ -177,6 +191,9 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
 
 // One back-end event, applied by the tick: the reading display and the automatic print.
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event);
+// Run by the tick after each drain: when the login or the PIN dialog has just closed, the load
+// already on the scale is offered to the automatic print again.
+void offer_reading_to_new_operator(NativeRuntime& runtime);
 
 using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(
     const native_print::PrintServices&)>;

@@ -6,6 +6,7 @@
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/device_status.h"
 #include "native/native_runtime/runtime.h"
+#include "native/native_runtime/settings_notice.h"
 #include "native/native_runtime/start_settings.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -46,7 +47,7 @@ void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config) 
                                                         : QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
     root.set_printer_ready(false);
     root.set_printer_status_text(configured ? QStringLiteral("Принтер: подключение")
-                                            : QStringLiteral("Принтер: не настроен"));
+                                            : unconfigured_printer_text(runtime));
 }
 
 }  // namespace
@@ -61,16 +62,19 @@ void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_con
         return;
     }
     guard.in_flight = true;
-    const bool started = runtime.spawn([services = *runtime.services, sender = runtime.sender(),
-                                        product = runtime.selected_product_id, state,
-                                        printer_config, files] {
-        WorkstationLoaded loaded;
-        loaded.files = files;
-        if (state) loaded.state = native_ui::load_workstation_state(services, product);
-        if (printer_config && services.station && services.station->persisted())
-            loaded.printer_config = persisted::load_printer_config(*services.station->persisted());
-        sender.send(std::move(loaded));
-    });
+    const bool started =
+        runtime.spawn([services = *runtime.services, sender = runtime.sender(),
+                       product = runtime.selected_product_id, state, printer_config, files] {
+            WorkstationLoaded loaded;
+            loaded.files = files;
+            if (state) loaded.state = native_ui::load_workstation_state(services, product);
+            if (printer_config && services.station && services.station->persisted()) {
+                const auto& persisted = *services.station->persisted();
+                loaded.printer_config = persisted::load_printer_config(persisted);
+                loaded.printer_config_problem = printer_config_problem(persisted.data_dir());
+            }
+            sender.send(std::move(loaded));
+        });
     if (!started) guard.in_flight = false;
 }
 
@@ -88,7 +92,15 @@ void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message
                        QString::fromStdString("Обновление данных: " + message.state->error().text));
         }
     }
-    if (message.printer_config) apply_printer_config(runtime, *message.printer_config);
+    if (message.printer_config) {
+        // A file damaged meanwhile is told once; one mended clears the chip's complaint.
+        auto& problem = runtime.printer_config_problem;
+        if (message.printer_config_problem && message.printer_config_problem != problem)
+            show_settings_notice(runtime.root(), {{std::string(persisted::kPrinterConfigFile),
+                                                   *message.printer_config_problem}});
+        problem = message.printer_config_problem;
+        apply_printer_config(runtime, *message.printer_config);
+    }
     if (again_state || again_printer)
         spawn_workstation_load(runtime, again_state, again_printer, std::nullopt);
 }

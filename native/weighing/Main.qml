@@ -248,8 +248,23 @@ Window {
 
     WidgetDialogSite {
         z: window.layer_alert
+        active: window.root.settings_notice_text !== ""
+        sourceComponent: AlertDialog {
+            objectName: "SettingsFileNotice"
+            root: window.root
+            title_text: window.root.settings_notice_title_text
+            message_text: window.root.settings_notice_text
+            onDismissed: window.root.settings_notice_text = ""
+        }
+    }
+    WidgetDialogSite {
+        z: window.layer_alert
         active: window.root.alert_visible
-        sourceComponent: AlertDialog { objectName: "AlertDialog"; root: window.root }
+        sourceComponent: AlertDialog {
+            objectName: "AlertDialog"
+            root: window.root
+            onDismissed: window.root.alert_visible = false
+        }
     }
 
     // Centred, its bottom edge 32 px above the window's.

@@ -2,11 +2,15 @@ import QtQuick
 import Morvenkast.Weighing
 
 // The station's message box: "Внимание", the root's `alert_text`, and one button that closes
-// it. It lies above every other dialog.
+// it. It lies above every other dialog. The notice about damaged settings files is the same
+// box with its own title and text.
 DialogCard {
     id: dialog
     required property RootState root
+    property string title_text: "Внимание"
+    property string message_text: root.alert_text
     readonly property real inner_width: card_width - 80
+    signal dismissed()
 
     card_width: root.dialog_width
     card_height: Math.min(root.dialog_max_height, root.tall_window ? 520 : 430)
@@ -44,7 +48,7 @@ DialogCard {
         y: column.positions[1] ?? 0
         width: dialog.inner_width
         horizontalAlignment: Text.AlignHCenter
-        text: "Внимание"
+        text: dialog.title_text
         color: "#171717"
         font.pixelSize: 30
         font.bold: true
@@ -58,7 +62,7 @@ DialogCard {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
-        text: dialog.root.alert_text
+        text: dialog.message_text
         color: "#525252"
         font.pixelSize: 20
     }
@@ -73,6 +77,6 @@ DialogCard {
         normal_color: "#262626"
         hover_color: "#404040"
         pressed_color: "#171717"
-        onClicked: dialog.root.alert_visible = false
+        onClicked: dialog.dismissed()
     }
 }

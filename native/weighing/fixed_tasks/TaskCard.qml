@@ -136,6 +136,7 @@ Rectangle {
         objectName: "task_card_touch"
         anchors.fill: parent
         hoverEnabled: true
+        enabled: !card.root.print_tasks_busy
         onClicked: {
             card.root.task_detail_open = true
             card.root.print_jobs_refresh(card.index)

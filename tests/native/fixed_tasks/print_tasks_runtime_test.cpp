@@ -102,6 +102,23 @@ TEST_F(PrintTasksRuntime, TabsListTheirTasksAndTheFirstOpenTaskIsChosen) {
     EXPECT_EQ(root.task_detail_done(), u"5 шт."_qs);
 }
 
+TEST_F(PrintTasksRuntime, ACardTappedWhileTheListReloadsWaitsForIt) {
+    ASSERT_EQ(root.task_detail_id(), 8);
+    ASSERT_EQ(root.print_task_rows()[1].toMap()["job_id"].toInt(), 7);
+    root.read_server_jobs();
+    ASSERT_TRUE(root.print_tasks_busy());
+    root.set_task_detail_open(true);  // as the card does before it asks
+    root.print_jobs_refresh(1);
+    EXPECT_EQ(root.task_detail_id(), 8);
+    EXPECT_FALSE(root.task_detail_open());
+    EXPECT_EQ(root.toast_text(), root.wait_operation_text());
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
+    EXPECT_EQ(root.task_detail_id(), 8);
+
+    open(7);
+    EXPECT_EQ(root.task_detail_id(), 7);
+}
+
 TEST_F(PrintTasksRuntime, ATaskArrivingWhileTheScreenIsShownIsListed) {
     add_task(11, 2, 4, "pcs", 0, "pending");
     runtime.sender().send(

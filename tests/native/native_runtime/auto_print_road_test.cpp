@@ -2,11 +2,14 @@
 // channel as back-end events, the tick decides, the pack road runs on a pool worker against
 // the real database, durable queue and a loopback printer, and its result comes back through
 // the channel.
+#include "core/persisted/scale_config.h"
 #include "native/native_print/pack/pack_road.h"
 #include "tests/native/support/backend_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -112,6 +115,108 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     EXPECT_EQ(root.alert_text(),
               QStringLiteral("Операция pallet: перед печатью паллетного листа закройте текущий "
                              "короб"));
+    EXPECT_EQ(packs(), 1);
+}
+
+TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
+    const QString refusal =
+        QStringLiteral("Выберите оператора или нажмите «ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА»");
+    struct Case {
+        const char* name;
+        bool login;
+        bool pin;
+        bool bypass;  // the operator goes on without one; else the login ends
+    };
+    const Case cases[] = {{"login screen, then the bypass", true, false, true},
+                          {"PIN dialog, then a login", true, true, false},
+                          {"PIN dialog alone, then the bypass", false, true, true}};
+    std::int64_t printed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.set_operator_login_visible(c.login);
+        root.set_pin_dialog_visible(c.pin);
+        root.set_alert_visible(false);
+        reading(0.777);
+        EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"));
+        EXPECT_FALSE(runtime.auto_print.in_flight);
+
+        // Every button that records a pack or prints a label is refused the same way.
+        for (auto press :
+             {&weighing::RootState::print_pack, &weighing::RootState::fixed_weight_print,
+              &weighing::RootState::fixed_weight_batch, &weighing::RootState::print_by_job,
+              &weighing::RootState::reprint_last, &weighing::RootState::close_box,
+              &weighing::RootState::pallet_sheet}) {
+            root.set_alert_visible(false);
+            (root.*press)();
+            EXPECT_TRUE(root.alert_visible());
+            EXPECT_EQ(root.alert_text(), refusal);
+        }
+        EXPECT_FALSE(runtime.auto_print.in_flight);
+        EXPECT_FALSE(root.fixed_busy());
+        EXPECT_FALSE(root.print_tasks_busy());
+        EXPECT_FALSE(root.reprint_busy());
+        EXPECT_FALSE(root.pallet_sheet_busy());
+        runtime.tick();
+        EXPECT_EQ(packs(), printed);
+        EXPECT_EQ(printer.connections().size(), static_cast<std::size_t>(printed));
+
+        // The load already on the scale, reported once, prints once an operator has the
+        // station.
+        root.set_alert_visible(false);
+        if (c.bypass) {
+            root.continue_without_operator();
+        } else {
+            root.set_pin_dialog_visible(false);
+            root.set_operator_login_visible(false);
+        }
+        ASSERT_TRUE(tick_until([&] { return packs() == printed + 1 && idle(); }));
+        ++printed;
+        EXPECT_TRUE(printer.wait_for_connections(static_cast<std::size_t>(printed), 10s));
+        for (int i = 0; i < 3; ++i) runtime.tick();
+        EXPECT_EQ(packs(), printed);
+
+        ASSERT_TRUE(tick_until([&] {
+            reading(0.0);
+            return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА");
+        }));
+    }
+
+    // A load printed before the login came up is not printed again after it.
+    reading(0.8);
+    ASSERT_TRUE(tick_until([&] { return packs() == printed + 1 && idle(); }));
+    root.set_operator_login_visible(true);
+    reading(0.81);
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"));
+    root.continue_without_operator();
+    runtime.tick();
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_FALSE(runtime.auto_print.in_flight);
+    EXPECT_EQ(packs(), printed + 1);
+}
+
+// A damaged scale settings file leaves the station on the simulator: its random weights
+// record nothing outside demo mode, and print as before in it.
+TEST_F(AutoPrintRoad, TheSimulatorPrintsNothingOutsideDemoMode) {
+    const auto& persisted = *runtime.services->station->persisted();
+    const auto demo_flag = persisted.file("demo.flag");
+    std::filesystem::remove(demo_flag);
+    std::ofstream(persisted.file("scale-config.json")) << R"({"type": "tcp", "host": "10.)";
+    auto started = runtime.services->station->start_scale(persisted::load_scale_config(persisted));
+    ASSERT_TRUE(started) << started.error().text;
+    ASSERT_TRUE(tick_until(
+        [&] { return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: СИМУЛЯТОР ВЕСОВ"); }));
+    EXPECT_FALSE(runtime.auto_print.in_flight);
+    EXPECT_EQ(packs(), 0);
+
+    // The stopped worker's configuration still names the simulator; in demo mode its weights
+    // print as before.
+    runtime.services->station->stop(station::Stage::scale);
+    reading(0.6);
+    EXPECT_EQ(packs(), 0);
+    std::ofstream(demo_flag) << "1";
+    reading(0.6);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
     EXPECT_EQ(packs(), 1);
 }
 

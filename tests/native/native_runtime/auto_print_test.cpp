@@ -73,5 +73,31 @@ TEST(AutoPrint, FailedPrintKeepsTheLoadLatchedUntilTheScaleIsEmptied) {
     EXPECT_TRUE(decide_auto_print(state, clock, 0.5, true, true, t0 + 4s).fire);
 }
 
+TEST(AutoPrint, SimulatedWeightsPrintOnTheirOwnOnlyInDemoMode) {
+    const auto scale = [](const char* type, const char* protocol) {
+        scale::ScaleConfig config;
+        config.type = type;
+        config.protocol_id = protocol;
+        return std::optional(config);
+    };
+    struct Case {
+        const char* name;
+        std::optional<scale::ScaleConfig> running;
+        bool demo;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"tcp scale", scale("tcp", "generic"), false, true},
+        {"serial scale", scale("serial", "cas"), false, true},
+        {"simulator", scale("simulator", "simulator"), false, false},
+        {"simulator protocol on tcp", scale("tcp", "simulator"), false, false},
+        {"simulator type", scale("simulator", "generic"), false, false},
+        {"simulator in demo mode", scale("simulator", "simulator"), true, true},
+        {"no scale worker", std::nullopt, false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(weights_may_auto_print(c.running, c.demo), c.allowed) << c.name;
+}
+
 }  // namespace
 }  // namespace native_runtime

@@ -55,6 +55,12 @@ class ProductionRoad : public testing::Test {
 
     void TearDown() override { native_test::detach_backend(runtime); }
 
+    // The login's bypass: the operator goes on without one, so packs may be recorded.
+    void work_without_operator() {
+        root.continue_without_operator();
+        ASSERT_FALSE(root.operator_login_visible());
+    }
+
     bool tick_until(const std::function<bool()>& done) {
         return native_test::tick_until(runtime, done);
     }
@@ -82,6 +88,7 @@ class ProductionRoad : public testing::Test {
 };
 
 TEST_F(ProductionRoad, APackPrintsOnceAndTheCountersOnScreenFollowTheDatabase) {
+    work_without_operator();
     ASSERT_TRUE(runtime.selected_product_id.has_value());
     root.print_pack();
     // A second press before the first result only says so.
@@ -112,6 +119,7 @@ TEST_F(ProductionRoad, APackPrintsOnceAndTheCountersOnScreenFollowTheDatabase) {
 }
 
 TEST_F(ProductionRoad, DeletingTheLastPackTakesItOffTheBoxOnScreen) {
+    work_without_operator();
     root.print_pack();
     ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
     ASSERT_EQ(root.box_package_count(), 1);
@@ -128,6 +136,7 @@ TEST_F(ProductionRoad, DeletingTheLastPackTakesItOffTheBoxOnScreen) {
 }
 
 TEST_F(ProductionRoad, ActionsWithoutAProductAreRefusedBeforeAnythingStarts) {
+    work_without_operator();
     runtime.selected_product_id.reset();
     struct Case {
         void (weighing::RootState::*press)();
@@ -237,6 +246,7 @@ TEST_F(ProductionRoad, ThePrinterChipFollowsThePackPrintersAnswer) {
 }
 
 TEST_F(ProductionRoad, AnEmptiedScaleThatSaysSoOnceStillLetsTheNextLoadPrint) {
+    work_without_operator();
     runtime.auto_print.enabled = true;
     runtime.auto_print.armed = true;
     root.set_auto_print_enabled(true);

@@ -66,6 +66,9 @@ void BackendFixture::SetUp() {
     ASSERT_TRUE(attached) << attached.error().text;
     auto seeded = seed_demo_station(runtime, printer.port());
     ASSERT_TRUE(seeded) << seeded.error().text;
+    // The operator works on without one, as the login's bypass leaves it: nothing is recorded
+    // while the login is up, and a reload of the workstation would bring it up otherwise.
+    root.set_operator_bypass_active(true);
     root.set_printer_ready(true);
     root.set_batch_number(QStringLiteral("B-1"));
     root.set_marking_date(QStringLiteral("15.01.2026"));

@@ -121,6 +121,39 @@ TEST_F(UpdateActions, OfflineCheckTrimsThePathAndRefusesABlankOne) {
     EXPECT_TRUE(root_state.update_ready());
 }
 
+// Every update action writes the same staged package and state record: while one runs, another
+// (Enter in the USB path field, a button) waits for it and starts nothing.
+TEST_F(UpdateActions, AnActionWaitsForTheOneRunning) {
+    auto package = make_package("2.0.5");
+    publish("2.0.5", package);
+    support::write_text(root / "usb/native-latest.json", manifest_json("2.0.5", package.artifact));
+    const QString usb = QString::fromStdString((root / "usb/native-latest.json").string());
+    const std::function<void()> others[] = {
+        [&] { root_state.check_offline_package(usb); }, [&] { root_state.check_update(); },
+        [&] { root_state.download_update(); },          [&] { root_state.install_update(); },
+        [&] { root_state.restore_previous_version(); },
+    };
+    root_state.check_update();
+    ASSERT_TRUE(root_state.update_busy());
+    for (const auto& other : others) {
+        root_state.set_toast_visible(false);
+        other();
+        EXPECT_EQ(root_state.update_status(), u"Проверка канала обновлений…"_qs);
+        EXPECT_TRUE(root_state.toast_visible());
+        EXPECT_EQ(root_state.toast_text(), root_state.wait_operation_text());
+    }
+    finish();
+    EXPECT_EQ(root_state.update_status(), u"Доступна версия 2.0.5"_qs);
+    for (int i = 0; i < 20; ++i) runtime.tick();
+    EXPECT_FALSE(root_state.update_busy());
+    EXPECT_EQ(root_state.update_state(), u"available"_qs);
+
+    // Once it has ended, the next one starts.
+    root_state.check_offline_package(usb);
+    EXPECT_EQ(root_state.update_status(), u"Проверка офлайн-пакета…"_qs);
+    finish();
+}
+
 TEST(UpdateActionsWithoutClient, EveryActionSaysTheUpdaterIsNotAttached) {
     weighing::RootState root;
     NativeRuntime runtime(root, nullptr, Switches{});

@@ -1,0 +1,30 @@
+#pragma once
+// Telling the operator about settings files the station could not use: a notice that stays
+// until dismissed, one paragraph per file in the window's language, and the header's printer
+// chip, which says the printer settings are damaged rather than merely not set up. UI thread.
+
+#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/start_settings.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace native_runtime {
+
+// One paragraph per file: its name and what is wrong, in the window's language.
+QString settings_notice_text(const weighing::RootState& root,
+                             const std::vector<DamagedSettingsFile>& files);
+
+// Shows the notice for `files` (nothing for none), after any paragraph still shown.
+void show_settings_notice(weighing::RootState& root, const std::vector<DamagedSettingsFile>& files);
+
+// The settings readers' own warning that one of these two files cannot be used: the station
+// checks both files itself (at start, and the printer file again whenever it changes) and
+// tells the operator in the notice, in their language, so the warning is not shown again.
+bool told_by_settings_notice(const native_ui::LogRecord& record);
+
+// The printer chip's text when no usable pack printer is set up.
+QString unconfigured_printer_text(const NativeRuntime& runtime);
+
+}  // namespace native_runtime

@@ -1,0 +1,73 @@
+"""No pack without someone to own it, in the real station: with the operator login up, a stable
+weight from a loopback TCP scale records no pack and sends nothing to the loopback printer; once
+the operator goes on without one through the login's bypass, that same load prints once. The
+printer settings file is cut off mid-way: the station says so, naming the file and the reader's
+error, until the operator dismisses it, and leaves the file as it was.
+"""
+
+import os
+
+from production_e2e import DATA, Scale, query, seed_data_folder, tap_label
+from loopback_peers import LoopbackPrinter
+from station_session import (accessible_items, fail, find_label, start_station, station_app,
+                             stop_station, wait_for)
+
+DAMAGED = b'{"palletPrinter": {"id": "pallet", "connection": "tcp", "ip": "127.0'
+
+
+def label_starting(prefix):
+    app = station_app()
+    if app is None:
+        return None
+    return next((name for role, name, _, _ in accessible_items(app, [])
+                 if role == "label" and name and name.startswith(prefix)), None)
+
+
+def main():
+    scale, printer = Scale(), LoopbackPrinter()
+    seed_data_folder(printer)
+    config_path = os.path.join(DATA, "printer-config.json")
+    with open(config_path, "wb") as f:
+        f.write(DAMAGED)
+    pid, _ = start_station(MORVENKAST_SCALE_HOST="127.0.0.1",
+                           MORVENKAST_SCALE_PORT=str(scale.port),
+                           MORVENKAST_SCALE_PROTOCOL="generic",
+                           MORVENKAST_PRINTER_HOST="127.0.0.1",
+                           MORVENKAST_PRINTER_PORT=str(printer.port),
+                           MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
+    try:
+        told = "Файл настроек printer-config.json повреждён: failed to parse "
+        notice = wait_for("the damaged printer settings told", lambda: label_starting(told))
+        if config_path not in notice:
+            fail("the notice does not name the file's place: %s" % notice)
+        tap_label("ПОНЯТНО")
+        wait_for("the notice dismissed", lambda: not label_starting(told))
+        with open(config_path, "rb") as f:
+            if f.read() != DAMAGED:
+                fail("the damaged printer settings file was changed")
+
+        wait_for("the operator login", lambda: find_label("Выберите оператора"))
+        wait_for("the automatic print armed", lambda: find_label("АВТОПЕЧАТЬ: ГОТОВА"))
+        scale.weight = "0.777"
+        # The status line changes in the same step that decides about the load.
+        wait_for("the load held for an operator",
+                 lambda: find_label("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"))
+        if query("SELECT count(*) FROM pack") != 0 or printer.received():
+            fail("a load nobody owns recorded %d packs and sent %d bytes to the printer" %
+                 (query("SELECT count(*) FROM pack"), len(printer.received())))
+
+        tap_label("ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА")
+        wait_for("the login closed", lambda: not find_label("Выберите оператора"))
+        wait_for("the load recorded", lambda: query("SELECT count(*) FROM pack") == 1)
+        wait_for("its label at the printer", lambda: printer.labels() == 1)
+        wait_for("the print finished", lambda: find_label("СНИМИТЕ ТОВАР"))
+        if query("SELECT count(*) FROM pack") != 1 or printer.labels() != 1:
+            fail("the load printed %d labels and recorded %d packs" %
+                 (printer.labels(), query("SELECT count(*) FROM pack")))
+    finally:
+        stop_station(pid)
+    print("login gate end to end: ok", flush=True)
+
+
+if __name__ == "__main__":
+    main()
