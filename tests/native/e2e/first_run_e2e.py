@@ -3,8 +3,9 @@
 
 With a display: the native station's window, found through AT-SPI; the sample synchronisation
 in docs/, pushed with the README's curl line to the station's own listener, brings products and
-an operator; the operator logs in, the simulator's steady load prints a first label at the
-README's socat printer, and the catalogue lists the sample's products.
+an operator; the operator logs in, the simulator's load prints nothing by itself outside demo
+mode, "ПЕЧАТЬ ЭТИКЕТКИ" prints a first label at the README's socat printer, and the catalogue
+lists the sample's products.
 Without a display: the web front end serves its page on the loopback address it prints.
 """
 
@@ -94,10 +95,19 @@ def first_label_on_the_native_station():
         wait_for("the operator login", lambda: find_label("Выберите оператора"))
         tap_label("Пробный оператор")
         wait_for("the login closed", lambda: not find_label("Выберите оператора"))
-        # The first product by name stands ready, and the simulator's next steady load prints
-        # its label by itself.
+        # The first product by name stands ready; the simulator's loads print only at a press,
+        # and a press while its load comes or goes is refused, so press again until one prints.
         wait_for("the first product", lambda: find_label("Колбаса Докторская"))
-        wait_for("a label at the printer", lambda: labels_in(spool) >= 1)
+        wait_for("the simulator's status line",
+                 lambda: find_label("АВТОПЕЧАТЬ: СИМУЛЯТОР ВЕСОВ"))
+        if labels_in(spool) != 0:
+            fail("the simulator printed a label by itself outside demo mode")
+
+        def press_print():
+            tap_label("ПЕЧАТЬ ЭТИКЕТКИ")
+            return try_wait(lambda: labels_in(spool) >= 1, 5)
+
+        wait_for("a label at the printer after ПЕЧАТЬ ЭТИКЕТКИ", press_print)
         wait_for("the pack recorded", lambda: packs_recorded() >= 1)
 
         # The catalogue holds the sample's products.
