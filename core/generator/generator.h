@@ -10,6 +10,7 @@
 //   config.h        printer configuration, profiles, symbology names, preparation, label size
 //   rules.h         content rules for native texts and barcodes
 //   plan.h          the capability analysis (GenerationPlan)
+//   placement.h     whether each element lands on the label
 //   zpl.h, tspl.h   the two native writers
 //   native.h        generate_native_stream, GeneratorState and its summary
 //   json_writers.h  the JSON answers of the generation commands
@@ -19,6 +20,7 @@
 #include "core/generator/label_doc.h"
 #include "core/generator/native.h"
 #include "core/generator/placeholders.h"
+#include "core/generator/placement.h"
 #include "core/generator/plan.h"
 #include "core/generator/rules.h"
 #include "core/generator/tspl.h"

@@ -24,6 +24,9 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
                                             const PreparedPackLabel& p,
                                             const operational::Counters& counters) {
     PackPrintJob job{.request = {}, .start = Clock::now(), .counters = counters};
+    const auto from_template = [&](const common::Error& cause) {
+        return std::unexpected(label_template_error(p.product, "templates_pack_label", cause));
+    };
     job.pack_number =
         format_number(counters.total_units + 1, "", p.document, "pack_number", p.numbering, "unit");
     // With no open box the pack opens the next one; its weight and packs start from nothing.
@@ -63,7 +66,7 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
     const auto render_start = Clock::now();
     auto rendered = render_label(*services.print, *services.station->generator(), p.printer_config,
                                  p.document, job.data);
-    if (!rendered) return std::unexpected(rendered.error());
+    if (!rendered) return from_template(rendered.error());
     job.timings.renderUs = micros_since(render_start);
 
     const auto encode_start = Clock::now();
