@@ -27,15 +27,19 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
     const auto from_template = [&](const common::Error& cause) {
         return std::unexpected(label_template_error(p.product, "templates_pack_label", cause));
     };
-    job.pack_number =
+    auto pack_number =
         format_number(counters.total_units + 1, "", p.document, "pack_number", p.numbering, "unit");
+    if (!pack_number) return from_template(pack_number.error());
+    job.pack_number = std::move(*pack_number);
     // With no open box the pack opens the next one; its weight and packs start from nothing.
     const auto& current = counters.current_box;
     if (current) {
         job.box_number = current->number;
     } else {
-        job.box_number = format_number(counters.total_boxes + 1, "", p.document, "box_number",
-                                       p.numbering, "box");
+        auto box_number = format_number(counters.total_boxes + 1, "", p.document, "box_number",
+                                        p.numbering, "box");
+        if (!box_number) return from_template(box_number.error());
+        job.box_number = std::move(*box_number);
     }
     double box_net = current ? counters.box_net_weight : 0;
     if (!std::isfinite(box_net)) box_net = 0;

@@ -132,6 +132,13 @@ TEST_F(LabelContent, LabelThatCannotCarryItsContentIsRefusedBeforeAnythingIsWrit
         std::function<void(json::Json&)> change;
         std::string error;
     };
+    const auto number_width = [](std::int64_t width) {
+        return [width](json::Json& doc) {
+            auto& text = element(doc, "demo-weight");
+            text["text"] = "№ {{pack_number}}";
+            text["minLength"] = width;
+        };
+    };
     const Case cases[] = {
         {"barcode far off the label",
          [](json::Json& doc) { element(doc, "demo-barcode")["x"] = 1e308; },
@@ -139,6 +146,12 @@ TEST_F(LabelContent, LabelThatCannotCarryItsContentIsRefusedBeforeAnythingIsWrit
         {"barcode beside the label",
          [](json::Json& doc) { element(doc, "demo-barcode")["x"] = 60; },
          "шаблон этикетки #1: element demo-barcode lies outside the label"},
+        {"pack number of 9e18 characters", number_width(9'000'000'000'000'000'000),
+         "шаблон этикетки #1: element demo-weight: minLength 9000000000000000000 of "
+         "pack_number exceeds 4096 characters"},
+        {"pack number of 900 million characters", number_width(900'000'000),
+         "шаблон этикетки #1: element demo-weight: minLength 900000000 of pack_number "
+         "exceeds 4096 characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +163,12 @@ TEST_F(LabelContent, LabelThatCannotCarryItsContentIsRefusedBeforeAnythingIsWrit
     EXPECT_TRUE(rows("SELECT id FROM pack").empty());
     EXPECT_TRUE(rows("SELECT id FROM printer_delivery_jobs").empty());
     EXPECT_TRUE(printer_.received().empty());
+
+    // A width within the bound still prints.
+    change_pack_label(number_width(12));
+    auto outcome = print_pack(services_, request(0.5, 2));
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(rows("SELECT number FROM pack")[0]["number"], "000000000001");
 }
 
 }  // namespace
