@@ -55,7 +55,7 @@ using BoxLabelPlan = std::variant<std::monostate, std::string, BoxLabelSpec>;
 struct PreparedPackLabel {
     PackPrintRequest request;
     std::string station_number;
-    json::Json barcode_fields;  // empty array: the label has no barcode template
+    json::Json barcode_fields;  // a field list or a template text; empty array: none
     std::optional<session::Session> op;
     BoxLabelPlan box_plan;
     json::Json product;

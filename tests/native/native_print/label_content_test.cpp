@@ -171,5 +171,73 @@ TEST_F(LabelContent, LabelThatCannotCarryItsContentIsRefusedBeforeAnythingIsWrit
     EXPECT_EQ(rows("SELECT number FROM pack")[0]["number"], "000000000001");
 }
 
+TEST_F(LabelContent, DemoBarcodeCarriesEachPacksWeightAndBothStationsComposeTheSameValue) {
+    const json::Json product = rows("SELECT * FROM nomenclature WHERE id = 2")[0];
+    auto label = rows("SELECT structure FROM labels WHERE id = 1");
+    auto doc = json::Json::parse(label[0]["structure"].get<std::string>());
+    auto fields = label_barcode_fields(*services_.station->database(), doc);
+    ASSERT_TRUE(fields) << fields.error().text;
+
+    struct Case {
+        double gross_kg;
+        const char* weight;
+        const char* barcode;
+    };
+    const Case cases[] = {{0.512, "0.512", "4600020.512"}, {0.730, "0.730", "4600020.730"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        auto printed = print_pack(services_, request(c.gross_kg, 2));
+        ASSERT_TRUE(printed) << printed.error().text;
+        const auto pack = rows("SELECT barcode_value, number FROM pack ORDER BY id DESC")[0];
+        EXPECT_EQ(pack["barcode_value"], c.barcode);
+
+        // The web station sends the template text with the pack's values; the back end fills it.
+        const json::Json payload = {
+            {"number", "W" + pack["number"].get<std::string>()},
+            {"box_number", "W1"},
+            {"nomenclature_id", 2},
+            {"weight_netto", c.gross_kg},
+            {"weight_brutto", c.gross_kg},
+            {"barcode_value", "460002"},
+            {"barcode_spec",
+             {{"value", "{{article}}{{weight}}"},
+              {"data", {{"article", product["article"]}, {"weight", c.weight}}}}}};
+        auto read = operational::read_record_pack_payload(payload);
+        ASSERT_TRUE(read) << read.error().text;
+        auto web = operational::record_pack(*services_.station->database(), *read, std::nullopt);
+        ASSERT_TRUE(web) << web.error().text;
+        EXPECT_EQ(web->barcode_value, pack["barcode_value"]);
+
+        // The native value from the same label data, as the box label and reprint compose it.
+        auto data = label_data({.product = product, .net_weight = std::stod(c.weight)});
+        ASSERT_TRUE(data);
+        EXPECT_EQ(label_barcode_value(*fields, *data, product), c.barcode);
+    }
+    const auto labels = received_labels(printer_, 2);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_NE(labels[0].find("^FD4600020.512^FS"), std::string::npos) << labels[0];
+    EXPECT_NE(labels[1].find("^FD4600020.730^FS"), std::string::npos) << labels[1];
+}
+
+TEST(BarcodeValue, TemplateTextThatFillsToNothingFallsBackToTheProductCode) {
+    const json::Json product = {{"article", "460002"}};
+    const json::Json data = {{"article", "460002"}, {"weight", "0.512"}, {"zero", "000"}};
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{{article}}{{weight}}", "4600020.512"},
+        {"{{ Weight }}", "0.512"},
+        {"{{zero}}", "460002"},
+        {"{{article}}{{unknown}}", "460002"},
+        {"", "460002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(label_barcode_value(json::Json(c.text), data, product), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace native_print::test
