@@ -9,6 +9,7 @@
 #include "tests/native/native_print/print_fixture.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace native_print::test {
 namespace {
