@@ -30,11 +30,14 @@ inline constexpr long long kMaxFieldWidth = 4096;
 struct BarcodeSpec {
     std::vector<json::Json> fields;          // template fields, barcode order
     json::Json data = json::Json::object();  // the pack's values, by key
+    // A template written as one text with placeholders instead of fields, filled from `data`.
+    std::optional<std::string> value;
 };
 
 // Reads the "barcode_spec" member of a pack payload: null means no spec; an object is read
-// key by key ("fields" must be an array, "data" an object; each empty when missing; other
-// keys ignored). Any other JSON type, or a member of the wrong type, is an error naming it.
+// key by key ("fields" must be an array, "data" an object, "value" a string; each empty when
+// missing; other keys ignored). Any other JSON type, or a member of the wrong type, is an
+// error naming it.
 common::Result<std::optional<BarcodeSpec>> decode_barcode_spec(const json::Json& value);
 
 // The barcode value of `fields` filled from `data` (an object; anything else reads as empty).

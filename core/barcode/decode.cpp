@@ -23,6 +23,13 @@ common::Result<std::optional<BarcodeSpec>> decode_barcode_spec(const json::Json&
         }
         spec.data = *it;
     }
+    if (auto it = value.find("value"); it != value.end()) {
+        if (!it->is_string()) {
+            return common::fail("barcode_spec.value: invalid type " + std::string(it->type_name()) +
+                                ", expected a string");
+        }
+        spec.value = it->get<std::string>();
+    }
     return std::optional<BarcodeSpec>{std::move(spec)};
 }
 

@@ -1,6 +1,7 @@
 #include "core/generator/native.h"
 
 #include "core/generator/detail/record_reader.h"
+#include "core/generator/placement.h"
 #include "core/generator/plan.h"
 #include "core/generator/tspl.h"
 #include "core/generator/zpl.h"
@@ -50,6 +51,8 @@ common::Result<GenerationResult> generate_native_stream(GeneratorState& state,
 
     auto prepared = prepare_generation(payload.config, payload.doc, payload.data);
     if (!prepared) return failed(prepared.error());
+    // Checked before the plan, so that a label sent on to a rasteriser is refused here too.
+    if (auto placed = check_elements_on_label(*prepared); !placed) return failed(placed.error());
 
     const GenerationPlan plan = plan_generation(*prepared);
     if (!plan.nativeEligible) {

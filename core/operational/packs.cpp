@@ -1,5 +1,6 @@
 #include "core/operational/packs.h"
 
+#include "core/generator/barcode_template.h"
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
 #include "core/operational/detail/text.h"
@@ -284,12 +285,18 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
         result.new_box_created = true;
     }
 
+    result.barcode_value = p.barcode_value;
     if (p.barcode_spec && !p.barcode_spec->fields.empty()) {
         json::Json data = p.barcode_spec->data;
         data["box_number"] = result.box_number;
         result.barcode_value = barcode::compose_barcode_value(p.barcode_spec->fields, data);
-    } else {
-        result.barcode_value = p.barcode_value;
+    } else if (p.barcode_spec && p.barcode_spec->value) {
+        // A template text that fills to nothing usable keeps the value the station sent (its
+        // product code), as the native station falls back to it.
+        json::Json data = p.barcode_spec->data;
+        data["box_number"] = result.box_number;
+        if (auto filled = generator::fill_barcode_template(*p.barcode_spec->value, data))
+            result.barcode_value = std::move(*filled);
     }
 
     Value op_uuid = op ? Value(op->uuid) : Value(nullptr);

@@ -84,7 +84,8 @@ bool is_demo_identity(const Json& identity) {
 }
 
 // Written in the label document's own element keys (`id`, `w`, `h`, `barcodeType`): the
-// generators refuse an element without them, and a demo label must print. The canvas carries
+// generators refuse an element without them, and a demo label must print. The barcode names
+// the demo barcode template, so each pack's barcode carries its own weight. The canvas carries
 // its physical size, so one canvas unit is one millimetre of the 58 × 40 mm label rather than
 // a 96 dpi screen pixel.
 Json demo_label() {
@@ -118,6 +119,7 @@ Json demo_label() {
                                        {"w", 50},
                                        {"h", 15},
                                        {"barcodeType", "code128"},
+                                       {"templateId", 1},
                                        {"value", "{{barcode}}"}}})}};
 }
 

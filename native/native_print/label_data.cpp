@@ -3,6 +3,7 @@
 #include "native/native_print/text.h"
 
 #include "core/barcode/barcode.h"
+#include "core/generator/barcode_template.h"
 #include "core/operational/database.h"
 #include "native/native_ui/json_values.h"
 
@@ -195,13 +196,18 @@ common::Result<json::Json> label_barcode_fields(const operational::SharedDatabas
     if (!parsed)
         return common::fail(
             fmt::format("шаблон штрихкода #{} повреждён: {}", *id, parsed.error().text));
+    if (auto text = generator::barcode_template_text(*parsed)) return json::Json(std::move(*text));
     const auto& fields = native_ui::member(*parsed, "fields");
     return fields.is_array() ? fields : json::Json::array();
 }
 
 std::string label_barcode_value(const json::Json& fields, const json::Json& data,
                                 const json::Json& product) {
-    if (fields.is_array() && !fields.empty()) {
+    if (fields.is_string()) {
+        if (auto filled =
+                generator::fill_barcode_template(fields.get_ref<const std::string&>(), data))
+            return std::move(*filled);
+    } else if (fields.is_array() && !fields.empty()) {
         const std::vector<json::Json> list(fields.begin(), fields.end());
         std::string composed = barcode::compose_barcode_value(list, data);
         if (composed.find_first_not_of('0') != std::string::npos) return composed;

@@ -56,14 +56,17 @@ struct LabelDataInput {
 // повреждён: <cause>".
 common::Result<json::Json> label_data(const LabelDataInput& input);
 
-// The field list of the barcode template named by the document's first barcode element, or an
-// empty array. Errors: "шаблон штрихкода #<id> не найден", "... не содержит structure",
+// The barcode template named by the document's first barcode element: its field list (an
+// array), or, for a template written as one text with placeholders ({"type": "code128",
+// "value": "{{article}}{{weight}}"}), that text (a JSON string); an empty array when there is
+// none. Errors: "шаблон штрихкода #<id> не найден", "... не содержит structure",
 // "... повреждён: <cause>", the database's.
 common::Result<json::Json> label_barcode_fields(const operational::SharedDatabase& db,
                                                 const json::Json& document);
 
-// The composed value when it holds anything but zeros, else "Код ШК" of the data, the
-// product's barcode, its article, or thirteen zeros.
+// The value of the template (fields composed, or the template text filled from the label
+// data) when it holds anything but zeros and no unfilled placeholder, else "Код ШК" of the
+// data, the product's barcode, its article, or thirteen zeros.
 std::string label_barcode_value(const json::Json& fields, const json::Json& data,
                                 const json::Json& product);
 

@@ -3,6 +3,8 @@
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/unicode.h"
 
+#include "core/generator/placement.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -35,6 +37,14 @@ double label_mm(const json::Json& doc, const json::Json& config, const json::Jso
 std::uint64_t to_dot_count(double dpi, double mm) {
     const double v = std::round(dpi * mm / 25.4);
     return std::max<std::uint64_t>(round_to_u64(v), 1);
+}
+
+// Coordinates as the drawers read them (absent, not a number or not finite: 0).
+Status check_on_label(const json::Json& element, const RasterContext& ctx) {
+    return generator::check_element_placement(
+        element_id(element), number_or(element, "x", 0), number_or(element, "y", 0),
+        number_or(element, "w", 0), number_or(element, "h", 0), ctx.scale_x, ctx.scale_y,
+        static_cast<double>(ctx.width_dots), static_cast<double>(ctx.height_dots));
 }
 
 std::uint64_t elapsed_micros(std::chrono::steady_clock::time_point start) {
@@ -122,6 +132,8 @@ Result<RasterLabel> rasterize_document(const RasterRequest& request) {
     BitmapView view{label.bitmap, label.bytes_per_row, width, height};
     for (const json::Json& element : *elements_it) {
         if (!element.is_object()) return common::fail("label element must be an object");
+        if (auto placed = check_on_label(element, ctx); !placed)
+            return std::unexpected(placed.error());
         const std::string* type_text = string_member(element, "type");
         const std::string type = type_text ? *type_text : std::string();
         if (type == "barcode") {

@@ -66,6 +66,10 @@ Reply plan_generation(Call& call) {
     if (!payload) return std::unexpected(payload.error());
     auto prepared = generator::prepare_generation(payload->config, payload->doc, payload->data);
     if (!prepared) return std::unexpected(prepared.error());
+    // The page rasterises a label the plan sends to the bitmap path itself, so an element off
+    // the label is refused here, before either path prints the label without it.
+    if (auto placed = generator::check_elements_on_label(*prepared); !placed)
+        return std::unexpected(placed.error());
     return generator::generation_plan_json(generator::plan_generation(*prepared));
 }
 

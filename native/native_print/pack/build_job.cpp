@@ -24,15 +24,22 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
                                             const PreparedPackLabel& p,
                                             const operational::Counters& counters) {
     PackPrintJob job{.request = {}, .start = Clock::now(), .counters = counters};
-    job.pack_number =
+    const auto from_template = [&](const common::Error& cause) {
+        return std::unexpected(label_template_error(p.product, "templates_pack_label", cause));
+    };
+    auto pack_number =
         format_number(counters.total_units + 1, "", p.document, "pack_number", p.numbering, "unit");
+    if (!pack_number) return from_template(pack_number.error());
+    job.pack_number = std::move(*pack_number);
     // With no open box the pack opens the next one; its weight and packs start from nothing.
     const auto& current = counters.current_box;
     if (current) {
         job.box_number = current->number;
     } else {
-        job.box_number = format_number(counters.total_boxes + 1, "", p.document, "box_number",
-                                       p.numbering, "box");
+        auto box_number = format_number(counters.total_boxes + 1, "", p.document, "box_number",
+                                        p.numbering, "box");
+        if (!box_number) return from_template(box_number.error());
+        job.box_number = std::move(*box_number);
     }
     double box_net = current ? counters.box_net_weight : 0;
     if (!std::isfinite(box_net)) box_net = 0;
@@ -63,7 +70,7 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
     const auto render_start = Clock::now();
     auto rendered = render_label(*services.print, *services.station->generator(), p.printer_config,
                                  p.document, job.data);
-    if (!rendered) return std::unexpected(rendered.error());
+    if (!rendered) return from_template(rendered.error());
     job.timings.renderUs = micros_since(render_start);
 
     const auto encode_start = Clock::now();

@@ -55,7 +55,7 @@ using BoxLabelPlan = std::variant<std::monostate, std::string, BoxLabelSpec>;
 struct PreparedPackLabel {
     PackPrintRequest request;
     std::string station_number;
-    json::Json barcode_fields;  // empty array: the label has no barcode template
+    json::Json barcode_fields;  // a field list or a template text; empty array: none
     std::optional<session::Session> op;
     BoxLabelPlan box_plan;
     json::Json product;
@@ -124,6 +124,12 @@ common::Result<std::optional<json::Json>> find_product(const operational::Shared
 // structure", "... повреждён: <cause>".
 common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
                                                std::int64_t id);
+
+// A failure of the label built from the template the product names under `key`
+// ("templates_pack_label", "templates_box_label"), with that template named so the operator
+// knows which one to mend: "шаблон этикетки #<id>: <cause>".
+common::Error label_template_error(const json::Json& product, std::string_view key,
+                                   const common::Error& cause);
 
 // The box tare in kilograms: the product's box_weight, else its box container's weight.
 common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product);

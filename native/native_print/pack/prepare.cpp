@@ -41,6 +41,12 @@ common::Result<json::Json> load_label_template(const operational::SharedDatabase
     return std::move(*doc);
 }
 
+common::Error label_template_error(const json::Json& product, std::string_view key,
+                                   const common::Error& cause) {
+    const auto id = json_i64(member(product, std::string(key).c_str())).value_or(0);
+    return common::Error{fmt::format("шаблон этикетки #{}: {}", id, cause.text)};
+}
+
 common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product) {
     if (auto grams = json_f64(member(product, "box_weight"))) return *grams / 1000;
     const auto container = json_i64(member(product, "box_container_id"));

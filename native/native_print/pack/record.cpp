@@ -39,7 +39,9 @@ common::Result<RecordedPack> register_label(const PrintServices& services,
         out.data["barcode"] = label_barcode_value(p.barcode_fields, out.data, p.product);
         auto rendered = render_label(*services.print, *services.station->generator(),
                                      p.printer_config, p.document, out.data);
-        if (!rendered) return std::unexpected(rendered.error());
+        if (!rendered)
+            return std::unexpected(
+                label_template_error(p.product, "templates_pack_label", rendered.error()));
         auto rebuilt = build_delivery_request(*rendered, std::nullopt);
         if (!rebuilt) return std::unexpected(rebuilt.error());
         request = std::move(*rebuilt);

@@ -98,6 +98,11 @@ TEST(DecodeBarcodeSpec, ReadsFieldsAndDataAndRefusesWrongTypes) {
     ASSERT_TRUE(empty && empty->has_value());
     EXPECT_TRUE((*empty)->fields.empty());
     EXPECT_TRUE((*empty)->data.is_object());
+    EXPECT_FALSE((*empty)->value);
+
+    auto text = barcode::decode_barcode_spec(*json::parse(R"({"value":"{{article}}{{weight}}"})"));
+    ASSERT_TRUE(text && text->has_value());
+    EXPECT_EQ((*text)->value, "{{article}}{{weight}}");
 
     auto full = barcode::decode_barcode_spec(
         *json::parse(R"({"fields":[{"field_type":"ai","value":"01"},3],"data":{"a":1}})"));
@@ -105,8 +110,8 @@ TEST(DecodeBarcodeSpec, ReadsFieldsAndDataAndRefusesWrongTypes) {
     EXPECT_EQ((*full)->fields.size(), 2u);
     EXPECT_EQ((*full)->data["a"], 1);
 
-    for (const char* bad :
-         {R"([])", R"("x")", R"({"fields":{}})", R"({"data":null})", R"({"data":[]})"}) {
+    for (const char* bad : {R"([])", R"("x")", R"({"fields":{}})", R"({"data":null})",
+                            R"({"data":[]})", R"({"value":12})"}) {
         EXPECT_FALSE(barcode::decode_barcode_spec(*json::parse(bad))) << bad;
     }
 }

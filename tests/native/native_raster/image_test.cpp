@@ -174,9 +174,9 @@ TEST(ImageElement, FitsTurnsAndClips) {
     auto partly = draw_image({{"imageData", wide}, {"x", -50}, {"y", 300}, {"w", 100}, {"h", 50}});
     ASSERT_TRUE(partly);
     EXPECT_EQ(black_dots(*partly), 50u * 20u);
-    auto outside = draw_image({{"imageData", wide}, {"x", 5000}, {"y", 10}, {"w", 100}, {"h", 50}});
-    ASSERT_TRUE(outside);
-    EXPECT_EQ(black_dots(*outside), 0u);
+    // Wholly off the label it would print nothing without a word: the label is refused.
+    EXPECT_EQ(error_of({{"imageData", wide}, {"x", 5000}, {"y", 10}, {"w", 100}, {"h", 50}}),
+              "element  lies outside the label");
     // A box far larger than the label costs no more than the label.
     auto huge = draw_image({{"imageData", wide}, {"x", -1e6}, {"y", -1e6}, {"w", 3e6}, {"h", 3e6}});
     ASSERT_TRUE(huge) << huge.error().text;

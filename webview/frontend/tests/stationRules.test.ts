@@ -4,7 +4,7 @@ import { translate } from '../src/i18n/lookup';
 import { closeBoxAndLabel } from '../src/station/boxClose';
 import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
-import { RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
+import { packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
@@ -89,6 +89,24 @@ describe('label data', () => {
       pack_number: '42', box_number: '1', pack_counter: '3', box_count: '2', box_limit: '3', operator: 'AB', 'Сорт': 'высший',
       barcode: '4600000000001',
     });
+  });
+
+  it('fills a barcode template written as one text from each pack and sends it to be filled again', () => {
+    const byText = (value: string) => ({ structure: JSON.stringify({ type: 'code128', value }) });
+    const withTemplate = (value: string) => snapshot({ labels: { ...NO_LABELS, packDoc: { elements: [] }, boxDoc: { elements: [] }, packBarcodeTemplate: byText(value) } });
+    const cases = [
+      { template: '{{article}}{{weight}}', gross: 0.52, barcode: '46000000000010.500' },
+      { template: '{{article}}{{weight}}', gross: 0.75, barcode: '46000000000010.730' },
+      { template: '{{ Article }}-{{batch_number}}', gross: 0.52, barcode: '4600000000001-' },
+      { template: '{{unknown}}', gross: 0.52, barcode: '4600000000001' },
+    ];
+    for (const { template, gross, barcode } of cases) {
+      const data = buildLabelData(withTemplate(template), { weight: gross });
+      expect(data.barcode).toBe(barcode);
+      const record = packRecord(withTemplate(template), data, gross, '0007');
+      expect(record.barcode_value).toBe(barcode);
+      expect(record.barcode_spec).toMatchObject({ value: template, data: { article: '4600000000001', weight: data.weight, box_number: '0007' } });
+    }
   });
 
   it('labels a full box with its count and replaces an all-zero box barcode', () => {

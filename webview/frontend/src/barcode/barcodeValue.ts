@@ -106,6 +106,27 @@ export function buildBarcodeValue(fields: unknown, data: BarcodeData): string {
   return value;
 }
 
+function templateStructure(template: unknown): { fields?: unknown; value?: unknown } | null {
+  if (typeof template !== 'object' || template === null) return null;
+  const structure = (template as { structure?: unknown }).structure;
+  try {
+    const parsed = typeof structure === 'string' ? JSON.parse(structure) : structure;
+    return typeof parsed === 'object' && parsed !== null ? (parsed as { fields?: unknown; value?: unknown }) : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The text of a barcode template written as one text with placeholders instead of fields
+ * ({"type": "code128", "value": "{{article}}{{weight}}"}), or null.
+ */
+export function templateText(template: unknown): string | null {
+  const parsed = templateStructure(template);
+  if (parsed === null || Array.isArray(parsed.fields)) return null;
+  return typeof parsed.value === 'string' ? parsed.value : null;
+}
+
 /** The field list of a barcode template row (its `structure` text holds `fields`), or null. */
 export function templateFields(template: unknown): unknown[] | null {
   if (typeof template !== 'object' || template === null) return null;

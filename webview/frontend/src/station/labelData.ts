@@ -1,7 +1,8 @@
 // The label data record of a pack or a box: every placeholder a label template may use, built
 // from the station's state at the moment of printing.
 
-import { buildBarcodeValue, templateFields } from '../barcode/barcodeValue';
+import { buildBarcodeValue, templateFields, templateText } from '../barcode/barcodeValue';
+import { fillPlaceholders } from '../print/raster/placeholders';
 import { extraDataObject } from '../shared/products';
 import { addDays, dottedDate, shelfLifeDays } from './markingDates';
 import { formatStationNumber } from './numbering';
@@ -88,7 +89,19 @@ export function buildLabelData(snapshot: StationSnapshot, request: LabelRequest)
   return data;
 }
 
+/**
+ * A barcode template text filled from the label data, as the back end fills it when it records
+ * the pack; '' when that gives nothing a barcode can carry (empty, only zeros, or a placeholder
+ * the data does not know).
+ */
+function filledTemplate(text: string, data: JsonObject): string {
+  const value = fillPlaceholders(text, data);
+  return /^0*$/.test(value) || value.includes('{{') ? '' : value;
+}
+
 function labelBarcode(snapshot: StationSnapshot, data: JsonObject, packNumber: string, boxNumber: string): string {
+  const text = templateText(snapshot.labels.packBarcodeTemplate);
+  if (text !== null) return filledTemplate(text, { ...data, pack_number: packNumber, box_number: boxNumber }) || productCode(snapshot);
   const fields = templateFields(snapshot.labels.packBarcodeTemplate);
   if (fields) {
     const value = buildBarcodeValue(fields, {
@@ -110,6 +123,12 @@ function labelBarcode(snapshot: StationSnapshot, data: JsonObject, packNumber: s
 
 /** The barcode value sent with a pack record, and the description the back end composes it from. */
 export function packBarcode(snapshot: StationSnapshot, data: JsonObject, boxNumber: string): { value: string; spec?: JsonObject } {
+  const text = templateText(snapshot.labels.packBarcodeTemplate);
+  if (text !== null) {
+    // The back end fills the text again with the box the pack really goes into.
+    const templateData: JsonObject = { ...data, box_number: boxNumber };
+    return { value: filledTemplate(text, templateData) || productCode(snapshot), spec: { value: text, data: templateData } };
+  }
   const fields = templateFields(snapshot.labels.packBarcodeTemplate);
   // Without a template the label carries the product's own code: the pack is recorded with it.
   if (!fields) return { value: productCode(snapshot) };
@@ -130,8 +149,11 @@ export function packBarcode(snapshot: StationSnapshot, data: JsonObject, boxNumb
 /** The box label's barcode: from the box template, else the product's codes when empty or zeros. */
 export function boxBarcode(snapshot: StationSnapshot, data: JsonObject, boxNet: number, boxNumber: string, batch = snapshot.batch): string {
   const fields = templateFields(snapshot.labels.boxBarcodeTemplate);
+  const text = templateText(snapshot.labels.boxBarcodeTemplate);
   let value = '';
-  if (fields) {
+  if (text !== null) {
+    value = filledTemplate(text, { ...data, box_number: boxNumber, batch_number: batch });
+  } else if (fields) {
     value = buildBarcodeValue(fields, {
       ...data,
       weight_netto_pack: data._raw_weight_netto_pack,
