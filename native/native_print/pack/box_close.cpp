@@ -119,7 +119,11 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
         data["count"] = json_i64(member(product, "close_box_counter")).value_or(0);
         auto rendered = render_label(*services.print, *station.generator(), spec->printer_config,
                                      spec->document, data);
-        if (!rendered) return std::unexpected(rendered.error());
+        if (!rendered) {
+            return std::unexpected(
+                label_render_error(json_i64(member(product, "templates_box_label")).value_or(0),
+                                   product, rendered.error()));
+        }
         auto built_request =
             build_delivery_request(*rendered, fmt::format("native-box:{}", *box_id));
         if (!built_request) return std::unexpected(built_request.error());

@@ -63,7 +63,11 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
     const auto render_start = Clock::now();
     auto rendered = render_label(*services.print, *services.station->generator(), p.printer_config,
                                  p.document, job.data);
-    if (!rendered) return std::unexpected(rendered.error());
+    if (!rendered) {
+        return std::unexpected(
+            label_render_error(json_i64(member(p.product, "templates_pack_label")).value_or(0),
+                               p.product, rendered.error()));
+    }
     job.timings.renderUs = micros_since(render_start);
 
     const auto encode_start = Clock::now();

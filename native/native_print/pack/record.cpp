@@ -3,6 +3,7 @@
 #include "core/printer/durable/store.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_print/text.h"
+#include "native/native_ui/json_values.h"
 
 #include <fmt/format.h>
 
@@ -39,7 +40,12 @@ common::Result<RecordedPack> register_label(const PrintServices& services,
         out.data["barcode"] = label_barcode_value(p.barcode_fields, out.data, p.product);
         auto rendered = render_label(*services.print, *services.station->generator(),
                                      p.printer_config, p.document, out.data);
-        if (!rendered) return std::unexpected(rendered.error());
+        if (!rendered) {
+            return std::unexpected(label_render_error(
+                native_ui::json_i64(native_ui::member(p.product, "templates_pack_label"))
+                    .value_or(0),
+                p.product, rendered.error()));
+        }
         auto rebuilt = build_delivery_request(*rendered, std::nullopt);
         if (!rebuilt) return std::unexpected(rebuilt.error());
         request = std::move(*rebuilt);
