@@ -30,9 +30,9 @@ using common::Status;
 inline constexpr std::uint64_t kMaxBitmapDots = 9000000;
 inline constexpr std::size_t kMaxElements = 1024;
 inline constexpr std::size_t kMaxOutputBytes = 16777216;
-// Drawing work one label may take: a unit per byte of text shaped and per dot of glyph
-// coverage computed. A busy pack label takes about a million; this allows several full
-// labels' worth of lettering and still ends well within a second.
+// Drawing work one label may take, in the units of font/work_budget.h (a dot of glyph
+// coverage is one; shaping costs per run and per byte). Several label-sized layers of
+// lettering fit in it, and the worst label it allows still ends well within a second.
 inline constexpr std::uint64_t kLabelWorkBudget = std::uint64_t{128} << 20;
 
 // The geometry every element drawer receives. Element coordinates are canvas units; a drawer

@@ -57,7 +57,8 @@ bool line_may_show(const BitmapView& bitmap, const DotRect& clip, double glyph_s
 
 // Draws one line with its ascender-to-descender box's top-left at (x, y) in dots; glyph
 // scales are the pixel scale times dots per size unit. Dots outside `clip` or the bitmap are
-// dropped.
+// dropped, and only glyphs that can reach them are shaped and covered, paid from the
+// bitmap's budget; once that is spent the rest of the line is not drawn.
 void draw_glyph_run(BitmapView& bitmap, const DotRect& clip, const LabelFont& face,
                     double glyph_scale_x, double glyph_scale_y, std::string_view text, double x,
                     double y, const Turn& turn = {});
