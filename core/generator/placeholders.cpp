@@ -1,5 +1,6 @@
 #include "core/generator/placeholders.h"
 #include "core/common/text.h"
+#include "core/generator/config.h"
 
 #include "core/generator/detail/pattern.h"
 #include "core/generator/detail/text.h"
@@ -60,15 +61,20 @@ std::string fill_placeholders(std::string_view text, const json::Json& data) {
     std::string out;
     out.reserve(text.size());
     size_t copied = 0;
+    // A text filled past the largest print job is refused for its size by whatever uses it,
+    // so filling stops just past that length: a short text repeating a long value must not
+    // build hundreds of megabytes first.
+    const auto too_long = [&] { return out.size() > kMaxGeneratedBytes; };
     placeholder_pattern().for_each_match(
         text, [&](size_t start, size_t end, std::string_view name) {
+            if (too_long()) return;
             const json::Json* value = lookup(data, common::trim_unicode_space(name));
             if (!value) return;
             out.append(text.substr(copied, start - copied));
             out += placeholder_text(*value);
             copied = end;
         });
-    out.append(text.substr(copied));
+    if (!too_long()) out.append(text.substr(copied));
     return out;
 }
 

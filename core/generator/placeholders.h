@@ -13,7 +13,8 @@
 namespace generator {
 
 // `text` with every placeholder replaced from `data` (a JSON object; anything else finds no
-// key). Text outside placeholders is copied unchanged.
+// key). Text outside placeholders is copied unchanged. A text that would fill past
+// kMaxGeneratedBytes is cut just past it, since no print job may hold it anyway.
 std::string fill_placeholders(std::string_view text, const json::Json& data);
 
 // The text form of one value: null/false/true as words, numbers as their JSON text, texts

@@ -29,6 +29,11 @@ struct RenderedLabel {
 common::Result<RenderedLabel> render_label(PrintState& state, generator::GeneratorState& generator,
                                            json::Json config, json::Json document, json::Json data);
 
+// A label that cannot be drawn for its product names both, so the catalogue entry at fault
+// can be found: "шаблон этикетки #<id>, товар «<name>»: <cause>".
+common::Error label_render_error(std::int64_t template_id, const json::Json& product,
+                                 const common::Error& cause);
+
 struct DeliveryRequest {
     printer::PrinterDeviceConfig config;  // with jobIdempotencyKey when one was given
     printer::PrintAction action;

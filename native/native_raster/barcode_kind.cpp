@@ -142,19 +142,19 @@ std::string element_kind(const json::Json& element) {
     return normalize_barcode_type(type ? *type : "code128");
 }
 
-std::string raw_barcode_value(const json::Json& element, const json::Json& data) {
+std::optional<std::string> raw_barcode_value(const json::Json& element, const json::Json& data) {
     const std::string* v = string_member(element, "value");
     if (v == nullptr) v = string_member(element, "text");
-    return fill_placeholders(v ? *v : std::string(), data);
+    return fill_placeholders_within(v ? *v : std::string(), data, kMaxBarcodeValueBytes);
 }
 
 Result<std::string> barcode_value(const json::Json& element, const json::Json& data) {
-    std::string value = raw_barcode_value(element, data);
-    if (value.empty() || value.find("{{") != std::string::npos) {
+    auto value = raw_barcode_value(element, data);
+    if (!value) return common::fail("barcode value exceeds 4096 UTF-8 bytes");
+    if (value->empty() || value->find("{{") != std::string::npos) {
         return common::fail("barcode " + element_id(element) + " has unresolved data");
     }
-    if (value.size() > 4096) return common::fail("barcode value exceeds 4096 UTF-8 bytes");
-    return value;
+    return std::move(*value);
 }
 
 bool barcode_kind(const json::Json& element, const json::Json& data) {

@@ -39,7 +39,11 @@ bool meets_content_rule(ContentRule rule, std::string_view value);
 // The element's normalised `barcodeType` ("code128" when absent).
 std::string element_kind(const json::Json& element);
 
-// `value`, else `text`, with placeholders filled; no checks.
-std::string raw_barcode_value(const json::Json& element, const json::Json& data);
+// Longest barcode value a label may carry.
+inline constexpr std::size_t kMaxBarcodeValueBytes = 4096;
+
+// `value`, else `text`, with placeholders filled; nullopt once it passes
+// kMaxBarcodeValueBytes, no other checks.
+std::optional<std::string> raw_barcode_value(const json::Json& element, const json::Json& data);
 
 }  // namespace native_raster

@@ -35,7 +35,9 @@ std::optional<NativeSymbology> native_symbology(std::string_view kind, std::stri
 
 Result<std::string> zpl_barcode_command(const json::Json& element, const json::Json& data,
                                         float scale_x, float scale_y) {
-    const std::string value = raw_barcode_value(element, data);
+    const auto filled = raw_barcode_value(element, data);
+    if (!filled) return common::fail("barcode value exceeds 4096 UTF-8 bytes");
+    const std::string& value = *filled;
     if (value.empty() || value.find("{{") != std::string::npos) {
         return common::fail("barcode has unresolved data");
     }

@@ -10,8 +10,14 @@ void fill_dots(BitmapView& bitmap, std::int64_t left, std::int64_t top, std::int
     const auto h = static_cast<std::int64_t>(bitmap.height);
     const std::int64_t x0 = std::max<std::int64_t>(left, 0);
     const std::int64_t y0 = std::max<std::int64_t>(top, 0);
-    const std::int64_t x1 = std::min(w, width > 0 ? left + width : left);
-    const std::int64_t y1 = std::min(h, height > 0 ? top + height : top);
+    // Far edges saturate: a box placed at the end of the number range must not wrap round.
+    const auto far_edge = [](std::int64_t from, std::int64_t size) {
+        std::int64_t edge = 0;
+        if (size <= 0) return from;
+        return __builtin_add_overflow(from, size, &edge) ? INT64_MAX : edge;
+    };
+    const std::int64_t x1 = std::min(w, far_edge(left, width));
+    const std::int64_t y1 = std::min(h, far_edge(top, height));
     for (std::int64_t y = y0; y < y1; ++y) {
         for (std::int64_t x = x0; x < x1; ++x) set_dot(bitmap, x, y);
     }

@@ -4,6 +4,8 @@
 // bits, so black wins where elements overlap and their order does not matter; a dot outside
 // the bitmap is dropped, never wrapped into the next row.
 
+#include "native/native_raster/font/work_budget.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +17,8 @@ struct BitmapView {
     std::uint64_t bytes_per_row = 0;
     std::uint64_t width = 0;
     std::uint64_t height = 0;
+    // What drawing into this label may still cost; none for a scratch bitmap of a test.
+    font::WorkBudget* budget = nullptr;
 
     bool contains(std::int64_t x, std::int64_t y) const {
         return x >= 0 && y >= 0 && static_cast<std::uint64_t>(x) < width &&

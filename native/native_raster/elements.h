@@ -10,8 +10,14 @@
 
 namespace native_raster {
 
-void draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
-               const json::Json& data);
+// Errors: "text <id> exceeds 1048576 bytes once its placeholders are filled".
+Status draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
+                 const json::Json& data);
+
+// Lettering is never set larger than the label's longer side (canvas units): a bigger em
+// could show at most a piece of one glyph.
+double largest_font_size(const RasterContext& ctx);
+
 void draw_rect(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element);
 
 // "image": the embedded picture fitted into the box keeping its aspect ratio.

@@ -1,6 +1,7 @@
 #include "native/native_raster/raster.h"
 #include "native/native_raster/unicode.h"
 
+#include <algorithm>
 #include <map>
 
 namespace native_raster {
@@ -19,6 +20,12 @@ std::string value_text(const json::Json& value) {
 }
 
 std::string fill_placeholders(std::string_view text, const json::Json& data) {
+    return *fill_placeholders_within(text, data, std::string::npos);
+}
+
+std::optional<std::string> fill_placeholders_within(std::string_view text, const json::Json& data,
+                                                    std::size_t max_bytes) {
+    if (text.size() > max_bytes) return std::nullopt;
     if (text.find("{{") == std::string_view::npos) return std::string(text);
     // nlohmann's object keeps its keys in ascending byte order, so a later key with the same
     // lower-cased form replaces an earlier one: of "Name" and "name", "name" wins.
@@ -48,13 +55,21 @@ std::string fill_placeholders(std::string_view text, const json::Json& data) {
             }
         }
         if (value != nullptr) {
+            // Checked before appending, so a short text repeating a long value stops as soon
+            // as it passes the bound instead of building all of it first.
+            if (value->is_string() && value->get_ref<const std::string&>().size() >
+                                          max_bytes - std::min(max_bytes, out.size())) {
+                return std::nullopt;
+            }
             out += value_text(*value);
         } else {
             out.append(text.substr(open, close + 2 - open));
         }
+        if (out.size() > max_bytes) return std::nullopt;
         pos = close + 2;
     }
     out.append(text.substr(pos));
+    if (out.size() > max_bytes) return std::nullopt;
     return out;
 }
 

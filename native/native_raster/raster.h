@@ -17,6 +17,7 @@
 #include "core/json/strict.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ using common::Status;
 inline constexpr std::uint64_t kMaxBitmapDots = 9000000;
 inline constexpr std::size_t kMaxElements = 1024;
 inline constexpr std::size_t kMaxOutputBytes = 16777216;
+// Drawing work one label may take, in the units of font/work_budget.h (a dot of glyph
+// coverage is one; shaping costs per run and per byte). Several label-sized layers of
+// lettering fit in it, and the worst label it allows still ends well within a second.
+inline constexpr std::uint64_t kLabelWorkBudget = std::uint64_t{128} << 20;
 
 // The geometry every element drawer receives. Element coordinates are canvas units; a drawer
 // turns them into dots with scale_x and scale_y (dots per canvas unit).
@@ -69,13 +74,22 @@ struct RasterRequest {
 // "label dimensions and canvas dimensions must be positive", "label bitmap dimensions
 // overflow", "bitmap fallback exceeds 9000000 pixels", "label document has no elements
 // array", "label elements exceed 1024 items", "label element must be an object",
-// "unsupported native raster element: <type>", or the failing drawer's own text.
+// "unsupported native raster element: <type>", "<type> <id> takes more drawing than one label
+// may cost" (see kLabelWorkBudget), or the failing drawer's own text.
 Result<RasterLabel> rasterize_document(const RasterRequest& request);
 
 // Replaces every "{{ name }}" by the label data's value (exact key first, then the key
 // lower-cased in the Unicode sense); an unknown name stays as written, braces included.
 // Inserted values are not scanned again.
 std::string fill_placeholders(std::string_view text, const json::Json& data);
+// The same, or nullopt as soon as the filled text would pass `max_bytes`: a few placeholders
+// naming a long value must not build a text of any size.
+std::optional<std::string> fill_placeholders_within(std::string_view text, const json::Json& data,
+                                                    std::size_t max_bytes);
+
+// Bytes one element's text may hold once its placeholders are filled, as much as a label
+// template may carry in one text.
+inline constexpr std::size_t kMaxFilledTextBytes = 1048576;
 
 // The text that stands for a label value: a string as its characters, null as "", booleans as
 // words, numbers as JSON prints them (2.0 stays 2.0), arrays and objects as compact JSON.

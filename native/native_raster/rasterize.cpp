@@ -129,7 +129,8 @@ Result<RasterLabel> rasterize_document(const RasterRequest& request) {
     ctx.scale_x = static_cast<float>(width) / static_cast<float>(canvas_w);
     ctx.scale_y = static_cast<float>(height) / static_cast<float>(canvas_h);
 
-    BitmapView view{label.bitmap, label.bytes_per_row, width, height};
+    font::WorkBudget budget(kLabelWorkBudget);
+    BitmapView view{label.bitmap, label.bytes_per_row, width, height, &budget};
     for (const json::Json& element : *elements_it) {
         if (!element.is_object()) return common::fail("label element must be an object");
         if (auto placed = check_on_label(element, ctx); !placed)
@@ -153,11 +154,17 @@ Result<RasterLabel> rasterize_document(const RasterRequest& request) {
                 return std::unexpected(drawn.error());
             }
         } else if (type == "text") {
-            draw_text(view, ctx, element, data);
+            if (auto drawn = draw_text(view, ctx, element, data); !drawn) {
+                return std::unexpected(drawn.error());
+            }
         } else if (type == "rect") {
             draw_rect(view, ctx, element);
         } else {
             return common::fail("unsupported native raster element: " + type);
+        }
+        if (budget.exhausted()) {
+            return common::fail(type + " " + element_id(element) +
+                                " takes more drawing than one label may cost");
         }
     }
     label.render_micros = elapsed_micros(start);

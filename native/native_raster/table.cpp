@@ -102,7 +102,7 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
     const std::int64_t top = to_dots(number_or(element, "y", 0), ctx.scale_y);
     const std::int64_t table_w = to_size_dots(number_or(element, "w", 0), ctx.scale_x);
     const std::int64_t table_h = to_size_dots(number_or(element, "h", 0), ctx.scale_y);
-    const double font_size = number_or(element, "fontSize", 10);
+    const double font_size = std::min(number_or(element, "fontSize", 10), largest_font_size(ctx));
     const bool show_headers = bool_member(element, "showHeaders").value_or(true);
     const bool show_borders = bool_member(element, "showBorders").value_or(true);
     const std::string* family_text = string_member(element, "fontFamily");
@@ -152,8 +152,8 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
         std::size_t most = 1;
         for (const auto& column : columns) {
             const std::int64_t room = std::max<std::int64_t>(column.width - 2 * inset, 1);
-            titles.push_back(
-                wrap_text_lines(bold, bold_scale, column.title, static_cast<double>(room)));
+            titles.push_back(wrap_text_lines(bold, bold_scale, column.title,
+                                             static_cast<double>(room), bitmap.budget));
             most = std::max(most, titles.back().size());
         }
         header_h =

@@ -46,9 +46,11 @@ std::optional<std::int64_t> draw_table_row(BitmapView& bitmap, const TableRowLay
     std::size_t lines = 1;
     for (const auto& column : columns) {
         const std::int64_t room = column.width - 2 * layout.inset;
-        cells.push_back(wrap_text_lines(*layout.face, layout.pixel_scale,
-                                        table_cell_text(item, column.key),
-                                        static_cast<double>(room < 2 ? 1 : room)));
+        const std::string text = table_cell_text(item, column.key);
+        cells.push_back(wrap_text_lines(*layout.face, layout.pixel_scale, text,
+                                        static_cast<double>(room < 2 ? 1 : room), bitmap.budget));
+        // A row the label cannot afford ends the table; the rasteriser then names the table.
+        if (bitmap.budget != nullptr && bitmap.budget->exhausted()) return std::nullopt;
         lines = std::max(lines, cells.back().size());
     }
     const std::int64_t height =

@@ -26,19 +26,32 @@ std::string string_or(const json::Json& element, std::string_view key, std::stri
 
 }  // namespace
 
-void draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
-               const json::Json& data) {
+double largest_font_size(const RasterContext& ctx) {
+    return std::max(static_cast<double>(ctx.width_dots) / ctx.scale_x,
+                    static_cast<double>(ctx.height_dots) / ctx.scale_y);
+}
+
+Status draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
+                 const json::Json& data) {
     const double x = number_or(element, "x", 0);
     const double y = number_or(element, "y", 0);
     const double w = std::max(number_or(element, "w", 1), 1.0);
     const double h = std::max(number_or(element, "h", 1), 1.0);
-    const double size = std::max(number_or(element, "fontSize", 12), 1.0);
+    const double size =
+        std::min(std::max(number_or(element, "fontSize", 12), 1.0), largest_font_size(ctx));
     const LabelFont& face =
         select_label_font(string_or(element, "fontFamily", "Inter"), font_weight(element) >= 600);
-    const std::string text = fill_placeholders(string_or(element, "text", ""), data);
+    const auto text =
+        fill_placeholders_within(string_or(element, "text", ""), data, kMaxFilledTextBytes);
+    if (!text) {
+        return common::fail("text " + element_id(element) + " exceeds " +
+                            std::to_string(kMaxFilledTextBytes) +
+                            " bytes once its placeholders are filled");
+    }
     const double p = font_pixel_scale(face, size);
-    const std::vector<std::string> lines = wrap_text_lines(face, p, text, w);
-    if (lines.empty()) return;
+    const std::vector<std::string> lines = wrap_text_lines(face, p, *text, w, bitmap.budget);
+    if (lines.empty() || (bitmap.budget != nullptr && bitmap.budget->exhausted()))
+        return common::ok();
 
     const double line_height = 1.2 * size;
     const double block = static_cast<double>(lines.size()) * line_height;
@@ -61,11 +74,15 @@ void draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json& e
     const double half_leading = (line_height - p) / 2;
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double line_top = y0 + static_cast<double>(i) * line_height;
+        // Most lines of a text far longer than its box fall off the label; they are neither
+        // measured nor drawn (the underline of such a line is off the label too).
+        if (!line_may_show(bitmap, whole, p * sy, (line_top + half_leading) * sy, turn)) continue;
+        if (!font::spend(bitmap.budget, font::shaping_work(lines[i].size()))) break;
         const double width = measure_line_width(face, p, lines[i]);
         const double offset = align == "right"    ? w - width
                               : align == "center" ? (w - width) / 2
                                                   : 0;
-        const double line_top = y0 + static_cast<double>(i) * line_height;
         draw_glyph_run(bitmap, whole, face, p * sx, p * sy, lines[i], (x + offset) * sx,
                        (line_top + half_leading) * sy, turn);
         if (!underline) continue;
@@ -84,8 +101,10 @@ void draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json& e
         const double cols = odd ? across : along;
         const double rows = odd ? along : across;
         fill_dots(bitmap, round_to_i64(std::min(ax, bx)), round_to_i64(std::min(ay, by)),
-                  static_cast<std::int64_t>(cols), static_cast<std::int64_t>(rows));
+                  round_to_i64(cols), round_to_i64(rows));
+        if (bitmap.budget != nullptr && bitmap.budget->exhausted()) break;
     }
+    return common::ok();
 }
 
 void draw_rect(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element) {

@@ -127,7 +127,7 @@ common::Result<json::Json> load_label_template(const operational::SharedDatabase
 
 // A failure of the label built from the template the product names under `key`
 // ("templates_pack_label", "templates_box_label"), with that template named so the operator
-// knows which one to mend: "шаблон этикетки #<id>: <cause>".
+// knows which one to mend: "шаблон этикетки #<id>, товар «<name>»: <cause>".
 common::Error label_template_error(const json::Json& product, std::string_view key,
                                    const common::Error& cause);
 

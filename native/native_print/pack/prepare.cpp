@@ -43,8 +43,8 @@ common::Result<json::Json> load_label_template(const operational::SharedDatabase
 
 common::Error label_template_error(const json::Json& product, std::string_view key,
                                    const common::Error& cause) {
-    const auto id = json_i64(member(product, std::string(key).c_str())).value_or(0);
-    return common::Error{fmt::format("шаблон этикетки #{}: {}", id, cause.text)};
+    return label_render_error(json_i64(member(product, std::string(key).c_str())).value_or(0),
+                              product, cause);
 }
 
 common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product) {

@@ -3,6 +3,7 @@
 #include "core/printer/durable/store.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_print/text.h"
+#include "native/native_ui/json_values.h"
 
 #include <fmt/format.h>
 

@@ -127,7 +127,7 @@ std::vector<ShapedGlyph> LabelFont::shape(std::string_view text) const {
     glyphs.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         glyphs.push_back({info[i].codepoint, pos[i].x_advance, pos[i].y_advance, pos[i].x_offset,
-                          pos[i].y_offset});
+                          pos[i].y_offset, info[i].cluster});
     }
     hb_buffer_destroy(buffer);
     return glyphs;
@@ -140,7 +140,7 @@ std::int64_t LabelFont::advance_sum(std::string_view text) const {
 }
 
 void LabelFont::cover_glyph(std::uint32_t glyph, double origin_x, double origin_y, double hf,
-                            double vf, float threshold,
+                            double vf, float threshold, const DotWindow& window, WorkBudget* budget,
                             const std::function<void(std::int64_t, std::int64_t)>& dot) const {
     std::vector<Segment> path;
     hb_font_get_glyph_shape(handles_->font, glyph, handles_->outline, &path);
@@ -169,16 +169,28 @@ void LabelFont::cover_glyph(std::uint32_t glyph, double origin_x, double origin_
         !std::isfinite(max_y)) {
         return;
     }
-    const double left = std::floor(min_x);
-    const double top = std::floor(min_y);
-    const double width = std::ceil(max_x) - left + 1;
-    const double height = std::ceil(max_y) - top + 1;
-    // A glyph is never larger than the biggest label; anything beyond is a nonsense scale.
-    if (width > 20000 || height > 20000) return;
+    // The grid is the glyph's whole-dot box cut to the window: edges left of it still reach
+    // the dots through the grid's first column, so the dots inside keep their coverage, and
+    // a glyph far larger than the label, or wholly off it, costs no more than what shows.
+    const double left = std::max(std::floor(min_x), static_cast<double>(window.left));
+    const double top = std::max(std::floor(min_y), static_cast<double>(window.top));
+    const double right = std::min(std::ceil(max_x) + 1, static_cast<double>(window.right));
+    const double bottom = std::min(std::ceil(max_y) + 1, static_cast<double>(window.bottom));
+    if (!(left < right) || !(top < bottom)) return;
+    const double width = right - left;
+    const double height = bottom - top;
+    if (width > std::numeric_limits<int>::max() - 2 || height > std::numeric_limits<int>::max())
+        return;
+    if (!spend(budget, static_cast<std::uint64_t>(width * height) + path.size())) return;
 
     CoverageGrid grid(static_cast<int>(width), static_cast<int>(height));
     float start_x = 0, start_y = 0, cur_x = 0, cur_y = 0;
-    auto local = [&](double v, double base) { return static_cast<float>(v - base); };
+    // Held within a range that floats and the grid's row numbers take; a glyph on a label
+    // never reaches that far.
+    constexpr double reach = 1e9;
+    auto local = [&](double v, double base) {
+        return static_cast<float>(std::clamp(v - base, -reach, reach));
+    };
     for (std::size_t i = 0; i < path.size(); ++i) {
         const auto& p = points[i];
         switch (path[i].kind) {

@@ -8,6 +8,8 @@
 // whose bytes do not parse is a broken build, so the process stops with a message instead of
 // printing labels in a wrong font.
 
+#include "native/native_raster/font/work_budget.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +19,14 @@
 
 namespace native_raster::font {
 
+// A rectangle of dots, right and bottom exclusive.
+struct DotWindow {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+};
+
 // One glyph of a shaped text, all values in font units.
 struct ShapedGlyph {
     std::uint32_t id = 0;
@@ -24,6 +34,8 @@ struct ShapedGlyph {
     std::int32_t y_advance = 0;
     std::int32_t x_offset = 0;
     std::int32_t y_offset = 0;
+    // Byte offset in the shaped text of the first character this glyph stands for.
+    std::uint32_t cluster = 0;
 };
 
 class LabelFont {
@@ -47,11 +59,13 @@ class LabelFont {
     // Sum of the horizontal advances of the shaped text, in font units.
     std::int64_t advance_sum(std::string_view text) const;
 
-    // Calls dot(column, row) for every dot whose area coverage by the glyph's outline is at
-    // least `threshold`. The outline is scaled by (hf, vf) font units to dots, the y axis
-    // turned downwards, with the glyph origin at (origin_x, origin_y) in dots.
+    // Calls dot(column, row) for every dot inside `window` whose area coverage by the glyph's
+    // outline is at least `threshold`. The outline is scaled by (hf, vf) font units to dots,
+    // the y axis turned downwards, with the glyph origin at (origin_x, origin_y) in dots.
+    // Coverage is computed only where the glyph's box meets the window, one budget unit per
+    // dot; a glyph the budget cannot pay for is not drawn.
     void cover_glyph(std::uint32_t glyph, double origin_x, double origin_y, double hf, double vf,
-                     float threshold,
+                     float threshold, const DotWindow& window, WorkBudget* budget,
                      const std::function<void(std::int64_t, std::int64_t)>& dot) const;
 
   private:

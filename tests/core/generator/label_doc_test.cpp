@@ -1,4 +1,5 @@
 #include "core/generator/label_doc.h"
+#include "core/generator/config.h"
 #include "core/generator/placeholders.h"
 #include "request_fixture.h"
 
@@ -139,6 +140,13 @@ TEST(Placeholders, FillsExactThenCaseInsensitiveAndLeavesUnknownAsTheyAre) {
     for (const auto& c : cases) {
         EXPECT_EQ(generator::fill_placeholders(c.text, parse_or_die(c.data)), c.expected) << c.text;
     }
+    // A short text repeating a long value stops just past the largest print job.
+    std::string many;
+    for (int i = 0; i < 40000; ++i) many += "{{v}}";
+    const std::string filled =
+        generator::fill_placeholders(many, json::Json{{"v", std::string(1000, 'v')}});
+    EXPECT_GT(filled.size(), generator::kMaxGeneratedBytes);
+    EXPECT_LE(filled.size(), generator::kMaxGeneratedBytes + 1000);
 }
 
 }  // namespace

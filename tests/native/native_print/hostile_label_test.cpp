@@ -1,0 +1,97 @@
+// Label templates come from the station server and are stored as sent. Whatever one holds,
+// the pack road ends in a label or an error naming the template, the product and the element,
+// and the operation it held is free again: the next normal label prints.
+#include "tests/native/native_print/print_fixture.h"
+
+#include <chrono>
+
+namespace native_print::test {
+namespace {
+
+using json::Json;
+using namespace std::chrono_literals;
+
+class HostileLabel : public PrintFixture {};
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+Json text(const std::string& id, const std::string& body, Json extra = Json::object()) {
+    Json e = {{"type", "text"}, {"id", id}, {"x", 2},      {"y", 2},
+              {"w", 54},        {"h", 36},  {"text", body}};
+    e.update(extra);
+    return e;
+}
+
+Json label(Json elements) {
+    return {{"widthMm", 58},
+            {"heightMm", 40},
+            {"canvas", {{"width", 58}, {"height", 40}}},
+            {"elements", std::move(elements)}};
+}
+
+TEST_F(HostileLabel, EndsInALabelOrANamedErrorAndTheNextLabelPrints) {
+    Json many_wide = Json::array();
+    for (int i = 0; i < 1024; ++i) {
+        many_wide.push_back(text("wide-" + std::to_string(i), repeated("word ", 400),
+                                 {{"w", 100000}, {"fontSize", 3}}));
+    }
+    struct Case {
+        const char* name;
+        Json doc;
+        const char* element;  // named by the error, when there is one
+    };
+    const Case cases[] = {
+        {"a long name repeated by placeholders",
+         label({text("names", repeated("{{name}}", 100000))}), "names"},
+        {"20000 short words in a wide box",
+         label({text("words", repeated("ab ", 20000), {{"w", 100000}})}), "words"},
+        {"1024 wide text elements", label(many_wide), "wide-"},
+        {"one character at fontSize 2400", label({text("big", "W", {{"fontSize", 2400}})}), "big"},
+        {"a text at x = 1e300", label({text("far", "Сыр", {{"x", 1e300}})}), "far"},
+        {"a table at fontSize 1e300",
+         label({{{"type", "table"},
+                 {"id", "tbl"},
+                 {"x", 1},
+                 {"y", 1},
+                 {"w", 56},
+                 {"h", 38},
+                 {"fontSize", 1e300},
+                 {"columns", {{{"key", "name"}, {"title", "Товар"}}}}}}),
+         "tbl"},
+    };
+    exec("UPDATE nomenclature SET name = '" + std::string(1000, 'x') + "' WHERE id = 1");
+    for (const char* protocol : {"epl", "zpl"}) {
+        Json printer = loopback_config("pack");
+        printer["protocol"] = protocol;
+        set_printer("packPrinter", printer);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(protocol) + ": " + c.name);
+            exec("DELETE FROM labels WHERE id = 7");
+            exec("INSERT INTO labels (id, name, structure) VALUES (7, 'hostile', '" + c.doc.dump() +
+                 "')");
+            exec("UPDATE nomenclature SET templates_pack_label = 7 WHERE id = 1");
+            std::size_t before = printer_.received().size();
+            auto hostile = print_pack(services_, request(0.5));
+            if (hostile) {
+                EXPECT_TRUE(printer_.wait_for_bytes(before + 1, 10s));
+            } else {
+                const std::string& error = hostile.error().text;
+                EXPECT_TRUE(error.starts_with("шаблон этикетки #7, товар «xxx")) << error;
+                EXPECT_NE(error.find(c.element), std::string::npos) << error;
+            }
+
+            exec("UPDATE nomenclature SET templates_pack_label = 1 WHERE id = 1");
+            before = printer_.received().size();
+            auto normal = print_pack(services_, request(0.5));
+            ASSERT_TRUE(normal) << normal.error().text;
+            EXPECT_TRUE(printer_.wait_for_bytes(before + 1, 10s));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace native_print::test
