@@ -42,8 +42,10 @@ TEST(SpoolFolder, ListsPrintersAndTheDefault) {
     EXPECT_EQ(unknown.error().step, "OpenPrinterW");
 }
 
-TEST(SpoolFolder, NoSpoolFolderMeansNoPrintersButPrintingFails) {
+TEST(SpoolFolder, NoSpoolFolderAndNoSchedulerMeansNoPrintersButPrintingFails) {
+    support::TempDir nowhere;
     support::ScopedEnv env(sp::kSpoolDirEnv, nullptr);
+    support::ScopedEnv server("CUPS_SERVER", (nowhere.path() / "cups.sock").c_str());
     auto printers = sp::list_printers();
     ASSERT_TRUE(printers) << printers.error().text;
     EXPECT_TRUE(printers->empty());
@@ -63,9 +65,10 @@ TEST(SpoolFolder, FinishedDocumentsAppearWholeInOrder) {
             .value(),
         6u);
     EXPECT_TRUE(documents(root.path() / "Zebra").empty());  // nothing before the end
-    ASSERT_TRUE(doc->end_document());
+    ASSERT_TRUE(doc->end_document(std::chrono::seconds(1)));
     const std::uint8_t rows[] = {0x80};
-    ASSERT_TRUE(sp::print_driver_document("Zebra", "Sheet/1", {{1, 1, rows, 5, 6, 7, 8}}));
+    ASSERT_TRUE(sp::print_driver_document("Zebra", "Sheet/1", {{1, 1, rows, 5, 6, 7, 8}},
+                                          std::chrono::seconds(1)));
     EXPECT_EQ(
         documents(root.path() / "Zebra"),
         (std::vector<std::string>{"000001 Morvenkast RAW label.raw", "000002 Sheet_1.page.json"}));
