@@ -134,10 +134,19 @@ std::pair<int, std::string> PrivateCups::run_tool(const std::string& tool,
     return {code.value_or(-1), run.output()};
 }
 
-void PrivateCups::add_raw_queue(const std::string& name, std::uint16_t port) {
-    auto [code, out] =
-        run_tool("lpadmin", {"-p", name, "-E", "-v", "socket://127.0.0.1:" + std::to_string(port),
-                             "-m", "raw", "-o", "printer-is-shared=false"});
+void PrivateCups::add_raw_queue(const std::string& name, std::uint16_t port,
+                                const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"-p",
+                                     name,
+                                     "-E",
+                                     "-v",
+                                     "socket://127.0.0.1:" + std::to_string(port),
+                                     "-m",
+                                     "raw",
+                                     "-o",
+                                     "printer-is-shared=false"};
+    for (const auto& o : options) args.insert(args.end(), {"-o", o});
+    auto [code, out] = run_tool("lpadmin", args);
     ASSERT_EQ(code, 0) << out;
 }
 

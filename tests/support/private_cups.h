@@ -31,8 +31,9 @@ class PrivateCups {
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
 
-    // A raw queue whose device is socket://127.0.0.1:<port>.
-    void add_raw_queue(const std::string& name, std::uint16_t port);
+    // A raw queue whose device is socket://127.0.0.1:<port>, with lpadmin's "-o" options.
+    void add_raw_queue(const std::string& name, std::uint16_t port,
+                       const std::vector<std::string>& options = {});
     void set_default(const std::string& name);
     // Runs a CUPS command-line tool against this scheduler; its exit code and output.
     std::pair<int, std::string> run_tool(const std::string& tool,

@@ -32,6 +32,42 @@ std::vector<SeenJob> jobs_on(const std::string& queue) {
     return out;
 }
 
+struct RasterPages {
+    int pages = 0;
+    cups_page_header2_t last{};
+    std::vector<unsigned char> dots;  // the last page's
+};
+
+RasterPages read_raster(const std::string& data) {
+    struct Reader {
+        const std::string& data;
+        std::size_t at = 0;
+    } reader{data};
+    auto read = [](void* ctx, unsigned char* buf, size_t n) -> ssize_t {
+        auto* r = static_cast<Reader*>(ctx);
+        n = std::min(n, r->data.size() - r->at);
+        std::memcpy(buf, r->data.data() + r->at, n);
+        r->at += n;
+        return static_cast<ssize_t>(n);
+    };
+    RasterPages out;
+    cups_raster_t* raster = cupsRasterOpenIO(read, &reader, CUPS_RASTER_READ);
+    if (!raster) return out;
+    cups_page_header2_t next;
+    while (cupsRasterReadHeader2(raster, &next)) {
+        ++out.pages;
+        out.last = next;
+        out.dots.resize(std::size_t{next.cupsBytesPerLine} * next.cupsHeight);
+        cupsRasterReadPixels(raster, out.dots.data(), static_cast<unsigned>(out.dots.size()));
+    }
+    cupsRasterClose(raster);
+    return out;
+}
+
+bool black(const RasterPages& r, unsigned x, unsigned y) {
+    return r.dots.at(std::size_t{y} * r.last.cupsBytesPerLine + x / 8) & (0x80u >> (x % 8));
+}
+
 class CupsDelivery : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { cups = new support::PrivateCups(); }
@@ -106,34 +142,49 @@ TEST_F(CupsDelivery, DriverBitmapReachesCupsAsOneRasterJobOfItsDots) {
     // A raw queue passes the raster through unchanged: read it back as the printer got it.
     const auto got = printer.connections();
     ASSERT_EQ(got.size(), 1u);
-    struct Reader {
-        const std::string& data;
-        std::size_t at = 0;
-    } reader{got[0]};
-    auto read = [](void* ctx, unsigned char* buf, size_t n) -> ssize_t {
-        auto* r = static_cast<Reader*>(ctx);
-        n = std::min(n, r->data.size() - r->at);
-        std::memcpy(buf, r->data.data() + r->at, n);
-        r->at += n;
-        return static_cast<ssize_t>(n);
-    };
-    cups_raster_t* raster = cupsRasterOpenIO(read, &reader, CUPS_RASTER_READ);
-    ASSERT_NE(raster, nullptr);
-    cups_page_header2_t header, next;
-    int pages = 0;
-    std::vector<unsigned char> dots;
-    while (cupsRasterReadHeader2(raster, &next)) {
-        ++pages;
-        header = next;
-        dots.resize(header.cupsBytesPerLine * header.cupsHeight);
-        cupsRasterReadPixels(raster, dots.data(), static_cast<unsigned>(dots.size()));
-    }
-    cupsRasterClose(raster);
+    const auto [pages, header, dots] = read_raster(got[0]);
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(header.cupsWidth, 9u);
     EXPECT_EQ(header.cupsHeight, 2u);
     EXPECT_EQ(header.cupsBitsPerPixel, 1u);
     EXPECT_EQ(dots, (std::vector<unsigned char>{0xFF, 0x80, 0xFF, 0x80}));
+}
+
+TEST_F(CupsDelivery, PalletSheetIsScaledOntoTheQueuesPaperAtItsResolution) {
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("Office", printer.port(),
+                        {"media-default=iso_a4_210x297mm", "printer-resolution-default=300dpi"});
+    DriverPageRequest page;
+    page.config = system_printer("Office");
+    page.width_dots = 8;
+    page.height_dots = 12;
+    page.data_base64 = encode_base64(Bytes(12, 0xAA).data(), 12);  // columns 0, 2, 4, 6 black
+    page.page_width_mm = 210;
+    page.page_height_mm = 297;
+    page.margins_mm = {10, 10, 10, 10};
+    page.fit_mode = "fit-printable";
+    auto receipt = submit_driver_page(*state, sink, page);
+    ASSERT_TRUE(receipt) << receipt.error().text;
+    const auto jobs = jobs_on("Office");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, "Morvenkast pallet sheet");
+
+    const auto got = printer.connections();
+    ASSERT_EQ(got.size(), 1u);
+    const auto sheet = read_raster(got[0]);
+    EXPECT_EQ(sheet.pages, 1);
+    // A4 at 300 dpi; 10 mm margins are 118 dots, leaving 2244 x 3272; the 8 x 12 bitmap
+    // scales by 3272 / 12 to 2181 x 3272 and is centred across: x = 118 + (2244 - 2181) / 2.
+    EXPECT_EQ(sheet.last.cupsWidth, 2480u);
+    EXPECT_EQ(sheet.last.cupsHeight, 3508u);
+    EXPECT_EQ(sheet.last.HWResolution[0], 300u);
+    EXPECT_TRUE(black(sheet, 149, 118));
+    EXPECT_FALSE(black(sheet, 148, 118));
+    EXPECT_FALSE(black(sheet, 149, 117));
+    EXPECT_TRUE(black(sheet, 149, 118 + 3271));
+    EXPECT_FALSE(black(sheet, 149, 118 + 3272));
+    EXPECT_FALSE(black(sheet, 149 + 300, 118));  // about 273 dots per column: column 1 white
+    EXPECT_TRUE(black(sheet, 149 + 600, 118));   // column 2 black
 }
 
 TEST_F(CupsDelivery, StatusQueryReportsTheQueueState) {
