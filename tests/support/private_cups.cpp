@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -122,7 +123,12 @@ PrivateCups::PrivateCups() {
 }
 
 PrivateCups::~PrivateCups() {
-    cupsd_.reset();  // kills the scheduler it started
+    if (!cupsd_) return;
+    // Asked to stop, the scheduler ends the backends of its unfinished jobs, which would
+    // otherwise outlive it retrying their printers; only one that hangs is killed outright.
+    cupsd_->send_signal(SIGTERM);
+    (void)cupsd_->wait_exit(std::chrono::seconds(30));
+    cupsd_.reset();
 }
 
 std::pair<int, std::string> PrivateCups::run_tool(const std::string& tool,
