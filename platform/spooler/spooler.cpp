@@ -6,6 +6,19 @@
 
 namespace platform::spooler {
 
+namespace {
+
+// A stopped queue holds every job until someone resumes it: the label would wait unseen and
+// end "uncertain", so the operator is told at once instead.
+SpoolResult<void> refuse_stopped(const PrinterAttributes& queue, const char* step) {
+    if (queue.status & kStatusPaused)
+        return std::unexpected(
+            SpoolError{step, "CUPS queue " + queue.name + " is stopped; resume it to print"});
+    return {};
+}
+
+}  // namespace
+
 SpoolResult<std::vector<PrinterInfo>> list_printers() {
     if (auto root = folder::configured_root()) return folder::list(*root);
     return cups::list_destinations();
@@ -42,6 +55,8 @@ SpoolResult<RawDocument> RawDocument::start(const std::string& printer, const st
     // The queue is looked up first so an unknown name is refused before any job exists.
     auto attrs = cups::queue_attributes(printer, "OpenPrinterW");
     if (!attrs) return std::unexpected(attrs.error());
+    if (auto stopped = refuse_stopped(*attrs, "StartDocPrinterW"); !stopped)
+        return std::unexpected(stopped.error());
     doc.printer_ = attrs->name;
     return doc;
 }
@@ -80,6 +95,8 @@ SpoolResult<void> print_driver_document(const std::string& printer, const std::s
     }
     auto attrs = cups::queue_attributes(printer, "CreateDCW");
     if (!attrs) return std::unexpected(attrs.error());
+    if (auto stopped = refuse_stopped(*attrs, "StartDocW"); !stopped)
+        return std::unexpected(stopped.error());
     auto raster = pwg_raster_document(*attrs, pages);
     if (!raster) return std::unexpected(raster.error());
     return cups::print_job(attrs->name, name, cups::kRasterFormat, *raster, wait,

@@ -127,6 +127,29 @@ TEST_F(CupsDelivery, AnUnansweringPrinterGivesNoPrintedLabel) {
     EXPECT_EQ(silent.received(), "");
 }
 
+TEST_F(CupsDelivery, AStoppedQueueRefusesTheLabelAtOnceAndKeepsNoJob) {
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("Held", printer.port());
+    ASSERT_EQ(cups->run_tool("cupsdisable", {"Held"}).first, 0);
+    struct Case {
+        const char* what;
+        TransportResult<SendResult> sent;
+        const char* prefix;
+    } cases[] = {
+        {"raw", spooler::print_raw(config(system_printer("Held")), bytes("^XA^XZ")),
+         "Windows spooler StartDocPrinterW: CUPS queue Held is stopped"},
+        {"bitmap",
+         spooler::print_bitmap(config(system_printer("Held")), 8, 1, Bytes{0xFF}, std::nullopt),
+         "Windows printer StartDocW: CUPS queue Held is stopped"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.sent) << c.what;
+        EXPECT_TRUE(c.sent.error().message.starts_with(c.prefix))
+            << c.what << ": " << c.sent.error().message;
+    }
+    EXPECT_TRUE(jobs_on("Held").empty());
+}
+
 TEST_F(CupsDelivery, DriverBitmapReachesCupsAsOneRasterJobOfItsDots) {
     support::LoopbackPrinter printer;
     cups->add_raw_queue("Bitmaps", printer.port());
