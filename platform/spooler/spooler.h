@@ -10,6 +10,7 @@
 // job counts as printed only once CUPS reports it completed; a job CUPS aborts, cancels or
 // stops fails with CUPS's reasons, and a job that has not ended within the caller's wait is
 // cancelled and reported `uncertain`: bytes may already have reached the printer.
+// A stopped queue is refused before any job is made: it would only hold the label unseen.
 //
 // Where no spooler is wanted (station tests), MORVENKAST_SPOOL_DIR names a spool folder that
 // stands in for CUPS. Each printer is a sub-folder (its name is the printer name, matched
