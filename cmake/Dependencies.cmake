@@ -9,6 +9,8 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
+# The system printers on Linux: the CUPS client library.
+find_package(Cups REQUIRED)
 # Debian's cpp-httplib is a compiled library: its flags (TLS, compression) must match it.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # The web-view window; without it the station program runs headless only.

@@ -53,6 +53,17 @@ function(morvenkast_test target)
     PROPERTIES ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# morvenkast_cups_test(<target> SOURCES ... [DEPS ...]): a GoogleTest program that runs its
+# tests beside a private CUPS scheduler in a network namespace of its own (main from
+# support::private_cups_test_main); where that cannot be (not root, no cupsd) it skips with 77.
+function(morvenkast_cups_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} test_support Cups::Cups GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "MORVENKAST_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
 # morvenkast_qt_test(<target> SOURCES ... [DEPS ...]): a GoogleTest program with a
 # QGuiApplication on Qt's offscreen platform and software renderer.
 function(morvenkast_qt_test target)

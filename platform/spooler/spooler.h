@@ -1,11 +1,20 @@
 #pragma once
-// The print spooler as the printing code needs it: installed printers, the default printer,
-// a printer's attributes and queue status, raw documents of bytes, and driver documents of
-// monochrome page bitmaps drawn at a given place on the printable area.
+// The system print spooler as the printing code needs it: installed printers, the default
+// printer, a printer's attributes and queue status, raw documents of bytes, and driver
+// documents of monochrome page bitmaps drawn at a given place on the printable area.
 //
-// Linux implementation: a spool folder named by MORVENKAST_SPOOL_DIR. Each installed printer is
-// a sub-folder (its name is the printer name, matched without regard to letter case) holding
-// "printer.json" with its attributes:
+// On Linux the spooler is CUPS, reached at the server libcups names (CUPS_SERVER, client.conf,
+// else the local scheduler); the default printer is the user's lpoptions default, else the
+// server's. A raw document is one job of format application/vnd.cups-raw, a driver document one
+// job of PWG raster pages at the printer's resolution, both under the document name given. A
+// job counts as printed only once CUPS reports it completed; a job CUPS aborts, cancels or
+// stops fails with CUPS's reasons, and a job that has not ended within the caller's wait is
+// cancelled and reported `uncertain`: bytes may already have reached the printer.
+// A stopped queue is refused before any job is made: it would only hold the label unseen.
+//
+// Where no spooler is wanted (station tests), MORVENKAST_SPOOL_DIR names a spool folder that
+// stands in for CUPS. Each printer is a sub-folder (its name is the printer name, matched
+// without regard to letter case) holding "printer.json" with its attributes:
 //   {"default": bool, "status": <PRINTER_STATUS flags>, "dpiX": int, "dpiY": int,
 //    "horzRes": int, "vertRes": int,              // printable area in device pixels
 //    "failOpen": bool, "failWrite": bool, "writeLimit": int}   // simulated faults
@@ -14,9 +23,10 @@
 // (document name and every page: bitmap size, rows in base64, destination rectangle).
 // Documents appear whole or not at all (written aside, then linked into place).
 //
-// Errors name the spooler step that failed (the Windows call's name) and the cause, so callers
-// can give each failure its own context. Callable from any thread; no state is kept.
+// Errors name the spooler step that failed (the Windows call's name, which callers turn into
+// their context) and the cause. Callable from any thread; no state is kept between calls.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -30,7 +40,9 @@ inline constexpr const char* kSpoolDirEnv = "MORVENKAST_SPOOL_DIR";
 
 struct SpoolError {
     std::string step;  // "OpenPrinterW", "WritePrinter", "CreateDCW", ...
-    std::string text;  // the system's text
+    std::string text;  // the spooler's text
+    // The job was handed over but its end was not seen: it may have printed.
+    bool uncertain = false;
 };
 template <class T>
 using SpoolResult = std::expected<T, SpoolError>;
@@ -40,12 +52,23 @@ struct PrinterInfo {
     bool is_default = false;
 };
 
+// PRINTER_STATUS flags the callers read, whatever the spooler calls them.
+inline constexpr std::uint32_t kStatusPaused = 0x1;
+inline constexpr std::uint32_t kStatusError = 0x2;
+inline constexpr std::uint32_t kStatusPaperJam = 0x8;
+inline constexpr std::uint32_t kStatusPaperOut = 0x10;
+inline constexpr std::uint32_t kStatusOffline = 0x80;
+inline constexpr std::uint32_t kStatusPrinting = 0x400;
+inline constexpr std::uint32_t kStatusDoorOpen = 0x400000;
+
 struct PrinterAttributes {
     std::string name;
     bool is_default = false;
     std::uint32_t status = 0;
-    int dpi_x = 0, dpi_y = 0;
-    int horz_res = 0, vert_res = 0;
+    int dpi_x = 0, dpi_y = 0;        // 0: the spooler does not say
+    int horz_res = 0, vert_res = 0;  // printable area in device pixels; 0 when unknown
+    // The whole sheet and where the printable area starts on it, in device pixels.
+    int page_width = 0, page_height = 0, offset_x = 0, offset_y = 0;
 };
 
 // One monochrome page: packed rows (1 bit per pixel, MSB first, set = black) drawn into the
@@ -57,39 +80,38 @@ struct PageImage {
 };
 
 SpoolResult<std::vector<PrinterInfo>> list_printers();
-// Step "GetDefaultPrinterW" when no printer is marked default.
+// Step "GetDefaultPrinterW" when there is no default printer.
 SpoolResult<std::string> default_printer();
-// Step "OpenPrinterW" for an unknown printer.
+// Step "OpenPrinterW" for a printer the spooler does not know.
 SpoolResult<PrinterAttributes> printer_attributes(const std::string& name);
 
-// A raw document in progress; nothing is visible until end_document succeeds.
+// A raw document in progress; nothing is printed until end_document succeeds.
 class RawDocument {
   public:
     // Steps "OpenPrinterW", "StartDocPrinterW".
     static SpoolResult<RawDocument> start(const std::string& printer, const std::string& name);
     // Bytes the spooler took ("WritePrinter" on failure); may be fewer than offered.
     SpoolResult<std::size_t> write(std::span<const std::uint8_t> bytes);
-    // Step "EndDocPrinter".
-    SpoolResult<void> end_document();
+    // Submits the document and waits up to `wait` for the spooler to finish it. Steps
+    // "StartDocPrinterW" (refused), "WritePrinter", "EndDocPrinter" (not finished).
+    SpoolResult<void> end_document(std::chrono::milliseconds wait);
 
   private:
-    RawDocument(std::filesystem::path folder, std::string name, PrinterAttributes attrs,
-                bool fail_write, long write_limit)
-        : folder_(std::move(folder)),
-          name_(std::move(name)),
-          attrs_(std::move(attrs)),
-          fail_write_(fail_write),
-          write_limit_(write_limit) {}
-    std::filesystem::path folder_;
+    RawDocument(std::string printer, std::string name)
+        : printer_(std::move(printer)), name_(std::move(name)) {}
+    std::string printer_;
     std::string name_;
-    PrinterAttributes attrs_;
-    bool fail_write_;
-    long write_limit_;
     std::vector<std::uint8_t> data_;
+    // The spool folder's stand-in printer, when one is used.
+    std::filesystem::path folder_;
+    bool fail_write_ = false;
+    long write_limit_ = -1;
 };
 
-// Steps "CreateDCW", "StartDocW", "StretchDIBits", "EndDoc".
+// One document of the given pages, waited for as a raw document is. Steps "CreateDCW",
+// "StartDocW", "StretchDIBits", "EndDoc".
 SpoolResult<void> print_driver_document(const std::string& printer, const std::string& name,
-                                        const std::vector<PageImage>& pages);
+                                        const std::vector<PageImage>& pages,
+                                        std::chrono::milliseconds wait);
 
 }  // namespace platform::spooler

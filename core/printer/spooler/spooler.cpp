@@ -13,6 +13,11 @@ namespace ps = platform::spooler;
 namespace {
 
 std::unexpected<TransportError> spool_error(std::string_view family, const ps::SpoolError& e) {
+    if (e.uncertain)
+        return std::unexpected(
+            TransportError{fmt::format("DELIVERY_UNCERTAIN: {} {}: {}; automatic replay suppressed",
+                                       family, e.step, e.text),
+                           false});
     return std::unexpected(TransportError{fmt::format("{} {}: {}", family, e.step, e.text), false});
 }
 
@@ -43,7 +48,8 @@ TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& con
     return *name;
 }
 
-TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data) {
+TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data,
+                                      std::chrono::milliseconds wait) {
     auto name = resolve_printer_name(config);
     if (!name) return std::unexpected(name.error());
     auto doc = ps::RawDocument::start(*name, kRawDocumentName);
@@ -54,7 +60,7 @@ TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const B
         return spool_error("Windows spooler",
                            {"WritePrinter",
                             fmt::format("the spooler took {} of {} bytes", *written, data.size())});
-    if (auto s = doc->end_document(); !s) return spool_error("Windows spooler", s.error());
+    if (auto s = doc->end_document(wait); !s) return spool_error("Windows spooler", s.error());
     return SendResult{data.size(), 1, false};
 }
 
@@ -96,7 +102,8 @@ common::Result<PagePlacement> place_page(std::uint32_t bw, std::uint32_t bh, std
 
 TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std::uint32_t width,
                                          std::uint32_t height, const Bytes& rows,
-                                         const std::optional<PageMetadata>& page) {
+                                         const std::optional<PageMetadata>& page,
+                                         std::chrono::milliseconds wait) {
     auto name = resolve_printer_name(config);
     if (!name) return std::unexpected(name.error());
     // Never read past the buffer, whatever the caller checked.
@@ -120,7 +127,7 @@ TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std:
         image.draw_width = static_cast<int>(placed->width);
         image.draw_height = static_cast<int>(placed->height);
     }
-    if (auto s = ps::print_driver_document(*name, document, {image}); !s)
+    if (auto s = ps::print_driver_document(*name, document, {image}, wait); !s)
         return spool_error("Windows printer", s.error());
     return SendResult{rows.size(), 1, false};
 }

@@ -3,13 +3,16 @@
 // printer-language bytes, label bitmaps drawn one device pixel per dot, page bitmaps scaled
 // onto a sheet with margins (the pallet sheet), a probe that opens and closes the printer, and
 // the queue status and driver resolution for status queries. Every failure names the spooler
-// call as its context ("Windows spooler WritePrinter: <cause>") and is never a time-out.
+// call as its context ("Windows spooler WritePrinter: <cause>") and is never a time-out. A
+// job the spooler took but did not report finished within its wait is "DELIVERY_UNCERTAIN:",
+// like a write cut short on the other roads, so nothing replays it on its own.
 // No state persists between calls; printing runs on the printer's worker thread.
 
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/print_action.h"
 #include "core/printer/model/transport_error.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +22,9 @@ namespace printer::spooler {
 
 inline constexpr const char* kRawDocumentName = "Morvenkast RAW label";
 inline constexpr const char* kBitmapDocumentName = "Morvenkast bitmap label";
+// How long a print waits for the spooler to report its job finished: well inside the caller's
+// wait for the outcome, so the worker's answer, not the caller's patience, decides.
+inline constexpr std::chrono::milliseconds kJobWait{40000};
 
 struct PagePlacement {
     std::int32_t x = 0, y = 0;
@@ -28,11 +34,13 @@ struct PagePlacement {
 
 // `driverName` when present and not empty, else the default printer.
 TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& config);
-TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data);
+TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data,
+                                      std::chrono::milliseconds wait = kJobWait);
 // Without page metadata a driver bitmap at (0, 0) in its own size; with it a driver page.
 TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std::uint32_t width,
                                          std::uint32_t height, const Bytes& rows,
-                                         const std::optional<PageMetadata>& page);
+                                         const std::optional<PageMetadata>& page,
+                                         std::chrono::milliseconds wait = kJobWait);
 common::Result<PagePlacement> place_page(std::uint32_t bitmap_width, std::uint32_t bitmap_height,
                                          std::int32_t printable_width,
                                          std::int32_t printable_height, std::int32_t dpi_x,

@@ -1,4 +1,5 @@
 #include "platform/spooler/spooler.h"
+#include "platform/spooler/cups_status.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,10 @@ TEST(SpoolFolder, ListsPrintersAndTheDefault) {
     EXPECT_EQ(unknown.error().step, "OpenPrinterW");
 }
 
-TEST(SpoolFolder, NoSpoolFolderMeansNoPrintersButPrintingFails) {
+TEST(SpoolFolder, NoSpoolFolderAndNoSchedulerMeansNoPrintersButPrintingFails) {
+    support::TempDir nowhere;
     support::ScopedEnv env(sp::kSpoolDirEnv, nullptr);
+    support::ScopedEnv server("CUPS_SERVER", (nowhere.path() / "cups.sock").c_str());
     auto printers = sp::list_printers();
     ASSERT_TRUE(printers) << printers.error().text;
     EXPECT_TRUE(printers->empty());
@@ -63,9 +66,10 @@ TEST(SpoolFolder, FinishedDocumentsAppearWholeInOrder) {
             .value(),
         6u);
     EXPECT_TRUE(documents(root.path() / "Zebra").empty());  // nothing before the end
-    ASSERT_TRUE(doc->end_document());
+    ASSERT_TRUE(doc->end_document(std::chrono::seconds(1)));
     const std::uint8_t rows[] = {0x80};
-    ASSERT_TRUE(sp::print_driver_document("Zebra", "Sheet/1", {{1, 1, rows, 5, 6, 7, 8}}));
+    ASSERT_TRUE(sp::print_driver_document("Zebra", "Sheet/1", {{1, 1, rows, 5, 6, 7, 8}},
+                                          std::chrono::seconds(1)));
     EXPECT_EQ(
         documents(root.path() / "Zebra"),
         (std::vector<std::string>{"000001 Morvenkast RAW label.raw", "000002 Sheet_1.page.json"}));
@@ -87,6 +91,28 @@ TEST(SpoolFolder, SimulatedFaultsFailTheirStep) {
     EXPECT_EQ(sp::RawDocument::start("Short", "x")->write(data).value(), 2u);
     EXPECT_EQ(sp::RawDocument::start("Gone", "x").error().step, "OpenPrinterW");
     EXPECT_EQ(sp::default_printer().error().step, "GetDefaultPrinterW");
+}
+
+TEST(CupsQueueState, ReadsAsTheStatusFlagsOperatorsActOn) {
+    struct Case {
+        int state;
+        std::vector<std::string> reasons;
+        bool accepting;
+        std::uint32_t flags;
+    } cases[] = {
+        {3, {"none"}, true, 0},
+        {4, {}, true, sp::kStatusPrinting},
+        {5, {"paused"}, true, sp::kStatusPaused},
+        {3, {}, false, sp::kStatusError},
+        {4, {"offline-report"}, true, sp::kStatusPrinting | sp::kStatusOffline},
+        {3, {"media-empty-error", "cover-open"}, true, sp::kStatusPaperOut | sp::kStatusDoorOpen},
+        {3, {"media-jam"}, true, sp::kStatusPaperJam},
+        {3, {"media-empty-warning", "toner-low-report", "connecting-to-device"}, true, 0},
+        {3, {"fuser-over-temp-error"}, true, sp::kStatusError},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sp::queue_status_flags(c.state, c.reasons, c.accepting), c.flags)
+            << c.state << " " << (c.reasons.empty() ? "" : c.reasons[0]);
 }
 
 }  // namespace

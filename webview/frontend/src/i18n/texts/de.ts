@@ -310,7 +310,7 @@ export const de: Record<string, string> = {
   'settings.resetConfirmAction': 'Zurücksetzen',
   'settings.resetSuccess': 'Datenbank erfolgreich geleert',
   'settings.printerType': 'Anschlussart',
-  'settings.driverName': 'Windows-Drucker',
+  'settings.driverName': 'Systemdrucker',
   'settings.testPrint': 'Testdruck',
   'settings.detectCapabilities': 'Drucker erkennen',
   'settings.detectingCapabilities': 'Erkenne...',

@@ -306,7 +306,7 @@ export const en: Record<string, string> = {
   'settings.resetConfirmAction': 'Reset',
   'settings.resetSuccess': 'Database cleared successfully',
   'settings.printerType': 'Connection type',
-  'settings.driverName': 'Windows printer',
+  'settings.driverName': 'System printer',
   'settings.testPrint': 'Test print',
   'settings.detectCapabilities': 'Detect printer',
   'settings.detectingCapabilities': 'Detecting...',

@@ -309,7 +309,7 @@ export const ru: Record<string, string> = {
   'settings.resetConfirmAction': 'Сбросить',
   'settings.resetSuccess': 'База данных успешно очищена',
   'settings.printerType': 'Тип подключения',
-  'settings.driverName': 'Принтер Windows',
+  'settings.driverName': 'Системный принтер',
   'settings.testPrint': 'Тестовая печать',
   'settings.detectCapabilities': 'Определить принтер',
   'settings.detectingCapabilities': 'Определение...',

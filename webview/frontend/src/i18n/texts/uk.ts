@@ -308,7 +308,7 @@ export const uk: Record<string, string> = {
   'settings.resetConfirmAction': 'Скинути',
   'settings.resetSuccess': 'Базу даних успішно очищено',
   'settings.printerType': 'Тип підключення',
-  'settings.driverName': 'Принтер Windows',
+  'settings.driverName': 'Системний принтер',
   'settings.testPrint': 'Тестовий друк',
   'settings.detectCapabilities': 'Визначити принтер',
   'settings.detectingCapabilities': 'Визначення...',

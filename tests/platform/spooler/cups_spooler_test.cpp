@@ -1,0 +1,122 @@
+#include "platform/spooler/spooler.h"
+#include "tests/support/loopback_printer.h"
+#include "tests/support/private_cups.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace sp = platform::spooler;
+
+class CupsSpooler : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { cups = new support::PrivateCups(); }
+    static void TearDownTestSuite() {
+        delete cups;
+        cups = nullptr;
+    }
+    static support::PrivateCups* cups;
+};
+support::PrivateCups* CupsSpooler::cups = nullptr;
+
+TEST_F(CupsSpooler, ListsTheQueuesAndTheDefaultTheUserChose) {
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("Labels", printer.port());
+    cups->add_raw_queue("Sheets", printer.port());
+    cups->set_default("Labels");
+    auto listed = sp::list_printers();
+    ASSERT_TRUE(listed) << listed.error().text;
+    std::vector<std::pair<std::string, bool>> seen;
+    for (const auto& p : *listed) seen.emplace_back(p.name, p.is_default);
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::string, bool>>{{"Labels", true}, {"Sheets", false}}));
+    EXPECT_EQ(sp::default_printer().value_or("none"), "Labels");
+
+    // The user's own lpoptions default wins over the scheduler's; libcups reads the home
+    // folder once per thread, so a fresh thread sees this one.
+    support::TempDir home;
+    std::filesystem::create_directories(home.path() / ".cups");
+    std::ofstream(home.path() / ".cups" / "lpoptions") << "Default Sheets\n";
+    support::ScopedEnv home_env("HOME", home.path().c_str());
+    std::string user_default;
+    bool sheets_marked = false;
+    std::thread([&] {
+        user_default = sp::default_printer().value_or("none");
+        if (auto again = sp::list_printers())
+            for (const auto& p : *again) sheets_marked |= p.name == "Sheets" && p.is_default;
+    }).join();
+    EXPECT_EQ(user_default, "Sheets");
+    EXPECT_TRUE(sheets_marked);
+}
+
+TEST_F(CupsSpooler, RefusesAPrinterCupsDoesNotKnowByName) {
+    const std::uint8_t rows[] = {0x80};
+    struct Case {
+        const char* what;
+        sp::SpoolError error;
+        const char* step;
+    } cases[] = {
+        {"attributes", sp::printer_attributes("Nowhere").error(), "OpenPrinterW"},
+        {"raw", sp::RawDocument::start("Nowhere", "label").error(), "OpenPrinterW"},
+        {"driver",
+         sp::print_driver_document("Nowhere", "label", {{1, 1, rows, 0, 0, 1, 1}},
+                                   std::chrono::seconds(5))
+             .error(),
+         "CreateDCW"},
+        {"not a queue name", sp::printer_attributes("../admin").error(), "OpenPrinterW"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.step, c.step) << c.what;
+        EXPECT_NE(c.error.text.find("is not known to CUPS"), std::string::npos)
+            << c.what << ": " << c.error.text;
+        EXPECT_FALSE(c.error.uncertain) << c.what;
+    }
+    EXPECT_NE(cases[0].error.text.find("\"Nowhere\""), std::string::npos);
+}
+
+TEST_F(CupsSpooler, QueueStateReadsAsTheStatusFlags) {
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("Station", printer.port());
+    auto idle = sp::printer_attributes("station");  // CUPS matches names without case
+    ASSERT_TRUE(idle) << idle.error().text;
+    EXPECT_EQ(idle->name, "Station");
+    EXPECT_EQ(idle->status, 0u);
+    struct Case {
+        const char* tool;
+        std::uint32_t flag;
+    } cases[] = {{"cupsdisable", sp::kStatusPaused}, {"cupsreject", sp::kStatusError}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(cups->run_tool(c.tool, {"Station"}).first, 0) << c.tool;
+        auto attrs = sp::printer_attributes("Station");
+        ASSERT_TRUE(attrs) << attrs.error().text;
+        EXPECT_TRUE(attrs->status & c.flag) << c.tool << " gave " << attrs->status;
+    }
+}
+
+TEST_F(CupsSpooler, AJobThatDoesNotEndWithinTheWaitIsUncertainAndCancelled) {
+    support::LoopbackPrinter silent;
+    silent.refuse();  // the backend finds nobody there and keeps trying
+    cups->add_raw_queue("Silent", silent.port());
+    auto doc = sp::RawDocument::start("Silent", "Morvenkast RAW label");
+    ASSERT_TRUE(doc) << doc.error().text;
+    const std::uint8_t data[] = {'^', 'X', 'A', '^', 'X', 'Z'};
+    ASSERT_EQ(doc->write(data).value_or(0), sizeof data);
+    auto ended = doc->end_document(std::chrono::seconds(2));
+    ASSERT_FALSE(ended);
+    EXPECT_TRUE(ended.error().uncertain);
+    EXPECT_EQ(ended.error().step, "EndDocPrinter");
+    EXPECT_NE(ended.error().text.find("it was cancelled"), std::string::npos) << ended.error().text;
+    // Nothing is left in the queue to print behind the operator's back.
+    auto [code, pending] = cups->run_tool("lpstat", {"-o", "Silent"});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(pending, "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return support::private_cups_test_main(argc, argv);
+}
