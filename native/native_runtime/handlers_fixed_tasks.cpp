@@ -70,7 +70,12 @@ bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, doub
             sender.send(FixedTasksMessage{
                 FixedWeightPrinted{std::move(result), std::move(products), automatic}});
         },
-        busy_off);
+        busy_off,
+        [automatic] {
+            return RuntimeMessage{FixedTasksMessage{FixedWeightPrinted{
+                common::fail(kJobBroken), common::fail("products not read after a failed job"),
+                automatic}}};
+        });
 }
 
 void install_fixed_weight_handlers(NativeRuntime& runtime) {

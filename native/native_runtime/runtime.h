@@ -47,6 +47,10 @@ inline constexpr std::size_t kWorkerThreads = 4;
 inline constexpr std::size_t kWorkerQueueLimit = 64;
 
 inline constexpr char kNotAttached[] = "Нативный runtime не подключен";
+// What the operator is told when a worker job ended by an exception: its operation did not
+// finish, and what it left behind cannot be trusted.
+inline constexpr char kJobBroken[] =
+    "состояние операции печати повреждено; перезапустите приложение";
 
 enum class Mode { backend, ui_only, recovery, self_test };
 
@@ -125,8 +129,12 @@ class NativeRuntime {
     CatalogueState catalogue;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
-    // mark) and the attention dialog says the station is overloaded.
-    bool spawn(std::function<void()> job, const std::function<void()>& busy_off = {});
+    // mark) and the attention dialog says the station is overloaded. When it throws, the tick
+    // gets `if_thrown`'s message (made on the worker, failing with kJobBroken) in place of the
+    // one the job would have sent; without one, `busy_off` runs and the attention dialog shows
+    // kJobBroken. Either way the next action can start.
+    bool spawn(std::function<void()> job, const std::function<void()>& busy_off = {},
+               std::function<RuntimeMessage()> if_thrown = {});
 
     // Starts `job` unless a refresh of its kind runs, in which case one follow-up is noted.
     // A job the pool refuses leaves the guard free again.

@@ -61,16 +61,18 @@ void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_con
         return;
     }
     guard.in_flight = true;
-    const bool started = runtime.spawn([services = *runtime.services, sender = runtime.sender(),
-                                        product = runtime.selected_product_id, state,
-                                        printer_config, files] {
-        WorkstationLoaded loaded;
-        loaded.files = files;
-        if (state) loaded.state = native_ui::load_workstation_state(services, product);
-        if (printer_config && services.station && services.station->persisted())
-            loaded.printer_config = persisted::load_printer_config(*services.station->persisted());
-        sender.send(std::move(loaded));
-    });
+    const bool started = runtime.spawn(
+        [services = *runtime.services, sender = runtime.sender(),
+         product = runtime.selected_product_id, state, printer_config, files] {
+            WorkstationLoaded loaded;
+            loaded.files = files;
+            if (state) loaded.state = native_ui::load_workstation_state(services, product);
+            if (printer_config && services.station && services.station->persisted())
+                loaded.printer_config =
+                    persisted::load_printer_config(*services.station->persisted());
+            sender.send(std::move(loaded));
+        },
+        [&guard] { guard.in_flight = false; });
     if (!started) guard.in_flight = false;
 }
 
