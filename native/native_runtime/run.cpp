@@ -225,7 +225,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     if (switches.windowed) {
         (*window)->show();
     } else {
-        (*window)->showFullScreen();
+        weighing::show_full_screen(**window);
     }
     const int loop = QGuiApplication::exec();
     (*window)->hide();

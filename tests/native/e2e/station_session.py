@@ -117,6 +117,34 @@ def accessible_items(node, out):
     return out
 
 
+def item_boxes(node, out):
+    """(role name, name, x, y, width, height) of every item that shows on screen, the window
+    itself included."""
+    try:
+        states = node.getState()
+        if states.contains(pyatspi.STATE_SHOWING) and node.getRoleName() != "application":
+            try:
+                ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                out.append((node.getRoleName(), node.name or "", ext.x, ext.y, ext.width,
+                            ext.height))
+            except NotImplementedError:
+                pass
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                item_boxes(child, out)
+    except Exception:  # the tree changes while it is walked; the next poll sees it settled
+        pass
+    return out
+
+
+def screen_size():
+    """The X screen's width and height in pixels."""
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                         check=True).stdout.split()
+    return int(out[0]), int(out[1])
+
+
 def find_label(text):
     app = station_app()
     if app is None:
