@@ -127,6 +127,9 @@ class NativeRuntime {
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
     QTimer queue_page_timer;
     CatalogueState catalogue;
+    // Recovery mode: why the back end did not come up, in the operator's words. Every action
+    // that needs the back end answers with it instead of pretending to work.
+    QString start_failure;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
     // mark) and the attention dialog says the station is overloaded. When it throws, the tick
