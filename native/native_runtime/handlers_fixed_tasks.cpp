@@ -29,11 +29,14 @@ constexpr char kNoPrintService[] = "production print service is not configured";
 using StatusSetter = decltype(&RootState::set_fixed_status);
 using BusySetter = decltype(&RootState::set_fixed_busy);
 
-// Without a back end the screen's status line says so (and its busy mark is cleared).
+// Without a back end the screen's status line says so (and its busy mark is cleared). The
+// print tasks screen shows no status line, so there the attention dialog says it as well.
 HandlerBody not_attached(StatusSetter set_status, BusySetter set_busy = nullptr) {
     return [set_status, set_busy](RootState& root, const QVariantList&) {
         if (set_busy) (root.*set_busy)(false);
         (root.*set_status)(QString::fromUtf8(kNotAttached));
+        if (set_status == &RootState::set_production_jobs_status)
+            show_alert(root, QString::fromUtf8(kNotAttached));
     };
 }
 

@@ -94,7 +94,9 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
 QString success_text(const std::string& source, const native_print::NativePrintOutcome& outcome) {
     if (source == "box")
         return outcome.receipt ? QStringLiteral("Короб закрыт, этикетка принята принтером")
-                               : QStringLiteral("Короб закрыт; коробная этикетка не назначена");
+                               : QStringLiteral(
+                                     "Короб закрыт без этикетки: товару не назначен "
+                                     "шаблон коробной этикетки");
     if (source == "pack")
         return outcome.boxClosed ? QStringLiteral("Упаковка напечатана, короб автоматически закрыт")
                                  : QStringLiteral("Принтер принял этикетку");
