@@ -1,6 +1,8 @@
-"""A station whose database file is damaged: garbage where client_data.db should be, and no
-restore point. The full-screen station has no console, so its window must say what is wrong:
-the attention dialog names the file and what to do. The file's bytes stay as they were.
+"""A station whose database file is damaged: garbage where client_data.db should be. The
+full-screen station has no console, so its window must say what is wrong: the attention dialog
+names the file and what to do. Without a restore point it says there is none; with one the
+station opens in recovery, the restore of the previous version offered. The file's bytes stay
+as they were throughout.
 """
 
 import hashlib
@@ -8,7 +10,7 @@ import os
 import signal
 
 from station_session import (WORK, accessible_items, fail, selector_log, start_station,
-                             station_app, wait_for)
+                             station_app, stop_station, wait_for)
 
 DATA = os.path.join(WORK, "data")
 DATABASE = os.path.join(DATA, "client_data.db")
@@ -19,13 +21,21 @@ def digest():
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def label_containing(text):
+def label_containing(text, role="label"):
     app = station_app()
     if app is None:
         return None
-    for role, name, _, _ in accessible_items(app, []):
-        if role == "label" and text in name:
+    for found_role, name, _, _ in accessible_items(app, []):
+        if found_role == role and text in name:
             return name
+    return None
+
+
+def shows_error(advice):
+    """The attention dialog's text, once it names the file and gives `advice`."""
+    shown = label_containing("Файл: " + DATABASE)
+    if shown and "Рабочая база данных не открылась" in shown and advice in shown:
+        return shown
     return None
 
 
@@ -36,10 +46,8 @@ def main():
     before = digest()
     pid, _ = start_station()
     try:
-        shown = wait_for("the error naming the file", lambda: label_containing("Файл: " + DATABASE))
-        for part in ("Рабочая база данных не открылась", "Точки восстановления нет"):
-            if part not in shown:
-                fail("the error does not say %r: %s" % (part, shown))
+        wait_for("the error naming the file without a restore point",
+                 lambda: shows_error("Точки восстановления нет"))
         if digest() != before:
             fail("the damaged database file was changed")
     finally:
@@ -50,6 +58,21 @@ def main():
     # The run still counts as failed once the window closes.
     wait_for("the station's end", lambda: "standalone native runtime failed: initialize native "
              "Native runtime" in selector_log())
+    if digest() != before:
+        fail("the damaged database file was changed")
+
+    # A restore point: the same error, with the way back offered on the update screen.
+    os.makedirs(os.path.join(DATA, "updates"), exist_ok=True)
+    with open(os.path.join(DATA, "updates", "last-transaction.json"), "w") as f:
+        f.write("{}")
+    pid, _ = start_station()
+    try:
+        wait_for("the error naming the file with a restore point",
+                 lambda: shows_error("Восстановите предыдущую версию и базу"))
+        wait_for("the restore offered",
+                 lambda: label_containing("ВОССТАНОВИТЬ ПРЕДЫДУЩУЮ ВЕРСИЮ"))
+    finally:
+        stop_station(pid)
     if digest() != before:
         fail("the damaged database file was changed")
     print("damaged database end to end: ok", flush=True)

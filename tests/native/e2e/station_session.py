@@ -169,10 +169,11 @@ def start_station(**extra):
     started = run_webview(**extra)
     if started != 0:
         fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+) path=(\S+)", selector_log())
-    if not match:
+    # The last start: a check may start the station more than once in one data folder.
+    matches = re.findall(r"native sidecar started pid=(\d+) path=(\S+)", selector_log())
+    if not matches:
         fail("the web view did not start the native station:\n" + selector_log())
-    return int(match.group(1)), match.group(2)
+    return int(matches[-1][0]), matches[-1][1]
 
 
 def stop_station(pid):
