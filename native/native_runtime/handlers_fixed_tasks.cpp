@@ -30,11 +30,14 @@ constexpr char kNoPrintService[] = "production print service is not configured";
 using StatusSetter = decltype(&RootState::set_fixed_status);
 using BusySetter = decltype(&RootState::set_fixed_busy);
 
-// Without a back end the screen's status line says so (and its busy mark is cleared).
+// Without a back end the screen's status line says so (and its busy mark is cleared). The
+// print tasks screen shows no status line, so there the attention dialog says it as well.
 HandlerBody not_attached(StatusSetter set_status, BusySetter set_busy = nullptr) {
     return [set_status, set_busy](RootState& root, const QVariantList&) {
         if (set_busy) (root.*set_busy)(false);
         (root.*set_status)(QString::fromUtf8(kNotAttached));
+        if (set_status == &RootState::set_production_jobs_status)
+            show_alert(root, QString::fromUtf8(kNotAttached));
     };
 }
 
@@ -71,7 +74,12 @@ bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, doub
             sender.send(FixedTasksMessage{
                 FixedWeightPrinted{std::move(result), std::move(products), automatic}});
         },
-        busy_off);
+        busy_off,
+        [automatic] {
+            return RuntimeMessage{FixedTasksMessage{FixedWeightPrinted{
+                common::fail(kJobBroken), common::fail("products not read after a failed job"),
+                automatic}}};
+        });
 }
 
 void install_fixed_weight_handlers(NativeRuntime& runtime) {

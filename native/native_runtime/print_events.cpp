@@ -118,7 +118,9 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
 QString success_text(const std::string& source, const native_print::NativePrintOutcome& outcome) {
     if (source == "box")
         return outcome.receipt ? QStringLiteral("Короб закрыт, этикетка принята принтером")
-                               : QStringLiteral("Короб закрыт; коробная этикетка не назначена");
+                               : QStringLiteral(
+                                     "Короб закрыт без этикетки: товару не назначен "
+                                     "шаблон коробной этикетки");
     if (source == "pack")
         return outcome.boxClosed ? QStringLiteral("Упаковка напечатана, короб автоматически закрыт")
                                  : QStringLiteral("Принтер принял этикетку");
@@ -136,16 +138,23 @@ QString success_text(const std::string& source, const native_print::NativePrintO
 bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
                  PrintRoad road) {
     if (!runtime.services) return false;
-    // The road, then the counters the screen shows next; both on the worker.
-    return runtime.spawn([services = *runtime.services, print = runtime.print_state,
-                          sender = runtime.sender(), source = std::move(source), product,
-                          road = std::move(road)] {
-        common::Result<native_print::NativePrintOutcome> result =
-            print ? road({services.station, print})
-                  : common::fail("production print service is not configured");
-        auto counters = native_ui::load_counters(services, product);
-        sender.send(PrintFinished{std::move(result), std::move(counters), source});
-    });
+    // The road, then the counters the screen shows next; both on the worker. A road that
+    // throws still ends as a failed print, so the busy marks of its source are cleared.
+    auto broken = [source] {
+        return RuntimeMessage{PrintFinished{common::fail(kJobBroken),
+                                            common::fail("counters not read after a failed job"),
+                                            source}};
+    };
+    return runtime.spawn(
+        [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
+         source = std::move(source), product, road = std::move(road)] {
+            common::Result<native_print::NativePrintOutcome> result =
+                print ? road({services.station, print})
+                      : common::fail("production print service is not configured");
+            auto counters = native_ui::load_counters(services, product);
+            sender.send(PrintFinished{std::move(result), std::move(counters), source});
+        },
+        {}, std::move(broken));
 }
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {

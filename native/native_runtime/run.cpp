@@ -7,6 +7,7 @@
 #include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/settings_notice.h"
+#include "native/native_runtime/start_failure.h"
 #include "native/native_runtime/start_settings.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -52,30 +53,39 @@ Settings read_settings(const std::filesystem::path& data_dir, const Switches& sw
     return settings;
 }
 
-// Recovery mode: the back end did not come up, but a restore point exists, so the station
-// opens on its update screen to let the operator restore the previous version.
-void enter_recovery(NativeRuntime& runtime, const std::string& cause) {
-    lib::append_selector_log("native runtime initialization failed; entering recovery mode: " +
+// The back end did not come up. With a restore point the station opens on its update screen to
+// let the operator restore the previous version; without one it still opens, so a station
+// without a console shows why it cannot work. Either way nothing touches the data.
+void enter_recovery(NativeRuntime& runtime, const std::filesystem::path& database,
+                    const std::string& cause, bool restore_point) {
+    lib::append_selector_log((restore_point
+                                  ? "native runtime initialization failed; entering recovery mode: "
+                                  : "native runtime initialization failed; no restore point: ") +
                              cause);
     auto& root = runtime.root();
     runtime.mode = Mode::recovery;
-    root.set_current_page(9);
+    runtime.start_failure = start_failure_text(database, cause, restore_point);
     root.set_operator_login_visible(false);
     root.set_server_online(false);
     root.set_scale_connected(false);
     root.set_printer_ready(false);
-    root.set_update_state(QStringLiteral("recovery"));
-    root.set_update_status(QStringLiteral("Режим восстановления"));
-    root.set_update_error(
-        QStringLiteral("Рабочие данные не открылись. Восстановите предыдущую версию и базу из "
-                       "сохранённой точки."));
-    show_alert(root, QStringLiteral("Рабочая база данных не открылась. Доступно ручное "
-                                    "восстановление предыдущей версии."));
+    if (restore_point) {
+        root.set_current_page(9);
+        root.set_update_state(QStringLiteral("recovery"));
+        root.set_update_status(QStringLiteral("Режим восстановления"));
+        root.set_update_error(
+            QStringLiteral("Рабочие данные не открылись. Восстановите предыдущую версию и базу из "
+                           "сохранённой точки."));
+    }
+    show_alert(root, runtime.start_failure);
 }
 
 // Back-end mode, steps from the data folder to the long-lived workers. Answers the settings
 // read on the way; an error ends the start.
-common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLookup& env) {
+// `unusable` is set when the station opened without its data and no restore point: the run
+// ends with it once the operator closes the window.
+common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLookup& env,
+                                          std::optional<common::Error>& unusable) {
     auto data_dir = station::resolve_data_dir();
     if (!data_dir) return common::fail("resolve Morvenkast data directory", data_dir.error());
     auto update = native_update::startup_update_state(
@@ -91,12 +101,12 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     auto services = native_ui::build_services(*data_dir, [sender](native_ui::RuntimeEvent event) {
         sender.send(RuntimeEventMessage{std::move(event)});
     });
-    // Without its services or its first workstation read the station cannot work; with a
-    // restore point it opens in recovery so the previous version can be restored.
+    // Without its services or its first workstation read the station cannot work; it opens
+    // without them to say why, in recovery where a restore point exists.
     const auto failed_start = [&](const common::Error& error) -> common::Result<Settings> {
-        if (!native_update::rollback_available(*update))
-            return common::fail("initialize native Native runtime", error);
-        enter_recovery(runtime, error.text);
+        const bool restore_point = native_update::rollback_available(*update);
+        if (!restore_point) unusable = common::context("initialize native Native runtime", error);
+        enter_recovery(runtime, *data_dir / "client_data.db", error.text, restore_point);
         settings.auto_print = false;
         return settings;
     };
@@ -183,8 +193,9 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     runtime.mode = switches.self_test ? Mode::self_test
                    : switches.ui_only ? Mode::ui_only
                                       : Mode::backend;
+    std::optional<common::Error> unusable;
     if (runtime.mode == Mode::backend) {
-        auto brought_up = bring_up_backend(runtime, env);
+        auto brought_up = bring_up_backend(runtime, env, unusable);
         if (!brought_up) return std::unexpected(brought_up.error());
         settings = *brought_up;
     }
@@ -252,7 +263,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     if (switches.windowed) {
         (*window)->show();
     } else {
-        (*window)->showFullScreen();
+        weighing::show_full_screen(**window);
     }
     const int loop = QGuiApplication::exec();
     (*window)->hide();
@@ -261,6 +272,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
         return common::fail("run Native event loop",
                             "event loop ended with code " + std::to_string(loop));
     }
+    if (unusable) return std::unexpected(*unusable);
     return std::optional<int>();
 }
 

@@ -10,6 +10,8 @@
 #include "native/native_runtime/update_actions.h"
 #include "native/native_runtime/update_texts.h"
 
+#include "webview/lib/selector_log.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -38,8 +40,21 @@ NativeRuntime::~NativeRuntime() {
     printer_status_timer_.stop();
 }
 
-bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off) {
-    if (pool_.submit(std::move(job))) return true;
+bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>& busy_off,
+                          std::function<RuntimeMessage()> if_thrown) {
+    auto thrown = [sender = sender_, busy_off,
+                   if_thrown = std::move(if_thrown)](const std::string& what) {
+        lib::append_selector_log("native worker job failed: " + what);
+        if (if_thrown) {
+            sender.send(if_thrown());
+            return;
+        }
+        sender.send(UiUpdate{[busy_off](NativeRuntime& runtime) {
+            if (busy_off) busy_off();
+            show_alert(runtime.root(), QString::fromUtf8(kJobBroken));
+        }});
+    };
+    if (pool_.submit(std::move(job), std::move(thrown))) return true;
     if (busy_off) busy_off();
     if (root_) {
         show_alert(*root_,
@@ -55,7 +70,14 @@ void NativeRuntime::spawn_refresh(RefreshGuard& guard, std::function<void()> job
         return;
     }
     guard.in_flight = true;
-    if (!spawn(std::move(job), busy_off)) guard.in_flight = false;
+    // A job that throws sends no result, so the guard is freed here or no refresh of its kind
+    // would ever start again.
+    const auto release = [&guard, busy_off] {
+        guard.in_flight = false;
+        guard.pending = false;
+        if (busy_off) busy_off();
+    };
+    if (!spawn(std::move(job), release)) guard.in_flight = false;
 }
 
 bool NativeRuntime::finish_refresh(RefreshGuard& guard) {

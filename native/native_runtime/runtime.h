@@ -47,6 +47,10 @@ inline constexpr std::size_t kWorkerThreads = 4;
 inline constexpr std::size_t kWorkerQueueLimit = 64;
 
 inline constexpr char kNotAttached[] = "Нативный runtime не подключен";
+// What the operator is told when a worker job ended by an exception: its operation did not
+// finish, and what it left behind cannot be trusted.
+inline constexpr char kJobBroken[] =
+    "состояние операции печати повреждено; перезапустите приложение";
 
 enum class Mode { backend, ui_only, recovery, self_test };
 
@@ -137,10 +141,17 @@ class NativeRuntime {
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
     QTimer queue_page_timer;
     CatalogueState catalogue;
+    // Recovery mode: why the back end did not come up, in the operator's words. Every action
+    // that needs the back end answers with it instead of pretending to work.
+    QString start_failure;
 
     // Runs `job` on the pool. When it cannot start, `busy_off` runs (clearing the screen's busy
-    // mark) and the attention dialog says the station is overloaded.
-    bool spawn(std::function<void()> job, const std::function<void()>& busy_off = {});
+    // mark) and the attention dialog says the station is overloaded. When it throws, the tick
+    // gets `if_thrown`'s message (made on the worker, failing with kJobBroken) in place of the
+    // one the job would have sent; without one, `busy_off` runs and the attention dialog shows
+    // kJobBroken. Either way the next action can start.
+    bool spawn(std::function<void()> job, const std::function<void()>& busy_off = {},
+               std::function<RuntimeMessage()> if_thrown = {});
 
     // Starts `job` unless a refresh of its kind runs, in which case one follow-up is noted.
     // A job the pool refuses leaves the guard free again.

@@ -2,6 +2,8 @@
 
 #include "platform/thread/worker.h"
 
+#include <exception>
+
 namespace native_runtime {
 
 WorkerPool::WorkerPool(std::size_t threads, std::size_t max_queued) : max_queued_(max_queued) {
@@ -24,11 +26,11 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-bool WorkerPool::submit(std::function<void()> job) {
+bool WorkerPool::submit(std::function<void()> job, Thrown thrown) {
     {
         std::lock_guard lock(jobs_mutex_);
         if (stopping_ || threads_.empty() || jobs_.size() >= max_queued_) return false;
-        jobs_.push_back(std::move(job));
+        jobs_.push_back(Job{std::move(job), std::move(thrown)});
     }
     jobs_ready_.notify_one();
     return true;
@@ -50,7 +52,7 @@ std::size_t WorkerPool::running() const {
 
 void WorkerPool::work(std::stop_token stop) {
     for (;;) {
-        std::function<void()> job;
+        Job job;
         {
             std::unique_lock lock(jobs_mutex_);
             jobs_ready_.wait(lock, stop, [this] { return !jobs_.empty(); });
@@ -59,12 +61,30 @@ void WorkerPool::work(std::stop_token stop) {
             jobs_.pop_front();
             ++running_;
         }
-        job();
+        run_guarded(job);
         {
             std::lock_guard lock(jobs_mutex_);
             --running_;
         }
         idle_.notify_all();
+    }
+}
+
+void WorkerPool::run_guarded(Job& job) {
+    std::string what;
+    try {
+        job.run();
+        return;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown exception";
+    }
+    if (!job.thrown) return;
+    // The hook only reports; should it throw as well, the thread must still survive.
+    try {
+        job.thrown(what);
+    } catch (...) {
     }
 }
 

@@ -3,6 +3,11 @@
 // threads ("morvenkast-worker") take jobs from a queue of limited length, so a burst of
 // keystrokes or a stuck device cannot pile up threads. Jobs never touch the window; they report
 // through the result channel. Owned by the runtime on the UI thread.
+//
+// A job that throws ends there and its thread goes on with the next job: one broken action
+// must not take the station down with it. The job's `thrown` hook hears the exception's text
+// on the worker thread, so whoever started the job can release what it holds and tell the
+// operator.
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,9 +28,12 @@ class WorkerPool {
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
+    using Thrown = std::function<void(const std::string& what)>;
+
     // False when the job cannot start: the queue is full or the pool is shutting down. The
-    // caller then clears its busy mark and tells the operator.
-    [[nodiscard]] bool submit(std::function<void()> job);
+    // caller then clears its busy mark and tells the operator. `thrown` (may be empty) runs on
+    // the worker when the job throws.
+    [[nodiscard]] bool submit(std::function<void()> job, Thrown thrown = {});
 
     // Drops the jobs that have not started and waits up to `bound` for running ones. Answers
     // whether every worker ended in time; threads still running then are left to finish on
@@ -34,13 +43,18 @@ class WorkerPool {
     std::size_t running() const;
 
   private:
+    struct Job {
+        std::function<void()> run;
+        Thrown thrown;
+    };
     void work(std::stop_token stop);
+    static void run_guarded(Job& job);
 
     const std::size_t max_queued_;
     mutable std::mutex jobs_mutex_;  // guards jobs_, running_, stopping_
     std::condition_variable_any jobs_ready_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<Job> jobs_;
     std::size_t running_ = 0;
     bool stopping_ = false;
     std::vector<std::jthread> threads_;

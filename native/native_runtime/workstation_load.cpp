@@ -62,9 +62,9 @@ void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_con
         return;
     }
     guard.in_flight = true;
-    const bool started =
-        runtime.spawn([services = *runtime.services, sender = runtime.sender(),
-                       product = runtime.selected_product_id, state, printer_config, files] {
+    const bool started = runtime.spawn(
+        [services = *runtime.services, sender = runtime.sender(),
+         product = runtime.selected_product_id, state, printer_config, files] {
             WorkstationLoaded loaded;
             loaded.files = files;
             if (state) loaded.state = native_ui::load_workstation_state(services, product);
@@ -74,7 +74,8 @@ void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_con
                 loaded.printer_config_problem = printer_config_problem(persisted.data_dir());
             }
             sender.send(std::move(loaded));
-        });
+        },
+        [&guard] { guard.in_flight = false; });
     if (!started) guard.in_flight = false;
 }
 

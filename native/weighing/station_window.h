@@ -21,4 +21,9 @@ void install_image_providers(QQmlEngine& engine);
 // The window, not yet shown. Error: the QML errors joined by "; ".
 common::Result<QQuickWindow*> create_station_window(QQmlApplicationEngine& engine, RootState& root);
 
+// Shows the window full screen on its screen. A kiosk started without a window manager has
+// nobody to honour the full-screen request, so the window also takes its screen's geometry
+// itself, and again whenever that screen changes size or the window moves to another one.
+void show_full_screen(QQuickWindow& window);
+
 }  // namespace weighing

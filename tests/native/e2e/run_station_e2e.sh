@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts a private X server and D-Bus session and runs the end-to-end check inside them.
-# Usage: run_station_e2e.sh <build dir> [check script, default station_e2e.py]
+# Usage: run_station_e2e.sh <build dir> [check script, default station_e2e.py] [screen WxH,
+# default 1366x768]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$1"
 script="${2:-station_e2e.py}"
+screen="${3:-1366x768}"
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "Xvfb is not installed: end-to-end test skipped"
     exit 77
@@ -21,7 +23,7 @@ trap cleanup EXIT
 # -noreset: without it the server resets whenever its last client leaves (the accessibility
 # bus launcher connects and leaves at start), and a program connecting meanwhile is refused.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset -auth /dev/null >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset -auth /dev/null >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 200); do
     [ -s "$work/display" ] && break

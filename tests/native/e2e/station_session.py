@@ -117,6 +117,34 @@ def accessible_items(node, out):
     return out
 
 
+def item_boxes(node, out):
+    """(role name, name, x, y, width, height) of every item that shows on screen, the window
+    itself included."""
+    try:
+        states = node.getState()
+        if states.contains(pyatspi.STATE_SHOWING) and node.getRoleName() != "application":
+            try:
+                ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                out.append((node.getRoleName(), node.name or "", ext.x, ext.y, ext.width,
+                            ext.height))
+            except NotImplementedError:
+                pass
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                item_boxes(child, out)
+    except Exception:  # the tree changes while it is walked; the next poll sees it settled
+        pass
+    return out
+
+
+def screen_size():
+    """The X screen's width and height in pixels."""
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                         check=True).stdout.split()
+    return int(out[0]), int(out[1])
+
+
 def find_label(text):
     app = station_app()
     if app is None:
@@ -141,10 +169,11 @@ def start_station(**extra):
     started = run_webview(**extra)
     if started != 0:
         fail("morvenkast_webview ended with %d: %s" % (started, webview_output()))
-    match = re.search(r"native sidecar started pid=(\d+) path=(\S+)", selector_log())
-    if not match:
+    # The last start: a check may start the station more than once in one data folder.
+    matches = re.findall(r"native sidecar started pid=(\d+) path=(\S+)", selector_log())
+    if not matches:
         fail("the web view did not start the native station:\n" + selector_log())
-    return int(match.group(1)), match.group(2)
+    return int(matches[-1][0]), matches[-1][1]
 
 
 def stop_station(pid):

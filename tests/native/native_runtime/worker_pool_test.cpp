@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <semaphore>
+#include <stdexcept>
+#include <string>
 
 namespace native_runtime {
 namespace {
@@ -52,6 +55,41 @@ TEST(WorkerPool, ShutdownWaitsOnlyUpToItsBoundAndRefusesNewJobs) {
     EXPECT_FALSE(pool.shutdown(std::chrono::milliseconds(20)));
     EXPECT_FALSE(pool.submit([] {}));
     release.release();  // the destructor then joins the finished worker
+}
+
+TEST(WorkerPool, AJobThatThrowsIsReportedAndItsThreadRunsTheNextJob) {
+    struct Case {
+        const char* name;
+        std::function<void()> job;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("disk gone"); }, "disk gone"},
+        {"anything else", [] { throw 42; }, "unknown exception"},
+    };
+    // One thread: the job after the throwing one can only run on the thread that threw.
+    WorkerPool pool(1, 4);
+    for (const auto& c : cases) {
+        std::string heard;
+        std::latch reported(1);
+        ASSERT_TRUE(pool.submit(c.job, [&](const std::string& what) {
+            heard = what;
+            reported.count_down();
+        })) << c.name;
+        reported.wait();
+        EXPECT_EQ(heard, c.reported) << c.name;
+        std::latch next(1);
+        ASSERT_TRUE(pool.submit([&] { next.count_down(); })) << c.name;
+        next.wait();
+    }
+    // A throwing job without a hook, and a hook that throws itself, cost no thread either.
+    ASSERT_TRUE(pool.submit([] { throw std::runtime_error("unheard"); }));
+    ASSERT_TRUE(pool.submit([] { throw std::runtime_error("twice"); },
+                            [](const std::string&) { throw std::logic_error("hook"); }));
+    std::latch last(1);
+    ASSERT_TRUE(pool.submit([&] { last.count_down(); }));
+    last.wait();
+    EXPECT_TRUE(pool.shutdown(std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The real morvenkast-native on Qt's offscreen platform: how its start-up ends when the
-// station's data cannot be opened, with and without a restore point, and the self-test's exit.
+// The real morvenkast-native on Qt's offscreen platform: how its run ends when the station's
+// data cannot be opened, with and without a restore point, and the self-test's exit.
 
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
@@ -57,9 +57,13 @@ class NativeProgram : public testing::Test {
     support::TempDir data;
 };
 
-TEST_F(NativeProgram, UnopenableDataWithoutARestorePointEndsWithCode3) {
+TEST_F(NativeProgram, UnopenableDataWithoutARestorePointStaysOpenToSayWhyAndEndsWithCode3) {
     break_database();
     support::ProgramRun run(MORVENKAST_NATIVE_PROGRAM, {}, env());
+    // The window stays up with the error until the operator closes it.
+    ASSERT_TRUE(wait_for_log("native runtime initialization failed; no restore point: "))
+        << selector_log();
+    run.send_signal(SIGTERM);
     EXPECT_EQ(run.wait_exit(60s), 3);
     EXPECT_NE(selector_log().find("standalone native runtime failed: initialize native Native "
                                   "runtime: "),
