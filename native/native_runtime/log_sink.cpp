@@ -9,6 +9,11 @@ void log_event(common::RuntimeEventSink& sink, std::string_view target, std::str
     sink.log(target, level, message);
 }
 
+bool first_telling(std::unordered_set<std::string>& told, const native_ui::LogRecord& record) {
+    if (!record.message.starts_with("product skipped: ")) return true;
+    return told.insert(record.message).second;
+}
+
 bool apply_log_record(weighing::RootState& root, const native_ui::LogRecord& record) {
     if (record.level != "WARN" && record.level != "ERROR") return false;
     show_alert(root, QString::fromStdString(record.target + ": " + record.message));

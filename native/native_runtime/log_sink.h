@@ -7,12 +7,18 @@
 #include "native/native_ui/event_sink.h"
 #include "native/weighing/root_state.h"
 
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace native_runtime {
 
 void log_event(common::RuntimeEventSink& sink, std::string_view target, std::string_view level,
                std::string_view message);
+
+// Whether the record is to be shown: a product the catalogue leaves out is warned of on every
+// read that meets it, and an operator is told of each one once a run, not at every page.
+bool first_telling(std::unordered_set<std::string>& told, const native_ui::LogRecord& record);
 
 // Applied by the tick; answers whether the record opened the attention dialog.
 bool apply_log_record(weighing::RootState& root, const native_ui::LogRecord& record);

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace native_runtime {
@@ -124,6 +125,8 @@ class NativeRuntime {
     // What is wrong with "printer-config.json" while it cannot be used; the header's printer
     // chip says so instead of calling the printer merely not set up.
     std::optional<std::string> printer_config_problem;
+    // The warnings this run has shown that are not to be shown again (first_telling).
+    std::unordered_set<std::string> told_warnings;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
     // The product chosen on the weighing screen and its record as last resolved: a reload

@@ -239,6 +239,15 @@ common::Result<FixedBatchOutcome> run_batch_print(const PrintServices& services,
         control.running = true;
         control.stop_requested = false;
     }
+    // Released however the batch ends, a throw included: a flag left set would refuse every
+    // later batch until the station restarts.
+    struct RunningMark {
+        native_ui::BatchControl& control;
+        ~RunningMark() {
+            std::lock_guard lock(control.flags_mutex);
+            control.running = false;
+        }
+    } running_mark{control};
     const auto stop = [&control] {
         std::lock_guard lock(control.flags_mutex);
         return control.stop_requested;
@@ -262,8 +271,6 @@ common::Result<FixedBatchOutcome> run_batch_print(const PrintServices& services,
     }
     native_ui::emit_event(*services.station->events(), "fixed-batch-finished",
                           json::Json::parse(finished.dump()));
-    std::lock_guard lock(control.flags_mutex);
-    control.running = false;
     return outcome;
 }
 
