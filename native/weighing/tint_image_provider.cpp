@@ -25,6 +25,19 @@ void brand(QPainter& p) {
     p.drawLine(QPointF(9, 4), QPointF(9, 20));
     p.drawPolyline(QPolygonF({QPointF(13, 9.5), QPointF(15.5, 12), QPointF(13, 14.5)}));
 }
+// The rail's toggles: a panel with its side bar and a chevron pointing where the rail goes.
+void rail_frame(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+    p.drawLine(QPointF(9, 4), QPointF(9, 20));
+}
+void rail_expand(QPainter& p) {
+    rail_frame(p);
+    p.drawPolyline(QPolygonF({QPointF(13, 9), QPointF(16, 12), QPointF(13, 15)}));
+}
+void rail_collapse(QPainter& p) {
+    rail_frame(p);
+    p.drawPolyline(QPolygonF({QPointF(16, 9), QPointF(13, 12), QPointF(16, 15)}));
+}
 void check(QPainter& p) {
     p.drawPolyline(QPolygonF({QPointF(5, 12), QPointF(9, 16), QPointF(19, 6)}));
 }
@@ -191,6 +204,8 @@ constexpr Picture kPictures[] = {
     {u"list_repeat", list_repeat},
     {u"person", person},
     {u"printer", printer},
+    {u"rail_collapse", rail_collapse},
+    {u"rail_expand", rail_expand},
     {u"repeat", repeat},
     {u"scales", scales},
     {u"search", search},
