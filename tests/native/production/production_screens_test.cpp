@@ -272,6 +272,30 @@ TEST(NavigationRail, TheBrandRowAndTheTogglesOfBothForms) {
     EXPECT_TRUE(station.item("NavRailBrand")->isVisible());
 }
 
+TEST(WeighingScreen, TheCardsBlocksStandAtItsInnerPadding) {
+    struct Case {
+        int width, height;
+        double padding, title_x;
+    };
+    // Rail, page padding and the card's own padding: 16 below 1120 wide, 20 from there up.
+    const Case cases[] = {
+        {1024, 600, 16, 64 + 12 + 16},   {1024, 768, 16, 64 + 16 + 16},
+        {1119, 768, 16, 64 + 16 + 16},   {1120, 720, 20, 72 + 24 + 20},
+        {1366, 768, 20, 256 + 36 + 20},  {1600, 900, 20, 280 + 48 + 20},
+        {1920, 1080, 20, 280 + 48 + 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        StationWindow station(c.width, c.height);
+        const QRectF card = scene_rect(station.item("WeighingCard"));
+        EXPECT_EQ(scene_rect(station.item("WeighingTitle")).x(), c.title_x);
+        const QRectF column = scene_rect(station.item("WeighingCardColumn"));
+        EXPECT_EQ(column.x() - card.x(), c.padding);
+        EXPECT_EQ(column.y() - card.y(), c.padding);
+        EXPECT_EQ(scene_rect(station.item("WeightTilesRow")).width(), card.width() - 2 * c.padding);
+    }
+}
+
 TEST(WeighingScreen, OnlyTheAutoPrintChipAndTheRailCaptionsFollowTheLanguage) {
     StationWindow station;
     auto& root = station.root();
