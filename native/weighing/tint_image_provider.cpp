@@ -181,6 +181,7 @@ void package(QPainter& p) {
 struct Picture {
     const char16_t* name;
     Drawing draw;
+    double stroke = 2;  // the rail's toggles are drawn a little finer
 };
 
 constexpr Picture kPictures[] = {
@@ -204,8 +205,8 @@ constexpr Picture kPictures[] = {
     {u"list_repeat", list_repeat},
     {u"person", person},
     {u"printer", printer},
-    {u"rail_collapse", rail_collapse},
-    {u"rail_expand", rail_expand},
+    {u"rail_collapse", rail_collapse, 1.8},
+    {u"rail_expand", rail_expand, 1.8},
     {u"repeat", repeat},
     {u"scales", scales},
     {u"search", search},
@@ -227,7 +228,7 @@ QImage render_icon(QStringView name, QColor colour, int side) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(side / 24.0, side / 24.0);
-    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(colour, found->stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     found->draw(painter);
     return image;
