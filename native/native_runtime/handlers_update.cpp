@@ -9,11 +9,10 @@
 
 #include "core/common/text.h"
 #include "native/native_update/updater.h"
+#include "webview/lib/selector_log.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace native_runtime {
 
@@ -118,8 +117,10 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
     const bool rollback = message.operation == "rollback";
     if (!message.result) {
         const std::string& error = message.result.error().text;
-        std::fprintf(stderr, "native update action=%s failed: %s\n", message.operation.c_str(),
-                     error.c_str());
+        // The selector log outlives the station's own output, so a failed update is still
+        // traceable after the restart.
+        lib::append_selector_log("native updater action=" + message.operation +
+                                 " failed: " + error);
         const QString title =
             rollback ? QStringLiteral("Восстановление") : QStringLiteral("Обновление");
         const QString advice = QString::fromStdString(update_error_text(error));
@@ -130,9 +131,15 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
         return;
     }
     update_screen_texts(root, *message.result);
-    if (message.operation == "install" || rollback) {
-        root.set_update_status(rollback ? QStringLiteral("Перезапуск для восстановления…")
-                                        : QStringLiteral("Перезапуск для установки…"));
+    if (message.operation == "download") {
+        show_toast(root, QStringLiteral("Пакет обновления проверен"));
+    } else if (message.operation == "offline") {
+        show_toast(root, QStringLiteral("Офлайн-пакет проверен"));
+    } else if (message.operation == "install" || rollback) {
+        const QString restart = rollback ? QStringLiteral("Перезапуск для восстановления…")
+                                         : QStringLiteral("Перезапуск для установки…");
+        root.set_update_status(restart);
+        show_toast(root, restart);
         // The helper waits for this process to end before it touches any file.
         QTimer::singleShot(kHandOverQuitDelay, &root, [] { QCoreApplication::quit(); });
     }

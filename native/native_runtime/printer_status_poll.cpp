@@ -11,6 +11,7 @@
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
 #include "native/native_runtime/device_status.h"
+#include "native/native_runtime/printer_form_rules.h"
 
 namespace native_runtime {
 
@@ -48,6 +49,7 @@ void spawn_pack_printer_status(NativeRuntime& runtime) {
 void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& message) {
     const bool again = NativeRuntime::finish_refresh(runtime.guards.pack_printer_status);
     auto& root = runtime.root();
+    runtime.pack_printer_answered = true;
     if (message.result) {
         runtime.pack_printer_configured = message.result->status != "unconfigured";
         apply_printer_status(root, message.result->status, message.result->reachable);
@@ -60,6 +62,24 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
                                          : unconfigured_printer_text(runtime));
     }
     if (again) spawn_pack_printer_status(runtime);
+}
+
+void start_printer_readiness(NativeRuntime& runtime) {
+    if (!runtime.services) return;
+    auto& root = runtime.root();
+    if (runtime.pack_printer_configured) {
+        root.set_printer_ready(false);
+        root.set_printer_status_text(QStringLiteral("Принтер: подключение"));
+    }
+    runtime.spawn_refresh(runtime.guards.printer_readiness, [services = *runtime.services,
+                                                             sender = runtime.sender()] {
+        sender.send(
+            UiUpdate{[readiness = native_ui::printer_readiness(services)](NativeRuntime& runtime) {
+                NativeRuntime::finish_refresh(runtime.guards.printer_readiness);
+                if (!runtime.pack_printer_answered)
+                    printer_readiness_text(runtime.root(), readiness);
+            }});
+    });
 }
 
 }  // namespace native_runtime

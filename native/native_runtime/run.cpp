@@ -242,6 +242,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     // The rail shows the server's state from the first minute on, not after the first poll.
     if (runtime.mode == Mode::backend && !runtime.switches().sidebar_info_test)
         poll_server_sync(runtime);
+    if (runtime.mode == Mode::backend) start_printer_readiness(runtime);
     if (runtime.mode == Mode::backend) {
         if (auto confirmed = native_update::confirm_update_health(health_inputs(env, args));
             !confirmed) {

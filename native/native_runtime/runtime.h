@@ -99,6 +99,7 @@ struct RefreshGuards {
     RefreshGuard printer_settings;
     RefreshGuard scale_settings;
     RefreshGuard pack_printer_status;
+    RefreshGuard printer_readiness;
     WorkstationLoadGuard workstation_load;
 };
 
@@ -139,6 +140,9 @@ class NativeRuntime {
     // The data files as last seen, so a reload happens only when one of them changed.
     std::optional<native_ui::DataFilesStatus> data_files_snapshot;
     bool pack_printer_configured = false;
+    // A status answer of the pack printer has been shown: the start-up readiness probe, which
+    // may end later, then no longer speaks for the chip.
+    bool pack_printer_answered = false;
     FixedTasksCells fixed_tasks;
     RefreshGuards guards;
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
@@ -251,6 +255,10 @@ bool pack_printer_status_due(int counter, bool configured, bool ready);
 // Asks the pack printer for its status on a worker; the tick sets the header's printer chip.
 void spawn_pack_printer_status(NativeRuntime& runtime);
 void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& message);
+// The start-up look at the printers: a configured pack printer shows "connecting" on the chip
+// until the probe's answer, which the tick then shows (not ready in any case: only a status
+// answer makes the printer ready).
+void start_printer_readiness(NativeRuntime& runtime);
 
 // While the diagnostics page is shown, checks the printer roles again on a worker; the page
 // keeps its last result line until the new one arrives.

@@ -1,6 +1,7 @@
 #include "native/native_runtime/snapshot.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <fstream>
@@ -30,7 +31,13 @@ std::optional<std::string> write_snapshot(const fs::path& path,
     // The format comes from the extension alone; an unknown one fails before any file exists.
     const QByteArray format = QByteArray::fromStdString(path.extension().string()).mid(1).toLower();
     if (!QImageWriter::supportedImageFormats().contains(format)) {
-        return "save Native snapshot " + path.string() + ": unsupported image format";
+        if (!QImageReader::supportedImageFormats().contains(format))
+            return "save Native snapshot " + path.string() + ": unsupported image format";
+        // A picture format the station reads but cannot write (GIF): the target is emptied,
+        // so a picture left by an earlier run is not taken for this one.
+        std::ofstream emptied(path, std::ios::binary | std::ios::trunc);
+        return "save Native snapshot " + path.string() + ": the image writer cannot write " +
+               format.toUpper().toStdString() + " images";
     }
     // Written beside the target and renamed over it, so whoever waits for the picture never
     // reads half of it.
@@ -51,6 +58,9 @@ std::optional<std::string> write_snapshot(const fs::path& path,
 }  // namespace
 
 fs::path snapshot_error_path(const fs::path& path) {
+    // A folder named by a trailing separator or ".." has no stem to hang the text on.
+    const fs::path name = path.filename();
+    if (name.empty() || name == "..") return path;
     fs::path out = path;
     out.replace_extension();
     out += ".error.txt";

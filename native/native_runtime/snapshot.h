@@ -10,7 +10,8 @@
 
 namespace native_runtime {
 
-// "<dir>/ui.png" gives "<dir>/ui.error.txt"; a name without extension gets ".error.txt".
+// "<dir>/ui.png" gives "<dir>/ui.error.txt"; a name without extension gets ".error.txt"; a
+// path ending in a separator or ".." is answered unchanged.
 std::filesystem::path snapshot_error_path(const std::filesystem::path& path);
 
 void export_snapshot(const std::filesystem::path& path, const QPointer<QQuickWindow>& window);

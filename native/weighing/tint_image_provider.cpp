@@ -25,6 +25,19 @@ void brand(QPainter& p) {
     p.drawLine(QPointF(9, 4), QPointF(9, 20));
     p.drawPolyline(QPolygonF({QPointF(13, 9.5), QPointF(15.5, 12), QPointF(13, 14.5)}));
 }
+// The rail's toggles: a panel with its side bar and a chevron pointing where the rail goes.
+void rail_frame(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+    p.drawLine(QPointF(9, 4), QPointF(9, 20));
+}
+void rail_expand(QPainter& p) {
+    rail_frame(p);
+    p.drawPolyline(QPolygonF({QPointF(13, 9), QPointF(16, 12), QPointF(13, 15)}));
+}
+void rail_collapse(QPainter& p) {
+    rail_frame(p);
+    p.drawPolyline(QPolygonF({QPointF(16, 9), QPointF(13, 12), QPointF(16, 15)}));
+}
 void check(QPainter& p) {
     p.drawPolyline(QPolygonF({QPointF(5, 12), QPointF(9, 16), QPointF(19, 6)}));
 }
@@ -168,6 +181,7 @@ void package(QPainter& p) {
 struct Picture {
     const char16_t* name;
     Drawing draw;
+    double stroke = 2;  // the rail's toggles are drawn a little finer
 };
 
 constexpr Picture kPictures[] = {
@@ -191,6 +205,8 @@ constexpr Picture kPictures[] = {
     {u"list_repeat", list_repeat},
     {u"person", person},
     {u"printer", printer},
+    {u"rail_collapse", rail_collapse, 1.8},
+    {u"rail_expand", rail_expand, 1.8},
     {u"repeat", repeat},
     {u"scales", scales},
     {u"search", search},
@@ -212,7 +228,7 @@ QImage render_icon(QStringView name, QColor colour, int side) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(side / 24.0, side / 24.0);
-    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(colour, found->stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     found->draw(painter);
     return image;

@@ -1,59 +1,62 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The compact rail's footer: the server dot, the station number and the operator button,
-// whose tap ends the operator's session.
+// The compact rail's footer: the server tile, the station number chip and the operator button,
+// whose tap ends the operator's session. Each block keeps its own width at the footer's left
+// edge; a low window makes them lower.
 Column {
     id: footer
     required property RootState root
-    spacing: 6
+    readonly property bool is_short: root.short_window
+    spacing: is_short ? 4 : 6
 
     Rectangle {
         objectName: "NavServerStatus"
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 32
-        height: 32
-        radius: 10
+        width: footer.is_short ? 30 : 34
+        height: width
+        radius: 12
+        border.width: 1
+        border.color: footer.root.server_online ? "#6ee7b7" : "#fca5a5"
         color: footer.root.server_online ? "#ecfdf5" : "#fef2f2"
         StatusDot {
-            anchors.centerIn: parent
-            height: 10
+            x: (parent.width - 10) / 2
+            height: parent.height
             size: 10
             color: footer.root.server_online ? "#10b981" : "#ef4444"
         }
     }
     Rectangle {
         objectName: "NavStationNumber"
-        width: parent.width
-        height: 24
+        width: 40
+        height: footer.is_short ? 22 : 24
         radius: 8
+        border.width: 1
+        border.color: "#e5e5e5"
         color: "#f5f5f5"
+        // A number wider than the chip overflows it evenly on both sides.
         TextLabel {
             objectName: "NavStationNumberText"
-            anchors.fill: parent
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+            anchors.centerIn: parent
+            elide: Text.ElideNone
             text: footer.root.station_number
-            color: "#262626"
+            color: "#404040"
             font.family: "Consolas"
-            font.pixelSize: 11
-            font.bold: true
+            font.pixelSize: 12
         }
     }
     Rectangle {
         objectName: "NavOperatorButton"
-        width: parent.width
-        height: 36
-        radius: 10
+        width: 44
+        height: footer.is_short ? 30 : 34
+        radius: 12
         border.width: 1
-        border.color: "#e5e5e5"
+        border.color: operatorTouch.containsMouse ? "#6ee7b7" : "#e5e5e5"
         color: operatorTouch.pressed ? "#d1fae5" : operatorTouch.containsMouse ? "#ecfdf5" : "#ffffff"
-        Icon {
-            anchors.centerIn: parent
-            width: 18
-            height: 18
-            name: "person"
-            color: "#404040"
+        CenteredIcon {
+            x: 14
+            height: parent.height
+            source: "person"
+            size: 16
         }
         MouseArea {
             id: operatorTouch

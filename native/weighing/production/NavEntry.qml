@@ -32,6 +32,8 @@ Rectangle {
         height: 20
         name: entry.icon
         color: entry.ink
+        // The compact form shows no caption; its pictogram carries the entry's name instead.
+        Accessible.name: entry.caption
     }
     Row {
         objectName: entry.base_name + "Entry"

@@ -15,37 +15,51 @@ Rectangle {
     border.width: 1
     border.color: "#e5e5e5"
 
-    Rectangle {
+    // The column's fixed slots; the entry list takes what is left, at least 50 high.
+    readonly property real list_height: Math.max(50, rail.height - root.rail_padding_top
+        - root.rail_padding_bottom - root.nav_header_height - 2 * rail.gap - 48
+        - root.rail_footer_height)
+
+    Item {
         id: header
         objectName: "NavRailHeaderBox"
         x: rail.root.rail_padding_left
         y: rail.root.rail_padding_top
         width: rail.root.rail_inner_width
         height: rail.root.nav_header_height
-        radius: 14
-        color: "transparent"
-        Row {
+        Item {
             objectName: "NavRailBrand"
             visible: !rail.compact
-            anchors.verticalCenter: parent.verticalCenter
-            x: 8
-            spacing: 10
-            BrandMark {
+            anchors.fill: parent
+            NavLogo {
+                objectName: "NavRailLogo"
+                x: 1
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: rail.root.nav_user_collapsed = !rail.root.nav_user_collapsed
             }
             TextLabel {
-                anchors.verticalCenter: parent.verticalCenter
+                objectName: "NavRailName"
+                x: 46 + 10
+                width: parent.width - 46 - 42 - 20
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
                 text: "Morvenkast"
                 color: "#171717"
-                font.pixelSize: 18
-                font.bold: true
+                font.pixelSize: 20
+                font.weight: 800
+            }
+            BrandMark {
+                objectName: "NavRailCollapse"
+                x: parent.width - 42
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "rail_collapse"
+                onClicked: rail.root.nav_user_collapsed = !rail.root.nav_user_collapsed
             }
         }
         BrandMark {
             objectName: "NavRailHeader"
             visible: rail.compact
             anchors.centerIn: parent
+            icon: "rail_expand"
             onClicked: rail.root.nav_user_collapsed = !rail.root.nav_user_collapsed
         }
     }
@@ -54,13 +68,17 @@ Rectangle {
         id: list
         objectName: "NavListFlickable"
         x: rail.root.rail_padding_left
-        y: header.y + header.height + rail.gap
+        y: header.y + header.height
         width: rail.root.rail_inner_width
-        height: exitEntry.y - rail.gap - y
-        contentHeight: entries.implicitHeight
-        interactive: false
+        height: rail.list_height
+        contentWidth: width
+        contentHeight: Math.max(height, entries.implicitHeight)
+        // Scrolls only when the window is too low for every entry.
+        interactive: entries.implicitHeight > height
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         Column {
             id: entries
@@ -96,7 +114,7 @@ Rectangle {
         id: exitEntry
         base_name: "NavExit"
         x: rail.root.rail_padding_left
-        y: footer.y - rail.gap - height
+        y: list.y + list.height + rail.gap
         width: rail.root.rail_inner_width
         exit_style: true
         caption: rail.root.exit_text
@@ -105,13 +123,18 @@ Rectangle {
         onActivated: rail.root.nav_exit_clicked()
     }
 
-    Column {
+    // The footer keeps its fixed box; its blocks are placed from its top padding, the card
+    // centred between the paddings.
+    Item {
         id: footer
         objectName: "NavFooter"
+        readonly property bool is_short: rail.root.short_window
+        readonly property real pad_top: is_short ? 5 : 8
+        readonly property real pad_bottom: is_short ? 5 : 7
         x: rail.root.rail_padding_left
-        y: rail.height - rail.root.rail_padding_bottom - height
+        y: exitEntry.y + exitEntry.height + rail.gap
         width: rail.root.rail_inner_width
-        spacing: rail.gap
+        height: rail.root.rail_footer_height
         Rectangle {
             objectName: "NavFooterDivider"
             width: parent.width
@@ -119,16 +142,19 @@ Rectangle {
             color: "#e5e5e5"
         }
         Loader {
-            width: parent.width
             active: !rail.compact
             visible: active
-            sourceComponent: NavStatusCard { root: rail.root; width: footer.width }
+            y: footer.pad_top + (footer.height - footer.pad_top - footer.pad_bottom - height) / 2
+            width: rail.root.nav_rail_inner_width
+            height: footer.is_short ? 112 : 132
+            sourceComponent: NavStatusCard { root: rail.root; width: rail.root.nav_rail_inner_width }
         }
         Loader {
-            width: parent.width
             active: rail.compact
             visible: active
-            sourceComponent: NavCompactFooter { root: rail.root; width: footer.width }
+            y: footer.pad_top
+            width: parent.width
+            sourceComponent: NavCompactFooter { root: rail.root }
         }
     }
 }

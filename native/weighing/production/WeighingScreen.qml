@@ -11,7 +11,7 @@ Item {
 
     readonly property bool is_short: root.short_window
     readonly property real pad: root.content_padding
-    readonly property real card_pad: root.compact_window ? 16 : 24
+    readonly property real card_pad: root.narrow_window ? 16 : 20
     readonly property real info_width: card.width - 2 * card_pad
 
     CardShadow { target: card; radius: 16; blur: 8; offset_y: 2; argb: "12000000" }

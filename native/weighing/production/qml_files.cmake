@@ -9,6 +9,7 @@ list(APPEND screen_qml_files
   production/NavEntry.qml
   production/NavStatusCard.qml
   production/NavCompactFooter.qml
+  production/NavLogo.qml
   production/OperatorLoginScreen.qml
   production/OperatorRow.qml
   production/PinDialog.qml)

@@ -30,7 +30,8 @@ import zipfile
 
 from loopback_peers import LoopbackPeer, ReleaseFeed
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
-                             station_app, station_env, tap, try_wait, wait_for)
+                             selector_log, station_app, station_env, tap, try_wait,
+                             wait_for)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
@@ -279,11 +280,16 @@ def main():
             ("a redirect down to plain http", "/packages/2.0.5-plain.mkupdate", good, None,
              "Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку."),
         )
+        refused = selector_log().count("native updater action=download failed: ")
         for what, path, package, sha, text in refusals:
             feed.files["/native-latest.json"] = manifest("2.0.5", feed.url(path), package, sha)
             download("2.0.5")
             wait_for("the refusal of " + what, lambda: find_label(text))
             dismiss()
+            # Each refusal stays traceable after a restart, in the selector log.
+            wait_for("the log line of " + what, lambda n=refused + 1: selector_log().count(
+                "native updater action=download failed: ") == n)
+            refused += 1
             if os.path.exists(os.path.join(DATA, "updates", "staged", "2.0.5",
                                            "package.mkupdate")):
                 fail("%s was staged" % what)

@@ -21,9 +21,20 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 TEST(Snapshot, ErrorFileReplacesTheExtension) {
-    EXPECT_EQ(snapshot_error_path("/out/ui.png"), "/out/ui.error.txt");
-    EXPECT_EQ(snapshot_error_path("/out/ui"), "/out/ui.error.txt");
-    EXPECT_EQ(snapshot_error_path("shot.tar.png"), "shot.tar.error.txt");
+    struct Case {
+        const char* path;
+        const char* error_path;
+    };
+    for (const Case& c : {
+             Case{"/out/ui.png", "/out/ui.error.txt"},
+             Case{"/out/ui", "/out/ui.error.txt"},
+             Case{"shot.tar.png", "shot.tar.error.txt"},
+             Case{"/out/.shot", "/out/.shot.error.txt"},
+             Case{"/out/shots/", "/out/shots/"},
+             Case{"/out/..", "/out/.."},
+         }) {
+        EXPECT_EQ(snapshot_error_path(c.path), std::filesystem::path(c.error_path)) << c.path;
+    }
 }
 
 TEST(Snapshot, WritesThePictureIntoMissingFolders) {
@@ -45,6 +56,13 @@ TEST(Snapshot, FailuresGoToTheErrorFileAndNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(dir / "main.xyz"));
     EXPECT_EQ(read_file(dir / "main.error.txt"),
               "save Native snapshot " + (dir / "main.xyz").string() + ": unsupported image format");
+
+    // GIF is a picture format, but one the image writer cannot produce: the reason names it.
+    export_snapshot(dir / "anim.gif", &station.window());
+    EXPECT_EQ(read_file(dir / "anim.error.txt"), "save Native snapshot " +
+                                                     (dir / "anim.gif").string() +
+                                                     ": the image writer cannot write GIF images");
+    EXPECT_EQ(read_file(dir / "anim.gif"), "");
 
     export_snapshot(dir / "closed.png", QPointer<QQuickWindow>());
     EXPECT_EQ(read_file(dir / "closed.error.txt"), "Native window closed before snapshot");

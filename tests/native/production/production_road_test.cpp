@@ -245,6 +245,31 @@ TEST_F(ProductionRoad, ThePrinterChipFollowsThePackPrintersAnswer) {
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: недоступен"));
 }
 
+TEST_F(ProductionRoad, TheStartUpProbeShowsConnectingUntilItsAnswerArrives) {
+    struct Case {
+        bool printer_answers;
+        const char* chip;
+    };
+    // The answering printer comes first: a refusing listener does not come back.
+    for (const Case& c :
+         {Case{true, "Принтер: проверка состояния"}, Case{false, "Принтер: недоступен"}}) {
+        SCOPED_TRACE(c.chip);
+        if (c.printer_answers) {
+            printer.answer_status(support::kZplReadyStatus);
+        } else {
+            printer.refuse();
+        }
+        root.set_printer_status_text(QStringLiteral("Принтер: настроен"));
+        runtime.pack_printer_configured = true;
+        start_printer_readiness(runtime);
+        EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: подключение"));
+        ASSERT_TRUE(tick_until([&] { return !runtime.guards.printer_readiness.in_flight; }));
+        // Only a status answer makes the printer ready, never the probe alone.
+        EXPECT_FALSE(root.printer_ready());
+        EXPECT_EQ(root.printer_status_text(), QString::fromUtf8(c.chip));
+    }
+}
+
 TEST_F(ProductionRoad, AnEmptiedScaleThatSaysSoOnceStillLetsTheNextLoadPrint) {
     work_without_operator();
     runtime.auto_print.enabled = true;

@@ -3,7 +3,11 @@
 // and that an open login or PIN dialog lets nothing beneath be pressed.
 #include "tests/native/support/station_fixture.h"
 
+#include "native/weighing/tint_image_provider.h"
+
 #include <gtest/gtest.h>
+
+#include <QAccessible>
 
 #include <QQuickItem>
 
@@ -132,6 +136,163 @@ TEST(WeighingScreen, SizeClassesPinTheSizesAndNothingOverlaps) {
         EXPECT_TRUE(window.contains(scene_rect(station.item("NavFooter"))));
         EXPECT_LE(scene_rect(station.item("NavExitBox")).bottom(),
                   scene_rect(station.item("NavFooter")).top());
+    }
+}
+
+TEST(NavigationRail, SlotsStackFromTheHeaderDownAtEveryWindowSize) {
+    struct Box {
+        double x, y, width, height;
+    };
+    struct Case {
+        int width, height;
+        double header_y, header_height, list_y, list_height, exit_y, footer_y, footer_height;
+        bool scrolls;
+        // Relative to the footer: the expanded card, or the compact tile, chip and button.
+        std::vector<std::pair<const char*, Box>> blocks;
+    };
+    const Case cases[] = {
+        {1366,
+         768,
+         16,
+         92,
+         108,
+         424,
+         540,
+         596,
+         156,
+         false,
+         {{"NavStatusCard", {0, 12.5, 216, 132}}}},
+        {1920,
+         1080,
+         16,
+         92,
+         108,
+         736,
+         852,
+         908,
+         156,
+         false,
+         {{"NavStatusCard", {0, 12.5, 240, 132}}}},
+        {1024,
+         768,
+         12,
+         72,
+         84,
+         492,
+         584,
+         640,
+         116,
+         false,
+         {{"NavServerStatus", {0, 8, 34, 34}},
+          {"NavStationNumber", {0, 48, 40, 24}},
+          {"NavOperatorButton", {0, 78, 44, 34}}}},
+        {1024,
+         600,
+         8,
+         66,
+         74,
+         360,
+         439,
+         492,
+         100,
+         false,
+         {{"NavServerStatus", {0, 5, 30, 30}},
+          {"NavStationNumber", {0, 39, 40, 22}},
+          {"NavOperatorButton", {0, 65, 44, 30}}}},
+        // Too low for the seven entries (332 with the short spacing): the list scrolls.
+        {1366, 500, 8, 66, 74, 232, 311, 364, 128, true, {{"NavStatusCard", {0, 8, 232, 112}}}},
+    };
+    for (const char* language : {"ru", "en"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << language);
+            StationWindow station(c.width, c.height);
+            station.root().set_language(QString::fromUtf8(language));
+            station.settle();
+            const QRectF header = scene_rect(station.item("NavRailHeaderBox"));
+            EXPECT_EQ(header.y(), c.header_y);
+            EXPECT_EQ(header.height(), c.header_height);
+            QQuickItem* list = station.item("NavListFlickable");
+            const QRectF list_box = scene_rect(list);
+            EXPECT_EQ(list_box.y(), c.list_y);
+            EXPECT_EQ(list_box.height(), c.list_height);
+            EXPECT_EQ(list->property("interactive").toBool(), c.scrolls);
+            EXPECT_GE(list->property("contentHeight").toDouble(), c.height < 720 ? 332 : 356);
+            EXPECT_EQ(scene_rect(station.item("NavExitBox")).y(), c.exit_y);
+            const QRectF footer = scene_rect(station.item("NavFooter"));
+            EXPECT_EQ(footer.y(), c.footer_y);
+            EXPECT_EQ(footer.height(), c.footer_height);
+            for (const auto& [name, box] : c.blocks) {
+                QQuickItem* item = station.item(name);
+                ASSERT_NE(item, nullptr) << name;
+                const QRectF r = scene_rect(item);
+                EXPECT_EQ(QRectF(r.x() - footer.x(), r.y() - footer.y(), r.width(), r.height()),
+                          QRectF(box.x, box.y, box.width, box.height))
+                    << name;
+                // The card stands whole inside the window.
+                EXPECT_LE(r.bottom(), c.height) << name;
+            }
+        }
+    }
+}
+
+TEST(NavigationRail, TheBrandRowAndTheTogglesOfBothForms) {
+    StationWindow station(1366, 768);
+    auto& root = station.root();
+    const QRectF header = scene_rect(station.item("NavRailHeaderBox"));
+    const QRectF logo = scene_rect(station.item("NavRailLogo"));
+    EXPECT_EQ(logo, QRectF(header.x() + 1, header.y() + 24, 44, 44));
+    QQuickItem* name = station.item("NavRailName");
+    EXPECT_EQ(scene_rect(name).x(), header.x() + 56);
+    EXPECT_EQ(name->width(), 224 - 46 - 42 - 20);
+    const QFont font = name->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), 20);
+    EXPECT_EQ(font.weight(), 800);
+    EXPECT_EQ(text_of(name), QStringLiteral("Morvenkast"));
+    const QRectF collapse = scene_rect(station.item("NavRailCollapse"));
+    EXPECT_EQ(collapse, QRectF(header.right() - 42, header.y() + 25, 42, 42));
+    const QString collapse_icon = station.item("NavRailCollapse")->property("icon").toString();
+
+    station.click("NavRailCollapse");
+    station.settle();
+    EXPECT_TRUE(root.nav_user_collapsed());
+    EXPECT_FALSE(station.item("NavRailBrand")->isVisible());
+    const QString expand_icon = station.item("NavRailHeader")->property("icon").toString();
+    EXPECT_NE(expand_icon, collapse_icon);
+    for (const QString& icon : {expand_icon, collapse_icon})
+        EXPECT_FALSE(weighing::render_icon(icon, Qt::black, 24).isNull()) << icon.toStdString();
+    // The compact entries show no captions, yet screen readers still hear each entry's name.
+    QAccessibleInterface* weighing_icon =
+        QAccessible::queryAccessibleInterface(station.item("NavWeighingIcon"));
+    ASSERT_NE(weighing_icon, nullptr);
+    EXPECT_EQ(weighing_icon->text(QAccessible::Name), QStringLiteral("Весовая станция"));
+
+    station.click("NavRailHeader");
+    station.settle();
+    EXPECT_FALSE(root.nav_user_collapsed());
+    EXPECT_TRUE(station.item("NavRailBrand")->isVisible());
+}
+
+TEST(WeighingScreen, TheCardsBlocksStandAtItsInnerPadding) {
+    struct Case {
+        int width, height;
+        double padding, title_x;
+    };
+    // Rail, page padding and the card's own padding: 16 below 1120 wide, 20 from there up.
+    const Case cases[] = {
+        {1024, 600, 16, 64 + 12 + 16},   {1024, 768, 16, 64 + 16 + 16},
+        {1119, 768, 16, 64 + 16 + 16},   {1120, 720, 20, 72 + 24 + 20},
+        {1366, 768, 20, 256 + 36 + 20},  {1600, 900, 20, 280 + 48 + 20},
+        {1920, 1080, 20, 280 + 48 + 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        StationWindow station(c.width, c.height);
+        const QRectF card = scene_rect(station.item("WeighingCard"));
+        EXPECT_EQ(scene_rect(station.item("WeighingTitle")).x(), c.title_x);
+        const QRectF column = scene_rect(station.item("WeighingCardColumn"));
+        EXPECT_EQ(column.x() - card.x(), c.padding);
+        EXPECT_EQ(column.y() - card.y(), c.padding);
+        EXPECT_EQ(scene_rect(station.item("WeightTilesRow")).width(), card.width() - 2 * c.padding);
     }
 }
 

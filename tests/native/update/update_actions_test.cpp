@@ -1,8 +1,10 @@
 // The update screen's handlers and the tick with the real update client against a loopback
 // release feed: what the operator sees while an action runs and when it ends.
 
+#include "native/native_runtime/update_actions.h"
 #include "native/native_runtime/runtime.h"
 #include "tests/native/native_update/updater_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +29,8 @@ class UpdateActions : public native_update::UpdaterTest {
         ASSERT_FALSE(root_state.update_busy()) << "the update action never finished";
     }
 
+    // Failed actions append to the selector log under the application-data folder.
+    support::ScopedEnv data_home{"XDG_DATA_HOME", (root / "share").c_str()};
     weighing::RootState root_state;
     NativeRuntime runtime;
 };
@@ -45,6 +49,7 @@ TEST_F(UpdateActions, CheckThenDownloadWithProgressOnScreen) {
     EXPECT_EQ(root_state.update_latest_version(), u"2.0.5"_qs);
     EXPECT_EQ(root_state.update_release_notes(), u"Новые весы"_qs);
     EXPECT_TRUE(root_state.update_available());
+    EXPECT_FALSE(root_state.toast_visible());  // a channel check is shown on the screen only
 
     // Progress shows while the package streams in; the tick ends on "ready" at 100 %.
     std::vector<int> seen;
@@ -57,6 +62,8 @@ TEST_F(UpdateActions, CheckThenDownloadWithProgressOnScreen) {
     EXPECT_TRUE(root_state.update_ready());
     EXPECT_EQ(root_state.update_progress(), 100);
     EXPECT_EQ(root_state.update_status(), u"Пакет проверен и готов к установке"_qs);
+    EXPECT_TRUE(root_state.toast_visible());
+    EXPECT_EQ(root_state.toast_text(), u"Пакет обновления проверен"_qs);
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_FALSE(root_state.alert_visible());
@@ -88,6 +95,32 @@ TEST_F(UpdateActions, AFailedCheckShowsAdviceAndTheAttentionDialog) {
     EXPECT_EQ(root_state.update_status(), u"Восстановление завершилось с ошибкой"_qs);
     EXPECT_EQ(root_state.alert_text(),
               u"Восстановление: Точка восстановления предыдущей версии не найдена"_qs);
+
+    // Each failure leaves its line in the selector log, which outlives the station's output.
+    const std::string log =
+        support::read_text(root / "share/morvenkast-desktop/logs/runtime-selector.log");
+    for (const char* action : {"check", "install", "rollback"}) {
+        EXPECT_NE(log.find(std::string(" native updater action=") + action + " failed: "),
+                  std::string::npos)
+            << action << " in:\n"
+            << log;
+    }
+}
+
+TEST_F(UpdateActions, AHandOverSaysTheStationRestarts) {
+    struct Case {
+        const char* action;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{"install", u"Перезапуск для установки…"},
+                          Case{"rollback", u"Перезапуск для восстановления…"}}) {
+        SCOPED_TRACE(c.action);
+        root_state.set_toast_visible(false);
+        UpdateFinished finished{c.action, native_update::updater_state(context)};
+        apply_update_finished(runtime, finished);
+        EXPECT_TRUE(root_state.toast_visible());
+        EXPECT_EQ(root_state.toast_text(), QString::fromUtf16(c.text));
+    }
 }
 
 TEST_F(UpdateActions, OfflineCheckTrimsThePathAndRefusesABlankOne) {
@@ -118,6 +151,8 @@ TEST_F(UpdateActions, OfflineCheckTrimsThePathAndRefusesABlankOne) {
     finish();
     EXPECT_EQ(root_state.update_state(), u"ready"_qs);
     EXPECT_EQ(root_state.update_status(), u"Офлайн-пакет проверен и готов"_qs);
+    EXPECT_TRUE(root_state.toast_visible());
+    EXPECT_EQ(root_state.toast_text(), u"Офлайн-пакет проверен"_qs);
     EXPECT_TRUE(root_state.update_ready());
 }
 
