@@ -341,6 +341,32 @@ TEST_F(PrintTasksScreen, TheDetailGuardsCompletionAndConfirmsDeletion) {
     EXPECT_FALSE(root.task_delete_confirm_visible());
 }
 
+TEST_F(PrintTasksScreen, TheBoxTileCountsAgainstTheBoxCapacity) {
+    auto& root = station.root();
+    root.set_task_detail_id(2);
+    root.set_task_detail_open(true);
+    struct Case {
+        const char* language;
+        int count, capacity;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"ru", 6, 10, "6 / 10 упаковок"}, {"ru", 6, 0, "6 / — упаковок"},
+        {"ru", 0, 10, "0 / 10 упаковок"}, {"en", 6, 10, "6 / 10 packages"},
+        {"en", 6, 0, "6 / — packages"},   {"de", 12, 24, "12 / 24 Packungen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        root.set_language(QString::fromUtf8(c.language));
+        root.set_box_package_count(c.count);
+        root.set_box_capacity(c.capacity);
+        station.settle();
+        ASSERT_NE(station.item(u"TaskBoxTile"_qs), nullptr);
+        EXPECT_EQ(station.item(u"TaskBoxTile"_qs)->property("note").toString(),
+                  QString::fromUtf8(c.note));
+    }
+}
+
 TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
     auto& root = station.root();
     const std::tuple<const char*, const char*, const char*, const char*, const char*> cases[] = {
