@@ -391,6 +391,56 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
     }
 }
 
+// The header's buttons relative to the header: fixed widths on its top edge in the one-row
+// variant, a shared second row in the two-row variant of narrow windows.
+TEST(PrintTaskScreens, TheHeaderPlacesItsButtonsBySizeClass) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1119, 719},
+                                         {1120, 720}, {1366, 768}, {1920, 1080}};
+    const char* buttons[] = {"active_tab_button", "completed_tab_button", "tasks_refresh_button"};
+    for (auto [w, h] : sizes) {
+        for (const char* language : {"ru", "en"}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " " << language);
+            StationWindow station(w, h);
+            station.root().set_language(QString::fromUtf8(language));
+            station.root().set_current_page(6);
+            station.settle();
+            const bool stacked = w < 1120;
+            QQuickItem* header =
+                station.item(stacked ? u"PrintTasksHeaderAlt"_qs : u"PrintTasksHeader"_qs);
+            ASSERT_NE(header, nullptr);
+            const double W = header->width();
+            EXPECT_EQ(header->height(), stacked ? 106 : 62);
+            QRectF box[3];
+            for (int i = 0; i < 3; ++i) {
+                const QQuickItem* item = station.item(QString::fromUtf8(buttons[i]));
+                ASSERT_NE(item, nullptr) << buttons[i];
+                box[i] = item->mapRectToItem(header, QRectF(0, 0, item->width(), item->height()));
+                EXPECT_EQ(box[i].top(), stacked ? 54 : 0) << buttons[i];
+                EXPECT_EQ(box[i].height(), 48) << buttons[i];
+            }
+            const QQuickItem* title = station.item(u"tasks_title_column"_qs);
+            ASSERT_NE(title, nullptr);
+            if (stacked) {
+                EXPECT_EQ(box[0].left(), 0);
+                EXPECT_NEAR(box[1].left(), box[0].right() + 7, 0.01);
+                EXPECT_NEAR(box[2].left(), box[1].right() + 7, 0.01);
+                EXPECT_NEAR(box[2].right(), W, 0.01);
+                EXPECT_GE(box[2].width(), 112);
+                EXPECT_EQ(title->width(), W);
+                EXPECT_EQ(title->height(), 48);
+            } else {
+                const double expected[3][2] = {{W - 424, 122}, {W - 292, 148}, {W - 134, 134}};
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(box[i].left(), expected[i][0]) << buttons[i];
+                    EXPECT_EQ(box[i].width(), expected[i][1]) << buttons[i];
+                }
+                EXPECT_EQ(title->width(), W - 434);
+                EXPECT_EQ(title->height(), 62);
+            }
+        }
+    }
+}
+
 TEST(PrintTaskScreens, EveryButtonFitsTheWindowAtEachSizeClass) {
     const std::pair<int, int> sizes[] = {{1024, 600}, {1119, 719}, {1366, 768}, {1920, 1080}};
     for (auto [w, h] : sizes) {
