@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QQuickItem>
 
 namespace native_test {
@@ -274,11 +276,11 @@ TEST_F(PrintTasksScreen, TabsReloadAndAnEmptyTabSaysSo) {
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"read_server_jobs"_qs});
     root.set_print_task_rows({});
     station.settle();
-    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNote"_qs)), u"Завершённых заданий нет"_qs);
+    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNoteText"_qs)), u"Завершённых заданий нет"_qs);
     root.set_tasks_show_completed(false);
     root.set_language(u"de"_qs);
     station.settle();
-    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNote"_qs)), u"Keine aktiven Aufträge"_qs);
+    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNoteText"_qs)), u"Keine aktiven Aufträge"_qs);
 }
 
 TEST_F(PrintTasksScreen, ScrollButtonsMoveTheListByASteps) {
@@ -438,6 +440,62 @@ TEST(PrintTaskScreens, TheHeaderPlacesItsButtonsBySizeClass) {
                 EXPECT_EQ(title->height(), 62);
             }
         }
+    }
+}
+
+// An empty reload shows the green dot at the end of the title row and the clipboard over the
+// message, centred together in their 180 px block, at every window size.
+TEST(PrintTaskScreens, TheEmptyListShowsTheBusyDotAndTheNote) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_current_page(6);
+        root.set_print_tasks_busy(true);
+        station.settle();
+
+        QQuickItem* marker = station.item(u"TaskListMarker"_qs);
+        QQuickItem* title = station.item(u"TaskListTitle"_qs);
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(text_of(marker), u"●"_qs);
+        EXPECT_EQ(marker->property("color").value<QColor>(), QColor(u"#10b981"_qs));
+        EXPECT_EQ(marker->property("font").value<QFont>().pixelSize(), 14);
+        EXPECT_EQ(marker->height(), 36);
+        EXPECT_LT(marker->width(), 24) << "the dot's own width, not a pill";
+        const QRectF dot = marker->mapRectToScene(QRectF(0, 0, marker->width(), 36));
+        const QRectF words = title->mapRectToScene(QRectF(0, 0, title->width(), 36));
+        EXPECT_EQ(dot.top(), words.top());
+        EXPECT_NEAR(dot.left(), words.right(), 0.01) << "the title ends where the dot begins";
+
+        QQuickItem* note = station.item(u"TaskListEmptyNote"_qs);
+        QQuickItem* icon = station.item(u"TaskListEmptyIcon"_qs);
+        QQuickItem* message = station.item(u"TaskListEmptyNoteText"_qs);
+        ASSERT_NE(note, nullptr);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(message, nullptr);
+        const QRectF view = station.item(u"TaskListView"_qs)->mapRectToScene(QRectF(0, 0, 1, 1));
+        const QRectF block = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+        EXPECT_EQ(block.height(), 180);
+        EXPECT_EQ(block.top(), view.top()) << "the note is the list's first entry";
+        ASSERT_EQ(icon->childItems().size(), 1);
+        const QQuickItem* picture = icon->childItems().front();
+        const QRectF square =
+            picture->mapRectToItem(note, QRectF(0, 0, picture->width(), picture->height()));
+        EXPECT_EQ(square.size(), QSizeF(44, 44));
+        EXPECT_NEAR(square.center().x(), note->width() / 2, 0.5);
+        const QRectF text =
+            message->mapRectToItem(note, QRectF(0, 0, message->width(), message->height()));
+        EXPECT_NEAR(text.top(), square.bottom() + 10, 0.01);
+        EXPECT_NEAR(square.top(), (180 - 54 - text.height()) / 2, 0.5);
+        EXPECT_EQ(message->property("color").value<QColor>(), QColor(u"#525252"_qs));
+        EXPECT_EQ(message->property("font").value<QFont>().weight(), 650);
+
+        root.set_print_tasks_busy(false);
+        station.settle();
+        EXPECT_EQ(station.item(u"TaskListMarker"_qs), nullptr);
+        EXPECT_EQ(station.item(u"TaskListTitle"_qs)->width(), words.width() + dot.width());
     }
 }
 
