@@ -1,8 +1,6 @@
 #include "native/native_runtime/ui_feedback.h"
 
 #include <QDateTime>
-#include <QPointer>
-#include <QTimer>
 
 #include <fmt/format.h>
 
@@ -16,11 +14,7 @@ void show_alert(weighing::RootState& root, const QString& text) {
 }
 
 void show_toast(weighing::RootState& root, const QString& text) {
-    root.set_toast_text(text);
-    root.set_toast_visible(true);
-    QTimer::singleShot(kToastDuration, &root, [window = QPointer(&root)] {
-        if (window) window->set_toast_visible(false);
-    });
+    weighing::show_brief_toast(root, text);
 }
 
 QString utc_time_of_day() {

@@ -2,6 +2,7 @@
 // The two ways the runtime tells the operator something: the attention dialog, which stays
 // until acknowledged, and the toast, which hides itself after 1.8 s. UI thread only.
 
+#include "native/weighing/handler_support.h"
 #include "native/weighing/root_state.h"
 
 #include <QString>
@@ -10,7 +11,7 @@
 
 namespace native_runtime {
 
-inline constexpr std::chrono::milliseconds kToastDuration{1800};
+inline constexpr std::chrono::milliseconds kToastDuration = weighing::kToastDuration;
 
 void show_alert(weighing::RootState& root, const QString& text);
 

@@ -1,10 +1,12 @@
 #pragma once
 // What the window's own handlers share: the empty answer of a handler that only changes state,
-// the rule that a settings operation in flight owns the settings forms, and the edit of one
-// form field. UI thread.
+// the rule that a settings operation in flight owns the settings forms, the edit of one form
+// field and the toast that hides itself. UI thread.
 
 #include <QString>
 #include <QVariant>
+
+#include <chrono>
 
 namespace weighing {
 
@@ -20,6 +22,12 @@ bool settings_busy(const RootState& root);
 
 // Sets a form field to `value` and marks its form dirty; the same text again is no edit, so
 // the form stays clean.
+// Shows `text` in the toast banner and hides the banner after kToastDuration. A later toast
+// replaces the text; the earlier toast's timer still hides the banner when it fires, so the
+// later text may show for less than the full time.
+inline constexpr std::chrono::milliseconds kToastDuration{1800};
+void show_brief_toast(RootState& root, const QString& text);
+
 void store_field(RootState& root, const QString& current, const QString& value,
                  void (RootState::*set)(const QString&),
                  void (RootState::*mark_dirty)(const bool&));

@@ -122,8 +122,7 @@ void RootState::install_markup_handlers() {
         // A settings operation in flight owns the form; switching now would show a page
         // whose reload cannot start.
         if (settings_busy(*this)) {
-            set_toast_text(working_text());
-            set_toast_visible(true);
+            show_brief_toast(*this, working_text());
             return none();
         }
         if (current_page() == tab) return none();

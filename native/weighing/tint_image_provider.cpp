@@ -61,6 +61,15 @@ void list_repeat(QPainter& p) {
     p.drawArc(QRectF(11, 11, 10, 10), 90 * 16, 270 * 16);
     p.drawPolyline(QPolygonF({QPointF(14, 9.5), QPointF(16, 11), QPointF(14, 12.5)}));
 }
+// A long line over two short ones beside an undo arrow whose head sits at its upper left:
+// go back to what was there before.
+void restore(QPainter& p) {
+    p.drawLine(QPointF(3, 5), QPointF(21, 5));
+    p.drawLine(QPointF(3, 11), QPointF(9, 11));
+    p.drawLine(QPointF(3, 17), QPointF(9, 17));
+    p.drawArc(QRectF(12, 10, 9, 9), 135 * 16, -270 * 16);
+    p.drawPolyline(QPolygonF({QPointF(13.3, 8.8), QPointF(13.3, 11.3), QPointF(15.8, 11.3)}));
+}
 void alert(QPainter& p) {
     p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(22, 20.5), QPointF(2, 20.5)}));
     p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
@@ -208,6 +217,7 @@ constexpr Picture kPictures[] = {
     {u"rail_collapse", rail_collapse, 1.8},
     {u"rail_expand", rail_expand, 1.8},
     {u"repeat", repeat},
+    {u"restore", restore},
     {u"scales", scales},
     {u"search", search},
     {u"settings", settings},

@@ -9,6 +9,7 @@ ModalBackdrop {
     property real card_height: 560
     property real card_radius: 32
     property int card_border: 0
+    property color card_border_color: "#e5e5e5"
     property bool card_shadow: false
     default property alias content: card.data
     readonly property Item card: card
@@ -30,6 +31,6 @@ ModalBackdrop {
         color: "#ffffff"
         radius: dialog.card_radius
         border.width: dialog.card_border
-        border.color: "#e5e5e5"
+        border.color: dialog.card_border_color
     }
 }

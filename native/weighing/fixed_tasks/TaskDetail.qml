@@ -241,7 +241,12 @@ Item {
             icon: "box"
             title: detail.root.task_box_text + " №"
             value: detail.root.box_number
-            note: detail.root.box_package_count + " " + detail.root.tasks_packages_unit_text
+            // Against the box's capacity, so the operator sees how far the box has filled;
+            // a dash stands for a product without a per-box count.
+            note: detail.root.box_capacity > 0
+                  ? detail.root.box_package_count + " / " + detail.root.box_capacity + " "
+                    + detail.root.tasks_packages_unit_text
+                  : detail.root.box_package_count + " / — " + detail.root.tasks_packages_unit_text
         }
         TaskUnitTile {
             objectName: "TaskPalletTile"

@@ -36,7 +36,7 @@ Item {
             objectName: "TaskListTitle"
             x: list.padding
             y: list.padding
-            width: parent.width - 2 * list.padding - 120
+            width: parent.width - 2 * list.padding - marker_cell.width
             height: 36
             verticalAlignment: Text.AlignVCenter
             text: list.root.tasks_header_text + " · " + list.rows
@@ -44,26 +44,22 @@ Item {
             font.pixelSize: 14
             font.weight: 750
         }
+        // The busy dot takes only its own width at the row's end, so the title keeps the rest.
         Loader {
+            id: marker_cell
             x: parent.width - list.padding - width
             y: list.padding
+            width: item ? item.implicitWidth : 0
             height: 36
             active: list.root.print_tasks_busy
-            sourceComponent: Rectangle {
+            sourceComponent: TextLabel {
                 objectName: "TaskListMarker"
-                width: marker.implicitWidth + 24
-                height: 28
-                y: 4
-                radius: 14
-                color: "#ecfdf5"
-                TextLabel {
-                    id: marker
-                    anchors.centerIn: parent
-                    text: list.root.tasks_updating_text
-                    color: "#047857"
-                    font.pixelSize: 11
-                    font.weight: 700
-                }
+                height: 36
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideNone
+                text: "●"
+                color: "#10b981"
+                font.pixelSize: 14
             }
         }
         Flickable {
@@ -90,16 +86,9 @@ Item {
                 Loader {
                     width: parent.width
                     active: list.rows === 0
-                    sourceComponent: TextLabel {
-                        objectName: "TaskListEmptyNote"
+                    sourceComponent: TaskListEmptyNote {
                         width: parent ? parent.width : 0
-                        height: 80
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        text: list.root.tasks_show_completed ? list.root.tasks_no_completed_text
-                                                             : list.root.tasks_no_active_text
-                        color: "#737373"
-                        font.pixelSize: 14
+                        root: list.root
                     }
                 }
                 Repeater {

@@ -12,4 +12,5 @@ list(APPEND screen_qml_files
   fixed_tasks/TaskDetail.qml
   fixed_tasks/TaskDetailHeader.qml
   fixed_tasks/TaskDetailPlaceholder.qml
-  fixed_tasks/TaskList.qml)
+  fixed_tasks/TaskList.qml
+  fixed_tasks/TaskListEmptyNote.qml)

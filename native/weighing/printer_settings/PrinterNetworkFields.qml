@@ -8,10 +8,22 @@ Item {
 
     implicitHeight: Math.max(address.implicitHeight, port.implicitHeight)
 
+    // The two fields share the row equally until the port, which never needs more than five
+    // digits, reaches 228 px; the address takes every pixel beyond that.
+    BoxLayout {
+        id: row
+        size: group.width
+        spacing: 12
+        cell_stretch: 1
+        preferreds: [address.implicitWidth, port.implicitWidth]
+        maximums: [Math.max(group.width, 0), 228]
+    }
+
     KeypadField {
         id: address
         objectName: "PrinterAddressField"
-        width: group.width - 12 - port.width
+        x: row.positions[0] ?? 0
+        width: row.sizes[0] ?? 0
         label: group.root.printer_address_caption
         placeholder: "192.0.2.50"
         text: group.root.printer_host
@@ -26,8 +38,8 @@ Item {
     KeypadField {
         id: port
         objectName: "PrinterPortField"
-        x: group.width - width
-        width: Math.min(240, (group.width - 12) / 2)
+        x: row.positions[1] ?? 0
+        width: row.sizes[1] ?? 0
         label: group.root.printer_port_caption
         hint: "1–65535"
         text: group.root.printer_port

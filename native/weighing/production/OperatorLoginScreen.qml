@@ -8,8 +8,8 @@ import Morvenkast.Weighing
 ModalBackdrop {
     id: screen
     required property RootState root
-    readonly property real pad: root.compact_window ? 22 : 32
-    readonly property real gap: root.compact_window ? 10 : 16
+    readonly property real pad: root.short_window ? 22 : 32
+    readonly property real gap: root.short_window ? 10 : 16
     readonly property bool empty: root.operator_rows.length === 0
     readonly property bool has_error: root.pin_error_text !== ""
 

@@ -10,7 +10,7 @@ Rectangle {
     required property var entry
 
     readonly property bool last_operator: entry.current === true
-    height: root.compact_window ? 64 : 76
+    height: root.short_window ? 64 : 76
     radius: 18
     border.width: last_operator ? 2 : 1
     border.color: last_operator ? "#34d399" : "#d4d4d4"

@@ -12,26 +12,24 @@ DialogCard {
     readonly property real content_width: card_width - 2 * padding
     readonly property bool busy: root.update_busy
 
-    card_width: root.dialog_width
+    // The same width as the other confirmations: 620 px, 760 px on a wide window.
+    card_width: root.small_dialog_width
     card_height: Math.min(root.dialog_max_height, compact ? 390 : 430)
     card_radius: 30
     card_border: 1
+    card_border_color: "#fcd34d"
 
     Column {
         x: dialog.padding
         y: dialog.padding
         width: dialog.content_width
         spacing: dialog.spacing
-        Item {
+        CenteredIconBound {
+            objectName: "RestoreConfirmIcon"
             width: parent.width
-            height: dialog.compact ? 46 : 54
-            Icon {
-                x: (parent.width - width) / 2
-                width: parent.height
-                height: parent.height
-                name: "alert"
-                color: "#d97706"
-            }
+            size: dialog.compact ? 46 : 54
+            source: "restore"
+            color: "#d97706"
         }
         TextLabel {
             objectName: "RestoreConfirmTitle"
@@ -81,7 +79,7 @@ DialogCard {
             height: 56
             enabled: !dialog.busy
             text: dialog.root.update_restore_confirm_caption
-            icon: "check"
+            icon: "restore"
             normal_color: dialog.busy ? "#66059669" : "#d97706"
             hover_color: dialog.busy ? "#66059669" : "#f59e0b"
             pressed_color: dialog.busy ? "#66059669" : "#b45309"

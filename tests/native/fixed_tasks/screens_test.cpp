@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QQuickItem>
 
 namespace native_test {
@@ -274,11 +276,11 @@ TEST_F(PrintTasksScreen, TabsReloadAndAnEmptyTabSaysSo) {
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"read_server_jobs"_qs});
     root.set_print_task_rows({});
     station.settle();
-    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNote"_qs)), u"Завершённых заданий нет"_qs);
+    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNoteText"_qs)), u"Завершённых заданий нет"_qs);
     root.set_tasks_show_completed(false);
     root.set_language(u"de"_qs);
     station.settle();
-    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNote"_qs)), u"Keine aktiven Aufträge"_qs);
+    EXPECT_EQ(text_of(station.item(u"TaskListEmptyNoteText"_qs)), u"Keine aktiven Aufträge"_qs);
 }
 
 TEST_F(PrintTasksScreen, ScrollButtonsMoveTheListByASteps) {
@@ -341,6 +343,32 @@ TEST_F(PrintTasksScreen, TheDetailGuardsCompletionAndConfirmsDeletion) {
     EXPECT_FALSE(root.task_delete_confirm_visible());
 }
 
+TEST_F(PrintTasksScreen, TheBoxTileCountsAgainstTheBoxCapacity) {
+    auto& root = station.root();
+    root.set_task_detail_id(2);
+    root.set_task_detail_open(true);
+    struct Case {
+        const char* language;
+        int count, capacity;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"ru", 6, 10, "6 / 10 упаковок"}, {"ru", 6, 0, "6 / — упаковок"},
+        {"ru", 0, 10, "0 / 10 упаковок"}, {"en", 6, 10, "6 / 10 packages"},
+        {"en", 6, 0, "6 / — packages"},   {"de", 12, 24, "12 / 24 Packungen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        root.set_language(QString::fromUtf8(c.language));
+        root.set_box_package_count(c.count);
+        root.set_box_capacity(c.capacity);
+        station.settle();
+        ASSERT_NE(station.item(u"TaskBoxTile"_qs), nullptr);
+        EXPECT_EQ(station.item(u"TaskBoxTile"_qs)->property("note").toString(),
+                  QString::fromUtf8(c.note));
+    }
+}
+
 TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
     auto& root = station.root();
     const std::tuple<const char*, const char*, const char*, const char*, const char*> cases[] = {
@@ -362,6 +390,112 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
         EXPECT_EQ(text_of(station.item(u"TaskBackButtonCaption"_qs)), QString::fromUtf8(back));
         EXPECT_EQ(station.item(u"TaskBoxTile"_qs)->property("title").toString(),
                   QString::fromUtf8(box));
+    }
+}
+
+// The header's buttons relative to the header: fixed widths on its top edge in the one-row
+// variant, a shared second row in the two-row variant of narrow windows.
+TEST(PrintTaskScreens, TheHeaderPlacesItsButtonsBySizeClass) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1119, 719},
+                                         {1120, 720}, {1366, 768}, {1920, 1080}};
+    const char* buttons[] = {"active_tab_button", "completed_tab_button", "tasks_refresh_button"};
+    for (auto [w, h] : sizes) {
+        for (const char* language : {"ru", "en"}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " " << language);
+            StationWindow station(w, h);
+            station.root().set_language(QString::fromUtf8(language));
+            station.root().set_current_page(6);
+            station.settle();
+            const bool stacked = w < 1120;
+            QQuickItem* header =
+                station.item(stacked ? u"PrintTasksHeaderAlt"_qs : u"PrintTasksHeader"_qs);
+            ASSERT_NE(header, nullptr);
+            const double W = header->width();
+            EXPECT_EQ(header->height(), stacked ? 106 : 62);
+            QRectF box[3];
+            for (int i = 0; i < 3; ++i) {
+                const QQuickItem* item = station.item(QString::fromUtf8(buttons[i]));
+                ASSERT_NE(item, nullptr) << buttons[i];
+                box[i] = item->mapRectToItem(header, QRectF(0, 0, item->width(), item->height()));
+                EXPECT_EQ(box[i].top(), stacked ? 54 : 0) << buttons[i];
+                EXPECT_EQ(box[i].height(), 48) << buttons[i];
+            }
+            const QQuickItem* title = station.item(u"tasks_title_column"_qs);
+            ASSERT_NE(title, nullptr);
+            if (stacked) {
+                EXPECT_EQ(box[0].left(), 0);
+                EXPECT_NEAR(box[1].left(), box[0].right() + 7, 0.01);
+                EXPECT_NEAR(box[2].left(), box[1].right() + 7, 0.01);
+                EXPECT_NEAR(box[2].right(), W, 0.01);
+                EXPECT_GE(box[2].width(), 112);
+                EXPECT_EQ(title->width(), W);
+                EXPECT_EQ(title->height(), 48);
+            } else {
+                const double expected[3][2] = {{W - 424, 122}, {W - 292, 148}, {W - 134, 134}};
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(box[i].left(), expected[i][0]) << buttons[i];
+                    EXPECT_EQ(box[i].width(), expected[i][1]) << buttons[i];
+                }
+                EXPECT_EQ(title->width(), W - 434);
+                EXPECT_EQ(title->height(), 62);
+            }
+        }
+    }
+}
+
+// An empty reload shows the green dot at the end of the title row and the clipboard over the
+// message, centred together in their 180 px block, at every window size.
+TEST(PrintTaskScreens, TheEmptyListShowsTheBusyDotAndTheNote) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_current_page(6);
+        root.set_print_tasks_busy(true);
+        station.settle();
+
+        QQuickItem* marker = station.item(u"TaskListMarker"_qs);
+        QQuickItem* title = station.item(u"TaskListTitle"_qs);
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(text_of(marker), u"●"_qs);
+        EXPECT_EQ(marker->property("color").value<QColor>(), QColor(u"#10b981"_qs));
+        EXPECT_EQ(marker->property("font").value<QFont>().pixelSize(), 14);
+        EXPECT_EQ(marker->height(), 36);
+        EXPECT_LT(marker->width(), 24) << "the dot's own width, not a pill";
+        const QRectF dot = marker->mapRectToScene(QRectF(0, 0, marker->width(), 36));
+        const QRectF words = title->mapRectToScene(QRectF(0, 0, title->width(), 36));
+        EXPECT_EQ(dot.top(), words.top());
+        EXPECT_NEAR(dot.left(), words.right(), 0.01) << "the title ends where the dot begins";
+
+        QQuickItem* note = station.item(u"TaskListEmptyNote"_qs);
+        QQuickItem* icon = station.item(u"TaskListEmptyIcon"_qs);
+        QQuickItem* message = station.item(u"TaskListEmptyNoteText"_qs);
+        ASSERT_NE(note, nullptr);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(message, nullptr);
+        const QRectF view = station.item(u"TaskListView"_qs)->mapRectToScene(QRectF(0, 0, 1, 1));
+        const QRectF block = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+        EXPECT_EQ(block.height(), 180);
+        EXPECT_EQ(block.top(), view.top()) << "the note is the list's first entry";
+        ASSERT_EQ(icon->childItems().size(), 1);
+        const QQuickItem* picture = icon->childItems().front();
+        const QRectF square =
+            picture->mapRectToItem(note, QRectF(0, 0, picture->width(), picture->height()));
+        EXPECT_EQ(square.size(), QSizeF(44, 44));
+        EXPECT_NEAR(square.center().x(), note->width() / 2, 0.5);
+        const QRectF text =
+            message->mapRectToItem(note, QRectF(0, 0, message->width(), message->height()));
+        EXPECT_NEAR(text.top(), square.bottom() + 10, 0.01);
+        EXPECT_NEAR(square.top(), (180 - 54 - text.height()) / 2, 0.5);
+        EXPECT_EQ(message->property("color").value<QColor>(), QColor(u"#525252"_qs));
+        EXPECT_EQ(message->property("font").value<QFont>().weight(), 650);
+
+        root.set_print_tasks_busy(false);
+        station.settle();
+        EXPECT_EQ(station.item(u"TaskListMarker"_qs), nullptr);
+        EXPECT_EQ(station.item(u"TaskListTitle"_qs)->width(), words.width() + dot.width());
     }
 }
 

@@ -322,5 +322,32 @@ TEST(PrinterPageTexts, FollowTheLanguageWithoutAReload) {
     }
 }
 
+// The network fields share their row equally until the port field reaches 228 px; from there
+// the address field takes the rest, at every window size and in both languages.
+TEST(PrinterNetworkFieldsLayout, ThePortFieldStopsAt228) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+    for (auto [w, h] : sizes) {
+        for (const char* language : {"ru", "en"}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " " << language);
+            native_test::StationWindow station(w, h);
+            auto& root = station.root();
+            root.set_language(QString::fromUtf8(language));
+            root.set_printer_connection(QStringLiteral("tcp"));
+            root.set_current_page(3);
+            station.settle();
+            QQuickItem* address = station.item(QStringLiteral("PrinterAddressField"));
+            QQuickItem* port = station.item(QStringLiteral("PrinterPortField"));
+            ASSERT_TRUE(address && port);
+            QQuickItem* row = port->parentItem();
+            ASSERT_EQ(address->parentItem(), row);
+            const double shared = (row->width() - 12) / 2;
+            EXPECT_EQ(port->width(), std::min(shared, 228.0));
+            EXPECT_EQ(address->x(), 0);
+            EXPECT_EQ(address->width(), row->width() - 12 - port->width());
+            EXPECT_EQ(port->x() + port->width(), row->width());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace native_runtime

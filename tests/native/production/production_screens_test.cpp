@@ -428,6 +428,46 @@ TEST(OperatorLogin, RowsChooseTheOperatorAndAnEmptyListOffersToGoOn) {
     EXPECT_EQ(runtime.names(), std::vector<QString>{"request_exit"});
 }
 
+// The card's padding and spacing and the rows' height follow the window's height alone: a
+// narrow but tall window keeps the roomy card, a wide but low one gets the tight card.
+TEST(OperatorLogin, TheCardTightensOnlyInALowWindow) {
+    struct Case {
+        int w, h;
+        QRectF card;
+        double pad, gap, row;
+    };
+    const Case cases[] = {
+        {1024, 600, {132, 12, 760, 576}, 22, 10, 64},
+        {1024, 768, {132, 34, 760, 700}, 32, 16, 76},
+        {1280, 800, {260, 50, 760, 700}, 32, 16, 76},
+        {1366, 700, {303, 12, 760, 676}, 22, 10, 64},
+        {1366, 768, {303, 34, 760, 700}, 32, 16, 76},
+        {1920, 1080, {440, 120, 1040, 840}, 32, 16, 76},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        StationWindow station(c.w, c.h);
+        auto& root = station.root();
+        root.set_operator_rows(operators({{"Иван", false}, {"Анна", true}}));
+        root.set_operator_login_visible(true);
+        station.settle();
+        QQuickItem* card = station.item("OperatorLoginCard");
+        QQuickItem* list = station.item("OperatorList");
+        QQuickItem* exit = station.item("OperatorLoginExitButton");
+        QQuickItem* row = station.item("OperatorRowTouch0");
+        ASSERT_TRUE(card && list && exit && row);
+        EXPECT_EQ(scene_rect(card), c.card);
+        const QRectF area = list->mapRectToItem(card, QRectF(0, 0, list->width(), list->height()));
+        const QRectF button = exit->mapRectToItem(card, QRectF(0, 0, exit->width(), 60));
+        EXPECT_EQ(area.left(), c.pad);
+        EXPECT_EQ(area.width(), c.card.width() - 2 * c.pad);
+        EXPECT_EQ(area.top(), c.pad + 64 + c.gap);
+        EXPECT_EQ(button.bottom(), c.card.height() - c.pad);
+        EXPECT_EQ(area.bottom(), button.top() - c.gap);
+        EXPECT_EQ(row->height(), c.row);
+    }
+}
+
 TEST(PinDialog, KeysTypeTheDigitsAndSignInSendsThemWithTheOperator) {
     StationWindow station;
     RecordingRuntime runtime(station.root());

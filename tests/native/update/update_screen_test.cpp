@@ -1,6 +1,7 @@
 // The update page and the restore confirmation in the real station window: which panels and
 // buttons each state shows, and what a press on each of them does.
 
+#include "native/weighing/tint_image_provider.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,65 @@ TEST_F(UpdateScreen, TheToastSitsAboveTheBottomEdgeOverTheRestoreDialog) {
     root.set_toast_visible(false);
     frame();
     EXPECT_EQ(station.item(u"ToastBanner"_qs), nullptr);
+}
+
+// The restore question's card at each window size: the width of the other confirmations, the
+// amber border, the restore glyph over the title and on the confirming button, and the two
+// buttons sharing the bottom row.
+TEST(RestoreConfirmCard, TakesItsSizeAndLookFromTheWindow) {
+    struct Case {
+        int w, h;
+        QRectF card;
+        double pad, icon;
+    };
+    const Case cases[] = {
+        {1024, 600, {202, 105, 620, 390}, 24, 46},
+        {1024, 768, {202, 169, 620, 430}, 34, 54},
+        {1366, 768, {373, 169, 620, 430}, 34, 54},
+        {1920, 1080, {580, 325, 760, 430}, 34, 54},
+    };
+    EXPECT_FALSE(render_icon(u"restore", QColor(0xd9, 0x77, 0x06), 54).isNull())
+        << "the glyph is one the tint provider draws";
+    for (const auto& c : cases) {
+        for (const char* language : {"ru", "en"}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << language);
+            native_test::StationWindow station(c.w, c.h);
+            station.root().set_language(QString::fromUtf8(language));
+            station.root().set_restore_dialog_visible(true);
+            station.settle();
+            (void)station.window().grabWindow();
+            QQuickItem* card = station.item(u"RestoreConfirmDialogCard"_qs);
+            QQuickItem* icon = station.item(u"RestoreConfirmIcon"_qs);
+            QQuickItem* back = station.item(u"RestoreBackButton"_qs);
+            QQuickItem* confirm = station.item(u"RestoreConfirmButton"_qs);
+            ASSERT_TRUE(card && icon && back && confirm);
+            EXPECT_EQ(card->mapRectToScene(QRectF(0, 0, card->width(), card->height())), c.card);
+            QObject* border = card->property("border").value<QObject*>();
+            ASSERT_NE(border, nullptr);
+            EXPECT_EQ(border->property("color").value<QColor>(), QColor(u"#fcd34d"_qs));
+            EXPECT_EQ(border->property("width").toInt(), 1);
+
+            ASSERT_EQ(icon->childItems().size(), 1);
+            const QQuickItem* glyph = icon->childItems().front();
+            EXPECT_EQ(glyph->property("name").toString(), u"restore"_qs);
+            const QRectF at =
+                glyph->mapRectToItem(card, QRectF(0, 0, glyph->width(), glyph->height()));
+            EXPECT_EQ(at.size(), QSizeF(c.icon, c.icon));
+            EXPECT_EQ(at.top(), c.pad);
+            EXPECT_NEAR(at.center().x(), c.card.width() / 2, 0.5);
+            EXPECT_EQ(confirm->property("icon").toString(), u"restore"_qs);
+            EXPECT_EQ(back->property("icon").toString(), u"cross"_qs);
+
+            const double content = c.card.width() - 2 * c.pad;
+            const QRectF left = back->mapRectToItem(card, QRectF(0, 0, back->width(), 56));
+            const QRectF right = confirm->mapRectToItem(card, QRectF(0, 0, confirm->width(), 56));
+            EXPECT_EQ(left.left(), c.pad);
+            EXPECT_EQ(left.width(), (content - 12) / 2);
+            EXPECT_EQ(right.left(), left.right() + 12);
+            EXPECT_EQ(right.right(), c.card.width() - c.pad);
+            EXPECT_EQ(right.bottom(), c.card.height() - c.pad);
+        }
+    }
 }
 
 }  // namespace

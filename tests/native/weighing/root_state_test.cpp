@@ -150,6 +150,11 @@ TEST(MarkupHandlers, SettingsTabsRefuseWhileBusyAndKeepUnsavedEdits) {
     root.nav_settings_clicked();
     EXPECT_EQ(root.current_page(), 0);
     EXPECT_EQ(root.toast_text(), QString::fromUtf8("Выполняется…"));
+    EXPECT_TRUE(root.toast_visible());
+    // The refusal's toast goes away by itself, as every other toast does.
+    QSignalSpy hidden(&root, &RootState::toast_visibleChanged);
+    EXPECT_TRUE(hidden.wait(60'000));
+    EXPECT_FALSE(root.toast_visible());
     root.set_printer_settings_busy(false);
 
     root.set_printer_settings_dirty(true);
