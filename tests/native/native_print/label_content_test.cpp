@@ -143,15 +143,19 @@ TEST_F(LabelContent, LabelThatCannotCarryItsContentIsRefusedBeforeAnythingIsWrit
     const Case cases[] = {
         {"barcode far off the label",
          [](json::Json& doc) { element(doc, "demo-barcode")["x"] = 1e308; },
-         "шаблон этикетки #1: element demo-barcode geometry is out of bounds"},
+         "шаблон этикетки #1, товар «Колбаса Докторская»: element demo-barcode geometry is out of "
+         "bounds"},
         {"barcode beside the label",
          [](json::Json& doc) { element(doc, "demo-barcode")["x"] = 60; },
-         "шаблон этикетки #1: element demo-barcode lies outside the label"},
+         "шаблон этикетки #1, товар «Колбаса Докторская»: element demo-barcode lies outside the "
+         "label"},
         {"pack number of 9e18 characters", number_width(9'000'000'000'000'000'000),
-         "шаблон этикетки #1: element demo-weight: minLength 9000000000000000000 of "
+         "шаблон этикетки #1, товар «Колбаса Докторская»: element demo-weight: minLength "
+         "9000000000000000000 of "
          "pack_number exceeds 4096 characters"},
         {"pack number of 900 million characters", number_width(900'000'000),
-         "шаблон этикетки #1: element demo-weight: minLength 900000000 of pack_number "
+         "шаблон этикетки #1, товар «Колбаса Докторская»: element demo-weight: minLength 900000000 "
+         "of pack_number "
          "exceeds 4096 characters"},
     };
     for (const auto& c : cases) {

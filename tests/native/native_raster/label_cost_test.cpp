@@ -136,10 +136,10 @@ TEST(LabelCost, HostileTextsEndInALabelOrAnErrorNamingTheElement) {
         {"one character at fontSize 2400", mm_document({text("big", "W", {{"fontSize", 2400}})}),
          Json::object(), nullptr},
         {"a giant glyph wholly off the label",
-         mm_document({text("off", "W", {{"x", -5000}, {"fontSize", 2400}})}), Json::object(),
-         nullptr},
+         mm_document({text("off", "W", {{"x", -5000}, {"fontSize", 2400}})}), Json::object(), "off",
+         "lies outside the label"},
         {"a text at x = 1e300", mm_document({text("far", "Сыр", {{"x", 1e300}})}), Json::object(),
-         nullptr},
+         "far", "lies outside the label"},
         {"a turned giant text",
          mm_document({text("turned", "WWW", {{"fontSize", 1e300}, {"rotation", 90}})}),
          Json::object(), nullptr},
@@ -168,8 +168,8 @@ TEST(LabelCost, HostileTextsEndInALabelOrAnErrorNamingTheElement) {
 }
 
 TEST(LabelCost, LetteringLargerThanTheLabelIsBoundedByIt) {
-    // A glyph at an em far beyond the label shows as the label-sized glyph would; one wholly
-    // off the label leaves it white.
+    // A glyph at an em far beyond the label shows as the label-sized glyph would; an element
+    // wholly off the label is refused, never drawn as a blank label.
     const auto capped = render(printer(), mm_document({text("a", "I", {{"fontSize", 2400}})}));
     const auto at_label = render(printer(), mm_document({text("a", "I", {{"fontSize", 58}})}));
     ASSERT_TRUE(capped);
@@ -178,8 +178,9 @@ TEST(LabelCost, LetteringLargerThanTheLabelIsBoundedByIt) {
     EXPECT_EQ(capped->bitmap, at_label->bitmap);
     const auto off =
         render(printer(), mm_document({text("a", "W", {{"y", 60}, {"fontSize", 40}})}));
-    ASSERT_TRUE(off);
-    EXPECT_EQ(black_dots(*off), 0u);
+    ASSERT_FALSE(off);
+    EXPECT_NE(off.error().text.find("lies outside the label"), std::string::npos)
+        << off.error().text;
 }
 
 }  // namespace
