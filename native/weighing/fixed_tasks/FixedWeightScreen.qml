@@ -31,9 +31,12 @@ Rectangle {
     readonly property real tile_room: card.height - 2 * card_padding - cardTitle.height
                                       - 4 * card_spacing - selector_height - mode_height
                                       - batch_height
-    // The batch panel's own need: its fixed rows, its text lines, its gaps and padding.
+    // The batch panel's own need, in step with its column (FixedWeightBatchPanel): its fixed
+    // rows, its text lines, its gaps and padding. Known here in either mode, so the tiles keep
+    // their height when the other panel is shown.
     readonly property bool batch_caption: !root.short_window
-    readonly property real batch_height: 2 * batch_padding + (batch_caption ? 6 : 5) * (short_ ? 5 : 7)
+    readonly property real batch_height: 2 * batch_padding
+                                         + (batch_caption ? 6 : 5) * (short_ ? 5 : 7)
                                          + (short_ ? 46 + 36 + 8 + 44 : 56 + 44 + 12 + 48)
                                          + batchTitleProbe.implicitHeight
                                          + batchProgressProbe.implicitHeight
