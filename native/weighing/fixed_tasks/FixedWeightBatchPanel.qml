@@ -8,9 +8,13 @@ Rectangle {
     id: panel
     required property RootState root
 
-    readonly property bool short_: root.short_window
+    // The screen hands down its own size class: it may need the short sizes in a window that
+    // is not short, to keep the action buttons inside the card and clear of the toast.
+    property bool short_: root.short_window
+    // The caption over the quick values follows the window, not the sizes: it costs one line.
+    readonly property bool has_caption: !root.short_window
     readonly property bool busy: root.fixed_busy
-    readonly property real padding: short_ ? 8 : 12
+    property real padding: short_ ? 8 : 12
     readonly property real inner_width: width - 2 * padding
     readonly property real key_side: short_ ? 46 : 56
     readonly property real quick_height: short_ ? 36 : 44
@@ -29,26 +33,28 @@ Rectangle {
         root.quantity_dialog_visible = true
     }
 
-    // Fixed rows keep their heights; the text rows share what is left, their texts at the top.
+    // Fixed rows keep their heights; the title and the progress line share what is left, their
+    // texts at the top. The quick-value caption keeps its own height, so it stays over the keys
+    // it names however tall the panel grows.
     BoxLayout {
         id: column
         size: panel.height
         padding: panel.padding
         spacing: panel.spacing
-        minimums: panel.short_
-                  ? [title.implicitHeight, panel.key_side, panel.quick_height, panel.track_height,
-                     progress.implicitHeight, panel.button_height]
-                  : [title.implicitHeight, panel.key_side, quickCaption.implicitHeight,
+        minimums: panel.has_caption
+                  ? [title.implicitHeight, panel.key_side, quickCaption.implicitHeight,
                      panel.quick_height, panel.track_height, progress.implicitHeight,
                      panel.button_height]
-        maximums: panel.short_
-                  ? [panel.height, panel.key_side, panel.quick_height, panel.track_height,
-                     panel.height, panel.button_height]
-                  : [panel.height, panel.key_side, panel.height, panel.quick_height,
+                  : [title.implicitHeight, panel.key_side, panel.quick_height, panel.track_height,
+                     progress.implicitHeight, panel.button_height]
+        maximums: panel.has_caption
+                  ? [panel.height, panel.key_side, quickCaption.implicitHeight, panel.quick_height,
                      panel.track_height, panel.height, panel.button_height]
-        stretches: panel.short_ ? [1, 0, 0, 0, 1, 0] : [1, 0, 1, 0, 0, 1, 0]
+                  : [panel.height, panel.key_side, panel.quick_height, panel.track_height,
+                     panel.height, panel.button_height]
+        stretches: panel.has_caption ? [1, 0, 0, 0, 0, 1, 0] : [1, 0, 0, 0, 1, 0]
     }
-    readonly property int row_offset: short_ ? 0 : 1
+    readonly property int row_offset: has_caption ? 1 : 0
 
     TextLabel {
         id: title
@@ -120,7 +126,7 @@ Rectangle {
         }
     }
     Loader {
-        active: !panel.short_
+        active: panel.has_caption
         x: panel.padding
         y: column.positions[2] ?? 0
         width: panel.inner_width

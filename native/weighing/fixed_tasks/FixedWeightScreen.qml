@@ -9,7 +9,10 @@ Rectangle {
     id: screen
     required property RootState root
 
-    readonly property bool short_: root.short_window
+    // The regular sizes need about 850 px of height once the card ends above the toast, so the
+    // screen takes its short sizes in any window below the tall class, not only below 720 px:
+    // otherwise the batch buttons hang across the card's bottom edge at 768 px.
+    readonly property bool short_: root.short_window || !root.tall_window
     readonly property bool narrow: root.narrow_window
     readonly property real padding: root.content_padding
     readonly property real block_width: width - 2 * padding
@@ -20,11 +23,37 @@ Rectangle {
     readonly property real card_spacing: short_ ? 8 : 12
     readonly property real card_inner_width: card_width - 2 * card_padding
     readonly property real selector_height: short_ ? 68 : 76
-    readonly property real weight_tile_height: short_ ? 112 : 142
+    // The weight tiles give up height, down to what their three lines need, where the card
+    // would otherwise push the batch panel's buttons past its foot (a 600 px window). They take
+    // the same height in both modes, so the rows do not move when the mode changes.
+    readonly property real weight_tile_height: Math.max(84, Math.min(short_ ? 112 : 142,
+                                                                     tile_room))
+    readonly property real tile_room: card.height - 2 * card_padding - cardTitle.height
+                                      - 4 * card_spacing - selector_height - mode_height
+                                      - batch_height
+    // The batch panel's own need, in step with its column (FixedWeightBatchPanel): its fixed
+    // rows, its text lines, its gaps and padding. Known here in either mode, so the tiles keep
+    // their height when the other panel is shown.
+    readonly property bool batch_caption: !root.short_window
+    readonly property real batch_height: 2 * batch_padding
+                                         + (batch_caption ? 6 : 5) * (short_ ? 5 : 7)
+                                         + (short_ ? 46 + 36 + 8 + 44 : 56 + 44 + 12 + 48)
+                                         + batchTitleProbe.implicitHeight
+                                         + batchProgressProbe.implicitHeight
+                                         + (batch_caption ? batchCaptionProbe.implicitHeight : 0)
     readonly property real status_height: short_ ? 34 : 38
     readonly property real status_gap: short_ ? 6 : 8
     readonly property real mode_height: short_ ? 48 : 52
     readonly property real side_box: narrow ? 128 : 138
+    readonly property real batch_padding: short_ ? 8 : 12
+    // The toast's top edge stands this far above the window's bottom (the station window places
+    // it). Where the window leaves room, the card ends high enough that the action buttons at
+    // its foot stay 4 px clear of it; a short window has no such room.
+    readonly property real toast_inset: 84
+    readonly property real bottom_space: root.short_window
+                                         ? padding
+                                         : Math.max(padding, toast_inset + 4 - card_padding
+                                                                 - batch_padding)
     // The weighing state: in tolerance, out of tolerance (stable), or waiting.
     readonly property bool in_tolerance: root.fixed_weight_ok
     readonly property bool out_of_tolerance: !root.fixed_weight_ok && root.weight_stable
@@ -123,6 +152,31 @@ Rectangle {
         }
     }
 
+    // Measures only: the line heights of the batch panel's three text rows.
+    TextLabel {
+        id: batchTitleProbe
+        visible: false
+        text: screen.root.fixed_label_count_text
+        font.pixelSize: 10
+        font.weight: 750
+        Accessible.ignored: true
+    }
+    TextLabel {
+        id: batchProgressProbe
+        visible: false
+        text: screen.root.fixed_queue_note_text
+        font.pixelSize: screen.short_ ? 10 : 11
+        Accessible.ignored: true
+    }
+    TextLabel {
+        id: batchCaptionProbe
+        visible: false
+        text: screen.root.fixed_quick_pick_text
+        font.pixelSize: 9
+        font.weight: 700
+        Accessible.ignored: true
+    }
+
     CardShadow {
         target: card
         radius: 22
@@ -136,7 +190,7 @@ Rectangle {
         x: screen.padding + (screen.block_width - width) / 2
         y: header.y + header.height + screen.page_spacing
         width: screen.card_width
-        height: screen.height - y - screen.padding
+        height: screen.height - y - screen.bottom_space
         color: "#ffffff"
         radius: 22
         border.width: 1
@@ -363,7 +417,11 @@ Rectangle {
             width: screen.card_inner_width
             height: card.height - y - screen.card_padding
             active: screen.root.fixed_mode === "batch"
-            sourceComponent: FixedWeightBatchPanel { root: screen.root }
+            sourceComponent: FixedWeightBatchPanel {
+                root: screen.root
+                short_: screen.short_
+                padding: screen.batch_padding
+            }
         }
     }
 }

@@ -19,8 +19,11 @@ Rectangle {
     radius: 14
     border.width: 1
     // Pressed and hovered tints win over the variant; the border keeps the variant's colour.
+    // A hovered primary face darkens instead of paling: its caption is white, and on a touch
+    // screen the pointer stays on the button just pressed, so a pale face would hide it.
     color: !enabled_flag ? "#f5f5f5" : area.pressed ? (danger ? "#fca5a5" : "#a7f3d0")
-         : area.containsMouse ? (danger ? "#fee2e2" : "#ecfdf5") : primary ? "#059669" : "#ffffff"
+         : area.containsMouse ? (danger ? "#fee2e2" : primary ? "#047857" : "#ecfdf5")
+         : primary ? "#059669" : "#ffffff"
     border.color: danger ? "#fca5a5" : primary ? "#10b981" : "#d4d4d4"
 
     TextLabel {

@@ -55,5 +55,11 @@ Rectangle {
         color: chip.text_color
         font.pixelSize: chip.compact ? 12 : 14
         font.weight: 500
+        // The operator reads the whole state: a line too long for the chip breaks in two, and
+        // only what still does not fit gets a smaller size, never below 10 px.
+        wrapMode: Text.WordWrap
+        lineHeight: 0.9
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 10
     }
 }
