@@ -102,4 +102,17 @@ class LoopbackPrinter {
     std::jthread thread_;
 };
 
+// The printers that take no label though they accept its connection, each with the start of the
+// cause the TCP transport gives for it; the print roads' checks run through all of them.
+struct UntakingPrinter {
+    const char* name;
+    void (*mode)(LoopbackPrinter&);
+    const char* cause;
+};
+inline constexpr UntakingPrinter kUntakingPrinters[] = {
+    {"never reads", [](LoopbackPrinter& p) { p.never_read(); }, "the printer acknowledged "},
+    {"reads one byte", [](LoopbackPrinter& p) { p.read_one_byte_and_close(); },
+     "the printer closed the connection after acknowledging "},
+};
+
 }  // namespace support

@@ -10,7 +10,8 @@ there on the touch keyboard, opens a product card and goes back to the list.
 import os
 import sqlite3
 
-from station_session import (WORK, fail, find_label, start_station, stop_station, tap, wait_for)
+from station_session import (WORK, catalogue_table_ready, fail, find_label, start_station,
+                             stop_station, tap, wait_for)
 
 PRODUCTS = 300
 DATABASE = os.path.join(WORK, "data", "client_data.db")
@@ -26,16 +27,7 @@ def product_name(i):
 
 def seed_catalogue():
     """The station server's products, written while the station runs, as a sync would."""
-    def ready():
-        if not os.path.exists(DATABASE):
-            return False
-        try:
-            with sqlite3.connect(DATABASE, timeout=10) as db:
-                return db.execute("SELECT count(*) FROM sqlite_master WHERE name = "
-                                  "'nomenclature'").fetchone()[0] == 1
-        except sqlite3.Error:
-            return False
-    wait_for("the station's database", ready)
+    wait_for("the station's database", lambda: catalogue_table_ready(DATABASE))
     with sqlite3.connect(DATABASE, timeout=10) as db:
         db.executemany(
             "INSERT INTO nomenclature (id, name, article, exp_date, close_box_counter) "

@@ -12,8 +12,8 @@ import re
 import signal
 import sqlite3
 
-from station_session import (WORK, fail, find_label, run_webview, selector_log, tap, try_wait,
-                             wait_for, webview_output)
+from station_session import (WORK, catalogue_table_ready, fail, find_label, run_webview,
+                             selector_log, tap, try_wait, wait_for, webview_output)
 
 DATABASE = os.path.join(WORK, "data", "client_data.db")
 ORDINARY = "Сыр Гауда 45% жирности"
@@ -44,17 +44,6 @@ def stop(pid):
         pass
     wait_for("a clean stop", lambda: selector_log().count(
         "standalone native runtime stopped cleanly") > before)
-
-
-def database_ready():
-    if not os.path.exists(DATABASE):
-        return False
-    try:
-        with sqlite3.connect(DATABASE, timeout=10) as db:
-            return db.execute("SELECT count(*) FROM sqlite_master WHERE name = "
-                              "'nomenclature'").fetchone()[0] == 1
-    except sqlite3.Error:
-        return False
 
 
 def seed():
@@ -93,7 +82,7 @@ def press(caption, until, what):
 def main():
     pid = start()
     try:
-        wait_for("the station's database", database_ready)
+        wait_for("the station's database", lambda: catalogue_table_ready(DATABASE))
         seed()
     finally:
         stop(pid)

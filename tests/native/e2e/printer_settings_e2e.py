@@ -124,10 +124,11 @@ def main():
         wait_for("the printer settings page", lambda: find_label("Настройка печати"))
         wait_for("the loaded form", lambda: find("text", "Порт принтера"))
 
-        # A test label on the printer as configured starts its worker.
+        # The start-up readiness check asks the pack and the box printer, each through a worker
+        # of its own; a test label goes to the pack printer as configured.
         press("push button", "ПРОБНАЯ ПЕЧАТЬ")
         wait_for("the test label on the old printer", lambda: b"^XA" in old.received())
-        wait_for("the old printer's worker", lambda: printer_workers(pid) == 1)
+        wait_for("the old and the box printer's workers", lambda: printer_workers(pid) == 2)
 
         # The operator moves the pack printer to the new address and to plain ZPL.
         press("push button", "Сетевой принтер")
@@ -142,12 +143,12 @@ def main():
         stored = stored_pack_printer(config)
         if stored.get("protocol") != "zpl" or stored.get("ip") != "127.0.0.1":
             fail("stored pack printer: %r" % stored)
-        wait_for("the old printer's worker to stop", lambda: printer_workers(pid) == 0)
+        wait_for("the old printer's worker to stop", lambda: printer_workers(pid) == 1)
 
         before = len(old.received())
         press("push button", "ПРОБНАЯ ПЕЧАТЬ")
         wait_for("the test label on the new printer", lambda: b"^XA" in new.received())
-        wait_for("the new printer's worker", lambda: printer_workers(pid) == 1)
+        wait_for("the new printer's worker", lambda: printer_workers(pid) == 2)
         if len(old.received()) != before:
             fail("the old printer received the new test label")
 

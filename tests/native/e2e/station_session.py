@@ -7,6 +7,7 @@ Each check is its own script run by run_station_e2e.sh as `script <build dir> <w
 import os
 import re
 import signal
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -85,6 +86,19 @@ def selector_log():
             return f.read()
     except FileNotFoundError:
         return ""
+
+
+def catalogue_table_ready(database):
+    """Whether the station has made its database with the catalogue's table, so a check may
+    write products into it as a synchronisation would."""
+    if not os.path.exists(database):
+        return False
+    try:
+        with sqlite3.connect(database, timeout=10) as db:
+            return db.execute("SELECT count(*) FROM sqlite_master WHERE name = "
+                              "'nomenclature'").fetchone()[0] == 1
+    except sqlite3.Error:
+        return False
 
 
 def station_app():

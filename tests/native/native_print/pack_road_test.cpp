@@ -164,19 +164,8 @@ TEST_F(PackRoad, UnreachablePrinterLeavesThePackWithItsQueuedJob) {
 // pack stays recorded, its job is uncertain (not accepted, not replayed) and the road reports
 // why instead of a label taken.
 TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
-    struct Case {
-        const char* name;
-        void (*mode)(support::LoopbackPrinter&);
-        std::string cause;
-    };
-    const std::vector<Case> cases = {
-        {"never reads", [](support::LoopbackPrinter& p) { p.never_read(); },
-         "the printer acknowledged "},
-        {"reads one byte", [](support::LoopbackPrinter& p) { p.read_one_byte_and_close(); },
-         "the printer closed the connection after acknowledging "},
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
+    for (std::size_t i = 0; i < std::size(support::kUntakingPrinters); ++i) {
+        const auto& c = support::kUntakingPrinters[i];
         SCOPED_TRACE(c.name);
         support::LoopbackPrinter peer;  // a printer of its own: no fail-fast from the row before
         c.mode(peer);
@@ -185,8 +174,8 @@ TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
         set_printer("packPrinter", config);
         auto outcome = print_pack(services_, request(0.5));
         ASSERT_FALSE(outcome);
-        EXPECT_TRUE(
-            outcome.error().text.starts_with("DELIVERY_UNCERTAIN: TCP printer write: " + c.cause))
+        EXPECT_TRUE(outcome.error().text.starts_with(
+            std::string("DELIVERY_UNCERTAIN: TCP printer write: ") + c.cause))
             << outcome.error().text;
         const auto jobs = rows("SELECT state, last_error FROM printer_delivery_jobs ORDER BY id");
         ASSERT_EQ(jobs.size(), i + 1);

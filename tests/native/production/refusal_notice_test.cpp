@@ -48,6 +48,7 @@ TEST(RefusalNotice, ABoxClosedWithoutItsLabelSaysWhyOnScreen) {
     auto snapshot = native_ui::load_workstation_state(*runtime.services, std::nullopt);
     ASSERT_TRUE(snapshot) << snapshot.error().text;
     status_header(runtime, std::move(*snapshot), false, local_today());
+    root.set_operator_bypass_active(true);  // nothing is printed under the operator login
     root.set_weight_text(QStringLiteral("0.512"));
     // The demonstration products carry a pack label but no box label.
     root.print_pack();

@@ -172,18 +172,8 @@ TEST(MainRoad, LabelThePrinterDidNotTakeIsUncertainNotAccepted) {
                             "INSERT INTO station (uuid, number, name) VALUES ('st-1', 7, 'Line 7');"
                             "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (5, "
                             "'Fillet', 'F-5', 7);");
-    struct Case {
-        const char* name;
-        void (*mode)(support::LoopbackPrinter&);
-        std::string cause;
-    };
-    const std::vector<Case> cases = {
-        {"never reads", [](support::LoopbackPrinter& p) { p.never_read(); },
-         "the printer acknowledged "},
-        {"reads one byte", [](support::LoopbackPrinter& p) { p.read_one_byte_and_close(); },
-         "the printer closed the connection after acknowledging "},
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& cases = support::kUntakingPrinters;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         support::LoopbackPrinter printer;
         cases[i].mode(printer);
@@ -210,8 +200,8 @@ TEST(MainRoad, LabelThePrinterDidNotTakeIsUncertainNotAccepted) {
         auto sent = station.call("desktop_printer_generate_and_send", request);
         ASSERT_EQ(sent["ok"], false) << sent.dump();
         const std::string error = sent["error"];
-        EXPECT_TRUE(error.find("DELIVERY_UNCERTAIN: TCP printer write: " + cases[i].cause) !=
-                    std::string::npos)
+        EXPECT_TRUE(error.find(std::string("DELIVERY_UNCERTAIN: TCP printer write: ") +
+                               cases[i].cause) != std::string::npos)
             << error;
         auto jobs = station.call("desktop_printer_durable_jobs", Json::object())["value"];
         ASSERT_EQ(jobs.size(), i + 1);
