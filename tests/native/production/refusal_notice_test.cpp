@@ -48,11 +48,14 @@ TEST(RefusalNotice, ABoxClosedWithoutItsLabelSaysWhyOnScreen) {
     auto snapshot = native_ui::load_workstation_state(*runtime.services, std::nullopt);
     ASSERT_TRUE(snapshot) << snapshot.error().text;
     status_header(runtime, std::move(*snapshot), false, local_today());
-    root.set_operator_bypass_active(true);  // nothing is printed under the operator login
+    // The operator goes on without one: nothing is printed under the operator login.
+    root.set_operator_bypass_active(true);
+    root.set_operator_login_visible(false);
     root.set_weight_text(QStringLiteral("0.512"));
     // The demonstration products carry a pack label but no box label.
     root.print_pack();
-    ASSERT_TRUE(native_test::tick_until(runtime, [&] { return root.box_package_count() == 1; }));
+    ASSERT_TRUE(native_test::tick_until(runtime, [&] { return root.box_package_count() == 1; }))
+        << root.alert_text().toStdString();
     root.close_box();
     ASSERT_TRUE(native_test::tick_until(runtime, [&] { return root.box_package_count() == 0; }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
