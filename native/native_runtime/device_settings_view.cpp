@@ -1,6 +1,7 @@
 
 #include "native/native_runtime/device_settings_view.h"
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -56,7 +57,7 @@ void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSetti
     root.set_scale_polling_ms(number(model.polling_interval));
     root.set_scale_samples(number(model.stability_count));
     root.set_scale_state(qs(model.scale_status));
-    root.set_scale_settings_status(qs(model.serial_ports_status) + u" · "_qs + utc_time_of_day());
+    root.set_scale_settings_status(qs(model.serial_ports_status) + u" · "_qs + local_time_of_day());
     root.set_scale_probe_result(QString());
     root.set_scale_settings_dirty(false);
     root.set_scale_settings_busy(false);
@@ -76,7 +77,9 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
     root.set_station_info_title(qs(station.station_name.value_or("Станция не настроена")));
     root.set_station_info_uuid(qs(station.station_uuid.value_or("—")));
     root.set_station_info_number(qs(station.station_number.value_or("—")));
-    root.set_last_sync_text(qs(station.last_sync_time.value_or("Нет синхронизации")));
+    root.set_last_sync_text(station.last_sync_time
+                                ? stored_time_text(*station.last_sync_time, screen_language(root))
+                                : u"Нет синхронизации"_qs);
     root.set_server_address(qs(check.server_address));
     root.set_server_configured(configured);
     root.set_server_reachable(check.online);
@@ -92,7 +95,7 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
     const QString state = check.online ? u"Связь установлена"_qs
                           : configured ? u"Офлайн"_qs
                                        : u"Укажите сервер"_qs;
-    root.set_server_settings_status(state + u" · проверено "_qs + utc_time_of_day());
+    root.set_server_settings_status(state + u" · проверено "_qs + local_time_of_day());
 }
 
 QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& protocols) {

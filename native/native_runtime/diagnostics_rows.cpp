@@ -72,7 +72,7 @@ QString diagnostics_status_line(const std::vector<DeviceStatusRecord>& records) 
     const auto configured = std::count_if(records.begin(), records.end(),
                                           [](const auto& r) { return r.status != "unconfigured"; });
     return u"Доступно "_qs + QString::number(reachable) + u" из "_qs + QString::number(configured) +
-           u" настроенных · "_qs + utc_time_of_day();
+           u" настроенных · "_qs + local_time_of_day();
 }
 
 }  // namespace native_runtime

@@ -214,7 +214,7 @@ void install_scale_handlers(NativeRuntime& runtime) {
                             }
                             window->set_scale_probe_result(probe_result_line(*report));
                             window->set_scale_settings_status(u"Проверка завершена · "_qs +
-                                                              utc_time_of_day());
+                                                              local_time_of_day());
                             if (report->frame_received) {
                                 show_toast(*window, u"Получен корректный кадр весов"_qs);
                             }

@@ -1,5 +1,6 @@
 
 #include "native/native_runtime/print_queue.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/queue_rows.h"
 
@@ -63,9 +64,11 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
     for (const auto& row : rows) list.push_back(row_map(row));
     root.set_durable_jobs(list);
 
-    const std::int64_t seconds = std::max<std::int64_t>(now_ms, 0) / 1000 % 86400;
-    root.set_queue_status(qs(fmt::format("{} заданий · обновлено {:02}:{:02}:{:02}", s.total,
-                                         seconds / 3600, seconds / 60 % 60, seconds % 60)));
+    root.set_queue_status(
+        counted(root, static_cast<std::int64_t>(std::min<std::uint64_t>(s.total, INT64_MAX)),
+                root.jobs_counted_forms()) +
+        QStringLiteral(" · ") + root.queue_updated_text() + u' ' +
+        time_of_day(QDateTime::fromMSecsSinceEpoch(std::max<std::int64_t>(now_ms, 0))));
 }
 
 QVariantList filter_queue_rows(const QVariantList& rows, const QString& group) {

@@ -241,7 +241,8 @@ Item {
             icon: "box"
             title: detail.root.task_box_text + " №"
             value: detail.root.box_number
-            note: detail.root.box_package_count + " " + detail.root.tasks_packages_unit_text
+            note: detail.root.count_with_noun(detail.root.box_package_count,
+                                             detail.root.packages_counted_forms)
         }
         TaskUnitTile {
             objectName: "TaskPalletTile"
@@ -250,7 +251,8 @@ Item {
             compact: detail.short_
             icon: "layers"
             title: detail.root.task_pallet_text
-            value: detail.root.boxes_on_pallet + " " + detail.root.task_boxes_unit_text
+            value: detail.root.count_with_noun(detail.root.boxes_on_pallet,
+                                              detail.root.boxes_counted_forms)
             note: ""
         }
     }
@@ -359,7 +361,8 @@ Item {
                 }
                 detail.root.alert_text = detail.root.task_close_box_first_text + "\n"
                         + detail.root.task_box_text + " " + detail.root.box_number + " · "
-                        + detail.root.box_package_count + " " + detail.root.task_packages_in_box_text
+                        + detail.root.count_with_noun(detail.root.box_package_count,
+                                                       detail.root.packages_in_box_counted_forms)
                 detail.root.alert_visible = true
             }
         }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -77,7 +78,7 @@ TEST_F(QueueHandlers, ReadingTheQueueFillsCountsRowsAndTheStatusLine) {
     EXPECT_EQ(root.queue_attention_count(), 2);
     EXPECT_EQ(root.queue_accepted_count(), 1);
     EXPECT_EQ(root.queue_active_count(), 1);
-    EXPECT_TRUE(root.queue_status().startsWith(u"4 заданий · обновлено "_qs))
+    EXPECT_TRUE(root.queue_status().startsWith(u"4 задания · обновлено "_qs))
         << root.queue_status().toStdString();
     ASSERT_EQ(root.durable_jobs().size(), 4);
     const QVariantMap row = row_of(failed);
@@ -219,9 +220,10 @@ TEST(QueueFilter, GroupsKeepTheirStatesInOrder) {
         EXPECT_EQ(filter_queue_rows(rows, group).size(), rows.size()) << group.toStdString();
 }
 
-TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheUtcTimeOfDay) {
+TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheLocalTimeOfDay) {
     struct Case {
         printer::durable::DurableSummary summary;
+        const char* language;
         std::int64_t now_ms;
         int active, attention, accepted, total;
         const char16_t* status;
@@ -235,12 +237,18 @@ TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheUtcTimeOfDay) {
     one.cancelled = 1;
     one.total = 1;
     const Case cases[] = {
-        {huge, 86'400'000 + 9 * 3'600'000 + 5 * 60'000 + 7'999, 2147483647, 7, 0, 2147483647,
-         u"2199023255552 заданий · обновлено 09:05:07"},
-        {one, -5, 0, 0, 0, 1, u"1 заданий · обновлено 00:00:00"},
+        {huge, "ru", 86'400'000 + 9 * 3'600'000 + 5 * 60'000 + 7'999, 2147483647, 7, 0, 2147483647,
+         u"2199023255552 задания · обновлено 14:05:07"},
+        {one, "ru", -5, 0, 0, 0, 1, u"1 задание · обновлено 05:00:00"},
+        {one, "en", 0, 0, 0, 0, 1, u"1 job · updated 05:00:00"},
     };
+    // The station's clock is local: five hours east of UTC here, without summer time.
+    const QByteArray zone_before = qgetenv("TZ");
+    qputenv("TZ", "Asia/Yekaterinburg");
+    tzset();
     for (const auto& c : cases) {
         weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
         apply_print_queue(root, QueueLoad{c.summary, {}}, c.now_ms);
         EXPECT_EQ(root.queue_active_count(), c.active);
         EXPECT_EQ(root.queue_attention_count(), c.attention);
@@ -249,6 +257,8 @@ TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheUtcTimeOfDay) {
         EXPECT_EQ(root.queue_status(), QString::fromUtf16(c.status));
         EXPECT_TRUE(root.durable_jobs().isEmpty());
     }
+    zone_before.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone_before);
+    tzset();
 }
 
 }  // namespace
