@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <ctime>
 #include <functional>
 #include <thread>
@@ -63,6 +65,48 @@ class QueueHandlers : public testing::Test {
     weighing::RootState root;
     NativeRuntime runtime{root, nullptr, Switches{}};
 };
+
+// A pack label's row names its product, pack and weight from the pack record, in the
+// window's language; the job id and its route stay on the detail line.
+TEST_F(QueueHandlers, PackLabelRowsShowProductPackWeightAndLocalTime) {
+    {
+        auto locked = store().lock();
+        ASSERT_TRUE(locked.connection.exec(
+            "PRAGMA foreign_keys=OFF;"
+            "INSERT INTO nomenclature(id, name, exp_date) VALUES (9001, 'Сыр «Российский»', 30);"
+            "INSERT INTO pack(id, number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+            "status) VALUES (77, '01000077', 1, 9001, 0.512, 0.53, 'Active');"
+            "PRAGMA foreign_keys=ON;"));
+    }
+    const auto pack =
+        queue_test::register_label_job(store(), printer.port(), "P", 0, "native-pack:77");
+    const auto gone =
+        queue_test::register_label_job(store(), printer.port(), "G", 0, "native-pack:78");
+    const auto other =
+        queue_test::register_label_job(store(), printer.port(), "O", 0, "native-pack:77x");
+    ASSERT_FALSE(pack.empty() || gone.empty() || other.empty());
+    struct Case {
+        const char* language;
+        const char16_t* label;
+        const char16_t* size;
+    };
+    for (const auto& c : {Case{"ru", u"Сыр «Российский» · упаковка №01000077 · 0.512 кг", u"Б"},
+                          Case{"en", u"Сыр «Российский» · pack No. 01000077 · 0.512 kg", u"B"}}) {
+        root.set_language(QString::fromUtf8(c.language));
+        root.read_local_queue();
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(row_of(pack).value("labelText").toString(), QString::fromUtf16(c.label));
+        EXPECT_EQ(row_of(gone).value("labelText").toString(), QString());
+        EXPECT_EQ(row_of(other).value("labelText").toString(), QString());
+        // Local time to the second: no fraction, no zone letter.
+        const QString time = row_of(pack).value("timeText").toString();
+        EXPECT_TRUE(QRegularExpression(u"^\\d\\d[./]\\d\\d[./]\\d{4} \\d\\d:\\d\\d:\\d\\d$"_qs)
+                        .match(time)
+                        .hasMatch())
+            << time.toStdString();
+        EXPECT_TRUE(row_of(pack).value("sizeText").toString().endsWith(QString::fromUtf16(c.size)));
+    }
+}
 
 TEST_F(QueueHandlers, ReadingTheQueueFillsCountsRowsAndTheStatusLine) {
     const auto failed = job(JobState::Failed, printer.port());
