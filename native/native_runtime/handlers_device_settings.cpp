@@ -133,7 +133,12 @@ void apply_device_check(NativeRuntime& runtime, RootState& root,
     }
     for (const auto& row : rows) records.push_back(device_status_record(row));
     const std::int64_t now = printer::durable::now_ms();
-    for (const auto& record : records) cards.push_back(device_status_row(record, now));
+    for (const auto& record : records) {
+        QVariantMap card = device_status_row(record, now);
+        card.insert(QStringLiteral("summary"),
+                    printer_status_summary(root, record.status, record.reachable));
+        cards.push_back(card);
+    }
     root.set_diagnostics_device_rows(cards);
     root.set_diagnostics_status(diagnostics_status_line(records));
 }
