@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <optional>
 
 namespace native_runtime {
 namespace {
@@ -117,6 +119,34 @@ TEST(DiagnosticsRows, NoEnglishTechnicalTextOnCyrillicScreens) {
     // An id that names no protocol keeps its own description and reads no other property.
     for (const char* id : {"nope", "", "language", "../cas_simple"})
         EXPECT_EQ(scale_protocol_description(english, id, "as given"), u"as given"_qs) << id;
+}
+
+// The station card's last synchronisation is stored with nanoseconds in UTC; the operator reads
+// it in local time, to the second, as the window's language writes dates.
+TEST(StationCard, LastSyncShowsLocalTimeToTheSecond) {
+    const QByteArray zone_before = qgetenv("TZ");
+    qputenv("TZ", "Asia/Yekaterinburg");
+    tzset();
+    struct Case {
+        const char* language;
+        std::optional<std::string> stored;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"ru", "2026-12-17T20:07:41.603032337Z", u"18.12.2026 01:07:41"},
+        {"en", "2026-12-17T20:07:41.603032337Z", u"12/18/2026 01:07:41"},
+        {"ru", std::nullopt, u"Нет синхронизации"},
+    };
+    for (const auto& c : cases) {
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        native_ui::ServerCheck check;
+        check.station.last_sync_time = c.stored;
+        sync_status_texts(root, check);
+        EXPECT_EQ(root.last_sync_text(), QString::fromUtf16(c.shown)) << c.language;
+    }
+    zone_before.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone_before);
+    tzset();
 }
 
 }  // namespace
