@@ -9,6 +9,7 @@
 #include "native/native_runtime/diagnostics_rows.h"
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/printer_form_rules.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -135,6 +136,13 @@ void apply_device_check(NativeRuntime& runtime, RootState& root,
     const std::int64_t now = printer::durable::now_ms();
     for (const auto& record : records) {
         QVariantMap card = device_status_row(record, now);
+        card.insert(QStringLiteral("checked_text"),
+                    record.checked_at_ms == 0
+                        ? root.never_checked_text()
+                        : age_text(root,
+                                   static_cast<std::int64_t>(
+                                       std::min<std::uint64_t>(record.checked_at_ms, INT64_MAX)),
+                                   now));
         card.insert(QStringLiteral("summary"),
                     printer_status_summary(root, record.status, record.reachable));
         cards.push_back(card);

@@ -41,6 +41,18 @@ QString stored_time_text(std::string_view stored, weighing::Language language,
     return screen_text(stored);
 }
 
+QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64_t now_ms) {
+    const QStringList forms = root.age_texts().split(u'|');
+    const auto form = [&](qsizetype i) { return forms.value(i); };
+    if (at_ms <= 0) return form(0);
+    const std::int64_t seconds = (now_ms > at_ms ? now_ms - at_ms : 0) / 1000;
+    if (seconds < 10) return form(1);
+    if (seconds < 60) return form(2).arg(seconds);
+    if (seconds < 3600) return form(3).arg(seconds / 60);
+    if (seconds < 86400) return form(4).arg(seconds / 3600);
+    return form(5).arg(seconds / 86400);
+}
+
 QString counted(const weighing::RootState& root, std::int64_t count, const QString& forms) {
     return weighing::counted_text(count, forms, screen_language(root));
 }

@@ -31,6 +31,10 @@ QString date_time_text(const QDateTime& at, weighing::Language language,
 QString stored_time_text(std::string_view stored, weighing::Language language,
                          const QTimeZone& zone = QTimeZone::systemTimeZone());
 
+// How long ago `at_ms` (Unix ms) was, seen at `now_ms`, in the window's language: no data for
+// 0 or less, "just now" under 10 s, then whole seconds, minutes, hours or days.
+QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64_t now_ms);
+
 // `count` with the noun `forms` (the text table's "one|few|many") in the window's language.
 QString counted(const weighing::RootState& root, std::int64_t count, const QString& forms);
 

@@ -90,6 +90,7 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
                    job.created_at_ms > 0
                        ? date_time_text(QDateTime::fromMSecsSinceEpoch(job.created_at_ms), language)
                        : QString());
+        row.insert(QStringLiteral("ageText"), age_text(root, job.updated_at_ms, now_ms));
         row.insert(QStringLiteral("sizeText"),
                    readable_size(job.payload_bytes, root.size_units_text()));
         list.push_back(row);

@@ -99,6 +99,32 @@ TEST(StoredTimes, ShowLocalTimeToTheSecondInTheLanguagesForm) {
               u"02:59:59"_qs);
 }
 
+TEST(Ages, SayHowLongAgoInTheLanguageOfTheWindow) {
+    struct Case {
+        const char* language;
+        std::int64_t at, now;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"ru", 0, 5000, u"нет данных"},
+        {"ru", 1000, 10'999, u"только что"},
+        {"ru", 6000, 1000, u"только что"},
+        {"ru", 1000, 11'000, u"10 сек назад"},
+        {"ru", 1000, 3'600'999, u"59 мин назад"},
+        {"ru", 1000, 86'401'000, u"1 дн назад"},
+        {"en", 0, 5000, u"no data"},
+        {"en", 1000, 3'601'000, u"1 h ago"},
+        {"en", 1000, 61'000, u"1 min ago"},
+        {"uk", 1000, 11'000, u"10 с тому"},
+    };
+    for (const auto& c : cases) {
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(age_text(root, c.at, c.now), QString::fromUtf16(c.text))
+            << c.language << " " << c.at << " " << c.now;
+    }
+}
+
 TEST(PrintFailures, NameWhatWasPrintedAndKeepTheCauseAsADetailLine) {
     struct Case {
         const char* language;
