@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace weighing {
 
 PluralForm plural_form(std::int64_t count, Language language) {
