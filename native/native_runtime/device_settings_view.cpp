@@ -1,11 +1,13 @@
 
 #include "native/native_runtime/device_settings_view.h"
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/ui_feedback.h"
 
 #include <QVariantMap>
 
+#include <algorithm>
 #include <tuple>
 
 namespace native_runtime {
@@ -42,12 +44,13 @@ common::Result<native_ui::ScaleSettingsForm> read_scale_form(const weighing::Roo
 }
 
 void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSettingsModel& model) {
-    root.set_scale_protocol_rows(scale_protocol_rows(model.protocols));
+    root.set_scale_protocol_rows(scale_protocol_rows(root, model.protocols));
     root.set_scale_port_rows(device_option_rows(model.serial_ports));
     root.set_scale_connection(qs(model.type));
     root.set_scale_protocol(qs(model.protocol_id));
     root.set_scale_protocol_name(qs(model.protocol_name));
-    root.set_scale_protocol_description(qs(model.protocol_description));
+    root.set_scale_protocol_description(
+        scale_protocol_description(root, model.protocol_id, model.protocol_description));
     root.set_scale_device_caption(qs(model.transport_summary));
     root.set_scale_serial_port(qs(model.path.value_or("")));
     root.set_scale_baud(number(model.baud_rate));
@@ -56,7 +59,7 @@ void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSetti
     root.set_scale_polling_ms(number(model.polling_interval));
     root.set_scale_samples(number(model.stability_count));
     root.set_scale_state(qs(model.scale_status));
-    root.set_scale_settings_status(qs(model.serial_ports_status) + u" · "_qs + utc_time_of_day());
+    root.set_scale_settings_status(qs(model.serial_ports_status) + u" · "_qs + local_time_of_day());
     root.set_scale_probe_result(QString());
     root.set_scale_settings_dirty(false);
     root.set_scale_settings_busy(false);
@@ -76,7 +79,9 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
     root.set_station_info_title(qs(station.station_name.value_or("Станция не настроена")));
     root.set_station_info_uuid(qs(station.station_uuid.value_or("—")));
     root.set_station_info_number(qs(station.station_number.value_or("—")));
-    root.set_last_sync_text(qs(station.last_sync_time.value_or("Нет синхронизации")));
+    root.set_last_sync_text(station.last_sync_time
+                                ? stored_time_text(*station.last_sync_time, screen_language(root))
+                                : u"Нет синхронизации"_qs);
     root.set_server_address(qs(check.server_address));
     root.set_server_configured(configured);
     root.set_server_reachable(check.online);
@@ -92,18 +97,35 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
     const QString state = check.online ? u"Связь установлена"_qs
                           : configured ? u"Офлайн"_qs
                                        : u"Укажите сервер"_qs;
-    root.set_server_settings_status(state + u" · проверено "_qs + utc_time_of_day());
+    root.set_server_settings_status(state + u" · проверено "_qs + local_time_of_day());
 }
 
-QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& protocols) {
+QString scale_protocol_description(const weighing::RootState& root, std::string_view id,
+                                   std::string_view fallback) {
+    // Only a plain protocol id names a text; anything else from a settings file reads no
+    // other property of the window.
+    const bool plain = !id.empty() && std::ranges::all_of(id, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (plain) {
+        const std::string name = "scale_protocol_" + std::string(id) + "_text";
+        const QString text = root.property(name.c_str()).toString();
+        if (!text.isEmpty()) return text;
+    }
+    return qs(fallback);
+}
+
+QVariantList scale_protocol_rows(const weighing::RootState& root,
+                                 const std::vector<scale::ScaleProtocolInfo>& protocols) {
     QVariantList rows;
     for (const auto& p : protocols) {
-        rows.append(QVariantMap{{u"id"_qs, qs(p.id)},
-                                {u"name"_qs, qs(p.name)},
-                                {u"description"_qs, qs(p.description)},
-                                {u"framing"_qs, qs(p.serial_format)},
-                                {u"default_baud"_qs, static_cast<int>(p.default_baud_rate)},
-                                {u"polling"_qs, p.polling_required}});
+        rows.append(
+            QVariantMap{{u"id"_qs, qs(p.id)},
+                        {u"name"_qs, qs(p.name)},
+                        {u"description"_qs, scale_protocol_description(root, p.id, p.description)},
+                        {u"framing"_qs, qs(p.serial_format)},
+                        {u"default_baud"_qs, static_cast<int>(p.default_baud_rate)},
+                        {u"polling"_qs, p.polling_required}});
     }
     return rows;
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <string_view>
+
 namespace native_runtime {
 
 // The scale form's fields in order; the first number that does not read ends the read with
@@ -28,7 +30,13 @@ QString probe_result_line(const scale::ScaleProbeReport& report);
 // The station card and the server card from a server check.
 void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& check);
 
-// Rows of the protocol list (id, name, description, framing, default_baud, polling) and of a
-// device list (value, label, detail).
-QVariantList scale_protocol_rows(const std::vector<scale::ScaleProtocolInfo>& protocols);
+// What a scale protocol is for, in the window's language; a protocol the text table does not
+// know keeps the description it came with.
+QString scale_protocol_description(const weighing::RootState& root, std::string_view id,
+                                   std::string_view fallback);
+
+// Rows of the protocol list (id, name, description in the window's language, framing,
+// default_baud, polling) and of a device list (value, label, detail).
+QVariantList scale_protocol_rows(const weighing::RootState& root,
+                                 const std::vector<scale::ScaleProtocolInfo>& protocols);
 }  // namespace native_runtime

@@ -66,13 +66,39 @@ QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now
     };
 }
 
+QString printer_status_summary(const weighing::RootState& root, const std::string& status,
+                               bool reachable) {
+    using Text = QString (weighing::RootState::*)() const;
+    if (status == "unconfigured") return root.printer_summary_unconfigured_text();
+    if (!reachable) return root.printer_summary_unreachable_text();
+    const std::pair<std::string_view, Text> known[] = {
+        {"ready", &weighing::RootState::printer_summary_ready_text},
+        {"reachable", &weighing::RootState::printer_summary_ready_text},
+        {"printing", &weighing::RootState::printer_summary_printing_text},
+        {"busy", &weighing::RootState::printer_summary_busy_text},
+        {"paused", &weighing::RootState::printer_summary_paused_text},
+        {"offline", &weighing::RootState::printer_summary_unreachable_text},
+        {"unreachable", &weighing::RootState::printer_summary_unreachable_text},
+        {"error", &weighing::RootState::printer_summary_error_text},
+        {"head-open", &weighing::RootState::printer_summary_head_open_text},
+        {"paper-out", &weighing::RootState::printer_summary_paper_out_text},
+        {"paper-jam", &weighing::RootState::printer_summary_paper_jam_text},
+        {"ribbon-out", &weighing::RootState::printer_summary_ribbon_out_text},
+        {"buffer-full", &weighing::RootState::printer_summary_buffer_full_text},
+    };
+    for (const auto& [word, text] : known) {
+        if (status == word) return (root.*text)();
+    }
+    return root.printer_summary_unknown_text();
+}
+
 QString diagnostics_status_line(const std::vector<DeviceStatusRecord>& records) {
     const auto reachable = std::count_if(records.begin(), records.end(),
                                          [](const DeviceStatusRecord& r) { return r.reachable; });
     const auto configured = std::count_if(records.begin(), records.end(),
                                           [](const auto& r) { return r.status != "unconfigured"; });
     return u"Доступно "_qs + QString::number(reachable) + u" из "_qs + QString::number(configured) +
-           u" настроенных · "_qs + utc_time_of_day();
+           u" настроенных · "_qs + local_time_of_day();
 }
 
 }  // namespace native_runtime

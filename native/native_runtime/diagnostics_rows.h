@@ -4,6 +4,7 @@
 // from the clock of the status line; UI thread.
 
 #include "native/native_ui/printer_status.h"
+#include "native/weighing/root_state.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -35,6 +36,12 @@ DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row);
 // details (4096 characters at most), endpoint (1024), name, checked_text, role (the settings key
 // the printer page opens), role_title, status, state_word, transport, configured, reachable.
 QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now_ms);
+
+// What a card tells the operator about a printer status, in the window's language: "Принтер
+// готов к печати", "В принтере кончились этикетки". The printer's own answer stays in the
+// row's details as the cause beneath it.
+QString printer_status_summary(const weighing::RootState& root, const std::string& status,
+                               bool reachable);
 
 // "Доступно <reachable> из <configured> настроенных · HH:MM:SS".
 QString diagnostics_status_line(const std::vector<DeviceStatusRecord>& records);

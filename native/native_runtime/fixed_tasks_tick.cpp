@@ -24,7 +24,7 @@ QString with_warnings(QString text, const std::vector<std::string>& warnings) {
 }
 
 void show_last_label(RootState& root, const native_print::NativePrintOutcome& outcome) {
-    root.set_last_label_line(qs("#" + outcome.number + " · ") + utc_time_of_day());
+    root.set_last_label_line(qs("#" + outcome.number + " · ") + local_time_of_day());
 }
 
 void printer_failed(RootState& root) {

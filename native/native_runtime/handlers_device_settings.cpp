@@ -9,6 +9,7 @@
 #include "native/native_runtime/diagnostics_rows.h"
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/printer_form_rules.h"
 #include "native/native_runtime/ui_feedback.h"
 
@@ -133,7 +134,19 @@ void apply_device_check(NativeRuntime& runtime, RootState& root,
     }
     for (const auto& row : rows) records.push_back(device_status_record(row));
     const std::int64_t now = printer::durable::now_ms();
-    for (const auto& record : records) cards.push_back(device_status_row(record, now));
+    for (const auto& record : records) {
+        QVariantMap card = device_status_row(record, now);
+        card.insert(QStringLiteral("checked_text"),
+                    record.checked_at_ms == 0
+                        ? root.never_checked_text()
+                        : age_text(root,
+                                   static_cast<std::int64_t>(
+                                       std::min<std::uint64_t>(record.checked_at_ms, INT64_MAX)),
+                                   now));
+        card.insert(QStringLiteral("summary"),
+                    printer_status_summary(root, record.status, record.reachable));
+        cards.push_back(card);
+    }
     root.set_diagnostics_device_rows(cards);
     root.set_diagnostics_status(diagnostics_status_line(records));
 }
@@ -214,7 +227,7 @@ void install_scale_handlers(NativeRuntime& runtime) {
                             }
                             window->set_scale_probe_result(probe_result_line(*report));
                             window->set_scale_settings_status(u"Проверка завершена · "_qs +
-                                                              utc_time_of_day());
+                                                              local_time_of_day());
                             if (report->frame_received) {
                                 show_toast(*window, u"Получен корректный кадр весов"_qs);
                             }

@@ -48,7 +48,7 @@ std::optional<TaskContext> open_task(const RootState& root) {
 void print_pack_simulated(RootState& root) {
     root.set_box_package_count(root.box_package_count() + 1);
     root.set_session_package_count(root.session_package_count() + 1);
-    root.set_last_label_line(QStringLiteral("#01000247 · ") + utc_time_of_day());
+    root.set_last_label_line(QStringLiteral("#01000247 · ") + local_time_of_day());
     show_toast(root, QStringLiteral("Этикетка отправлена в очередь"));
 }
 

@@ -3,6 +3,7 @@
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/operator_gate.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/status_header.h"
@@ -204,10 +205,10 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
             root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
         root.set_printer_ready(false);
         root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
-        show_alert(root, qs("Операция " + source + ": " + message.result.error().text));
+        show_alert(root, print_failure_text(root, source, message.result.error().text));
         return;
     }
-    root.set_last_label_line(qs("#" + message.result->number + " · ") + utc_time_of_day());
+    root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
     if (pack && root.auto_print_enabled())
         root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
     // A label the printer did not confirm may or may not be on paper: the operator must look

@@ -1,7 +1,9 @@
 
 #include "native/native_runtime/print_queue.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/queue_rows.h"
+#include "native/native_runtime/screen_text.h"
 
 #include <QVariantMap>
 
@@ -39,6 +41,23 @@ QVariantMap row_map(const PrintQueueRow& r) {
     };
 }
 
+// "2.1 КБ": the size in the units the window's language writes.
+QString readable_size(std::uint64_t bytes, const QString& units_text) {
+    const QStringList units = units_text.split(u'|');
+    const auto unit = [&](qsizetype i) { return units.value(i, units.value(units.size() - 1)); };
+    if (bytes < 1024) return QString::number(bytes) + u' ' + unit(0);
+    if (bytes < 1048576)
+        return QString::number(static_cast<double>(bytes) / 1024, 'f', 1) + u' ' + unit(1);
+    return QString::number(static_cast<double>(bytes) / 1048576, 'f', 1) + u' ' + unit(2);
+}
+
+// The product, pack number and net weight of a pack label, as the operator knows the label.
+QString pack_label_text(const weighing::RootState& root, const PackLabelFacts& pack) {
+    const QString product = pack.product_name.empty() ? u"—"_qs : screen_text(pack.product_name);
+    return root.queue_pack_caption_text().arg(product, screen_text(pack.number),
+                                              QString::number(pack.net_weight_kg, 'f', 3));
+}
+
 bool in_group(const QString& state, const QString& group) {
     if (group == u"active")
         return state == u"queued" || state == u"sending" || state == u"rendering";
@@ -60,12 +79,29 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
     print_job_kind_text(queue.jobs, now_ms, rows);
     QVariantList list;
     list.reserve(static_cast<qsizetype>(rows.size()));
-    for (const auto& row : rows) list.push_back(row_map(row));
+    const weighing::Language language = screen_language(root);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& job = queue.jobs[i];
+        QVariantMap row = row_map(rows[i]);
+        const auto pack = queue.packs.find(job.job_id);
+        row.insert(QStringLiteral("labelText"),
+                   pack == queue.packs.end() ? QString() : pack_label_text(root, pack->second));
+        row.insert(QStringLiteral("timeText"),
+                   job.created_at_ms > 0
+                       ? date_time_text(QDateTime::fromMSecsSinceEpoch(job.created_at_ms), language)
+                       : QString());
+        row.insert(QStringLiteral("ageText"), age_text(root, job.updated_at_ms, now_ms));
+        row.insert(QStringLiteral("sizeText"),
+                   readable_size(job.payload_bytes, root.size_units_text()));
+        list.push_back(row);
+    }
     root.set_durable_jobs(list);
 
-    const std::int64_t seconds = std::max<std::int64_t>(now_ms, 0) / 1000 % 86400;
-    root.set_queue_status(qs(fmt::format("{} заданий · обновлено {:02}:{:02}:{:02}", s.total,
-                                         seconds / 3600, seconds / 60 % 60, seconds % 60)));
+    root.set_queue_status(
+        counted(root, static_cast<std::int64_t>(std::min<std::uint64_t>(s.total, INT64_MAX)),
+                root.jobs_counted_forms()) +
+        QStringLiteral(" · ") + root.queue_updated_text() + u' ' +
+        time_of_day(QDateTime::fromMSecsSinceEpoch(std::max<std::int64_t>(now_ms, 0))));
 }
 
 QVariantList filter_queue_rows(const QVariantList& rows, const QString& group) {

@@ -168,7 +168,7 @@ void apply_printer_settings(RootState& root, const native_ui::PrinterSettingsMod
     root.set_windows_printer_rows(device_option_rows(model.windows_printers));
     root.set_printer_port_rows(device_option_rows(model.serial_ports));
     root.set_package_auto_print(model.autoPrintOnStable);
-    root.set_settings_status(qs(model.status) + QStringLiteral(" · ") + utc_time_of_day());
+    root.set_settings_status(qs(model.status) + QStringLiteral(" · ") + local_time_of_day());
     if (chosen) fill_printer_card(root, *chosen);
     root.set_printer_settings_busy(false);
     records = model;

@@ -7,18 +7,37 @@
 #include "core/printer/transport_state.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace native_runtime {
 
 inline constexpr std::uint64_t kQueueListedJobs = 100;
 
+// What the pack record says about a pack label's job: the operator knows a label by its
+// product, pack number and weight, not by the job's id.
+struct PackLabelFacts {
+    std::string product_name;
+    std::string number;
+    double net_weight_kg = 0;
+};
+
 struct QueueLoad {
     printer::durable::DurableSummary summary;
     std::vector<printer::durable::DurableJobRecord> jobs;  // newest created first
+    std::map<std::string, PackLabelFacts> packs;           // by job id, pack labels only
 };
 
-// The summary, then at most 100 jobs of every state; the first error ends the load.
+// The job id of a pack label's job names its pack by the idempotency key "native-pack:<id>";
+// the pack's id, or nothing for any other key.
+std::optional<std::int64_t> pack_of_idempotency_key(std::string_view key);
+
+// The summary, then at most 100 jobs of every state; the first error ends the load. The pack
+// record of each pack label is read from the same database; a pack that cannot be read (gone,
+// or a database without packs) leaves its job without facts rather than failing the list.
 common::Result<QueueLoad> load_print_queue(printer::PrinterTransportState& printers);
 
 }  // namespace native_runtime

@@ -1,5 +1,7 @@
 #include "native/native_runtime/ui_feedback.h"
 
+#include "native/native_runtime/operator_texts.h"
+
 #include <QDateTime>
 
 #include <fmt/format.h>
@@ -17,10 +19,8 @@ void show_toast(weighing::RootState& root, const QString& text) {
     weighing::show_brief_toast(root, text);
 }
 
-QString utc_time_of_day() {
-    const qint64 seconds = std::max<qint64>(QDateTime::currentSecsSinceEpoch(), 0) % 86400;
-    return QString::fromStdString(
-        fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60));
+QString local_time_of_day() {
+    return time_of_day(QDateTime::currentDateTime());
 }
 
 }  // namespace native_runtime

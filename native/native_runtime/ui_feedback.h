@@ -19,8 +19,8 @@ void show_alert(weighing::RootState& root, const QString& text);
 // fires, so the later text may show for less than the full time.
 void show_toast(weighing::RootState& root, const QString& text);
 
-// "HH:MM:SS" of the current UTC time, as the status lines end; 00:00:00 for a clock before
-// the epoch.
-QString utc_time_of_day();
+// "HH:MM:SS" of the station's local time, as the status lines end: the operator compares it
+// with the clock on the wall.
+QString local_time_of_day();
 
 }  // namespace native_runtime

@@ -1,5 +1,7 @@
 #include "native/weighing/root_state.h"
 
+#include "native/weighing/counted_nouns.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -60,6 +62,14 @@ QVariant RootState::invoke_callback(QStringView name, const QVariantList& args) 
     QVariant result = handler(args);
     running_.remove(key);
     return result;
+}
+
+QString RootState::count_with_noun(qint64 count, const QString& forms) const {
+    return counted_text(count, forms, language_from_code(language()));
+}
+
+QString RootState::noun_for(qint64 count, const QString& forms) const {
+    return counted_noun(count, forms, language_from_code(language()));
 }
 
 QString RootState::ui_text(QStringView name) const {

@@ -42,6 +42,13 @@ class RootState : public RootProperties {
     // Weekday captions, Monday first, in the current language.
     static QStringList weekday_names(QStringView language);
 
+    // A count with its noun in the window's language ("3 товара"); the screens pass the noun's
+    // forms from the text table, so a binding follows a change of language.
+    Q_INVOKABLE QString count_with_noun(qint64 count, const QString& forms) const;
+    // The noun alone in the form `count` asks for ("упаковок" for 10), for a count written
+    // apart from it ("6 / 10 упаковок").
+    Q_INVOKABLE QString noun_for(qint64 count, const QString& forms) const;
+
   protected:
     QString ui_text(QStringView name) const override;
     QVariant invoke_callback(QStringView name, const QVariantList& args) override;

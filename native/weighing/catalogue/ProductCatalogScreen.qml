@@ -69,7 +69,8 @@ Rectangle {
                 font.pixelSize: screen.root.narrow_window ? 11 : 12
                 font.weight: 750
                 color: screen.root.catalog_has_more ? "#b45309" : "#047857"
-                text: screen.root.catalog_total + " " + screen.root.catalog_products_word
+                text: screen.root.count_with_noun(screen.root.catalog_total,
+                                                  screen.root.products_counted_forms)
             }
         }
         ActionButton {

@@ -175,7 +175,19 @@ Rectangle {
                             width: parent.width
                             positive: card.configured && card.reachable
                             warning: card.configured && !card.reachable
+                            text: card.modelData.summary ?? card.modelData.details ?? ""
+                        }
+                        TextLabel {
+                            objectName: "DiagnosticsCardCause"
+                            width: parent.width
+                            visible: (card.modelData.summary ?? "") !== ""
+                                     && (card.modelData.details ?? "") !== ""
                             text: card.modelData.details ?? ""
+                            color: "#737373"
+                            font.pixelSize: 11
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
                         }
                     }
                     Column {

@@ -242,11 +242,12 @@ Item {
             title: detail.root.task_box_text + " №"
             value: detail.root.box_number
             // Against the box's capacity, so the operator sees how far the box has filled;
-            // a dash stands for a product without a per-box count.
-            note: detail.root.box_capacity > 0
-                  ? detail.root.box_package_count + " / " + detail.root.box_capacity + " "
-                    + detail.root.tasks_packages_unit_text
-                  : detail.root.box_package_count + " / — " + detail.root.tasks_packages_unit_text
+            // a dash stands for a product without a per-box count. The noun agrees with the
+            // capacity it follows.
+            note: detail.root.box_package_count + " / "
+                  + (detail.root.box_capacity > 0 ? detail.root.box_capacity : "—") + " "
+                  + detail.root.noun_for(detail.root.box_capacity,
+                                         detail.root.packages_counted_forms)
         }
         TaskUnitTile {
             objectName: "TaskPalletTile"
@@ -255,7 +256,8 @@ Item {
             compact: detail.short_
             icon: "layers"
             title: detail.root.task_pallet_text
-            value: detail.root.boxes_on_pallet + " " + detail.root.task_boxes_unit_text
+            value: detail.root.count_with_noun(detail.root.boxes_on_pallet,
+                                              detail.root.boxes_counted_forms)
             note: ""
         }
     }
@@ -364,7 +366,8 @@ Item {
                 }
                 detail.root.alert_text = detail.root.task_close_box_first_text + "\n"
                         + detail.root.task_box_text + " " + detail.root.box_number + " · "
-                        + detail.root.box_package_count + " " + detail.root.task_packages_in_box_text
+                        + detail.root.count_with_noun(detail.root.box_package_count,
+                                                       detail.root.packages_in_box_counted_forms)
                 detail.root.alert_visible = true
             }
         }

@@ -7,14 +7,15 @@ Item {
     height: 44
 
     component Part: Rectangle {
+        id: part
         property color light
         property color dark
         border.width: 2
         border.color: "#ffffff"
         gradient: Gradient {
             orientation: Gradient.Vertical
-            GradientStop { position: 0; color: parent.light }
-            GradientStop { position: 1; color: parent.dark }
+            GradientStop { position: 0; color: part.light }
+            GradientStop { position: 1; color: part.dark }
         }
     }
 

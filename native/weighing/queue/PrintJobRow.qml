@@ -70,8 +70,9 @@ Rectangle {
             width: parent.width
             wrapMode: Text.WordWrap
             elide: Text.ElideNone
-            text: (row.job.title ?? "") + " · " + (row.job.routeText ?? "") + " · "
-                  + (row.job.sizeText ?? "")
+            text: (row.job.title ?? "")
+                  + ((row.job.labelText ?? "") !== "" ? " · " + row.job.labelText : "")
+                  + ((row.job.timeText ?? "") !== "" ? " · " + row.job.timeText : "")
             color: "#525252"
             font.pixelSize: 12
         }
@@ -80,7 +81,8 @@ Rectangle {
             width: parent.width
             wrapMode: Text.WordWrap
             elide: Text.ElideNone
-            text: "#" + (row.job.shortId ?? "") + " · " + row.root.queue_attempt_text + " "
+            text: "#" + (row.job.shortId ?? "") + " · " + (row.job.routeText ?? "") + " · "
+                  + (row.job.sizeText ?? "") + " · " + row.root.queue_attempt_text + " "
                   + (row.job.attempts ?? 0) + " · " + (row.job.ageText ?? "")
             color: "#737373"
             font.pixelSize: 12

@@ -80,14 +80,15 @@ TEST_F(CatalogueScreen, CountLineBadgeAndListTitleFollowTheCatalogueState) {
     };
     const Case cases[] = {
         {false, false, 0, 0, "ru", u"Показано 0 из 0", u"0 товаров", u"СПИСОК ТОВАРОВ · 0 / 0"},
-        {false, false, 50, 1234, "ru", u"Показано 50 из 1234", u"1234 товаров",
+        {false, false, 1, 1, "en", u"Shown 1 of 1", u"1 product", u"PRODUCT LIST · 1 / 1"},
+        {false, false, 21, 21, "uk", u"Показано 21 з 21", u"21 товар", u"СПИСОК ТОВАРІВ · 21 / 21"},
+        {false, false, 50, 1234, "ru", u"Показано 50 из 1234", u"1234 товара",
          u"СПИСОК ТОВАРОВ · 50 / 1234"},
         {false, false, 50, 1234, "en", u"Shown 50 of 1234", u"1234 products",
          u"PRODUCT LIST · 50 / 1234"},
-        {true, false, 3, 3, "ru", u"Загрузка локального каталога…", u"3 товаров",
+        {true, false, 3, 3, "ru", u"Загрузка локального каталога…", u"3 товара",
          u"СПИСОК ТОВАРОВ · 3 / 3"},
-        {true, true, 3, 3, "ru", u"Ошибка чтения каталога", u"3 товаров",
-         u"СПИСОК ТОВАРОВ · 3 / 3"},
+        {true, true, 3, 3, "ru", u"Ошибка чтения каталога", u"3 товара", u"СПИСОК ТОВАРОВ · 3 / 3"},
     };
     for (const auto& c : cases) {
         root.set_language(QString::fromUtf8(c.language));

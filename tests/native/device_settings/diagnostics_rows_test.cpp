@@ -1,9 +1,15 @@
 // The diagnostics cards' rows and status line from printer role statuses.
 
 #include "native/native_runtime/diagnostics_rows.h"
+#include "core/scale/protocols.h"
+#include "native/native_runtime/device_settings_view.h"
 #include "native/native_runtime/device_status.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
 
 namespace native_runtime {
 namespace {
@@ -50,6 +56,97 @@ TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
 
     const QString line = diagnostics_status_line({ready, none});
     EXPECT_TRUE(line.startsWith(u"Доступно 1 из 1 настроенных · "_qs)) << line.toStdString();
+}
+
+TEST(DiagnosticsRows, CardsSayThePrinterStateInTheLanguageOfTheWindow) {
+    struct Case {
+        const char* language;
+        const char* status;
+        bool reachable;
+        const char16_t* summary;
+    };
+    const Case cases[] = {
+        {"ru", "ready", true, u"Принтер готов к печати"},
+        {"ru", "reachable", true, u"Принтер готов к печати"},
+        {"ru", "ready", false, u"Принтер не отвечает: проверьте питание и кабель"},
+        {"ru", "paper-out", true, u"В принтере кончились этикетки"},
+        {"ru", "unconfigured", true, u"Принтер не настроен"},
+        {"ru", "Ready", true, u"Принтер ответил, состояние неизвестно"},
+        {"en", "ready", true, u"The printer is ready to print"},
+        {"en", "head-open", true, u"The printer cover is open: close it"},
+        {"en", "offline", true, u"The printer does not answer: check its power and cable"},
+        {"uk", "paper-jam", true, u"Заминання етикеток у принтері"},
+    };
+    for (const auto& c : cases) {
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(printer_status_summary(root, c.status, c.reachable),
+                  QString::fromUtf16(c.summary))
+            << c.language << " " << c.status;
+    }
+}
+
+// Russian and Ukrainian screens carry no English description of a printer state or a scale
+// protocol: each text has a Cyrillic letter.
+TEST(DiagnosticsRows, NoEnglishTechnicalTextOnCyrillicScreens) {
+    const auto cyrillic = [](const QString& text) {
+        return std::ranges::any_of(text,
+                                   [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    };
+    for (const char* language : {"ru", "uk"}) {
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(language));
+        for (const char* status :
+             {"ready", "reachable", "printing", "busy", "paused", "offline", "error", "unreachable",
+              "unconfigured", "unknown", "head-open", "paper-out", "paper-jam", "ribbon-out",
+              "buffer-full", "something new"}) {
+            EXPECT_TRUE(cyrillic(printer_status_summary(root, status, true))) << status;
+        }
+        const QVariantList rows = scale_protocol_rows(root, scale::protocol_infos());
+        ASSERT_EQ(rows.size(), static_cast<qsizetype>(scale::protocol_infos().size()));
+        for (const auto& row : rows) {
+            const QVariantMap map = row.toMap();
+            EXPECT_TRUE(cyrillic(map.value(u"description"_qs).toString()))
+                << language << " " << map.value(u"id"_qs).toString().toStdString();
+        }
+    }
+    weighing::RootState english;
+    english.set_language(u"en"_qs);
+    EXPECT_EQ(scale_protocol_description(english, "cas_simple", "x"),
+              u"Standard CAS protocol (AD-1, ER, SW models)"_qs);
+    EXPECT_EQ(scale_protocol_description(english, "massak_j", "x"),
+              u"Massa-K binary protocol: request J, 4800 baud, even parity"_qs);
+    // An id that names no protocol keeps its own description and reads no other property.
+    for (const char* id : {"nope", "", "language", "../cas_simple"})
+        EXPECT_EQ(scale_protocol_description(english, id, "as given"), u"as given"_qs) << id;
+}
+
+// The station card's last synchronisation is stored with nanoseconds in UTC; the operator reads
+// it in local time, to the second, as the window's language writes dates.
+TEST(StationCard, LastSyncShowsLocalTimeToTheSecond) {
+    const QByteArray zone_before = qgetenv("TZ");
+    qputenv("TZ", "Asia/Yekaterinburg");
+    tzset();
+    struct Case {
+        const char* language;
+        std::optional<std::string> stored;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"ru", "2026-12-17T20:07:41.603032337Z", u"18.12.2026 01:07:41"},
+        {"en", "2026-12-17T20:07:41.603032337Z", u"12/18/2026 01:07:41"},
+        {"ru", std::nullopt, u"Нет синхронизации"},
+    };
+    for (const auto& c : cases) {
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        native_ui::ServerCheck check;
+        check.station.last_sync_time = c.stored;
+        sync_status_texts(root, check);
+        EXPECT_EQ(root.last_sync_text(), QString::fromUtf16(c.shown)) << c.language;
+    }
+    zone_before.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone_before);
+    tzset();
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ def main():
     try:
         # The station delivers the jobs at start into closed ports; the page follows them with
         # nothing pressed, and each failed delivery is also reported in the attention dialog.
-        wait_for("the queue status", lambda: label_starting("3 заданий · обновлено"))
+        wait_for("the queue status", lambda: label_starting("3 задания · обновлено"))
         for short in (first_short, second_short, stalled_short):
             wait_state(short, "НЕЯСНО")
         wait_for("three jobs needing attention", lambda: find_label("Требуют решения · 3"))
@@ -228,7 +228,7 @@ def main():
         (queued,) = seed("%d:E2E-QUEUED" % stalling_port)
         queued_short = queued[:8]
         wait_for("the job queued by another program",
-                 lambda: label_starting("4 заданий · обновлено") and
+                 lambda: label_starting("4 задания · обновлено") and
                  row_state(queued_short) == "ОЖИДАЕТ")
         if row_button(queued_short, "Повторить"):
             fail("a queued job offers a retry")

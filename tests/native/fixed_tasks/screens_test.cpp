@@ -371,13 +371,23 @@ TEST_F(PrintTasksScreen, TheBoxTileCountsAgainstTheBoxCapacity) {
 
 TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
     auto& root = station.root();
-    const std::tuple<const char*, const char*, const char*, const char*, const char*> cases[] = {
-        {"ru", "АКТИВНЫЕ", "#2 · Артикул A-2", "‹ К ЗАДАНИЯМ", "КОРОБ №"},
-        {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №"},
-        {"de", "AKTIV", "#2 · Artikel A-2", "‹ ZURÜCK ZU AUFTRÄGEN", "KARTON №"},
-        {"uk", "АКТИВНІ", "#2 · Артикул A-2", "‹ ДО ЗАВДАНЬ", "КОРОБ №"},
-    };
-    for (const auto& [language, tab, number, back, box] : cases) {
+    // The box holds one pack of a product without a per-box count, and the pallet three boxes:
+    // the nouns agree with their counts.
+    root.set_box_package_count(1);
+    root.set_boxes_on_pallet(3);
+    const std::tuple<const char*, const char*, const char*, const char*, const char*, const char*,
+                     const char*>
+        cases[] = {
+            {"ru", "АКТИВНЫЕ", "#2 · Артикул A-2", "‹ К ЗАДАНИЯМ", "КОРОБ №", "1 / — упаковок",
+             "3 короба"},
+            {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №", "1 / — packages",
+             "3 boxes"},
+            {"de", "AKTIV", "#2 · Artikel A-2", "‹ ZURÜCK ZU AUFTRÄGEN", "KARTON №",
+             "1 / — Packungen", "3 Kartons"},
+            {"uk", "АКТИВНІ", "#2 · Артикул A-2", "‹ ДО ЗАВДАНЬ", "КОРОБ №", "1 / — упаковок",
+             "3 короби"},
+        };
+    for (const auto& [language, tab, number, back, box, packs, boxes] : cases) {
         SCOPED_TRACE(language);
         root.set_language(QString::fromUtf8(language));
         root.set_task_detail_open(false);
@@ -390,6 +400,10 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
         EXPECT_EQ(text_of(station.item(u"TaskBackButtonCaption"_qs)), QString::fromUtf8(back));
         EXPECT_EQ(station.item(u"TaskBoxTile"_qs)->property("title").toString(),
                   QString::fromUtf8(box));
+        EXPECT_EQ(station.item(u"TaskBoxTile"_qs)->property("note").toString(),
+                  QString::fromUtf8(packs));
+        EXPECT_EQ(station.item(u"TaskPalletTile"_qs)->property("value").toString(),
+                  QString::fromUtf8(boxes));
     }
 }
 

@@ -90,7 +90,8 @@ TEST_F(AutoPrintRoad, AFailedPrintLatchesUntilTheScaleIsEmptied) {
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     EXPECT_EQ(root.auto_print_status(), QStringLiteral("ОШИБКА ПЕЧАТИ"));
     EXPECT_TRUE(root.alert_visible());
-    EXPECT_TRUE(root.alert_text().startsWith(QStringLiteral("Операция auto-pack: ")));
+    EXPECT_TRUE(root.alert_text().startsWith(QStringLiteral("Этикетка упаковки не напечатана\n")))
+        << root.alert_text().toStdString();
     EXPECT_TRUE(runtime.auto_print.error_latch);
     root.set_marking_date(QStringLiteral("15.01.2026"));
     reading(0.5);
@@ -113,8 +114,8 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     EXPECT_EQ(root.toast_text(), QStringLiteral("Формирование паллетного листа…"));
     ASSERT_TRUE(tick_until([&] { return root.alert_visible(); }));
     EXPECT_EQ(root.alert_text(),
-              QStringLiteral("Операция pallet: перед печатью паллетного листа закройте текущий "
-                             "короб"));
+              QStringLiteral("Паллетный лист не напечатан\nперед печатью паллетного листа "
+                             "закройте текущий короб"));
     EXPECT_EQ(packs(), 1);
 }
 

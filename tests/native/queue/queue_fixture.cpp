@@ -8,7 +8,8 @@ namespace queue_test {
 using printer::durable::JobState;
 
 std::string register_label_job(printer::durable::DurableStore& store, std::uint16_t port,
-                               const std::string& label, std::size_t size) {
+                               const std::string& label, std::size_t size,
+                               std::optional<std::string> key) {
     printer::PrinterDeviceConfig config;
     config.id = "pack";
     config.name = "Упаковочный";
@@ -16,6 +17,7 @@ std::string register_label_job(printer::durable::DurableStore& store, std::uint1
     config.protocol = "zpl";
     config.ip = "127.0.0.1";
     config.port = port;
+    config.job_idempotency_key = std::move(key);
     const std::string head = "^XA^FO20,20^A0N,40,40^FD" + label + "^FS";
     const std::string comment = "^FX";
     const std::string tail = "^FS^XZ";

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -63,6 +66,48 @@ class QueueHandlers : public testing::Test {
     NativeRuntime runtime{root, nullptr, Switches{}};
 };
 
+// A pack label's row names its product, pack and weight from the pack record, in the
+// window's language; the job id and its route stay on the detail line.
+TEST_F(QueueHandlers, PackLabelRowsShowProductPackWeightAndLocalTime) {
+    {
+        auto locked = store().lock();
+        ASSERT_TRUE(locked.connection.exec(
+            "PRAGMA foreign_keys=OFF;"
+            "INSERT INTO nomenclature(id, name, exp_date) VALUES (9001, 'Сыр «Российский»', 30);"
+            "INSERT INTO pack(id, number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+            "status) VALUES (77, '01000077', 1, 9001, 0.512, 0.53, 'Active');"
+            "PRAGMA foreign_keys=ON;"));
+    }
+    const auto pack =
+        queue_test::register_label_job(store(), printer.port(), "P", 0, "native-pack:77");
+    const auto gone =
+        queue_test::register_label_job(store(), printer.port(), "G", 0, "native-pack:78");
+    const auto other =
+        queue_test::register_label_job(store(), printer.port(), "O", 0, "native-pack:77x");
+    ASSERT_FALSE(pack.empty() || gone.empty() || other.empty());
+    struct Case {
+        const char* language;
+        const char16_t* label;
+        const char16_t* size;
+    };
+    for (const auto& c : {Case{"ru", u"Сыр «Российский» · упаковка №01000077 · 0.512 кг", u"Б"},
+                          Case{"en", u"Сыр «Российский» · pack No. 01000077 · 0.512 kg", u"B"}}) {
+        root.set_language(QString::fromUtf8(c.language));
+        root.read_local_queue();
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(row_of(pack).value("labelText").toString(), QString::fromUtf16(c.label));
+        EXPECT_EQ(row_of(gone).value("labelText").toString(), QString());
+        EXPECT_EQ(row_of(other).value("labelText").toString(), QString());
+        // Local time to the second: no fraction, no zone letter.
+        const QString time = row_of(pack).value("timeText").toString();
+        EXPECT_TRUE(QRegularExpression(u"^\\d\\d[./]\\d\\d[./]\\d{4} \\d\\d:\\d\\d:\\d\\d$"_qs)
+                        .match(time)
+                        .hasMatch())
+            << time.toStdString();
+        EXPECT_TRUE(row_of(pack).value("sizeText").toString().endsWith(QString::fromUtf16(c.size)));
+    }
+}
+
 TEST_F(QueueHandlers, ReadingTheQueueFillsCountsRowsAndTheStatusLine) {
     const auto failed = job(JobState::Failed, printer.port());
     job(JobState::Uncertain, printer.port());
@@ -77,7 +122,7 @@ TEST_F(QueueHandlers, ReadingTheQueueFillsCountsRowsAndTheStatusLine) {
     EXPECT_EQ(root.queue_attention_count(), 2);
     EXPECT_EQ(root.queue_accepted_count(), 1);
     EXPECT_EQ(root.queue_active_count(), 1);
-    EXPECT_TRUE(root.queue_status().startsWith(u"4 заданий · обновлено "_qs))
+    EXPECT_TRUE(root.queue_status().startsWith(u"4 задания · обновлено "_qs))
         << root.queue_status().toStdString();
     ASSERT_EQ(root.durable_jobs().size(), 4);
     const QVariantMap row = row_of(failed);
@@ -219,9 +264,10 @@ TEST(QueueFilter, GroupsKeepTheirStatesInOrder) {
         EXPECT_EQ(filter_queue_rows(rows, group).size(), rows.size()) << group.toStdString();
 }
 
-TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheUtcTimeOfDay) {
+TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheLocalTimeOfDay) {
     struct Case {
         printer::durable::DurableSummary summary;
+        const char* language;
         std::int64_t now_ms;
         int active, attention, accepted, total;
         const char16_t* status;
@@ -235,12 +281,18 @@ TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheUtcTimeOfDay) {
     one.cancelled = 1;
     one.total = 1;
     const Case cases[] = {
-        {huge, 86'400'000 + 9 * 3'600'000 + 5 * 60'000 + 7'999, 2147483647, 7, 0, 2147483647,
-         u"2199023255552 заданий · обновлено 09:05:07"},
-        {one, -5, 0, 0, 0, 1, u"1 заданий · обновлено 00:00:00"},
+        {huge, "ru", 86'400'000 + 9 * 3'600'000 + 5 * 60'000 + 7'999, 2147483647, 7, 0, 2147483647,
+         u"2199023255552 задания · обновлено 14:05:07"},
+        {one, "ru", -5, 0, 0, 0, 1, u"1 задание · обновлено 05:00:00"},
+        {one, "en", 0, 0, 0, 0, 1, u"1 job · updated 05:00:00"},
     };
+    // The station's clock is local: five hours east of UTC here, without summer time.
+    const QByteArray zone_before = qgetenv("TZ");
+    qputenv("TZ", "Asia/Yekaterinburg");
+    tzset();
     for (const auto& c : cases) {
         weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
         apply_print_queue(root, QueueLoad{c.summary, {}}, c.now_ms);
         EXPECT_EQ(root.queue_active_count(), c.active);
         EXPECT_EQ(root.queue_attention_count(), c.attention);
@@ -249,6 +301,8 @@ TEST(QueueCounts, GroupsSaturateAndTheStatusGivesTheUtcTimeOfDay) {
         EXPECT_EQ(root.queue_status(), QString::fromUtf16(c.status));
         EXPECT_TRUE(root.durable_jobs().isEmpty());
     }
+    zone_before.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone_before);
+    tzset();
 }
 
 }  // namespace

@@ -206,8 +206,9 @@ TEST_F(QueueScreen, RowsShowTheirStateAndOnlyTheActionsThatApply) {
     }
     QQuickItem* failed = rows[0];
     EXPECT_EQ(text_of(failed, "PrintJobTitle"), u"Упаковочный"_qs);
-    EXPECT_EQ(text_of(failed, "PrintJobDetail"), u"Этикетка · ZPL / TCP · 2.0 KiB"_qs);
-    EXPECT_EQ(text_of(failed, "PrintJobIdLine"), u"#f0000000 · Попытка 2 · нет данных"_qs);
+    EXPECT_EQ(text_of(failed, "PrintJobDetail"), u"Этикетка"_qs);
+    EXPECT_EQ(text_of(failed, "PrintJobIdLine"),
+              u"#f0000000 · ZPL / TCP · 2.0 КБ · Попытка 2 · нет данных"_qs);
     EXPECT_EQ(text_of(failed, "PrintJobStateBadgeText"), u"connection refused"_qs);
     // Retry left of cancel, 8 px apart, both flush right in the row.
     auto* retry = child(failed, u"PrintJobRetryButton"_qs);
@@ -219,7 +220,8 @@ TEST_F(QueueScreen, RowsShowTheirStateAndOnlyTheActionsThatApply) {
     root().set_language(u"de"_qs);
     station.settle();
     EXPECT_EQ(retry->property("caption").toString(), u"Wiederholen"_qs);
-    EXPECT_EQ(text_of(failed, "PrintJobIdLine"), u"#f0000000 · Versuch 2 · нет данных"_qs);
+    EXPECT_EQ(text_of(failed, "PrintJobIdLine"),
+              u"#f0000000 · ZPL / TCP · 2.0 КБ · Versuch 2 · нет данных"_qs);
 }
 
 TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {

@@ -1,0 +1,76 @@
+#include "native/native_runtime/operator_texts.h"
+
+#include "native/native_runtime/qt_strings.h"
+#include "native/native_runtime/screen_text.h"
+#include "native/weighing/counted_nouns.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace native_runtime {
+
+weighing::Language screen_language(const weighing::RootState& root) {
+    return weighing::language_from_code(root.language());
+}
+
+QString time_of_day(const QDateTime& at, const QTimeZone& zone) {
+    return at.toTimeZone(zone).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString date_time_text(const QDateTime& at, weighing::Language language, const QTimeZone& zone) {
+    const QDateTime local = at.toTimeZone(zone);
+    if (language == weighing::Language::en)
+        return local.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    return local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString stored_time_text(std::string_view stored, weighing::Language language,
+                         const QTimeZone& zone) {
+    // Qt reads at most milliseconds; the stored clock writes nanoseconds, and the operator
+    // reads whole seconds anyway, so the fraction is dropped before parsing.
+    static const QRegularExpression rfc3339(QStringLiteral(
+        R"(^(\d{4}-\d{2}-\d{2})[Tt ](\d{2}:\d{2}:\d{2})(?:\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
+    const QString text = qs(stored).trimmed();
+    const auto match = rfc3339.match(text);
+    if (match.hasMatch()) {
+        const QString zone_text = match.captured(3).toUpper();
+        const QDateTime at = QDateTime::fromString(
+            match.captured(1) + u'T' + match.captured(2) + zone_text, Qt::ISODate);
+        if (at.isValid()) return date_time_text(at, language, zone);
+    }
+    return screen_text(stored);
+}
+
+QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64_t now_ms) {
+    const QStringList forms = root.age_texts().split(u'|');
+    const auto form = [&](qsizetype i) { return forms.value(i); };
+    if (at_ms <= 0) return form(0);
+    const std::int64_t seconds = (now_ms > at_ms ? now_ms - at_ms : 0) / 1000;
+    if (seconds < 10) return form(1);
+    if (seconds < 60) return form(2).arg(seconds);
+    if (seconds < 3600) return form(3).arg(seconds / 60);
+    if (seconds < 86400) return form(4).arg(seconds / 3600);
+    return form(5).arg(seconds / 86400);
+}
+
+QString counted(const weighing::RootState& root, std::int64_t count, const QString& forms) {
+    return weighing::counted_text(count, forms, screen_language(root));
+}
+
+QString print_failure_text(const weighing::RootState& root, std::string_view source,
+                           std::string_view cause) {
+    QString what;
+    if (source == "pack" || source == "auto-pack")
+        what = root.print_failed_pack_text();
+    else if (source == "repeat")
+        what = root.print_failed_repeat_text();
+    else if (source == "box")
+        what = root.print_failed_box_text();
+    else if (source == "pallet")
+        what = root.print_failed_pallet_text();
+    else
+        what = root.print_failed_other_text();
+    return cause.empty() ? what : what + u'\n' + qs(cause);
+}
+
+}  // namespace native_runtime

@@ -1,0 +1,46 @@
+#pragma once
+// Texts the operator reads on the station's screens, built from what the core reports in its
+// own terms: times in the station's local time and the window's language, counted nouns that
+// agree with their number, and a failed print named by what was being printed, with the
+// technical cause kept as a second line. UI thread.
+
+#include "native/weighing/root_state.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <string_view>
+
+namespace native_runtime {
+
+// The window's language as the text table knows it.
+weighing::Language screen_language(const weighing::RootState& root);
+
+// "HH:MM:SS" of `at` in `zone`.
+QString time_of_day(const QDateTime& at, const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// Date and time to the second in `zone`, written as the language writes them:
+// "17.12.2026 23:07:41" (ru, uk, de), "12/17/2026 23:07:41" (en).
+QString date_time_text(const QDateTime& at, weighing::Language language,
+                       const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// A stored RFC 3339 time ("2026-12-17T20:07:41.603032337Z", any fraction, "Z" or an offset)
+// as date_time_text; a text that is no such time is shown as it stands, cut to screen size.
+QString stored_time_text(std::string_view stored, weighing::Language language,
+                         const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// How long ago `at_ms` (Unix ms) was, seen at `now_ms`, in the window's language: no data for
+// 0 or less, "just now" under 10 s, then whole seconds, minutes, hours or days.
+QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64_t now_ms);
+
+// `count` with the noun `forms` (the text table's "one|few|many") in the window's language.
+QString counted(const weighing::RootState& root, std::int64_t count, const QString& forms);
+
+// The attention text of a print that failed: what was being printed ("pack", "auto-pack",
+// "repeat", "box", "pallet"), in the window's language, then the cause on its own line.
+QString print_failure_text(const weighing::RootState& root, std::string_view source,
+                           std::string_view cause);
+
+}  // namespace native_runtime
