@@ -76,8 +76,10 @@ def main():
         scale.weight = "0.512"
         wait_for("the load on screen", lambda: find_label("0.512"))
         tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
-        refused = "Операция pack: шаблон этикетки #%d, товар «" % hostile
-        refusal = wait_for("the refusal of the label", lambda: alert_starting(refused))
+        refusal = wait_for("the refusal of the label",
+                           lambda: alert_starting("Этикетка упаковки не напечатана"))
+        if "шаблон этикетки #%d, товар «" % hostile not in refusal:
+            fail("the refusal does not name the template and product: %s" % refusal)
         if "text names exceeds" not in refusal:
             fail("the refusal does not name the element: %s" % refusal)
         if query("SELECT count(*) FROM pack") != 0 or printer.labels() != 0:
