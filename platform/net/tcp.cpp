@@ -162,6 +162,13 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
     // answering at once costs nothing and a slow one little.
     std::chrono::microseconds pause{100};
     bool watch_peer = true;
+    // The peer's answer can land between the look at the queue and the look at the connection:
+    // the acknowledgement of the end of the stream comes with the printer's own close, which
+    // ends the connection at once. What the queue says after the close decides.
+    const auto all_acknowledged = [this] {
+        auto queued = unacknowledged();
+        return queued && *queued == 0;
+    };
     while (true) {
         auto queued = unacknowledged();
         if (!queued) return std::unexpected(queued.error());
@@ -170,6 +177,7 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
         socklen_t len = sizeof err;
         if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         if (err != 0) {
+            if (all_acknowledged()) return {};
             auto e = io::from_errno(err);
             e.kind = io::ErrorKind::disconnected;
             return std::unexpected(e);
@@ -177,8 +185,10 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
         tcp_info info{};
         len = sizeof info;
         if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
-            info.tcpi_state == TCP_CLOSE)
+            info.tcpi_state == TCP_CLOSE) {
+            if (all_acknowledged()) return {};
             return io::io_fail(io::ErrorKind::disconnected, "the peer dropped the connection");
+        }
         const auto now = Clock::now();
         if (!last || *queued < *last) {
             last = *queued;

@@ -87,8 +87,8 @@ describe('station screens printing to a loopback printer', () => {
     const recorded = await packs(station);
     assert.deepEqual(recorded.map((row) => [row.nomenclature_id, row.weight_brutto]), [[2, 1.234], [2, 0.85], [2, 0.85]]);
     assert.equal(new Set(recorded.map((row) => row.box_id)).size, 1, 'all three packs in the open box');
-    // The demo products have no barcode template: a pack is recorded and labelled with its article.
-    assert.deepEqual(recorded.map((row) => row.barcode_value), ['460002', '460002', '460002']);
+    // The demo barcode template joins the article and the weight: each pack carries its own.
+    assert.deepEqual(recorded.map((row) => row.barcode_value), ['4600021.234', '4600020.850', '4600020.850']);
     await assertLabelsCarry([first, second, third], recorded.map((row) => row.barcode_value), 'weighing-pack');
     assert.equal((await screen.locator('[data-testid="units-in-box"]').innerText()).trim(), '3 / 6');
 
