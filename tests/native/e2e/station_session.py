@@ -112,22 +112,8 @@ def station_app():
 
 def accessible_items(node, out):
     """(role name, name, centre x, centre y) of every item that shows on screen."""
-    try:
-        role = node.getRoleName()
-        name = node.name or ""
-        states = node.getState()
-        if states.contains(pyatspi.STATE_SHOWING) and role != "application":
-            try:
-                ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                out.append((role, name, ext.x + ext.width // 2, ext.y + ext.height // 2))
-            except NotImplementedError:
-                pass
-        for i in range(node.childCount):
-            child = node.getChildAtIndex(i)
-            if child is not None:
-                accessible_items(child, out)
-    except Exception:  # the tree changes while it is walked; the next poll sees it settled
-        pass
+    out.extend((role, name, x + width // 2, y + height // 2)
+               for role, name, x, y, width, height in item_boxes(node, []))
     return out
 
 
