@@ -130,6 +130,8 @@ void apply_device_check(NativeRuntime& runtime, RootState& root,
         std::ranges::find(rows, std::string("pack"), &native_ui::PrinterStatusRow::role);
     if (pack != rows.end()) {
         runtime.pack_printer_configured = pack->status != "unconfigured";
+        // A start-up readiness result still on its way is older than this answer.
+        runtime.pack_printer_answered = true;
         apply_printer_status(root, *pack);
     }
     for (const auto& row : rows) records.push_back(device_status_record(row));
