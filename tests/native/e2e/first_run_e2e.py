@@ -104,6 +104,11 @@ def first_label_on_the_native_station():
             fail("the simulator printed a label by itself outside demo mode")
 
         def press_print():
+            # A press between two loads is refused ("вес брутто должен быть больше нуля") in a
+            # message that must be closed before the button can be pressed again.
+            if find_label("ПОНЯТНО"):
+                tap_label("ПОНЯТНО")
+                try_wait(lambda: not find_label("ПОНЯТНО"), 5)
             tap_label("ПЕЧАТЬ ЭТИКЕТКИ")
             return try_wait(lambda: labels_in(spool) >= 1, 5)
 

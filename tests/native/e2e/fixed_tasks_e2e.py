@@ -72,6 +72,12 @@ def open_task(name, job_id, list_header):
         if try_wait(lambda: find(detail) or not find(list_header), 10):
             wait_for("the detail of task %d" % job_id, lambda: find(detail))
             return
+        # The last card may stand half below the list's edge (a taller header, with a status
+        # chip on two lines, leaves the list less room), so its centre is not on screen: the
+        # list scrolls down before the next tap.
+        scroll = find("▼")
+        if scroll:
+            tap(*scroll)
     fail("tapping %s opened no detail; the window shows: %s" % (name, shown_labels()))
 
 
