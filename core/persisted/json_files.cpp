@@ -82,19 +82,41 @@ json::Json overlay_json_object(json::Json defaults, const std::optional<json::Js
     return defaults;
 }
 
-std::optional<json::Json> read_settings_file(const PersistedState& state, std::string_view name) {
+namespace {
+
+// The read and, for a broken file, where its bytes were kept (or why they were not).
+struct SettingsReadWithCopy {
+    SettingsFileRead read;
+    std::string copy_note;
+};
+
+SettingsReadWithCopy read_settings_keeping_copy(const PersistedState& state,
+                                                std::string_view name) {
     std::filesystem::path path = state.file(name);
     auto r = read_json(path);
-    if (r) return std::move(*r);
-    std::string message =
-        std::string(name) + " cannot be used, defaults apply: " + r.error().error.text;
+    if (r) return {{std::move(*r), std::nullopt}, {}};
+    SettingsReadWithCopy out{
+        {std::nullopt, SettingsFileProblem{std::string(name), r.error().error.text}}, {}};
     if (r.error().bytes) {
         auto copy = keep_broken_copy(path, *r.error().bytes);
-        message += copy ? "; its content is kept in " + copy->string()
-                        : "; keeping a copy failed: " + copy.error().text;
+        out.copy_note = copy ? "; its content is kept in " + copy->string()
+                             : "; keeping a copy failed: " + copy.error().text;
     }
-    state.warn(message);
-    return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+SettingsFileRead read_settings_document(const PersistedState& state, std::string_view name) {
+    return read_settings_keeping_copy(state, name).read;
+}
+
+std::optional<json::Json> read_settings_file(const PersistedState& state, std::string_view name) {
+    auto [read, copy_note] = read_settings_keeping_copy(state, name);
+    if (read.problem)
+        state.warn(read.problem->file + " cannot be used, defaults apply: " + read.problem->cause +
+                   copy_note);
+    return std::move(read.value);
 }
 
 }  // namespace persisted

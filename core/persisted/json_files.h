@@ -43,10 +43,31 @@ common::Result<std::optional<json::Json>> read_json_file(const std::filesystem::
 // A stored value that is absent or not an object leaves the defaults.
 json::Json overlay_json_object(json::Json defaults, const std::optional<json::Json>& stored);
 
+// A settings file that is there but cannot be used as it stands: its name ("scale-config.json")
+// and the cause, the reader's error or the first value of a wrong type.
+struct SettingsFileProblem {
+    std::string file;
+    std::string cause;
+
+    bool operator==(const SettingsFileProblem&) const = default;
+};
+
+// What reading a settings file found: the document (none when the file is missing or cannot
+// be used) and, for a file that cannot be used, which and why.
+struct SettingsFileRead {
+    std::optional<json::Json> value;
+    std::optional<SettingsFileProblem> problem;
+};
+
 // Reads a settings file that falls back to defaults. A file that exists but cannot be read or
-// parsed gives no value; the problem is logged as a warning and the broken file is copied
-// beside itself ("<name>.broken", or "<name>.broken.<n>" when another copy holds different
-// bytes) before any later save replaces it.
+// parsed gives no value but a problem, with the reader's error as the cause; the broken file
+// is copied beside itself ("<name>.broken", or "<name>.broken.<n>" when another copy holds
+// different bytes) before any later save replaces it. Warns nothing: the caller tells.
+SettingsFileRead read_settings_document(const PersistedState& state, std::string_view name);
+
+// read_settings_document for callers that do not tell the operator themselves: the problem
+// is logged as a warning ("<name> cannot be used, defaults apply: <cause>; its content is
+// kept in <copy>").
 std::optional<json::Json> read_settings_file(const PersistedState& state, std::string_view name);
 
 }  // namespace persisted

@@ -4,6 +4,7 @@
 #include "core/persisted/validation.h"
 
 #include <cctype>
+#include <initializer_list>
 
 namespace persisted {
 namespace {
@@ -117,6 +118,62 @@ json::Json normalize_printer_config(const std::optional<json::Json>& value) {
 json::Json load_printer_config(const PersistedState& state) {
     return state.printer_config_cache().get_or_load(
         [&] { return normalize_printer_config(read_settings_file(state, kPrinterConfigFile)); });
+}
+
+namespace {
+
+using JsonCheck = bool (json::Json::*)() const noexcept;
+
+// The first of `keys` that `object` holds with another type than `check` accepts.
+std::optional<std::string> printer_wrong_member(const json::Json& object, const std::string& prefix,
+                                                std::initializer_list<const char*> keys,
+                                                JsonCheck check, const char* wanted) {
+    for (const char* key : keys) {
+        const auto it = object.find(key);
+        if (it != object.end() && !((*it).*check)()) return prefix + key + " must be " + wanted;
+    }
+    return std::nullopt;
+}
+
+// Only the types of what the station reads: a stored file is never held to the full checks
+// of a save, which would call a hand-written file with a missing printer name damaged.
+std::optional<std::string> stored_printer_config_problem(const json::Json& config) {
+    if (!config.is_object()) return "printer config must be a JSON object";
+    for (const Role& role : kRoles) {
+        const auto it = config.find(role.key);
+        if (it == config.end()) continue;
+        const std::string prefix = std::string(role.key) + ".";
+        if (!it->is_object()) return std::string(role.key) + " must be a JSON object";
+        if (auto wrong = printer_wrong_member(
+                *it, prefix,
+                {"id", "name", "connection", "protocol", "ip", "serialPort", "driverName"},
+                &json::Json::is_string, "a string"))
+            return wrong;
+        if (auto wrong = printer_wrong_member(*it, prefix, {"active", "z64"},
+                                              &json::Json::is_boolean, "a boolean"))
+            return wrong;
+        if (auto wrong = printer_wrong_member(*it, prefix, {"port", "baudRate", "dpi"},
+                                              &json::Json::is_number, "a number"))
+            return wrong;
+    }
+    if (auto wrong = printer_wrong_member(config, "", {"autoPrintOnStable"},
+                                          &json::Json::is_boolean, "a boolean"))
+        return wrong;
+    return printer_wrong_member(config, "", {"serverIp", "language"}, &json::Json::is_string,
+                                "a string");
+}
+
+}  // namespace
+
+PrinterConfigRead read_printer_config(const PersistedState& state) {
+    SettingsFileRead read = read_settings_document(state, kPrinterConfigFile);
+    if (!read.problem && read.value) {
+        if (auto cause = stored_printer_config_problem(*read.value))
+            read.problem = SettingsFileProblem{std::string(kPrinterConfigFile), *cause};
+    }
+    json::Json config = state.printer_config_cache().get_or_load(
+        [&] { return normalize_printer_config(read.value); });
+    return {std::move(config), std::move(read.problem)};
 }
 
 namespace {

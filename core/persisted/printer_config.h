@@ -7,6 +7,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/persisted/json_files.h"
 #include "core/persisted/state.h"
 
 #include <functional>
@@ -29,8 +30,21 @@ json::Json default_printer_device(std::string_view id, std::string_view name);
 // unless it is "eof" or "stream". Never fails.
 json::Json normalize_printer_config(const std::optional<json::Json>& value);
 
-// The cached value, else the normalised file. Never fails.
+// The cached value, else the normalised file. Never fails; a file that cannot be read or
+// parsed is logged as a warning.
 json::Json load_printer_config(const PersistedState& state);
+
+// What the station runs on (as load_printer_config gives it, kept in the cache when it was
+// not there yet) and, when the file cannot be used as it stands, the reader's error or the
+// first value of a wrong type among those the station reads ("packPrinter.port must be a
+// number", "autoPrintOnStable must be a boolean"). Reads the file on every call, so a file
+// damaged under a running station is found; warns nothing, since the caller tells the
+// operator; never changes the file.
+struct PrinterConfigRead {
+    json::Json config;
+    std::optional<SettingsFileProblem> problem;
+};
+PrinterConfigRead read_printer_config(const PersistedState& state);
 
 // Refuses a candidate that is not an object ("printer config must be a JSON object"),
 // normalises it, checks each role and the station options (first failure wins) and writes it;

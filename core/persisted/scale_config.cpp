@@ -16,6 +16,20 @@ json::Json load_scale_config(const PersistedState& state) {
     return overlay_json_object(default_scale_config(), read_settings_file(state, kScaleConfigFile));
 }
 
+ScaleConfigRead read_scale_config(const PersistedState& state) {
+    SettingsFileRead read = read_settings_document(state, kScaleConfigFile);
+    ScaleConfigRead out{overlay_json_object(default_scale_config(), read.value),
+                        std::move(read.problem)};
+    if (!out.problem && read.value) {
+        // A stored array or number would vanish under the defaults and pass the checks.
+        auto checked = read.value->is_object() ? validate_scale_config(out.config)
+                                               : require_object(*read.value, "scale config");
+        if (!checked)
+            out.problem = SettingsFileProblem{std::string(kScaleConfigFile), checked.error().text};
+    }
+    return out;
+}
+
 common::Status validate_scale_config(const json::Json& config) {
     if (auto s = require_object(config, "scale config"); !s) return s;
     if (auto s = require_string(config, "type", {"serial", "tcp", "simulator"}); !s) return s;

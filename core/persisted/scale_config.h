@@ -6,8 +6,10 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/persisted/json_files.h"
 #include "core/persisted/state.h"
 
+#include <optional>
 #include <string_view>
 
 namespace persisted {
@@ -17,8 +19,18 @@ inline constexpr std::string_view kScaleConfigFile = "scale-config.json";
 // "type" and "protocolId" "simulator", "pollingInterval" 250, "stabilityCount" 4.
 json::Json default_scale_config();
 
-// The file overlaid on the defaults. Never fails.
+// The file overlaid on the defaults. Never fails; a file that cannot be read or parsed is
+// logged as a warning.
 json::Json load_scale_config(const PersistedState& state);
+
+// The same configuration and, when the file cannot be used as it stands, the reader's error or
+// the first failure of validate_scale_config on it. Warns nothing, since the caller tells the
+// operator; never changes the file.
+struct ScaleConfigRead {
+    json::Json config;
+    std::optional<SettingsFileProblem> problem;
+};
+ScaleConfigRead read_scale_config(const PersistedState& state);
 
 // The checks of a candidate ("scale config must be a JSON object", "type must be a string",
 // "type has unsupported value <v>", "protocolId must be a string", "<key> must be a string

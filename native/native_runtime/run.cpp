@@ -41,15 +41,15 @@ Settings read_settings(const std::filesystem::path& data_dir, const Switches& sw
     // Read-only: the back end opens its own handle on the same files afterwards.
     persisted::PersistedState files(data_dir);
     const bool scale_file_used = switches.scale_override.is_null();
-    Settings settings = start_settings(
-        persisted::load_printer_config(files),
-        scale_file_used ? persisted::load_scale_config(files) : switches.scale_override, switches);
-    // Both readers fall back to the defaults quietly; the operator must learn that the
-    // station does not run on the settings they made.
-    if (auto problem = scale_file_used ? scale_config_problem(data_dir) : std::nullopt)
-        settings.damaged.push_back({std::string(persisted::kScaleConfigFile), *problem});
-    if (auto problem = printer_config_problem(data_dir))
-        settings.damaged.push_back({std::string(persisted::kPrinterConfigFile), *problem});
+    auto printers = persisted::read_printer_config(files);
+    std::optional<persisted::ScaleConfigRead> scale;
+    if (scale_file_used) scale = persisted::read_scale_config(files);
+    Settings settings =
+        start_settings(printers.config, scale ? scale->config : switches.scale_override, switches);
+    // Both readers fall back quietly; the operator must learn that the station does not run
+    // on the settings they made.
+    if (scale && scale->problem) settings.damaged.push_back(*scale->problem);
+    if (printers.problem) settings.damaged.push_back(*printers.problem);
     return settings;
 }
 
@@ -114,6 +114,10 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     auto workstation = native_ui::load_workstation_state(*services, std::nullopt);
     if (!workstation) return failed_start(workstation.error());
     runtime.services = std::move(*services);
+    // The back end's own reads of the printer file come from this value from now on, so the
+    // file's damage is told once, in the notice below, and not again as a warning of the
+    // first worker that reads it.
+    (void)persisted::read_printer_config(*runtime.services->station->persisted());
     runtime.print_state = std::make_shared<native_print::PrintState>(*data_dir);
     auto& root = runtime.root();
     auto& station = *runtime.services->station;
@@ -125,7 +129,7 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     }
     runtime.pack_printer_configured = settings.pack_printer_usable;
     for (const auto& file : settings.damaged) {
-        if (file.name == persisted::kPrinterConfigFile) runtime.printer_config_problem = file.cause;
+        if (file.file == persisted::kPrinterConfigFile) runtime.printer_config_problem = file.cause;
     }
     show_settings_notice(root, settings.damaged);
     root.set_printer_ready(false);

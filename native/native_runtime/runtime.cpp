@@ -93,8 +93,7 @@ void NativeRuntime::tick() {
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, RuntimeEventMessage>) {
                     if (auto* record = std::get_if<native_ui::LogRecord>(&m.event)) {
-                        if (!told_by_settings_notice(*record) &&
-                            first_telling(told_warnings, *record))
+                        if (first_telling(told_warnings, *record))
                             apply_log_record(*root_, *record);
                     } else if (auto* event = std::get_if<native_ui::EmittedEvent>(&m.event)) {
                         apply_runtime_event(*this, *event);

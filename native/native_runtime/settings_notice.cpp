@@ -1,37 +1,22 @@
 #include "native/native_runtime/settings_notice.h"
 
-#include "core/persisted/printer_config.h"
-#include "core/persisted/scale_config.h"
-
-#include <string>
-#include <string_view>
-
 namespace native_runtime {
 
 QString settings_notice_text(const weighing::RootState& root,
-                             const std::vector<DamagedSettingsFile>& files) {
+                             const std::vector<persisted::SettingsFileProblem>& files) {
     QStringList paragraphs;
     for (const auto& file : files)
-        paragraphs << root.settings_file_damaged_text().arg(QString::fromStdString(file.name),
+        paragraphs << root.settings_file_damaged_text().arg(QString::fromStdString(file.file),
                                                             QString::fromStdString(file.cause));
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 void show_settings_notice(weighing::RootState& root,
-                          const std::vector<DamagedSettingsFile>& files) {
+                          const std::vector<persisted::SettingsFileProblem>& files) {
     if (files.empty()) return;
     const QString shown = root.settings_notice_text();
     const QString added = settings_notice_text(root, files);
     root.set_settings_notice_text(shown.isEmpty() ? added : shown + QStringLiteral("\n\n") + added);
-}
-
-bool told_by_settings_notice(const native_ui::LogRecord& record) {
-    if (record.target != "persisted") return false;
-    for (const std::string_view name :
-         {persisted::kScaleConfigFile, persisted::kPrinterConfigFile}) {
-        if (record.message.starts_with(std::string(name) + " cannot be used")) return true;
-    }
-    return false;
 }
 
 QString unconfigured_printer_text(const NativeRuntime& runtime) {

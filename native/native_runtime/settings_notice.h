@@ -14,15 +14,11 @@ namespace native_runtime {
 
 // One paragraph per file: its name and what is wrong, in the window's language.
 QString settings_notice_text(const weighing::RootState& root,
-                             const std::vector<DamagedSettingsFile>& files);
+                             const std::vector<persisted::SettingsFileProblem>& files);
 
 // Shows the notice for `files` (nothing for none), after any paragraph still shown.
-void show_settings_notice(weighing::RootState& root, const std::vector<DamagedSettingsFile>& files);
-
-// The settings readers' own warning that one of these two files cannot be used: the station
-// checks both files itself (at start, and the printer file again whenever it changes) and
-// tells the operator in the notice, in their language, so the warning is not shown again.
-bool told_by_settings_notice(const native_ui::LogRecord& record);
+void show_settings_notice(weighing::RootState& root,
+                          const std::vector<persisted::SettingsFileProblem>& files);
 
 // The printer chip's text when no usable pack printer is set up.
 QString unconfigured_printer_text(const NativeRuntime& runtime);

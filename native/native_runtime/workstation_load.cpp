@@ -69,9 +69,9 @@ void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_con
             loaded.files = files;
             if (state) loaded.state = native_ui::load_workstation_state(services, product);
             if (printer_config && services.station && services.station->persisted()) {
-                const auto& persisted = *services.station->persisted();
-                loaded.printer_config = persisted::load_printer_config(persisted);
-                loaded.printer_config_problem = printer_config_problem(persisted.data_dir());
+                auto read = persisted::read_printer_config(*services.station->persisted());
+                loaded.printer_config = std::move(read.config);
+                if (read.problem) loaded.printer_config_problem = std::move(read.problem->cause);
             }
             sender.send(std::move(loaded));
         },

@@ -57,7 +57,8 @@ std::string summary(const std::string& type, const nlohmann::json& stored) {
 
 common::Result<ScaleSettingsModel> load_scale_settings(const ProductionServices& services) {
     if (!services.station || !services.station->persisted()) return common::fail(kNoPersisted);
-    const json::Json stored = persisted::load_scale_config(*services.station->persisted());
+    // The station tells a damaged file in its settings notice at start, not again here.
+    const json::Json stored = persisted::read_scale_config(*services.station->persisted()).config;
     ScaleSettingsModel model;
     model.protocols = scale::protocol_infos();
     model.protocol_id = json_text(member(stored, "protocolId")).value_or("simulator");
@@ -123,7 +124,7 @@ common::Result<json::Json> scale_config_from_form(const persisted::PersistedStat
     }
     if (!persisted) return common::fail(kNoPersisted);
 
-    json::Json config = persisted::load_scale_config(*persisted);
+    json::Json config = persisted::read_scale_config(*persisted).config;
     if (!config.is_object()) return common::fail("конфигурация весов повреждена");
     config["type"] = type;
     config["protocolId"] = type == "simulator" ? std::string("simulator") : form.protocol_id;

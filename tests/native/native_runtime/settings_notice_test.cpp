@@ -2,7 +2,9 @@
 // operator is told which file is damaged and why until they dismiss the notice; the printer
 // chip says the printer settings are damaged instead of calling the printer not set up.
 #include "native/native_runtime/settings_notice.h"
-#include "native/native_runtime/start_settings.h"
+#include "core/common/event_sink.h"
+#include "core/persisted/printer_config.h"
+#include "core/persisted/scale_config.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,32 +39,41 @@ TEST(SettingsNotice, NamesTheDamagedFileAndWhatIsWrongAndLeavesItAlone) {
         {"printer-config.json", R"({"packPrinter": {"active": true, "connection": "tcp"}})",
          nullptr},
     };
+    // The readers' answer is the one the notice tells: they warn nothing themselves.
+    const auto read_problem = [](const persisted::PersistedState& files, std::string_view file) {
+        return file == persisted::kScaleConfigFile ? persisted::read_scale_config(files).problem
+                                                   : persisted::read_printer_config(files).problem;
+    };
     weighing::RootState root;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.bytes);
         support::TempDir dir;
         support::write_text(dir / c.file, c.bytes);
-        const bool scale = std::string_view(c.file) == "scale-config.json";
-        const auto problem =
-            scale ? scale_config_problem(dir.path()) : printer_config_problem(dir.path());
+        common::RecordingEventSink sink;
+        const persisted::PersistedState files(dir.path(), &sink);
+        const auto problem = read_problem(files, c.file);
         EXPECT_EQ(support::read_text(dir / c.file), c.bytes);
+        EXPECT_TRUE(sink.logs().empty()) << sink.logs().front().message;
         if (!c.cause) {
-            EXPECT_FALSE(problem) << *problem;
+            EXPECT_FALSE(problem) << problem->cause;
             continue;
         }
         ASSERT_TRUE(problem);
-        EXPECT_NE(problem->find(c.cause), std::string::npos) << *problem;
+        EXPECT_EQ(problem->file, c.file);
+        EXPECT_NE(problem->cause.find(c.cause), std::string::npos) << problem->cause;
         for (const char* language : {"ru", "en"}) {
             root.set_language(QString::fromUtf8(language));
-            const QString text = settings_notice_text(root, {{c.file, *problem}});
+            const QString text = settings_notice_text(root, {*problem});
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.file))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QString::fromStdString(*problem))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromStdString(problem->cause)))
+                << text.toStdString();
             EXPECT_TRUE(text.startsWith(root.settings_file_damaged_text().section(u'%', 0, 0)));
         }
     }
     support::TempDir empty;
-    EXPECT_FALSE(scale_config_problem(empty.path()));
-    EXPECT_FALSE(printer_config_problem(empty.path()));
+    const persisted::PersistedState none(empty.path());
+    EXPECT_FALSE(read_problem(none, persisted::kScaleConfigFile));
+    EXPECT_FALSE(read_problem(none, persisted::kPrinterConfigFile));
 }
 
 // The printer file damaged under a running station: the reload tells it once in the notice,
