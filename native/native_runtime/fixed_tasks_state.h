@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace native_runtime {
@@ -21,6 +22,9 @@ struct FixedTasksCells {
     std::optional<std::int64_t> selected_fixed_product_id;
     std::vector<native_ui::NativeProduct> fixed_weight_products;
     std::optional<std::int64_t> open_task_id;
+    // The shown task's batch as the server sent it. The screen shows it cut to a line; the
+    // box and pallet buttons print this one, whole.
+    std::string task_detail_batch;
     std::vector<native_print::NativePrintJob> task_rows;
     std::optional<native_ui::NativeProduct> task_product_record;
     // The last scale reading as measured. The screen shows it to three decimals; the limits

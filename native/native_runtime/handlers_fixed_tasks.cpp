@@ -236,7 +236,7 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                 if (index < 0 || static_cast<std::size_t>(index) >= cells.task_rows.size()) return;
                 const auto job = cells.task_rows[static_cast<std::size_t>(index)];
                 cells.open_task_id = job.job_id;
-                show_task_detail(root, job);
+                show_task_detail(root, cells, job);
                 root.set_task_weight_ok(false);
                 root.set_print_tasks_busy(true);
                 spawn_print_jobs_load(runtime);

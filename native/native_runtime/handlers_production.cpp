@@ -39,9 +39,11 @@ struct TaskContext {
     QString marking_date;
 };
 
-std::optional<TaskContext> open_task(const RootState& root) {
+std::optional<TaskContext> open_task(const NativeRuntime& runtime, const RootState& root) {
     if (root.current_page() != kPrintTasksPage || root.task_detail_ref() < 1) return std::nullopt;
-    return TaskContext{root.task_detail_ref(), root.task_detail_id(), root.task_detail_batch(),
+    // The batch as the server sent it: the screen's copy is cut to a line.
+    return TaskContext{root.task_detail_ref(), root.task_detail_id(),
+                       QString::fromStdString(runtime.fixed_tasks.task_detail_batch),
                        root.task_detail_marking_date()};
 }
 
@@ -93,7 +95,7 @@ void close_box_simulated(RootState& root) {
 
 void close_box(NativeRuntime& runtime, RootState& root) {
     if (refuse_without_operator(root)) return;
-    const auto task = open_task(root);
+    const auto task = open_task(runtime, root);
     std::int64_t product = 0;
     if (task) {
         product = task->product_id;
@@ -131,7 +133,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
 void pallet_sheet(NativeRuntime& runtime, RootState& root) {
     if (refuse_without_operator(root)) return;
     std::optional<std::int64_t> product = runtime.selected_product_id;
-    const auto task = open_task(root);
+    const auto task = open_task(runtime, root);
     if (task) {
         product = task->product_id;
         root.set_print_tasks_busy(true);

@@ -148,14 +148,15 @@ void apply_counters(RootState& root, const native_ui::NativeCounters& counters) 
                                                   : QStringLiteral("—"));
 }
 
-void show_task_detail(RootState& root, const NativePrintJob& job) {
+void show_task_detail(RootState& root, FixedTasksCells& cells, const NativePrintJob& job) {
     const std::string& unit = job.quantity_unit;
     root.set_task_detail_id(clamp_to_int(job.job_id));
     root.set_task_detail_ref(clamp_to_int(job.nomenclature_id));
     root.set_task_detail_title(screen_text(job.nomenclature_name));
     root.set_task_detail_article(screen_text(job.nomenclature_article));
     root.set_task_detail_unit(qs(unit));
-    root.set_task_detail_batch(qs(job.batch_number));
+    cells.task_detail_batch = job.batch_number;
+    root.set_task_detail_batch(screen_text(job.batch_number));
     root.set_task_detail_marking_date(qs(job.marking_date.value_or(kNoTaskMarkingDate)));
     root.set_task_detail_status(qs(job.status));
     root.set_task_detail_planned(qs(quantity_text(job.quantity, unit)));
@@ -180,8 +181,9 @@ void print_jobs_model(RootState& root, FixedTasksCells& cells,
     root.set_print_task_rows(rows);
 
     if (current) {
-        show_task_detail(root, *current);
+        show_task_detail(root, cells, *current);
     } else {
+        cells.task_detail_batch.clear();
         root.set_task_detail_id(0);
         root.set_task_detail_ref(0);
         root.set_task_detail_title(QStringLiteral("Выберите задание"));

@@ -58,8 +58,10 @@ const native_ui::NativeProduct* selected_fixed_product(const FixedTasksCells& ce
 
 void apply_counters(weighing::RootState& root, const native_ui::NativeCounters& counters);
 
-// The open task's detail from one task (the row handler shows it before the reload).
-void show_task_detail(weighing::RootState& root, const native_print::NativePrintJob& job);
+// The open task's detail from one task (the row handler shows it before the reload); the
+// batch printed for it is kept whole in `cells`.
+void show_task_detail(weighing::RootState& root, FixedTasksCells& cells,
+                      const native_print::NativePrintJob& job);
 
 // A loaded task list: rows of the shown tab, the open task, its product, the counters.
 void print_jobs_model(weighing::RootState& root, FixedTasksCells& cells,

@@ -1,6 +1,9 @@
 // The print tasks screen's handlers and results with the real back end: tasks listed by tab,
 // opened, printed to completion in pieces and in kilograms, completed and deleted, with the
 // counters on screen read from the database.
+#include "core/persisted/printer_config.h"
+#include "native/native_print/print_state.h"
+#include "native/native_runtime/screen_text.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
 
@@ -270,6 +273,36 @@ TEST_F(PrintTasksRuntime, ATaskWhoseProductCannotBeReadStillListsWithAWarning) {
     EXPECT_TRUE(root.alert_text().startsWith(
         u"runtime: product skipped: product #1: extra_data cannot be read"_qs))
         << root.alert_text().toStdString();
+}
+
+// A batch as long as the server cares to send is cut on the screen like every server text, but
+// the box closed for the task is labelled with the batch whole.
+TEST_F(PrintTasksRuntime, ALongBatchShowsCutAndTheTasksBoxLabelCarriesItWhole) {
+    std::string batch = "П-";
+    while (batch.size() < 900) batch += "2026-01-15/";
+    exec("UPDATE print_jobs SET batch_number = '" + batch + "' WHERE job_id = 7");
+    auto& persisted = *runtime.services->station->persisted();
+    json::Json printers = persisted::load_printer_config(persisted);
+    printers["boxPrinter"] = printers["packPrinter"];
+    printers["boxPrinter"]["id"] = "box";
+    ASSERT_TRUE(persisted::save_printer_config(persisted, printers));
+    exec("UPDATE nomenclature SET templates_box_label = 1 WHERE id = 1");
+    load();
+    open(7);
+
+    const QString shown = root.task_detail_batch();
+    EXPECT_EQ(shown, screen_text(batch));
+    EXPECT_EQ(shown.size(), static_cast<qsizetype>(kScreenTextChars));
+    EXPECT_TRUE(QString::fromStdString(batch).startsWith(shown.chopped(1)));
+
+    print(0.5);
+    root.close_box();
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
+    ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    const auto label = runtime.print_state->last_print();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->kind, "box");
+    EXPECT_EQ(label->data["batch_number"], batch);
 }
 
 }  // namespace
