@@ -18,6 +18,8 @@ json::OrderedJson stored_print_json(const StoredPrint& p) {
     out["kind"] = p.kind;
     out["packId"] = p.pack_id ? json::OrderedJson(*p.pack_id) : json::OrderedJson(nullptr);
     if (p.uncertain) out["uncertain"] = true;
+    if (p.template_id) out["templateId"] = *p.template_id;
+    if (p.product_name) out["productName"] = *p.product_name;
     return out;
 }
 
@@ -41,6 +43,13 @@ std::optional<StoredPrint> stored_print_from_json(const json::Json& v) {
     // Files written before the flag existed have no key: their labels were confirmed.
     p.uncertain =
         v.contains("uncertain") && v["uncertain"].is_boolean() && v["uncertain"].get<bool>();
+    // Only names for an error text: a value of another type leaves the name out rather than
+    // losing the label.
+    if (v.contains("templateId") && v["templateId"].is_number_integer() &&
+        !(v["templateId"].is_number_unsigned() && v["templateId"].get<std::uint64_t>() > INT64_MAX))
+        p.template_id = v["templateId"].get<std::int64_t>();
+    if (v.contains("productName") && v["productName"].is_string())
+        p.product_name = v["productName"].get<std::string>();
     return p;
 }
 

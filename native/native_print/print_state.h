@@ -53,6 +53,11 @@ struct StoredPrint {
     // The printer did not confirm this label in time: it may have printed, so a reprint of it
     // may be a duplicate.
     bool uncertain = false;
+    // What the label was drawn from, so that a reprint that cannot be drawn names the
+    // catalogue template and the product as the first print would. Files written before
+    // these were kept have neither.
+    std::optional<std::int64_t> template_id;
+    std::optional<std::string> product_name;
 };
 
 class PrintState;

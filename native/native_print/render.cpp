@@ -48,19 +48,27 @@ common::Result<RenderedLabel> render_label(PrintState& state, generator::Generat
     return std::unexpected(stream.error());
 }
 
+common::Error label_render_error(std::string_view template_id, const json::Json& product,
+                                 const common::Error& cause) {
+    std::string named = "шаблон этикетки #" + std::string(template_id);
+    const auto& value = native_ui::member(product, "name");
+    if (!value.is_null()) {
+        std::string name = value.is_string() ? value.get<std::string>() : value.dump();
+        // A name as long as the server cares to send would bury the cause.
+        constexpr std::size_t kShownNameBytes = 120;
+        if (name.size() > kShownNameBytes) {
+            std::size_t cut = kShownNameBytes;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+            name = name.substr(0, cut) + "…";
+        }
+        named += ", товар «" + name + "»";
+    }
+    return common::Error{named + ": " + cause.text};
+}
+
 common::Error label_render_error(std::int64_t template_id, const json::Json& product,
                                  const common::Error& cause) {
-    const auto& value = native_ui::member(product, "name");
-    std::string name = value.is_string() ? value.get<std::string>() : value.dump();
-    // A name as long as the server cares to send would bury the cause.
-    constexpr std::size_t kShownNameBytes = 120;
-    if (name.size() > kShownNameBytes) {
-        std::size_t cut = kShownNameBytes;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name = name.substr(0, cut) + "…";
-    }
-    return common::Error{"шаблон этикетки #" + std::to_string(template_id) + ", товар «" + name +
-                         "»: " + cause.text};
+    return label_render_error(std::to_string(template_id), product, cause);
 }
 
 common::Result<DeliveryRequest> build_delivery_request(

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace native_print {
@@ -30,8 +31,13 @@ common::Result<RenderedLabel> render_label(PrintState& state, generator::Generat
                                            json::Json config, json::Json document, json::Json data);
 
 // A label that cannot be drawn for its product names both, so the catalogue entry at fault
-// can be found: "шаблон этикетки #<id>, товар «<name>»: <cause>".
+// can be found: "шаблон этикетки #<id>, товар «<name>»: <cause>". A product without a name
+// (none at all for a pallet sheet printed with no product chosen) leaves out its part.
 common::Error label_render_error(std::int64_t template_id, const json::Json& product,
+                                 const common::Error& cause);
+// The same for a label document that is no catalogue template, named by its own id (the
+// printer settings' test label, "native-settings-test").
+common::Error label_render_error(std::string_view template_id, const json::Json& product,
                                  const common::Error& cause);
 
 struct DeliveryRequest {

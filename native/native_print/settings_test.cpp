@@ -83,9 +83,11 @@ common::Result<printer::PrintReceipt> print_settings_test(PrintState& state,
                                                           json::Json config,
                                                           std::string_view role) {
     json::Json document = settings_test_document(config, role);
+    const std::string template_id = document["id"].get<std::string>();
     auto rendered = render_label(state, generator, std::move(config), std::move(document),
                                  json::Json::object());
-    if (!rendered) return std::unexpected(rendered.error());
+    if (!rendered)
+        return std::unexpected(label_render_error(template_id, json::Json(), rendered.error()));
     auto key = common::new_uuid_v4();
     if (!key) return std::unexpected(key.error());
     auto request = build_delivery_request(*rendered, "native-settings-test:" + *key);

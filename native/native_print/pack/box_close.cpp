@@ -137,9 +137,11 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
     auto receipt = printer::wait_delivery(std::move(*pending));
     if (!receipt) return std::unexpected(receipt.error());
     outcome.receipt = std::move(*receipt);
-    store_last_print(services,
-                     {spec->printer_config, spec->document, data, box_number, "box", std::nullopt},
-                     outcome.warnings);
+    store_last_print(
+        services,
+        drawn_from({spec->printer_config, spec->document, data, box_number, "box", std::nullopt},
+                   product, "templates_box_label"),
+        outcome.warnings);
     return outcome;
 }
 

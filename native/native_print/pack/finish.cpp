@@ -81,8 +81,9 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
                                        recorded.pack_id));
         // The reprint button repeats this label, not the one before it, and warns.
         store_last_print(services,
-                         {p.printer_config, p.document, recorded.data, job.pack_number, "pack",
-                          recorded.pack_id, true},
+                         drawn_from({p.printer_config, p.document, recorded.data, job.pack_number,
+                                     "pack", recorded.pack_id, true},
+                                    p.product, "templates_pack_label"),
                          outcome.warnings);
     } else {
         outcome.receipt = *delivery;
@@ -90,8 +91,9 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
         timings.sendMs = delivery->send_ms;
         const auto store_start = Clock::now();
         store_last_print(services,
-                         {p.printer_config, p.document, recorded.data, job.pack_number, "pack",
-                          recorded.pack_id},
+                         drawn_from({p.printer_config, p.document, recorded.data, job.pack_number,
+                                     "pack", recorded.pack_id},
+                                    p.product, "templates_pack_label"),
                          outcome.warnings);
         timings.finalizeUs = micros_since(store_start);
     }

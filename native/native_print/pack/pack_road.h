@@ -131,6 +131,12 @@ common::Result<json::Json> load_label_template(const operational::SharedDatabase
 common::Error label_template_error(const json::Json& product, std::string_view key,
                                    const common::Error& cause);
 
+// `print` with the template the product names under `key` and the product's name, so that a
+// reprint of it that cannot be drawn names them as label_template_error does.
+StoredPrint drawn_from(StoredPrint print, const json::Json& product, std::string_view key);
+// The same with the template's id given (a pallet sheet's template need not be the product's).
+StoredPrint drawn_from(StoredPrint print, const json::Json& product, std::int64_t template_id);
+
 // The box tare in kilograms: the product's box_weight, else its box container's weight.
 common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product);
 

@@ -15,9 +15,17 @@ namespace {
 using native_ui::json_i64;
 using native_ui::member;
 
+// A pallet sheet's template: its document and catalogue id, and the product chosen on the
+// working screen (null when none), which its errors name.
+struct SheetTemplate {
+    json::Json document;
+    std::int64_t id = 0;
+    json::Json product;
+};
+
 // The first template, by name, whose canvas says it is a pallet sheet; templates that do not
 // parse are not candidates.
-common::Result<json::Json> first_pallet_template(const operational::SharedDatabase& db) {
+common::Result<SheetTemplate> first_pallet_template(const operational::SharedDatabase& db) {
     std::vector<json::Json> labels;
     {
         auto lock = db.lock();
@@ -34,22 +42,30 @@ common::Result<json::Json> first_pallet_template(const operational::SharedDataba
         if (!doc) continue;
         const auto& type = member(member(*doc, "canvas"), "labelType");
         if (type.is_string() && type.get_ref<const std::string&>() == "pallet")
-            return std::move(*doc);
+            return SheetTemplate{std::move(*doc), json_i64(member(row, "id")).value_or(0), {}};
     }
     return common::fail("не назначен шаблон паллетного листа");
 }
 
-common::Result<json::Json> sheet_template(const operational::SharedDatabase& db,
-                                          std::optional<std::int64_t> selected_product) {
+common::Result<SheetTemplate> sheet_template(const operational::SharedDatabase& db,
+                                             std::optional<std::int64_t> selected_product) {
+    json::Json chosen;
     if (selected_product && *selected_product > 0) {
         auto product = find_product(db, *selected_product);
         if (!product) return std::unexpected(product.error());
         if (*product) {
-            const auto id = json_i64(member(**product, "templates_pallet_label"));
-            if (id && *id > 0) return load_label_template(db, *id);
+            chosen = std::move(**product);
+            const auto id = json_i64(member(chosen, "templates_pallet_label"));
+            if (id && *id > 0) {
+                auto doc = load_label_template(db, *id);
+                if (!doc) return std::unexpected(doc.error());
+                return SheetTemplate{std::move(*doc), *id, std::move(chosen)};
+            }
         }
     }
-    return first_pallet_template(db);
+    auto first = first_pallet_template(db);
+    if (first) first->product = std::move(chosen);
+    return first;
 }
 
 common::Result<json::Json> sheet_printer(const PrintServices& services) {
@@ -109,8 +125,8 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
     if ((*render)->groups.items.empty()) return common::fail("в открытой паллете нет продукции");
     const json::Json data = operational::pallet_render_json(**render);
 
-    auto doc = sheet_template(db, selected_product);
-    if (!doc) return std::unexpected(doc.error());
+    auto sheet = sheet_template(db, selected_product);
+    if (!sheet) return std::unexpected(sheet.error());
     auto config = sheet_printer(services);
     if (!config) return std::unexpected(config.error());
     const std::string& pallet_number = (*render)->pallet_number;
@@ -126,13 +142,17 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
     }
     (*config)["documentName"] = "Morvenkast pallet " + number;
 
-    auto rendered = render_label(*services.print, *station.generator(), *config, *doc, data);
-    if (!rendered) return std::unexpected(rendered.error());
+    auto rendered =
+        render_label(*services.print, *station.generator(), *config, sheet->document, data);
+    if (!rendered)
+        return std::unexpected(label_render_error(sheet->id, sheet->product, rendered.error()));
     auto request = build_delivery_request(*rendered, key);
     if (!request) return std::unexpected(request.error());
     auto delivery = printer::submit_print_job(*station.printers(), station.events(),
                                               request->config, std::move(request->action));
-    return finish_pallet_sheet(services, {number, std::move(*config), std::move(*doc), data},
+    return finish_pallet_sheet(services,
+                               {number, std::move(*config), std::move(sheet->document), data,
+                                sheet->id, std::move(sheet->product)},
                                std::move(delivery));
 }
 
@@ -155,10 +175,15 @@ common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& serv
         outcome.receipt = std::move(*delivery);
     }
     close_printed_pallet(db, sheet.number, outcome.warnings);
-    store_last_print(services,
-                     {std::move(sheet.printer_config), std::move(sheet.document),
-                      std::move(sheet.data), sheet.number, "pallet", std::nullopt, uncertain},
-                     outcome.warnings);
+    StoredPrint print{std::move(sheet.printer_config),
+                      std::move(sheet.document),
+                      std::move(sheet.data),
+                      sheet.number,
+                      "pallet",
+                      std::nullopt,
+                      uncertain};
+    if (sheet.template_id) print = drawn_from(std::move(print), sheet.product, *sheet.template_id);
+    store_last_print(services, std::move(print), outcome.warnings);
     return outcome;
 }
 

@@ -32,6 +32,10 @@ struct PalletSheetPrint {
     json::Json printer_config;
     json::Json document;
     json::Json data;
+    // The catalogue template it was drawn from and the chosen product (null when none), named
+    // by a reprint that cannot be drawn.
+    std::optional<std::int64_t> template_id;
+    json::Json product;
 };
 
 // The step after the delivery. A failed delivery is the error and the pallet stays open. A

@@ -47,6 +47,20 @@ common::Error label_template_error(const json::Json& product, std::string_view k
                               product, cause);
 }
 
+StoredPrint drawn_from(StoredPrint print, const json::Json& product, std::int64_t template_id) {
+    print.template_id = template_id;
+    // Kept as label_render_error shows it: the text itself, anything else as JSON.
+    const auto& name = member(product, "name");
+    if (!name.is_null())
+        print.product_name = name.is_string() ? name.get<std::string>() : name.dump();
+    return print;
+}
+
+StoredPrint drawn_from(StoredPrint print, const json::Json& product, std::string_view key) {
+    const auto id = json_i64(member(product, std::string(key).c_str())).value_or(0);
+    return drawn_from(std::move(print), product, id);
+}
+
 common::Result<double> box_tare(const operational::SharedDatabase& db, const json::Json& product) {
     if (auto grams = json_f64(member(product, "box_weight"))) return *grams / 1000;
     const auto container = json_i64(member(product, "box_container_id"));

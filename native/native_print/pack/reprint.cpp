@@ -13,7 +13,12 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
     if (!stored) return common::fail("нет сохранённой этикетки для повтора");
     auto rendered = render_label(*services.print, *services.station->generator(),
                                  stored->printer_config, stored->document, stored->data);
-    if (!rendered) return std::unexpected(rendered.error());
+    if (!rendered) {
+        if (!stored->template_id) return std::unexpected(rendered.error());
+        const json::Json product =
+            stored->product_name ? json::Json{{"name", *stored->product_name}} : json::Json();
+        return std::unexpected(label_render_error(*stored->template_id, product, rendered.error()));
+    }
     auto key = common::new_uuid_v4();
     if (!key) return std::unexpected(key.error());
     auto request = build_delivery_request(*rendered, "native-repeat:" + *key);

@@ -1,9 +1,14 @@
 // Label templates come from the station server and are stored as sent. Whatever one holds,
 // the pack road ends in a label or an error naming the template, the product and the element,
 // and the operation it held is free again: the next normal label prints.
+#include "native/native_print/pack/pallet_sheet.h"
+#include "native/native_print/pack/reprint.h"
+#include "native/native_print/settings_test.h"
 #include "tests/native/native_print/print_fixture.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 namespace native_print::test {
 namespace {
@@ -90,6 +95,81 @@ TEST_F(HostileLabel, EndsInALabelOrANamedErrorAndTheNextLabelPrints) {
             ASSERT_TRUE(normal) << normal.error().text;
             EXPECT_TRUE(printer_.wait_for_bytes(before + 1, 10s));
         }
+    }
+}
+
+// Every road that draws a label names what it was drawn from when it cannot be drawn: the
+// reprint of a stored label (also after the station restarted), the pallet sheet with and
+// without a chosen product, and the printer settings' test label, which is no catalogue
+// template and has no product.
+TEST_F(HostileLabel, EveryRoadNamesTheTemplateAndProductOfALabelThatCannotBeDrawn) {
+    const auto beside = [](const char* type) {
+        Json doc = label({text("beside", "Сыр", {{"x", 100}})});
+        doc["canvas"]["labelType"] = type;
+        return doc;
+    };
+    const auto add_template = [&](int id, const Json& doc) {
+        exec("INSERT INTO labels (id, name, structure) VALUES (" + std::to_string(id) +
+             ", 'template " + std::to_string(id) + "', '" + doc.dump() + "')");
+    };
+    add_template(7, label({text("names", "{{name}}")}));
+    add_template(9, beside("pallet"));
+    exec("UPDATE nomenclature SET templates_pack_label = 7, close_box_counter = 1 WHERE id = 1");
+    set_printer("palletPrinter", loopback_config("pallet"));
+
+    struct Case {
+        const char* road;
+        std::function<common::Result<void>()> run;
+        std::string named;  // how the error begins
+        const char* element;
+    };
+    const auto outcome = [](auto result) -> common::Result<void> {
+        if (!result) return std::unexpected(result.error());
+        return {};
+    };
+    const Case cases[] = {
+        {"reprint",
+         [&] {
+             auto printed = print_pack(services_, request(0.5));
+             EXPECT_TRUE(printed) << printed.error().text;
+             // A label stored by an earlier version that this one no longer draws.
+             auto stored = services_.print->last_print();
+             EXPECT_TRUE(stored);
+             if (!stored) return common::Result<void>{};
+             stored->document = beside("label");
+             EXPECT_TRUE(services_.print->store_last_print(*stored));
+             services_.print = std::make_shared<PrintState>(dir_.path());  // a restart
+             return outcome(reprint_last(services_));
+         },
+         "шаблон этикетки #7, товар «Сыр Российский 45%»: ", "beside"},
+        {"pallet sheet of the chosen product",
+         [&] {
+             exec("UPDATE nomenclature SET templates_pallet_label = 9 WHERE id = 1");
+             return outcome(print_pallet_sheet(services_, 1));
+         },
+         "шаблон этикетки #9, товар «Сыр Российский 45%»: ", "beside"},
+        {"pallet sheet with no product chosen",
+         [&] { return outcome(print_pallet_sheet(services_, std::nullopt)); },
+         "шаблон этикетки #9: ", "beside"},
+        {"printer settings test label",
+         [&] {
+             Json printer = loopback_config("pack");
+             printer["protocol"] = "epl";
+             printer["dpi"] = 7;
+             const auto& station = *services_.station;
+             return outcome(print_settings_test(*services_.print, *station.generator(),
+                                                *station.printers(), station.events(), printer,
+                                                "packPrinter"));
+         },
+         "шаблон этикетки #native-settings-test: ", "DPI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        auto refused = c.run();
+        ASSERT_FALSE(refused);
+        const std::string& error = refused.error().text;
+        EXPECT_TRUE(error.starts_with(c.named)) << error;
+        EXPECT_NE(error.find(c.element), std::string::npos) << error;
     }
 }
 
