@@ -73,19 +73,67 @@ DialogCard {
             pressed_color: "#404040"
             onClicked: dialog.root.restore_dialog_visible = false
         }
-        DialogButton {
+        // The confirmation buttons' face, built here because a busy restore also drops its
+        // green glow: the face alone would still look ready to press.
+        Item {
+            id: confirm
             objectName: "RestoreConfirmButton"
+            readonly property string icon: "restore"
+            readonly property string text: dialog.root.update_restore_confirm_caption
             width: (dialog.content_width - 12) / 2
             height: 56
-            enabled: !dialog.busy
-            text: dialog.root.update_restore_confirm_caption
-            icon: "restore"
-            normal_color: dialog.busy ? "#66059669" : "#d97706"
-            hover_color: dialog.busy ? "#66059669" : "#f59e0b"
-            pressed_color: dialog.busy ? "#66059669" : "#b45309"
-            onClicked: {
-                dialog.root.restore_dialog_visible = false;
-                dialog.root.restore_previous_version();
+
+            CardShadow {
+                objectName: "RestoreConfirmButtonShadow"
+                target: confirm_face
+                radius: 16
+                blur: 24
+                offset_y: 8
+                argb: dialog.busy ? "00000000" : "5510b981"
+            }
+            Rectangle {
+                id: confirm_face
+                objectName: "RestoreConfirmButtonFace"
+                width: confirm.width
+                height: confirm.height
+                radius: 16
+                color: dialog.busy ? "#66059669"
+                                   : confirm_area.pressed ? "#b45309"
+                                                          : confirm_area.containsMouse ? "#f59e0b"
+                                                                                       : "#d97706"
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 12
+                    width: Math.min(24 + 12 + confirm_caption.implicitWidth, confirm_face.width)
+                    CenteredIcon {
+                        height: confirm_face.height
+                        size: 24
+                        source: confirm.icon
+                        color: "#ffffff"
+                    }
+                    TextLabel {
+                        id: confirm_caption
+                        objectName: "RestoreConfirmButtonCaption"
+                        width: Math.min(implicitWidth, Math.max(confirm_face.width - 36, 0))
+                        height: confirm_face.height
+                        verticalAlignment: Text.AlignVCenter
+                        text: confirm.text
+                        color: "#ffffff"
+                        font.pixelSize: 20
+                        font.bold: true
+                    }
+                }
+                MouseArea {
+                    id: confirm_area
+                    objectName: "RestoreConfirmButtonArea"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    enabled: !dialog.busy
+                    onClicked: {
+                        dialog.root.restore_dialog_visible = false;
+                        dialog.root.restore_previous_version();
+                    }
+                }
             }
         }
     }

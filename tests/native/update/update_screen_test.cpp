@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <tuple>
+
 namespace weighing {
 namespace {
 
@@ -232,6 +234,38 @@ TEST_F(UpdateScreen, RestoreAsksFirstAndStartsOnceFromOneOpening) {
     click(u"RestoreConfirmButton");
     EXPECT_FALSE(root.restore_dialog_visible());
     EXPECT_EQ(runtime.names(), std::vector<QString>{u"restore_previous_version"_qs});
+}
+
+// A restore that becomes busy while the question is open: the restore face turns translucent
+// green without its glow and takes no press at once, and turns back when the work ends.
+TEST_F(UpdateScreen, TheRestoreButtonFollowsTheBusyStateWhileTheQuestionIsOpen) {
+    auto& root = station.root();
+    root.set_restore_dialog_visible(true);
+    frame();
+    const auto look = [&] {
+        QQuickItem* face = station.item(u"RestoreConfirmButtonFace"_qs);
+        QQuickItem* shadow = station.item(u"RestoreConfirmButtonShadow"_qs);
+        QQuickItem* area = station.item(u"RestoreConfirmButtonArea"_qs);
+        EXPECT_TRUE(face && shadow && area);
+        if (!face || !shadow || !area) return std::tuple<QColor, QString, bool>{};
+        return std::tuple{face->property("color").value<QColor>(),
+                          shadow->property("argb").toString(), area->property("enabled").toBool()};
+    };
+    const auto ready = std::tuple{QColor(u"#d97706"_qs), u"5510b981"_qs, true};
+    const auto busy = std::tuple{QColor::fromRgb(0x05, 0x96, 0x69, 0x66), u"00000000"_qs, false};
+    EXPECT_EQ(look(), ready);
+    for (int round = 0; round < 2; ++round) {
+        root.set_update_busy(true);
+        frame();
+        EXPECT_EQ(look(), busy);
+        station.click(u"RestoreConfirmButton"_qs);  // ignored while busy
+        frame();
+        EXPECT_TRUE(root.restore_dialog_visible());
+        root.set_update_busy(false);
+        frame();
+        EXPECT_EQ(look(), ready);
+    }
+    EXPECT_TRUE(runtime.calls().empty());
 }
 
 TEST_F(UpdateScreen, TheToastSitsAboveTheBottomEdgeOverTheRestoreDialog) {
