@@ -2,7 +2,7 @@
 weight from a loopback TCP scale records no pack and sends nothing to the loopback printer; once
 the operator goes on without one through the login's bypass, that same load prints once. The
 printer settings file is cut off mid-way: the station says so, naming the file and the reader's
-error, until the operator dismisses it, and leaves the file as it was.
+error, until the operator dismisses it, tells it nowhere else, and leaves the file as it was.
 """
 
 import os
@@ -48,6 +48,10 @@ def main():
 
         wait_for("the operator login", lambda: find_label("Выберите оператора"))
         wait_for("the automatic print armed", lambda: find_label("АВТОПЕЧАТЬ: ГОТОВА"))
+        # By now every worker has read the printer settings: the notice was the one telling.
+        told_again = label_starting("persisted: printer-config.json")
+        if told_again:
+            fail("the damaged printer settings were told again: %s" % told_again)
         scale.weight = "0.777"
         # The status line changes in the same step that decides about the load.
         wait_for("the load held for an operator",
