@@ -4,7 +4,6 @@
 #include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/log_sink.h"
-#include "native/native_runtime/settings_notice.h"
 #include "native/native_runtime/snapshot.h"
 #include "native/native_runtime/ui_feedback.h"
 #include "native/native_runtime/update_actions.h"
