@@ -67,7 +67,8 @@ TEST(ScreenText, ProductAndTaskModelsShowBoundedNames) {
     const QVariantMap task_row = print_task_row(job);
     weighing::RootState root;
     product_card_texts(root, product);
-    show_task_detail(root, job);
+    FixedTasksCells cells;
+    show_task_detail(root, cells, job);
     struct Case {
         const char* what;
         QString text;
@@ -81,6 +82,7 @@ TEST(ScreenText, ProductAndTaskModelsShowBoundedNames) {
         {"task batch", task_row["batch_number"].toString()},
         {"card name", root.card_name()},
         {"task title", root.task_detail_title()},
+        {"task detail batch", root.task_detail_batch()},
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, shown) << c.what;
     // Texts built around a name keep their own part after it.
