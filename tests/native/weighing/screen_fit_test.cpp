@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +161,22 @@ void fill(RootState& root) {
                                                               {"configured", false},
                                                               {"reachable", false},
                                                               {"state_word", u"НЕ НАСТРОЕН"_qs}}});
+    root.set_printer_role_rows({QVariantMap{{"role", u"packPrinter"_qs}},
+                                QVariantMap{{"role", u"boxPrinter"_qs}},
+                                QVariantMap{{"role", u"palletPrinter"_qs}}});
+    root.set_device_picker_rows(
+        {QVariantMap{{"label", u"Zebra ZT411 (203 dpi) — склад готовой продукции, линия 2"_qs},
+                     {"detail", u"Принтер по умолчанию · готов"_qs},
+                     {"value", u"Zebra ZT411 (203 dpi)"_qs}},
+         QVariantMap{{"label", u"Microsoft Print to PDF"_qs},
+                     {"detail", u"Готов"_qs},
+                     {"value", u"Microsoft Print to PDF"_qs}}});
+    root.set_scale_protocol_rows_filtered(
+        {QVariantMap{{"id", u"cas"_qs},
+                     {"name", u"CAS CL5000J (протокол ER-Plus)"_qs},
+                     {"description", u"Весы с печатью этикеток, ответ на запрос веса"_qs},
+                     {"default_baud", 9600},
+                     {"framing", u"8N1"_qs}}});
     root.set_server_address(u"https://morvenkast-server.local:8443"_qs);
     root.set_alert_text(u"Принтер упаковки не ответил: проверьте подключение и бумагу"_qs);
     root.set_toast_text(u"Этикетка отправлена в очередь"_qs);
@@ -167,19 +184,20 @@ void fill(RootState& root) {
 
 struct Screen {
     const char* name;
+    const char* shows;  // an item only this state shows: the state is really on screen
     std::function<void(RootState&)> show;
 };
 
 const Screen kScreens[] = {
-    {"weighing", [](RootState&) {}},
-    {"fixed weight verify", [](RootState& r) { r.set_current_page(5); }},
-    {"fixed weight batch",
+    {"weighing", "WeighingCard", [](RootState&) {}},
+    {"fixed weight verify", "print_button", [](RootState& r) { r.set_current_page(5); }},
+    {"fixed weight batch", "batch_card",
      [](RootState& r) {
          r.set_fixed_mode(u"batch"_qs);
          r.set_current_page(5);
      }},
-    {"print tasks", [](RootState& r) { r.set_current_page(6); }},
-    {"print task detail",
+    {"print tasks", "TaskList", [](RootState& r) { r.set_current_page(6); }},
+    {"print task detail", "TaskDetailCard",
      [](RootState& r) {
          r.set_current_page(6);
          r.set_task_detail_id(1);
@@ -191,81 +209,159 @@ const Screen kScreens[] = {
          r.set_task_detail_shelf_life(u"120 дн."_qs);
          r.set_task_detail_open(true);
      }},
-    {"product catalogue", [](RootState& r) { r.set_current_page(7); }},
-    {"catalogue keyboard",
+    {"product catalogue", "search_field", [](RootState& r) { r.set_current_page(7); }},
+    {"catalogue keyboard", "CatalogKeyboardHost",
      [](RootState& r) {
          r.set_current_page(7);
          r.set_catalog_keyboard_visible(true);
      }},
-    {"print queue", [](RootState& r) { r.set_current_page(1); }},
-    {"diagnostics", [](RootState& r) { r.set_current_page(2); }},
-    {"printer settings", [](RootState& r) { r.set_current_page(3); }},
-    {"scale settings", [](RootState& r) { r.set_current_page(4); }},
-    {"scale settings second tab",
+    {"product card", "CardFrame",
+     [](RootState& r) {
+         r.set_current_page(7);
+         r.set_card_name(kProductName);
+         r.set_card_article(u"ART-2026-1000"_qs);
+         r.set_card_shelf_life(u"120 дн."_qs);
+         r.set_card_package_container(u"Лоток пенополистирольный 225×135"_qs);
+         r.set_card_box_container(u"Гофрокороб 600×400×200"_qs);
+         r.set_card_package_template(u"Этикетка упаковки 58×60 (мясо)"_qs);
+         r.set_card_box_template(u"Этикетка короба 100×100"_qs);
+         r.set_card_pallet_template(u"Паллетный лист А4"_qs);
+         r.set_card_visible(true);
+     }},
+    {"print queue", "PrintQueueList", [](RootState& r) { r.set_current_page(1); }},
+    {"diagnostics", "DiagnosticsScreen", [](RootState& r) { r.set_current_page(2); }},
+    {"printer settings", "PrinterConnectionEditor", [](RootState& r) { r.set_current_page(3); }},
+    {"printer settings network", "PrinterAddressField",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_printer_connection(u"tcp"_qs);
+         r.set_printer_host(u"192.168.100.200"_qs);
+     }},
+    {"printer settings serial", "PrinterSerialPortField",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_printer_connection(u"serial"_qs);
+     }},
+    {"printer compatibility", "PrinterCompatibilityCard",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_printer_role_index(1);
+     }},
+    {"scale settings", "ScaleConnectionEditor", [](RootState& r) { r.set_current_page(4); }},
+    {"scale settings network", "ScaleAddressField",
+     [](RootState& r) {
+         r.set_current_page(4);
+         r.set_scale_connection(u"tcp"_qs);
+         r.set_scale_host(u"192.168.100.201"_qs);
+     }},
+    {"scale settings serial", "ScaleComPortChoice",
+     [](RootState& r) {
+         r.set_current_page(4);
+         r.set_scale_connection(u"serial"_qs);
+     }},
+    {"scale settings second tab", "ScaleStabilityPanel",
      [](RootState& r) {
          r.set_current_page(4);
          r.set_scale_settings_tab(1);
      }},
-    {"station settings", [](RootState& r) { r.set_current_page(8); }},
-    {"update", [](RootState& r) { r.set_current_page(9); }},
-    {"update usb panel",
+    {"station settings", "StationCard", [](RootState& r) { r.set_current_page(8); }},
+    {"update", "UpdateCard", [](RootState& r) { r.set_current_page(9); }},
+    {"update offered", "UpdateReleaseNotes",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_update_available(true);
+         r.set_update_latest_version(u"2.1.0"_qs);
+         r.set_update_package_size(u"48.6 МБ"_qs);
+         r.set_update_release_notes(
+             u"Печать паллетного листа на офисном принтере; исправлено зависание очереди"_qs);
+         r.set_update_rollback_available(true);
+     }},
+    {"update downloading", "UpdateProgress",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_update_available(true);
+         r.set_update_state(u"downloading"_qs);
+         r.set_update_progress(42);
+         r.set_update_busy(true);
+     }},
+    {"update failed", "UpdateErrorBanner",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_update_error(
+             u"Не удалось проверить подпись пакета: ключ канала не совпадает с ключом станции"_qs);
+     }},
+    {"update usb panel", "UsbUpdatePanel",
      [](RootState& r) {
          r.set_current_page(9);
          r.set_update_usb_panel_open(true);
      }},
-    {"operator login", [](RootState& r) { r.set_operator_login_visible(true); }},
-    {"pin", [](RootState& r) { r.set_pin_dialog_visible(true); }},
-    {"batch number", [](RootState& r) { r.set_batch_number_dialog_visible(true); }},
-    {"label quantity", [](RootState& r) { r.set_quantity_dialog_visible(true); }},
-    {"date picker", [](RootState& r) { r.set_date_picker_visible(true); }},
-    {"delete last pack", [](RootState& r) { r.set_delete_pack_dialog_visible(true); }},
-    {"product picker", [](RootState& r) { r.set_product_picker_visible(true); }},
-    {"product picker keyboard",
+    {"operator login", "OperatorLoginCard",
+     [](RootState& r) { r.set_operator_login_visible(true); }},
+    {"pin", "PinDialogCard",
+     [](RootState& r) {
+         r.set_pin_entry(u"1234"_qs);
+         r.set_pin_error_text(u"Неверный PIN-код, попробуйте ещё раз"_qs);
+         r.set_pin_dialog_visible(true);
+     }},
+    {"batch number", "BatchNumberDialog",
+     [](RootState& r) { r.set_batch_number_dialog_visible(true); }},
+    {"label quantity", "LabelQuantityDialog",
+     [](RootState& r) { r.set_quantity_dialog_visible(true); }},
+    {"date picker", "DatePickerDialog", [](RootState& r) { r.set_date_picker_visible(true); }},
+    {"delete last pack", "DeleteLastPackageDialog",
+     [](RootState& r) { r.set_delete_pack_dialog_visible(true); }},
+    {"product picker", "ProductPicker", [](RootState& r) { r.set_product_picker_visible(true); }},
+    {"product picker keyboard", "ProductPickerKeyboardHost",
      [](RootState& r) {
          r.set_product_picker_visible(true);
          r.set_picker_keyboard_visible(true);
      }},
-    {"fixed weight picker",
+    {"fixed weight picker", "FixedWeightProductPicker",
      [](RootState& r) {
          r.set_current_page(5);
          r.set_fixed_picker_visible(true);
      }},
-    {"task delete",
+    {"task delete", "TaskDeleteDialog",
      [](RootState& r) {
          r.set_current_page(6);
          r.set_task_delete_confirm_visible(true);
      }},
-    {"print job confirm",
+    {"print job confirm", "PrintJobConfirmDialog",
      [](RootState& r) {
          r.set_current_page(1);
          r.set_queue_confirm_visible(true);
      }},
-    {"discard changes",
+    {"discard changes", "DiscardChangesPanel",
      [](RootState& r) {
          r.set_current_page(3);
          r.set_discard_dialog_visible(true);
      }},
-    {"on-screen input",
+    {"on-screen input", "OnScreenInputKeyboard",
      [](RootState& r) {
          r.set_current_page(8);
          r.set_editor_open(true);
      }},
-    {"printer picker",
+    {"printer picker", "DevicePickerList",
      [](RootState& r) {
          r.set_current_page(3);
          r.set_device_picker_mode(u"printer"_qs);
      }},
-    {"scale protocol picker",
+    {"scale protocol picker", "DevicePickerList",
      [](RootState& r) {
          r.set_current_page(4);
          r.set_device_picker_mode(u"scale-protocol"_qs);
      }},
-    {"restore confirmation",
+    {"restore confirmation", "RestoreConfirmDialog",
      [](RootState& r) {
          r.set_current_page(9);
          r.set_restore_dialog_visible(true);
      }},
-    {"alert", [](RootState& r) { r.set_alert_visible(true); }},
+    {"alert", "AlertDialog", [](RootState& r) { r.set_alert_visible(true); }},
+    {"settings file notice", "SettingsFileNotice",
+     [](RootState& r) {
+         r.set_settings_notice_text(
+             u"Файл настроек принтеров повреждён и сохранён под другим именем; восстановлены настройки по умолчанию"_qs);
+     }},
 };
 
 struct Size {
@@ -273,6 +369,10 @@ struct Size {
     int height;
 };
 constexpr Size kSizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+
+void PrintTo(const Size& size, std::ostream* out) {
+    *out << size.width << "x" << size.height;
+}
 
 // The nearest card that draws around an item, or null when only the window holds it; and the
 // rectangle of it the scrolled views above it leave in sight.
@@ -333,10 +433,13 @@ std::string describe(const QQuickItem* item) {
     return out.str();
 }
 
-// A record value the data put in a list row may be cut there; every caption, button and label
-// of the station's own texts is read whole.
-bool may_cut(const QString& text) {
-    return text.contains(kOverlongName.left(40));
+// A record value longer than any row may be cut in its list's row; every caption, button and
+// label of the station's own texts is read whole, and so is every value outside a list.
+bool may_cut(const QQuickItem* text) {
+    if (!text->property("text").toString().contains(kOverlongName.left(40))) return false;
+    for (const QQuickItem* up = text->parentItem(); up; up = up->parentItem())
+        if (is_flickable(up)) return true;
+    return false;
 }
 
 void sweep(const QQuickItem* item, const QRectF& window, Findings& found) {
@@ -351,10 +454,10 @@ void sweep(const QQuickItem* item, const QRectF& window, Findings& found) {
             !child->property("text").toString().isEmpty()) {
             ++found.texts;
             const QString text = child->property("text").toString();
-            if (child->property("truncated").toBool() && !may_cut(text))
+            if (child->property("truncated").toBool() && !may_cut(child))
                 found.faults.push_back("cut: " + describe(child));
             const bool one_line = child->property("wrapMode").toInt() == 0;
-            if (child->property("elide").toInt() == Qt::ElideNone && one_line && !may_cut(text)) {
+            if (child->property("elide").toInt() == Qt::ElideNone && one_line && !may_cut(child)) {
                 const QRectF painted = painted_rect(child);
                 if (!holds(outer, painted) || !holds(window, painted))
                     found.faults.push_back("runs past " + card_name.toStdString() + ": " +
@@ -362,8 +465,7 @@ void sweep(const QQuickItem* item, const QRectF& window, Findings& found) {
             }
         }
         if (child->property("clip").toBool() && child->property("truncated").isValid() &&
-            !may_cut(child->property("text").toString()) &&
-            child->property("contentWidth").toDouble() > child->width() + 0.5)
+            !may_cut(child) && child->property("contentWidth").toDouble() > child->width() + 0.5)
             found.faults.push_back("clipped: " + describe(child));
         const bool control =
             child->inherits("QQuickMouseArea") || child->inherits("QQuickTextInput");
@@ -413,45 +515,55 @@ std::vector<const QQuickItem*> pressable_buttons(QQuickWindow& window, const QQu
     return buttons;
 }
 
-TEST(ScreenFit, EveryScreenAndDialogFitsAtEverySizeAndTheToastHidesNoButton) {
-    for (const Size size : kSizes) {
-        const QRectF window(0, 0, size.width, size.height);
-        for (const Screen& screen : kScreens) {
-            StationWindow station(size.width, size.height);
-            RootState& root = station.root();
-            fill(root);
-            screen.show(root);
-            for (const char* language : {"ru", "en"}) {
-                std::ostringstream where;
-                where << size.width << "x" << size.height << " " << language << " " << screen.name;
-                SCOPED_TRACE(where.str());
-                root.set_language(QString::fromUtf8(language));
-                frame(station);
-                Findings found;
-                sweep(station.window().contentItem(), window, found);
-                EXPECT_GT(found.texts, 5);
-                EXPECT_GT(found.controls, 1);
-                for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
-            }
+// One window size per case, so the sizes run side by side.
+class ScreenFitAtSize : public testing::TestWithParam<Size> {};
 
-            SCOPED_TRACE(testing::Message()
-                         << size.width << "x" << size.height << " toast over " << screen.name);
-            root.set_toast_visible(true);
+TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastHidesNoButton) {
+    const Size size = GetParam();
+    const QRectF window(0, 0, size.width, size.height);
+    for (const Screen& screen : kScreens) {
+        StationWindow station(size.width, size.height);
+        RootState& root = station.root();
+        fill(root);
+        screen.show(root);
+        station.settle();
+        const QQuickItem* shown = station.item(QString::fromUtf8(screen.shows));
+        ASSERT_TRUE(shown && shown->isVisible()) << screen.name << ": no " << screen.shows;
+        for (const char* language : {"ru", "en"}) {
+            std::ostringstream where;
+            where << size.width << "x" << size.height << " " << language << " " << screen.name;
+            SCOPED_TRACE(where.str());
+            root.set_language(QString::fromUtf8(language));
             frame(station);
-            const QQuickItem* toast = station.item(u"ToastBanner"_qs);
-            ASSERT_NE(toast, nullptr);
-            EXPECT_TRUE(holds(window, scene_rect(toast)));
-            const std::vector<const QQuickItem*> buttons =
-                pressable_buttons(station.window(), toast);
-            EXPECT_FALSE(buttons.empty());
-            for (const QQuickItem* button : buttons) {
-                const QRectF in_sight = holder_of(button).in_sight;
-                if (!in_sight.isEmpty() && scene_rect(toast).intersects(in_sight))
-                    ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(button);
-            }
+            Findings found;
+            sweep(station.window().contentItem(), window, found);
+            EXPECT_GT(found.texts, 5);
+            EXPECT_GT(found.controls, 1);
+            for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
+        }
+
+        SCOPED_TRACE(testing::Message()
+                     << size.width << "x" << size.height << " toast over " << screen.name);
+        root.set_toast_visible(true);
+        frame(station);
+        const QQuickItem* toast = station.item(u"ToastBanner"_qs);
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(holds(window, scene_rect(toast)));
+        const std::vector<const QQuickItem*> buttons = pressable_buttons(station.window(), toast);
+        EXPECT_FALSE(buttons.empty());
+        for (const QQuickItem* button : buttons) {
+            const QRectF in_sight = holder_of(button).in_sight;
+            if (!in_sight.isEmpty() && scene_rect(toast).intersects(in_sight))
+                ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(button);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
+                         [](const testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 // The operator's name on the rail and the production date's card on the weighing screen, with
 // the names and values a station really holds: read whole, in a size still read at a glance.
