@@ -391,22 +391,41 @@ Holder holder_of(const QQuickItem* item) {
     return h;
 }
 
-// Where a text that is never elided paints its line.
+// Where a text paints its lines, which may reach past its own box.
 QRectF painted_rect(const QQuickItem* text) {
     const QRectF box = scene_rect(text);
-    const double painted = text->property("contentWidth").toDouble();
+    const double width = text->property("contentWidth").toDouble();
+    const double height = text->property("contentHeight").toDouble();
     double left = box.left();
     switch (text->property("horizontalAlignment").toInt()) {
         case Qt::AlignHCenter:
-            left += (box.width() - painted) / 2;
+            left += (box.width() - width) / 2;
             break;
         case Qt::AlignRight:
-            left += box.width() - painted;
+            left += box.width() - width;
             break;
         default:
             break;
     }
-    return QRectF(left, box.top(), painted, box.height());
+    double top = box.top();
+    switch (text->property("verticalAlignment").toInt()) {
+        case Qt::AlignVCenter:
+            top += (box.height() - height) / 2;
+            break;
+        case Qt::AlignBottom:
+            top += box.height() - height;
+            break;
+        default:
+            break;
+    }
+    return QRectF(left, top, width, height);
+}
+
+// The part of a rectangle the scrolled views above an item leave in sight.
+QRectF in_sight_of(const QQuickItem* item, QRectF rect) {
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (is_flickable(up)) rect = rect.intersected(scene_rect(up));
+    return rect;
 }
 
 // Positioners place their children when the window polishes for a frame: a change of language
@@ -456,13 +475,12 @@ void sweep(const QQuickItem* item, const QRectF& window, Findings& found) {
             const QString text = child->property("text").toString();
             if (child->property("truncated").toBool() && !may_cut(child))
                 found.faults.push_back("cut: " + describe(child));
-            const bool one_line = child->property("wrapMode").toInt() == 0;
-            if (child->property("elide").toInt() == Qt::ElideNone && one_line && !may_cut(child)) {
-                const QRectF painted = painted_rect(child);
-                if (!holds(outer, painted) || !holds(window, painted))
-                    found.faults.push_back("runs past " + card_name.toStdString() + ": " +
-                                           describe(child));
-            }
+            // A text that is not elided, or wraps onto more lines, may paint past its box.
+            const QRectF painted = in_sight_of(child, painted_rect(child));
+            if (!painted.isEmpty() && !may_cut(child) &&
+                (!holds(outer, painted) || !holds(window, painted)))
+                found.faults.push_back("runs past " + card_name.toStdString() + ": " +
+                                       describe(child));
         }
         if (child->property("clip").toBool() && child->property("truncated").isValid() &&
             !may_cut(child) && child->property("contentWidth").toDouble() > child->width() + 0.5)
