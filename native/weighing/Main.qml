@@ -267,10 +267,43 @@ Window {
         }
     }
 
-    // Centred, its bottom edge 32 px above the window's.
+    // A dialog is open: its backdrop takes the input of the screen beneath.
+    readonly property bool dialog_shown: root.queue_confirm_visible
+                                         || root.task_delete_confirm_visible
+                                         || root.restore_dialog_visible
+                                         || root.delete_pack_dialog_visible
+                                         || root.device_picker_mode !== ""
+                                         || root.discard_dialog_visible
+                                         || root.settings_notice_text !== "" || root.alert_visible
+                                         || tall_dialog_shown
+    // A dialog whose card reaches down to the window's foot, its buttons there.
+    readonly property bool tall_dialog_shown: root.fixed_picker_visible
+                                              || root.product_picker_visible
+                                              || root.quantity_dialog_visible
+                                              || root.batch_number_dialog_visible
+                                              || root.date_picker_visible || root.editor_open
+                                              || root.operator_login_visible
+                                              || root.pin_dialog_visible
+    // The screen shown keeps action buttons along the window's foot: the queue's row buttons,
+    // the settings' check and save bars, the update buttons, the print task's buttons, and the
+    // fixed-weight buttons of a short window.
+    readonly property bool screen_foot_taken: root.current_page === 1 || root.current_page === 3
+                                              || root.current_page === 4
+                                              || root.current_page === 9
+                                              || (root.current_page === 5 && root.short_window)
+                                              || (root.current_page === 6
+                                                  && root.task_detail_open)
+    readonly property bool foot_taken: dialog_shown ? tall_dialog_shown : screen_foot_taken
+
+    // Centred, its bottom edge 32 px above the window's; where the screen or dialog shown has
+    // its action buttons there, it stands at the top edge instead, so that for its moment it
+    // hides no button the operator may press: centred on the window over a dialog's title, and
+    // over the page's header, centred on the content band beside the rail, over a screen.
     Loader {
-        x: (parent.width - width) / 2
-        y: parent.height - 84
+        x: window.foot_taken && !window.dialog_shown
+           ? window.root.nav_rail_width + (window.root.rail_content_width - width) / 2
+           : (parent.width - width) / 2
+        y: window.foot_taken ? 8 : parent.height - 84
         z: window.layer_toast
         active: window.root.toast_visible
         sourceComponent: Toast { objectName: "Toast"; root: window.root }

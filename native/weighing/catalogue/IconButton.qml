@@ -43,6 +43,10 @@ Item {
                 color: "#ffffff"
                 font.pixelSize: 20
                 font.weight: 700
+                // "SEARCH" is wider than the face leaves beside the icon: the caption shrinks
+                // only as far as it must, so the whole word is read.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
             }
         }
     }

@@ -48,7 +48,8 @@ Rectangle {
     readonly property real batch_padding: short_ ? 8 : 12
     // The toast's top edge stands this far above the window's bottom (the station window places
     // it). Where the window leaves room, the card ends high enough that the action buttons at
-    // its foot stay 4 px clear of it; a short window has no such room.
+    // its foot stay 4 px clear of it; a short window has no such room, and there the station
+    // window puts the toast over the header.
     readonly property real toast_inset: 84
     readonly property real bottom_space: root.short_window
                                          ? padding

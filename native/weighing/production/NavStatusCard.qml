@@ -123,11 +123,13 @@ Rectangle {
         }
         Divider {}
         Rectangle {
+            id: operatorRow
             objectName: "NavStatusOperatorRow"
             width: parent.width
             height: card.is_short ? 30 : 36
             color: operatorTouch.pressed ? "#d1fae5" : operatorTouch.containsMouse ? "#ecfdf5" : "#ffffff"
             Caption {
+                id: operatorCaption
                 objectName: "NavStatusOperatorCaption"
                 x: 10
                 text: card.root.rail_operator_caption
@@ -145,7 +147,10 @@ Rectangle {
                 }
                 TextLabel {
                     objectName: "NavStatusOperatorName"
-                    width: card.root.wide_window ? 108 : 88
+                    // The operator's whole name is read here: it takes the row beside its
+                    // caption, breaks into lines and shrinks to no less than 10 px.
+                    width: Math.max(0, Math.min(implicitWidth, operatorRow.width - 20
+                                                - operatorCaption.implicitWidth - 8 - 14 - 4))
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     horizontalAlignment: Text.AlignRight
@@ -153,6 +158,10 @@ Rectangle {
                     color: operatorTouch.containsMouse ? "#047857" : "#404040"
                     font.pixelSize: 11
                     font.weight: 550
+                    wrapMode: Text.WordWrap
+                    lineHeight: 0.85
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 10
                 }
             }
             MouseArea {

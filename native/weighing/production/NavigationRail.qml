@@ -46,6 +46,9 @@ Rectangle {
                 color: "#171717"
                 font.pixelSize: 20
                 font.weight: 800
+                // A 256 px rail leaves the name a few pixels less than it needs at 20 px.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
             }
             BrandMark {
                 objectName: "NavRailCollapse"

@@ -39,6 +39,10 @@ DialogCard {
             color: "#171717"
             font.pixelSize: dialog.compact ? 22 : 27
             font.weight: 750
+            // The Russian question is a little wider than the card at 27 px: the title gives up
+            // only what it must, so it is read whole on one line.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
         }
         TextLabel {
             width: parent.width

@@ -12,8 +12,11 @@ Rectangle {
     property bool small_title: false
     signal clicked
 
-    // The value and its icon box keep their own width; the caption takes the rest.
-    readonly property real value_row_width: value_text.implicitWidth + 12 + 34
+    // The value and its icon box keep their own width and the caption takes the rest, but the
+    // caption keeps at least its longest word at 10 px: a value longer than that leaves shrinks.
+    readonly property real value_room: Math.max(0, width - 2 * 10 - 10 - caption_floor.contentWidth
+                                                   - 12 - 34)
+    readonly property real value_row_width: Math.min(value_text.implicitWidth, value_room) + 12 + 34
 
     height: compact ? 42 : 46
     radius: 12
@@ -30,6 +33,18 @@ Rectangle {
         minimums: [0, card.value_row_width]
         stretches: [1, 0]
     }
+    // Measures only: the caption's longest word at the smallest size it may take.
+    TextLabel {
+        id: caption_floor
+        visible: false
+        width: 1
+        wrapMode: Text.WordWrap
+        elide: Text.ElideNone
+        text: card.title
+        font.pixelSize: 10
+        font.bold: true
+        font.letterSpacing: caption.font.letterSpacing
+    }
     TextLabel {
         id: caption
         objectName: card.objectName ? card.objectName + "Title" : ""
@@ -42,6 +57,13 @@ Rectangle {
         font.pixelSize: card.small_title ? 11 : 12
         font.bold: true
         font.letterSpacing: card.small_title ? 0.35 : 0.8
+        // The value keeps its width, so a long batch number leaves the caption little room:
+        // the caption breaks onto a second line and shrinks only as far as it must (not below
+        // 10 px), so the operator still reads what the card is.
+        wrapMode: Text.WordWrap
+        lineHeight: 0.9
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 10
     }
     Item {
         x: cells.positions[1] ?? 0
@@ -56,6 +78,8 @@ Rectangle {
             height: card.height
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideNone
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
             clip: true
             text: card.value
             color: area.containsMouse ? "#059669" : "#171717"

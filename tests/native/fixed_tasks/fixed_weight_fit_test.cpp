@@ -150,10 +150,9 @@ TEST(FixedWeightFit, QuickValueCaptionStandsOverItsKeys) {
 }
 
 // From 720 px up the card ends above the toast's band. A shorter window has no such room: there
-// the toast still lies over the batch buttons for the moment it shows.
+// the toast stands over the page's header instead.
 TEST(FixedWeightFit, TheToastLeavesTheActionButtonsUncovered) {
     for (const Size size : kSizes) {
-        if (size.height < 720) continue;
         for (const char* mode : {"verify", "batch"}) {
             SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << mode);
             StationWindow station(size.width, size.height);

@@ -1,0 +1,641 @@
+// Every screen the rail opens and every dialog, in the real station window at the four window
+// sizes an operator meets, in Russian and English, filled with long but real values: no caption
+// of the station's own is cut, no control leaves the window or the card that draws around it,
+// and the toast covers no action button.
+
+#include "tests/native/support/station_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace native_test {
+namespace {
+
+using weighing::RootState;
+
+QRectF scene_rect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// A one-pixel allowance for the fractional positions that centring leaves.
+bool holds(const QRectF& outer, const QRectF& inner) {
+    return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
+}
+
+// The QML type an item was made from ("ActionButton" for "ActionButton_QMLTYPE_12").
+QString type_name(const QQuickItem* item) {
+    const QString name = QString::fromLatin1(item->metaObject()->className());
+    return name.left(name.indexOf(u"_QML"));
+}
+
+// What draws around a control: a card, panel or dialog by name, or one of the card widgets.
+bool is_card(const QQuickItem* item) {
+    const QString name = item->objectName();
+    const QString type = type_name(item);
+    return name.endsWith(u"Card") || name.endsWith(u"Panel") || name.endsWith(u"Dialog") ||
+           name.endsWith(u"_card") || name.endsWith(u"_panel") || type == u"DialogCard" ||
+           type == u"CardPanel";
+}
+
+bool is_flickable(const QQuickItem* item) {
+    return item->inherits("QQuickFlickable");
+}
+
+// Record values the screens may cut in their list rows: a name longer than any row.
+const QString kOverlongName =
+    u"Колбаса варёная «Докторская» высшего сорта, батон в оболочке "_qs.repeated(5);
+
+const QString kProductName = u"Филе куриное охлаждённое в вакуумной упаковке"_qs;
+const QString kOperatorName = u"Александрова Екатерина Сергеевна"_qs;
+
+QVariantList catalogue_rows() {
+    QVariantList rows;
+    const QString names[] = {kProductName, kOverlongName, u"Сыр «Российский» 50 %"_qs};
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(
+            QVariantMap{{"article", QStringLiteral("ART-2026-%1").arg(1000 + i)},
+                        {"detail", QStringLiteral("арт. ART-2026-%1 · срок 120 дн.").arg(1000 + i)},
+                        {"name", names[i]},
+                        {"product_id", 100 + i}});
+    }
+    return rows;
+}
+
+QVariantMap task_row(int job_id, const QString& name, const char* status) {
+    return {{"article", QStringLiteral("ART-2026-%1").arg(job_id)},
+            {"batch_number", u"2026-12-18-A17"_qs},
+            {"marking_date", u"18.12.2026"_qs},
+            {"printed_text", u"1 240 шт."_qs},
+            {"product_name", name},
+            {"planned_text", u"12 000 шт."_qs},
+            {"remaining_text", u"10 760 шт."_qs},
+            {"status", QString::fromUtf8(status)},
+            {"status_label", QString()},
+            {"unit", u"pcs"_qs},
+            {"job_id", job_id},
+            {"product_id", 100 + job_id},
+            {"progress", 0.1},
+            {"completed", false}};
+}
+
+QVariantMap queue_row(const char* state, const QString& title, const QString& error) {
+    return {{"title", title},
+            {"errorText", error},
+            {"jobId", u"8f0c2a4e-5b7d-4c1a-9e3f-2d6b8a0c4e71"_qs},
+            {"sizeText", u"2.1 КБ"_qs},
+            {"printerText", u"Zebra ZT411 (203 dpi)"_qs},
+            {"routeText", u"TCP 192.168.100.200:9100"_qs},
+            {"shortId", u"8f0c2a4e"_qs},
+            {"state", QString::fromUtf8(state)},
+            {"stateText", u"Требует решения"_qs},
+            {"ageText", u"12 минут назад"_qs},
+            {"attempts", 3},
+            {"queuedFailedOrUncertain", true},
+            {"failedCancelledOrUncertain", true},
+            {"accepted", false},
+            {"confirmRetry", true},
+            {"uncertain", std::string(state) == "uncertain"}};
+}
+
+QVariantList operator_rows() {
+    QVariantList rows;
+    for (const QString& name : {u"Демо оператор"_qs, kOperatorName}) {
+        rows.push_back(QVariantMap{{"name", name},
+                                   {"short_code", u"ДО"_qs},
+                                   {"id", name},
+                                   {"has_pin", true},
+                                   {"current", false}});
+    }
+    return rows;
+}
+
+// The values every screen reads, as long as a real station writes them.
+void fill(RootState& root) {
+    root.set_operator_name(kOperatorName);
+    root.set_product_name(kProductName);
+    root.set_product_article(u"ART-2026-1000"_qs);
+    root.set_product_shelf_life_days(120);
+    root.set_batch_number(u"2026-12-18-A17"_qs);
+    root.set_marking_date(u"18.12.2026"_qs);
+    root.set_package_number(u"000123456"_qs);
+    root.set_box_number(u"00012345"_qs);
+    root.set_box_capacity(24);
+    root.set_box_package_count(17);
+    root.set_boxes_on_pallet(36);
+    root.set_session_package_count(12345);
+    root.set_station_number(u"17"_qs);
+    root.set_server_online(true);
+    root.set_scale_status_line(u"Весы: подключение"_qs);
+    root.set_printer_status_text(u"Принтер: ожидает завершения операции"_qs);
+    root.set_catalog_rows(catalogue_rows());
+    root.set_catalog_total(1250);
+    root.set_product_picker_rows(catalogue_rows());
+    root.set_fixed_product_rows(catalogue_rows());
+    root.set_print_task_rows(
+        {task_row(1, kProductName, "in_progress"), task_row(2, kOverlongName, "pending")});
+    root.set_production_jobs_status(u"Загружено: 2"_qs);
+    root.set_queue_rows_filtered({queue_row("failed", kProductName + u" · №000123456 · 1.250 кг"_qs,
+                                            u"Принтер не ответил за 10 с: соединение закрыто"_qs),
+                                  queue_row("uncertain", kOverlongName, QString())});
+    root.set_queue_total_count(1234);
+    root.set_queue_attention_count(12);
+    root.set_queue_active_count(3);
+    root.set_queue_accepted_count(1219);
+    root.set_operator_rows(operator_rows());
+    root.set_selected_operator_name(kOperatorName);
+    root.set_diagnostics_device_rows(QVariantList{QVariantMap{{"role", u"packPrinter"_qs},
+                                                              {"name", u"Zebra ZT411 (203 dpi)"_qs},
+                                                              {"configured", true},
+                                                              {"reachable", true},
+                                                              {"state_word", u"ГОТОВ"_qs}},
+                                                  QVariantMap{{"role", u"boxPrinter"_qs},
+                                                              {"name", u"Не настроен"_qs},
+                                                              {"configured", false},
+                                                              {"reachable", false},
+                                                              {"state_word", u"НЕ НАСТРОЕН"_qs}}});
+    root.set_printer_role_rows({QVariantMap{{"role", u"packPrinter"_qs}},
+                                QVariantMap{{"role", u"boxPrinter"_qs}},
+                                QVariantMap{{"role", u"palletPrinter"_qs}}});
+    root.set_device_picker_rows(
+        {QVariantMap{{"label", u"Zebra ZT411 (203 dpi) — склад готовой продукции, линия 2"_qs},
+                     {"detail", u"Принтер по умолчанию · готов"_qs},
+                     {"value", u"Zebra ZT411 (203 dpi)"_qs}},
+         QVariantMap{{"label", u"Microsoft Print to PDF"_qs},
+                     {"detail", u"Готов"_qs},
+                     {"value", u"Microsoft Print to PDF"_qs}}});
+    root.set_scale_protocol_rows_filtered(
+        {QVariantMap{{"id", u"cas"_qs},
+                     {"name", u"CAS CL5000J (протокол ER-Plus)"_qs},
+                     {"description", u"Весы с печатью этикеток, ответ на запрос веса"_qs},
+                     {"default_baud", 9600},
+                     {"framing", u"8N1"_qs}}});
+    root.set_server_address(u"https://morvenkast-server.local:8443"_qs);
+    root.set_alert_text(u"Принтер упаковки не ответил: проверьте подключение и бумагу"_qs);
+    root.set_toast_text(u"Этикетка отправлена в очередь"_qs);
+}
+
+struct Screen {
+    const char* name;
+    const char* shows;  // an item only this state shows: the state is really on screen
+    std::function<void(RootState&)> show;
+};
+
+const Screen kScreens[] = {
+    {"weighing", "WeighingCard", [](RootState&) {}},
+    {"fixed weight verify", "print_button", [](RootState& r) { r.set_current_page(5); }},
+    {"fixed weight batch", "batch_card",
+     [](RootState& r) {
+         r.set_fixed_mode(u"batch"_qs);
+         r.set_current_page(5);
+     }},
+    {"print tasks", "TaskList", [](RootState& r) { r.set_current_page(6); }},
+    {"print task detail", "TaskDetailCard",
+     [](RootState& r) {
+         r.set_current_page(6);
+         r.set_task_detail_id(1);
+         r.set_task_detail_product(kProductName);
+         r.set_task_detail_planned(u"12 000"_qs);
+         r.set_task_detail_done(u"1 240"_qs);
+         r.set_task_detail_remaining(u"10 760"_qs);
+         r.set_task_detail_marking_date(u"18.12.2026"_qs);
+         r.set_task_detail_shelf_life(u"120 дн."_qs);
+         r.set_task_detail_open(true);
+     }},
+    {"product catalogue", "search_field", [](RootState& r) { r.set_current_page(7); }},
+    {"catalogue keyboard", "CatalogKeyboardHost",
+     [](RootState& r) {
+         r.set_current_page(7);
+         r.set_catalog_keyboard_visible(true);
+     }},
+    {"product card", "CardFrame",
+     [](RootState& r) {
+         r.set_current_page(7);
+         r.set_card_name(kProductName);
+         r.set_card_article(u"ART-2026-1000"_qs);
+         r.set_card_shelf_life(u"120 дн."_qs);
+         r.set_card_package_container(u"Лоток пенополистирольный 225×135"_qs);
+         r.set_card_box_container(u"Гофрокороб 600×400×200"_qs);
+         r.set_card_package_template(u"Этикетка упаковки 58×60 (мясо)"_qs);
+         r.set_card_box_template(u"Этикетка короба 100×100"_qs);
+         r.set_card_pallet_template(u"Паллетный лист А4"_qs);
+         r.set_card_visible(true);
+     }},
+    {"print queue", "PrintQueueList", [](RootState& r) { r.set_current_page(1); }},
+    {"diagnostics", "DiagnosticsScreen", [](RootState& r) { r.set_current_page(2); }},
+    {"printer settings", "PrinterConnectionEditor", [](RootState& r) { r.set_current_page(3); }},
+    {"printer settings network", "PrinterAddressField",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_printer_connection(u"tcp"_qs);
+         r.set_printer_host(u"192.168.100.200"_qs);
+     }},
+    {"printer settings serial", "PrinterSerialPortField",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_printer_connection(u"serial"_qs);
+     }},
+    {"printer compatibility", "PrinterCompatibilityCard",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_printer_role_index(1);
+     }},
+    {"scale settings", "ScaleConnectionEditor", [](RootState& r) { r.set_current_page(4); }},
+    {"scale settings network", "ScaleAddressField",
+     [](RootState& r) {
+         r.set_current_page(4);
+         r.set_scale_connection(u"tcp"_qs);
+         r.set_scale_host(u"192.168.100.201"_qs);
+     }},
+    {"scale settings serial", "ScaleComPortChoice",
+     [](RootState& r) {
+         r.set_current_page(4);
+         r.set_scale_connection(u"serial"_qs);
+     }},
+    {"scale settings second tab", "ScaleStabilityPanel",
+     [](RootState& r) {
+         r.set_current_page(4);
+         r.set_scale_settings_tab(1);
+     }},
+    {"station settings", "StationCard", [](RootState& r) { r.set_current_page(8); }},
+    {"update", "UpdateCard", [](RootState& r) { r.set_current_page(9); }},
+    {"update offered", "UpdateReleaseNotes",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_update_available(true);
+         r.set_update_latest_version(u"2.1.0"_qs);
+         r.set_update_package_size(u"48.6 МБ"_qs);
+         r.set_update_release_notes(
+             u"Печать паллетного листа на офисном принтере; исправлено зависание очереди"_qs);
+         r.set_update_rollback_available(true);
+     }},
+    {"update downloading", "UpdateProgress",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_update_available(true);
+         r.set_update_state(u"downloading"_qs);
+         r.set_update_progress(42);
+         r.set_update_busy(true);
+     }},
+    {"update failed", "UpdateErrorBanner",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_update_error(
+             u"Не удалось проверить подпись пакета: ключ канала не совпадает с ключом станции"_qs);
+     }},
+    {"update usb panel", "UsbUpdatePanel",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_update_usb_panel_open(true);
+     }},
+    {"operator login", "OperatorLoginCard",
+     [](RootState& r) { r.set_operator_login_visible(true); }},
+    {"pin", "PinDialogCard",
+     [](RootState& r) {
+         r.set_pin_entry(u"1234"_qs);
+         r.set_pin_error_text(u"Неверный PIN-код, попробуйте ещё раз"_qs);
+         r.set_pin_dialog_visible(true);
+     }},
+    {"batch number", "BatchNumberDialog",
+     [](RootState& r) { r.set_batch_number_dialog_visible(true); }},
+    {"label quantity", "LabelQuantityDialog",
+     [](RootState& r) { r.set_quantity_dialog_visible(true); }},
+    {"date picker", "DatePickerDialog", [](RootState& r) { r.set_date_picker_visible(true); }},
+    {"delete last pack", "DeleteLastPackageDialog",
+     [](RootState& r) { r.set_delete_pack_dialog_visible(true); }},
+    {"product picker", "ProductPicker", [](RootState& r) { r.set_product_picker_visible(true); }},
+    {"product picker keyboard", "ProductPickerKeyboardHost",
+     [](RootState& r) {
+         r.set_product_picker_visible(true);
+         r.set_picker_keyboard_visible(true);
+     }},
+    {"fixed weight picker", "FixedWeightProductPicker",
+     [](RootState& r) {
+         r.set_current_page(5);
+         r.set_fixed_picker_visible(true);
+     }},
+    {"task delete", "TaskDeleteDialog",
+     [](RootState& r) {
+         r.set_current_page(6);
+         r.set_task_delete_confirm_visible(true);
+     }},
+    {"print job confirm", "PrintJobConfirmDialog",
+     [](RootState& r) {
+         r.set_current_page(1);
+         r.set_queue_confirm_visible(true);
+     }},
+    {"discard changes", "DiscardChangesPanel",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_discard_dialog_visible(true);
+     }},
+    {"on-screen input", "OnScreenInputKeyboard",
+     [](RootState& r) {
+         r.set_current_page(8);
+         r.set_editor_open(true);
+     }},
+    {"printer picker", "DevicePickerList",
+     [](RootState& r) {
+         r.set_current_page(3);
+         r.set_device_picker_mode(u"printer"_qs);
+     }},
+    {"scale protocol picker", "DevicePickerList",
+     [](RootState& r) {
+         r.set_current_page(4);
+         r.set_device_picker_mode(u"scale-protocol"_qs);
+     }},
+    {"restore confirmation", "RestoreConfirmDialog",
+     [](RootState& r) {
+         r.set_current_page(9);
+         r.set_restore_dialog_visible(true);
+     }},
+    {"alert", "AlertDialog", [](RootState& r) { r.set_alert_visible(true); }},
+    {"settings file notice", "SettingsFileNotice",
+     [](RootState& r) {
+         r.set_settings_notice_text(
+             u"Файл настроек принтеров повреждён и сохранён под другим именем; восстановлены настройки по умолчанию"_qs);
+     }},
+};
+
+struct Size {
+    int width;
+    int height;
+};
+constexpr Size kSizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+
+void PrintTo(const Size& size, std::ostream* out) {
+    *out << size.width << "x" << size.height;
+}
+
+// The nearest card that draws around an item, or null when only the window holds it; and the
+// rectangle of it the scrolled views above it leave in sight.
+struct Holder {
+    const QQuickItem* card = nullptr;
+    QRectF in_sight;
+};
+
+Holder holder_of(const QQuickItem* item) {
+    Holder h;
+    h.in_sight = scene_rect(item);
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (is_flickable(up)) h.in_sight = h.in_sight.intersected(scene_rect(up));
+        if (!h.card && is_card(up)) h.card = up;
+    }
+    return h;
+}
+
+// Where a text paints its lines, which may reach past its own box.
+QRectF painted_rect(const QQuickItem* text) {
+    const QRectF box = scene_rect(text);
+    const double width = text->property("contentWidth").toDouble();
+    const double height = text->property("contentHeight").toDouble();
+    double left = box.left();
+    switch (text->property("horizontalAlignment").toInt()) {
+        case Qt::AlignHCenter:
+            left += (box.width() - width) / 2;
+            break;
+        case Qt::AlignRight:
+            left += box.width() - width;
+            break;
+        default:
+            break;
+    }
+    double top = box.top();
+    switch (text->property("verticalAlignment").toInt()) {
+        case Qt::AlignVCenter:
+            top += (box.height() - height) / 2;
+            break;
+        case Qt::AlignBottom:
+            top += box.height() - height;
+            break;
+        default:
+            break;
+    }
+    return QRectF(left, top, width, height);
+}
+
+// The part of a rectangle the scrolled views above an item leave in sight.
+QRectF in_sight_of(const QQuickItem* item, QRectF rect) {
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (is_flickable(up)) rect = rect.intersected(scene_rect(up));
+    return rect;
+}
+
+// Positioners place their children when the window polishes for a frame: a change of language
+// or value is measured once a frame is drawn.
+void frame(StationWindow& station) {
+    station.settle();
+    (void)station.window().grabWindow();  // the picture itself is not needed
+    station.settle();
+}
+
+struct Findings {
+    std::vector<std::string> faults;
+    int texts = 0;
+    int controls = 0;
+};
+
+std::string describe(const QQuickItem* item) {
+    std::ostringstream out;
+    out << (item->objectName().isEmpty() ? type_name(item) : item->objectName()).toStdString();
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty()) out << " \"" << text.left(60).toStdString() << "\"";
+    const QRectF r = scene_rect(item);
+    out << " [" << r.left() << "," << r.top() << " " << r.width() << "x" << r.height() << "]";
+    return out.str();
+}
+
+// A record value longer than any row may be cut in its list's row; every caption, button and
+// label of the station's own texts is read whole, and so is every value outside a list.
+bool may_cut(const QQuickItem* text) {
+    if (!text->property("text").toString().contains(kOverlongName.left(40))) return false;
+    for (const QQuickItem* up = text->parentItem(); up; up = up->parentItem())
+        if (is_flickable(up)) return true;
+    return false;
+}
+
+void sweep(const QQuickItem* item, const QRectF& window, Findings& found) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        sweep(child, window, found);
+        const Holder holder = holder_of(child);
+        if (holder.in_sight.isEmpty()) continue;  // scrolled out of its view
+        const QRectF outer = holder.card ? scene_rect(holder.card) : window;
+        const QString card_name = holder.card ? holder.card->objectName() : u"window"_qs;
+        if (child->property("truncated").isValid() &&
+            !child->property("text").toString().isEmpty()) {
+            ++found.texts;
+            const QString text = child->property("text").toString();
+            if (child->property("truncated").toBool() && !may_cut(child))
+                found.faults.push_back("cut: " + describe(child));
+            // A text that is not elided, or wraps onto more lines, may paint past its box.
+            const QRectF painted = in_sight_of(child, painted_rect(child));
+            if (!painted.isEmpty() && !may_cut(child) &&
+                (!holds(outer, painted) || !holds(window, painted)))
+                found.faults.push_back("runs past " + card_name.toStdString() + ": " +
+                                       describe(child));
+        }
+        if (child->property("clip").toBool() && child->property("truncated").isValid() &&
+            !may_cut(child) && child->property("contentWidth").toDouble() > child->width() + 0.5)
+            found.faults.push_back("clipped: " + describe(child));
+        const bool control =
+            child->inherits("QQuickMouseArea") || child->inherits("QQuickTextInput");
+        if (control && child->isEnabled() && child->width() > 0 && child->height() > 0) {
+            ++found.controls;
+            if (!holds(outer, holder.in_sight) || !holds(window, holder.in_sight))
+                found.faults.push_back("outside " + card_name.toStdString() + " " +
+                                       describe(holder.card ? holder.card : child) + ": " +
+                                       describe(child->parentItem()));
+        }
+    }
+}
+
+bool is_action_button(const QQuickItem* item) {
+    static const QStringList kTypes = {u"ActionButton"_qs,       u"LargeActionButton"_qs,
+                                       u"FilledActionButton"_qs, u"OutlineActionButton"_qs,
+                                       u"LargePrintButton"_qs,   u"IconButton"_qs,
+                                       u"DialogButton"_qs,       u"PillButton"_qs};
+    return kTypes.contains(type_name(item));
+}
+
+void action_buttons(const QQuickItem* item, std::vector<const QQuickItem*>& out) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        if (is_action_button(child)) out.push_back(child);
+        action_buttons(child, out);
+    }
+}
+
+// The action buttons the operator can press while the toast shows: a dialog's backdrop takes
+// the input of the layers beneath it, so only the top layer's count then.
+std::vector<const QQuickItem*> pressable_buttons(QQuickWindow& window, const QQuickItem* toast) {
+    const QQuickItem* toast_site = toast;
+    while (toast_site->parentItem() != window.contentItem()) toast_site = toast_site->parentItem();
+    std::vector<const QQuickItem*> layers;
+    double top_z = 0;
+    for (const QQuickItem* layer : window.contentItem()->childItems()) {
+        if (layer == toast_site || !layer->isVisible() || layer->childItems().isEmpty()) continue;
+        top_z = std::max(top_z, layer->z());
+        layers.push_back(layer);
+    }
+    // Layer 1 holds the working screens, which lie beside the weighing screen's row (layer 0).
+    constexpr double kFirstDialogLayer = 2;
+    std::vector<const QQuickItem*> buttons;
+    for (const QQuickItem* layer : layers)
+        if (layer->z() == top_z || top_z < kFirstDialogLayer) action_buttons(layer, buttons);
+    return buttons;
+}
+
+// One window size per case, so the sizes run side by side.
+class ScreenFitAtSize : public testing::TestWithParam<Size> {};
+
+TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastHidesNoButton) {
+    const Size size = GetParam();
+    const QRectF window(0, 0, size.width, size.height);
+    for (const Screen& screen : kScreens) {
+        StationWindow station(size.width, size.height);
+        RootState& root = station.root();
+        fill(root);
+        screen.show(root);
+        station.settle();
+        const QQuickItem* shown = station.item(QString::fromUtf8(screen.shows));
+        ASSERT_TRUE(shown && shown->isVisible()) << screen.name << ": no " << screen.shows;
+        for (const char* language : {"ru", "en"}) {
+            std::ostringstream where;
+            where << size.width << "x" << size.height << " " << language << " " << screen.name;
+            SCOPED_TRACE(where.str());
+            root.set_language(QString::fromUtf8(language));
+            frame(station);
+            Findings found;
+            sweep(station.window().contentItem(), window, found);
+            EXPECT_GT(found.texts, 5);
+            EXPECT_GT(found.controls, 1);
+            for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
+        }
+
+        SCOPED_TRACE(testing::Message()
+                     << size.width << "x" << size.height << " toast over " << screen.name);
+        root.set_toast_visible(true);
+        frame(station);
+        const QQuickItem* toast = station.item(u"ToastBanner"_qs);
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(holds(window, scene_rect(toast)));
+        const std::vector<const QQuickItem*> buttons = pressable_buttons(station.window(), toast);
+        EXPECT_FALSE(buttons.empty());
+        for (const QQuickItem* button : buttons) {
+            const QRectF in_sight = holder_of(button).in_sight;
+            if (!in_sight.isEmpty() && scene_rect(toast).intersects(in_sight))
+                ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(button);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
+                         [](const testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// The operator's name on the rail and the production date's card on the weighing screen, with
+// the names and values a station really holds: read whole, in a size still read at a glance.
+TEST(ScreenFit, TheOperatorAndTheSessionCardsAreReadWhole) {
+    struct Case {
+        const char16_t* operator_name;
+        const char16_t* batch;
+        const char16_t* date;
+    };
+    const Case cases[] = {
+        {u"Демо оператор", u"", u"—"},
+        {u"Демо оператор", u"2026-12-18-A17", u"18.12.2026"},
+        {u"Александрова Екатерина Сергеевна", u"PARTY-000123456", u"31.12.2026"},
+    };
+    const char* const names[] = {"NavStatusOperatorName", "BatchTileTitle", "BatchTileValue",
+                                 "MarkingDateTileTitle", "MarkingDateTileValue"};
+    for (const Size size : kSizes) {
+        StationWindow station(size.width, size.height);
+        RootState& root = station.root();
+        for (const char* language : {"ru", "en"}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << size.width << "x" << size.height << " " << language << " "
+                             << QString::fromUtf16(c.operator_name).toStdString() << " / "
+                             << QString::fromUtf16(c.batch).toStdString());
+                root.set_language(QString::fromUtf8(language));
+                root.set_operator_name(QString::fromUtf16(c.operator_name));
+                root.set_batch_number(QString::fromUtf16(c.batch));
+                root.set_marking_date(QString::fromUtf16(c.date));
+                frame(station);
+                int seen = 0;
+                for (const char* name : names) {
+                    const QQuickItem* text = station.item(QString::fromUtf8(name));
+                    // The rail's card is collapsed at 1024 px; an unset batch shows nothing.
+                    if (!text || !text->isVisible() || text->property("text").toString().isEmpty())
+                        continue;
+                    ++seen;
+                    const Holder holder = holder_of(text);
+                    ASSERT_NE(holder.card, nullptr) << name;
+                    EXPECT_FALSE(text->property("truncated").toBool()) << describe(text);
+                    EXPECT_LE(text->property("contentWidth").toDouble(), text->width() + 0.5)
+                        << describe(text);
+                    EXPECT_LE(text->property("contentHeight").toDouble(), text->height() + 0.5)
+                        << describe(text);
+                    EXPECT_TRUE(holds(scene_rect(holder.card), painted_rect(text)))
+                        << describe(text) << " in " << describe(holder.card);
+                    EXPECT_GE(text->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt(), 10)
+                        << describe(text);
+                }
+                EXPECT_GE(seen, 3);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace native_test
