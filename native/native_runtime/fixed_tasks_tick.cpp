@@ -29,7 +29,7 @@ void show_last_label(RootState& root, const native_print::NativePrintOutcome& ou
 
 void printer_failed(RootState& root) {
     root.set_printer_ready(false);
-    root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
+    root.show_text("printer_status_text", u"printer_chip_error_text");
 }
 
 // How a screen's list refresh ends: the guard is freed and the busy mark cleared, the list
@@ -85,7 +85,8 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
     if (!m.result) {
         runtime.auto_print.error_latch = runtime.auto_print.enabled;
         root.set_fixed_status(QStringLiteral("Ошибка печати"));
-        if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
+        if (root.auto_print_enabled())
+            root.show_text("auto_print_status", u"auto_print_print_error_text");
         printer_failed(root);
         show_alert(root, (m.automatic ? QStringLiteral("Автопечать фиксированного веса: ")
                                       : QStringLiteral("Фиксированный вес: ")) +
@@ -100,7 +101,8 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
                                      : QStringLiteral("Этикетка напечатана · короб автоматически закрыт"))
         : m.automatic ? QStringLiteral("Вес стабилен · этикетка автоматически напечатана")
                       : QStringLiteral("Контроль пройден · этикетка принята принтером"));
-    if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
+    if (root.auto_print_enabled())
+        root.show_text("auto_print_status", u"auto_print_remove_item_text");
     show_toast(
         root, with_warnings(m.automatic ? QStringLiteral("Автопечать фиксированного веса выполнена")
                                         : QStringLiteral("Этикетка фиксированного веса напечатана"),
@@ -243,16 +245,15 @@ bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool s
            runtime.services && runtime.print_state;
 }
 
-QString fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable) {
+const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable) {
     const auto& root = *runtime.root_handle();
-    if (root.fixed_mode() != u"verify") return QStringLiteral("АВТОПЕЧАТЬ: РЕЖИМ ПАРТИИ");
-    if (!runtime.fixed_tasks.selected_fixed_product_id)
-        return QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ТОВАР");
+    if (root.fixed_mode() != u"verify") return u"auto_print_batch_mode_text";
+    if (!runtime.fixed_tasks.selected_fixed_product_id) return u"auto_print_choose_product_text";
     const auto* product = selected_fixed_product(runtime.fixed_tasks);
-    if (!product || !has_label_template(*product)) return QStringLiteral("АВТОПЕЧАТЬ: НЕТ ШАБЛОНА");
-    if (!fixed_weight_fits(*product, kg, stable)) return QStringLiteral("АВТОПЕЧАТЬ: ВНЕ ДОПУСКА");
-    if (!root.printer_ready()) return QStringLiteral("АВТОПЕЧАТЬ: ПРИНТЕР НЕДОСТУПЕН");
-    return QStringLiteral("АВТОПЕЧАТЬ: ОЖИДАНИЕ");
+    if (!product || !has_label_template(*product)) return u"auto_print_no_template_text";
+    if (!fixed_weight_fits(*product, kg, stable)) return u"auto_print_out_of_tolerance_text";
+    if (!root.printer_ready()) return u"auto_print_printer_unavailable_text";
+    return u"auto_print_waiting_text";
 }
 
 }  // namespace native_runtime

@@ -78,6 +78,13 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
         });
 }
 
+void show_queue(NativeRuntime& runtime, QueueLoad queue) {
+    ShownQueue shown{.queue = std::move(queue), .now_ms = printer::durable::now_ms(), .status = {}};
+    apply_print_queue(runtime.root(), shown.queue, shown.now_ms);
+    shown.status = runtime.root().queue_status();
+    runtime.shown_queue = std::move(shown);
+}
+
 // The shown rows follow the listed jobs and the chosen group whoever changes either.
 void keep_filtered_rows(RootState& root) {
     auto refilter = [&root] {
@@ -97,6 +104,16 @@ void install_queue_handlers(NativeRuntime& runtime) {
         return QVariant(filter_queue_rows(args.value(0).toList(), args.value(1).toString()));
     });
     keep_filtered_rows(root);
+    QObject::connect(&root, &RootState::language_applied, &root, [&runtime] {
+        auto& shown = runtime.shown_queue;
+        if (!shown) return;
+        // A status line written since (a failed read, a running action) is newer than the
+        // rows and stays as it is.
+        RootState& ui = runtime.root();
+        const bool status_ours = ui.queue_status() == shown->status;
+        apply_print_queue(ui, shown->queue, shown->now_ms, status_ours);
+        if (status_ours) shown->status = ui.queue_status();
+    });
 
     install(
         runtime, u"read_local_queue",
@@ -128,7 +145,7 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
     const bool again = NativeRuntime::finish_refresh(runtime.guards.queue_refresh);
     root.set_queue_busy(false);
     if (message.queue) {
-        apply_print_queue(root, *message.queue, printer::durable::now_ms());
+        show_queue(runtime, std::move(*message.queue));
     } else {
         root.set_queue_status(QStringLiteral("Ошибка чтения очереди"));
         show_alert(root, QStringLiteral("Очередь печати: ") +
@@ -140,7 +157,7 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
 void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
     RootState& root = runtime.root();
     root.set_queue_busy(false);
-    if (message.queue) apply_print_queue(root, *message.queue, printer::durable::now_ms());
+    if (message.queue) show_queue(runtime, std::move(*message.queue));
     const bool retry = message.action == "retry";
     if (message.result) {
         show_toast(root, retry ? QStringLiteral("Задание повторно отправлено")

@@ -34,9 +34,9 @@ bool told_by_settings_notice(const native_ui::LogRecord& record) {
     return false;
 }
 
-QString unconfigured_printer_text(const NativeRuntime& runtime) {
-    return runtime.printer_config_problem ? runtime.root().printer_config_damaged_text()
-                                          : QStringLiteral("Принтер: не настроен");
+const char16_t* unconfigured_printer_text(const NativeRuntime& runtime) {
+    return runtime.printer_config_problem ? u"printer_config_damaged_text"
+                                          : u"printer_chip_unconfigured_text";
 }
 
 }  // namespace native_runtime

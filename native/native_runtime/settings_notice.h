@@ -24,7 +24,7 @@ void show_settings_notice(weighing::RootState& root, const std::vector<DamagedSe
 // tells the operator in the notice, in their language, so the warning is not shown again.
 bool told_by_settings_notice(const native_ui::LogRecord& record);
 
-// The printer chip's text when no usable pack printer is set up.
-QString unconfigured_printer_text(const NativeRuntime& runtime);
+// The name of the printer chip's text when no usable pack printer is set up.
+const char16_t* unconfigured_printer_text(const NativeRuntime& runtime);
 
 }  // namespace native_runtime

@@ -24,8 +24,9 @@ TEST(DiagnosticsRows, StateWordsByExactStatus) {
         {"Ready", "ОТВЕТ ПОЛУЧЕН"},
         {"", "ОТВЕТ ПОЛУЧЕН"},
     };
+    weighing::RootState root;
     for (const auto& [status, word] : cases)
-        EXPECT_EQ(printer_state_word(status), QString::fromUtf8(word)) << status;
+        EXPECT_EQ(printer_state_word(root, status), QString::fromUtf8(word)) << status;
 }
 
 TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
@@ -39,7 +40,8 @@ TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
                              .details = std::string(5000, 'x'),
                              .checked_at_ms = 1'000'000,
                              .reachable = false};
-    const QVariantMap row = device_status_row(ready, 1'000'000 + 60'000);
+    weighing::RootState root;
+    const QVariantMap row = device_status_row(root, ready, 1'000'000 + 60'000);
     EXPECT_EQ(row[u"role"_qs], u"boxPrinter"_qs);
     EXPECT_EQ(row[u"state_word"_qs], u"ГОТОВ"_qs);  // the word follows the status alone
     EXPECT_EQ(row[u"transport"_qs], u"zpl / tcp"_qs);
@@ -49,12 +51,12 @@ TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
     EXPECT_FALSE(row[u"reachable"_qs].toBool());
 
     DeviceStatusRecord none{.role = "pallet", .status = "unconfigured", .reachable = true};
-    const QVariantMap empty = device_status_row(none, 5);
+    const QVariantMap empty = device_status_row(root, none, 5);
     EXPECT_EQ(empty[u"checked_text"_qs], u"не проверялся"_qs);
     EXPECT_FALSE(empty[u"configured"_qs].toBool());
     EXPECT_EQ(empty[u"state_word"_qs], u"НЕ НАСТРОЕН"_qs);
 
-    const QString line = diagnostics_status_line({ready, none});
+    const QString line = diagnostics_status_line(root, {ready, none}, 1'000'000);
     EXPECT_TRUE(line.startsWith(u"Доступно 1 из 1 настроенных · "_qs)) << line.toStdString();
 }
 

@@ -53,6 +53,50 @@ TEST(UiTexts, EveryTextHasFourLiterals) {
     EXPECT_EQ(table.text(u"keyboard_show_text", Language::en), QStringLiteral("KEYBOARD"));
 }
 
+// A state word written from the table follows the language until something newer is written
+// into its property; arguments are filled once, as they stand.
+TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
+    RootState root;
+    ASSERT_TRUE(root.show_text("printer_status_text", u"printer_chip_paper_out_text"));
+    ASSERT_TRUE(
+        root.show_text("diagnostics_status", u"diagnostics_available_text",
+                       {QStringLiteral("45%2"), QStringLiteral("3"), QStringLiteral("10:00:00")}));
+    ASSERT_TRUE(root.show_text("scale_status_line", u"scale_chip_connected_text"));
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: нет бумаги"));
+    EXPECT_EQ(root.diagnostics_status(),
+              QStringLiteral("Доступно 45%2 из 3 настроенных · 10:00:00"));
+    root.set_scale_status_line(QStringLiteral("Весы: COM3"));  // written by someone else
+
+    struct Case {
+        const char* language;
+        const char* printer;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"en", "Printer: out of paper", "45%2 of 3 set up available · 10:00:00"},
+        {"de", "Drucker: kein Papier", "45%2 von 3 eingerichteten erreichbar · 10:00:00"},
+        {"uk", "Принтер: немає паперу", "Доступно 45%2 з 3 налаштованих · 10:00:00"},
+        {"ru", "Принтер: нет бумаги", "Доступно 45%2 из 3 настроенных · 10:00:00"},
+    };
+    QSignalSpy applied(&root, &RootState::language_applied);
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.printer_status_text(), QString::fromUtf8(c.printer)) << c.language;
+        EXPECT_EQ(root.diagnostics_status(), QString::fromUtf8(c.status)) << c.language;
+        EXPECT_EQ(root.scale_status_line(), QStringLiteral("Весы: COM3")) << c.language;
+    }
+    EXPECT_EQ(applied.count(), 4);
+
+    // Once the runtime writes its own text, the old state word no longer comes back.
+    root.set_printer_status_text(QStringLiteral("Принтер: COM1"));
+    root.set_language(QStringLiteral("en"));
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: COM1"));
+
+    EXPECT_FALSE(root.show_text("no_such_property", u"printer_chip_ready_text"));
+    EXPECT_FALSE(root.show_text("printer_ready", u"printer_chip_ready_text"));  // a bool
+    EXPECT_FALSE(root.show_text("printer_status_text_x", u"printer_chip_ready_text"));
+}
+
 TEST(WeekdayNames, FollowTheLanguageMondayFirst) {
     EXPECT_EQ(RootState::weekday_names(u"uk").back(), QStringLiteral("НД"));
     EXPECT_EQ(RootState::weekday_names(u"ru").back(), QStringLiteral("ВС"));
