@@ -40,13 +40,25 @@ NativeProduct fixed(std::int64_t id, double grams, double min, double max) {
 
 TEST(TaskModels, QuantityTextsAndProgress) {
     struct Case {
+        const char* language;
         double quantity;
         const char* unit;
         const char* text;
     };
-    const Case cases[] = {{12.5, "kg", "12.500 кг"}, {2.9, "kg", "2.900 кг"}, {0, "kg", "0.000 кг"},
-                          {7.9, "pcs", "7 шт."},     {2.9, "pcs", "2 шт."},   {2.9, "KG", "2 шт."}};
-    for (const auto& c : cases) EXPECT_EQ(quantity_text(c.quantity, c.unit), c.text);
+    const Case cases[] = {
+        {"ru", 12.5, "kg", "12.500 кг"}, {"ru", 2.9, "kg", "2.900 кг"},
+        {"ru", 0, "kg", "0.000 кг"},     {"ru", 7.9, "pcs", "7 шт."},
+        {"ru", 2.9, "pcs", "2 шт."},     {"ru", 2.9, "KG", "2 шт."},
+        {"en", 12.5, "kg", "12.500 kg"}, {"en", 7.9, "pcs", "7 pcs"},
+        {"de", 7.9, "pcs", "7 Stk."},    {"de", 0.5, "kg", "0.500 kg"},
+        {"uk", 3, "pcs", "3 шт."},       {"uk", 1.25, "kg", "1.250 кг"},
+    };
+    weighing::RootState root;
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(quantity_text(root, c.quantity, c.unit), QString::fromUtf8(c.text))
+            << c.language << " " << c.quantity << " " << c.unit;
+    }
     EXPECT_EQ(task_progress(5, 0), 0);
     EXPECT_EQ(task_progress(12.5, 10), 1);
     EXPECT_DOUBLE_EQ(task_progress(4, 10), 0.4);
@@ -102,7 +114,8 @@ TEST(TaskModels, WeightVerdicts) {
 TEST(TaskModels, RowsCarryTheScreensTexts) {
     auto kg_job = job(4, "in_progress", 10, 12.5, "kg");
     kg_job.nomenclature_article = "A-7";
-    const QVariantMap row = print_task_row(kg_job);
+    weighing::RootState root;
+    const QVariantMap row = print_task_row(root, kg_job);
     EXPECT_EQ(row["planned_text"].toString(), u"10.000 кг"_qs);
     EXPECT_EQ(row["printed_text"].toString(), u"12.500 кг"_qs);
     EXPECT_EQ(row["remaining_text"].toString(), u"0.000 кг"_qs);
@@ -110,7 +123,7 @@ TEST(TaskModels, RowsCarryTheScreensTexts) {
     EXPECT_EQ(row["status_label"].toString(), u"В РАБОТЕ"_qs);
     EXPECT_EQ(row["marking_date"].toString(), u"текущая дата"_qs);
     EXPECT_FALSE(row["completed"].toBool());
-    EXPECT_EQ(print_task_row(job(5, "odd"))["status_label"].toString(), u"ОЖИДАЕТ"_qs);
+    EXPECT_EQ(print_task_row(root, job(5, "odd"))["status_label"].toString(), u"ОЖИДАЕТ"_qs);
 
     auto product = fixed(7, 500, 495, 510);
     product.article = "A-7";
@@ -119,7 +132,7 @@ TEST(TaskModels, RowsCarryTheScreensTexts) {
     EXPECT_EQ(fixed_product_row(fixed(8, 1000, -1, 0))["detail"].toString(),
               u"без артикула · фикс. 1.000 кг · допуск 0–∞ г"_qs);
     auto huge = job(std::numeric_limits<std::int64_t>::max(), "pending");
-    EXPECT_EQ(print_task_row(huge)["job_id"].toInt(), std::numeric_limits<int>::max());
+    EXPECT_EQ(print_task_row(root, huge)["job_id"].toInt(), std::numeric_limits<int>::max());
 }
 
 TEST(TaskModels, TaskListFollowsTheTabAndFallsBackToItsFirstTask) {
