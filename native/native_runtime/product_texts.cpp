@@ -55,46 +55,67 @@ QString label_template_text(std::optional<std::int64_t> id, const std::string& n
 
 void product_card_texts(weighing::RootState& root,
                         const std::optional<native_ui::NativeProduct>& product) {
+    // Words of this station are shown through the text table so they follow the window's
+    // language; what the server sent (names, articles, extra data) is shown as it came.
+    const auto shown_or = [&root](const char* property, const std::string& text,
+                                  const char16_t* none) {
+        if (text.empty())
+            root.show_text(property, none);
+        else
+            root.setProperty(property, screen_text(text));
+    };
+    const auto template_text = [&root](const char* property, std::optional<std::int64_t> id,
+                                       const std::string& name) {
+        if (id)
+            root.setProperty(property, label_template_text(id, name));
+        else
+            root.show_text(property, u"card_template_none_text");
+    };
     if (!product) {
         root.set_card_product_id(0);
-        root.set_card_name(QStringLiteral("Выберите товар"));
+        root.show_text("card_name", u"card_choose_product_text");
         root.set_card_article(QStringLiteral("—"));
         root.set_card_shelf_life(QStringLiteral("—"));
-        root.set_card_mode(QStringLiteral("Весовой"));
+        root.show_text("card_mode", u"card_mode_weighed_text");
         root.set_card_fixed_weight(QStringLiteral("—"));
-        root.set_card_package_container(QStringLiteral("Не назначена"));
-        root.set_card_package_tare(QStringLiteral("0 г"));
-        root.set_card_box_container(QStringLiteral("Не назначена"));
-        root.set_card_box_tare(QStringLiteral("0 г"));
+        root.show_text("card_package_container", u"card_container_none_text");
+        root.show_text("card_package_tare", u"grams_text", {QStringLiteral("0")});
+        root.show_text("card_box_container", u"card_container_none_text");
+        root.show_text("card_box_tare", u"grams_text", {QStringLiteral("0")});
         root.set_card_box_packages(QStringLiteral("—"));
-        root.set_card_package_template(QStringLiteral("Не назначен"));
-        root.set_card_box_template(QStringLiteral("Не назначен"));
-        root.set_card_pallet_template(QStringLiteral("Не назначен"));
-        root.set_card_extra_data(QStringLiteral("Нет дополнительных данных"));
+        template_text("card_package_template", std::nullopt, {});
+        template_text("card_box_template", std::nullopt, {});
+        template_text("card_pallet_template", std::nullopt, {});
+        root.show_text("card_extra_data", u"card_no_extra_data_text");
         return;
     }
     const auto& p = *product;
     root.set_card_product_id(clamp_int(p.id));
     root.set_card_name(screen_text(p.name));
     root.set_card_article(or_text(p.article, "—"));
-    root.set_card_shelf_life(qs(fmt::format("{} дн.", std::max<std::int64_t>(p.exp_date, 0))));
-    root.set_card_mode(p.is_fixed_weight ? QStringLiteral("Фиксированный")
-                                         : QStringLiteral("Весовой"));
-    root.set_card_fixed_weight(p.is_fixed_weight
-                                   ? qs(fmt::format("{:.3f} кг", p.fixed_weight_grams / 1000))
-                                   : QStringLiteral("—"));
-    root.set_card_package_container(or_text(p.portion_container_name, "Не назначена"));
-    root.set_card_package_tare(qs(fmt::format("{:.0f} г", p.portion_weight)));
-    root.set_card_box_container(or_text(p.box_container_name, "Не назначена"));
-    root.set_card_box_tare(qs(fmt::format("{:.0f} г", p.box_weight)));
-    root.set_card_box_packages(p.close_box_counter > 0
-                                   ? qs(fmt::format("{} шт.", p.close_box_counter))
-                                   : QStringLiteral("—"));
-    root.set_card_package_template(label_template_text(p.templates_pack_label, p.pack_label_name));
-    root.set_card_box_template(label_template_text(p.templates_box_label, p.box_label_name));
-    root.set_card_pallet_template(
-        label_template_text(p.templates_pallet_label, p.pallet_label_name));
-    root.set_card_extra_data(or_text(p.extra_data, "Нет дополнительных данных"));
+    root.show_text("card_shelf_life", u"days_text",
+                   {QString::number(std::max<std::int64_t>(p.exp_date, 0))});
+    root.show_text("card_mode",
+                   p.is_fixed_weight ? u"card_mode_fixed_text" : u"card_mode_weighed_text");
+    if (p.is_fixed_weight)
+        root.show_text("card_fixed_weight", u"quantity_kg_text",
+                       {qs(fmt::format("{:.3f}", p.fixed_weight_grams / 1000))});
+    else
+        root.set_card_fixed_weight(QStringLiteral("—"));
+    shown_or("card_package_container", p.portion_container_name, u"card_container_none_text");
+    root.show_text("card_package_tare", u"grams_text",
+                   {qs(fmt::format("{:.0f}", p.portion_weight))});
+    shown_or("card_box_container", p.box_container_name, u"card_container_none_text");
+    root.show_text("card_box_tare", u"grams_text", {qs(fmt::format("{:.0f}", p.box_weight))});
+    if (p.close_box_counter > 0)
+        root.show_text("card_box_packages", u"quantity_pieces_text",
+                       {QString::number(p.close_box_counter)});
+    else
+        root.set_card_box_packages(QStringLiteral("—"));
+    template_text("card_package_template", p.templates_pack_label, p.pack_label_name);
+    template_text("card_box_template", p.templates_box_label, p.box_label_name);
+    template_text("card_pallet_template", p.templates_pallet_label, p.pallet_label_name);
+    shown_or("card_extra_data", p.extra_data, u"card_no_extra_data_text");
 }
 
 }  // namespace native_runtime
