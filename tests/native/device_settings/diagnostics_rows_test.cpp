@@ -151,5 +151,47 @@ TEST(StationCard, LastSyncShowsLocalTimeToTheSecond) {
     tzset();
 }
 
+// The station card's own words follow the window's language, also once shown; the station's
+// name from the server stays as it came.
+TEST(StationCard, OwnWordsFollowTheLanguage) {
+    weighing::RootState root;
+    native_ui::ServerCheck unset;
+    sync_status_texts(root, unset);
+    native_ui::ServerCheck offline;
+    offline.server_address = "http://127.0.0.1:1";
+    offline.station.station_name = "Линия 2";
+    weighing::RootState named;
+    sync_status_texts(named, offline);
+    struct Case {
+        const char* language;
+        const char16_t* title;
+        const char16_t* last_sync;
+        const char16_t* unset_state;
+        const char16_t* offline_state;
+    };
+    const Case cases[] = {
+        {"ru", u"Станция не настроена", u"Нет синхронизации", u"Укажите сервер · проверено ",
+         u"Офлайн · проверено "},
+        {"en", u"Station not set up", u"Not synchronised yet", u"Enter the server · checked ",
+         u"Offline · checked "},
+        {"de", u"Station nicht eingerichtet", u"Noch nicht synchronisiert",
+         u"Server angeben · geprüft ", u"Offline · geprüft "},
+        {"uk", u"Станцію не налаштовано", u"Немає синхронізації", u"Вкажіть сервер · перевірено ",
+         u"Офлайн · перевірено "},
+    };
+    const QString checked_at = root.server_settings_status().right(8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        named.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.station_info_title(), QString::fromUtf16(c.title));
+        EXPECT_EQ(root.last_sync_text(), QString::fromUtf16(c.last_sync));
+        EXPECT_EQ(root.server_settings_status(), QString::fromUtf16(c.unset_state) + checked_at);
+        EXPECT_EQ(named.station_info_title(), u"Линия 2"_qs);
+        EXPECT_TRUE(named.server_settings_status().startsWith(QString::fromUtf16(c.offline_state)))
+            << named.server_settings_status().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace native_runtime

@@ -128,6 +128,34 @@ TEST_F(StatusHeader, TheLoginFollowsTheSessionAndTheStationIdentity) {
     EXPECT_EQ(runtime.operator_rows.size(), 2u);
 }
 
+// The header's none texts are the station's own words: shown in the window's language and
+// following a change of it, while an operator's or product's name stays as it came.
+TEST_F(StatusHeader, NoneTextsFollowTheLanguageAndNamesStay) {
+    status_header(runtime, snapshot_with({}, std::nullopt), false, kToday);
+    struct Case {
+        const char* language;
+        const char16_t* operator_name;
+        const char16_t* product_name;
+    };
+    const Case cases[] = {
+        {"en", u"No operator", u"No products — run a synchronisation"},
+        {"de", u"Ohne Bediener", u"Keine Produkte — Synchronisierung ausführen"},
+        {"uk", u"Без оператора", u"Немає товарів — виконайте синхронізацію"},
+        {"ru", u"Без оператора", u"Нет товаров — выполните синхронизацию"},
+    };
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.operator_name(), QString::fromUtf16(c.operator_name)) << c.language;
+        EXPECT_EQ(root.product_name(), QString::fromUtf16(c.product_name)) << c.language;
+    }
+    auto s = snapshot_with({product(1, "Сыр")}, 1);
+    s.session_operator = s.operators[1];
+    status_header(runtime, s, true, kToday);
+    root.set_language(u"en"_qs);
+    EXPECT_EQ(root.operator_name(), QStringLiteral("Анна"));
+    EXPECT_EQ(root.product_name(), QStringLiteral("Сыр"));
+}
+
 TEST_F(StatusHeader, DatesAndCountersFallBackToTheirNoneTexts) {
     root.set_marking_date(QStringLiteral("31.02.2026"));
     auto s = snapshot_with({}, std::nullopt);
