@@ -84,7 +84,7 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
     if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
     if (!m.result) {
         runtime.auto_print.error_latch = runtime.auto_print.enabled;
-        root.set_fixed_status(QStringLiteral("Ошибка печати"));
+        root.show_text("fixed_status", u"fixed_print_error_text");
         if (root.auto_print_enabled())
             root.show_text("auto_print_status", u"auto_print_print_error_text");
         printer_failed(root);
@@ -96,11 +96,10 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
     const auto& outcome = *m.result;
     show_last_label(root, outcome);
     const bool closed = outcome.boxClosed;
-    root.set_fixed_status(
-        closed        ? (m.automatic ? QStringLiteral("Автопечать выполнена · короб автоматически закрыт")
-                                     : QStringLiteral("Этикетка напечатана · короб автоматически закрыт"))
-        : m.automatic ? QStringLiteral("Вес стабилен · этикетка автоматически напечатана")
-                      : QStringLiteral("Контроль пройден · этикетка принята принтером"));
+    root.show_text("fixed_status", closed ? (m.automatic ? u"fixed_printed_box_closed_auto_text"
+                                                         : u"fixed_printed_box_closed_text")
+                                   : m.automatic ? u"fixed_printed_auto_text"
+                                                 : u"fixed_check_passed_text");
     if (root.auto_print_enabled())
         root.show_text("auto_print_status", u"auto_print_remove_item_text");
     show_toast(
@@ -114,15 +113,16 @@ void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
     root.set_fixed_busy(false);
     if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
     if (!m.batch) {
-        root.set_fixed_status(QStringLiteral("Ошибка пакетной печати"));
+        root.show_text("fixed_status", u"fixed_batch_error_text");
         show_alert(root, qs("Пакетная печать: " + m.batch.error().text));
         return;
     }
     const auto& summary = *m.batch;
     root.set_fixed_batch_printed(clamp_to_int(summary.completed));
     root.set_fixed_batch_total(clamp_to_int(summary.requested));
-    const QString line = qs(fixed_batch_result_line(summary));
-    root.set_fixed_status(line);
+    const TableLine result = fixed_batch_result_line(summary);
+    root.show_text("fixed_status", result.name, result.args);
+    const QString line = root.fixed_status();
     if (summary.failure) {
         if (summary.failure->stage == "transport") root.set_printer_ready(false);
         show_alert(root, line);
@@ -234,7 +234,8 @@ void apply_batch_progress(RootState& root, const nlohmann::json& payload) {
     const std::int64_t requested = whole("requested");
     root.set_fixed_batch_printed(clamp_to_int(completed));
     root.set_fixed_batch_total(clamp_to_int(requested));
-    root.set_fixed_status(qs(fmt::format("Пакетная печать · {} из {}", completed, requested)));
+    root.show_text("fixed_status", u"fixed_batch_progress_text",
+                   {QString::number(completed), QString::number(requested)});
 }
 
 bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool stable) {

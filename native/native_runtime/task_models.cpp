@@ -203,7 +203,8 @@ void print_jobs_model(RootState& root, FixedTasksCells& cells,
     apply_counters(root, view.counters.counters);
     root.set_task_weight_ok(
         task_weight_fits(product, current_weight_kg(root, cells), root.weight_stable()));
-    root.show_text("production_jobs_status", u"tasks_loaded_count_text", {QString::number(kept.size())});
+    root.show_text("production_jobs_status", u"tasks_loaded_count_text",
+                   {QString::number(kept.size())});
     cells.open_task_id = current ? std::optional<std::int64_t>(current->job_id) : std::nullopt;
     cells.task_rows = std::move(kept);
 }
@@ -244,7 +245,7 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         root.set_box_capacity(clamp_to_int(std::max<std::int64_t>(chosen->close_box_counter, 0)));
     } else {
         root.set_fixed_product_id(0);
-        root.set_fixed_product_name(QStringLiteral("Нет товаров фиксированного веса"));
+        root.show_text("fixed_product_name", u"fixed_no_products_text");
         root.set_fixed_product_article(QString());
         root.set_fixed_label_weight(QStringLiteral("0.000"));
         root.set_fixed_min_weight(QStringLiteral("0"));
@@ -253,8 +254,7 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
     apply_counters(root, result.counters.counters);
     root.set_fixed_weight_ok(
         chosen && fixed_weight_fits(*chosen, current_weight_kg(root, cells), root.weight_stable()));
-    root.set_fixed_status(chosen ? QStringLiteral("Товар готов · установите упаковку на весы")
-                                 : QStringLiteral("Товары фиксированного веса не найдены"));
+    root.show_text("fixed_status", chosen ? u"fixed_ready_text" : u"fixed_none_found_text");
     cells.fixed_weight_products = result.products;
     cells.selected_fixed_product_id = result.selected_id;
 }

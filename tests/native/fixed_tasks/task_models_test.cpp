@@ -1,6 +1,7 @@
 // The fixed-weight and print task models on a real root state: texts, rows, choices and the
 // two weight verdicts.
 #include "native/native_runtime/task_models.h"
+#include "native/native_runtime/batch_result.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,58 @@ TEST(TaskModels, FixedListChoosesItsProductAndAnEmptyListKeepsTheProductFacts) {
     EXPECT_FALSE(root.fixed_weight_ok());
     EXPECT_EQ(root.product_shelf_life_days(), 12);
     EXPECT_EQ(root.box_capacity(), 6);
+}
+
+// The fixed-weight screen's status lines are the station's words: in the window's language and
+// following a change of it; a failure's cause stays as it came.
+TEST(FixedWeightStatus, LinesFollowTheLanguageAndKeepTheirCause) {
+    weighing::RootState root;
+    FixedTasksCells cells;
+    native_ui::FixedWeightProducts none;
+    fixed_weight_products_model(root, cells, none);
+
+    native_print::FixedBatchOutcome failed;
+    failed.requested = 5;
+    failed.completed = 2;
+    failed.committed = 3;
+    failed.failure = native_print::BatchFailure{"transport", "tcp 127.0.0.1:9100: refused", {}};
+    native_print::FixedBatchOutcome stopped;
+    stopped.requested = 10;
+    stopped.completed = stopped.committed = 3;
+    stopped.cancelled = true;
+
+    struct Case {
+        const char* language;
+        const char16_t* status;
+        const char16_t* product;
+        const char16_t* failed;
+        const char16_t* stopped;
+    };
+    const Case cases[] = {
+        {"ru", u"Товары фиксированного веса не найдены", u"Нет товаров фиксированного веса",
+         u"Тираж остановлен с ошибкой · принято 2 из 5 · учтено 3 · tcp 127.0.0.1:9100: refused",
+         u"Тираж остановлен · принято 3 из 10 · учтено 3"},
+        {"en", u"No fixed-weight products found", u"No fixed-weight products",
+         u"Run stopped by an error · 2 of 5 accepted · 3 recorded · tcp 127.0.0.1:9100: refused",
+         u"Run stopped · 3 of 10 accepted · 3 recorded"},
+        {"de", u"Keine Festgewichtsprodukte gefunden", u"Keine Festgewichtsprodukte",
+         u"Auflage mit Fehler angehalten · 2 von 5 angenommen · 3 erfasst · tcp 127.0.0.1:9100: "
+         u"refused",
+         u"Auflage angehalten · 3 von 10 angenommen · 3 erfasst"},
+        {"uk", u"Товари фіксованої ваги не знайдено", u"Немає товарів фіксованої ваги",
+         u"Тираж зупинено з помилкою · прийнято 2 з 5 · враховано 3 · tcp 127.0.0.1:9100: refused",
+         u"Тираж зупинено · прийнято 3 з 10 · враховано 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.fixed_status(), QString::fromUtf16(c.status));
+        EXPECT_EQ(root.fixed_product_name(), QString::fromUtf16(c.product));
+        for (const auto& [outcome, text] : {std::pair{&failed, c.failed}, {&stopped, c.stopped}}) {
+            const TableLine line = fixed_batch_result_line(*outcome);
+            EXPECT_EQ(root.table_text(line.name, line.args), QString::fromUtf16(text));
+        }
+    }
 }
 
 }  // namespace
