@@ -18,30 +18,34 @@ int clamp_int(std::int64_t value) {
                                                      std::numeric_limits<int>::max()));
 }
 
-std::string article_part(const std::string& article) {
-    return article.empty() ? "без артикула" : "арт. " + screen_chars(article);
-}
-
 QString or_text(const std::string& text, const char* none) {
     return text.empty() ? QString::fromUtf8(none) : screen_text(text);
 }
 
 }  // namespace
 
-QVariantMap product_list_row(const native_ui::NativeProduct& product) {
+QString article_caption(const weighing::RootState& root, const std::string& article) {
+    return article.empty() ? root.no_article_text()
+                           : root.table_text(u"article_text", {qs(screen_chars(article))});
+}
+
+QVariantMap product_list_row(const weighing::RootState& root,
+                             const native_ui::NativeProduct& product) {
     return {
         {"article", screen_text(product.article)},
         {"detail",
-         qs(fmt::format("{} · срок {} дн.", article_part(product.article), product.exp_date))},
+         root.table_text(u"product_row_detail_text", {article_caption(root, product.article),
+                                                      QString::number(product.exp_date)})},
         {"name", screen_text(product.name)},
         {"product_id", clamp_int(product.id)},
     };
 }
 
-QVariantList product_list_rows(const std::vector<native_ui::NativeProduct>& products) {
+QVariantList product_list_rows(const weighing::RootState& root,
+                               const std::vector<native_ui::NativeProduct>& products) {
     QVariantList rows;
     rows.reserve(static_cast<qsizetype>(products.size()));
-    for (const auto& product : products) rows.push_back(product_list_row(product));
+    for (const auto& product : products) rows.push_back(product_list_row(root, product));
     return rows;
 }
 

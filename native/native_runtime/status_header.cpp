@@ -95,7 +95,7 @@ QVariantMap operator_list_row(const operational::OperatorSummary& op,
 void apply_picker_products(NativeRuntime& runtime, std::vector<native_ui::NativeProduct> products) {
     // A background reload must not replace the answer to the operator's search in the picker.
     if (!runtime.catalogue.picker_query.trimmed().isEmpty()) return;
-    runtime.root().set_product_picker_rows(product_list_rows(products));
+    runtime.root().set_product_picker_rows(product_list_rows(runtime.root(), products));
     runtime.picker_products = std::move(products);
 }
 

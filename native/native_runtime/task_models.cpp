@@ -1,5 +1,6 @@
 #include "native/native_runtime/task_models.h"
 
+#include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/screen_text.h"
 
@@ -107,14 +108,14 @@ QVariantMap print_task_row(const RootState& root, const NativePrintJob& job) {
             {"completed", job.status == "completed"}};
 }
 
-QVariantMap fixed_product_row(const NativeProduct& product) {
-    const std::string article =
-        product.article.empty() ? "без артикула" : "арт. " + screen_chars(product.article);
-    const std::string detail = fmt::format(
-        "{} · фикс. {} кг · допуск {}–{} г", article, kg3(product.fixed_weight_grams / 1000),
-        whole(std::max(product.min_weight_grams, 0.0)), max_text(product.max_weight_grams));
+QVariantMap fixed_product_row(const RootState& root, const NativeProduct& product) {
+    const QString detail = root.table_text(
+        u"fixed_product_detail_text",
+        {article_caption(root, product.article), qs(kg3(product.fixed_weight_grams / 1000)),
+         qs(whole(std::max(product.min_weight_grams, 0.0))),
+         qs(max_text(product.max_weight_grams))});
     return {{"article", screen_text(product.article)},
-            {"detail", qs(detail)},
+            {"detail", detail},
             {"name", screen_text(product.name)},
             {"product_id", clamp_to_int(product.id)}};
 }
@@ -222,6 +223,13 @@ void show_task_rows_again(RootState& root, const FixedTasksCells& cells) {
     if (open != cells.task_rows.end()) show_task_detail(root, *open);
 }
 
+void show_fixed_rows_again(RootState& root, const FixedTasksCells& cells) {
+    QVariantList rows;
+    for (const auto& product : cells.fixed_weight_products)
+        rows.push_back(fixed_product_row(root, product));
+    root.set_fixed_product_rows(rows);
+}
+
 void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
                                  const native_ui::FixedWeightProducts& result) {
     const NativeProduct* chosen = nullptr;
@@ -230,7 +238,7 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         if (it != result.products.end()) chosen = &*it;
     }
     QVariantList rows;
-    for (const auto& product : result.products) rows.push_back(fixed_product_row(product));
+    for (const auto& product : result.products) rows.push_back(fixed_product_row(root, product));
     root.set_fixed_product_rows(rows);
 
     if (chosen) {

@@ -44,8 +44,10 @@ std::vector<native_print::NativePrintJob> collect_task_rows(
 
 QVariantMap print_task_row(const weighing::RootState& root,
                            const native_print::NativePrintJob& job);
-// "арт. A-7 · фикс. 0.500 кг · допуск 495–510 г" and the product's name, article and id.
-QVariantMap fixed_product_row(const native_ui::NativeProduct& product);
+// "арт. A-7 · фикс. 0.500 кг · допуск 495–510 г" in the window's language and the product's
+// name, article and id.
+QVariantMap fixed_product_row(const weighing::RootState& root,
+                              const native_ui::NativeProduct& product);
 
 // A fixed-weight product passes with a stable weight over 0.01 kg inside its limits; a
 // product that is not a fixed-weight one never does.
@@ -70,6 +72,10 @@ void print_jobs_model(weighing::RootState& root, FixedTasksCells& cells,
 // The task rows and the open task's detail again from the tasks last loaded (the language of
 // the window changed), without reading the tasks again.
 void show_task_rows_again(weighing::RootState& root, const FixedTasksCells& cells);
+
+// The fixed-weight rows again from the products last loaded (the language of the window
+// changed), without reading them again.
+void show_fixed_rows_again(weighing::RootState& root, const FixedTasksCells& cells);
 
 // A loaded fixed-weight list: rows, the chosen product's texts, the counters.
 void fixed_weight_products_model(weighing::RootState& root, FixedTasksCells& cells,

@@ -62,9 +62,9 @@ TEST(ScreenText, ProductAndTaskModelsShowBoundedNames) {
     job.nomenclature_article = huge;
     job.batch_number = huge;
 
-    const QVariantMap list_row = product_list_row(product);
-    const QVariantMap fixed_row = fixed_product_row(product);
     weighing::RootState root;
+    const QVariantMap list_row = product_list_row(root, product);
+    const QVariantMap fixed_row = fixed_product_row(root, product);
     const QVariantMap task_row = print_task_row(root, job);
     product_card_texts(root, product);
     show_task_detail(root, job);

@@ -128,9 +128,9 @@ TEST(TaskModels, RowsCarryTheScreensTexts) {
 
     auto product = fixed(7, 500, 495, 510);
     product.article = "A-7";
-    EXPECT_EQ(fixed_product_row(product)["detail"].toString(),
+    EXPECT_EQ(fixed_product_row(root, product)["detail"].toString(),
               u"арт. A-7 · фикс. 0.500 кг · допуск 495–510 г"_qs);
-    EXPECT_EQ(fixed_product_row(fixed(8, 1000, -1, 0))["detail"].toString(),
+    EXPECT_EQ(fixed_product_row(root, fixed(8, 1000, -1, 0))["detail"].toString(),
               u"без артикула · фикс. 1.000 кг · допуск 0–∞ г"_qs);
     auto huge = job(std::numeric_limits<std::int64_t>::max(), "pending");
     EXPECT_EQ(print_task_row(root, huge)["job_id"].toInt(), std::numeric_limits<int>::max());
