@@ -28,6 +28,23 @@ std::string settings_key(const std::string& role) {
     return role;
 }
 
+// The role's caption in the window's language; a role this station does not know keeps the
+// caption it came with.
+QString role_caption(const weighing::RootState& root, const DeviceStatusRecord& record) {
+    if (record.role == "pack") return root.printer_role_package_caption();
+    if (record.role == "box") return root.printer_role_box_caption();
+    if (record.role == "pallet") return root.printer_role_pallet_caption();
+    return qs(record.role_title);
+}
+
+// The printer's own name as configured; a printer without one is named by its role, and an
+// unconfigured role says so, both in the window's language.
+QString printer_caption(const weighing::RootState& root, const DeviceStatusRecord& record) {
+    if (record.status == "unconfigured") return root.printer_not_set_up_text();
+    if (record.printer_name == record.role_title) return role_caption(root, record);
+    return qs(record.printer_name);
+}
+
 }  // namespace
 
 DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row) {
@@ -54,10 +71,10 @@ QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatu
     return {
         {u"details"_qs, truncated(record.details, 4096)},
         {u"endpoint"_qs, truncated(record.endpoint, 1024)},
-        {u"name"_qs, qs(record.printer_name)},
+        {u"name"_qs, printer_caption(root, record)},
         {u"checked_text"_qs, checked},
         {u"role"_qs, qs(settings_key(record.role))},
-        {u"role_title"_qs, qs(record.role_title)},
+        {u"role_title"_qs, role_caption(root, record)},
         {u"status"_qs, qs(record.status)},
         {u"state_word"_qs, printer_state_word(root, record.status)},
         {u"summary"_qs, printer_status_summary(root, record.status, record.reachable)},

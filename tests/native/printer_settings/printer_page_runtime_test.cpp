@@ -241,14 +241,20 @@ TEST_F(PrinterPage, ALanguageChangeRewritesTheDeviceCardsWithoutAskingAgain) {
         const char16_t* summary;
         const char16_t* status;
         const char16_t* chip;
+        const char16_t* pack_role;
+        const char16_t* unset_name;
     };
     const Case cases[] = {
         {"en", u"OUT OF PAPER", u"The printer is out of labels", u"1 of 1 set up available · ",
-         u"Printer: out of paper"},
+         u"Printer: out of paper", u"Package label", u"Not set up"},
         {"de", u"KEIN PAPIER", u"Der Drucker hat keine Etiketten mehr",
-         u"1 von 1 eingerichteten erreichbar · ", u"Drucker: kein Papier"},
+         u"1 von 1 eingerichteten erreichbar · ", u"Drucker: kein Papier", u"Verpackungsetikett",
+         u"Nicht eingerichtet"},
         {"uk", u"НЕМАЄ ПАПЕРУ", u"У принтері закінчилися етикетки",
-         u"Доступно 1 з 1 налаштованих · ", u"Принтер: немає паперу"},
+         u"Доступно 1 з 1 налаштованих · ", u"Принтер: немає паперу", u"Етикетка упаковки",
+         u"Не налаштований"},
+        {"ru", u"НЕТ БУМАГИ", u"В принтере кончились этикетки", u"Доступно 1 из 1 настроенных · ",
+         u"Принтер: нет бумаги", u"Этикетка упаковки", u"Не настроен"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -262,6 +268,12 @@ TEST_F(PrinterPage, ALanguageChangeRewritesTheDeviceCardsWithoutAskingAgain) {
         EXPECT_EQ(pack.value(u"details"_qs).toString(), answer);
         EXPECT_EQ(root.diagnostics_status(), QString::fromUtf16(c.status) + checked_at);
         EXPECT_EQ(root.printer_status_text(), QString::fromUtf16(c.chip));
+        EXPECT_EQ(pack.value(u"role_title"_qs).toString(), QString::fromUtf16(c.pack_role));
+        for (const QVariant& row : root.diagnostics_device_rows()) {
+            const QVariantMap card = row.toMap();
+            if (card.value(u"role"_qs) != u"packPrinter"_qs)
+                EXPECT_EQ(card.value(u"name"_qs).toString(), QString::fromUtf16(c.unset_name));
+        }
     }
     EXPECT_EQ(printer.connections().size(), asked);
 }
