@@ -58,7 +58,7 @@ common::Status run_job_action(const native_ui::ProductionServices& services,
 }
 
 void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::string action,
-                        const char* progress) {
+                        const char16_t* progress) {
     install(
         runtime, callback,
         [](RootState& root, const QVariantList&) {
@@ -66,7 +66,7 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
         },
         [&runtime, action, progress](RootState& root, const QVariantList& args) {
             root.set_queue_busy(true);
-            root.set_queue_status(QString::fromUtf8(progress));
+            root.show_text("queue_status", progress);
             runtime.spawn(
                 [services = *runtime.services, sender = runtime.sender(), action,
                  job_id = job_id_argument(args)] {
@@ -122,11 +122,11 @@ void install_queue_handlers(NativeRuntime& runtime) {
             ui.set_queue_busy(false);
         },
         [&runtime](RootState& ui, const QVariantList&) {
-            ui.set_queue_status(QStringLiteral("Чтение локальной очереди…"));
+            ui.show_text("queue_status", u"queue_reading_text");
             start_queue_refresh(runtime);
         });
-    install_job_action(runtime, u"resend_job", "retry", "Повторная отправка задания…");
-    install_job_action(runtime, u"cancel_job", "cancel", "Отмена задания…");
+    install_job_action(runtime, u"resend_job", "retry", u"queue_resending_text");
+    install_job_action(runtime, u"cancel_job", "cancel", u"queue_cancelling_text");
 
     if (runtime.mode == Mode::backend) {
         QObject::connect(&runtime.queue_page_timer, &QTimer::timeout,
@@ -147,7 +147,7 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
     if (message.queue) {
         show_queue(runtime, std::move(*message.queue));
     } else {
-        root.set_queue_status(QStringLiteral("Ошибка чтения очереди"));
+        root.show_text("queue_status", u"queue_read_error_text");
         show_alert(root, QStringLiteral("Очередь печати: ") +
                              QString::fromStdString(message.queue.error().text));
     }

@@ -201,11 +201,15 @@ TEST_F(QueueHandlers, ALanguageChangeRewritesWhatIsOnScreenWithoutAnotherRead) {
     EXPECT_EQ(root.queue_status(), u"Ошибка чтения очереди"_qs);
     EXPECT_EQ(row_of(failed).value("stateText").toString(), u"FAILED"_qs);
 
-    // The next read brings the new job, in the language now chosen.
+    // The next read says so in the language shown, follows a change meanwhile, and brings the
+    // new job.
     root.read_local_queue();
+    EXPECT_EQ(root.queue_status(), u"Reading the local queue…"_qs);
+    root.set_language(u"de"_qs);
+    EXPECT_EQ(root.queue_status(), u"Lokale Warteschlange wird gelesen…"_qs);
     ASSERT_TRUE(idle());
     EXPECT_EQ(root.durable_jobs().size(), 3);
-    EXPECT_TRUE(root.queue_status().startsWith(u"3 jobs · updated "_qs))
+    EXPECT_TRUE(root.queue_status().startsWith(u"3 Aufträge · aktualisiert "_qs))
         << root.queue_status().toStdString();
 }
 
