@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <cstdlib>
 
 namespace weighing {
 namespace {
@@ -95,6 +100,35 @@ TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
     EXPECT_FALSE(root.show_text("no_such_property", u"printer_chip_ready_text"));
     EXPECT_FALSE(root.show_text("printer_ready", u"printer_chip_ready_text"));  // a bool
     EXPECT_FALSE(root.show_text("printer_status_text_x", u"printer_chip_ready_text"));
+}
+
+// A state word the runtime names but the table lacks would show as an empty line: every
+// table name the runtime's sources write exists, with its four languages.
+TEST(ShownTexts, EveryNameTheRuntimeWritesIsInTheTable) {
+    const char* root = std::getenv("MORVENKAST_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const UiTextTable table = UiTextTable::built_in();
+    // Names of that shape that are no text: a root callback and a row field.
+    const QStringList not_texts = {u"append_keyboard_text"_qs, u"checked_text"_qs};
+    const QRegularExpression name(uR"re(u"([a-z0-9_]+_(?:text|caption|forms|texts))")re"_qs);
+    QDirIterator sources(QString::fromUtf8(root) + u"/native/native_runtime"_qs,
+                         {u"*.cpp"_qs, u"*.h"_qs}, QDir::Files);
+    int checked = 0;
+    while (sources.hasNext()) {
+        QFile file(sources.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString code = QString::fromUtf8(file.readAll());
+        for (const auto& match : name.globalMatch(code)) {
+            const QString text = match.captured(1);
+            if (not_texts.contains(text)) continue;
+            ++checked;
+            for (auto language : {Language::ru, Language::en, Language::de, Language::uk}) {
+                EXPECT_FALSE(table.text(text, language).isEmpty())
+                    << text.toStdString() << " in " << file.fileName().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(checked, 50);
 }
 
 TEST(WeekdayNames, FollowTheLanguageMondayFirst) {
