@@ -18,14 +18,14 @@ struct StatusText {
 };
 
 constexpr StatusText kStatuses[] = {
-    {"ready", u"printer_word_ready_text", true, u"printer_chip_ready_text"},
-    {"reachable", u"printer_word_answered_text", true, u"printer_chip_ready_text"},
+    {"ready", u"printer_word_ready_text", true, u"printer_ready_text"},
+    {"reachable", u"printer_word_answered_text", true, u"printer_ready_text"},
     {"printing", u"printer_word_printing_text", true, u"printer_chip_printing_text"},
     {"busy", u"printer_word_busy_text", false, u"printer_chip_busy_text"},
     {"paused", u"printer_word_paused_text", false, u"printer_chip_paused_text"},
-    {"offline", u"printer_word_offline_text", false, u"printer_chip_unreachable_text"},
+    {"offline", u"printer_word_offline_text", false, u"printer_unavailable_text"},
     {"error", u"printer_word_unreachable_text", false, u"printer_chip_error_text"},
-    {"unreachable", u"printer_word_unreachable_text", false, u"printer_chip_unreachable_text"},
+    {"unreachable", u"printer_word_unreachable_text", false, u"printer_unavailable_text"},
     {"unconfigured", u"printer_word_unconfigured_text", false, u"printer_chip_unconfigured_text"},
     {"unknown", u"printer_word_unknown_text", false, u"printer_chip_unknown_text"},
     {"head-open", u"printer_word_head_open_text", false, u"printer_chip_head_open_text"},
@@ -75,7 +75,7 @@ PrinterStatusLine printer_status_line(const weighing::RootState& root, const std
     if (status == "unconfigured") {
         chip = u"printer_chip_unconfigured_text";
     } else if (!reachable) {
-        chip = u"printer_chip_unreachable_text";
+        chip = u"printer_unavailable_text";
     } else if (entry) {
         ready = entry->ready;
         chip = entry->chip;

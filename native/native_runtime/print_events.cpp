@@ -112,7 +112,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     }
     root.set_weight_stable(stable);
     root.set_scale_connected(true);
-    root.show_text("scale_status_line", u"scale_chip_connected_text");
+    root.show_text("scale_status_line", u"scale_connected_text");
     if (numeric) auto_print_reading(runtime, kg, stable);
 }
 

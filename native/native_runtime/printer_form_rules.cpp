@@ -212,7 +212,7 @@ void printer_readiness_text(RootState& root, const common::Result<json::Json>& r
     if (pack && *pack == "ready") {
         root.show_text("printer_status_text", u"printer_chip_checking_text");
     } else if (pack && *pack == "unreachable") {
-        root.show_text("printer_status_text", u"printer_chip_unreachable_text");
+        root.show_text("printer_status_text", u"printer_unavailable_text");
     } else {
         root.show_text("printer_status_text", u"printer_chip_unconfigured_text");
     }

@@ -58,7 +58,7 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
     } else {
         root.set_printer_ready(false);
         root.show_text("printer_status_text", runtime.pack_printer_configured
-                                                  ? u"printer_chip_unreachable_text"
+                                                  ? u"printer_unavailable_text"
                                                   : unconfigured_printer_text(runtime));
     }
     if (again) spawn_pack_printer_status(runtime);

@@ -47,10 +47,10 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         const std::string status = payload_text(event.payload, nullptr);
         const bool connected = status == "connected";
         root.set_scale_connected(connected);
-        root.show_text("scale_status_line", connected ? u"scale_chip_connected_text"
+        root.show_text("scale_status_line", connected ? u"scale_connected_text"
                                             : status == "connecting" || status == "reconnecting"
                                                 ? u"scale_chip_connecting_text"
-                                                : u"scale_chip_disconnected_text");
+                                                : u"scale_offline_text");
     } else if (name == "scale-error") {
         root.set_scale_connected(false);
         root.show_text("scale_status_line", u"scale_chip_error_text");

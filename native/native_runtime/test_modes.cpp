@@ -54,7 +54,7 @@ void apply_status_header_test_page(NativeRuntime& runtime) {
     root.set_auto_print_enabled(true);
     root.show_text("auto_print_status", u"auto_print_remove_item_text");
     root.set_scale_connected(false);
-    root.show_text("scale_status_line", u"scale_chip_disconnected_text");
+    root.show_text("scale_status_line", u"scale_offline_text");
     root.set_printer_ready(false);
     root.show_text("printer_status_text", u"printer_chip_not_ready_text");
 }

@@ -167,7 +167,7 @@ TEST_F(QueueHandlers, ALanguageChangeRewritesWhatIsOnScreenWithoutAnotherRead) {
         const char16_t* printer;
     };
     const Case cases[] = {
-        {"en", u"FAILED", u"ACCEPTED", u"Label", u"2 jobs · updated ", u"Scale: connected",
+        {"en", u"FAILED", u"ACCEPTED", u"Label", u"2 jobs · updated ", u"Scales: connected",
          u"Printer: out of paper"},
         {"de", u"FEHLER", u"ANGENOMMEN", u"Etikett", u"2 Aufträge · aktualisiert ",
          u"Waage: verbunden", u"Drucker: kein Papier"},

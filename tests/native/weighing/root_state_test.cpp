@@ -66,7 +66,7 @@ TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
     ASSERT_TRUE(
         root.show_text("diagnostics_status", u"diagnostics_available_text",
                        {QStringLiteral("45%2"), QStringLiteral("3"), QStringLiteral("10:00:00")}));
-    ASSERT_TRUE(root.show_text("scale_status_line", u"scale_chip_connected_text"));
+    ASSERT_TRUE(root.show_text("scale_status_line", u"scale_connected_text"));
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: нет бумаги"));
     EXPECT_EQ(root.diagnostics_status(),
               QStringLiteral("Доступно 45%2 из 3 настроенных · 10:00:00"));
@@ -97,9 +97,9 @@ TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
     root.set_language(QStringLiteral("en"));
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: COM1"));
 
-    EXPECT_FALSE(root.show_text("no_such_property", u"printer_chip_ready_text"));
-    EXPECT_FALSE(root.show_text("printer_ready", u"printer_chip_ready_text"));  // a bool
-    EXPECT_FALSE(root.show_text("printer_status_text_x", u"printer_chip_ready_text"));
+    EXPECT_FALSE(root.show_text("no_such_property", u"printer_ready_text"));
+    EXPECT_FALSE(root.show_text("printer_ready", u"printer_ready_text"));  // a bool
+    EXPECT_FALSE(root.show_text("printer_status_text_x", u"printer_ready_text"));
 }
 
 // A state word the runtime names but the table lacks would show as an empty line: every

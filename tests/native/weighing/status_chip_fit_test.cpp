@@ -83,15 +83,15 @@ TEST(StatusChips, TheWholeStateFitsEveryChip) {
 // Every state line the runtime writes into a chip, in each of the four languages: English
 // and German lines run longer than the Russian ones.
 const char16_t* const kScaleLines[] = {
-    u"scale_chip_connected_text",
+    u"scale_connected_text",
     u"scale_chip_connecting_text",
-    u"scale_chip_disconnected_text",
+    u"scale_offline_text",
     u"scale_chip_error_text",
 };
 const char16_t* const kPrinterLines[] = {
     u"printer_chip_connecting_text",   u"printer_chip_configured_text",
     u"printer_chip_unconfigured_text", u"printer_chip_unknown_text",
-    u"printer_chip_unreachable_text",  u"printer_chip_ready_text",
+    u"printer_unavailable_text",       u"printer_ready_text",
     u"printer_chip_printing_text",     u"printer_chip_busy_text",
     u"printer_chip_paused_text",       u"printer_chip_error_text",
     u"printer_chip_head_open_text",    u"printer_chip_paper_out_text",
