@@ -102,15 +102,19 @@ bool RootState::show_text(const char* property, QStringView name, const QStringL
 }
 
 void RootState::follow_language() {
-    for (auto it = shown_texts_.begin(); it != shown_texts_.end();) {
+    // A copy: writing a property runs its bindings and handlers, which may show texts too.
+    const auto shown = shown_texts_;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        const char* property_name = it.key().constData();
+        auto current = shown_texts_.find(it.key());
+        if (current == shown_texts_.end() || current->written != it->written) continue;
         // Something else was written since: that newer text is not ours to translate.
-        if (property(it.key().constData()).toString() != it->written) {
-            it = shown_texts_.erase(it);
+        if (property(property_name).toString() != it->written) {
+            shown_texts_.erase(current);
             continue;
         }
-        it->written = table_text(it->name, it->args);
-        setProperty(it.key().constData(), it->written);
-        ++it;
+        current->written = table_text(it->name, it->args);
+        setProperty(property_name, QString(current->written));
     }
     Q_EMIT language_applied();
 }
