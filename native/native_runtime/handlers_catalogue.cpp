@@ -161,7 +161,7 @@ void install_catalogue_handlers(NativeRuntime& runtime) {
     // writes them again without reading the catalogue again. Rows that came from elsewhere
     // (a demonstration page) do not match the products and are left alone.
     RootState& root = runtime.root();
-    QObject::connect(&root, &RootState::language_applied, &root, [&runtime] {
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
         RootState& ui = runtime.root();
         const auto& catalogue = runtime.catalogue.catalog_products;
         if (std::cmp_equal(ui.catalog_rows().size(), catalogue.size()))

@@ -310,7 +310,7 @@ void install_device_settings_handlers(NativeRuntime& runtime) {
     install_server_handlers(runtime);
     install_page_load(runtime, u"poll_devices", kDeviceCheck);
     RootState& root = runtime.root();
-    QObject::connect(&root, &RootState::language_applied, &root, [&runtime] {
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
         auto& shown = runtime.shown_device_check;
         if (!shown) return;
         // A status line written since (a check running or failed) is newer than the cards.

@@ -342,7 +342,7 @@ void install_fixed_weight_and_task_handlers(NativeRuntime& runtime) {
     install_fixed_weight_handlers(runtime);
     install_print_task_handlers(runtime);
     RootState& root = runtime.root();
-    QObject::connect(&root, &RootState::language_applied, &root, [&runtime] {
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
         show_task_rows_again(runtime.root(), runtime.fixed_tasks);
         show_fixed_rows_again(runtime.root(), runtime.fixed_tasks);
     });

@@ -104,7 +104,7 @@ void install_queue_handlers(NativeRuntime& runtime) {
         return QVariant(filter_queue_rows(args.value(0).toList(), args.value(1).toString()));
     });
     keep_filtered_rows(root);
-    QObject::connect(&root, &RootState::language_applied, &root, [&runtime] {
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
         auto& shown = runtime.shown_queue;
         if (!shown) return;
         // A status line written since (a failed read, a running action) is newer than the

@@ -153,6 +153,9 @@ class NativeRuntime {
     RefreshGuards guards;
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
     QTimer queue_page_timer;
+    // The context of the handlers' connections to the window's signals: they end with the
+    // runtime, so a window that outlives it (tests) never calls into a runtime that is gone.
+    QObject connections;
     CatalogueState catalogue;
     // Recovery mode: why the back end did not come up, in the operator's words. Every action
     // that needs the back end answers with it instead of pretending to work.
