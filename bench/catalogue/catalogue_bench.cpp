@@ -65,7 +65,7 @@ void catalogue_search(benchmark::State& state) {
             state.SkipWithError(page.error().text.c_str());
             return;
         }
-        root.set_catalog_rows(native_runtime::product_list_rows(page->products));
+        root.set_catalog_rows(native_runtime::product_list_rows(root, page->products));
         benchmark::DoNotOptimize(root.catalog_rows());
     }
     state.SetLabel(query.empty() ? "all" : query);
@@ -81,7 +81,7 @@ void picker_search(benchmark::State& state) {
             state.SkipWithError(products.error().text.c_str());
             return;
         }
-        root.set_product_picker_rows(native_runtime::product_list_rows(*products));
+        root.set_product_picker_rows(native_runtime::product_list_rows(root, *products));
         benchmark::DoNotOptimize(root.product_picker_rows());
     }
     state.SetLabel(query.empty() ? "all" : query);

@@ -4,16 +4,18 @@
 
 namespace native_runtime {
 
-std::string fixed_batch_result_line(const native_print::FixedBatchOutcome& o) {
-    const char* title = o.failure     ? "Тираж остановлен с ошибкой"
-                        : o.cancelled ? "Тираж остановлен"
-                                      : "Тираж завершён";
-    std::string line = fmt::format("{} · принято {} из {} · учтено {}", title, o.completed,
-                                   o.requested, o.committed);
-    if (o.failure) return line + " · " + o.failure->message;
-    if (o.last && !o.last->warnings.empty())
-        line += " · " + fmt::format("{}", fmt::join(o.last->warnings, " · "));
-    return line;
+TableLine fixed_batch_result_line(const native_print::FixedBatchOutcome& o) {
+    const char16_t* name = o.failure     ? u"fixed_batch_failed_text"
+                           : o.cancelled ? u"fixed_batch_stopped_text"
+                                         : u"fixed_batch_done_text";
+    std::string detail;
+    if (o.failure)
+        detail = " · " + o.failure->message;
+    else if (o.last && !o.last->warnings.empty())
+        detail = " · " + fmt::format("{}", fmt::join(o.last->warnings, " · "));
+    return {name,
+            {QString::number(o.completed), QString::number(o.requested),
+             QString::number(o.committed), QString::fromStdString(detail)}};
 }
 
 }  // namespace native_runtime

@@ -46,11 +46,11 @@ void apply_catalog_loaded(NativeRuntime& runtime, CatalogLoaded& message) {
             std::ranges::find(page.products, *page.selected_id, &native_ui::NativeProduct::id);
         if (it != page.products.end()) selected = *it;
     }
-    root.set_catalog_rows(product_list_rows(page.products));
+    root.set_catalog_rows(product_list_rows(root, page.products));
     root.set_catalog_total(total);
     root.set_catalog_has_more(page.more_available);
-    root.set_catalog_status(
-        QStringLiteral("Загружено %1 из %2").arg(page.products.size()).arg(total));
+    root.show_text("catalog_status", u"catalog_loaded_text",
+                   {QString::number(page.products.size()), QString::number(total)});
     root.set_catalog_failed(false);
     product_card_texts(root, selected);
     state.catalog_selected_id = page.selected_id;
@@ -66,7 +66,7 @@ void apply_catalog_search(NativeRuntime& runtime, CatalogSearch& message) {
         show_alert(root, qs("Поиск товаров: " + message.products.error().text));
         return;
     }
-    root.set_product_picker_rows(product_list_rows(*message.products));
+    root.set_product_picker_rows(product_list_rows(root, *message.products));
     runtime.picker_products = std::move(*message.products);
 }
 

@@ -76,12 +76,16 @@ QString probe_result_line(const scale::ScaleProbeReport& report) {
 void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& check) {
     const auto& station = check.station;
     const bool configured = !check.server_address.empty();
-    root.set_station_info_title(qs(station.station_name.value_or("Станция не настроена")));
+    if (station.station_name)
+        root.set_station_info_title(qs(*station.station_name));
+    else
+        root.show_text("station_info_title", u"station_not_set_up_text");
     root.set_station_info_uuid(qs(station.station_uuid.value_or("—")));
     root.set_station_info_number(qs(station.station_number.value_or("—")));
-    root.set_last_sync_text(station.last_sync_time
-                                ? stored_time_text(*station.last_sync_time, screen_language(root))
-                                : u"Нет синхронизации"_qs);
+    if (station.last_sync_time)
+        root.set_last_sync_text(stored_time_text(*station.last_sync_time, screen_language(root)));
+    else
+        root.show_text("last_sync_text", u"no_sync_text");
     root.set_server_address(qs(check.server_address));
     root.set_server_configured(configured);
     root.set_server_reachable(check.online);
@@ -94,10 +98,11 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
     root.set_sync_status_text(check.online ? u"Сервер доступен"_qs
                               : configured ? u"Сервер недоступен"_qs
                                            : u"Не настроен"_qs);
-    const QString state = check.online ? u"Связь установлена"_qs
-                          : configured ? u"Офлайн"_qs
-                                       : u"Укажите сервер"_qs;
-    root.set_server_settings_status(state + u" · проверено "_qs + local_time_of_day());
+    root.show_text("server_settings_status",
+                   check.online ? u"server_state_online_text"
+                   : configured ? u"server_state_offline_text"
+                                : u"server_state_unset_text",
+                   {local_time_of_day()});
 }
 
 QString scale_protocol_description(const weighing::RootState& root, std::string_view id,

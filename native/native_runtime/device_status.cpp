@@ -8,29 +8,31 @@ namespace native_runtime {
 
 namespace {
 
+// The names of the state's texts in the window's text table: the diagnostics card's word and
+// the header chip's line.
 struct StatusText {
     std::string_view status;
-    const char* word;
+    const char16_t* word;
     bool ready;
-    const char* chip;  // after "Принтер: "
+    const char16_t* chip;
 };
 
 constexpr StatusText kStatuses[] = {
-    {"ready", "ГОТОВ", true, "готов"},
-    {"reachable", "ОТВЕТ ПОЛУЧЕН", true, "готов"},
-    {"printing", "ПЕЧАТЬ", true, "печатает"},
-    {"busy", "ОЖИДАНИЕ", false, "ожидает завершения операции"},
-    {"paused", "ПАУЗА", false, "пауза"},
-    {"offline", "ОФЛАЙН", false, "недоступен"},
-    {"error", "НЕДОСТУПЕН", false, "ошибка"},
-    {"unreachable", "НЕДОСТУПЕН", false, "недоступен"},
-    {"unconfigured", "НЕ НАСТРОЕН", false, "не настроен"},
-    {"unknown", "СТАТУС НЕИЗВЕСТЕН", false, "состояние неизвестно"},
-    {"head-open", "КРЫШКА ОТКРЫТА", false, "открыта крышка"},
-    {"paper-out", "НЕТ БУМАГИ", false, "нет бумаги"},
-    {"paper-jam", "ЗАМЯТИЕ", false, "замятие"},
-    {"ribbon-out", "НЕТ ЛЕНТЫ", false, "нет ленты"},
-    {"buffer-full", "БУФЕР ЗАПОЛНЕН", false, "буфер заполнен"},
+    {"ready", u"printer_word_ready_text", true, u"printer_ready_text"},
+    {"reachable", u"printer_word_answered_text", true, u"printer_ready_text"},
+    {"printing", u"printer_word_printing_text", true, u"printer_chip_printing_text"},
+    {"busy", u"printer_word_busy_text", false, u"printer_chip_busy_text"},
+    {"paused", u"printer_word_paused_text", false, u"printer_chip_paused_text"},
+    {"offline", u"printer_word_offline_text", false, u"printer_unavailable_text"},
+    {"error", u"printer_word_unreachable_text", false, u"printer_chip_error_text"},
+    {"unreachable", u"printer_word_unreachable_text", false, u"printer_unavailable_text"},
+    {"unconfigured", u"printer_word_unconfigured_text", false, u"printer_chip_unconfigured_text"},
+    {"unknown", u"printer_word_unknown_text", false, u"printer_chip_unknown_text"},
+    {"head-open", u"printer_word_head_open_text", false, u"printer_chip_head_open_text"},
+    {"paper-out", u"printer_word_paper_out_text", false, u"printer_chip_paper_out_text"},
+    {"paper-jam", u"printer_word_paper_jam_text", false, u"printer_chip_paper_jam_text"},
+    {"ribbon-out", u"printer_word_ribbon_out_text", false, u"printer_chip_ribbon_out_text"},
+    {"buffer-full", u"printer_word_buffer_full_text", false, u"printer_chip_buffer_full_text"},
 };
 
 const StatusText* known(const std::string& status) {
@@ -59,31 +61,32 @@ std::optional<int> port_number(std::string_view text) {
 
 }  // namespace
 
-QString printer_state_word(const std::string& status) {
+QString printer_state_word(const weighing::RootState& root, const std::string& status) {
     const auto* entry = known(status);
     // "reachable" has no word of its own: like any other answer it says a reply came.
-    return QString::fromUtf8(entry ? entry->word : "ОТВЕТ ПОЛУЧЕН");
+    return root.table_text(entry ? entry->word : u"printer_word_answered_text");
 }
 
-PrinterStatusLine printer_status_line(const std::string& status, bool reachable) {
+PrinterStatusLine printer_status_line(const weighing::RootState& root, const std::string& status,
+                                      bool reachable) {
     const auto* entry = known(status);
     bool ready = false;
-    const char* chip = "состояние неизвестно";
+    const char16_t* chip = u"printer_chip_unknown_text";
     if (status == "unconfigured") {
-        chip = "не настроен";
+        chip = u"printer_chip_unconfigured_text";
     } else if (!reachable) {
-        chip = "недоступен";
+        chip = u"printer_unavailable_text";
     } else if (entry) {
         ready = entry->ready;
         chip = entry->chip;
     }
-    return {ready, QStringLiteral("Принтер: ") + QString::fromUtf8(chip)};
+    return {ready, chip, root.table_text(chip)};
 }
 
 void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable) {
-    const PrinterStatusLine line = printer_status_line(status, reachable);
+    const PrinterStatusLine line = printer_status_line(root, status, reachable);
     root.set_printer_ready(line.ready);
-    root.set_printer_status_text(line.text);
+    root.show_text("printer_status_text", line.text_name);
 }
 
 nlohmann::json virtual_pack_printer_config(const EnvRead& env) {

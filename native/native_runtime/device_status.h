@@ -1,6 +1,6 @@
 #pragma once
-// How the pack printer's state reads on the weighing screen's chip, and which pack printer
-// settings are in effect. UI thread only; fixed Russian texts.
+// How the pack printer's state reads on the weighing screen's chip and the diagnostics card, in
+// the window's language, and which pack printer settings are in effect. UI thread only.
 
 #include "native/weighing/root_state.h"
 
@@ -14,16 +14,20 @@
 
 namespace native_runtime {
 
-// The upper-case word of a printer status ("ready" → "ГОТОВ"); exact, case-sensitive match.
-QString printer_state_word(const std::string& status);
+// The upper-case word of a printer status in the window's language ("ready" → "ГОТОВ");
+// exact, case-sensitive match.
+QString printer_state_word(const weighing::RootState& root, const std::string& status);
 
 // The chip of a printer status report ("Принтер: готов"): ready only for a reachable printer
-// that is ready, printing or reachable.
+// that is ready, printing or reachable. `text_name` names the line in the text table.
 struct PrinterStatusLine {
     bool ready = false;
+    const char16_t* text_name = nullptr;
     QString text;
 };
-PrinterStatusLine printer_status_line(const std::string& status, bool reachable);
+PrinterStatusLine printer_status_line(const weighing::RootState& root, const std::string& status,
+                                      bool reachable);
+// The chip follows a later change of the window's language by itself.
 void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable);
 
 using EnvRead = std::function<std::optional<std::string>(const char*)>;

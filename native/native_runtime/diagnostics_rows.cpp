@@ -3,9 +3,8 @@
 
 #include "native/native_runtime/device_status.h"
 #include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/queue_rows.h"
-#include "native/native_runtime/ui_feedback.h"
 
 #include <algorithm>
 #include <utility>
@@ -29,6 +28,23 @@ std::string settings_key(const std::string& role) {
     return role;
 }
 
+// The role's caption in the window's language; a role this station does not know keeps the
+// caption it came with.
+QString role_caption(const weighing::RootState& root, const DeviceStatusRecord& record) {
+    if (record.role == "pack") return root.printer_role_package_caption();
+    if (record.role == "box") return root.printer_role_box_caption();
+    if (record.role == "pallet") return root.printer_role_pallet_caption();
+    return qs(record.role_title);
+}
+
+// The printer's own name as configured; a printer without one is named by its role, and an
+// unconfigured role says so, both in the window's language.
+QString printer_caption(const weighing::RootState& root, const DeviceStatusRecord& record) {
+    if (record.status == "unconfigured") return root.printer_not_set_up_text();
+    if (record.printer_name == record.role_title) return role_caption(root, record);
+    return qs(record.printer_name);
+}
+
 }  // namespace
 
 DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row) {
@@ -44,22 +60,24 @@ DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row) 
             .reachable = row.reachable};
 }
 
-QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now_ms) {
-    const std::string checked =
-        record.checked_at_ms == 0
-            ? std::string("не проверялся")
-            : scale_connection_summary(static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                           record.checked_at_ms, INT64_MAX)),
-                                       now_ms);
+QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatusRecord& record,
+                              std::int64_t now_ms) {
+    const QString checked = record.checked_at_ms == 0
+                                ? root.never_checked_text()
+                                : age_text(root,
+                                           static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                               record.checked_at_ms, INT64_MAX)),
+                                           now_ms);
     return {
         {u"details"_qs, truncated(record.details, 4096)},
         {u"endpoint"_qs, truncated(record.endpoint, 1024)},
-        {u"name"_qs, qs(record.printer_name)},
-        {u"checked_text"_qs, qs(checked)},
+        {u"name"_qs, printer_caption(root, record)},
+        {u"checked_text"_qs, checked},
         {u"role"_qs, qs(settings_key(record.role))},
-        {u"role_title"_qs, qs(record.role_title)},
+        {u"role_title"_qs, role_caption(root, record)},
         {u"status"_qs, qs(record.status)},
-        {u"state_word"_qs, printer_state_word(record.status)},
+        {u"state_word"_qs, printer_state_word(root, record.status)},
+        {u"summary"_qs, printer_status_summary(root, record.status, record.reachable)},
         {u"transport"_qs, qs(record.protocol + " / " + record.connection)},
         {u"configured"_qs, record.status != "unconfigured"},
         {u"reachable"_qs, record.reachable},
@@ -92,13 +110,27 @@ QString printer_status_summary(const weighing::RootState& root, const std::strin
     return root.printer_summary_unknown_text();
 }
 
-QString diagnostics_status_line(const std::vector<DeviceStatusRecord>& records) {
+QString diagnostics_status_line(const weighing::RootState& root,
+                                const std::vector<DeviceStatusRecord>& records,
+                                std::int64_t now_ms) {
     const auto reachable = std::count_if(records.begin(), records.end(),
                                          [](const DeviceStatusRecord& r) { return r.reachable; });
     const auto configured = std::count_if(records.begin(), records.end(),
                                           [](const auto& r) { return r.status != "unconfigured"; });
-    return u"Доступно "_qs + QString::number(reachable) + u" из "_qs + QString::number(configured) +
-           u" настроенных · "_qs + local_time_of_day();
+    return root.table_text(
+        u"diagnostics_available_text",
+        {QString::number(reachable), QString::number(configured),
+         time_of_day(QDateTime::fromMSecsSinceEpoch(std::max<std::int64_t>(now_ms, 0)))});
+}
+
+void show_device_cards(weighing::RootState& root, ShownDeviceCheck& check, bool with_status) {
+    QVariantList cards;
+    for (const auto& record : check.records)
+        cards.push_back(device_status_row(root, record, check.now_ms));
+    root.set_diagnostics_device_rows(cards);
+    if (!with_status) return;
+    check.status = diagnostics_status_line(root, check.records, check.now_ms);
+    root.set_diagnostics_status(check.status);
 }
 
 }  // namespace native_runtime

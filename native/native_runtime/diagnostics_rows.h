@@ -1,7 +1,7 @@
 #pragma once
 // The diagnostics page's picture of the printer roles: one card row per role status from a
-// printer check, the state word of a printer status and the page's status line. Pure apart
-// from the clock of the status line; UI thread.
+// printer check, the state word of a printer status and the page's status line, in the
+// window's language. Pure; UI thread.
 
 #include "native/native_ui/printer_status.h"
 #include "native/weighing/root_state.h"
@@ -34,8 +34,10 @@ struct DeviceStatusRecord {
 DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row);
 
 // details (4096 characters at most), endpoint (1024), name, checked_text, role (the settings key
-// the printer page opens), role_title, status, state_word, transport, configured, reachable.
-QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now_ms);
+// the printer page opens), role_title, status, state_word, summary, transport, configured,
+// reachable; the texts in the window's language.
+QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatusRecord& record,
+                              std::int64_t now_ms);
 
 // What a card tells the operator about a printer status, in the window's language: "Принтер
 // готов к печати", "В принтере кончились этикетки". The printer's own answer stays in the
@@ -43,7 +45,22 @@ QVariantMap device_status_row(const DeviceStatusRecord& record, std::int64_t now
 QString printer_status_summary(const weighing::RootState& root, const std::string& status,
                                bool reachable);
 
-// "Доступно <reachable> из <configured> настроенных · HH:MM:SS".
-QString diagnostics_status_line(const std::vector<DeviceStatusRecord>& records);
+// "Доступно <reachable> из <configured> настроенных · HH:MM:SS" (local time of `now_ms`), in
+// the window's language.
+QString diagnostics_status_line(const weighing::RootState& root,
+                                const std::vector<DeviceStatusRecord>& records,
+                                std::int64_t now_ms);
+
+// A device check as the diagnostics page shows it, kept so its cards can be written again in
+// another language without asking the printers again.
+// `status` is the status line written with the cards.
+struct ShownDeviceCheck {
+    std::vector<DeviceStatusRecord> records;
+    std::int64_t now_ms = 0;
+    QString status;
+};
+
+// The cards of `check` and, with `with_status`, the page's status line (kept in `check`).
+void show_device_cards(weighing::RootState& root, ShownDeviceCheck& check, bool with_status);
 
 }  // namespace native_runtime

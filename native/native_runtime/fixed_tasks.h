@@ -20,8 +20,9 @@ void spawn_print_jobs_load(NativeRuntime& runtime);
 // The chosen fixed-weight product may be printed automatically at `kg`: verify mode, nothing
 // running, printer ready, a label template, the weight stable and inside the limits.
 bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool stable);
-// Why a stable load on the fixed-weight screen is not printed automatically.
-QString fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable);
+// Why a stable load on the fixed-weight screen is not printed automatically: the name of the
+// auto print line in the text table.
+const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable);
 // Starts the automatic print of the chosen product; false when the pool refused it (the
 // caller then treats it as a failed print).
 bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg);

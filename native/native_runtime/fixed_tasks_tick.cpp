@@ -29,7 +29,7 @@ void show_last_label(RootState& root, const native_print::NativePrintOutcome& ou
 
 void printer_failed(RootState& root) {
     root.set_printer_ready(false);
-    root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
+    root.show_text("printer_status_text", u"printer_chip_error_text");
 }
 
 // How a screen's list refresh ends: the guard is freed and the busy mark cleared, the list
@@ -84,8 +84,9 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
     if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
     if (!m.result) {
         runtime.auto_print.error_latch = runtime.auto_print.enabled;
-        root.set_fixed_status(QStringLiteral("Ошибка печати"));
-        if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
+        root.show_text("fixed_status", u"fixed_print_error_text");
+        if (root.auto_print_enabled())
+            root.show_text("auto_print_status", u"auto_print_print_error_text");
         printer_failed(root);
         show_alert(root, (m.automatic ? QStringLiteral("Автопечать фиксированного веса: ")
                                       : QStringLiteral("Фиксированный вес: ")) +
@@ -95,12 +96,12 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
     const auto& outcome = *m.result;
     show_last_label(root, outcome);
     const bool closed = outcome.boxClosed;
-    root.set_fixed_status(
-        closed        ? (m.automatic ? QStringLiteral("Автопечать выполнена · короб автоматически закрыт")
-                                     : QStringLiteral("Этикетка напечатана · короб автоматически закрыт"))
-        : m.automatic ? QStringLiteral("Вес стабилен · этикетка автоматически напечатана")
-                      : QStringLiteral("Контроль пройден · этикетка принята принтером"));
-    if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
+    root.show_text("fixed_status", closed ? (m.automatic ? u"fixed_printed_box_closed_auto_text"
+                                                         : u"fixed_printed_box_closed_text")
+                                   : m.automatic ? u"fixed_printed_auto_text"
+                                                 : u"fixed_check_passed_text");
+    if (root.auto_print_enabled())
+        root.show_text("auto_print_status", u"auto_print_remove_item_text");
     show_toast(
         root, with_warnings(m.automatic ? QStringLiteral("Автопечать фиксированного веса выполнена")
                                         : QStringLiteral("Этикетка фиксированного веса напечатана"),
@@ -112,15 +113,16 @@ void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
     root.set_fixed_busy(false);
     if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
     if (!m.batch) {
-        root.set_fixed_status(QStringLiteral("Ошибка пакетной печати"));
+        root.show_text("fixed_status", u"fixed_batch_error_text");
         show_alert(root, qs("Пакетная печать: " + m.batch.error().text));
         return;
     }
     const auto& summary = *m.batch;
     root.set_fixed_batch_printed(clamp_to_int(summary.completed));
     root.set_fixed_batch_total(clamp_to_int(summary.requested));
-    const QString line = qs(fixed_batch_result_line(summary));
-    root.set_fixed_status(line);
+    const TableLine result = fixed_batch_result_line(summary);
+    root.show_text("fixed_status", result.name, result.args);
+    const QString line = root.fixed_status();
     if (summary.failure) {
         if (summary.failure->stage == "transport") root.set_printer_ready(false);
         show_alert(root, line);
@@ -232,7 +234,8 @@ void apply_batch_progress(RootState& root, const nlohmann::json& payload) {
     const std::int64_t requested = whole("requested");
     root.set_fixed_batch_printed(clamp_to_int(completed));
     root.set_fixed_batch_total(clamp_to_int(requested));
-    root.set_fixed_status(qs(fmt::format("Пакетная печать · {} из {}", completed, requested)));
+    root.show_text("fixed_status", u"fixed_batch_progress_text",
+                   {QString::number(completed), QString::number(requested)});
 }
 
 bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool stable) {
@@ -243,16 +246,15 @@ bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool s
            runtime.services && runtime.print_state;
 }
 
-QString fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable) {
+const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable) {
     const auto& root = *runtime.root_handle();
-    if (root.fixed_mode() != u"verify") return QStringLiteral("АВТОПЕЧАТЬ: РЕЖИМ ПАРТИИ");
-    if (!runtime.fixed_tasks.selected_fixed_product_id)
-        return QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ТОВАР");
+    if (root.fixed_mode() != u"verify") return u"auto_print_batch_mode_text";
+    if (!runtime.fixed_tasks.selected_fixed_product_id) return u"auto_print_choose_product_text";
     const auto* product = selected_fixed_product(runtime.fixed_tasks);
-    if (!product || !has_label_template(*product)) return QStringLiteral("АВТОПЕЧАТЬ: НЕТ ШАБЛОНА");
-    if (!fixed_weight_fits(*product, kg, stable)) return QStringLiteral("АВТОПЕЧАТЬ: ВНЕ ДОПУСКА");
-    if (!root.printer_ready()) return QStringLiteral("АВТОПЕЧАТЬ: ПРИНТЕР НЕДОСТУПЕН");
-    return QStringLiteral("АВТОПЕЧАТЬ: ОЖИДАНИЕ");
+    if (!product || !has_label_template(*product)) return u"auto_print_no_template_text";
+    if (!fixed_weight_fits(*product, kg, stable)) return u"auto_print_out_of_tolerance_text";
+    if (!root.printer_ready()) return u"auto_print_printer_unavailable_text";
+    return u"auto_print_waiting_text";
 }
 
 }  // namespace native_runtime

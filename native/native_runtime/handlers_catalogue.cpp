@@ -10,6 +10,7 @@
 #include "native/native_runtime/ui_feedback.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace native_runtime {
 
@@ -156,6 +157,18 @@ void spawn_products_refresh(NativeRuntime& runtime) {
 void install_catalogue_handlers(NativeRuntime& runtime) {
     install_catalogue_loads(runtime);
     install_product_picker(runtime);
+    // The rows on screen come from the products last read; a change of the window's language
+    // writes them again without reading the catalogue again. Rows that came from elsewhere
+    // (a demonstration page) do not match the products and are left alone.
+    RootState& root = runtime.root();
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
+        RootState& ui = runtime.root();
+        const auto& catalogue = runtime.catalogue.catalog_products;
+        if (std::cmp_equal(ui.catalog_rows().size(), catalogue.size()))
+            ui.set_catalog_rows(product_list_rows(ui, catalogue));
+        if (std::cmp_equal(ui.product_picker_rows().size(), runtime.picker_products.size()))
+            ui.set_product_picker_rows(product_list_rows(ui, runtime.picker_products));
+    });
 }
 
 }  // namespace native_runtime

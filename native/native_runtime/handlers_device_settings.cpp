@@ -123,9 +123,6 @@ const PageLoad<native_ui::ServerCheck> kServerCheck{
 // contradicts the card the operator is looking at.
 void apply_device_check(NativeRuntime& runtime, RootState& root,
                         const std::vector<native_ui::PrinterStatusRow>& rows) {
-    std::vector<DeviceStatusRecord> records;
-    records.reserve(rows.size());
-    QVariantList cards;
     const auto pack =
         std::ranges::find(rows, std::string("pack"), &native_ui::PrinterStatusRow::role);
     if (pack != rows.end()) {
@@ -134,23 +131,11 @@ void apply_device_check(NativeRuntime& runtime, RootState& root,
         runtime.pack_printer_answered = true;
         apply_printer_status(root, *pack);
     }
-    for (const auto& row : rows) records.push_back(device_status_record(row));
-    const std::int64_t now = printer::durable::now_ms();
-    for (const auto& record : records) {
-        QVariantMap card = device_status_row(record, now);
-        card.insert(QStringLiteral("checked_text"),
-                    record.checked_at_ms == 0
-                        ? root.never_checked_text()
-                        : age_text(root,
-                                   static_cast<std::int64_t>(
-                                       std::min<std::uint64_t>(record.checked_at_ms, INT64_MAX)),
-                                   now));
-        card.insert(QStringLiteral("summary"),
-                    printer_status_summary(root, record.status, record.reachable));
-        cards.push_back(card);
-    }
-    root.set_diagnostics_device_rows(cards);
-    root.set_diagnostics_status(diagnostics_status_line(records));
+    ShownDeviceCheck check{.records = {}, .now_ms = printer::durable::now_ms(), .status = {}};
+    check.records.reserve(rows.size());
+    for (const auto& row : rows) check.records.push_back(device_status_record(row));
+    show_device_cards(root, check, true);
+    runtime.shown_device_check = std::move(check);
 }
 
 const PageLoad<std::vector<native_ui::PrinterStatusRow>> kDeviceCheck{
@@ -324,6 +309,14 @@ void install_device_settings_handlers(NativeRuntime& runtime) {
     install_scale_handlers(runtime);
     install_server_handlers(runtime);
     install_page_load(runtime, u"poll_devices", kDeviceCheck);
+    RootState& root = runtime.root();
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
+        auto& shown = runtime.shown_device_check;
+        if (!shown) return;
+        // A status line written since (a check running or failed) is newer than the cards.
+        RootState& ui = runtime.root();
+        show_device_cards(ui, *shown, ui.diagnostics_status() == shown->status);
+    });
 }
 
 }  // namespace native_runtime

@@ -87,7 +87,7 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
             not_attached(&RootState::set_fixed_status, &RootState::set_fixed_busy),
             [&runtime](RootState& root, const QVariantList&) {
                 root.set_fixed_busy(true);
-                root.set_fixed_status(QStringLiteral("Загрузка товаров фиксированного веса…"));
+                root.show_text("fixed_status", u"fixed_loading_text");
                 spawn_fixed_weight_refresh(runtime);
             });
 
@@ -163,7 +163,8 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
             root.set_fixed_busy(true);
             root.set_fixed_batch_printed(0);
             root.set_fixed_batch_total(static_cast<int>(*count));
-            root.set_fixed_status(qs(fmt::format("Пакетная печать · 0 из {}", *count)));
+            root.show_text("fixed_status", u"fixed_batch_progress_text",
+                           {QStringLiteral("0"), QString::number(*count)});
             runtime.spawn(
                 [services = *runtime.services, print = runtime.print_state,
                  sender = runtime.sender(), product = *product, count = *count,
@@ -191,7 +192,7 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
             running = control->running;
             if (running) control->stop_requested = true;
         }
-        if (running) root.set_fixed_status(QStringLiteral("Остановка после текущей этикетки…"));
+        if (running) root.show_text("fixed_status", u"fixed_stopping_text");
     });
 }
 
@@ -332,7 +333,7 @@ bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg) {
     if (!product) return false;
     RootState& root = runtime.root();
     root.set_fixed_busy(true);
-    root.set_fixed_status(QStringLiteral("Вес стабилен и в допуске · автопечать…"));
+    root.show_text("fixed_status", u"fixed_auto_printing_text");
     return spawn_fixed_weight_print(runtime, *product, kg, true,
                                     [&root] { root.set_fixed_busy(false); });
 }
@@ -340,6 +341,11 @@ bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg) {
 void install_fixed_weight_and_task_handlers(NativeRuntime& runtime) {
     install_fixed_weight_handlers(runtime);
     install_print_task_handlers(runtime);
+    RootState& root = runtime.root();
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
+        show_task_rows_again(runtime.root(), runtime.fixed_tasks);
+        show_fixed_rows_again(runtime.root(), runtime.fixed_tasks);
+    });
 }
 
 }  // namespace native_runtime

@@ -69,7 +69,8 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
     state.in_flight = true;
     // The automatic print must not print this load again after the manual one.
     if (weight > kEmptyScaleKg && state.enabled) state.printed_latch = true;
-    if (root.auto_print_enabled()) root.set_auto_print_status(QStringLiteral("ПЕЧАТЬ…"));
+    if (root.auto_print_enabled())
+        root.show_text("auto_print_status", u"auto_print_manual_printing_text");
     native_print::PackPrintRequest request{root.batch_number().toStdString(),
                                            root.marking_date().toStdString(),
                                            *runtime.selected_product_id, weight};

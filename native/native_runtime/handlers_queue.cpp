@@ -58,7 +58,7 @@ common::Status run_job_action(const native_ui::ProductionServices& services,
 }
 
 void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::string action,
-                        const char* progress) {
+                        const char16_t* progress) {
     install(
         runtime, callback,
         [](RootState& root, const QVariantList&) {
@@ -66,7 +66,7 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
         },
         [&runtime, action, progress](RootState& root, const QVariantList& args) {
             root.set_queue_busy(true);
-            root.set_queue_status(QString::fromUtf8(progress));
+            root.show_text("queue_status", progress);
             runtime.spawn(
                 [services = *runtime.services, sender = runtime.sender(), action,
                  job_id = job_id_argument(args)] {
@@ -76,6 +76,13 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
                 },
                 [&root] { root.set_queue_busy(false); });
         });
+}
+
+void show_queue(NativeRuntime& runtime, QueueLoad queue) {
+    ShownQueue shown{.queue = std::move(queue), .now_ms = printer::durable::now_ms(), .status = {}};
+    apply_print_queue(runtime.root(), shown.queue, shown.now_ms);
+    shown.status = runtime.root().queue_status();
+    runtime.shown_queue = std::move(shown);
 }
 
 // The shown rows follow the listed jobs and the chosen group whoever changes either.
@@ -97,6 +104,16 @@ void install_queue_handlers(NativeRuntime& runtime) {
         return QVariant(filter_queue_rows(args.value(0).toList(), args.value(1).toString()));
     });
     keep_filtered_rows(root);
+    QObject::connect(&root, &RootState::language_applied, &runtime.connections, [&runtime] {
+        auto& shown = runtime.shown_queue;
+        if (!shown) return;
+        // A status line written since (a failed read, a running action) is newer than the
+        // rows and stays as it is.
+        RootState& ui = runtime.root();
+        const bool status_ours = ui.queue_status() == shown->status;
+        apply_print_queue(ui, shown->queue, shown->now_ms, status_ours);
+        if (status_ours) shown->status = ui.queue_status();
+    });
 
     install(
         runtime, u"read_local_queue",
@@ -105,11 +122,11 @@ void install_queue_handlers(NativeRuntime& runtime) {
             ui.set_queue_busy(false);
         },
         [&runtime](RootState& ui, const QVariantList&) {
-            ui.set_queue_status(QStringLiteral("Чтение локальной очереди…"));
+            ui.show_text("queue_status", u"queue_reading_text");
             start_queue_refresh(runtime);
         });
-    install_job_action(runtime, u"resend_job", "retry", "Повторная отправка задания…");
-    install_job_action(runtime, u"cancel_job", "cancel", "Отмена задания…");
+    install_job_action(runtime, u"resend_job", "retry", u"queue_resending_text");
+    install_job_action(runtime, u"cancel_job", "cancel", u"queue_cancelling_text");
 
     if (runtime.mode == Mode::backend) {
         QObject::connect(&runtime.queue_page_timer, &QTimer::timeout,
@@ -128,9 +145,9 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
     const bool again = NativeRuntime::finish_refresh(runtime.guards.queue_refresh);
     root.set_queue_busy(false);
     if (message.queue) {
-        apply_print_queue(root, *message.queue, printer::durable::now_ms());
+        show_queue(runtime, std::move(*message.queue));
     } else {
-        root.set_queue_status(QStringLiteral("Ошибка чтения очереди"));
+        root.show_text("queue_status", u"queue_read_error_text");
         show_alert(root, QStringLiteral("Очередь печати: ") +
                              QString::fromStdString(message.queue.error().text));
     }
@@ -140,7 +157,7 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
 void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
     RootState& root = runtime.root();
     root.set_queue_busy(false);
-    if (message.queue) apply_print_queue(root, *message.queue, printer::durable::now_ms());
+    if (message.queue) show_queue(runtime, std::move(*message.queue));
     const bool retry = message.action == "retry";
     if (message.result) {
         show_toast(root, retry ? QStringLiteral("Задание повторно отправлено")

@@ -32,10 +32,10 @@ bool weighed_pack_candidate(const NativeRuntime& runtime) {
 }
 
 // Why a stable load is not printed.
-QString waiting_reason(const NativeRuntime& runtime, int page) {
-    if (page != 0) return QStringLiteral("АВТОПЕЧАТЬ: ОЖИДАНИЕ");
-    if (!runtime.selected_product_id) return QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ТОВАР");
-    return QStringLiteral("АВТОПЕЧАТЬ: НЕТ ШАБЛОНА");
+const char16_t* waiting_reason(const NativeRuntime& runtime, int page) {
+    if (page != 0) return u"auto_print_waiting_text";
+    if (!runtime.selected_product_id) return u"auto_print_choose_product_text";
+    return u"auto_print_no_template_text";
 }
 
 bool start_weighed_auto_print(NativeRuntime& runtime, double weight) {
@@ -75,25 +75,25 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
                                      runtime.services && runtime.print_state);
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
-    if (decision.rearmed) root.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+    if (decision.rearmed) root.show_text("auto_print_status", u"auto_print_ready_text");
     if (decision.fire) {
-        root.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ…"));
+        root.show_text("auto_print_status", u"auto_print_printing_text");
         const bool started = fixed ? start_fixed_weight_auto_print(runtime, weight)
                                    : start_weighed_auto_print(runtime, weight);
         if (!started) {
             // Nothing was printed; the load stays latched so the refusal is not repeated on
             // every reading.
             finish_auto_print(runtime.auto_print, false);
-            root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
+            root.show_text("auto_print_status", u"auto_print_print_error_text");
         }
         return;
     }
     if (weight > kEmptyScaleKg && stable && root.auto_print_enabled() && !candidate)
-        root.set_auto_print_status(!owned ? QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА")
-                                   : !genuine ? QStringLiteral("АВТОПЕЧАТЬ: СИМУЛЯТОР ВЕСОВ")
-                                   : page == 5
-                                       ? fixed_weight_waiting_reason(runtime, weight, stable)
-                                       : waiting_reason(runtime, page));
+        root.show_text("auto_print_status",
+                       !owned      ? u"auto_print_choose_operator_text"
+                       : !genuine  ? u"auto_print_simulator_text"
+                       : page == 5 ? fixed_weight_waiting_reason(runtime, weight, stable)
+                                   : waiting_reason(runtime, page));
 }
 
 void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
@@ -112,7 +112,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     }
     root.set_weight_stable(stable);
     root.set_scale_connected(true);
-    root.set_scale_status_line(QStringLiteral("Весы: подключены"));
+    root.show_text("scale_status_line", u"scale_connected_text");
     if (numeric) auto_print_reading(runtime, kg, stable);
 }
 
@@ -176,10 +176,10 @@ void offer_reading_to_new_operator(NativeRuntime& runtime) {
     // up stays latched, and the line says so again.
     auto& root = runtime.root();
     const auto& state = runtime.auto_print;
-    if (root.auto_print_status() == u"АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА")
-        root.set_auto_print_status(state.error_latch ? QStringLiteral("ОШИБКА ПЕЧАТИ")
-                                   : state.printed_latch ? QStringLiteral("СНИМИТЕ ТОВАР")
-                                                         : QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+    if (root.auto_print_status() == root.auto_print_choose_operator_text())
+        root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
+                                            : state.printed_latch ? u"auto_print_remove_item_text"
+                                                                  : u"auto_print_ready_text");
     if (runtime.last_reading)
         auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
 }
@@ -202,15 +202,15 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     }
     if (!message.result) {
         if (pack && root.auto_print_enabled())
-            root.set_auto_print_status(QStringLiteral("ОШИБКА ПЕЧАТИ"));
+            root.show_text("auto_print_status", u"auto_print_print_error_text");
         root.set_printer_ready(false);
-        root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
+        root.show_text("printer_status_text", u"printer_chip_error_text");
         show_alert(root, print_failure_text(root, source, message.result.error().text));
         return;
     }
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
     if (pack && root.auto_print_enabled())
-        root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
+        root.show_text("auto_print_status", u"auto_print_remove_item_text");
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;

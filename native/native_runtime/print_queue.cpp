@@ -58,6 +58,29 @@ QString pack_label_text(const weighing::RootState& root, const PackLabelFacts& p
                                               QString::number(pack.net_weight_kg, 'f', 3));
 }
 
+// The state word of a durable job in the window's language; a state this station does not
+// know reads as unknown.
+QString queue_state_text(const weighing::RootState& root, const std::string& state) {
+    static constexpr std::pair<std::string_view, const char16_t*> kStates[] = {
+        {"queued", u"queue_state_queued_text"},       {"rendering", u"queue_state_rendering_text"},
+        {"sending", u"queue_state_sending_text"},     {"accepted", u"queue_state_accepted_text"},
+        {"uncertain", u"queue_state_uncertain_text"}, {"failed", u"queue_state_failed_text"},
+        {"cancelled", u"queue_state_cancelled_text"},
+    };
+    for (const auto& [known, name] : kStates) {
+        if (state == known) return root.table_text(name);
+    }
+    return root.queue_state_unknown_text();
+}
+
+// What kind of print a job is, for a job without a pack record to name it.
+QString queue_kind_text(const weighing::RootState& root, const std::string& kind) {
+    if (kind == "driver-bitmap") return root.queue_kind_bitmap_text();
+    if (kind == "driver-page") return root.queue_kind_page_text();
+    if (kind == "raw") return root.queue_kind_raw_text();
+    return root.queue_kind_other_text();
+}
+
 bool in_group(const QString& state, const QString& group) {
     if (group == u"active")
         return state == u"queued" || state == u"sending" || state == u"rendering";
@@ -68,7 +91,8 @@ bool in_group(const QString& state, const QString& group) {
 
 }  // namespace
 
-void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::int64_t now_ms) {
+void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::int64_t now_ms,
+                       bool with_status) {
     const auto& s = queue.summary;
     root.set_queue_active_count(clamp_count(s.queued + s.rendering + s.sending));
     root.set_queue_accepted_count(clamp_count(s.accepted));
@@ -91,12 +115,15 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
                        ? date_time_text(QDateTime::fromMSecsSinceEpoch(job.created_at_ms), language)
                        : QString());
         row.insert(QStringLiteral("ageText"), age_text(root, job.updated_at_ms, now_ms));
+        row.insert(QStringLiteral("stateText"), queue_state_text(root, job.state));
+        row.insert(QStringLiteral("title"), queue_kind_text(root, job.action_kind));
         row.insert(QStringLiteral("sizeText"),
                    readable_size(job.payload_bytes, root.size_units_text()));
         list.push_back(row);
     }
     root.set_durable_jobs(list);
 
+    if (!with_status) return;
     root.set_queue_status(
         counted(root, static_cast<std::int64_t>(std::min<std::uint64_t>(s.total, INT64_MAX)),
                 root.jobs_counted_forms()) +

@@ -13,9 +13,19 @@
 
 namespace native_runtime {
 
-// Counts per group, one row per job in list order, and "<total> заданий · обновлено HH:MM:SS"
-// (UTC time of day of `now_ms`). Counts saturate at the largest int.
-void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::int64_t now_ms);
+// Counts per group, one row per job in list order, and, with `with_status`, "<total> заданий ·
+// обновлено HH:MM:SS" (local time of day of `now_ms`), all in the window's language. Counts
+// saturate at the largest int.
+void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::int64_t now_ms,
+                       bool with_status = true);
+
+// The queue as last shown, kept so its rows can be written again in another language without
+// reading the queue again; `status` is the status line written with it.
+struct ShownQueue {
+    QueueLoad queue;
+    std::int64_t now_ms = 0;
+    QString status;
+};
 
 // The rows whose state belongs to `group`: "active" queued, sending, rendering; "problems"
 // failed, uncertain; "accepted" accepted; any other group every row. Order is kept.

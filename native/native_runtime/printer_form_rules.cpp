@@ -210,11 +210,11 @@ void printer_readiness_text(RootState& root, const common::Result<json::Json>& r
         (*readiness)["results"].is_object() && (*readiness)["results"].contains("pack"))
         pack = &(*readiness)["results"]["pack"];
     if (pack && *pack == "ready") {
-        root.set_printer_status_text(QStringLiteral("Принтер: проверка состояния"));
+        root.show_text("printer_status_text", u"printer_chip_checking_text");
     } else if (pack && *pack == "unreachable") {
-        root.set_printer_status_text(QStringLiteral("Принтер: недоступен"));
+        root.show_text("printer_status_text", u"printer_unavailable_text");
     } else {
-        root.set_printer_status_text(QStringLiteral("Принтер: не настроен"));
+        root.show_text("printer_status_text", u"printer_chip_unconfigured_text");
     }
 }
 

@@ -54,12 +54,12 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
         runtime.pack_printer_configured = message.result->status != "unconfigured";
         apply_printer_status(root, message.result->status, message.result->reachable);
         if (!runtime.pack_printer_configured)
-            root.set_printer_status_text(unconfigured_printer_text(runtime));
+            root.show_text("printer_status_text", unconfigured_printer_text(runtime));
     } else {
         root.set_printer_ready(false);
-        root.set_printer_status_text(runtime.pack_printer_configured
-                                         ? QStringLiteral("Принтер: недоступен")
-                                         : unconfigured_printer_text(runtime));
+        root.show_text("printer_status_text", runtime.pack_printer_configured
+                                                  ? u"printer_unavailable_text"
+                                                  : unconfigured_printer_text(runtime));
     }
     if (again) spawn_pack_printer_status(runtime);
 }
@@ -69,7 +69,7 @@ void start_printer_readiness(NativeRuntime& runtime) {
     auto& root = runtime.root();
     if (runtime.pack_printer_configured) {
         root.set_printer_ready(false);
-        root.set_printer_status_text(QStringLiteral("Принтер: подключение"));
+        root.show_text("printer_status_text", u"printer_chip_connecting_text");
     }
     runtime.spawn_refresh(runtime.guards.printer_readiness, [services = *runtime.services,
                                                              sender = runtime.sender()] {

@@ -20,10 +20,15 @@ namespace native_runtime {
 
 class NativeRuntime;
 
+// "арт. <article>", or "без артикула" without one, in the window's language.
+QString article_caption(const weighing::RootState& root, const std::string& article);
+
 // {article, detail, name, product_id}: "арт. <article> · срок <days> дн." ("без артикула"
-// without article); the id clamped into 32 bits.
-QVariantMap product_list_row(const native_ui::NativeProduct& product);
-QVariantList product_list_rows(const std::vector<native_ui::NativeProduct>& products);
+// without article) in the window's language; the id clamped into 32 bits.
+QVariantMap product_list_row(const weighing::RootState& root,
+                             const native_ui::NativeProduct& product);
+QVariantList product_list_rows(const weighing::RootState& root,
+                               const std::vector<native_ui::NativeProduct>& products);
 
 // "<name> · #<id>", "#<id>" for a blank name, "Не назначен" without a template.
 QString label_template_text(std::optional<std::int64_t> id, const std::string& name);

@@ -133,12 +133,13 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     }
     show_settings_notice(root, settings.damaged);
     root.set_printer_ready(false);
-    root.set_printer_status_text(settings.pack_printer_usable ? QStringLiteral("Принтер: настроен")
-                                                              : unconfigured_printer_text(runtime));
+    root.show_text("printer_status_text", settings.pack_printer_usable
+                                              ? u"printer_chip_configured_text"
+                                              : unconfigured_printer_text(runtime));
 
-    root.set_scale_status_line(QStringLiteral("Весы: подключение"));
+    root.show_text("scale_status_line", u"scale_chip_connecting_text");
     if (auto started = station.start_scale(settings.scale); !started) {
-        root.set_scale_status_line(QStringLiteral("Весы: ошибка"));
+        root.show_text("scale_status_line", u"scale_chip_error_text");
         sender.send(
             RuntimeEventMessage{native_ui::LogRecord{"scale", "ERROR", started.error().text}});
     }
@@ -207,16 +208,18 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     apply_picker_test_pages(runtime);
     runtime.auto_print.enabled = settings.auto_print && runtime.mode == Mode::backend;
     root.set_auto_print_enabled(runtime.auto_print.enabled);
-    root.set_auto_print_status(runtime.auto_print.enabled ? QStringLiteral("АВТОПЕЧАТЬ: ПОДГОТОВКА")
-                                                          : QString());
+    if (runtime.auto_print.enabled)
+        root.show_text("auto_print_status", u"auto_print_preparing_text");
+    else
+        root.set_auto_print_status(QString());
     apply_status_header_test_page(runtime);
     if (runtime.auto_print.enabled) {
         QTimer::singleShot(kArmAutoPrintDelay, &root, [&runtime] {
             runtime.auto_print.armed = true;
             // A reading meanwhile may have said why it did not print; that line stays.
             auto& shown = runtime.root();
-            if (shown.auto_print_status() == u"АВТОПЕЧАТЬ: ПОДГОТОВКА")
-                shown.set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+            if (shown.auto_print_status() == shown.auto_print_preparing_text())
+                shown.show_text("auto_print_status", u"auto_print_ready_text");
         });
     }
 

@@ -128,7 +128,7 @@ void NativeRuntime::tick() {
             message);
     }
     if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
-        root_->set_auto_print_status(QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+        root_->show_text("auto_print_status", u"auto_print_ready_text");
     offer_reading_to_new_operator(*this);
 }
 

@@ -7,7 +7,9 @@
 #include "core/operational/catalogue.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/catalogue_state.h"
+#include "native/native_runtime/diagnostics_rows.h"
 #include "native/native_runtime/fixed_tasks_state.h"
+#include "native/native_runtime/print_queue.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
@@ -144,9 +146,16 @@ class NativeRuntime {
     // may end later, then no longer speaks for the chip.
     bool pack_printer_answered = false;
     FixedTasksCells fixed_tasks;
+    // What the print queue and the diagnostics pages show, kept so a change of the window's
+    // language rewrites their rows without reading the queue or asking the printers again.
+    std::optional<ShownQueue> shown_queue;
+    std::optional<ShownDeviceCheck> shown_device_check;
     RefreshGuards guards;
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
     QTimer queue_page_timer;
+    // The context of the handlers' connections to the window's signals: they end with the
+    // runtime, so a window that outlives it (tests) never calls into a runtime that is gone.
+    QObject connections;
     CatalogueState catalogue;
     // Recovery mode: why the back end did not come up, in the operator's words. Every action
     // that needs the back end answers with it instead of pretending to work.

@@ -19,9 +19,9 @@ void show_settings_notice(weighing::RootState& root,
     root.set_settings_notice_text(shown.isEmpty() ? added : shown + QStringLiteral("\n\n") + added);
 }
 
-QString unconfigured_printer_text(const NativeRuntime& runtime) {
-    return runtime.printer_config_problem ? runtime.root().printer_config_damaged_text()
-                                          : QStringLiteral("Принтер: не настроен");
+const char16_t* unconfigured_printer_text(const NativeRuntime& runtime) {
+    return runtime.printer_config_problem ? u"printer_config_damaged_text"
+                                          : u"printer_chip_unconfigured_text";
 }
 
 }  // namespace native_runtime

@@ -20,7 +20,7 @@ QString settings_notice_text(const weighing::RootState& root,
 void show_settings_notice(weighing::RootState& root,
                           const std::vector<persisted::SettingsFileProblem>& files);
 
-// The printer chip's text when no usable pack printer is set up.
-QString unconfigured_printer_text(const NativeRuntime& runtime);
+// The name of the printer chip's text when no usable pack printer is set up.
+const char16_t* unconfigured_printer_text(const NativeRuntime& runtime);
 
 }  // namespace native_runtime

@@ -47,13 +47,13 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         const std::string status = payload_text(event.payload, nullptr);
         const bool connected = status == "connected";
         root.set_scale_connected(connected);
-        root.set_scale_status_line(connected ? QStringLiteral("Весы: подключены")
-                                   : status == "connecting" || status == "reconnecting"
-                                       ? QStringLiteral("Весы: подключение")
-                                       : QStringLiteral("Весы: отключены"));
+        root.show_text("scale_status_line", connected ? u"scale_connected_text"
+                                            : status == "connecting" || status == "reconnecting"
+                                                ? u"scale_chip_connecting_text"
+                                                : u"scale_offline_text");
     } else if (name == "scale-error") {
         root.set_scale_connected(false);
-        root.set_scale_status_line(QStringLiteral("Весы: ошибка"));
+        root.show_text("scale_status_line", u"scale_chip_error_text");
         const bool text = event.payload.is_string();
         show_alert(root, text ? QString::fromStdString(event.payload.get<std::string>())
                               : QStringLiteral("Ошибка подключения промышленных весов"));
@@ -66,7 +66,7 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         const std::string status = payload_text(event.payload, "status");
         if (status == "error" || status == "failed" || status == "unreachable") {
             root.set_printer_ready(false);
-            root.set_printer_status_text(QStringLiteral("Принтер: ошибка"));
+            root.show_text("printer_status_text", u"printer_chip_error_text");
             show_alert(root, QStringLiteral("Ошибка транспорта принтера"));
         }
     } else if (name == "sync-complete") {

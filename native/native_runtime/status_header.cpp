@@ -31,7 +31,7 @@ const native_ui::NativeProduct* find_product(const std::vector<native_ui::Native
 void apply_current_product(weighing::RootState& root, const native_ui::NativeProduct* product) {
     if (!product) {
         root.set_product_id(0);
-        root.set_product_name(QStringLiteral("Нет товаров — выполните синхронизацию"));
+        root.show_text("product_name", u"no_products_text");
         root.set_product_article(QString());
         root.set_product_shelf_life_days(0);
         root.set_product_tare_kg(0);
@@ -56,7 +56,7 @@ void apply_login_state(weighing::RootState& root, const native_ui::WorkstationSn
         root.set_pin_error_text(QString());
         return;
     }
-    root.set_operator_name(QStringLiteral("Без оператора"));
+    root.show_text("operator_name", u"no_operator_text");
     // A station without identity never asks for an operator, and one who chose to work
     // without login is not asked again.
     if (snapshot.station.registered && !root.operator_bypass_active()) {
@@ -95,7 +95,7 @@ QVariantMap operator_list_row(const operational::OperatorSummary& op,
 void apply_picker_products(NativeRuntime& runtime, std::vector<native_ui::NativeProduct> products) {
     // A background reload must not replace the answer to the operator's search in the picker.
     if (!runtime.catalogue.picker_query.trimmed().isEmpty()) return;
-    runtime.root().set_product_picker_rows(product_list_rows(products));
+    runtime.root().set_product_picker_rows(product_list_rows(runtime.root(), products));
     runtime.picker_products = std::move(products);
 }
 

@@ -1,5 +1,6 @@
 #include "native/native_runtime/task_models.h"
 
+#include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/screen_text.h"
 
@@ -67,9 +68,9 @@ double current_weight_kg(const RootState& root, const FixedTasksCells& cells) {
     return cells.measured_kg ? *cells.measured_kg : weight_from_text(root.weight_text());
 }
 
-std::string quantity_text(double quantity, std::string_view unit) {
-    if (unit == "kg") return kg3(quantity) + " кг";
-    return whole(std::floor(quantity)) + " шт.";
+QString quantity_text(const RootState& root, double quantity, std::string_view unit) {
+    if (unit == "kg") return root.table_text(u"quantity_kg_text", {qs(kg3(quantity))});
+    return root.table_text(u"quantity_pieces_text", {qs(whole(std::floor(quantity)))});
 }
 
 double task_progress(double printed, double planned) {
@@ -85,36 +86,36 @@ std::vector<NativePrintJob> collect_task_rows(const std::vector<NativePrintJob>&
     return kept;
 }
 
-QVariantMap print_task_row(const NativePrintJob& job) {
+QVariantMap print_task_row(const RootState& root, const NativePrintJob& job) {
     const std::string& unit = job.quantity_unit;
-    const char* label = job.status == "in_progress" ? "В РАБОТЕ"
-                        : job.status == "completed" ? "ЗАВЕРШЕНО"
-                                                    : "ОЖИДАЕТ";
-    return {
-        {"article", screen_text(job.nomenclature_article)},
-        {"batch_number", screen_text(job.batch_number)},
-        {"marking_date", qs(job.marking_date.value_or(kNoTaskMarkingDate))},
-        {"printed_text", qs(quantity_text(job.printed_qty, unit))},
-        {"product_name", screen_text(job.nomenclature_name)},
-        {"planned_text", qs(quantity_text(job.quantity, unit))},
-        {"remaining_text", qs(quantity_text(std::max(job.quantity - job.printed_qty, 0.0), unit))},
-        {"status", qs(job.status)},
-        {"status_label", QString::fromUtf8(label)},
-        {"unit", qs(unit)},
-        {"job_id", clamp_to_int(job.job_id)},
-        {"product_id", clamp_to_int(job.nomenclature_id)},
-        {"progress", task_progress(job.printed_qty, job.quantity)},
-        {"completed", job.status == "completed"}};
+    const QString label = job.status == "in_progress" ? root.task_state_in_progress_text()
+                          : job.status == "completed" ? root.task_state_completed_text()
+                                                      : root.task_state_waiting_text();
+    return {{"article", screen_text(job.nomenclature_article)},
+            {"batch_number", screen_text(job.batch_number)},
+            {"marking_date", qs(job.marking_date.value_or(kNoTaskMarkingDate))},
+            {"printed_text", quantity_text(root, job.printed_qty, unit)},
+            {"product_name", screen_text(job.nomenclature_name)},
+            {"planned_text", quantity_text(root, job.quantity, unit)},
+            {"remaining_text",
+             quantity_text(root, std::max(job.quantity - job.printed_qty, 0.0), unit)},
+            {"status", qs(job.status)},
+            {"status_label", label},
+            {"unit", qs(unit)},
+            {"job_id", clamp_to_int(job.job_id)},
+            {"product_id", clamp_to_int(job.nomenclature_id)},
+            {"progress", task_progress(job.printed_qty, job.quantity)},
+            {"completed", job.status == "completed"}};
 }
 
-QVariantMap fixed_product_row(const NativeProduct& product) {
-    const std::string article =
-        product.article.empty() ? "без артикула" : "арт. " + screen_chars(product.article);
-    const std::string detail = fmt::format(
-        "{} · фикс. {} кг · допуск {}–{} г", article, kg3(product.fixed_weight_grams / 1000),
-        whole(std::max(product.min_weight_grams, 0.0)), max_text(product.max_weight_grams));
+QVariantMap fixed_product_row(const RootState& root, const NativeProduct& product) {
+    const QString detail = root.table_text(
+        u"fixed_product_detail_text",
+        {article_caption(root, product.article), qs(kg3(product.fixed_weight_grams / 1000)),
+         qs(whole(std::max(product.min_weight_grams, 0.0))),
+         qs(max_text(product.max_weight_grams))});
     return {{"article", screen_text(product.article)},
-            {"detail", qs(detail)},
+            {"detail", detail},
             {"name", screen_text(product.name)},
             {"product_id", clamp_to_int(product.id)}};
 }
@@ -159,10 +160,10 @@ void show_task_detail(RootState& root, FixedTasksCells& cells, const NativePrint
     root.set_task_detail_batch(screen_text(job.batch_number));
     root.set_task_detail_marking_date(qs(job.marking_date.value_or(kNoTaskMarkingDate)));
     root.set_task_detail_status(qs(job.status));
-    root.set_task_detail_planned(qs(quantity_text(job.quantity, unit)));
-    root.set_task_detail_done(qs(quantity_text(job.printed_qty, unit)));
+    root.set_task_detail_planned(quantity_text(root, job.quantity, unit));
+    root.set_task_detail_done(quantity_text(root, job.printed_qty, unit));
     root.set_task_detail_remaining(
-        qs(quantity_text(std::max(job.quantity - job.printed_qty, 0.0), unit)));
+        quantity_text(root, std::max(job.quantity - job.printed_qty, 0.0), unit));
     root.set_task_detail_progress(task_progress(job.printed_qty, job.quantity));
 }
 
@@ -177,7 +178,7 @@ void print_jobs_model(RootState& root, FixedTasksCells& cells,
     if (!current && !kept.empty()) current = &kept.front();
 
     QVariantList rows;
-    for (const auto& job : kept) rows.push_back(print_task_row(job));
+    for (const auto& job : kept) rows.push_back(print_task_row(root, job));
     root.set_print_task_rows(rows);
 
     if (current) {
@@ -205,9 +206,30 @@ void print_jobs_model(RootState& root, FixedTasksCells& cells,
     apply_counters(root, view.counters.counters);
     root.set_task_weight_ok(
         task_weight_fits(product, current_weight_kg(root, cells), root.weight_stable()));
-    root.set_production_jobs_status(qs(fmt::format("Загружено заданий: {}", kept.size())));
+    root.show_text("production_jobs_status", u"tasks_loaded_count_text",
+                   {QString::number(kept.size())});
     cells.open_task_id = current ? std::optional<std::int64_t>(current->job_id) : std::nullopt;
     cells.task_rows = std::move(kept);
+}
+
+void show_task_rows_again(RootState& root, const FixedTasksCells& cells) {
+    QVariantList rows;
+    for (const auto& job : cells.task_rows) rows.push_back(print_task_row(root, job));
+    root.set_print_task_rows(rows);
+    // The open task's detail, unless another task's was shown since (a tapped card is shown
+    // before its reload).
+    const auto open = std::ranges::find_if(cells.task_rows, [&](const NativePrintJob& job) {
+        return cells.open_task_id == job.job_id &&
+               root.task_detail_id() == clamp_to_int(job.job_id);
+    });
+    if (open != cells.task_rows.end()) show_task_detail(root, *open);
+}
+
+void show_fixed_rows_again(RootState& root, const FixedTasksCells& cells) {
+    QVariantList rows;
+    for (const auto& product : cells.fixed_weight_products)
+        rows.push_back(fixed_product_row(root, product));
+    root.set_fixed_product_rows(rows);
 }
 
 void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
@@ -218,7 +240,7 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         if (it != result.products.end()) chosen = &*it;
     }
     QVariantList rows;
-    for (const auto& product : result.products) rows.push_back(fixed_product_row(product));
+    for (const auto& product : result.products) rows.push_back(fixed_product_row(root, product));
     root.set_fixed_product_rows(rows);
 
     if (chosen) {
@@ -233,7 +255,7 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         root.set_box_capacity(clamp_to_int(std::max<std::int64_t>(chosen->close_box_counter, 0)));
     } else {
         root.set_fixed_product_id(0);
-        root.set_fixed_product_name(QStringLiteral("Нет товаров фиксированного веса"));
+        root.show_text("fixed_product_name", u"fixed_no_products_text");
         root.set_fixed_product_article(QString());
         root.set_fixed_label_weight(QStringLiteral("0.000"));
         root.set_fixed_min_weight(QStringLiteral("0"));
@@ -242,8 +264,7 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
     apply_counters(root, result.counters.counters);
     root.set_fixed_weight_ok(
         chosen && fixed_weight_fits(*chosen, current_weight_kg(root, cells), root.weight_stable()));
-    root.set_fixed_status(chosen ? QStringLiteral("Товар готов · установите упаковку на весы")
-                                 : QStringLiteral("Товары фиксированного веса не найдены"));
+    root.show_text("fixed_status", chosen ? u"fixed_ready_text" : u"fixed_none_found_text");
     cells.fixed_weight_products = result.products;
     cells.selected_fixed_product_id = result.selected_id;
 }

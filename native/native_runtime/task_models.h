@@ -31,8 +31,9 @@ double weight_from_text(const QString& text);
 // when no reading came yet.
 double current_weight_kg(const weighing::RootState& root, const FixedTasksCells& cells);
 
-// "12.500 кг" for the unit "kg", else the number rounded down and " шт." ("7 шт.").
-std::string quantity_text(double quantity, std::string_view unit);
+// "12.500 кг" for the unit "kg", else the number rounded down and " шт." ("7 шт."), in the
+// window's language.
+QString quantity_text(const weighing::RootState& root, double quantity, std::string_view unit);
 
 // Printed share of the planned quantity, 0..1; 0 while nothing is planned.
 double task_progress(double printed, double planned);
@@ -41,9 +42,12 @@ double task_progress(double printed, double planned);
 std::vector<native_print::NativePrintJob> collect_task_rows(
     const std::vector<native_print::NativePrintJob>& jobs, bool show_completed);
 
-QVariantMap print_task_row(const native_print::NativePrintJob& job);
-// "арт. A-7 · фикс. 0.500 кг · допуск 495–510 г" and the product's name, article and id.
-QVariantMap fixed_product_row(const native_ui::NativeProduct& product);
+QVariantMap print_task_row(const weighing::RootState& root,
+                           const native_print::NativePrintJob& job);
+// "арт. A-7 · фикс. 0.500 кг · допуск 495–510 г" in the window's language and the product's
+// name, article and id.
+QVariantMap fixed_product_row(const weighing::RootState& root,
+                              const native_ui::NativeProduct& product);
 
 // A fixed-weight product passes with a stable weight over 0.01 kg inside its limits; a
 // product that is not a fixed-weight one never does.
@@ -66,6 +70,14 @@ void show_task_detail(weighing::RootState& root, FixedTasksCells& cells,
 // A loaded task list: rows of the shown tab, the open task, its product, the counters.
 void print_jobs_model(weighing::RootState& root, FixedTasksCells& cells,
                       const native_print::PrintTasksView& view);
+
+// The task rows and the open task's detail again from the tasks last loaded (the language of
+// the window changed), without reading the tasks again.
+void show_task_rows_again(weighing::RootState& root, const FixedTasksCells& cells);
+
+// The fixed-weight rows again from the products last loaded (the language of the window
+// changed), without reading them again.
+void show_fixed_rows_again(weighing::RootState& root, const FixedTasksCells& cells);
 
 // A loaded fixed-weight list: rows, the chosen product's texts, the counters.
 void fixed_weight_products_model(weighing::RootState& root, FixedTasksCells& cells,

@@ -52,11 +52,11 @@ void apply_status_header_test_page(NativeRuntime& runtime) {
     if (!runtime.switches().status_header_test) return;
     RootState& root = runtime.root();
     root.set_auto_print_enabled(true);
-    root.set_auto_print_status(QStringLiteral("СНИМИТЕ ТОВАР"));
+    root.show_text("auto_print_status", u"auto_print_remove_item_text");
     root.set_scale_connected(false);
-    root.set_scale_status_line(QStringLiteral("Весы: отключены"));
+    root.show_text("scale_status_line", u"scale_offline_text");
     root.set_printer_ready(false);
-    root.set_printer_status_text(QStringLiteral("Принтер: не готов"));
+    root.show_text("printer_status_text", u"printer_chip_not_ready_text");
 }
 
 void apply_session_test_pages(NativeRuntime& runtime) {

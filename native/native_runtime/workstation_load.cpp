@@ -42,12 +42,14 @@ void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config) 
         }
     }
     root.set_auto_print_enabled(automatic);
-    root.set_auto_print_status(!automatic               ? QString()
-                               : weight > kEmptyScaleKg ? QStringLiteral("СНИМИТЕ ТОВАР")
-                                                        : QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+    if (!automatic)
+        root.set_auto_print_status(QString());
+    else
+        root.show_text("auto_print_status", weight > kEmptyScaleKg ? u"auto_print_remove_item_text"
+                                                                   : u"auto_print_ready_text");
     root.set_printer_ready(false);
-    root.set_printer_status_text(configured ? QStringLiteral("Принтер: подключение")
-                                            : unconfigured_printer_text(runtime));
+    root.show_text("printer_status_text", configured ? u"printer_chip_connecting_text"
+                                                     : unconfigured_printer_text(runtime));
 }
 
 }  // namespace

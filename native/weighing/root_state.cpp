@@ -2,6 +2,7 @@
 
 #include "native/weighing/counted_nouns.h"
 
+#include <QMetaProperty>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -34,8 +35,10 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
     connect(this, &RootProperties::box_capacityChanged, this, refresh);
     connect(this, &RootProperties::pin_entryChanged, this,
             [this] { set_pin_length(grapheme_count(pin_entry())); });
-    connect(this, &RootProperties::languageChanged, this,
-            [this] { set_calendar_weekdays(QVariant(weekday_names(language())).toList()); });
+    connect(this, &RootProperties::languageChanged, this, [this] {
+        set_calendar_weekdays(QVariant(weekday_names(language())).toList());
+        follow_language();
+    });
     set_calendar_weekdays(QVariant(weekday_names(language())).toList());
     refresh_derived();
     install_markup_handlers();
@@ -70,6 +73,50 @@ QString RootState::count_with_noun(qint64 count, const QString& forms) const {
 
 QString RootState::noun_for(qint64 count, const QString& forms) const {
     return counted_noun(count, forms, language_from_code(language()));
+}
+
+QString RootState::table_text(QStringView name, const QStringList& args) const {
+    // One pass, so an argument that itself holds "%2" (a product named "45%") stays as it is.
+    const QString pattern = ui_text(name);
+    QString text;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const qsizetype digit = i + 1 < pattern.size() ? pattern[i + 1].digitValue() : -1;
+        if (pattern[i] == u'%' && digit >= 1 && digit <= args.size()) {
+            text += args[digit - 1];
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
+bool RootState::show_text(const char* property, QStringView name, const QStringList& args) {
+    const int index = metaObject()->indexOfProperty(property);
+    if (index < 0) return false;
+    const QMetaProperty meta = metaObject()->property(index);
+    if (meta.metaType() != QMetaType::fromType<QString>() || !meta.isWritable()) return false;
+    const QString text = table_text(name, args);
+    shown_texts_.insert(QByteArray(property), ShownText{name.toString(), args, text});
+    return meta.write(this, text);
+}
+
+void RootState::follow_language() {
+    // A copy: writing a property runs its bindings and handlers, which may show texts too.
+    const auto shown = shown_texts_;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        const char* property_name = it.key().constData();
+        auto current = shown_texts_.find(it.key());
+        if (current == shown_texts_.end() || current->written != it->written) continue;
+        // Something else was written since: that newer text is not ours to translate.
+        if (property(property_name).toString() != it->written) {
+            shown_texts_.erase(current);
+            continue;
+        }
+        current->written = table_text(it->name, it->args);
+        setProperty(property_name, QString(current->written));
+    }
+    Q_EMIT language_applied();
 }
 
 QString RootState::ui_text(QStringView name) const {

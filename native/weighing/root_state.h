@@ -49,11 +49,33 @@ class RootState : public RootProperties {
     // apart from it ("6 / 10 упаковок").
     Q_INVOKABLE QString noun_for(qint64 count, const QString& forms) const;
 
+    // Writes the text table's `name` (its "%1", "%2" … filled from `args`) into the string
+    // property `property`, and writes it again in the new language whenever `language`
+    // changes, for as long as the property still shows what was written here: a state word
+    // on screen then follows the language without waiting for the next state. False for a
+    // name that is no string property, so a misspelt property fails loudly in tests.
+    bool show_text(const char* property, QStringView name, const QStringList& args = {});
+    // The text table's `name` in the window's language, "%1" … filled from `args` in one pass.
+    QString table_text(QStringView name, const QStringList& args = {}) const;
+
+  signals:
+    // After a change of `language`, once the state words written by show_text follow it: the
+    // runtime rebuilds the rows it wrote from data it already holds.
+    void language_applied();
+
   protected:
     QString ui_text(QStringView name) const override;
     QVariant invoke_callback(QStringView name, const QVariantList& args) override;
 
   private:
+    // What show_text wrote into one property, so it can be written again in another language.
+    struct ShownText {
+        QString name;
+        QStringList args;
+        QString written;
+    };
+
+    void follow_language();
     void refresh_derived();
     void install_markup_handlers();
 
@@ -61,6 +83,7 @@ class RootState : public RootProperties {
     LogicalSize window_size_{1366, 768};
     QHash<QString, Handler> handlers_;
     QSet<QString> running_;
+    QHash<QByteArray, ShownText> shown_texts_;
 };
 
 }  // namespace weighing

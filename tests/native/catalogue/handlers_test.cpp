@@ -1,8 +1,8 @@
 // The catalogue's and the product picker's handlers with the tick, on a real database.
+#include "native/native_runtime/calendar.h"
 #include "native/native_runtime/catalogue_handlers.h"
 #include "native/native_runtime/product_texts.h"
 #include "native/native_runtime/status_header.h"
-#include "native/native_runtime/calendar.h"
 #include "tests/native/catalogue/catalogue_fixture.h"
 
 namespace native_test {
@@ -57,6 +57,42 @@ TEST_F(CatalogueHandlers, SearchStoresTheTextAsTypedAndMatchesAnyCaseAndYo) {
     EXPECT_EQ(names(root.product_picker_rows()), QStringList{u"kept"_qs});
     search(u"   "_qs);
     EXPECT_EQ(root.catalog_total(), native_test::kProducts);
+}
+
+// Rows already on screen change language with the window without another read; the product
+// names and articles from the server stay as they came.
+TEST_F(CatalogueHandlers, ALanguageChangeRewritesTheShownRowsWithoutAnotherRead) {
+    root.set_current_page(7);
+    search(u"ежик 1"_qs);
+    pick(u"ежик 1"_qs);
+    ASSERT_EQ(root.catalog_rows().size(), 14);
+    ASSERT_FALSE(root.product_picker_rows().isEmpty());
+    struct Case {
+        const char* language;
+        const char16_t* detail;
+        const char16_t* status;
+    };
+    const Case cases[] = {
+        {"en", u"art. A10 · shelf life 10 d", u"Loaded 14 of 14"},
+        {"de", u"Art. A10 · Haltbarkeit 10 T.", u"14 von 14 geladen"},
+        {"uk", u"арт. A10 · термін 10 дн.", u"Завантажено 14 з 14"},
+        {"ru", u"арт. A10 · срок 10 дн.", u"Загружено 14 из 14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_FALSE(root.catalog_busy());
+        EXPECT_FALSE(root.product_picker_busy());
+        ASSERT_EQ(root.catalog_rows().size(), 14);
+        const QVariantMap row = root.catalog_rows().first().toMap();
+        EXPECT_EQ(row.value("name").toString(), u"Ёжик 10"_qs);
+        EXPECT_EQ(row.value("detail").toString(), QString::fromUtf16(c.detail));
+        EXPECT_EQ(root.catalog_status(), QString::fromUtf16(c.status));
+        const QVariantMap picked = root.product_picker_rows().first().toMap();
+        EXPECT_TRUE(picked.value("detail").toString().startsWith(
+            QString::fromUtf16(c.detail).section(u' ', 0, 0)))
+            << picked.value("detail").toString().toStdString();
+    }
 }
 
 TEST_F(CatalogueHandlers, NextPagesGrowByFiftyUpToTheTotalAndANewSearchStartsOver) {

@@ -62,10 +62,10 @@ TEST(ScreenText, ProductAndTaskModelsShowBoundedNames) {
     job.nomenclature_article = huge;
     job.batch_number = huge;
 
-    const QVariantMap list_row = product_list_row(product);
-    const QVariantMap fixed_row = fixed_product_row(product);
-    const QVariantMap task_row = print_task_row(job);
     weighing::RootState root;
+    const QVariantMap list_row = product_list_row(root, product);
+    const QVariantMap fixed_row = fixed_product_row(root, product);
+    const QVariantMap task_row = print_task_row(root, job);
     product_card_texts(root, product);
     FixedTasksCells cells;
     show_task_detail(root, cells, job);
@@ -88,6 +88,69 @@ TEST(ScreenText, ProductAndTaskModelsShowBoundedNames) {
     // Texts built around a name keep their own part after it.
     EXPECT_TRUE(list_row["detail"].toString().endsWith(u"… · срок 0 дн."_qs));
     EXPECT_TRUE(root.card_package_template().endsWith(u"… · #2"_qs));
+}
+
+// The product card's own words follow the window's language, also for a card already shown;
+// what the server sent stays as it came.
+TEST(ProductCard, StationWordsFollowTheLanguageAndServerDataStays) {
+    native_ui::NativeProduct fixed;
+    fixed.id = 7;
+    fixed.name = "Сыр «Гауда»";
+    fixed.is_fixed_weight = true;
+    fixed.fixed_weight_grams = 500;
+    fixed.exp_date = 30;
+    fixed.portion_weight = 12;
+    fixed.box_container_name = "Гофрокороб";
+    fixed.close_box_counter = 6;
+    fixed.templates_box_label = 3;
+    fixed.box_label_name = "Короб 58x40";
+
+    struct Case {
+        const char* language;
+        const char16_t* mode;
+        const char16_t* shelf_life;
+        const char16_t* fixed_weight;
+        const char16_t* tare;
+        const char16_t* none_container;
+        const char16_t* none_template;
+        const char16_t* packages;
+        const char16_t* empty_name;
+    };
+    const Case cases[] = {
+        {"ru", u"Фиксированный", u"30 дн.", u"0.500 кг", u"12 г", u"Не назначена", u"Не назначен",
+         u"6 шт.", u"Выберите товар"},
+        {"en", u"Fixed weight", u"30 d", u"0.500 kg", u"12 g", u"Not assigned", u"Not assigned",
+         u"6 pcs", u"Select a product"},
+        {"de", u"Festgewicht", u"30 T.", u"0.500 kg", u"12 g", u"Nicht zugewiesen",
+         u"Nicht zugewiesen", u"6 Stk.", u"Produkt wählen"},
+        {"uk", u"Фіксований", u"30 дн.", u"0.500 кг", u"12 г", u"Не призначена", u"Не призначений",
+         u"6 шт.", u"Виберіть товар"},
+    };
+    weighing::RootState shown;  // filled once in Russian, then follows the language
+    product_card_texts(shown, fixed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        weighing::RootState fresh;
+        fresh.set_language(QString::fromUtf8(c.language));
+        product_card_texts(fresh, fixed);
+        shown.set_language(QString::fromUtf8(c.language));
+        for (weighing::RootState* root : {&fresh, &shown}) {
+            EXPECT_EQ(root->card_mode(), QString::fromUtf16(c.mode));
+            EXPECT_EQ(root->card_shelf_life(), QString::fromUtf16(c.shelf_life));
+            EXPECT_EQ(root->card_fixed_weight(), QString::fromUtf16(c.fixed_weight));
+            EXPECT_EQ(root->card_package_tare(), QString::fromUtf16(c.tare));
+            EXPECT_EQ(root->card_package_container(), QString::fromUtf16(c.none_container));
+            EXPECT_EQ(root->card_pallet_template(), QString::fromUtf16(c.none_template));
+            EXPECT_EQ(root->card_box_packages(), QString::fromUtf16(c.packages));
+            EXPECT_EQ(root->card_name(), u"Сыр «Гауда»"_qs);
+            EXPECT_EQ(root->card_box_container(), u"Гофрокороб"_qs);
+            EXPECT_EQ(root->card_box_template(), u"Короб 58x40 · #3"_qs);
+        }
+        weighing::RootState empty;
+        empty.set_language(QString::fromUtf8(c.language));
+        product_card_texts(empty, std::nullopt);
+        EXPECT_EQ(empty.card_name(), QString::fromUtf16(c.empty_name));
+    }
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ TEST(DiagnosticsRows, StateWordsByExactStatus) {
         {"Ready", "ОТВЕТ ПОЛУЧЕН"},
         {"", "ОТВЕТ ПОЛУЧЕН"},
     };
+    weighing::RootState root;
     for (const auto& [status, word] : cases)
-        EXPECT_EQ(printer_state_word(status), QString::fromUtf8(word)) << status;
+        EXPECT_EQ(printer_state_word(root, status), QString::fromUtf8(word)) << status;
 }
 
 TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
@@ -39,7 +40,8 @@ TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
                              .details = std::string(5000, 'x'),
                              .checked_at_ms = 1'000'000,
                              .reachable = false};
-    const QVariantMap row = device_status_row(ready, 1'000'000 + 60'000);
+    weighing::RootState root;
+    const QVariantMap row = device_status_row(root, ready, 1'000'000 + 60'000);
     EXPECT_EQ(row[u"role"_qs], u"boxPrinter"_qs);
     EXPECT_EQ(row[u"state_word"_qs], u"ГОТОВ"_qs);  // the word follows the status alone
     EXPECT_EQ(row[u"transport"_qs], u"zpl / tcp"_qs);
@@ -49,12 +51,12 @@ TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
     EXPECT_FALSE(row[u"reachable"_qs].toBool());
 
     DeviceStatusRecord none{.role = "pallet", .status = "unconfigured", .reachable = true};
-    const QVariantMap empty = device_status_row(none, 5);
+    const QVariantMap empty = device_status_row(root, none, 5);
     EXPECT_EQ(empty[u"checked_text"_qs], u"не проверялся"_qs);
     EXPECT_FALSE(empty[u"configured"_qs].toBool());
     EXPECT_EQ(empty[u"state_word"_qs], u"НЕ НАСТРОЕН"_qs);
 
-    const QString line = diagnostics_status_line({ready, none});
+    const QString line = diagnostics_status_line(root, {ready, none}, 1'000'000);
     EXPECT_TRUE(line.startsWith(u"Доступно 1 из 1 настроенных · "_qs)) << line.toStdString();
 }
 
@@ -147,6 +149,48 @@ TEST(StationCard, LastSyncShowsLocalTimeToTheSecond) {
     }
     zone_before.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone_before);
     tzset();
+}
+
+// The station card's own words follow the window's language, also once shown; the station's
+// name from the server stays as it came.
+TEST(StationCard, OwnWordsFollowTheLanguage) {
+    weighing::RootState root;
+    native_ui::ServerCheck unset;
+    sync_status_texts(root, unset);
+    native_ui::ServerCheck offline;
+    offline.server_address = "http://127.0.0.1:1";
+    offline.station.station_name = "Линия 2";
+    weighing::RootState named;
+    sync_status_texts(named, offline);
+    struct Case {
+        const char* language;
+        const char16_t* title;
+        const char16_t* last_sync;
+        const char16_t* unset_state;
+        const char16_t* offline_state;
+    };
+    const Case cases[] = {
+        {"ru", u"Станция не настроена", u"Нет синхронизации", u"Укажите сервер · проверено ",
+         u"Офлайн · проверено "},
+        {"en", u"Station not set up", u"Not synchronised yet", u"Enter the server · checked ",
+         u"Offline · checked "},
+        {"de", u"Station nicht eingerichtet", u"Noch nicht synchronisiert",
+         u"Server angeben · geprüft ", u"Offline · geprüft "},
+        {"uk", u"Станцію не налаштовано", u"Немає синхронізації", u"Вкажіть сервер · перевірено ",
+         u"Офлайн · перевірено "},
+    };
+    const QString checked_at = root.server_settings_status().right(8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        named.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.station_info_title(), QString::fromUtf16(c.title));
+        EXPECT_EQ(root.last_sync_text(), QString::fromUtf16(c.last_sync));
+        EXPECT_EQ(root.server_settings_status(), QString::fromUtf16(c.unset_state) + checked_at);
+        EXPECT_EQ(named.station_info_title(), u"Линия 2"_qs);
+        EXPECT_TRUE(named.server_settings_status().startsWith(QString::fromUtf16(c.offline_state)))
+            << named.server_settings_status().toStdString();
+    }
 }
 
 }  // namespace

@@ -73,6 +73,40 @@ TEST_F(FixedWeightRuntime, PickerSearchesAndItsChoiceBecomesTheScreensProduct) {
               other.value(u"product_id"_qs).toLongLong());
 }
 
+// The list and the status line already shown change language with the window; the products
+// are not read again.
+TEST_F(FixedWeightRuntime, ALanguageChangeRewritesTheShownProductsWithoutAnotherRead) {
+    const QVariantList shown = root.fixed_product_rows();
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(shown.first().toMap().value(u"detail"_qs).toString().contains(u" · фикс. "_qs));
+    struct Case {
+        const char* language;
+        const char16_t* fixed;
+        const char16_t* status;
+    };
+    const Case cases[] = {
+        {"en", u" · fixed 0.500 kg · tolerance 480–520 g",
+         u"Product ready · place the pack on the scale"},
+        {"de", u" · fest 0.500 kg · Toleranz 480–520 g",
+         u"Produkt bereit · Packung auf die Waage legen"},
+        {"ru", u" · фикс. 0.500 кг · допуск 480–520 г",
+         u"Товар готов · установите упаковку на весы"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_FALSE(root.fixed_busy());
+        ASSERT_EQ(root.fixed_product_rows().size(), shown.size());
+        QString milk;
+        for (const auto& row : root.fixed_product_rows()) {
+            if (row.toMap().value(u"product_id"_qs).toInt() == kMilk)
+                milk = row.toMap().value(u"detail"_qs).toString();
+        }
+        EXPECT_TRUE(milk.endsWith(QString::fromUtf16(c.fixed))) << milk.toStdString();
+        EXPECT_EQ(root.fixed_status(), QString::fromUtf16(c.status));
+    }
+}
+
 TEST_F(FixedWeightRuntime, VerifyPrintsInsideTheWindowAtTheFixedWeight) {
     EXPECT_EQ(root.fixed_label_weight(), u"0.500"_qs);
     EXPECT_EQ(root.fixed_min_weight(), u"480"_qs);

@@ -105,6 +105,40 @@ TEST_F(PrintTasksRuntime, TabsListTheirTasksAndTheFirstOpenTaskIsChosen) {
     EXPECT_EQ(root.task_detail_done(), u"5 шт."_qs);
 }
 
+// The tasks already listed change language with the window, and so does the open task's
+// detail; the tasks are not read again, so one added meanwhile waits for the next read.
+TEST_F(PrintTasksRuntime, ALanguageChangeRewritesTheListedTasksWithoutAnotherRead) {
+    open(7);
+    add_task(11, 1, 4, "pcs", 0, "pending");
+    struct Case {
+        const char* language;
+        const char16_t* kg_planned;
+        const char16_t* kg_state;
+        const char16_t* open_planned;
+        const char16_t* status;
+    };
+    const Case cases[] = {
+        {"en", u"1.000 kg", u"IN PROGRESS", u"2 pcs", u"Tasks loaded: 2"},
+        {"de", u"1.000 kg", u"IN ARBEIT", u"2 Stk.", u"Geladene Aufträge: 2"},
+        {"ru", u"1.000 кг", u"В РАБОТЕ", u"2 шт.", u"Загружено заданий: 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_TRUE(settled());
+        const auto rows = root.print_task_rows();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].toMap()["job_id"].toInt(), 8);
+        EXPECT_EQ(rows[0].toMap()["planned_text"].toString(), QString::fromUtf16(c.kg_planned));
+        EXPECT_EQ(rows[0].toMap()["status_label"].toString(), QString::fromUtf16(c.kg_state));
+        EXPECT_EQ(root.task_detail_id(), 7);
+        EXPECT_EQ(root.task_detail_planned(), QString::fromUtf16(c.open_planned));
+        EXPECT_EQ(root.production_jobs_status(), QString::fromUtf16(c.status));
+    }
+    load();
+    EXPECT_EQ(root.print_task_rows().size(), 3);
+}
+
 TEST_F(PrintTasksRuntime, ACardTappedWhileTheListReloadsWaitsForIt) {
     ASSERT_EQ(root.task_detail_id(), 8);
     ASSERT_EQ(root.print_task_rows()[1].toMap()["job_id"].toInt(), 7);

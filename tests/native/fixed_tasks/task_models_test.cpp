@@ -1,6 +1,7 @@
 // The fixed-weight and print task models on a real root state: texts, rows, choices and the
 // two weight verdicts.
 #include "native/native_runtime/task_models.h"
+#include "native/native_runtime/batch_result.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,25 @@ NativeProduct fixed(std::int64_t id, double grams, double min, double max) {
 
 TEST(TaskModels, QuantityTextsAndProgress) {
     struct Case {
+        const char* language;
         double quantity;
         const char* unit;
         const char* text;
     };
-    const Case cases[] = {{12.5, "kg", "12.500 кг"}, {2.9, "kg", "2.900 кг"}, {0, "kg", "0.000 кг"},
-                          {7.9, "pcs", "7 шт."},     {2.9, "pcs", "2 шт."},   {2.9, "KG", "2 шт."}};
-    for (const auto& c : cases) EXPECT_EQ(quantity_text(c.quantity, c.unit), c.text);
+    const Case cases[] = {
+        {"ru", 12.5, "kg", "12.500 кг"}, {"ru", 2.9, "kg", "2.900 кг"},
+        {"ru", 0, "kg", "0.000 кг"},     {"ru", 7.9, "pcs", "7 шт."},
+        {"ru", 2.9, "pcs", "2 шт."},     {"ru", 2.9, "KG", "2 шт."},
+        {"en", 12.5, "kg", "12.500 kg"}, {"en", 7.9, "pcs", "7 pcs"},
+        {"de", 7.9, "pcs", "7 Stk."},    {"de", 0.5, "kg", "0.500 kg"},
+        {"uk", 3, "pcs", "3 шт."},       {"uk", 1.25, "kg", "1.250 кг"},
+    };
+    weighing::RootState root;
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(quantity_text(root, c.quantity, c.unit), QString::fromUtf8(c.text))
+            << c.language << " " << c.quantity << " " << c.unit;
+    }
     EXPECT_EQ(task_progress(5, 0), 0);
     EXPECT_EQ(task_progress(12.5, 10), 1);
     EXPECT_DOUBLE_EQ(task_progress(4, 10), 0.4);
@@ -102,7 +115,8 @@ TEST(TaskModels, WeightVerdicts) {
 TEST(TaskModels, RowsCarryTheScreensTexts) {
     auto kg_job = job(4, "in_progress", 10, 12.5, "kg");
     kg_job.nomenclature_article = "A-7";
-    const QVariantMap row = print_task_row(kg_job);
+    weighing::RootState root;
+    const QVariantMap row = print_task_row(root, kg_job);
     EXPECT_EQ(row["planned_text"].toString(), u"10.000 кг"_qs);
     EXPECT_EQ(row["printed_text"].toString(), u"12.500 кг"_qs);
     EXPECT_EQ(row["remaining_text"].toString(), u"0.000 кг"_qs);
@@ -110,16 +124,16 @@ TEST(TaskModels, RowsCarryTheScreensTexts) {
     EXPECT_EQ(row["status_label"].toString(), u"В РАБОТЕ"_qs);
     EXPECT_EQ(row["marking_date"].toString(), u"текущая дата"_qs);
     EXPECT_FALSE(row["completed"].toBool());
-    EXPECT_EQ(print_task_row(job(5, "odd"))["status_label"].toString(), u"ОЖИДАЕТ"_qs);
+    EXPECT_EQ(print_task_row(root, job(5, "odd"))["status_label"].toString(), u"ОЖИДАЕТ"_qs);
 
     auto product = fixed(7, 500, 495, 510);
     product.article = "A-7";
-    EXPECT_EQ(fixed_product_row(product)["detail"].toString(),
+    EXPECT_EQ(fixed_product_row(root, product)["detail"].toString(),
               u"арт. A-7 · фикс. 0.500 кг · допуск 495–510 г"_qs);
-    EXPECT_EQ(fixed_product_row(fixed(8, 1000, -1, 0))["detail"].toString(),
+    EXPECT_EQ(fixed_product_row(root, fixed(8, 1000, -1, 0))["detail"].toString(),
               u"без артикула · фикс. 1.000 кг · допуск 0–∞ г"_qs);
     auto huge = job(std::numeric_limits<std::int64_t>::max(), "pending");
-    EXPECT_EQ(print_task_row(huge)["job_id"].toInt(), std::numeric_limits<int>::max());
+    EXPECT_EQ(print_task_row(root, huge)["job_id"].toInt(), std::numeric_limits<int>::max());
 }
 
 TEST(TaskModels, TaskListFollowsTheTabAndFallsBackToItsFirstTask) {
@@ -194,6 +208,58 @@ TEST(TaskModels, FixedListChoosesItsProductAndAnEmptyListKeepsTheProductFacts) {
     EXPECT_FALSE(root.fixed_weight_ok());
     EXPECT_EQ(root.product_shelf_life_days(), 12);
     EXPECT_EQ(root.box_capacity(), 6);
+}
+
+// The fixed-weight screen's status lines are the station's words: in the window's language and
+// following a change of it; a failure's cause stays as it came.
+TEST(FixedWeightStatus, LinesFollowTheLanguageAndKeepTheirCause) {
+    weighing::RootState root;
+    FixedTasksCells cells;
+    native_ui::FixedWeightProducts none;
+    fixed_weight_products_model(root, cells, none);
+
+    native_print::FixedBatchOutcome failed;
+    failed.requested = 5;
+    failed.completed = 2;
+    failed.committed = 3;
+    failed.failure = native_print::BatchFailure{"transport", "tcp 127.0.0.1:9100: refused", {}};
+    native_print::FixedBatchOutcome stopped;
+    stopped.requested = 10;
+    stopped.completed = stopped.committed = 3;
+    stopped.cancelled = true;
+
+    struct Case {
+        const char* language;
+        const char16_t* status;
+        const char16_t* product;
+        const char16_t* failed;
+        const char16_t* stopped;
+    };
+    const Case cases[] = {
+        {"ru", u"Товары фиксированного веса не найдены", u"Нет товаров фиксированного веса",
+         u"Тираж остановлен с ошибкой · принято 2 из 5 · учтено 3 · tcp 127.0.0.1:9100: refused",
+         u"Тираж остановлен · принято 3 из 10 · учтено 3"},
+        {"en", u"No fixed-weight products found", u"No fixed-weight products",
+         u"Run stopped by an error · 2 of 5 accepted · 3 recorded · tcp 127.0.0.1:9100: refused",
+         u"Run stopped · 3 of 10 accepted · 3 recorded"},
+        {"de", u"Keine Festgewichtsprodukte gefunden", u"Keine Festgewichtsprodukte",
+         u"Auflage mit Fehler angehalten · 2 von 5 angenommen · 3 erfasst · tcp 127.0.0.1:9100: "
+         u"refused",
+         u"Auflage angehalten · 3 von 10 angenommen · 3 erfasst"},
+        {"uk", u"Товари фіксованої ваги не знайдено", u"Немає товарів фіксованої ваги",
+         u"Тираж зупинено з помилкою · прийнято 2 з 5 · враховано 3 · tcp 127.0.0.1:9100: refused",
+         u"Тираж зупинено · прийнято 3 з 10 · враховано 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.fixed_status(), QString::fromUtf16(c.status));
+        EXPECT_EQ(root.fixed_product_name(), QString::fromUtf16(c.product));
+        for (const auto& [outcome, text] : {std::pair{&failed, c.failed}, {&stopped, c.stopped}}) {
+            const TableLine line = fixed_batch_result_line(*outcome);
+            EXPECT_EQ(root.table_text(line.name, line.args), QString::fromUtf16(text));
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // first failure with everything done until then kept.
 #include "native/native_print/pack/fixed_batch.h"
 #include "native/native_runtime/batch_result.h"
+#include "native/weighing/root_state.h"
 #include "tests/native/native_print/print_fixture.h"
 
 #include <chrono>
@@ -10,6 +11,13 @@ namespace native_print::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The fixed-weight screen's line for a finished run, as a Russian window shows it.
+std::string result_line(const FixedBatchOutcome& outcome) {
+    const weighing::RootState root;
+    const auto line = native_runtime::fixed_batch_result_line(outcome);
+    return root.table_text(line.name, line.args).toStdString();
+}
 
 class FixedBatch : public PrintFixture {
   protected:
@@ -53,9 +61,9 @@ TEST_F(FixedBatch, PrinterFailingAfterTwoLabelsStopsTheRunWithoutRecordingTwice)
         EXPECT_EQ(jobs[i]["state"] == "accepted", i < 2) << jobs[i]["state"];
     }
     EXPECT_EQ(outcome->failure->jobId.has_value(), true);
-    EXPECT_EQ(native_runtime::fixed_batch_result_line(*outcome),
-              "Тираж остановлен с ошибкой · принято 2 из 5 · учтено " +
-                  std::to_string(outcome->committed) + " · " + outcome->failure->message);
+    EXPECT_EQ(result_line(*outcome), "Тираж остановлен с ошибкой · принято 2 из 5 · учтено " +
+                                         std::to_string(outcome->committed) + " · " +
+                                         outcome->failure->message);
 }
 
 TEST_F(FixedBatch, StopTakesEffectAfterTheLabelInHand) {
@@ -69,8 +77,7 @@ TEST_F(FixedBatch, StopTakesEffectAfterTheLabelInHand) {
     EXPECT_EQ(outcome->committed, 3);
     EXPECT_TRUE(outcome->cancelled);
     EXPECT_EQ(outcome->counters.discarded, 0u) << "nothing is prepared ahead once a stop is asked";
-    EXPECT_EQ(native_runtime::fixed_batch_result_line(*outcome),
-              "Тираж остановлен · принято 3 из 10 · учтено 3");
+    EXPECT_EQ(result_line(*outcome), "Тираж остановлен · принято 3 из 10 · учтено 3");
 }
 
 TEST_F(FixedBatch, RefusalsRecordNothing) {
@@ -122,8 +129,7 @@ TEST_F(FixedBatch, BoxesCloseInsideTheRun) {
     EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Closed'").size(), 2u);
     EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
     EXPECT_FALSE(control.running);
-    EXPECT_EQ(native_runtime::fixed_batch_result_line(*outcome),
-              "Тираж завершён · принято 5 из 5 · учтено 5");
+    EXPECT_EQ(result_line(*outcome), "Тираж завершён · принято 5 из 5 · учтено 5");
 }
 
 // A box left full before the run (the station stopped before closing it) closes first; the

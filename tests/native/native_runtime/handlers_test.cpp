@@ -40,6 +40,20 @@ TEST_F(UiOnlyRuntime, TheSelfTestNamesTheFirstCheckThatFails) {
     EXPECT_EQ(run_self_test(fresh), "assertion failed: !ui.get_operator_bypass_active()");
 }
 
+// The rows the runtime rewrites on a change of language belong to the runtime: once it is gone,
+// a window that outlives it (as in tests) keeps no call into it.
+TEST(RuntimeLifetime, AWindowOutlivingItsRuntimeKeepsNoLanguageHandlerOfIt) {
+    weighing::RootState root;
+    {
+        NativeRuntime runtime(root, nullptr, Switches{});
+        install_handlers(runtime);
+    }
+    EXPECT_FALSE(
+        QObject::disconnect(&root, &weighing::RootState::language_applied, nullptr, nullptr));
+    root.set_language(QStringLiteral("en"));
+    EXPECT_EQ(root.queue_title_text(), QStringLiteral("Print queue"));
+}
+
 TEST_F(UiOnlyRuntime, PageLoadsSayTheRuntimeIsNotAttached) {
     root.set_catalog_busy(true);
     root.read_catalog();

@@ -140,19 +140,19 @@ TEST(PrinterFormRules, ProfileTheFormsChoicesGive) {
 }
 
 TEST(PrinterFormRules, PackPrinterStatusTexts) {
-    EXPECT_EQ(printer_state_word("ready"), QStringLiteral("ГОТОВ"));
-    EXPECT_EQ(printer_state_word("Ready"), QStringLiteral("ОТВЕТ ПОЛУЧЕН"));
-    EXPECT_EQ(printer_state_word("unconfigured"), QStringLiteral("НЕ НАСТРОЕН"));
-    const auto unreachable = printer_status_line("ready", false);
+    weighing::RootState root;
+    EXPECT_EQ(printer_state_word(root, "ready"), QStringLiteral("ГОТОВ"));
+    EXPECT_EQ(printer_state_word(root, "Ready"), QStringLiteral("ОТВЕТ ПОЛУЧЕН"));
+    EXPECT_EQ(printer_state_word(root, "unconfigured"), QStringLiteral("НЕ НАСТРОЕН"));
+    const auto unreachable = printer_status_line(root, "ready", false);
     EXPECT_FALSE(unreachable.ready);
     EXPECT_EQ(unreachable.text, QStringLiteral("Принтер: недоступен"));
-    EXPECT_TRUE(printer_status_line("printing", true).ready);
-    EXPECT_EQ(printer_status_line("unconfigured", true).text,
+    EXPECT_TRUE(printer_status_line(root, "printing", true).ready);
+    EXPECT_EQ(printer_status_line(root, "unconfigured", true).text,
               QStringLiteral("Принтер: не настроен"));
-    EXPECT_EQ(printer_status_line("Ready", true).text,
+    EXPECT_EQ(printer_status_line(root, "Ready", true).text,
               QStringLiteral("Принтер: состояние неизвестно"));
 
-    weighing::RootState root;
     native_ui::PrinterStatusRow row;
     row.status = "paper-out";
     row.reachable = true;

@@ -211,6 +211,70 @@ TEST_F(PrinterPage, DeviceCheckShowsEachRoleAndFollowsThePrinter) {
     }
 }
 
+// The "~HS" answer of a ZPL printer out of labels: the paper-out flag of the first line set.
+constexpr char kPaperOutStatus[] =
+    "\x02"
+    "030,1,0,0245,000,0,0,0,000,0,0,0\x03\r\n"
+    "\x02"
+    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+    "\x02"
+    "1234,0\x03\r\n";
+
+// The cards of a device check already on screen and its status line change language with the
+// window; the printers are not asked again. (The header chip may meanwhile be rewritten by the
+// start-up readiness the saved settings ask for; its language is checked elsewhere.)
+TEST_F(PrinterPage, ALanguageChangeRewritesTheDeviceCardsWithoutAskingAgain) {
+    network_form();
+    root.save_printer_settings();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    root.set_current_page(2);
+    printer.answer_status(kPaperOutStatus);
+    root.poll_devices();
+    ASSERT_TRUE(tick_until([&] { return !root.diagnostics_busy(); }));
+    ASSERT_EQ(pack_card(root).value(u"state_word"_qs).toString(), u"НЕТ БУМАГИ"_qs);
+    const QString checked_at = root.diagnostics_status().right(8);
+    const QString answer = pack_card(root).value(u"details"_qs).toString();
+    const std::size_t asked = printer.connections().size();
+
+    struct Case {
+        const char* language;
+        const char16_t* word;
+        const char16_t* summary;
+        const char16_t* status;
+        const char16_t* pack_role;
+        const char16_t* unset_name;
+    };
+    const Case cases[] = {
+        {"en", u"OUT OF PAPER", u"The printer is out of labels", u"1 of 1 set up available · ",
+         u"Package label", u"Not set up"},
+        {"de", u"KEIN PAPIER", u"Der Drucker hat keine Etiketten mehr",
+         u"1 von 1 eingerichteten erreichbar · ", u"Verpackungsetikett", u"Nicht eingerichtet"},
+        {"uk", u"НЕМАЄ ПАПЕРУ", u"У принтері закінчилися етикетки",
+         u"Доступно 1 з 1 налаштованих · ", u"Етикетка упаковки", u"Не налаштований"},
+        {"ru", u"НЕТ БУМАГИ", u"В принтере кончились этикетки", u"Доступно 1 из 1 настроенных · ",
+         u"Этикетка упаковки", u"Не настроен"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_FALSE(root.diagnostics_busy());
+        ASSERT_EQ(root.diagnostics_device_rows().size(), 3);
+        const QVariantMap pack = pack_card(root);
+        EXPECT_EQ(pack.value(u"state_word"_qs).toString(), QString::fromUtf16(c.word));
+        EXPECT_EQ(pack.value(u"summary"_qs).toString(), QString::fromUtf16(c.summary));
+        // The printer's own answer stays as the detail line.
+        EXPECT_EQ(pack.value(u"details"_qs).toString(), answer);
+        EXPECT_EQ(root.diagnostics_status(), QString::fromUtf16(c.status) + checked_at);
+        EXPECT_EQ(pack.value(u"role_title"_qs).toString(), QString::fromUtf16(c.pack_role));
+        for (const QVariant& row : root.diagnostics_device_rows()) {
+            const QVariantMap card = row.toMap();
+            if (card.value(u"role"_qs) != u"packPrinter"_qs)
+                EXPECT_EQ(card.value(u"name"_qs).toString(), QString::fromUtf16(c.unset_name));
+        }
+    }
+    EXPECT_EQ(printer.connections().size(), asked);
+}
+
 TEST_F(PrinterPage, ChangedSettingsReloadThePageUnlessItHasEdits) {
     // Saved by another front end: the event reaches the page through the runtime's channel.
     auto saved = [&](const std::string& ip) {

@@ -128,6 +128,34 @@ TEST_F(StatusHeader, TheLoginFollowsTheSessionAndTheStationIdentity) {
     EXPECT_EQ(runtime.operator_rows.size(), 2u);
 }
 
+// The header's none texts are the station's own words: shown in the window's language and
+// following a change of it, while an operator's or product's name stays as it came.
+TEST_F(StatusHeader, NoneTextsFollowTheLanguageAndNamesStay) {
+    status_header(runtime, snapshot_with({}, std::nullopt), false, kToday);
+    struct Case {
+        const char* language;
+        const char16_t* operator_name;
+        const char16_t* product_name;
+    };
+    const Case cases[] = {
+        {"en", u"No operator", u"No products — run a synchronisation"},
+        {"de", u"Ohne Bediener", u"Keine Produkte — Synchronisierung ausführen"},
+        {"uk", u"Без оператора", u"Немає товарів — виконайте синхронізацію"},
+        {"ru", u"Без оператора", u"Нет товаров — выполните синхронизацию"},
+    };
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.operator_name(), QString::fromUtf16(c.operator_name)) << c.language;
+        EXPECT_EQ(root.product_name(), QString::fromUtf16(c.product_name)) << c.language;
+    }
+    auto s = snapshot_with({product(1, "Сыр")}, 1);
+    s.session_operator = s.operators[1];
+    status_header(runtime, s, true, kToday);
+    root.set_language(u"en"_qs);
+    EXPECT_EQ(root.operator_name(), QStringLiteral("Анна"));
+    EXPECT_EQ(root.product_name(), QStringLiteral("Сыр"));
+}
+
 TEST_F(StatusHeader, DatesAndCountersFallBackToTheirNoneTexts) {
     root.set_marking_date(QStringLiteral("31.02.2026"));
     auto s = snapshot_with({}, std::nullopt);
@@ -201,6 +229,7 @@ TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
 
 TEST(DeviceStatus, ThePrinterChipIsReadyOnlyForAReachableReadyPrinter) {
     struct Case {
+        const char* language;
         const char* status;
         bool reachable;
         bool ready;
@@ -208,19 +237,59 @@ TEST(DeviceStatus, ThePrinterChipIsReadyOnlyForAReachableReadyPrinter) {
         const char* word;
     };
     const Case cases[] = {
-        {"ready", true, true, "Принтер: готов", "ГОТОВ"},
-        {"ready", false, false, "Принтер: недоступен", "ГОТОВ"},
-        {"printing", true, true, "Принтер: печатает", "ПЕЧАТЬ"},
-        {"paper-out", true, false, "Принтер: нет бумаги", "НЕТ БУМАГИ"},
-        {"unconfigured", true, false, "Принтер: не настроен", "НЕ НАСТРОЕН"},
-        {"Ready", true, false, "Принтер: состояние неизвестно", "ОТВЕТ ПОЛУЧЕН"},
+        {"ru", "ready", true, true, "Принтер: готов", "ГОТОВ"},
+        {"ru", "ready", false, false, "Принтер: недоступен", "ГОТОВ"},
+        {"ru", "printing", true, true, "Принтер: печатает", "ПЕЧАТЬ"},
+        {"ru", "paper-out", true, false, "Принтер: нет бумаги", "НЕТ БУМАГИ"},
+        {"ru", "unconfigured", true, false, "Принтер: не настроен", "НЕ НАСТРОЕН"},
+        {"ru", "Ready", true, false, "Принтер: состояние неизвестно", "ОТВЕТ ПОЛУЧЕН"},
+        {"en", "ready", true, true, "Printer: ready", "READY"},
+        {"en", "ready", false, false, "Printer: unavailable", "READY"},
+        {"en", "busy", true, false, "Printer: waiting for an operation to end", "WAITING"},
+        {"en", "Ready", true, false, "Printer: state unknown", "ANSWERED"},
+        {"de", "paper-jam", true, false, "Drucker: Papierstau", "PAPIERSTAU"},
+        {"de", "unconfigured", true, false, "Drucker: nicht eingerichtet", "NICHT EINGERICHTET"},
+        {"de", "offline", true, false, "Drucker: nicht verfügbar", "OFFLINE"},
+        {"uk", "printing", true, true, "Принтер: друкує", "ДРУК"},
+        {"uk", "head-open", true, false, "Принтер: відкрита кришка", "КРИШКА ВІДКРИТА"},
+        {"uk", "unknown", true, false, "Принтер: стан невідомий", "СТАН НЕВІДОМИЙ"},
     };
     weighing::RootState root;
     for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
         apply_printer_status(root, c.status, c.reachable);
-        EXPECT_EQ(root.printer_ready(), c.ready) << c.status;
-        EXPECT_EQ(root.printer_status_text(), QString::fromUtf8(c.chip)) << c.status;
-        EXPECT_EQ(printer_state_word(c.status), QString::fromUtf8(c.word)) << c.status;
+        EXPECT_EQ(root.printer_ready(), c.ready) << c.language << " " << c.status;
+        EXPECT_EQ(root.printer_status_text(), QString::fromUtf8(c.chip))
+            << c.language << " " << c.status;
+        EXPECT_EQ(printer_state_word(root, c.status), QString::fromUtf8(c.word))
+            << c.language << " " << c.status;
+    }
+}
+
+// Every printer status has its chip and card word in each language, and no two languages
+// share a chip line unless the language writes it the same way.
+TEST(DeviceStatus, EveryPrinterStatusReadsInEachLanguage) {
+    const char* statuses[] = {"ready",        "reachable",  "printing",   "busy",
+                              "paused",       "offline",    "error",      "unreachable",
+                              "unconfigured", "unknown",    "head-open",  "paper-out",
+                              "paper-jam",    "ribbon-out", "buffer-full"};
+    const std::pair<const char*, const char*> prefixes[] = {
+        {"ru", "Принтер: "}, {"en", "Printer: "}, {"de", "Drucker: "}, {"uk", "Принтер: "}};
+    weighing::RootState root;
+    for (const char* status : statuses) {
+        QStringList chips;
+        for (const auto& [language, prefix] : prefixes) {
+            root.set_language(QString::fromUtf8(language));
+            const auto line = printer_status_line(root, status, true);
+            EXPECT_TRUE(line.text.startsWith(QString::fromUtf8(prefix)))
+                << language << " " << status << " " << line.text.toStdString();
+            EXPECT_GT(line.text.size(), QString::fromUtf8(prefix).size()) << language << status;
+            EXPECT_FALSE(printer_state_word(root, status).isEmpty()) << language << status;
+            chips << line.text;
+        }
+        // English and German never fall back to the Russian line.
+        EXPECT_NE(chips[1], chips[0]) << status;
+        EXPECT_NE(chips[2], chips[0]) << status;
     }
 }
 

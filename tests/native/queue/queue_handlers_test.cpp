@@ -1,6 +1,8 @@
 // The print queue handlers inside the runtime with the real back end: the durable queue in a
 // real data folder, jobs delivered to a loopback printer, results back through the channel
 // and the tick. Also the pure parts: the group filter and the counts and status line.
+#include "native/native_runtime/device_status.h"
+#include "native/native_runtime/messages.h"
 #include "native/native_runtime/print_queue.h"
 #include "native/native_runtime/runtime.h"
 #include "tests/native/queue/queue_fixture.h"
@@ -136,6 +138,79 @@ TEST_F(QueueHandlers, ReadingTheQueueFillsCountsRowsAndTheStatusLine) {
     EXPECT_EQ(root.queue_rows_filtered().size(), 2);
     root.set_queue_group(u"all"_qs);
     EXPECT_EQ(root.queue_rows_filtered().size(), 4);
+}
+
+// What is already on screen changes language with the window: the queue's rows and status
+// line from the jobs already read, and the header chips from the states already reported. No
+// second read happens: a job added meanwhile shows only after the next one.
+TEST_F(QueueHandlers, ALanguageChangeRewritesWhatIsOnScreenWithoutAnotherRead) {
+    const auto failed = job(JobState::Failed, printer.port());
+    const auto accepted = job(JobState::Accepted, printer.port());
+    root.read_local_queue();
+    ASSERT_TRUE(idle());
+    runtime.sender().send(
+        RuntimeEventMessage{native_ui::EmittedEvent{"scale-status", "connected"}});
+    runtime.tick();
+    apply_printer_status(root, "paper-out", true);
+    ASSERT_EQ(row_of(failed).value("stateText").toString(), u"ОШИБКА"_qs);
+    ASSERT_EQ(root.scale_status_line(), u"Весы: подключены"_qs);
+    const QString read_at = root.queue_status().right(8);  // HH:MM:SS of the read
+    job(JobState::Queued, printer.port());
+
+    struct Case {
+        const char* language;
+        const char16_t* failed_state;
+        const char16_t* accepted_state;
+        const char16_t* title;
+        const char16_t* status;
+        const char16_t* scale;
+        const char16_t* printer;
+    };
+    const Case cases[] = {
+        {"en", u"FAILED", u"ACCEPTED", u"Label", u"2 jobs · updated ", u"Scales: connected",
+         u"Printer: out of paper"},
+        {"de", u"FEHLER", u"ANGENOMMEN", u"Etikett", u"2 Aufträge · aktualisiert ",
+         u"Waage: verbunden", u"Drucker: kein Papier"},
+        {"uk", u"ПОМИЛКА", u"ПРИЙНЯТО", u"Етикетка", u"2 завдання · оновлено ", u"Ваги: підключені",
+         u"Принтер: немає паперу"},
+        {"ru", u"ОШИБКА", u"ПРИНЯТО", u"Этикетка", u"2 задания · обновлено ", u"Весы: подключены",
+         u"Принтер: нет бумаги"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_FALSE(root.queue_busy());
+        ASSERT_EQ(root.durable_jobs().size(), 2);
+        EXPECT_EQ(row_of(failed).value("stateText").toString(), QString::fromUtf16(c.failed_state));
+        EXPECT_EQ(row_of(accepted).value("stateText").toString(),
+                  QString::fromUtf16(c.accepted_state));
+        EXPECT_EQ(row_of(failed).value("title").toString(), QString::fromUtf16(c.title));
+        // The cause from the printer stays as it came.
+        EXPECT_EQ(row_of(failed).value("errorText").toString(), u"connection refused"_qs);
+        EXPECT_EQ(root.queue_status(), QString::fromUtf16(c.status) + read_at);
+        ASSERT_EQ(root.queue_rows_filtered().size(), 2);
+        EXPECT_EQ(root.queue_rows_filtered()[0].toMap().value("title").toString(),
+                  QString::fromUtf16(c.title));
+        EXPECT_EQ(root.scale_status_line(), QString::fromUtf16(c.scale));
+        EXPECT_EQ(root.printer_status_text(), QString::fromUtf16(c.printer));
+    }
+
+    // A status line written after the read is newer than the rows and keeps its words.
+    root.set_queue_status(u"Ошибка чтения очереди"_qs);
+    root.set_language(u"en"_qs);
+    EXPECT_EQ(root.queue_status(), u"Ошибка чтения очереди"_qs);
+    EXPECT_EQ(row_of(failed).value("stateText").toString(), u"FAILED"_qs);
+
+    // The next read says so in the language shown, follows a change meanwhile, and brings the
+    // new job.
+    root.read_local_queue();
+    EXPECT_EQ(root.queue_status(), u"Reading the local queue…"_qs);
+    root.set_language(u"de"_qs);
+    EXPECT_EQ(root.queue_status(), u"Lokale Warteschlange wird gelesen…"_qs);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.durable_jobs().size(), 3);
+    EXPECT_TRUE(root.queue_status().startsWith(u"3 Aufträge · aktualisiert "_qs))
+        << root.queue_status().toStdString();
 }
 
 TEST_F(QueueHandlers, RetryPrintsTheStoredJobOnceAndCancelEndsAnother) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <cstdlib>
 
 namespace weighing {
 namespace {
@@ -51,6 +56,79 @@ TEST(UiTexts, EveryTextHasFourLiterals) {
     // Two texts may share the Russian literal and still differ elsewhere.
     EXPECT_EQ(table.text(u"fixed_keypad_text", Language::en), QStringLiteral("KEYPAD"));
     EXPECT_EQ(table.text(u"keyboard_show_text", Language::en), QStringLiteral("KEYBOARD"));
+}
+
+// A state word written from the table follows the language until something newer is written
+// into its property; arguments are filled once, as they stand.
+TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
+    RootState root;
+    ASSERT_TRUE(root.show_text("printer_status_text", u"printer_chip_paper_out_text"));
+    ASSERT_TRUE(
+        root.show_text("diagnostics_status", u"diagnostics_available_text",
+                       {QStringLiteral("45%2"), QStringLiteral("3"), QStringLiteral("10:00:00")}));
+    ASSERT_TRUE(root.show_text("scale_status_line", u"scale_connected_text"));
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: нет бумаги"));
+    EXPECT_EQ(root.diagnostics_status(),
+              QStringLiteral("Доступно 45%2 из 3 настроенных · 10:00:00"));
+    root.set_scale_status_line(QStringLiteral("Весы: COM3"));  // written by someone else
+
+    struct Case {
+        const char* language;
+        const char* printer;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"en", "Printer: out of paper", "45%2 of 3 set up available · 10:00:00"},
+        {"de", "Drucker: kein Papier", "45%2 von 3 eingerichteten erreichbar · 10:00:00"},
+        {"uk", "Принтер: немає паперу", "Доступно 45%2 з 3 налаштованих · 10:00:00"},
+        {"ru", "Принтер: нет бумаги", "Доступно 45%2 из 3 настроенных · 10:00:00"},
+    };
+    QSignalSpy applied(&root, &RootState::language_applied);
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(root.printer_status_text(), QString::fromUtf8(c.printer)) << c.language;
+        EXPECT_EQ(root.diagnostics_status(), QString::fromUtf8(c.status)) << c.language;
+        EXPECT_EQ(root.scale_status_line(), QStringLiteral("Весы: COM3")) << c.language;
+    }
+    EXPECT_EQ(applied.count(), 4);
+
+    // Once the runtime writes its own text, the old state word no longer comes back.
+    root.set_printer_status_text(QStringLiteral("Принтер: COM1"));
+    root.set_language(QStringLiteral("en"));
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: COM1"));
+
+    EXPECT_FALSE(root.show_text("no_such_property", u"printer_ready_text"));
+    EXPECT_FALSE(root.show_text("printer_ready", u"printer_ready_text"));  // a bool
+    EXPECT_FALSE(root.show_text("printer_status_text_x", u"printer_ready_text"));
+}
+
+// A state word the runtime names but the table lacks would show as an empty line: every
+// table name the runtime's sources write exists, with its four languages.
+TEST(ShownTexts, EveryNameTheRuntimeWritesIsInTheTable) {
+    const char* root = std::getenv("MORVENKAST_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const UiTextTable table = UiTextTable::built_in();
+    // Names of that shape that are no text: a root callback and a row field.
+    const QStringList not_texts = {u"append_keyboard_text"_qs, u"checked_text"_qs};
+    const QRegularExpression name(uR"re(u"([a-z0-9_]+_(?:text|caption|forms|texts))")re"_qs);
+    QDirIterator sources(QString::fromUtf8(root) + u"/native/native_runtime"_qs,
+                         {u"*.cpp"_qs, u"*.h"_qs}, QDir::Files);
+    int checked = 0;
+    while (sources.hasNext()) {
+        QFile file(sources.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString code = QString::fromUtf8(file.readAll());
+        for (const auto& match : name.globalMatch(code)) {
+            const QString text = match.captured(1);
+            if (not_texts.contains(text)) continue;
+            ++checked;
+            for (auto language : {Language::ru, Language::en, Language::de, Language::uk}) {
+                EXPECT_FALSE(table.text(text, language).isEmpty())
+                    << text.toStdString() << " in " << file.fileName().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(checked, 50);
 }
 
 TEST(WeekdayNames, FollowTheLanguageMondayFirst) {

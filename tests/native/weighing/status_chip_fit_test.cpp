@@ -7,6 +7,9 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
+#include <iterator>
+
 namespace weighing {
 namespace {
 
@@ -29,9 +32,36 @@ const ChipLines kLines[] = {
     {u"Весы: ошибка", u"Принтер: не настроен", u"", false},
 };
 
+// The whole line is read: not cut, inside its chip, and not shrunk below 10 px.
+void expect_chips_fit(native_test::StationWindow& station) {
+    for (const char16_t* chip_name :
+         {u"ScaleStatusChip", u"PrinterStatusChip", u"AutoPrintStatusChip"}) {
+        const QString name = QString::fromUtf16(chip_name);
+        const QQuickItem* chip = station.item(name);
+        const QQuickItem* label = station.item(name + u"Text"_qs);
+        ASSERT_NE(chip, nullptr);
+        ASSERT_NE(label, nullptr);
+        const std::string shown = label->property("text").toString().toStdString();
+        EXPECT_FALSE(label->property("truncated").toBool())
+            << shown << " w=" << label->width() << " h=" << label->height()
+            << " lines=" << label->property("lineCount").toInt()
+            << " cw=" << label->property("contentWidth").toDouble()
+            << " px=" << label->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt();
+        const QRectF box = chip_scene_rect(chip);
+        const QRectF text = chip_scene_rect(label);
+        EXPECT_LE(label->property("contentWidth").toDouble(), text.width() + 0.5) << shown;
+        EXPECT_LE(label->property("contentHeight").toDouble(), box.height()) << shown;
+        EXPECT_GE(text.left(), box.left()) << shown;
+        EXPECT_LE(text.right(), box.right() + 0.5) << shown;
+        // Shrinking stops where a chip's caption is still read at a glance.
+        EXPECT_GE(label->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt(), 10) << shown;
+    }
+}
+
+const std::pair<int, int> kSizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+
 TEST(StatusChips, TheWholeStateFitsEveryChip) {
-    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
-    for (auto [w, h] : sizes) {
+    for (auto [w, h] : kSizes) {
         native_test::StationWindow station(w, h);
         auto& root = station.root();
         for (const char* language : {"ru", "en"}) {
@@ -44,31 +74,74 @@ TEST(StatusChips, TheWholeStateFitsEveryChip) {
                 root.set_auto_print_status(QString::fromUtf16(lines.auto_print));
                 root.set_auto_print_enabled(lines.on);
                 station.settle();
-                for (const char16_t* chip_name :
-                     {u"ScaleStatusChip", u"PrinterStatusChip", u"AutoPrintStatusChip"}) {
-                    const QString name = QString::fromUtf16(chip_name);
-                    const QQuickItem* chip = station.item(name);
-                    const QQuickItem* label = station.item(name + u"Text"_qs);
-                    ASSERT_NE(chip, nullptr);
-                    ASSERT_NE(label, nullptr);
-                    const std::string shown = label->property("text").toString().toStdString();
-                    EXPECT_FALSE(label->property("truncated").toBool())
-                        << shown << " w=" << label->width() << " h=" << label->height()
-                        << " lines=" << label->property("lineCount").toInt()
-                        << " cw=" << label->property("contentWidth").toDouble() << " px="
-                        << label->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt();
-                    const QRectF box = chip_scene_rect(chip);
-                    const QRectF text = chip_scene_rect(label);
-                    EXPECT_LE(label->property("contentWidth").toDouble(), text.width() + 0.5)
-                        << shown;
-                    EXPECT_LE(label->property("contentHeight").toDouble(), box.height()) << shown;
-                    EXPECT_GE(text.left(), box.left()) << shown;
-                    EXPECT_LE(text.right(), box.right() + 0.5) << shown;
-                    // Shrinking stops where a chip's caption is still read at a glance.
-                    EXPECT_GE(label->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt(),
-                              10)
-                        << shown;
-                }
+                expect_chips_fit(station);
+            }
+        }
+    }
+}
+
+// Every state line the runtime writes into a chip, in each of the four languages: English
+// and German lines run longer than the Russian ones.
+const char16_t* const kScaleLines[] = {
+    u"scale_connected_text",
+    u"scale_chip_connecting_text",
+    u"scale_offline_text",
+    u"scale_chip_error_text",
+};
+const char16_t* const kPrinterLines[] = {
+    u"printer_chip_connecting_text",   u"printer_chip_configured_text",
+    u"printer_chip_unconfigured_text", u"printer_chip_unknown_text",
+    u"printer_unavailable_text",       u"printer_ready_text",
+    u"printer_chip_printing_text",     u"printer_chip_busy_text",
+    u"printer_chip_paused_text",       u"printer_chip_error_text",
+    u"printer_chip_head_open_text",    u"printer_chip_paper_out_text",
+    u"printer_chip_paper_jam_text",    u"printer_chip_ribbon_out_text",
+    u"printer_chip_buffer_full_text",  u"printer_chip_checking_text",
+    u"printer_chip_not_ready_text",    u"printer_config_damaged_text",
+};
+const char16_t* const kAutoPrintLines[] = {
+    u"auto_print_ready_text",
+    u"auto_print_preparing_text",
+    u"auto_print_waiting_text",
+    u"auto_print_choose_product_text",
+    u"auto_print_no_template_text",
+    u"auto_print_choose_operator_text",
+    u"auto_print_simulator_text",
+    u"auto_print_batch_mode_text",
+    u"auto_print_out_of_tolerance_text",
+    u"auto_print_printer_unavailable_text",
+    u"auto_print_printing_text",
+    u"auto_print_remove_item_text",
+    u"auto_print_print_error_text",
+    u"auto_print_manual_printing_text",
+};
+
+TEST(StatusChips, EveryStateLineFitsItsChipInEveryLanguage) {
+    const UiTextTable table = UiTextTable::built_in();
+    const std::size_t rows =
+        std::max({std::size(kScaleLines), std::size(kPrinterLines), std::size(kAutoPrintLines)});
+    for (auto [w, h] : kSizes) {
+        native_test::StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_auto_print_enabled(true);
+        for (const char* code : {"ru", "en", "de", "uk"}) {
+            root.set_language(QString::fromUtf8(code));
+            const Language language = language_from_code(QString::fromUtf8(code));
+            // Each pass shows one line of every chip; the shorter lists start over.
+            for (std::size_t i = 0; i < rows; ++i) {
+                const auto text = [&](const auto& names) {
+                    const QString line = table.text(names[i % std::size(names)], language);
+                    EXPECT_FALSE(line.isEmpty()) << code << " " << i;
+                    return line;
+                };
+                root.set_scale_status_line(text(kScaleLines));
+                root.set_printer_status_text(text(kPrinterLines));
+                root.set_auto_print_status(text(kAutoPrintLines));
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " " << code << " "
+                                                << root.printer_status_text().toStdString() << " / "
+                                                << root.auto_print_status().toStdString());
+                station.settle();
+                expect_chips_fit(station);
             }
         }
     }
