@@ -212,7 +212,7 @@ void print_jobs_model(RootState& root, FixedTasksCells& cells,
     cells.task_rows = std::move(kept);
 }
 
-void show_task_rows_again(RootState& root, const FixedTasksCells& cells) {
+void show_task_rows_again(RootState& root, FixedTasksCells& cells) {
     QVariantList rows;
     for (const auto& job : cells.task_rows) rows.push_back(print_task_row(root, job));
     root.set_print_task_rows(rows);
@@ -222,7 +222,7 @@ void show_task_rows_again(RootState& root, const FixedTasksCells& cells) {
         return cells.open_task_id == job.job_id &&
                root.task_detail_id() == clamp_to_int(job.job_id);
     });
-    if (open != cells.task_rows.end()) show_task_detail(root, *open);
+    if (open != cells.task_rows.end()) show_task_detail(root, cells, *open);
 }
 
 void show_fixed_rows_again(RootState& root, const FixedTasksCells& cells) {

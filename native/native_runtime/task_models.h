@@ -73,7 +73,7 @@ void print_jobs_model(weighing::RootState& root, FixedTasksCells& cells,
 
 // The task rows and the open task's detail again from the tasks last loaded (the language of
 // the window changed), without reading the tasks again.
-void show_task_rows_again(weighing::RootState& root, const FixedTasksCells& cells);
+void show_task_rows_again(weighing::RootState& root, FixedTasksCells& cells);
 
 // The fixed-weight rows again from the products last loaded (the language of the window
 // changed), without reading them again.
