@@ -44,6 +44,7 @@ ROWS = re.compile(r"^(Колбаса Докторская|Молоко 3,2%|Сы
                   r"\d+ шт\. / \d+ шт\.|\d+ pcs / \d+ pcs)$")
 
 CHECKED = []
+LAST_WALK = [0.0, []]
 LANGUAGE = ["ru"]
 
 
@@ -77,11 +78,17 @@ STARTED = time.monotonic()
 def boxes():
     """(role, name, (x, y, w, h), enclosing dialog or push button as (role, name, box) or None,
     whether a dialog holds it) of every showing item, from a walk the window did not change under."""
+    # One walk serves the checks of one poll: a predicate that looks for two texts reads the
+    # window once (the polls themselves are 0.2 s apart).
+    if time.monotonic() - LAST_WALK[0] < 0.1:
+        return LAST_WALK[1]
     for _ in range(20):
         out = walk_boxes()
         if not any(role == "(changing)" for role, *_ in out):
-            return out
-    return [item for item in out if item[0] != "(changing)"]
+            break
+    out = [item for item in out if item[0] != "(changing)"]
+    LAST_WALK[:] = [time.monotonic(), out]
+    return out
 
 
 def absent(text):
@@ -137,7 +144,9 @@ def settled():
     last = [None]
 
     def probe():
-        now = boxes()
+        now = walk_boxes()
+        if any(role == "(changing)" for role, *_ in now):
+            return None
         # The places, not the texts: the live weight changes its figures all the time.
         places = [(role, box) for role, _, box, *_ in now]
         same = places == last[0] and any(role == "frame" for role, *_ in now) and \
@@ -240,14 +249,21 @@ def open_dialog(view, size, opener, title, closer, roles=("label",)):
     wait_for("the %s to close" % view, closed)
 
 
-def rail(caption):
-    """Opens a screen from the rail: a pictogram while it is compact, a caption otherwise."""
+def rail(caption, shown):
+    """Opens a screen from the rail (a pictogram while it is compact, a caption otherwise) and
+    waits until `shown` holds. An attention dialog that came up meanwhile (a failed check of
+    the screen left) is closed first, and a tap that was lost is made again."""
     def entry():
         hits = [(box, role) for role, name, box, *_ in boxes()
                 if name in forms(caption) and role in ("image", "label") and box[0] < 260]
         return hits[0][0] if hits else None
-    box = wait_for("the rail's entry " + caption, entry)
-    tap(box[0] + box[2] // 2, box[1] + box[3] // 2)
+
+    def opened():
+        dismiss_alert()
+        box = wait_for("the rail's entry " + caption, entry)
+        tap(box[0] + box[2] // 2, box[1] + box[3] // 2)
+        return try_wait(shown, 10)
+    wait_for("the screen " + caption, opened)
 
 
 def dismiss_alert():
@@ -318,8 +334,7 @@ def weighing(size):
 
 
 def fixed_weight(size):
-    rail("Фиксированный вес")
-    wait_for("the fixed-weight screen", lambda: find("ТОВАР И КОНТРОЛЬ ВЕСА"))
+    rail("Фиксированный вес", lambda: find("ТОВАР И КОНТРОЛЬ ВЕСА"))
     check("fixed-weight screen", size)
     press("ПАРТИЯ ПО КОЛИЧЕСТВУ")
     wait_for("the batch panel", lambda: find("КОЛИЧЕСТВО ЭТИКЕТОК"))
@@ -329,8 +344,8 @@ def fixed_weight(size):
 
 
 def print_tasks(size):
-    rail("Задания на печать")
-    wait_for("the task list", lambda: find({f + " · 1" for f in forms("ЗАДАНИЯ")}) and find("Колбаса Докторская"))
+    rail("Задания на печать", lambda: find({f + " · 1" for f in forms("ЗАДАНИЯ")})
+         and find("Колбаса Докторская"))
     check("print tasks", size)
     press("Колбаса Докторская")
     wait_for("the task's detail", lambda: find({f + " #41" for f in forms("ВЫБРАННОЕ ЗАДАНИЕ")}))
@@ -340,8 +355,7 @@ def print_tasks(size):
 
 
 def catalogue(size):
-    rail("Товары")
-    wait_for("the catalogue", lambda: find("Каталог товаров") and find("Молоко 3,2%"))
+    rail("Товары", lambda: find("Каталог товаров") and find("Молоко 3,2%"))
     # The product list scrolls in its card, which clips the rows past its foot.
     check("product catalogue", size, scrolls=True)
     press("КЛАВИАТУРА")
@@ -352,15 +366,13 @@ def catalogue(size):
 
 
 def station(size):
-    rail("РАБОЧАЯ СТАНЦИЯ")
-    wait_for("the station settings", lambda: find("Настройки рабочей станции")
-             and find("Пробная станция"))
+    rail("РАБОЧАЯ СТАНЦИЯ", lambda: find("Настройки рабочей станции")
+         and find("Пробная станция"))
     check("station settings", size)
 
 
 def update(size):
-    rail("Обновление")
-    wait_for("the update screen", lambda: find("ТЕКУЩАЯ ВЕРСИЯ"))
+    rail("Обновление", lambda: find("ТЕКУЩАЯ ВЕРСИЯ"))
     # Without an update server the check on opening ends in the attention dialog.
     wait_for("the update check's answer", lambda: find("ПОНЯТНО") and dialog_box())
     check("update screen with its attention dialog", size)
@@ -369,9 +381,8 @@ def update(size):
 
 
 def settings(size):
-    rail("Настройки")
-    wait_for("the printer settings", lambda: find("Принтеры", ("push button",))
-             and find("Подключение", ("push button",)))
+    rail("Настройки", lambda: find("Принтеры", ("push button",))
+         and find("Подключение", ("push button",)))
     # The printer settings scroll in their band, which clips what stands past its foot.
     check("printer settings", size, scrolls=True)
     for role in ("Этикетка короба", "Паллетный лист", "Этикетка упаковки"):
@@ -394,6 +405,15 @@ def settings(size):
         tap(box[0] + box[2] // 2, box[1] + box[3] // 2)
     open_dialog("device picker", size, open_picker, "Выбор устройства", "ЗАКРЫТЬ",
                 ("push button",))
+    # A network printer's address, typed on the on-screen input; the unsaved choice then stops
+    # the switch to another printer until it is dropped.
+    press("Сетевой принтер", ("push button",))
+    wait_for("the printer's address field", lambda: find("Адрес принтера", ("text",)))
+    check("printer settings, network printer", size, scrolls=True)
+    open_dialog("on-screen input", size, lambda: press("Адрес принтера", ("push button",)),
+                "ОТМЕНИТЬ", "ОТМЕНИТЬ")
+    open_dialog("discard changes dialog", size, lambda: press("Этикетка короба", ("push button",)),
+                "Сбросить изменения?", "Сбросить и продолжить", ("push button",))
     # Each tab's page scrolls in its band.
     for tab in ("Весы", "Очередь печати", "Диагностика"):
         before = boxes()
