@@ -18,8 +18,8 @@ import re
 import time
 
 from loopback_peers import StationServer
-from station_session import (DEADLINE, WORK, fail, screen_size, shown_labels, start_station,
-                             station_app, stop_station, tap, try_wait, wait_for)
+from station_session import (WORK, fail, screen_size, start_station, station_app, stop_station,
+                             tap, try_wait, wait_for)
 
 import pyatspi
 
@@ -77,7 +77,8 @@ STARTED = time.monotonic()
 
 def boxes():
     """(role, name, (x, y, w, h), enclosing dialog or push button as (role, name, box) or None,
-    whether a dialog holds it) of every showing item, from a walk the window did not change under."""
+    whether a dialog holds it) of every showing item, from a walk the window did not change
+    under."""
     # One walk serves the checks of one poll: a predicate that looks for two texts reads the
     # window once (the polls themselves are 0.2 s apart).
     if time.monotonic() - LAST_WALK[0] < 0.1:
