@@ -15,6 +15,8 @@ Rectangle {
     // The value and its icon box keep their own width; the caption takes the rest.
     readonly property real value_row_width: value_text.implicitWidth + 12 + 34
 
+    // Screen readers find the card's texts inside it.
+    Accessible.role: Accessible.Pane
     height: compact ? 42 : 46
     radius: 12
     border.width: 1

@@ -4,8 +4,9 @@ the real station at the X screen's size, first in Russian and then in English.
 run_station_e2e.sh gives the X screen its size and the station covers it, as a kiosk does. The
 station gets the sample synchronisation from docs/ (with a second operator who has a PIN) and one
 print task through its ingress listener. On each screen and dialog, once its geometry has
-settled: every showing item lies inside the window; every item of a push button lies inside the
-button; every item of a dialog lies inside the dialog's card, and its controls wholly so.
+settled: every showing item lies inside the window; every item of a push button or of a card
+that the tree carries as a panel (the weighing screen's tiles and session card) lies inside it;
+every item of a dialog lies inside the dialog's card, and its controls wholly so.
 
 What AT-SPI cannot tell: Qt 6.4 names a Text by its whole text and gives it the item's box, with
 no characters through the Text interface, so an elided caption reads exactly like a whole one;
@@ -76,9 +77,9 @@ STARTED = time.monotonic()
 
 
 def boxes():
-    """(role, name, (x, y, w, h), enclosing dialog or push button as (role, name, box) or None,
-    whether a dialog holds it) of every showing item, from a walk the window did not change
-    under."""
+    """(role, name, (x, y, w, h), enclosing dialog, push button or panel as (role, name, box) or
+    None, whether a dialog holds it) of every showing item, from a walk the window did not
+    change under."""
     # One walk serves the checks of one poll: a predicate that looks for two texts reads the
     # window once (the polls themselves are 0.2 s apart).
     if time.monotonic() - LAST_WALK[0] < 0.1:
@@ -123,7 +124,7 @@ def walk_boxes():
                 ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 box = (ext.x, ext.y, ext.width, ext.height)
                 out.append((role, node.name or "", box, container, in_dialog))
-                if role in ("dialog", "push button"):
+                if role in ("dialog", "push button", "panel"):
                     container = (role, node.name or "", box)
                     in_dialog = in_dialog or role == "dialog"
             for i in range(node.childCount):
@@ -193,7 +194,9 @@ def check(view, size, scrolls=False):
         if container is None:
             continue
         kind, owner, outer = container
-        whole = kind == "push button" or (role in CONTROLS and not row)
+        # A button's face and a card's texts lie wholly inside them; a dialog holds its
+        # controls whole, and its list rows across.
+        whole = kind in ("push button", "panel") or (role in CONTROLS and not row)
         if not (inside if whole else inside_across)(box, outer) and not (
                 clipped and kind == "push button" and box[1] >= outer[1]):
             problems.append("%s leaves its %s %r at %s" % (what, kind, owner, outer))
