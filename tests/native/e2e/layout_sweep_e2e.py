@@ -340,6 +340,8 @@ def weighing(size):
 def fixed_weight(size):
     rail("Фиксированный вес", lambda: find("ТОВАР И КОНТРОЛЬ ВЕСА"))
     check("fixed-weight screen", size)
+    open_dialog("fixed-weight product picker", size, lambda: press("›"),
+                "Товар фиксированного веса", "ЗАКРЫТЬ")
     press("ПАРТИЯ ПО КОЛИЧЕСТВУ")
     wait_for("the batch panel", lambda: find("КОЛИЧЕСТВО ЭТИКЕТОК"))
     check("fixed-weight batch panel", size)
