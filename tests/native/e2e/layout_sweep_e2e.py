@@ -10,7 +10,12 @@ every item of a dialog lies inside the dialog's card, and its controls wholly so
 
 What AT-SPI cannot tell: Qt 6.4 names a Text by its whole text and gives it the item's box, with
 no characters through the Text interface, so an elided caption reads exactly like a whole one;
-elision is checked in-process, where the item's `truncated` is read.
+elision is checked in-process, where the item's `truncated` is read. Nor does the bridge say
+what a scrolling band clips: on such a view an item past the window's foot needs only to start
+inside it, and the rows of the station's lists are held to their place across.
+
+Not reached here: the restore question (it needs a restore point) and the print queue's
+confirmation (it needs a failed job), which the queue and update walks reach.
 """
 
 import json
@@ -344,6 +349,8 @@ def fixed_weight(size):
                 "Товар фиксированного веса", "ЗАКРЫТЬ")
     press("ПАРТИЯ ПО КОЛИЧЕСТВУ")
     wait_for("the batch panel", lambda: find("КОЛИЧЕСТВО ЭТИКЕТОК"))
+    # A toast over the batch buttons (1024x600) is an overlap, which is not measured here: the
+    # toast floats above the window's cards and takes no input.
     check("fixed-weight batch panel", size)
     open_dialog("label quantity dialog", size, lambda: press("КЛАВИАТУРА"),
                 "Количество этикеток", "ОТМЕНИТЬ")
