@@ -48,6 +48,8 @@ ModalBackdrop {
     }
     Rectangle {
         id: panel
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: "panel"
         anchors.centerIn: parent
         width: dialog.root.dialog_width

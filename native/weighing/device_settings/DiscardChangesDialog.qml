@@ -12,6 +12,8 @@ ModalBackdrop {
 
     Rectangle {
         id: panel
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: "DiscardChangesPanel"
         width: dialog.panel_width
         height: column.height + 48

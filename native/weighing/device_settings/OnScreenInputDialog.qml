@@ -16,6 +16,8 @@ ModalBackdrop {
 
     Rectangle {
         id: panel
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: "OnScreenInputPanel"
         width: dialog.root.dialog_width
         height: dialog.panel_height

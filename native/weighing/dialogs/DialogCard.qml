@@ -23,6 +23,8 @@ ModalBackdrop {
     }
     Rectangle {
         id: card
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: dialog.objectName ? dialog.objectName + "Card" : ""
         width: dialog.card_width
         height: dialog.card_height

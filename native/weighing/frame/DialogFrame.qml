@@ -10,6 +10,8 @@ ModalBackdrop {
 
     Rectangle {
         id: panel
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: dialog.objectName + "Panel"
         anchors.centerIn: parent
         width: dialog.panel_width

@@ -12,6 +12,8 @@ ModalBackdrop {
 
     Rectangle {
         id: card
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: "DevicePickerDialogPanel"
         width: Math.min(dialog.width - 48, 800)
         height: Math.min(dialog.height - 48, 640)

@@ -18,6 +18,8 @@ ModalBackdrop {
     CardShadow { target: card; radius: 32; blur: 32; offset_y: 10; argb: "35000000" }
     Rectangle {
         id: card
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: "OperatorLoginCard"
         width: screen.root.operator_panel_width
         height: screen.root.operator_panel_height

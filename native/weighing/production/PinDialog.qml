@@ -20,6 +20,8 @@ ModalBackdrop {
 
     Rectangle {
         id: card
+        // Screen readers announce a dialog and find its content inside it.
+        Accessible.role: Accessible.Dialog
         objectName: "PinDialogCard"
         anchors.centerIn: parent
         width: dialog.root.dialog_width

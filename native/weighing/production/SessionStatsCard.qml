@@ -12,6 +12,8 @@ Item {
     CardShadow { target: face; radius: 24; blur: 5; offset_y: 1; argb: "0d000000" }
     Rectangle {
         id: face
+        // Screen readers find the session's figures inside the card.
+        Accessible.role: Accessible.Pane
         width: parent.width
         height: parent.height
         radius: 24

@@ -12,6 +12,8 @@ Rectangle {
     property color unit_color: "#737373"
     property bool stable: false
 
+    // Screen readers find the tile's texts inside it.
+    Accessible.role: Accessible.Pane
     radius: 16
     color: "#fafafa"
     border.width: 1

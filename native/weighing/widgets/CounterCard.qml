@@ -18,6 +18,8 @@ Rectangle {
                                                    - 12 - 34)
     readonly property real value_row_width: Math.min(value_text.implicitWidth, value_room) + 12 + 34
 
+    // Screen readers find the card's texts inside it.
+    Accessible.role: Accessible.Pane
     height: compact ? 42 : 46
     radius: 12
     border.width: 1

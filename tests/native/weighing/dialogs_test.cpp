@@ -192,3 +192,36 @@ TEST(Pictures, IconsTakeTheirTintAndShadowsFadeOut) {
 
 }  // namespace
 }  // namespace weighing
+
+// A screen reader announces a dialog and reads its texts as the dialog's own; the checks that
+// read the real window through AT-SPI measure a dialog's content against that node.
+TEST(Dialogs, AreAnnouncedAsDialogsThatHoldTheirTexts) {
+    struct Case {
+        const char* card;
+        const char* text;
+        void (weighing::RootProperties::*show)(const bool&);
+    };
+    const Case cases[] = {
+        {"AlertDialogCard", "AlertDialogTitle", &weighing::RootState::set_alert_visible},
+        {"PinDialogCard", "PinStatusLine", &weighing::RootState::set_pin_dialog_visible},
+        {"DiscardChangesPanel", "DiscardChangesTitle",
+         &weighing::RootState::set_discard_dialog_visible},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        native_test::StationWindow station;
+        (station.root().*c.show)(true);
+        station.settle();
+        QAccessibleInterface* card =
+            QAccessible::queryAccessibleInterface(station.item(QString::fromLatin1(c.card)));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->role(), QAccessible::Dialog);
+        QAccessibleInterface* text =
+            QAccessible::queryAccessibleInterface(station.item(QString::fromLatin1(c.text)));
+        ASSERT_NE(text, nullptr);
+        bool held = false;
+        for (QAccessibleInterface* up = text->parent(); up != nullptr && !held; up = up->parent())
+            held = up == card;
+        EXPECT_TRUE(held);
+    }
+}

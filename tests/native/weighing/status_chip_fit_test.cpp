@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <iterator>
@@ -143,6 +144,42 @@ TEST(StatusChips, EveryStateLineFitsItsChipInEveryLanguage) {
                 station.settle();
                 expect_chips_fit(station);
             }
+        }
+    }
+}
+
+// The line under a stable gross weight says what the automatic print does; its longest states
+// stay inside the gross tile, read whole, at every window size.
+TEST(StabilityLine, TheWholeStateFitsTheGrossTile) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+    for (auto [w, h] : sizes) {
+        native_test::StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_weight_stable(true);
+        root.set_auto_print_enabled(true);
+        for (const char16_t* status :
+             {u"АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА", u"АВТОПЕЧАТЬ: ПРИНТЕР НЕДОСТУПЕН",
+              u"АВТОПЕЧАТЬ: СИМУЛЯТОР ВЕСОВ"}) {
+            const QString line = QString::fromUtf16(status);
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " " << line.toStdString());
+            root.set_auto_print_status(line);
+            station.settle();
+            const QQuickItem* tile = station.item(u"GrossWeightTile"_qs);
+            const QQuickItem* label = station.item(u"StabilityBadgeText"_qs);
+            ASSERT_NE(tile, nullptr);
+            ASSERT_NE(label, nullptr);
+            // The badge's row places the dot and the line when the window is drawn.
+            tile->window()->grabWindow();
+            EXPECT_EQ(label->property("text").toString(), line);
+            const QRectF box = chip_scene_rect(tile);
+            const QRectF text = chip_scene_rect(label);
+            EXPECT_LE(label->property("contentWidth").toDouble(), text.width() + 0.5);
+            EXPECT_GE(text.left(), box.left());
+            EXPECT_LE(text.right(), box.right());
+            // A line that fits keeps its size; one that shrinks stays readable.
+            const int pixels = label->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt();
+            EXPECT_GE(pixels, 9);
+            if (w >= 1600) EXPECT_EQ(pixels, 12);
         }
     }
 }

@@ -1,0 +1,486 @@
+"""Every screen the rail opens and the dialogs an operator opens on them, read through AT-SPI on
+the real station at the X screen's size, first in Russian and then in English.
+
+run_station_e2e.sh gives the X screen its size and the station covers it, as a kiosk does. The
+station gets the sample synchronisation from docs/ (with a second operator who has a PIN) and one
+print task through its ingress listener. On each screen and dialog, once its geometry has
+settled: every showing item lies inside the window; every item of a push button or of a card
+that the tree carries as a panel (the weighing screen's tiles and session card) lies inside it;
+every item of a dialog lies inside the dialog's card, and its controls wholly so.
+
+What AT-SPI cannot tell: Qt 6.4 names a Text by its whole text and gives it the item's box, with
+no characters through the Text interface, so an elided caption reads exactly like a whole one;
+elision is checked in-process, where the item's `truncated` is read. Nor does the bridge say
+what a scrolling band clips: on such a view an item past the window's foot needs only to start
+inside it, and the rows of the station's lists are held to their place across.
+
+Not reached here: the restore question (it needs a restore point) and the print queue's
+confirmation (it needs a failed job), which the queue and update walks reach.
+"""
+
+import json
+import os
+import re
+import time
+
+from loopback_peers import StationServer
+from station_session import (WORK, fail, screen_size, start_station, station_app, stop_station,
+                             tap, try_wait, wait_for)
+
+import pyatspi
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+SAMPLE = os.path.join(ROOT, "docs", "sample-sync.json")
+# The window's texts in each language, by their Russian text.
+UI_TEXTS = os.path.join(ROOT, "native", "weighing", "ui_texts.tsv")
+# PIN "1234" as the station server stores it.
+PIN_HASH = "pbkdf2_sha256$1000$mksalt$mBZ3nNPXudYJ/+bDVVc5zzb+7MRnO9NTLphZ4bimzkg="
+PIN_OPERATOR = "Оператор с ПИН-кодом"
+TASK = {"type": "PRINT_JOB", "job_id": 41, "nomenclature_id": 2,
+        "nomenclature_name": "Колбаса Докторская", "quantity": 3, "quantity_unit": "pcs",
+        "batch_number": "P-41"}
+# Items that take a tap or typing; a dialog must hold them whole.
+CONTROLS = ("push button", "text", "check box", "radio button", "toggle button", "combo box",
+            "list item", "spin button", "slider", "page tab", "menu item", "entry")
+# The rows of the station's scrolling lists (products, operators, task cards): their list
+# clips them, so a row half past the list's edge is no fault, and only their place across is
+# checked.
+ROWS = re.compile(r"^(Колбаса Докторская|Молоко 3,2%|Сыр Российский 45%|Пробный оператор|"
+                  + PIN_OPERATOR + r"|Код \d+|арт\. .*|#\d+|#41 · .*|ПАРТИЯ P-41.*|"
+                  r"\d+ шт\. / \d+ шт\.|\d+ pcs / \d+ pcs)$")
+
+CHECKED = []
+LAST_WALK = [0.0, []]
+LANGUAGE = ["ru"]
+
+
+def load_translations():
+    """Russian text -> its English texts, as the window's text table gives them."""
+    table = {}
+    with open(UI_TEXTS, encoding="utf-8") as f:
+        for line in f:
+            columns = line.rstrip("\n").split("\t")
+            if line.startswith("#") or len(columns) < 3:
+                continue
+            table.setdefault(columns[1], set()).add(columns[2])
+    return table
+
+
+TRANSLATIONS = load_translations()
+
+
+def forms(text):
+    """The ways the window may write a text in the language under test: the Russian text, and
+    in English its translations where the table has them (a text the table lacks stays
+    Russian). A set is taken as the forms already."""
+    if isinstance(text, (set, frozenset)):
+        return text
+    if LANGUAGE[0] == "en":
+        return {text} | TRANSLATIONS.get(text, set())
+    return {text}
+STARTED = time.monotonic()
+
+
+def boxes():
+    """(role, name, (x, y, w, h), enclosing dialog, push button or panel as (role, name, box) or
+    None, whether a dialog holds it) of every showing item, from a walk the window did not
+    change under."""
+    # One walk serves the checks of one poll: a predicate that looks for two texts reads the
+    # window once (the polls themselves are 0.2 s apart).
+    if time.monotonic() - LAST_WALK[0] < 0.1:
+        return LAST_WALK[1]
+    for _ in range(20):
+        out = walk_boxes()
+        if not any(role == "(changing)" for role, *_ in out):
+            break
+    out = [item for item in out if item[0] != "(changing)"]
+    LAST_WALK[:] = [time.monotonic(), out]
+    return out
+
+
+def absent(text):
+    """Whether two whole walks of the window in a row find no item so named (a walk the window
+    changed under, or one without the window, proves nothing; on a loaded machine the bridge
+    may answer one walk from a tree in the middle of its change)."""
+    names = forms(text)
+    seen = 0
+    for _ in range(20):
+        out = walk_boxes()
+        if any(role == "frame" for role, *_ in out) and \
+                not any(role == "(changing)" for role, *_ in out):
+            if any(name in names for _, name, *_ in out):
+                return False
+            seen += 1
+            if seen == 2:
+                return True
+    return False
+
+
+def walk_boxes():
+    app = station_app()
+    out = []
+    if app is None:
+        return out
+
+    def walk(node, container, in_dialog):
+        try:
+            role = node.getRoleName()
+            if node.getState().contains(pyatspi.STATE_SHOWING) and role != "application":
+                ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                box = (ext.x, ext.y, ext.width, ext.height)
+                out.append((role, node.name or "", box, container, in_dialog))
+                if role in ("dialog", "push button", "panel"):
+                    container = (role, node.name or "", box)
+                    in_dialog = in_dialog or role == "dialog"
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child is None:  # gone while it was read: the walk is not whole
+                    out.append(("(changing)", "", (0, 0, 0, 0), None, False))
+                else:
+                    walk(child, container, in_dialog)
+        except Exception:  # the tree changes while it is walked; the next walk is taken
+            out.append(("(changing)", "", (0, 0, 0, 0), None, False))
+
+    walk(app, None, False)
+    return out
+
+
+def settled():
+    """The items once two walks in a row agree: the screen has been laid out and nothing
+    moves."""
+    last = [None]
+
+    def probe():
+        now = walk_boxes()
+        if any(role == "(changing)" for role, *_ in now):
+            return None
+        # The places, not the texts: the live weight changes its figures all the time.
+        places = [(role, box) for role, _, box, *_ in now]
+        same = places == last[0] and any(role == "frame" for role, *_ in now) and \
+            not any(role == "(changing)" for role, *_ in now)
+        last[0] = places
+        return now if same else None
+
+    return wait_for("the window's items to settle", probe)
+
+
+def inside(box, outer):
+    x, y, w, h = box
+    ox, oy, ow, oh = outer
+    return x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def inside_across(box, outer):
+    return box[0] >= outer[0] and box[0] + box[2] <= outer[0] + outer[2]
+
+
+def check(view, size, scrolls=False):
+    """Fails with every item of the view that lies outside the window or its container. On a
+    view whose content band scrolls, what stands past the window's foot is clipped by it: there
+    an item needs only to start inside the window."""
+    items = settled()
+    window = (0, 0) + size
+    frames = [box for role, _, box, *_ in items if role == "frame"]
+    problems = []
+    if frames != [window]:
+        problems.append("the window lies at %s, not over the %dx%d screen" % (frames, *size))
+    for role, name, box, container, _ in items:
+        if role == "frame" or box[2] <= 0 or box[3] <= 0:
+            continue
+        if role == "label" and not name:
+            # An empty text draws nothing, yet Qt reports a box for it from its anchor point.
+            continue
+        row = ROWS.match(name) is not None
+        fits = inside_across if row else inside
+        what = "%s %r at %s" % (role, name, box)
+        clipped = scrolls and box[1] < size[1] and inside_across(box, window)
+        if not fits(box, window) and not clipped:
+            problems.append(what + " leaves the window")
+        if container is None:
+            continue
+        kind, owner, outer = container
+        # A button's face and a card's texts lie wholly inside them; a dialog holds its
+        # controls whole, and its list rows across.
+        whole = kind in ("push button", "panel") or (role in CONTROLS and not row)
+        if not (inside if whole else inside_across)(box, outer) and not (
+                clipped and kind == "push button" and box[1] >= outer[1]):
+            problems.append("%s leaves its %s %r at %s" % (what, kind, owner, outer))
+    if problems:
+        fail("%s at %dx%d:\n  %s" % (view, size[0], size[1], "\n  ".join(problems)))
+    CHECKED.append(view)
+    print("  %s: %d items inside (%.0f s)" % (view, len(items), time.monotonic() - STARTED),
+          flush=True)
+
+
+def find(text, roles=("label",), in_dialog=False):
+    """The centre of the first showing item so named, one that a dialog holds if asked."""
+    names = forms(text)
+    for role, name, box, _, held in boxes():
+        if role in roles and name in names and (held or not in_dialog):
+            return (box[0] + box[2] // 2, box[1] + box[3] // 2)
+    return None
+
+
+def dialog_count():
+    return sum(1 for role, *_ in boxes() if role == "dialog")
+
+
+def dialog_box():
+    found = [box for role, _, box, *_ in boxes() if role == "dialog"]
+    return found[-1] if found else None
+
+
+def press(text, roles=("label",)):
+    tap(*wait_for("'%s' on screen" % text, lambda: find(text, roles)))
+
+
+def open_dialog(view, size, opener, title, closer, roles=("label",)):
+    """Opens a dialog with a tap on `opener`, checks it once `title` shows, and closes it with
+    its own `closer`."""
+    beneath = dialog_count()
+
+    def opened():
+        # A tap that lands while the screen beneath is still being laid out may be lost: tap
+        # again while no new dialog shows.
+        if dialog_count() <= beneath:
+            opener()
+        return try_wait(lambda: find(title) and dialog_count() > beneath, 10)
+    wait_for("the %s" % view, opened)
+    check(view, size)
+
+    def closed():
+        # A tap that lands while the dialog is still being laid out may be lost: tap again
+        # while it shows.
+        where = find(closer, roles, in_dialog=True)
+        if where:
+            tap(*where)
+        return try_wait(lambda: absent(title), 5)
+    wait_for("the %s to close" % view, closed)
+
+
+def rail(caption, shown):
+    """Opens a screen from the rail (a pictogram while it is compact, a caption otherwise) and
+    waits until `shown` holds. An attention dialog that came up meanwhile (a failed check of
+    the screen left) is closed first, and a tap that was lost is made again."""
+    def entry():
+        hits = [(box, role) for role, name, box, *_ in boxes()
+                if name in forms(caption) and role in ("image", "label") and box[0] < 260]
+        return hits[0][0] if hits else None
+
+    def opened():
+        dismiss_alert()
+        box = wait_for("the rail's entry " + caption, entry)
+        tap(box[0] + box[2] // 2, box[1] + box[3] // 2)
+        return try_wait(shown, 10)
+    wait_for("the screen " + caption, opened)
+
+
+def dismiss_alert():
+    """Closes the attention dialog if one is up (a refused press or a failed check)."""
+    if find("ПОНЯТНО"):
+        press("ПОНЯТНО")
+        wait_for("the attention dialog to close", lambda: absent("ПОНЯТНО"))
+
+
+def sync_document():
+    with open(SAMPLE, encoding="utf-8") as f:
+        document = json.load(f)
+    document["payload"]["operators"].append(
+        {"uuid": "pin-operator", "full_name": PIN_OPERATOR, "short_code": "02",
+         "pin_hash": PIN_HASH, "is_active": True})
+    return document
+
+
+def login(size, server):
+    answer = wait_for("the listener to take the sample",
+                      lambda: server.post("/api/full_sync", sync_document()))
+    if answer != (200, {"message": "Sync completed", "success": True}):
+        fail("the listener answered the sample with %s" % (answer,))
+    answer = wait_for("the listener to take the task", lambda: server.post("/api/print_job", TASK))
+    if answer != (200, {"job_id": 41, "success": True}):
+        fail("the listener answered the task with %s" % (answer,))
+    wait_for("the operator login", lambda: find("Выберите оператора") and find(PIN_OPERATOR))
+    check("operator login", size)
+    open_dialog("PIN dialog", size, lambda: press(PIN_OPERATOR), "Введите PIN", "ОТМЕНА")
+    # The login's rows come anew when the PIN dialog closes, and a tap that lands meanwhile may
+    # open the PIN dialog again: that one is cancelled before the next tap.
+    def logged_in():
+        pin_cancel = find("Введите PIN") and find("ОТМЕНА", in_dialog=True)
+        if pin_cancel:
+            tap(*pin_cancel)
+        else:
+            where = find("Пробный оператор")
+            if where:
+                tap(*where)
+        return try_wait(lambda: absent("Выберите оператора"), 5)
+    wait_for("the login to close", logged_in)
+
+
+def weighing(size):
+    wait_for("the weighing screen",
+             lambda: find("СТАТИСТИКА СЕССИИ") and find("Колбаса Докторская"))
+    check("weighing screen", size)
+    open_dialog("batch number dialog", size, lambda: press("ПАРТИЯ"), "Номер партии", "ГОТОВО")
+
+    def date_row():
+        dates = [box for role, name, box, *_ in boxes()
+                 if role == "label" and re.fullmatch(r"\d\d\.\d\d\.\d{4}", name)]
+        return dates[0] if dates else None
+
+    def open_date():
+        box = wait_for("the production date", date_row)
+        tap(box[0] + box[2] // 2, box[1] + box[3] // 2)
+    open_dialog("date picker", size, open_date, "Дата производства", "ЗАКРЫТЬ")
+    # The product field shows the chosen product; a tap opens the picker with its keyboard.
+    open_dialog("product picker", size, lambda: press("Колбаса Докторская"), "Выбор товара",
+                "ЗАКРЫТЬ")
+    open_dialog("delete last pack dialog", size,
+                lambda: press("УДАЛИТЬ", ("push button",)), "Удалить последнюю упаковку?",
+                "ОТМЕНА")
+    # No pack printer is set up, so a print is refused in the attention dialog.
+    open_dialog("attention dialog", size,
+                lambda: press("ПЕЧАТЬ ЭТИКЕТКИ", ("push button",)), "ПОНЯТНО", "ПОНЯТНО")
+
+
+def fixed_weight(size):
+    rail("Фиксированный вес", lambda: find("ТОВАР И КОНТРОЛЬ ВЕСА"))
+    check("fixed-weight screen", size)
+    open_dialog("fixed-weight product picker", size, lambda: press("›"),
+                "Товар фиксированного веса", "ЗАКРЫТЬ")
+    press("ПАРТИЯ ПО КОЛИЧЕСТВУ")
+    wait_for("the batch panel", lambda: find("КОЛИЧЕСТВО ЭТИКЕТОК"))
+    # A toast over the batch buttons (1024x600) is an overlap, which is not measured here: the
+    # toast floats above the window's cards and takes no input.
+    check("fixed-weight batch panel", size)
+    open_dialog("label quantity dialog", size, lambda: press("КЛАВИАТУРА"),
+                "Количество этикеток", "ОТМЕНИТЬ")
+
+
+def print_tasks(size):
+    rail("Задания на печать", lambda: find({f + " · 1" for f in forms("ЗАДАНИЯ")})
+         and find("Колбаса Докторская"))
+    check("print tasks", size)
+    press("Колбаса Докторская")
+    wait_for("the task's detail", lambda: find({f + " #41" for f in forms("ВЫБРАННОЕ ЗАДАНИЕ")}))
+    check("print task detail", size)
+    open_dialog("task delete dialog", size, lambda: press("УДАЛИТЬ"), "Удалить задание?",
+                "ОТМЕНИТЬ")
+
+
+def catalogue(size):
+    rail("Товары", lambda: find("Каталог товаров") and find("Молоко 3,2%"))
+    # The product list scrolls in its card, which clips the rows past its foot.
+    check("product catalogue", size, scrolls=True)
+    press("КЛАВИАТУРА")
+    wait_for("the search keyboard", lambda: find("ПРОБЕЛ"))
+    check("product catalogue with its keyboard", size, scrolls=True)
+    press("СКРЫТЬ")
+    wait_for("the search keyboard to close", lambda: absent("ПРОБЕЛ"))
+
+
+def station(size):
+    rail("РАБОЧАЯ СТАНЦИЯ", lambda: find("Настройки рабочей станции")
+         and find("Пробная станция"))
+    check("station settings", size)
+
+
+def update(size):
+    rail("Обновление", lambda: find("ТЕКУЩАЯ ВЕРСИЯ"))
+    # Without an update server the check on opening ends in the attention dialog.
+    wait_for("the update check's answer", lambda: find("ПОНЯТНО") and dialog_box())
+    check("update screen with its attention dialog", size)
+    dismiss_alert()
+    check("update screen", size)
+
+
+def settings(size):
+    rail("Настройки", lambda: find("Принтеры", ("push button",))
+         and find("Подключение", ("push button",)))
+    # The printer settings scroll in their band, which clips what stands past its foot.
+    check("printer settings", size, scrolls=True)
+    for role in ("Этикетка короба", "Паллетный лист", "Этикетка упаковки"):
+        press(role, ("push button",))
+        wait_for("the %s printer" % role, lambda r=role: find(r, ("label",)))
+        check("printer settings, %s" % role, size, scrolls=True)
+    press("Совместимость", ("push button",))
+    check("printer settings, compatibility", size, scrolls=True)
+    press("Подключение", ("push button",))
+
+    def picker_button():
+        for role, name, box, *_ in boxes():
+            if role == "push button" and any(name.startswith(f + ":")
+                                             for f in forms("Системный принтер")):
+                return box
+        return None
+
+    def open_picker():
+        box = wait_for("the system printer's field", picker_button)
+        tap(box[0] + box[2] // 2, box[1] + box[3] // 2)
+    open_dialog("device picker", size, open_picker, "Выбор устройства", "ЗАКРЫТЬ",
+                ("push button",))
+    # A network printer's address, typed on the on-screen input; the unsaved choice then stops
+    # the switch to another printer until it is dropped.
+    press("Сетевой принтер", ("push button",))
+    wait_for("the printer's address field", lambda: find("Адрес принтера", ("text",)))
+    check("printer settings, network printer", size, scrolls=True)
+    open_dialog("on-screen input", size, lambda: press("Адрес принтера", ("push button",)),
+                "ОТМЕНИТЬ", "ОТМЕНИТЬ")
+    open_dialog("discard changes dialog", size, lambda: press("Этикетка короба", ("push button",)),
+                "Сбросить изменения?", "Сбросить и продолжить", ("push button",))
+    # Each tab's page scrolls in its band.
+    for tab in ("Весы", "Очередь печати", "Диагностика"):
+        before = boxes()
+        press(tab, ("push button",))
+        wait_for("the %s tab" % tab, lambda: boxes() != before)
+        check("settings tab " + tab, size, scrolls=True)
+
+
+def running(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def sweep(language, size):
+    data = os.path.join(WORK, "data-" + language)
+    os.makedirs(data, exist_ok=True)
+    with open(os.path.join(data, "printer-config.json"), "w", encoding="utf-8") as f:
+        json.dump({"language": language}, f)
+    server = StationServer()
+    # Not windowed and no window size: the station covers the screen, as the kiosk starts it.
+    pid, _ = start_station(MORVENKAST_DATA_DIR=data, MORVENKAST_INGRESS_PORT=str(server.port),
+                           MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None,
+                           MORVENKAST_NATIVE_WINDOWED=None, MORVENKAST_NATIVE_WINDOW_WIDTH=None,
+                           MORVENKAST_NATIVE_WINDOW_HEIGHT=None)
+    try:
+        wait_for("the window", lambda: find("Весовая станция", ("image", "label")))
+        login(size, server)
+        weighing(size)
+        fixed_weight(size)
+        print_tasks(size)
+        catalogue(size)
+        station(size)
+        update(size)
+        settings(size)
+    finally:
+        stop_station(pid)
+        # The next language's station starts only once this one has gone.
+        wait_for("the station's exit", lambda: not running(pid))
+
+
+def main():
+    size = screen_size()
+    started = time.monotonic()
+    for language in ("ru", "en"):
+        before = len(CHECKED)
+        LANGUAGE[0] = language
+        sweep(language, size)
+        print("%s: %d views checked" % (language, len(CHECKED) - before), flush=True)
+    print("layout sweep %dx%d end to end: ok (%d views, %.0f s)" %
+          (size[0], size[1], len(CHECKED), time.monotonic() - started), flush=True)
+
+
+if __name__ == "__main__":
+    main()
