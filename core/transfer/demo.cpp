@@ -16,7 +16,6 @@ namespace {
 
 using json::Json;
 
-constexpr std::string_view kDemoFlag = "demo.flag";
 constexpr std::string_view kIdentityBackup = "identity_pre_demo.json";
 constexpr std::uint64_t kIdentityBackupLimit = 1'048'576;
 
@@ -188,6 +187,11 @@ Json demo_document(std::string_view client_version, std::string_view generated_a
                             demo_product(3, "Молоко 3,2%", "460003", 7, 12, 89, true)})}}}};
 }
 
+bool demo_mode_on(const persisted::PersistedState& state) {
+    std::error_code ec;
+    return std::filesystem::exists(state.file(kDemoFlagFile), ec);
+}
+
 common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
                                           std::string_view client_version) {
     std::filesystem::path backup = state.file(kIdentityBackup);
@@ -209,7 +213,7 @@ common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state
     auto summary =
         import_waived(state, client_version, demo_document(client_version, demo_timestamp()));
     if (!summary) return std::unexpected(summary.error());
-    if (auto flag = demo_write_file(state.file(kDemoFlag), "1"); !flag) {
+    if (auto flag = demo_write_file(state.file(kDemoFlagFile), "1"); !flag) {
         return std::unexpected(flag.error());
     }
     return DemoSeeded{summary->master_rows};
@@ -228,7 +232,7 @@ common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
         backup = std::move(*parsed);
     }
     remove_quietly(state.file(persisted::kIdentityFile));
-    remove_quietly(state.file(kDemoFlag));
+    remove_quietly(state.file(kDemoFlagFile));
     if (backup) {
         auto text_of = [&](const char* key) -> std::optional<std::string> {
             if (!backup->is_object()) return std::nullopt;

@@ -21,6 +21,12 @@
 
 namespace transfer {
 
+// The data directory's file whose presence is demo-data mode.
+inline constexpr std::string_view kDemoFlagFile = "demo.flag";
+
+// Whether demo-data mode is on; a flag that cannot be looked at counts as off.
+bool demo_mode_on(const persisted::PersistedState& state);
+
 // The demo document the seed imports (meta.generated_at = `generated_at`).
 json::Json demo_document(std::string_view client_version, std::string_view generated_at);
 

@@ -3,6 +3,7 @@
 #include "core/persisted/identity.h"
 #include "core/processor/import.h"
 #include "core/processor/print_jobs.h"
+#include "core/transfer/demo.h"
 #include "core/transfer/exchange_file.h"
 
 #include <initializer_list>
@@ -32,7 +33,7 @@ common::Result<processor::ImportSummary> import_file(
     if (!summary) return std::unexpected(summary.error());
     // Real data has arrived, so demo-data mode is over; a missing marker is no failure.
     std::error_code ec;
-    std::filesystem::remove(state.file("demo.flag"), ec);
+    std::filesystem::remove(state.file(kDemoFlagFile), ec);
     return summary;
 }
 

@@ -2,7 +2,6 @@
 
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/screen_text.h"
-#include "native/weighing/counted_nouns.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -51,10 +50,6 @@ QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64
     if (seconds < 3600) return form(3).arg(seconds / 60);
     if (seconds < 86400) return form(4).arg(seconds / 3600);
     return form(5).arg(seconds / 86400);
-}
-
-QString counted(const weighing::RootState& root, std::int64_t count, const QString& forms) {
-    return weighing::counted_text(count, forms, screen_language(root));
 }
 
 QString print_failure_text(const weighing::RootState& root, std::string_view source,

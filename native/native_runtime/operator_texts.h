@@ -1,8 +1,7 @@
 #pragma once
 // Texts the operator reads on the station's screens, built from what the core reports in its
-// own terms: times in the station's local time and the window's language, counted nouns that
-// agree with their number, and a failed print named by what was being printed, with the
-// technical cause kept as a second line. UI thread.
+// own terms: times in the station's local time and the window's language, and a failed print
+// named by what was being printed, with the technical cause kept as a second line. UI thread.
 
 #include "native/weighing/root_state.h"
 
@@ -34,9 +33,6 @@ QString stored_time_text(std::string_view stored, weighing::Language language,
 // How long ago `at_ms` (Unix ms) was, seen at `now_ms`, in the window's language: no data for
 // 0 or less, "just now" under 10 s, then whole seconds, minutes, hours or days.
 QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64_t now_ms);
-
-// `count` with the noun `forms` (the text table's "one|few|many") in the window's language.
-QString counted(const weighing::RootState& root, std::int64_t count, const QString& forms);
 
 // The attention text of a print that failed: what was being printed ("pack", "auto-pack",
 // "repeat", "box", "pallet"), in the window's language, then the cause on its own line.

@@ -1,5 +1,6 @@
 // What the tick does with a scale reading and with a print worker's result: the weight on
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
+#include "core/transfer/demo.h"
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/fixed_tasks.h"
 #include "native/native_runtime/operator_gate.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace native_runtime {
 namespace {
@@ -57,10 +57,8 @@ bool genuine_weights(const NativeRuntime& runtime) {
     const auto scale = station.scale();
     const auto running = scale ? scale->active_config() : std::nullopt;
     if (weights_may_auto_print(running, false)) return true;
-    std::error_code ec;
     const auto persisted = station.persisted();
-    return persisted && weights_may_auto_print(
-                            running, std::filesystem::exists(persisted->file("demo.flag"), ec));
+    return persisted && weights_may_auto_print(running, transfer::demo_mode_on(*persisted));
 }
 
 void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {

@@ -125,8 +125,8 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
 
     if (!with_status) return;
     root.set_queue_status(
-        counted(root, static_cast<std::int64_t>(std::min<std::uint64_t>(s.total, INT64_MAX)),
-                root.jobs_counted_forms()) +
+        root.count_with_noun(static_cast<qint64>(std::min<std::uint64_t>(s.total, INT64_MAX)),
+                             root.jobs_counted_forms()) +
         QStringLiteral(" · ") + root.queue_updated_text() + u' ' +
         time_of_day(QDateTime::fromMSecsSinceEpoch(std::max<std::int64_t>(now_ms, 0))));
 }

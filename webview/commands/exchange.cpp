@@ -170,9 +170,7 @@ Reply exit_demo(Call& call) {
 Reply demo_status(Call& call) {
     auto state = call.state<PersistedState>("persisted");
     if (!state) return std::unexpected(state.error());
-    std::error_code ec;
-    const bool demo = std::filesystem::exists((*state)->file("demo.flag"), ec);
-    return json::OrderedJson{{"isDemo", demo}};
+    return json::OrderedJson{{"isDemo", transfer::demo_mode_on(**state)}};
 }
 
 }  // namespace
