@@ -288,4 +288,12 @@ describe('the station window on its own engine', () => {
     }
     assert.deepEqual(problems, []);
   });
+
+  it("prints none of the engine's own start-up notes", (t) => {
+    if (skip) return t.skip(skip);
+    // The remote debugging lines are this test's own doing.
+    const lines = window.output.split('\n').filter((line) => line.trim() !== '' && !/DevTools listening|Remote debugging server/.test(line));
+    const engineNotes = lines.filter((line) => /Sandboxing disabled|qt\.webenginecontext|Init Parameters|GL Type|QSG RHI Backend/.test(line));
+    assert.deepEqual(engineNotes, [], `the station printed:\n${lines.join('\n')}`);
+  });
 });
