@@ -22,6 +22,14 @@ const ELEMENTS = {
     'active rail entry': ['[data-tab-id="weighing"]', 0],
     'rail entry': ['[data-tab-id="settings"]', 0],
   },
+  fixedWeight: {
+    'chosen run mode': ['[data-testid="fixed-weight-page"] [role="tab"][aria-selected="true"]', 0],
+    'run button': ['[data-testid="run"]', 0],
+  },
+  printJob: {
+    'task print button': ['[data-testid="print-job-page"] [data-testid="print"]', 0],
+    'task close-box button': ['[data-testid="print-job-page"] [data-testid="close-box"]', 0],
+  },
   alert: {
     'alert dialog': ['[role="dialog"]', 0],
     'alert backdrop': ['[role="dialog"]', 1],
@@ -54,6 +62,8 @@ const ELEMENTS = {
 // The main actions and markers: each must stand out from its own background.
 const MUST_STAND_OUT = [
   'print button',
+  'run button',
+  'task print button',
   'active rail entry',
   'alert OK button',
   'keypad OK button',
@@ -154,6 +164,19 @@ async function walk(page, station, printer) {
   await click(page, '[data-testid="print"]');
   await waitFor(page, '[data-testid="last-printed"]', 'the printed pack');
 
+  await click(page, '[data-tab-id="fixedWeight"]');
+  await waitFor(page, '[data-testid="mode-count"]', 'the fixed-weight screen');
+  await click(page, '[data-testid="mode-count"]');
+  await waitFor(page, '[data-testid="run"]', 'the counted run');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.fixedWeight));
+
+  // The task screen shares the action row's width with its task list.
+  await click(page, '[data-tab-id="printJob"]');
+  await waitFor(page, '[data-testid="job-501"] button', 'the imported task');
+  await click(page, '[data-testid="job-501"] button');
+  await waitFor(page, '[data-testid="print-job-page"] [data-testid="print"]:not([disabled])', 'the task ready to print');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.printJob));
+
   await click(page, '[data-tab-id="settings"]');
   await waitFor(page, '[data-lang="ru"][aria-pressed="true"]', 'the language choice');
   Object.assign(seen, await page.evaluate(measure, ELEMENTS.settings));
@@ -223,6 +246,9 @@ describe('the station window on its own engine', () => {
     const config = await command(window.station, 'desktop_get_printer_config');
     await command(window.station, 'desktop_save_printer_config', { payload: { ...config, autoPrintOnStable: false } });
     scale.set(1.25);
+    const task = join(window.station.dataDir, 'task.mkj');
+    writeFileSync(task, JSON.stringify({ type: 'PRINT_JOB', jobs: [{ job_id: 501, nomenclature_id: 1, nomenclature_name: 'Сыр Российский 45%', nomenclature_article: '460001', quantity: 5, quantity_unit: 'pcs', batch_number: 'B-17' }] }));
+    await command(window.station, 'desktop_import_print_job_file', { payload: task });
     // A label for a printer that refuses it: the queue has a job that needs attention.
     const refused = await command(window.station, 'desktop_printer_send_raw', {
       payload: { config: zplPrinter('refused', 'Refusing printer', await refusingPort()), dataBase64: Buffer.from('^XA^XZ').toString('base64') },
