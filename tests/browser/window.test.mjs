@@ -21,6 +21,8 @@ const ELEMENTS = {
     'close-box button': ['[data-testid="close-box"]', 0],
     'active rail entry': ['[data-tab-id="weighing"]', 0],
     'rail entry': ['[data-tab-id="settings"]', 0],
+    'scale status chip': ['[data-testid="scale-status"]', 0],
+    'printer status chip': ['[data-testid="printer-status"]', 0],
   },
   fixedWeight: {
     'chosen run mode': ['[data-testid="fixed-weight-page"] [role="tab"][aria-selected="true"]', 0],
@@ -70,6 +72,8 @@ const MUST_STAND_OUT = [
   'chosen language',
   'active rail entry in settings',
   'chosen queue filter',
+  'scale status chip',
+  'printer status chip',
   'attention status chip',
   'accepted status chip',
 ];
@@ -127,6 +131,14 @@ async function waitFor(page, selector, what = selector) {
   await waitUntil(() => page.evaluate((s) => document.querySelector(s) !== null, selector), what, 15_000);
 }
 
+async function waitForText(page, selector, text) {
+  await waitUntil(
+    () => page.evaluate(([s, t]) => document.querySelector(s)?.textContent.includes(t) ?? false, [selector, text]),
+    `${selector} saying "${text}"`,
+    15_000,
+  );
+}
+
 /** Waits until the open dialog has finished its opening animation (it is measured at rest). */
 async function waitForDialog(page, what) {
   await waitUntil(() => page.evaluate(() => document.querySelector('[role="dialog"]')?.getAnimations().length === 0), what, 15_000);
@@ -144,6 +156,9 @@ async function click(page, selector) {
 async function walk(page, station, printer) {
   const seen = {};
   await waitFor(page, '[data-testid="weighing-page"] [data-testid="print"]:not([disabled])', 'the weighing screen ready to print');
+  // The chips are read once the devices' state has settled, the same in either engine.
+  await waitForText(page, '[data-testid="weighing-page"] [data-testid="scale-status"]', 'Подключено');
+  await waitForText(page, '[data-testid="weighing-page"] [data-testid="printer-status"]', 'Принтер готов');
   Object.assign(seen, await page.evaluate(measure, ELEMENTS.weighing));
 
   // Nothing printed yet on this page: the reprint warns.
