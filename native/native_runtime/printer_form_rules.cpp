@@ -5,6 +5,7 @@
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/ui_feedback.h"
+#include "native/native_ui/printer_override.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -108,6 +109,13 @@ void fill_printer_card(RootState& root, const native_ui::PrinterRoleSettings& ro
     root.set_printer_role(qs(role.role));
     root.set_printer_role_title(qs(role.caption));
     root.set_printer_role_enabled(role.active);
+    // While the printer host override is set, this role's labels go where it says, whatever
+    // the form holds: the page says so.
+    const auto override = native_ui::printer_override_config(role.role, false);
+    root.set_printer_override_target(override ? qs((*override)["ip"].get<std::string>()) +
+                                                    QStringLiteral(":") +
+                                                    QString::number((*override)["port"].get<int>())
+                                              : QString());
     root.set_printer_name(qs(role.name));
     root.set_printer_connection(qs(role.connection));
     root.set_printer_language(qs(role.protocol));

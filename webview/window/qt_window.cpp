@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace window {
 
@@ -110,11 +113,29 @@ class QtHost final : public shell::WindowHost {
     std::unique_ptr<StationView> view_;
 };
 
+// Adds a flag to those Qt WebEngine hands to Chromium, after any the environment gives.
+void add_chromium_flag(std::string_view flag) {
+    std::string flags;
+    if (const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"); given && *given) {
+        flags = given;
+        if (flags.find(flag) != std::string::npos) return;
+        flags += ' ';
+    }
+    flags += flag;
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
 }  // namespace
 
 std::unique_ptr<shell::WindowHost> make_qt_host(int& argc, char** argv) {
-    // Chromium refuses its sandbox for the root user; stations run as a normal user.
-    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // Chromium refuses its sandbox for the root user; stations run as a normal user. The
+    // switch goes to the engine as its own command-line flag: Qt's environment variable for it
+    // also printed "Sandboxing disabled by user." at every start, which no user chose.
+    if (::geteuid() == 0) add_chromium_flag("--no-sandbox");
+    // The engine's account of its graphics set-up at every start is for Qt's developers, not
+    // for operators or integrators; QT_LOGGING_RULES="qt.webenginecontext.info=true" brings it
+    // back, as that variable overrides these rules.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     return std::make_unique<QtHost>(argc, argv);
 }
 

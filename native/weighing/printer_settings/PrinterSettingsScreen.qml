@@ -71,6 +71,17 @@ Rectangle {
                 color: "#737373"
                 font.pixelSize: 12
             }
+            TextLabel {
+                objectName: "PrinterOverrideNotice"
+                width: parent.width
+                visible: page.root.printer_override_target !== ""
+                text: page.root.printer_override_text.arg(page.root.printer_override_target)
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
+                color: "#b45309"
+                font.pixelSize: 13
+                font.weight: 650
+            }
         }
         PillButton {
             objectName: "PrinterReloadButton"

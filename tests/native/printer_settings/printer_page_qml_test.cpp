@@ -201,6 +201,29 @@ TEST_F(PrinterPageWindow, RoleCardsSwitchOnlyACleanForm) {
     EXPECT_EQ(station.root().pending_printer_role(), QStringLiteral("packPrinter"));
 }
 
+// The printer host override decides where pack and box labels go: their cards say so, the
+// pallet card (which it leaves alone) does not, and without the override no card does.
+TEST_F(PrinterPageWindow, TheHostOverrideIsShownOnTheCardsItDecides) {
+    const auto notice = [&] {
+        QQuickItem* shown = item(QStringLiteral("PrinterOverrideNotice"));
+        return shown && shown->isVisible() ? shown->property("text").toString().toStdString()
+                                           : std::string();
+    };
+    EXPECT_EQ(notice(), "");
+    support::ScopedEnv host{"MORVENKAST_PRINTER_HOST", "127.0.0.1"};
+    support::ScopedEnv port{"MORVENKAST_PRINTER_PORT", "9123"};
+    station.root().reload_device_settings(false);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(notice(),
+              "Этикетки идут на 127.0.0.1:9123 по MORVENKAST_PRINTER_HOST: пока он задан, эти "
+              "настройки не действуют");
+    click(QStringLiteral("PrinterRoleCard_boxPrinter"));
+    EXPECT_NE(notice().find("127.0.0.1:9123"), std::string::npos) << notice();
+    click(QStringLiteral("PrinterRoleCard_palletPrinter"));
+    EXPECT_EQ(station.root().printer_role(), QStringLiteral("palletPrinter"));
+    EXPECT_EQ(notice(), "");
+}
+
 TEST_F(PrinterPageWindow, CompatibilityChoicesShowTheProfileTheyGive) {
     click(QStringLiteral("PrinterCompatibilitySection"));
     click(QStringLiteral("PrinterLanguageTspl"));

@@ -142,8 +142,15 @@ export const TONE_CLASSES: Record<CardTone, string> = {
   green: 'border-emerald-400 bg-emerald-50/60 dark:border-emerald-800 dark:bg-emerald-950/40',
 };
 
+// The page's timers, called as plain functions: the browser refuses `setTimeout` called as a
+// method of another object ("Illegal invocation").
+const pageTimers = {
+  setTimeout: (run: () => void, delayMs: number) => setTimeout(run, delayMs),
+  clearTimeout: (handle: ReturnType<typeof setTimeout>) => clearTimeout(handle),
+};
+
 /** Calls `run` once after `delayMs` of quiet; every new trigger restarts the wait. */
-export function createDebouncer(run: () => void, delayMs: number, timers = { setTimeout, clearTimeout }) {
+export function createDebouncer(run: () => void, delayMs: number, timers = pageTimers) {
   let handle: ReturnType<typeof setTimeout> | undefined;
   return {
     trigger() {

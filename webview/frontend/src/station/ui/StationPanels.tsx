@@ -3,6 +3,7 @@
 
 import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, WifiOff, X } from 'lucide-react';
 import { type ReactNode, useRef } from 'react';
+import { useWideRow } from '../../shared/useWideRow';
 import { closeBoxByHand, printPalletOf, reprintLast } from '../stationActions';
 import { dottedDate } from '../markingDates';
 import { nextBoxNumber, nextPackNumber } from '../labelData';
@@ -183,12 +184,14 @@ export function ActionBar({
   const onCloseBox = () => void closeBoxByHand(s, emptyBoxKey);
   const onReprint = () => void reprintLast(s, noReprintKey);
   const onPallet = () => void printPalletOf(s, palletBusy);
+  // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
+  // own width decides, as the print-job screen shares it with the task list.
+  const row = useRef<HTMLDivElement>(null);
+  const wide = useWideRow(row, 48);
   return (
-    // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
-    // own width decides, as the print-job screen shares it with the task list.
-    <div className="@container">
-      <div className="grid grid-cols-[1fr_1fr_1fr_auto] gap-3 @3xl:flex">
-        <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} col-span-4 h-14 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50 @3xl:flex-1`}>
+    <div ref={row}>
+      <div className={wide ? 'flex gap-3' : 'grid grid-cols-[1fr_1fr_1fr_auto] gap-3'}>
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
           <Printer size={24} className="shrink-0" /> {s.t(printLabelKey)}
         </button>
         <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>

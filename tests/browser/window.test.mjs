@@ -1,0 +1,340 @@
+// The station in its own window: the real morvenkast_webview on Xvfb with the Qt WebEngine it
+// ships with, an engine older than the Chromium the other browser tests use. The walk goes over
+// the production screen and its dialogs, the settings and the print queue, and reads colours and
+// sizes from the window's engine itself. A style that engine cannot use (it drops a colour, a
+// size or a layout silently) shows there as a difference from the same page in Debian's
+// Chromium, or as a main action that cannot be seen at all.
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { command, prepareStation, zplPrinter } from './support/backend.mjs';
+import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { artifactsDir, launchBrowser, openPage, screenshot } from './support/station.mjs';
+import { startWindowStation } from './support/window.mjs';
+
+// What the walk reads: [selector, how many parents up] per element.
+const ELEMENTS = {
+  weighing: {
+    'print button': ['[data-testid="print"]', 0],
+    'close-box button': ['[data-testid="close-box"]', 0],
+    'active rail entry': ['[data-tab-id="weighing"]', 0],
+    'rail entry': ['[data-tab-id="settings"]', 0],
+    'scale status chip': ['[data-testid="scale-status"]', 0],
+    'printer status chip': ['[data-testid="printer-status"]', 0],
+  },
+  fixedWeight: {
+    'chosen run mode': ['[data-testid="fixed-weight-page"] [role="tab"][aria-selected="true"]', 0],
+    'run button': ['[data-testid="run"]', 0],
+  },
+  printJob: {
+    'task print button': ['[data-testid="print-job-page"] [data-testid="print"]', 0],
+    'task close-box button': ['[data-testid="print-job-page"] [data-testid="close-box"]', 0],
+  },
+  alert: {
+    'alert dialog': ['[role="dialog"]', 0],
+    'alert backdrop': ['[role="dialog"]', 1],
+    'alert OK button': ['[role="dialog"] > button', 0],
+  },
+  keypad: {
+    'keypad OK button': ['[role="dialog"] > button', 0],
+    'keypad digit': ['[role="dialog"] .grid > button', 0],
+  },
+  settings: {
+    'chosen language': ['[data-lang="ru"]', 0],
+    'other language': ['[data-lang="en"]', 0],
+    'active rail entry in settings': ['[data-tab-id="settings"]', 0],
+  },
+  queue: {
+    'chosen queue filter': ['[data-filter="attention"]', 0],
+    'queue filter': ['[data-filter="all"]', 0],
+    'attention status chip': ['[data-testid="job-state"]', 0],
+    'queue refresh button': ['[data-testid="queue-refresh"]', 0],
+  },
+  accepted: {
+    'accepted status chip': ['[data-testid="job-state"]', 0],
+  },
+  products: {
+    'product search icon': ['[data-page="products"] label > svg', 0],
+    'product search field': ['[data-page="products"] label > input', 0],
+  },
+};
+
+// The main actions and markers: each must stand out from its own background.
+const MUST_STAND_OUT = [
+  'print button',
+  'run button',
+  'task print button',
+  'active rail entry',
+  'alert OK button',
+  'keypad OK button',
+  'chosen language',
+  'active rail entry in settings',
+  'chosen queue filter',
+  'scale status chip',
+  'printer status chip',
+  'attention status chip',
+  'accepted status chip',
+];
+
+// Runs in the page: computed colours as sRGB bytes (through a canvas, so that either engine's
+// notation compares) and the element's box.
+function measure(elements) {
+  const canvas = document.createElement('canvas');
+  canvas.width = 1;
+  canvas.height = 1;
+  const context = canvas.getContext('2d');
+  const rgba = (colour) => {
+    context.clearRect(0, 0, 1, 1);
+    context.fillStyle = colour;
+    context.fillRect(0, 0, 1, 1);
+    return Array.from(context.getImageData(0, 0, 1, 1).data);
+  };
+  const out = {};
+  for (const [name, [selector, up]] of Object.entries(elements)) {
+    let element = document.querySelector(selector);
+    for (let i = 0; element && i < up; i += 1) element = element.parentElement;
+    if (!element) {
+      out[name] = null;
+      continue;
+    }
+    const style = getComputedStyle(element);
+    const box = element.getBoundingClientRect();
+    const parent = element.parentElement.getBoundingClientRect();
+    out[name] = {
+      top: Math.round(box.top - parent.top),
+      background: rgba(style.backgroundColor),
+      text: rgba(style.color),
+      width: Math.round(box.width),
+      height: Math.round(box.height),
+      fontSize: style.fontSize,
+      fontWeight: style.fontWeight,
+      display: style.display,
+    };
+  }
+  return out;
+}
+
+/** A loopback port where nothing listens (taken, then released). */
+async function refusingPort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+const present = (selector) => document.querySelector(selector) !== null;
+
+async function waitFor(page, selector, what = selector) {
+  await waitUntil(() => page.evaluate((s) => document.querySelector(s) !== null, selector), what, 15_000);
+}
+
+async function waitForText(page, selector, text) {
+  await waitUntil(
+    () => page.evaluate(([s, t]) => document.querySelector(s)?.textContent.includes(t) ?? false, [selector, text]),
+    `${selector} saying "${text}"`,
+    15_000,
+  );
+}
+
+/** Waits until the open dialog has finished its opening animation (it is measured at rest). */
+async function waitForDialog(page, what) {
+  await waitUntil(() => page.evaluate(() => document.querySelector('[role="dialog"]')?.getAnimations().length === 0), what, 15_000);
+}
+
+async function click(page, selector) {
+  await page.evaluate((s) => {
+    const element = document.querySelector(s);
+    if (!element) throw new Error(`no ${s}`);
+    element.click();
+  }, selector);
+}
+
+/** The walk over the screens; answers what it read on each. */
+async function walk(page, station, printer) {
+  const seen = {};
+  await waitFor(page, '[data-testid="weighing-page"] [data-testid="print"]:not([disabled])', 'the weighing screen ready to print');
+  // The chips are read once the devices' state has settled, the same in either engine.
+  await waitForText(page, '[data-testid="weighing-page"] [data-testid="scale-status"]', 'Подключено');
+  await waitForText(page, '[data-testid="weighing-page"] [data-testid="printer-status"]', 'Принтер готов');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.weighing));
+
+  // Nothing printed yet on this page: the reprint warns.
+  await click(page, '[data-testid="reprint"]');
+  await waitFor(page, '[data-testid="station-alert"]', 'the warning dialog');
+  await waitForDialog(page, 'the warning dialog at rest');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.alert));
+  await click(page, '[role="dialog"] > button');
+  await waitUntil(async () => !(await page.evaluate(present, '[role="dialog"]')), 'the warning dialog closed', 15_000);
+
+  await click(page, '[data-testid="batch"]');
+  await waitFor(page, '[data-testid="keypad-display"]', 'the batch keypad');
+  await waitForDialog(page, 'the batch keypad at rest');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.keypad));
+  await click(page, '[role="dialog"] > button');
+  await waitUntil(async () => !(await page.evaluate(present, '[role="dialog"]')), 'the keypad closed', 15_000);
+
+  await click(page, '[data-testid="print"]');
+  await waitFor(page, '[data-testid="last-printed"]', 'the printed pack');
+
+  await click(page, '[data-tab-id="fixedWeight"]');
+  await waitFor(page, '[data-testid="mode-count"]', 'the fixed-weight screen');
+  await click(page, '[data-testid="mode-count"]');
+  await waitFor(page, '[data-testid="run"]', 'the counted run');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.fixedWeight));
+
+  // The task screen shares the action row's width with its task list.
+  await click(page, '[data-tab-id="printJob"]');
+  await waitFor(page, '[data-testid="job-501"] button', 'the imported task');
+  await click(page, '[data-testid="job-501"] button');
+  await waitFor(page, '[data-testid="print-job-page"] [data-testid="print"]:not([disabled])', 'the task ready to print');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.printJob));
+
+  await click(page, '[data-tab-id="settings"]');
+  await waitFor(page, '[data-lang="ru"][aria-pressed="true"]', 'the language choice');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.settings));
+
+  // The job sent to a refusing printer needs attention; the walk's own print was accepted.
+  await click(page, '[data-tab-id="printQueue"]');
+  await waitFor(page, '[data-filter="attention"][aria-selected="true"]');
+  await waitFor(page, '[data-testid="job-state"]', 'a job needing attention');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.queue));
+  await click(page, '[data-filter="accepted"]');
+  await waitFor(page, '[data-filter="accepted"][aria-selected="true"]');
+  await waitFor(page, '[data-testid="job-state"]', 'an accepted job');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.accepted));
+  // A label printed meanwhile reaches the shown list (the queue's own event updates it).
+  const count = () => page.evaluate(() => document.querySelectorAll('[data-job-id]').length);
+  const shown = await count();
+  await command(station, 'desktop_printer_send_raw', { payload: { config: zplPrinter('pack', 'Pack printer', printer.port), dataBase64: Buffer.from('^XA^XZ').toString('base64') } });
+  await waitUntil(async () => (await count()) > shown, 'the new job in the shown queue', 15_000);
+
+  await click(page, '[data-tab-id="products"]');
+  await waitFor(page, '[data-page="products"] label > svg', 'the product search');
+  Object.assign(seen, await page.evaluate(measure, ELEMENTS.products));
+  return seen;
+}
+
+function luminance([r, g, b]) {
+  const linear = (c) => {
+    const v = c / 255;
+    return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+function contrast(a, b) {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// The window's colour fallbacks are the newer notation's colours rounded into sRGB.
+const COLOUR_TOLERANCE = 6;
+
+describe('the station window on its own engine', () => {
+  let window;
+  let printer;
+  let scale;
+  let browser;
+  let skip;
+  const errors = [];
+
+  before(async () => {
+    [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
+    window = await startWindowStation();
+    if (window.skip) {
+      skip = window.skip;
+      return;
+    }
+    window.page.on((method, params) => {
+      if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.exception?.description ?? params.exceptionDetails.text);
+      if (method === 'Runtime.consoleAPICalled' && params.type === 'error') errors.push(params.args.map((arg) => arg.value ?? arg.description).join(' '));
+      if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(`${params.entry.source}: ${params.entry.text}`);
+    });
+    await window.page.send('Runtime.enable');
+    await window.page.send('Log.enable');
+    await window.page.send('Page.enable');
+    await prepareStation(window.station, printer, scale);
+    // The automatic print would race the walk's own print; the walk prints by hand.
+    const config = await command(window.station, 'desktop_get_printer_config');
+    await command(window.station, 'desktop_save_printer_config', { payload: { ...config, autoPrintOnStable: false } });
+    scale.set(1.25);
+    const task = join(window.station.dataDir, 'task.mkj');
+    writeFileSync(task, JSON.stringify({ type: 'PRINT_JOB', jobs: [{ job_id: 501, nomenclature_id: 1, nomenclature_name: 'Сыр Российский 45%', nomenclature_article: '460001', quantity: 5, quantity_unit: 'pcs', batch_number: 'B-17' }] }));
+    await command(window.station, 'desktop_import_print_job_file', { payload: task });
+    // A label for a printer that refuses it: the queue has a job that needs attention.
+    const refused = await command(window.station, 'desktop_printer_send_raw', {
+      payload: { config: zplPrinter('refused', 'Refusing printer', await refusingPort()), dataBase64: Buffer.from('^XA^XZ').toString('base64') },
+    }).then(
+      () => 'sent',
+      () => 'refused',
+    );
+    assert.equal(refused, 'refused');
+    // The page opened before the station had its data: it starts again on it, and its first
+    // load's errors are seen too.
+    await window.page.send('Page.reload', { ignoreCache: true });
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await window?.stop?.();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  it('shows the main actions, dialogs, settings and queue as a current Chromium does, without script errors', async (t) => {
+    if (skip) return t.skip(skip);
+    const engine = await window.page.evaluate(() => [navigator.userAgent, innerWidth, innerHeight]);
+    t.diagnostic(`window engine: ${engine[0]}, ${engine[1]} × ${engine[2]}`);
+    const inWindow = await walk(window.page, window.station, printer);
+    const shot = await window.page.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(artifactsDir, 'window-print-queue.png'), Buffer.from(shot.data, 'base64'));
+
+    const { page, context } = await openPage(browser, window.station.pageUrl());
+    await page.setViewportSize({ width: engine[1], height: engine[2] });
+    const inChromium = await walk(page, window.station, printer);
+    await screenshot(page, 'window-reference-print-queue');
+    await context.close();
+
+    // Every fault is listed, so one run shows all that the engine does differently.
+    const problems = errors.map((text) => `script error in the window: ${text}`);
+    for (const name of MUST_STAND_OUT) {
+      const seen = inWindow[name];
+      if (!seen) continue;
+      if (seen.background[3] !== 255) problems.push(`${name}: background rgba ${seen.background} is not opaque`);
+      const ratio = contrast(seen.text, seen.background);
+      if (ratio < 3) problems.push(`${name}: text rgba ${seen.text} on rgba ${seen.background} has contrast ${ratio.toFixed(2)}`);
+    }
+    for (const [name, reference] of Object.entries(inChromium)) {
+      const seen = inWindow[name];
+      assert.ok(reference, `${name} is shown in Chromium`);
+      if (!seen) {
+        problems.push(`${name}: not shown in the window`);
+        continue;
+      }
+      for (const key of ['background', 'text']) {
+        if (seen[key].some((v, i) => Math.abs(v - reference[key][i]) > COLOUR_TOLERANCE)) {
+          problems.push(`${name} ${key}: rgba ${seen[key]} in the window, ${reference[key]} in Chromium`);
+        }
+      }
+      for (const key of ['top', 'width', 'height']) {
+        if (Math.abs(seen[key] - reference[key]) > 1) problems.push(`${name} ${key}: ${seen[key]} in the window, ${reference[key]} in Chromium`);
+      }
+      for (const key of ['fontSize', 'fontWeight', 'display']) {
+        if (seen[key] !== reference[key]) problems.push(`${name} ${key}: ${seen[key]} in the window, ${reference[key]} in Chromium`);
+      }
+    }
+    assert.deepEqual(problems, []);
+  });
+
+  it("prints none of the engine's own start-up notes", (t) => {
+    if (skip) return t.skip(skip);
+    // The remote debugging lines are this test's own doing.
+    const lines = window.output.split('\n').filter((line) => line.trim() !== '' && !/DevTools listening|Remote debugging server/.test(line));
+    const engineNotes = lines.filter((line) => /Sandboxing disabled|qt\.webenginecontext|Init Parameters|GL Type|QSG RHI Backend/.test(line));
+    assert.deepEqual(engineNotes, [], `the station printed:\n${lines.join('\n')}`);
+  });
+});
