@@ -1,0 +1,66 @@
+// The worst label template of each element kind that the document limits let through, drawn
+// on the pack road's render step for a raster printer (EPL) and for a ZPL printer (its
+// generator hands these labels to the rasteriser): 1024 filled rectangles, 1024 pictures
+// (one file, and each a file of its own), 64 large colour pictures, 1024 QR codes, 1024
+// tables over 50,000 label-data rows, and a mixture. Goal: each ends, as a label or a refusal
+// naming its element, within 2 s, while holding the print worker no longer than that.
+#include "native/native_print/render.h"
+#include "tests/native/native_raster/hostile_templates.h"
+#include "tests/support/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+namespace hostile = native_raster::hostile;
+using json::Json;
+
+void draw(benchmark::State& state, const char* protocol, const Json& doc, const Json& data) {
+    support::TempDir dir;
+    native_print::PrintState print(dir.path());
+    generator::GeneratorState generator;
+    Json config = hostile::raster_printer();
+    config["protocol"] = protocol;
+    bool refused = false;
+    for (auto _ : state) {
+        auto label = native_print::render_label(print, generator, config, doc, data);
+        refused = !label;
+        benchmark::DoNotOptimize(label);
+    }
+    state.SetLabel(refused ? "refused" : "drawn");
+}
+
+void add(
+    const char* name, std::function<Json()> doc,
+    std::function<Json()> data = [] { return Json::object(); }) {
+    // Built on first use and shared by both printers: a template takes a while to build.
+    auto built = std::make_shared<std::optional<std::pair<Json, Json>>>();
+    for (const char* protocol : {"epl", "zpl"}) {
+        benchmark::RegisterBenchmark(
+            (std::string("BM_HostileTemplate/") + name + "/" + protocol).c_str(),
+            [protocol, doc, data, built](benchmark::State& state) {
+                if (!*built) built->emplace(doc(), data());
+                draw(state, protocol, (*built)->first, (*built)->second);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+}
+
+const bool registered = [] {
+    add("rectangles", hostile::rectangles);
+    add("pictures_one_file", [] { return hostile::pictures(false); });
+    add("pictures_each_a_file", [] { return hostile::pictures(true); });
+    add("large_colour_pictures", [] { return hostile::large_colour_pictures(); });
+    add("qr_codes", [] { return hostile::qr_codes(); });
+    add("tables_over_50000_rows", hostile::tables, [] { return hostile::many_rows(50000); });
+    add("mixture", hostile::mixture, [] { return hostile::many_rows(50000); });
+    return true;
+}();
+
+}  // namespace
