@@ -58,6 +58,7 @@ const bool registered = [] {
     add("pictures_each_a_file", [] { return hostile::pictures(true); });
     add("large_colour_pictures", [] { return hostile::large_colour_pictures(); });
     add("qr_codes", [] { return hostile::qr_codes(); });
+    add("datamatrix_codes", [] { return hostile::qr_codes("datamatrix", 1200); });
     add("tables_over_50000_rows", hostile::tables, [] { return hostile::many_rows(50000); });
     add("mixture", hostile::mixture, [] { return hostile::many_rows(50000); });
     return true;

@@ -1,6 +1,7 @@
 #include "native/native_raster/barcode.h"
 #include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
+#include "native/native_raster/memory.h"
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/picture_cache.h"
 #include "native/native_raster/unicode.h"
@@ -55,10 +56,8 @@ std::uint64_t elapsed_micros(std::chrono::steady_clock::time_point start) {
     return us < 0 ? 0 : static_cast<std::uint64_t>(us);
 }
 
-}  // namespace
-
-Result<RasterLabel> rasterize_document(const RasterRequest& request) {
-    const auto start = std::chrono::steady_clock::now();
+Result<RasterLabel> draw_document(const RasterRequest& request,
+                                  std::chrono::steady_clock::time_point start) {
     const json::Json& config = request.config;
     const json::Json& doc = request.document;
     const json::Json& data = request.data;
@@ -182,6 +181,16 @@ Result<RasterLabel> rasterize_document(const RasterRequest& request) {
         }
     }
     label.render_micros = elapsed_micros(start);
+    return label;
+}
+
+}  // namespace
+
+Result<RasterLabel> rasterize_document(const RasterRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    return_large_blocks_when_freed();
+    auto label = draw_document(request, start);
+    if (!label) give_back_free_memory();
     return label;
 }
 

@@ -111,11 +111,11 @@ inline Json rectangles() {
 }
 
 // 1024 pictures over the whole label; `distinct` makes every one a file of its own.
-inline Json pictures(bool distinct, int side = 600) {
+inline Json pictures(bool distinct, int side = 600, int count = kElements) {
     const QByteArray png = png_bytes(colour_picture(side));
     const std::string shared = base64_of(png);
     Json elements = Json::array();
-    for (int i = 0; i < kElements; ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::string id = "picture-" + std::to_string(i);
         elements.push_back(covering(
             "image", id, {{"imageData", distinct ? base64_of(tagged_png(png, id)) : shared}}));
@@ -123,10 +123,16 @@ inline Json pictures(bool distinct, int side = 600) {
     return largest_label(std::move(elements));
 }
 
-// 64 large colour pictures (4000 x 4000 pixels, the most a picture may have), each a file
-// of its own, over the whole label.
+// A colour picture of 4000 x 4000 pixels, the most a picture may have, as a PNG file; made
+// once, as it takes a while.
+inline const QByteArray& large_png() {
+    static const QByteArray png = png_bytes(colour_picture(4000));
+    return png;
+}
+
+// 64 large colour pictures, each a file of its own, over the whole label.
 inline Json large_colour_pictures(int count = 64) {
-    const QByteArray png = png_bytes(colour_picture(4000));
+    const QByteArray& png = large_png();
     Json elements = Json::array();
     for (int i = 0; i < count; ++i) {
         const std::string id = "photo-" + std::to_string(i);
@@ -135,7 +141,7 @@ inline Json large_colour_pictures(int count = 64) {
     return largest_label(std::move(elements));
 }
 
-// A QR code value of `bytes` bytes that differs from element to element.
+// A code value of `bytes` bytes of printable ASCII that differs from element to element.
 inline std::string qr_value(int i, std::size_t bytes) {
     std::string value;
     std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i);
@@ -143,19 +149,22 @@ inline std::string qr_value(int i, std::size_t bytes) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        value.push_back(static_cast<char>('!' + state % 90));
+        const char c = static_cast<char>('!' + state % 90);
+        // No parenthesis: "(01)" would make it a GS1 value.
+        value.push_back(c == '(' || c == ')' ? '*' : c);
     }
     return value;
 }
 
-// 1024 QR codes of the largest value a QR code takes (2900 bytes of text need version 40),
-// each different and over the whole label, with high error correction.
-inline Json qr_codes(const char* kind = "QR") {
+// 1024 two-dimensional codes, each different and over the whole label, of about the largest
+// value the kind takes: a QR code of 2900 bytes of text needs version 40 even at the lowest
+// error correction, a DataMatrix of 1200 bytes of such text one of its largest sizes.
+inline Json qr_codes(const char* kind = "QR", std::size_t bytes = 2900) {
     Json elements = Json::array();
     for (int i = 0; i < kElements; ++i) {
         elements.push_back(covering(
             "barcode", "qr-" + std::to_string(i),
-            {{"barcodeType", kind}, {"errorCorrection", "L"}, {"value", qr_value(i, 2900)}}));
+            {{"barcodeType", kind}, {"errorCorrection", "L"}, {"value", qr_value(i, bytes)}}));
     }
     return largest_label(std::move(elements));
 }
