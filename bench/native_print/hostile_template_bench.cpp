@@ -2,7 +2,8 @@
 // on the pack road's render step for a raster printer (EPL) and for a ZPL printer (its
 // generator hands these labels to the rasteriser): 1024 filled rectangles, 1024 pictures
 // (one file, and each a file of its own), 64 large colour pictures, 1024 QR codes, 1024
-// tables over 50,000 label-data rows, and a mixture. Goal: each ends, as a label or a refusal
+// tables over 50,000 label-data rows, 1024 texts that repeat a long name by placeholders (a
+// gigabyte once filled, which the ZPL printer's generator meets first), and a mixture. Goal: each ends, as a label or a refusal
 // naming its element, within 2 s, while holding the print worker no longer than that.
 #include "native/native_print/render.h"
 #include "tests/native/native_raster/hostile_templates.h"
@@ -60,6 +61,21 @@ const bool registered = [] {
     add("qr_codes", [] { return hostile::qr_codes(); });
     add("datamatrix_codes", [] { return hostile::qr_codes("datamatrix", 1200); });
     add("tables_over_50000_rows", hostile::tables, [] { return hostile::many_rows(50000); });
+    add(
+        "names_repeated_by_placeholders",
+        [] {
+            std::string names;
+            for (int i = 0; i < 1000; ++i) names += "{{name}}";
+            json::Json elements = json::Json::array();
+            for (int i = 0; i < hostile::kElements; ++i) {
+                elements.push_back(hostile::covering("text", "names-" + std::to_string(i),
+                                                     {{"text", names}, {"fontSize", 3}}));
+            }
+            return hostile::largest_label(std::move(elements));
+        },
+        [] {
+            return json::Json{{"name", std::string(1000, 'x')}};
+        });
     add("mixture", hostile::mixture, [] { return hostile::many_rows(50000); });
     return true;
 }();
