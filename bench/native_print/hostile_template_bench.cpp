@@ -1,10 +1,10 @@
 // The worst label template of each element kind that the document limits let through, drawn
-// on the pack road's render step for a raster printer (EPL) and for a ZPL printer (its
-// generator hands these labels to the rasteriser): 1024 filled rectangles, 1024 pictures
-// (one file, and each a file of its own), 64 large colour pictures, 1024 QR codes, 1024
+// on the pack road's render step for a raster printer (EPL) and for a ZPL printer (whose
+// generator meets each label first): 1024 filled rectangles, 1024 pictures (one file, and each
+// a file of its own), 64 large colour pictures, 1024 QR codes and DataMatrix codes, 1024
 // tables over 50,000 label-data rows, 1024 texts that repeat a long name by placeholders (a
-// gigabyte once filled, which the ZPL printer's generator meets first), and a mixture. Goal: each ends, as a label or a refusal
-// naming its element, within 2 s, while holding the print worker no longer than that.
+// gigabyte once filled), and a mixture. Goal: each ends, as a label or a refusal naming its
+// element, within 2 s, holding the print worker no longer than that.
 #include "native/native_print/render.h"
 #include "tests/native/native_raster/hostile_templates.h"
 #include "tests/support/temp_dir.h"
