@@ -142,11 +142,11 @@ PictureMask mask_of(const QImage& image) {
     mask.height = image.height();
     mask.bytes_per_row = static_cast<std::uint64_t>(mask.width + 7) / 8;
     mask.bits.assign(mask.bytes_per_row * static_cast<std::uint64_t>(mask.height), 0);
-    // The 32-bit formats are read straight from their rows, as QImage::pixel reads them.
+    // The two plain 32-bit formats are read straight from their rows, as QImage::pixel reads
+    // them; any other format through QImage::pixel.
     const QImage::Format format = image.format();
     const bool opaque = format == QImage::Format_RGB32;
-    const bool direct =
-        opaque || format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    const bool direct = opaque || format == QImage::Format_ARGB32;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         std::uint8_t* bits = mask.bits.data() + static_cast<std::uint64_t>(y) * mask.bytes_per_row;
