@@ -38,8 +38,8 @@ inline constexpr std::uint64_t kPictureWorkPerPixel = 6;
 inline constexpr std::uint64_t kBarcodeWork = 8192;
 inline constexpr std::uint64_t kBarcodeWorkPerByte = 1024;
 
-// A table's label-data rows: taking, sorting and grouping each row, and a cell whose column
-// key is found only by comparing every key of the row lower-cased.
+// A table's label-data rows: taking each row, the bytes of its sort or group key, and a cell
+// whose column key is found only by comparing every key of the row lower-cased.
 inline constexpr std::uint64_t kTableWorkPerRow = 256;
 inline constexpr std::uint64_t kTableWorkPerSortByte = 16;
 inline constexpr std::uint64_t kTableWorkPerKeyCompared = 64;

@@ -245,6 +245,9 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
         std::unordered_map<std::string, std::vector<const json::Json*>> groups;
         for (const json::Json* item : items) {
             std::string key = item_text(item, by_batch ? "batch_number" : "name");
+            // Long keys cost their bytes, as sort keys do; the rasteriser names this table.
+            if (!font::spend(bitmap.budget, key.size() * kTableWorkPerSortByte))
+                return TableCounts{items.size(), drawn};
             if (key.empty()) key = "—";
             auto [it, fresh] = groups.try_emplace(key);
             if (fresh) order.push_back(key);
