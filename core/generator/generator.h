@@ -12,6 +12,7 @@
 //   rules.h         content rules for native texts and barcodes
 //   plan.h          the capability analysis (GenerationPlan)
 //   placement.h     whether each element lands on the label
+//   text_volume.h   how much text a label's placeholders may make
 //   zpl.h, tspl.h   the two native writers
 //   native.h        generate_native_stream, GeneratorState and its summary
 //   json_writers.h  the JSON answers of the generation commands
@@ -25,5 +26,6 @@
 #include "core/generator/placement.h"
 #include "core/generator/plan.h"
 #include "core/generator/rules.h"
+#include "core/generator/text_volume.h"
 #include "core/generator/tspl.h"
 #include "core/generator/zpl.h"

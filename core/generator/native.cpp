@@ -3,6 +3,7 @@
 #include "core/generator/detail/record_reader.h"
 #include "core/generator/placement.h"
 #include "core/generator/plan.h"
+#include "core/generator/text_volume.h"
 #include "core/generator/tspl.h"
 #include "core/generator/zpl.h"
 
@@ -53,6 +54,7 @@ common::Result<GenerationResult> generate_native_stream(GeneratorState& state,
     if (!prepared) return failed(prepared.error());
     // Checked before the plan, so that a label sent on to a rasteriser is refused here too.
     if (auto placed = check_elements_on_label(*prepared); !placed) return failed(placed.error());
+    if (auto volume = check_filled_text_volume(*prepared); !volume) return failed(volume.error());
 
     const GenerationPlan plan = plan_generation(*prepared);
     if (!plan.nativeEligible) {

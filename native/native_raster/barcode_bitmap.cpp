@@ -1,5 +1,6 @@
 #include "native/native_raster/barcode.h"
 #include "native/native_raster/barcode_kinds.h"
+#include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/text.h"
@@ -137,7 +138,11 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
     if (W >= kMaxBoxSide) return common::fail("barcode width overflow");
     if (B >= kMaxBoxSide) return common::fail("barcode height overflow");
 
-    auto matrix = encode_symbol(*info, zint_input(*value, gs1, *groups), gs1, element);
+    const std::string input = zint_input(*value, gs1, *groups);
+    // The budget is spent: the rasteriser names this element.
+    if (!font::spend(bitmap.budget, kBarcodeWork + kBarcodeWorkPerByte * input.size()))
+        return common::ok();
+    auto matrix = encode_symbol(*info, input, gs1, element);
     if (!matrix) return fallback(matrix.error());
     const std::int64_t cols = matrix->columns() + 2 * matrix->quiet_zone;
     std::int64_t rows = 2 * matrix->quiet_zone;
@@ -154,8 +159,12 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
 
     const DotRect window = visible_box_window(bitmap, x, y, W, H, turns);
     if (window.right <= window.left || window.bottom <= window.top) return common::ok();
+    const auto box_dots =
+        static_cast<std::uint64_t>((window.right - window.left) * (window.bottom - window.top));
+    if (!font::spend(bitmap.budget, box_dots * kBoxWorkPerDot)) return common::ok();
     OwnedBitmap box(static_cast<std::uint64_t>(window.right - window.left),
                     static_cast<std::uint64_t>(window.bottom - window.top));
+
     const std::int64_t left = (W - mw) / 2 + matrix->quiet_zone * module;
     const std::int64_t top = (B - mh) / 2 + (info->linear ? 0 : matrix->quiet_zone * module);
     std::int64_t row_top = top;
@@ -173,6 +182,8 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
         const double p = 0.78 * static_cast<double>(band);
         const double width = measure_line_width(face, p, *value);
         const DotRect clip{-window.left, B - window.top, W - window.left, H - window.top};
+        // The line under the bars is lettering like any other and pays from the same budget.
+        box.view.budget = bitmap.budget;
         draw_glyph_run(box.view, clip, face, p, p, *value,
                        std::max((static_cast<double>(W) - width) / 2, 0.0) - window.left,
                        static_cast<double>(B - window.top));

@@ -1,6 +1,8 @@
 #include "native/native_raster/bitmap.h"
+#include "native/native_raster/drawing_cost.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace native_raster {
 
@@ -18,8 +20,24 @@ void fill_dots(BitmapView& bitmap, std::int64_t left, std::int64_t top, std::int
     };
     const std::int64_t x1 = std::min(w, far_edge(left, width));
     const std::int64_t y1 = std::min(h, far_edge(top, height));
+    if (x0 >= x1 || y0 >= y1) return;
+    // Whole bytes at a time: the first and last byte of each row keep the dots outside.
+    const auto first = static_cast<std::uint64_t>(x0 / 8);
+    const auto last = static_cast<std::uint64_t>((x1 - 1) / 8);
+    const auto rows = static_cast<std::uint64_t>(y1 - y0);
+    if (!font::spend(bitmap.budget, rows * (last - first + 1) * kFillWorkPerByte)) return;
+    const auto head = static_cast<std::uint8_t>(0xFFu >> (x0 % 8));
+    const auto tail = static_cast<std::uint8_t>(0xFFu << (7 - (x1 - 1) % 8));
     for (std::int64_t y = y0; y < y1; ++y) {
-        for (std::int64_t x = x0; x < x1; ++x) set_dot(bitmap, x, y);
+        std::uint8_t* row =
+            bitmap.bytes.data() + static_cast<std::uint64_t>(y) * bitmap.bytes_per_row;
+        if (first == last) {
+            row[first] |= static_cast<std::uint8_t>(head & tail);
+            continue;
+        }
+        row[first] |= head;
+        std::memset(row + first + 1, 0xFF, last - first - 1);
+        row[last] |= tail;
     }
 }
 

@@ -12,6 +12,8 @@
 
 namespace native_raster {
 
+class PictureCache;
+
 struct BitmapView {
     std::span<std::uint8_t> bytes;
     std::uint64_t bytes_per_row = 0;
@@ -19,6 +21,8 @@ struct BitmapView {
     std::uint64_t height = 0;
     // What drawing into this label may still cost; none for a scratch bitmap of a test.
     font::WorkBudget* budget = nullptr;
+    // The pictures this label has decoded so far; none for a scratch bitmap.
+    PictureCache* pictures = nullptr;
 
     bool contains(std::int64_t x, std::int64_t y) const {
         return x >= 0 && y >= 0 && static_cast<std::uint64_t>(x) < width &&
@@ -41,7 +45,8 @@ inline bool dot_is_set(const BitmapView& bitmap, std::int64_t x, std::int64_t y)
             (0x80u >> (ux % 8))) != 0;
 }
 
-// Sets every dot of the rectangle [left, left + width) × [top, top + height), clipped.
+// Sets every dot of the rectangle [left, left + width) × [top, top + height), clipped, paid
+// from the bitmap's budget by the bytes it touches; what the budget cannot pay is not drawn.
 void fill_dots(BitmapView& bitmap, std::int64_t left, std::int64_t top, std::int64_t width,
                std::int64_t height);
 

@@ -1,5 +1,7 @@
+#include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
 #include "native/native_raster/numbers.h"
+#include "native/native_raster/picture_cache.h"
 #include "native/native_raster/unicode.h"
 
 #include "core/encoding/base64.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace native_raster {
 
@@ -58,7 +61,10 @@ Result<std::vector<std::uint8_t>> embedded_bytes(std::string_view source) {
     return bytes;
 }
 
-Result<QImage> decode_picture(const std::vector<std::uint8_t>& bytes) {
+// The decoded picture, or nullopt when the label's budget cannot pay for its pixels (then it
+// is not decoded at all when its header tells its size).
+Result<std::optional<QImage>> decode_picture(const std::vector<std::uint8_t>& bytes,
+                                             font::WorkBudget* budget) {
     // Qt keeps the reader's allocation ceiling per process; every caller wants the same one.
     static std::once_flag limit_once;
     std::call_once(limit_once,
@@ -88,6 +94,15 @@ Result<QImage> decode_picture(const std::vector<std::uint8_t>& bytes) {
                                 " exceeds the decoder limit of " + std::to_string(kMaxDecoderSide) +
                                 " per side");
     }
+    // Paid for before decoding, up to the most pixels a picture may have: a header claiming
+    // more is refused by the decoder's ceiling or the pixel limit, with their own reasons.
+    const auto pixel_work = [](QSize size) {
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
+        return std::min<std::uint64_t>(pixels, kMaxPicturePixels) * kPictureWorkPerPixel;
+    };
+    const bool paid_ahead = claimed.isValid();
+    if (paid_ahead && !font::spend(budget, pixel_work(claimed))) return std::nullopt;
     QImage image;
     if (!reader.read(&image)) {
         return common::fail("decode embedded image", reader.errorString().toStdString());
@@ -103,7 +118,11 @@ Result<QImage> decode_picture(const std::vector<std::uint8_t>& bytes) {
                             std::to_string(image.height()) + " exceed the " +
                             std::to_string(kMaxPicturePixels) + "-pixel limit");
     }
-    return image;
+    // A picture larger than its header said pays for the difference.
+    const std::uint64_t paid = paid_ahead ? pixel_work(claimed) : 0;
+    if (pixel_work(image.size()) > paid && !font::spend(budget, pixel_work(image.size()) - paid))
+        return std::nullopt;
+    return std::optional<QImage>(std::move(image));
 }
 
 // A picture pixel prints black when it is visible enough and dark enough; colour is not
@@ -114,6 +133,54 @@ bool is_black(QRgb pixel) {
         (static_cast<float>(qRed(pixel)) * 0.299f + static_cast<float>(qGreen(pixel)) * 0.587f) +
         static_cast<float>(qBlue(pixel)) * 0.114f;
     return luminance < 180.0f;
+}
+
+// The black-or-white reading of every pixel; the picture itself can then be let go.
+PictureMask mask_of(const QImage& image) {
+    PictureMask mask;
+    mask.width = image.width();
+    mask.height = image.height();
+    mask.bytes_per_row = static_cast<std::uint64_t>(mask.width + 7) / 8;
+    mask.bits.assign(mask.bytes_per_row * static_cast<std::uint64_t>(mask.height), 0);
+    // The two plain 32-bit formats are read straight from their rows, as QImage::pixel reads
+    // them; any other format through QImage::pixel.
+    const QImage::Format format = image.format();
+    const bool opaque = format == QImage::Format_RGB32;
+    const bool direct = opaque || format == QImage::Format_ARGB32;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* bits = mask.bits.data() + static_cast<std::uint64_t>(y) * mask.bytes_per_row;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = !direct  ? image.pixel(x, y)
+                               : opaque ? line[x] | 0xFF000000u
+                                        : line[x];
+            if (is_black(pixel)) bits[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+        }
+    }
+    return mask;
+}
+
+// The picture of `source` as this label has it: found among those it decoded, or decoded and
+// kept. Nullptr when the budget cannot pay for it.
+Result<const PictureMask*> label_picture(BitmapView& bitmap, std::string_view source,
+                                         PictureMask& scratch) {
+    if (bitmap.pictures != nullptr) {
+        if (!font::spend(bitmap.budget, source.size() / kPictureLookupBytesPerUnit)) return nullptr;
+        if (const PictureMask* kept = bitmap.pictures->find(source)) return kept;
+    }
+    if (!font::spend(bitmap.budget, source.size() * kPictureWorkPerSourceByte)) return nullptr;
+    auto bytes = embedded_bytes(source);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto picture = decode_picture(*bytes, bitmap.budget);
+    if (!picture) return std::unexpected(picture.error());
+    if (!*picture) return nullptr;
+    bytes->clear();
+    bytes->shrink_to_fit();
+    PictureMask mask = mask_of(**picture);
+    picture->reset();
+    if (bitmap.pictures != nullptr) return &bitmap.pictures->add(source, std::move(mask));
+    scratch = std::move(mask);
+    return &scratch;
 }
 
 }  // namespace
@@ -133,17 +200,18 @@ Status draw_image_element(BitmapView& bitmap, const RasterContext& ctx, const js
 
 Status draw_image(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
                   std::string_view source, bool fit) {
-    auto bytes = embedded_bytes(source);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto picture = decode_picture(*bytes);
+    PictureMask scratch;
+    const auto picture = label_picture(bitmap, source, scratch);
     if (!picture) return std::unexpected(picture.error());
-    const QImage& image = *picture;
+    // The budget is spent; the rasteriser names this element.
+    if (*picture == nullptr) return common::ok();
+    const PictureMask& image = **picture;
 
     const auto placed = turned_element_box(element, ctx);
     if (!placed) return std::unexpected(placed.error());
     const auto [x, y, box_w, box_h, turns] = *placed;
-    const std::int64_t pw = image.width();
-    const std::int64_t ph = image.height();
+    const std::int64_t pw = image.width;
+    const std::int64_t ph = image.height;
     std::int64_t draw_w = box_w;
     std::int64_t draw_h = box_h;
     if (fit) {
@@ -162,6 +230,9 @@ Status draw_image(BitmapView& bitmap, const RasterContext& ctx, const json::Json
                         std::min(window.right, off_x + draw_w),
                         std::min(window.bottom, off_y + draw_h)};
     if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) return common::ok();
+    const auto box_dots =
+        static_cast<std::uint64_t>((drawn.right - drawn.left) * (drawn.bottom - drawn.top));
+    if (!font::spend(bitmap.budget, box_dots * kBoxWorkPerDot)) return common::ok();
     OwnedBitmap box(static_cast<std::uint64_t>(drawn.right - drawn.left),
                     static_cast<std::uint64_t>(drawn.bottom - drawn.top));
     for (std::int64_t by = drawn.top; by < drawn.bottom; ++by) {
@@ -170,7 +241,7 @@ Status draw_image(BitmapView& bitmap, const RasterContext& ctx, const json::Json
         for (std::int64_t bx = drawn.left; bx < drawn.right; ++bx) {
             const std::int64_t i = bx - off_x;
             const int sx = static_cast<int>(std::min(pw - 1, i * pw / draw_w));
-            if (is_black(image.pixel(sx, sy))) set_dot(box.view, bx - drawn.left, by - drawn.top);
+            if (image.black(sx, sy)) set_dot(box.view, bx - drawn.left, by - drawn.top);
         }
     }
     blit_window(bitmap, x, y, box.view, drawn.left, drawn.top, box_w, box_h, turns);

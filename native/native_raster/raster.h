@@ -31,8 +31,10 @@ inline constexpr std::uint64_t kMaxBitmapDots = 9000000;
 inline constexpr std::size_t kMaxElements = 1024;
 inline constexpr std::size_t kMaxOutputBytes = 16777216;
 // Drawing work one label may take, in the units of font/work_budget.h (a dot of glyph
-// coverage is one; shaping costs per run and per byte). Several label-sized layers of
-// lettering fit in it, and the worst label it allows still ends well within a second.
+// coverage is one). Every element kind pays from it for what it draws (see drawing_cost.h):
+// lettering, filled bytes, picture sources and pixels, barcode values and boxes, table rows.
+// Several label-sized layers of any of them fit in it, and the worst label it allows still
+// ends well within a second.
 inline constexpr std::uint64_t kLabelWorkBudget = std::uint64_t{128} << 20;
 
 // The geometry every element drawer receives. Element coordinates are canvas units; a drawer

@@ -1,6 +1,9 @@
 #include "native/native_raster/barcode.h"
+#include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
+#include "native/native_raster/memory.h"
 #include "native/native_raster/numbers.h"
+#include "native/native_raster/picture_cache.h"
 #include "native/native_raster/unicode.h"
 
 #include "core/generator/placement.h"
@@ -53,10 +56,8 @@ std::uint64_t elapsed_micros(std::chrono::steady_clock::time_point start) {
     return us < 0 ? 0 : static_cast<std::uint64_t>(us);
 }
 
-}  // namespace
-
-Result<RasterLabel> rasterize_document(const RasterRequest& request) {
-    const auto start = std::chrono::steady_clock::now();
+Result<RasterLabel> draw_document(const RasterRequest& request,
+                                  std::chrono::steady_clock::time_point start) {
     const json::Json& config = request.config;
     const json::Json& doc = request.document;
     const json::Json& data = request.data;
@@ -130,13 +131,25 @@ Result<RasterLabel> rasterize_document(const RasterRequest& request) {
     ctx.scale_y = static_cast<float>(height) / static_cast<float>(canvas_h);
 
     font::WorkBudget budget(kLabelWorkBudget);
-    BitmapView view{label.bitmap, label.bytes_per_row, width, height, &budget};
+    PictureCache pictures;
+    BitmapView view{label.bitmap, label.bytes_per_row, width, height, &budget, &pictures};
     for (const json::Json& element : *elements_it) {
         if (!element.is_object()) return common::fail("label element must be an object");
         if (auto placed = check_on_label(element, ctx); !placed)
             return std::unexpected(placed.error());
         const std::string* type_text = string_member(element, "type");
         const std::string type = type_text ? *type_text : std::string();
+        std::uint64_t work = kElementWork;
+        if (type == "barcode") {
+            // Its value is filled before the bars are drawn, on either road below.
+            const std::string* value = string_member(element, "value");
+            if (value == nullptr) value = string_member(element, "text");
+            if (value != nullptr) work += placeholder_work(*value, data);
+        }
+        if (!budget.spend(work)) {
+            return common::fail(type + " " + element_id(element) +
+                                " takes more drawing than one label may cost");
+        }
         if (type == "barcode") {
             if (native_barcodes && barcode_kind(element, data)) {
                 auto command = zpl_barcode_command(element, data, ctx.scale_x, ctx.scale_y);
@@ -168,6 +181,16 @@ Result<RasterLabel> rasterize_document(const RasterRequest& request) {
         }
     }
     label.render_micros = elapsed_micros(start);
+    return label;
+}
+
+}  // namespace
+
+Result<RasterLabel> rasterize_document(const RasterRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    return_large_blocks_when_freed();
+    auto label = draw_document(request, start);
+    if (!label) give_back_free_memory();
     return label;
 }
 

@@ -1,4 +1,5 @@
 #include "native/native_raster/table.h"
+#include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/unicode.h"
@@ -27,6 +28,32 @@ std::u32string sort_form(std::string_view text) {
     std::u32string out = utf32(unicode_lower(text));
     std::replace(out.begin(), out.end(), U'\u0451', U'\u0435');
     return out;
+}
+
+// Sorts stably by name (in sort_rows_by_name's order) or by production date, each row's key
+// made once; false when the budget cannot pay for the keys.
+bool sort_rows(std::vector<const json::Json*>& items, bool by_name, font::WorkBudget* budget) {
+    struct Keyed {
+        std::u32string name;
+        std::string date;
+        const json::Json* item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (const json::Json* item : items) {
+        std::string text = item_text(item, by_name ? "name" : "production_date_batch");
+        if (!font::spend(budget, text.size() * kTableWorkPerSortByte)) return false;
+        if (by_name) {
+            keyed.push_back({sort_form(text), {}, item});
+        } else {
+            keyed.push_back({{}, std::move(text), item});
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [by_name](const Keyed& a, const Keyed& b) {
+        return by_name ? a.name < b.name : a.date < b.date;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) items[i] = keyed[i].item;
+    return true;
 }
 
 }  // namespace
@@ -128,23 +155,31 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
     if (!prepared) return std::unexpected(prepared.error());
     const std::vector<TableColumn>& columns = *prepared;
 
-    std::vector<const json::Json*> items;
+    // Every label-data row the table takes is paid for before it is looked at: a table over
+    // any number of rows costs what its rows do, and no more than the label may.
+    const json::Json* rows = nullptr;
     if (const auto it = data.find("items");
         data.is_object() && it != data.end() && it->is_array()) {
-        for (const auto& item : *it) items.push_back(&item);
-    } else {
+        rows = &*it;
+    }
+    std::size_t keep = rows != nullptr ? rows->size() : 1;
+    if (const auto max_rows = finite_member(element, "maxRows"); max_rows && *max_rows > 0) {
+        keep = std::min(
+            keep, static_cast<std::size_t>(std::max<std::int64_t>(round_to_i64(*max_rows), 0)));
+    }
+    // The budget is spent: the rasteriser names this table.
+    if (!font::spend(bitmap.budget, keep * kTableWorkPerRow)) return TableCounts{};
+    std::vector<const json::Json*> items;
+    items.reserve(keep);
+    if (rows != nullptr) {
+        for (std::size_t i = 0; i < keep; ++i) items.push_back(&(*rows)[i]);
+    } else if (keep > 0) {
         items.push_back(&data);
     }
-    if (const auto max_rows = finite_member(element, "maxRows"); max_rows && *max_rows > 0) {
-        const auto keep =
-            static_cast<std::size_t>(std::max<std::int64_t>(round_to_i64(*max_rows), 0));
-        if (items.size() > keep) items.resize(keep);
-    }
     const std::string* sort_by = string_member(element, "sortBy");
-    if (sort_by && *sort_by == "name")
-        std::stable_sort(items.begin(), items.end(), sort_rows_by_name);
-    if (sort_by && *sort_by == "date")
-        std::stable_sort(items.begin(), items.end(), sort_rows_by_date);
+    if (sort_by && (*sort_by == "name" || *sort_by == "date")) {
+        if (!sort_rows(items, *sort_by == "name", bitmap.budget)) return TableCounts{};
+    }
 
     std::int64_t header_h = 0;
     if (show_headers) {
@@ -210,6 +245,9 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
         std::unordered_map<std::string, std::vector<const json::Json*>> groups;
         for (const json::Json* item : items) {
             std::string key = item_text(item, by_batch ? "batch_number" : "name");
+            // Long keys cost their bytes, as sort keys do; the rasteriser names this table.
+            if (!font::spend(bitmap.budget, key.size() * kTableWorkPerSortByte))
+                return TableCounts{items.size(), drawn};
             if (key.empty()) key = "—";
             auto [it, fresh] = groups.try_emplace(key);
             if (fresh) order.push_back(key);

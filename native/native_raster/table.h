@@ -44,8 +44,10 @@ Result<std::vector<TableColumn>> prepare_table_columns(const json::Json& columns
                                                        std::int64_t table_width);
 
 // The cell text of `item` for a column key: exact key, else the first key equal when both are
-// lower-cased; pack and box numbers padded to 12 digits; "{{ key }}" when there is none.
-std::string table_cell_text(const json::Json& item, const std::string& key);
+// lower-cased; pack and box numbers padded to 12 digits; "{{ key }}" when there is none. The
+// comparing of every key is paid from `budget`; once that is spent the cell has none.
+std::string table_cell_text(const json::Json& item, const std::string& key,
+                            font::WorkBudget* budget = nullptr);
 
 // "Стр. 1 / 1   ·   всего N позиций" when every item was drawn, else the page count and
 // "показано S из N".

@@ -1,3 +1,4 @@
+#include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/table.h"
 #include "native/native_raster/unicode.h"
@@ -8,8 +9,10 @@ namespace native_raster {
 
 namespace {
 
-const json::Json* find_cell(const json::Json& item, const std::string& key) {
+const json::Json* find_cell(const json::Json& item, const std::string& key,
+                            font::WorkBudget* budget) {
     if (const auto it = item.find(key); it != item.end()) return &*it;
+    if (!font::spend(budget, kTableWorkPerKeyCompared * item.size())) return nullptr;
     const std::string lowered = unicode_lower(key);
     for (auto it = item.begin(); it != item.end(); ++it) {
         if (unicode_lower(it.key()) == lowered) return &it.value();
@@ -29,9 +32,10 @@ std::string padded_number(const std::string& key, std::string text) {
 
 }  // namespace
 
-std::string table_cell_text(const json::Json& item, const std::string& key) {
+std::string table_cell_text(const json::Json& item, const std::string& key,
+                            font::WorkBudget* budget) {
     if (item.is_object()) {
-        if (const json::Json* value = find_cell(item, key)) {
+        if (const json::Json* value = find_cell(item, key, budget)) {
             return padded_number(key, value_text(*value));
         }
     }
@@ -46,7 +50,7 @@ std::optional<std::int64_t> draw_table_row(BitmapView& bitmap, const TableRowLay
     std::size_t lines = 1;
     for (const auto& column : columns) {
         const std::int64_t room = column.width - 2 * layout.inset;
-        const std::string text = table_cell_text(item, column.key);
+        const std::string text = table_cell_text(item, column.key, bitmap.budget);
         cells.push_back(wrap_text_lines(*layout.face, layout.pixel_scale, text,
                                         static_cast<double>(room < 2 ? 1 : room), bitmap.budget));
         // A row the label cannot afford ends the table; the rasteriser then names the table.

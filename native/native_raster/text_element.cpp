@@ -1,3 +1,4 @@
+#include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/text.h"
@@ -41,8 +42,10 @@ Status draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json&
         std::min(std::max(number_or(element, "fontSize", 12), 1.0), largest_font_size(ctx));
     const LabelFont& face =
         select_label_font(string_or(element, "fontFamily", "Inter"), font_weight(element) >= 600);
-    const auto text =
-        fill_placeholders_within(string_or(element, "text", ""), data, kMaxFilledTextBytes);
+    const std::string written = string_or(element, "text", "");
+    // The budget is spent: the rasteriser names this element.
+    if (!font::spend(bitmap.budget, placeholder_work(written, data))) return common::ok();
+    const auto text = fill_placeholders_within(written, data, kMaxFilledTextBytes);
     if (!text) {
         return common::fail("text " + element_id(element) + " exceeds " +
                             std::to_string(kMaxFilledTextBytes) +

@@ -70,6 +70,8 @@ Reply plan_generation(Call& call) {
     // the label is refused here, before either path prints the label without it.
     if (auto placed = generator::check_elements_on_label(*prepared); !placed)
         return std::unexpected(placed.error());
+    if (auto volume = generator::check_filled_text_volume(*prepared); !volume)
+        return std::unexpected(volume.error());
     return generator::generation_plan_json(generator::plan_generation(*prepared));
 }
 

@@ -183,4 +183,36 @@ TEST(NativeGeneration, CountsSuccessFailureAndFallbackPrints) {
     EXPECT_EQ(s.fallbackBytesGenerated, 1000u);
 }
 
+TEST(NativeGeneration, RefusesTextsThatPlaceholdersFillPastTheLargestJob) {
+    // 1024 texts each repeating a 1000-byte name a thousand times: a megabyte each once
+    // filled, a gigabyte together. Refused at the element where the label passes what a print
+    // job may hold, for ZPL and TSPL alike, before any of it is analysed or written; 16 of
+    // them are not refused for their size.
+    std::string names;
+    for (int i = 0; i < 1000; ++i) names += "{{name}}";
+    const auto texts = [&](int count) {
+        std::string out = "[";
+        for (int i = 0; i < count; ++i) {
+            out += std::string(i ? "," : "") + R"({"id":"names-)" + std::to_string(i) +
+                   R"(","type":"text","x":1,"y":1,"w":0,"h":10,"text":")" + names + "\"}";
+        }
+        return out + "]";
+    };
+    const std::string data = R"({"name":")" + std::string(1000, 'x') + "\"}";
+    for (const std::string& config : {kZplSafe, kTsplSafe}) {
+        SCOPED_TRACE(config);
+        generator::GeneratorState state;
+        auto refused =
+            generator::generate_native_stream(state, label_request(config, texts(1024), data));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text,
+                  "text names-16 takes the label's texts past 16777216 bytes once their "
+                  "placeholders are filled");
+        auto fits =
+            generator::generate_native_stream(state, label_request(config, texts(16), data));
+        EXPECT_TRUE(fits || fits.error().text.find("placeholders") == std::string::npos)
+            << fits.error().text;
+    }
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
-// Label templates come from the station server and are stored as sent. Whatever one holds,
-// the pack road ends in a label or an error naming the template, the product and the element,
-// and the operation it held is free again: the next normal label prints.
+// Label templates come from the station server and are stored as sent. Whatever one holds
+// (the worst of each element kind too), the pack road ends in a label or an error naming the
+// template, the product and the element, and the operation it held is free again: the next
+// normal label prints.
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_print/pack/reprint.h"
 #include "native/native_print/settings_test.h"
 #include "tests/native/native_print/print_fixture.h"
+#include "tests/native/native_raster/hostile_templates.h"
 
 #include <chrono>
 #include <functional>
@@ -67,6 +69,18 @@ TEST_F(HostileLabel, EndsInALabelOrANamedErrorAndTheNextLabelPrints) {
                  {"fontSize", 1e300},
                  {"columns", {{{"key", "name"}, {"title", "Товар"}}}}}}),
          "tbl"},
+        // The worst of each element kind on the largest label.
+        {"1024 filled rectangles", native_raster::hostile::rectangles(), "rect-"},
+        {"1024 pictures, each a file", native_raster::hostile::pictures(true, 64), "picture-"},
+        {"1024 QR codes", native_raster::hostile::qr_codes(), "qr-"},
+        {"1024 tables", native_raster::hostile::tables(), "table-"},
+    };
+    const auto sql_text = [](std::string text) {
+        for (std::size_t at = text.find('\''); at != std::string::npos;
+             at = text.find('\'', at + 2)) {
+            text.insert(at, 1, '\'');
+        }
+        return text;
     };
     exec("UPDATE nomenclature SET name = '" + std::string(1000, 'x') + "' WHERE id = 1");
     for (const char* protocol : {"epl", "zpl"}) {
@@ -76,8 +90,8 @@ TEST_F(HostileLabel, EndsInALabelOrANamedErrorAndTheNextLabelPrints) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(protocol) + ": " + c.name);
             exec("DELETE FROM labels WHERE id = 7");
-            exec("INSERT INTO labels (id, name, structure) VALUES (7, 'hostile', '" + c.doc.dump() +
-                 "')");
+            exec("INSERT INTO labels (id, name, structure) VALUES (7, 'hostile', '" +
+                 sql_text(c.doc.dump()) + "')");
             exec("UPDATE nomenclature SET templates_pack_label = 7 WHERE id = 1");
             std::size_t before = printer_.received().size();
             auto hostile = print_pack(services_, request(0.5));

@@ -138,6 +138,31 @@ TEST(ImageElement, ThresholdsLuminanceAndAlpha) {
     EXPECT_EQ(black_dots(*label), 2u);
 }
 
+TEST(ImageElement, EveryDecodedFormatThresholdsAlike) {
+    // Grey 179 prints, grey 180 does not, whatever format the file decodes to.
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                        QImage::Format_Grayscale8, QImage::Format_RGB888}) {
+        QImage image(2, 1, format);
+        image.setPixelColor(0, 0, QColor(179, 179, 179));
+        image.setPixelColor(1, 0, QColor(180, 180, 180));
+        auto label =
+            draw_image({{"imageData", encoded(image)}, {"x", 8}, {"y", 2}, {"w", 2}, {"h", 1}});
+        ASSERT_TRUE(label) << label.error().text;
+        EXPECT_TRUE(dot(*label, 8, 2)) << format;
+        EXPECT_FALSE(dot(*label, 9, 2)) << format;
+        EXPECT_EQ(black_dots(*label), 1u) << format;
+    }
+    QImage indexed(2, 1, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(179, 179, 179), qRgb(180, 180, 180)});
+    indexed.setPixel(0, 0, 0);
+    indexed.setPixel(1, 0, 1);
+    auto label =
+        draw_image({{"imageData", encoded(indexed)}, {"x", 8}, {"y", 2}, {"w", 2}, {"h", 1}});
+    ASSERT_TRUE(label) << label.error().text;
+    EXPECT_TRUE(dot(*label, 8, 2));
+    EXPECT_FALSE(dot(*label, 9, 2));
+}
+
 TEST(ImageElement, FitsTurnsAndClips) {
     const std::string wide = encoded(filled(100, 50, Qt::black));
     auto fitted = draw_image({{"imageData", wide}, {"x", 10}, {"y", 10}, {"w", 200}, {"h", 200}});
