@@ -5,6 +5,8 @@
 #include "core/printer/submission.h"
 #include "native/native_print/print_log.h"
 #include "native/native_print/printer_role.h"
+#include "native/native_print/render.h"
+#include "native/native_print/text.h"
 #include "native/native_ui/json_values.h"
 
 #include <fmt/format.h>
@@ -72,7 +74,11 @@ common::Result<json::Json> sheet_printer(const PrintServices& services) {
     auto config = role_printer_config(*services.station->persisted(), "palletPrinter");
     if (!config) return std::unexpected(config.error());
     if (auto s = check_role_printer(*config, "паллеты"); !s) return std::unexpected(s.error());
-    if (member(*config, "connection") == "windows_driver") {
+    // A page printer on the system spooler prints the sheet as a page; a label printer there
+    // takes it in its own language, as over TCP.
+    const auto& protocol = member(*config, "protocol");
+    if (member(*config, "connection") == "windows_driver" &&
+        !(protocol.is_string() && label_language(lower_ascii(protocol.get<std::string>())))) {
         (*config)["protocol"] = "browser";
         (*config)["printTarget"] = "page-sheet";
         if (!config->contains("pageFit")) (*config)["pageFit"] = "fit-printable";
