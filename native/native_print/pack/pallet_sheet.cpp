@@ -166,21 +166,9 @@ common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& serv
                                                        PalletSheetPrint sheet,
                                                        printer::PrintOutcome delivery) {
     const bool uncertain = printer::delivery_uncertain(delivery);
-    if (!delivery && !uncertain) return std::unexpected(delivery.error());
     const auto& db = *services.station->database();
     NativePrintOutcome outcome{.kind = "pallet", .number = sheet.number};
-    if (uncertain) {
-        // It may still come out of the printer: the pallet is done with as if it had, and
-        // the operator is told to look at the queue before printing the sheet again.
-        outcome.uncertain = true;
-        push_print_warning(db, *services.station->events(), outcome.warnings,
-                           "Паллетный лист " + sheet.number +
-                               ": принтер не ответил вовремя, лист может быть напечатан; "
-                               "проверьте очередь печати перед повтором");
-    } else {
-        outcome.receipt = std::move(*delivery);
-    }
-    close_printed_pallet(db, sheet.number, outcome.warnings);
+    // The sheet is the last label tried, whatever became of it: ПОВТОР repeats it.
     StoredPrint print{std::move(sheet.printer_config),
                       std::move(sheet.document),
                       std::move(sheet.data),
@@ -190,6 +178,22 @@ common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& serv
                       uncertain};
     if (sheet.template_id) print = drawn_from(std::move(print), sheet.product, *sheet.template_id);
     store_last_print(services, std::move(print), outcome.warnings);
+    // Not printed: the pallet stays open for the sheet.
+    if (!delivery && !uncertain) return std::unexpected(delivery.error());
+    if (uncertain) {
+        // It may be on paper: the pallet is done with as if it were, and the operator is told
+        // to look at the printer before printing the sheet again.
+        outcome.uncertain = true;
+        outcome.uncertainCause = delivery.error().text;
+        record_print_error(db,
+                           "Паллетный лист " + sheet.number +
+                               ": печать не подтверждена принтером, лист может быть напечатан: " +
+                               delivery.error().text,
+                           "WARNING");
+    } else {
+        outcome.receipt = std::move(*delivery);
+    }
+    close_printed_pallet(db, sheet.number, outcome.warnings);
     return outcome;
 }
 
