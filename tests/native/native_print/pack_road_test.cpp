@@ -253,6 +253,38 @@ TEST_F(PackRepeat, AfterAnUnconfirmedOrRefusedLabelPrintsThatPacksLabel) {
     }
 }
 
+// The box label likewise: one its printer refused failed and is what ПОВТОР repeats; one its
+// printer dropped part-way closed the box, is told unconfirmed, and ПОВТОР repeats it too.
+TEST_F(PackRepeat, ABoxLabelRefusedOrUnconfirmedIsTheOneRepeated) {
+    exec("UPDATE nomenclature SET close_box_counter = 0, templates_box_label = 1");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "read part then closed");
+        ASSERT_TRUE(print_pack(services_, request(0.5)));
+        support::LoopbackPrinter peer;
+        if (refused)
+            peer.refuse();
+        else
+            peer.close_after(10);
+        auto config = loopback_config("box");
+        config["port"] = peer.port();
+        set_printer("boxPrinter", config);
+        const auto box =
+            rows("SELECT number FROM boxes WHERE status = 'Open'")[0]["number"].get<std::string>();
+        auto closed = close_box_entry(services_, 1, "B-1", "15.01.2026");
+        ASSERT_EQ(closed.has_value(), !refused);
+        if (!refused) {
+            EXPECT_TRUE(closed->uncertain);
+            EXPECT_FALSE(closed->receipt);
+            EXPECT_TRUE(closed->uncertainCause.starts_with("DELIVERY_UNCERTAIN: "))
+                << closed->uncertainCause;
+        }
+        ASSERT_TRUE(services_.print->last_print());
+        EXPECT_EQ(services_.print->last_print()->kind, "box");
+        EXPECT_EQ(services_.print->last_print()->number, box);
+        EXPECT_EQ(services_.print->last_print()->uncertain, !refused);
+    }
+}
+
 TEST_F(PackRoad, FullBoxClosesAfterItsLastPackWithItsLabel) {
     // The demo product closes its box at 8 packs; the box label uses the pack label template.
     exec("UPDATE nomenclature SET close_box_counter = 3, templates_box_label = 1");
