@@ -7,6 +7,14 @@
 #include <algorithm>
 
 namespace native_print {
+namespace {}  // namespace
+
+bool label_language(std::string_view protocol) {
+    for (std::string_view language : {"zpl", "tspl", "epl", "cpcl", "dpl", "sbpl"})
+        if (protocol == language) return true;
+    return false;
+}
+
 namespace {
 
 bool rasterised_protocol(const std::string& p) {
@@ -82,7 +90,10 @@ common::Result<DeliveryRequest> build_delivery_request(
         request.action = printer::RawAction{{stream->stream.begin(), stream->stream.end()}};
     } else {
         const auto& raster = std::get<native_raster::RasterLabel>(label.output);
-        if (request.config.connection == "windows_driver") {
+        // A label printer behind the system spooler takes its own language as a raw job, the
+        // bytes the TCP road would send; only a page or driver printer gets the bitmap itself.
+        if (request.config.connection == "windows_driver" &&
+            !label_language(request.config.protocol)) {
             request.action = printer::DriverBitmapAction{
                 static_cast<std::uint32_t>(raster.width_dots),
                 static_cast<std::uint32_t>(raster.height_dots), raster.bitmap};

@@ -2,8 +2,10 @@
 // Rendering one filled-in label for its printer, and turning the result into the delivery
 // request the durable print queue stores. ZPL and TSPL printers get the generator's own
 // commands (bitmap only where a barcode cannot be written natively); EPL, DPL, CPCL, SBPL and
-// image printers get the rasterised label in their raster command, a Windows driver the
-// bitmap itself. Runs on the calling worker; the counters are atomics.
+// image printers get the rasterised label in their raster command, whatever the connection, so
+// a label printer behind the system spooler gets the same bytes as over TCP; a page or driver
+// printer (any other protocol) on the spooler gets the bitmap itself. Runs on the calling
+// worker; the counters are atomics.
 
 #include "core/common/result.h"
 #include "core/generator/native.h"
@@ -39,6 +41,10 @@ common::Error label_render_error(std::int64_t template_id, const json::Json& pro
 // printer settings' test label, "native-settings-test").
 common::Error label_render_error(std::string_view template_id, const json::Json& product,
                                  const common::Error& cause);
+
+// "zpl", "tspl", "epl", "cpcl", "dpl" or "sbpl": a printer that takes its own language, also
+// through the system spooler.
+bool label_language(std::string_view protocol);
 
 struct DeliveryRequest {
     printer::PrinterDeviceConfig config;  // with jobIdempotencyKey when one was given

@@ -102,8 +102,10 @@ Result<RasterLabel> draw_document(const RasterRequest& request,
     const std::string protocol = protocol_text ? ascii_lower(*protocol_text) : "zpl";
     const std::string* connection_text = string_member(config, "connection");
     const std::string connection = connection_text ? ascii_lower(*connection_text) : "";
+    // A ZPL printer prints the barcodes itself, also behind the system spooler (it gets the
+    // same ZPL there); an image printer on the spooler gets the bitmap alone, barcodes drawn.
     const bool native_barcodes =
-        (protocol == "zpl" || protocol == "image") && connection != "windows_driver";
+        protocol == "zpl" || (protocol == "image" && connection != "windows_driver");
 
     const auto elements_it = doc.find("elements");
     if (elements_it == doc.end() || !elements_it->is_array()) {

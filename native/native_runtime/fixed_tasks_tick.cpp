@@ -4,6 +4,7 @@
 #include "native/native_runtime/auto_print.h"
 #include "native/native_runtime/batch_result.h"
 #include "native/native_runtime/fixed_tasks.h"
+#include "native/native_runtime/operator_texts.h"
 #include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/task_models.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -102,6 +103,12 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
                                                  : u"fixed_check_passed_text");
     if (root.auto_print_enabled())
         root.show_text("auto_print_status", u"auto_print_remove_item_text");
+    // A label the printer did not confirm may be on paper: no "printed", and no passing toast.
+    if (outcome.uncertain) {
+        show_alert(root, with_warnings(print_uncertain_text(root, "pack", outcome.uncertainCause),
+                                       outcome.warnings));
+        return;
+    }
     show_toast(
         root, with_warnings(m.automatic ? QStringLiteral("Автопечать фиксированного веса выполнена")
                                         : QStringLiteral("Этикетка фиксированного веса напечатана"),
@@ -168,6 +175,12 @@ void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
     root.set_production_jobs_status(
         qs(fmt::format("Задание #{} · выполнено {:.3f} из {:.3f}", printed.job_id,
                        printed.printed_qty, printed.quantity)));
+    if (printed.outcome.uncertain) {
+        show_alert(root,
+                   with_warnings(print_uncertain_text(root, "pack", printed.outcome.uncertainCause),
+                                 printed.outcome.warnings));
+        return;
+    }
     const bool finished = !(printed.printed_qty < printed.quantity);
     show_toast(root,
                with_warnings(finished ? QStringLiteral("Последняя этикетка задания напечатана")

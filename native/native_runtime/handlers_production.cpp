@@ -11,6 +11,7 @@
 #include "native/native_runtime/form_fields.h"
 #include "native/native_runtime/handler_frame.h"
 #include "native/native_runtime/operator_gate.h"
+#include "native/native_runtime/qt_strings.h"
 #include "native/native_runtime/screen_text.h"
 #include "native/native_runtime/status_header.h"
 #include "native/native_runtime/ui_feedback.h"
@@ -184,6 +185,24 @@ void delete_last_pack(NativeRuntime& runtime, RootState& root) {
         [&root] { root.set_delete_pack_busy(false); });
 }
 
+// A last label the printer never confirmed may be on paper already: the first press of ПОВТОР
+// says so and asks for a second press, which prints it. Any other label prints at once.
+bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
+    const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
+    if (!last || !last->uncertain) {
+        runtime.reprint_asked.reset();
+        return true;
+    }
+    const std::string which = last->kind + " " + last->number;
+    if (runtime.reprint_asked == which) {
+        runtime.reprint_asked.reset();
+        return true;
+    }
+    runtime.reprint_asked = which;
+    show_alert(root, root.reprint_uncertain_ask_text().arg(qs(last->number)));
+    return false;
+}
+
 void install_weighing_actions(NativeRuntime& runtime) {
     install(
         runtime, u"print_pack",
@@ -209,6 +228,7 @@ void install_weighing_actions(NativeRuntime& runtime) {
         },
         [&runtime](RootState& root, const QVariantList&) {
             if (refuse_without_operator(root)) return;
+            if (!reprint_confirmed(runtime, root)) return;
             show_toast(root, QStringLiteral("Повтор последней этикетки…"));
             root.set_reprint_busy(true);
             if (!spawn_print(runtime, "repeat", runtime.selected_product_id,

@@ -68,4 +68,20 @@ QString print_failure_text(const weighing::RootState& root, std::string_view sou
     return cause.empty() ? what : what + u'\n' + qs(cause);
 }
 
+QString print_uncertain_text(const weighing::RootState& root, std::string_view source,
+                             std::string_view cause) {
+    QString what;
+    if (source == "pack" || source == "auto-pack")
+        what = root.print_uncertain_pack_text();
+    else if (source == "repeat")
+        what = root.print_uncertain_repeat_text();
+    else if (source == "box")
+        what = root.print_uncertain_box_text();
+    else if (source == "pallet")
+        what = root.print_uncertain_pallet_text();
+    else
+        what = root.print_uncertain_other_text();
+    return cause.empty() ? what : what + u'\n' + qs(cause);
+}
+
 }  // namespace native_runtime

@@ -39,4 +39,10 @@ QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64
 QString print_failure_text(const weighing::RootState& root, std::string_view source,
                            std::string_view cause);
 
+// The attention text of a label the printer did not confirm: it may be on paper, so the
+// operator looks at the printer before printing it again; in the window's language, then the
+// cause on its own line. Sources as print_failure_text's; any other is "the label".
+QString print_uncertain_text(const weighing::RootState& root, std::string_view source,
+                             std::string_view cause);
+
 }  // namespace native_runtime

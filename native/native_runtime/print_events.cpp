@@ -212,7 +212,7 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
-    QString text = uncertain ? QStringLiteral("Печать не подтверждена принтером")
+    QString text = uncertain ? print_uncertain_text(root, source, message.result->uncertainCause)
                              : success_text(source, *message.result);
     for (const auto& warning : message.result->warnings)
         text += QStringLiteral(" · ") + qs(warning);

@@ -132,6 +132,9 @@ class NativeRuntime {
     std::unordered_set<std::string> told_warnings;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
+    // The unconfirmed last label ("<kind> <number>") that ПОВТОР has just asked about: the next
+    // press prints it.
+    std::optional<std::string> reprint_asked;
     // The product chosen on the weighing screen and its record as last resolved: a reload
     // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;

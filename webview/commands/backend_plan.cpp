@@ -1,7 +1,6 @@
 #include "webview/commands/backend_plan.h"
 #include "core/common/text.h"
 
-
 #include <cmath>
 #include <optional>
 #include <string>
@@ -54,6 +53,12 @@ constexpr RollRoute kRollRoutes[] = {
     {"cpcl", "cpcl-raster", "cpcl"},  {"dpl", "dpl-raster", "dpl"},
     {"sbpl", "sbpl-raster", "sbpl"},
 };
+
+bool label_language(std::string_view protocol) {
+    for (std::string_view language : {"zpl", "tspl", "epl", "cpcl", "dpl", "sbpl"})
+        if (protocol == language) return true;
+    return false;
+}
 
 std::string fallback_profile(const std::string& connection, const std::string& protocol) {
     if (connection == "windows_driver") return "windows-driver";
@@ -126,12 +131,13 @@ common::Result<json::OrderedJson> plan_backend(const json::Json& config, const j
             reasons.emplace_back("page-sheet:windows-driver-required");
         }
         eligible = connection == "windows_driver" && width && height;
-    } else if (connection == "windows_driver") {
+    } else if (connection == "windows_driver" && !label_language(text_value(config, "protocol"))) {
         backend = "windows-gdi-label";
         effective = "browser";
         eligible = true;
     } else {
-        if (connection == "tcp" || connection == "serial") {
+        // A label printer behind the system spooler takes its own language as over TCP.
+        if (connection == "tcp" || connection == "serial" || connection == "windows_driver") {
             for (const auto& route : kRollRoutes) {
                 if (route.protocol != protocol) continue;
                 backend = route.backend;

@@ -135,13 +135,26 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
     auto pending = enqueue_print(*station.printers(), station.events(), **job_id);
     if (!pending) return std::unexpected(pending.error());
     auto receipt = printer::wait_delivery(std::move(*pending));
+    const bool uncertain = printer::delivery_uncertain(receipt);
+    // The box label is the last label tried, whatever became of it: ПОВТОР repeats it.
+    store_last_print(services,
+                     drawn_from({spec->printer_config, spec->document, data, box_number, "box",
+                                 std::nullopt, uncertain},
+                                product, "templates_box_label"),
+                     outcome.warnings);
+    if (uncertain) {
+        outcome.uncertain = true;
+        outcome.uncertainCause = receipt.error().text;
+        record_print_error(db,
+                           "Короб " + box_number +
+                               ": печать этикетки не подтверждена принтером, она может быть "
+                               "напечатана: " +
+                               receipt.error().text,
+                           "WARNING");
+        return outcome;
+    }
     if (!receipt) return std::unexpected(receipt.error());
     outcome.receipt = std::move(*receipt);
-    store_last_print(
-        services,
-        drawn_from({spec->printer_config, spec->document, data, box_number, "box", std::nullopt},
-                   product, "templates_box_label"),
-        outcome.warnings);
     return outcome;
 }
 
@@ -155,6 +168,11 @@ common::Result<AutoClose> auto_close_box(const PrintServices& services,
     auto closed = close_box_and_print(services, prepared.product, prepared.request.batch,
                                       prepared.marking, &prepared);
     if (!closed) return std::unexpected(closed.error());
+    // The box closed; its label may be on paper though the printer did not confirm it.
+    if (closed->uncertain)
+        closed->warnings.push_back("Этикетка короба " + closed->number +
+                                   " не подтверждена принтером и может быть напечатана; "
+                                   "проверьте принтер перед повтором");
     return AutoClose{true, std::move(closed->warnings)};
 }
 

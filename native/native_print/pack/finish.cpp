@@ -10,8 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kTimedOut = "printer job completion timed out";
-
 void publish_timing(const PrintServices& services, const std::string& job_id,
                     const std::string& status, const PackPrintJob& job, TimingPhases timings) {
     timings.totalUs = micros_since(job.start);
@@ -22,10 +20,6 @@ void publish_timing(const PrintServices& services, const std::string& job_id,
 }
 
 }  // namespace
-
-bool delivery_uncertain(const printer::PrintOutcome& delivery) {
-    return !delivery && delivery.error().text == kTimedOut;
-}
 
 json::OrderedJson to_json(const NativePrintOutcome& o) {
     json::OrderedJson out;
@@ -55,11 +49,18 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
                                .number = job.pack_number,
                                .boxNumber = recorded.box_number};
 
-    const bool uncertain = delivery_uncertain(delivery);
+    const bool uncertain = printer::delivery_uncertain(delivery);
+    const auto stored = [&](bool may_be_on_paper) {
+        return drawn_from({p.printer_config, p.document, recorded.data, job.pack_number, "pack",
+                           recorded.pack_id, may_be_on_paper},
+                          p.product, "templates_pack_label");
+    };
     if (!delivery && !uncertain) {
         record_print_error(
             db, fmt::format("pack {} transport: {}", recorded.pack_id, delivery.error().text),
             "ERROR");
+        // Not printed, and this pack still needs its label: ПОВТОР prints this one.
+        store_last_print(services, stored(false), outcome.warnings);
         const auto close_start = Clock::now();
         auto closed = auto_close_box(services, p);
         if (!closed)
@@ -73,38 +74,33 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
     }
 
     if (uncertain) {
-        // The printer may still print it: calling it failed would invite a second label.
+        // The printer may have printed it: calling it failed would invite a second label. The
+        // screen tells the operator in its own language; the print log keeps the cause.
         outcome.uncertain = true;
-        push_print_warning(db, sink, outcome.warnings,
-                           fmt::format("Упаковка {}: принтер не ответил вовремя, этикетка может "
-                                       "быть напечатана; проверьте очередь печати перед повтором",
-                                       recorded.pack_id));
-        // The reprint button repeats this label, not the one before it, and warns.
-        store_last_print(services,
-                         drawn_from({p.printer_config, p.document, recorded.data, job.pack_number,
-                                     "pack", recorded.pack_id, true},
-                                    p.product, "templates_pack_label"),
-                         outcome.warnings);
+        outcome.uncertainCause = delivery.error().text;
+        record_print_error(db,
+                           fmt::format("Упаковка {}: печать не подтверждена принтером, этикетка "
+                                       "может быть напечатана: {}",
+                                       recorded.pack_id, delivery.error().text),
+                           "WARNING");
+        // The reprint button repeats this label, not the one before it, and asks first.
+        store_last_print(services, stored(true), outcome.warnings);
     } else {
         outcome.receipt = *delivery;
         timings.queueMs = delivery->queue_ms;
         timings.sendMs = delivery->send_ms;
         const auto store_start = Clock::now();
-        store_last_print(services,
-                         drawn_from({p.printer_config, p.document, recorded.data, job.pack_number,
-                                     "pack", recorded.pack_id},
-                                    p.product, "templates_pack_label"),
-                         outcome.warnings);
+        store_last_print(services, stored(false), outcome.warnings);
         timings.finalizeUs = micros_since(store_start);
     }
 
     const auto close_start = Clock::now();
     auto closed = auto_close_box(services, p);
     if (!closed) {
-        push_print_warning(db, sink, outcome.warnings,
-                           fmt::format("Упаковка {} принята принтером; проверьте закрытие "
-                                       "короба: {}",
-                                       recorded.pack_id, closed.error().text));
+        push_print_warning(
+            db, sink, outcome.warnings,
+            fmt::format("Упаковка {}{}; проверьте закрытие короба: {}", recorded.pack_id,
+                        uncertain ? " записана" : " принята принтером", closed.error().text));
         outcome.boxCloseError = closed.error().text;
     } else {
         outcome.boxClosed = closed->closed;
@@ -120,8 +116,7 @@ void store_last_print(const PrintServices& services, StoredPrint print,
     auto stored = services.print->store_last_print(std::move(print));
     if (stored) return;
     push_print_warning(*services.station->database(), *services.station->events(), warnings,
-                       "Этикетка принята принтером; сохранение для повтора после перезапуска: " +
-                           stored.error().text);
+                       "Сохранение этикетки для повтора после перезапуска: " + stored.error().text);
 }
 
 }  // namespace native_print

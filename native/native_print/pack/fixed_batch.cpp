@@ -135,6 +135,17 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
         discard(slot, outcome);
         return BatchFailure{"transport", finished.error().text, recorded->job_id};
     }
+    // A label the printer did not confirm is not counted as taken, and the run stops: the
+    // operator looks at the printer before anything more is printed.
+    if (finished->uncertain) {
+        discard(slot, outcome);
+        return BatchFailure{"uncertain",
+                            "этикетка " + finished->number +
+                                " не подтверждена принтером и может быть напечатана; проверьте "
+                                "принтер перед продолжением: " +
+                                finished->uncertainCause,
+                            recorded->job_id};
+    }
     outcome.completed += 1;
     outcome.last = *finished;
     emit_progress(services, prepared.request.product_id, outcome);

@@ -21,7 +21,7 @@ namespace native_print {
 inline constexpr std::int64_t kMaxBatchLabels = 5000;
 
 struct BatchFailure {
-    std::string stage;  // "preflight", "prepare", "commit", "transport", "box-close"
+    std::string stage;  // "preflight", "prepare", "commit", "transport", "uncertain", "box-close"
     std::string message;
     std::optional<std::string> jobId;
 };

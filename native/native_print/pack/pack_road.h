@@ -99,16 +99,14 @@ struct NativePrintOutcome {
     std::optional<printer::PrintReceipt> receipt;
     bool boxClosed = false;
     std::optional<std::string> boxCloseError;
-    // The printer did not answer within the wait: the label may still print, so the job is
-    // neither failed nor accepted yet.
+    // The printer did not confirm the label (the transport said it may have reached the
+    // printer, or the wait ran out): it may be on paper, so the job is neither failed nor
+    // accepted, and `uncertainCause` says why.
     bool uncertain = false;
+    std::string uncertainCause;
 };
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);
-
-// The wait for the printer's answer ran out: the job stays with its printer and may still
-// print, so it is neither failed nor accepted.
-bool delivery_uncertain(const printer::PrintOutcome& delivery);
 
 // The whole road. Errors: the operation flag's, the preparation's and recording's texts, and
 // the transport's error after the pack was recorded (the pack stays; its job is in the queue).
@@ -164,14 +162,18 @@ common::Result<RecordedPack> record_pack_with_label(const PrintServices& service
                                                     const PreparedPackLabel& prepared,
                                                     PackPrintJob& job);
 
+// After the pack was recorded: an accepted label is kept for ПОВТОР and the box closes when
+// full; an unconfirmed one is kept too, marked uncertain, and the outcome says so; a failed one
+// (nothing reached the printer) is kept as well, so that ПОВТОР prints this pack's label and not
+// the one before it, and its error is returned.
 common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& services,
                                                      const PreparedPackLabel& prepared,
                                                      const PackPrintJob& job,
                                                      const RecordedPack& recorded,
                                                      printer::PrintOutcome delivery);
 
-// Keeps the label for a repeat; a failure to save it is a print warning in `warnings`, never a
-// failed print.
+// Keeps the label the station last tried, for a repeat, whatever became of it; a failure to
+// save it is a print warning in `warnings`, never a failed print.
 void store_last_print(const PrintServices& services, StoredPrint print,
                       std::vector<std::string>& warnings);
 

@@ -5,6 +5,8 @@
 #include "core/printer/submission.h"
 #include "native/native_print/print_log.h"
 #include "native/native_print/printer_role.h"
+#include "native/native_print/render.h"
+#include "native/native_print/text.h"
 #include "native/native_ui/json_values.h"
 
 #include <fmt/format.h>
@@ -72,7 +74,11 @@ common::Result<json::Json> sheet_printer(const PrintServices& services) {
     auto config = role_printer_config(*services.station->persisted(), "palletPrinter");
     if (!config) return std::unexpected(config.error());
     if (auto s = check_role_printer(*config, "паллеты"); !s) return std::unexpected(s.error());
-    if (member(*config, "connection") == "windows_driver") {
+    // A page printer on the system spooler prints the sheet as a page; a label printer there
+    // takes it in its own language, as over TCP.
+    const auto& protocol = member(*config, "protocol");
+    if (member(*config, "connection") == "windows_driver" &&
+        !(protocol.is_string() && label_language(lower_ascii(protocol.get<std::string>())))) {
         (*config)["protocol"] = "browser";
         (*config)["printTarget"] = "page-sheet";
         if (!config->contains("pageFit")) (*config)["pageFit"] = "fit-printable";
@@ -159,22 +165,10 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
 common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& services,
                                                        PalletSheetPrint sheet,
                                                        printer::PrintOutcome delivery) {
-    const bool uncertain = delivery_uncertain(delivery);
-    if (!delivery && !uncertain) return std::unexpected(delivery.error());
+    const bool uncertain = printer::delivery_uncertain(delivery);
     const auto& db = *services.station->database();
     NativePrintOutcome outcome{.kind = "pallet", .number = sheet.number};
-    if (uncertain) {
-        // It may still come out of the printer: the pallet is done with as if it had, and
-        // the operator is told to look at the queue before printing the sheet again.
-        outcome.uncertain = true;
-        push_print_warning(db, *services.station->events(), outcome.warnings,
-                           "Паллетный лист " + sheet.number +
-                               ": принтер не ответил вовремя, лист может быть напечатан; "
-                               "проверьте очередь печати перед повтором");
-    } else {
-        outcome.receipt = std::move(*delivery);
-    }
-    close_printed_pallet(db, sheet.number, outcome.warnings);
+    // The sheet is the last label tried, whatever became of it: ПОВТОР repeats it.
     StoredPrint print{std::move(sheet.printer_config),
                       std::move(sheet.document),
                       std::move(sheet.data),
@@ -184,6 +178,22 @@ common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& serv
                       uncertain};
     if (sheet.template_id) print = drawn_from(std::move(print), sheet.product, *sheet.template_id);
     store_last_print(services, std::move(print), outcome.warnings);
+    // Not printed: the pallet stays open for the sheet.
+    if (!delivery && !uncertain) return std::unexpected(delivery.error());
+    if (uncertain) {
+        // It may be on paper: the pallet is done with as if it were, and the operator is told
+        // to look at the printer before printing the sheet again.
+        outcome.uncertain = true;
+        outcome.uncertainCause = delivery.error().text;
+        record_print_error(db,
+                           "Паллетный лист " + sheet.number +
+                               ": печать не подтверждена принтером, лист может быть напечатан: " +
+                               delivery.error().text,
+                           "WARNING");
+    } else {
+        outcome.receipt = std::move(*delivery);
+    }
+    close_printed_pallet(db, sheet.number, outcome.warnings);
     return outcome;
 }
 

@@ -26,11 +26,15 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
     auto receipt =
         printer::submit_print_job(*services.station->printers(), services.station->events(),
                                   request->config, std::move(request->action));
-    if (!receipt) return std::unexpected(receipt.error());
-    NativePrintOutcome outcome{.packId = stored->pack_id,
-                               .kind = "repeat",
-                               .number = stored->number,
-                               .receipt = std::move(*receipt)};
+    if (!receipt && !printer::delivery_uncertain(receipt)) return std::unexpected(receipt.error());
+    NativePrintOutcome outcome{
+        .packId = stored->pack_id, .kind = "repeat", .number = stored->number};
+    if (receipt) {
+        outcome.receipt = std::move(*receipt);
+    } else {
+        outcome.uncertain = true;
+        outcome.uncertainCause = receipt.error().text;
+    }
     if (stored->uncertain)
         outcome.warnings.push_back("Первая печать " + stored->number +
                                    " не подтверждена принтером: возможен дубликат этикетки");

@@ -2,13 +2,14 @@
 
 Three label jobs wait in the station's durable queue, two small ones for one printer and a
 large one for another; both refuse connections when the station delivers the jobs at start, so
-all three need attention. The large job's printer then stalls: it takes the connection and
+all three failed (not one byte left the station) and need attention. The large job's printer then stalls: it takes the connection and
 reads nothing. Retried after the confirmation, the job shows as being sent until the station's
 write gives up, then as uncertain with the part that went out. A fourth job, queued by another
 program while the station runs, appears through the page's own re-reading with nothing pressed.
 The operator cancels that queued job and one refused job, each only after the question, and
-once the printers accept, retries the other two after the confirmation that warns of a possible
-duplicate: each prints exactly once, and nothing else reaches either printer.
+once the printers accept, retries the other two after the confirmation, which warns of a
+possible duplicate only for the job that may have reached its printer: each prints exactly once,
+and nothing else reaches either printer.
 
 Runs inside an X server and a D-Bus session (run_station_e2e.sh).
 """
@@ -156,16 +157,18 @@ def cancel(short_id, state_before, done):
     wait_for("job #%s cancelled" % short_id, done)
 
 
-def retry(short_id, sends, done):
-    """Retries an uncertain job: the confirmation warns of a duplicate and nothing is sent
-    until it is confirmed. `sends` counts what the job's printer has received."""
+def retry(short_id, sends, done, uncertain=True):
+    """Retries a job: nothing is sent until the confirmation is confirmed, and it warns of a
+    duplicate for an uncertain job only. `sends` counts what the job's printer has received."""
     before = sends()
     tap_until("the retry button of #" + short_id, lambda: row_button(short_id, "Повторить"),
               lambda: find_label("Повторить печать?"))
     warning = ("Принтер мог уже принять задание #%s. Повтор может создать дубликат этикетки."
                % short_id)
-    if not find_label(warning):
-        fail("the retry of uncertain job #%s does not warn of a duplicate" % short_id)
+    if bool(find_label(warning)) != uncertain:
+        fail("the retry of %s job #%s %s of a duplicate"
+             % ("uncertain" if uncertain else "failed", short_id,
+                "does not warn" if uncertain else "warns"))
     if sends() != before:
         fail("job #%s was sent again before the retry was confirmed" % short_id)
     tap_label("ПОВТОРИТЬ")
@@ -200,7 +203,7 @@ def main():
         # nothing pressed, and each failed delivery is also reported in the attention dialog.
         wait_for("the queue status", lambda: label_starting("3 задания · обновлено"))
         for short in (first_short, second_short, stalled_short):
-            wait_state(short, "НЕЯСНО")
+            wait_state(short, "ОШИБКА")
         wait_for("three jobs needing attention", lambda: find_label("Требуют решения · 3"))
         dismiss_alerts()
 
@@ -211,7 +214,7 @@ def main():
         stalling = StallingPrinter(stalling_port)
         stalling_reserved.close()
         retry(stalled_short, lambda: stalling.connections,
-              lambda: row_state(stalled_short) == "ОТПРАВКА")
+              lambda: row_state(stalled_short) == "ОТПРАВКА", uncertain=False)
         if row_button(stalled_short, "Повторить") or row_button(stalled_short, "Отменить"):
             fail("a job being sent offers retry or cancel")
         wait_state(stalled_short, "НЕЯСНО")
@@ -237,12 +240,13 @@ def main():
         # The jobs needing attention, without the queued and cancelled rows above them; a job
         # cancelled or accepted there leaves the group.
         show_group("Требуют решения · 3", ("НЕЯСНО", "ОШИБКА"))
-        cancel(second_short, "НЕЯСНО", lambda: group_shows("Требуют решения · 2"))
+        cancel(second_short, "ОШИБКА", lambda: group_shows("Требуют решения · 2"))
 
         refusing = LoopbackPrinter(refusing_port)
         refusing_reserved.close()
         retry(first_short, lambda: refusing.connections,
-              lambda: group_shows("Принято · 1") and group_shows("Требуют решения · 1"))
+              lambda: group_shows("Принято · 1") and group_shows("Требуют решения · 1"),
+              uncertain=False)
         wait_for("the label at the printer", lambda: b"^FDE2E-1^FS" in refusing.received())
 
         stalling.recover()

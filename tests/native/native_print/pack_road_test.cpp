@@ -2,6 +2,7 @@
 // pack and one label at a loopback printer, whose barcode (drawn by zpl-renderer-js and read
 // by zxing-cpp) is the barcode recorded with the pack.
 #include "native/native_print/pack/box_close.h"
+#include "native/native_print/pack/reprint.h"
 #include "native/native_runtime/auto_print.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/native_raster/decode.h"
@@ -151,18 +152,22 @@ TEST_F(PackRoad, UnreachablePrinterLeavesThePackWithItsQueuedJob) {
     const auto jobs = rows("SELECT idempotency_key, state FROM printer_delivery_jobs");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0]["idempotency_key"], "native-pack:" + packs[0]["id"].dump());
-    EXPECT_NE(jobs[0]["state"], "accepted");
+    // Not one byte left the station: failed with its cause, no "may have printed".
+    EXPECT_EQ(jobs[0]["state"], "failed");
     const auto errors = rows("SELECT level, message FROM print_errors");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]["level"], "ERROR");
     EXPECT_TRUE(errors[0]["message"].get<std::string>().starts_with(
         "pack " + packs[0]["id"].dump() + " transport: "));
-    EXPECT_FALSE(services_.print->last_print());
+    // The label this pack still needs is the one ПОВТОР prints.
+    ASSERT_TRUE(services_.print->last_print());
+    EXPECT_EQ(services_.print->last_print()->pack_id, packs[0]["id"].get<std::int64_t>());
+    EXPECT_FALSE(services_.print->last_print()->uncertain);
 }
 
-// A pack printer that never reads the label, or reads one byte and closes, did not take it: the
-// pack stays recorded, its job is uncertain (not accepted, not replayed) and the road reports
-// why instead of a label taken.
+// A pack printer that never reads the label, or reads one byte and closes, did not confirm it:
+// the pack stays recorded, its job is uncertain (not accepted, not replayed), and the road says
+// the label may be on paper, with the transport's cause, instead of a label taken or failed.
 TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
     for (std::size_t i = 0; i < std::size(support::kUntakingPrinters); ++i) {
         const auto& c = support::kUntakingPrinters[i];
@@ -173,16 +178,110 @@ TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
         config["port"] = peer.port();
         set_printer("packPrinter", config);
         auto outcome = print_pack(services_, request(0.5));
-        ASSERT_FALSE(outcome);
-        EXPECT_TRUE(outcome.error().text.starts_with(
+        ASSERT_TRUE(outcome) << outcome.error().text;
+        EXPECT_TRUE(outcome->uncertain);
+        EXPECT_FALSE(outcome->receipt);
+        EXPECT_TRUE(outcome->uncertainCause.starts_with(
             std::string("DELIVERY_UNCERTAIN: TCP printer write: ") + c.cause))
-            << outcome.error().text;
+            << outcome->uncertainCause;
         const auto jobs = rows("SELECT state, last_error FROM printer_delivery_jobs ORDER BY id");
         ASSERT_EQ(jobs.size(), i + 1);
         EXPECT_EQ(jobs[i]["state"], "uncertain");
-        EXPECT_EQ(jobs[i]["last_error"], outcome.error().text);
+        EXPECT_EQ(jobs[i]["last_error"], outcome->uncertainCause);
+        ASSERT_TRUE(services_.print->last_print());
+        EXPECT_EQ(services_.print->last_print()->pack_id, outcome->packId);
+        EXPECT_TRUE(services_.print->last_print()->uncertain);
         EXPECT_EQ(rows("SELECT id FROM pack").size(), i + 1);
         EXPECT_LT(peer.received().size(), 2u);
+    }
+}
+
+// ПОВТОР repeats the last label the station tried, whatever became of it: after a pack whose
+// label the printer dropped part-way, or whose printer refused the connection, it sends that
+// pack's label (the bytes of its own job), never the pack before it.
+class PackRepeat : public PrintFixture {
+  protected:
+    PackRepeat() { fail_fast_hold_ = std::chrono::milliseconds(0); }  // the repeat follows at once
+};
+
+TEST_F(PackRepeat, AfterAnUnconfirmedOrRefusedLabelPrintsThatPacksLabel) {
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    for (const Case c : {Case{"read part then closed", false}, Case{"refused", true}}) {
+        SCOPED_TRACE(c.name);
+        set_printer("packPrinter", loopback_config("pack"));
+        ASSERT_TRUE(print_pack(services_, request(0.5)));  // the pack before, printed
+        support::LoopbackPrinter peer;  // a printer of its own: no fail-fast from the one before
+        if (c.refused)
+            peer.refuse();
+        else
+            peer.close_after(10);
+        auto config = loopback_config("pack");
+        config["port"] = peer.port();
+        set_printer("packPrinter", config);
+        auto tried = print_pack(services_, request(0.7));
+        ASSERT_EQ(tried.has_value(), !c.refused);
+        const auto pack =
+            rows("SELECT id FROM pack ORDER BY id DESC LIMIT 1")[0]["id"].get<std::int64_t>();
+        const auto payload = [&](const std::string& key) {
+            auto found = rows(
+                "SELECT hex(payload) AS p FROM printer_delivery_jobs WHERE "
+                "idempotency_key = '" +
+                key + "' ORDER BY id DESC LIMIT 1");
+            return found.empty() ? std::string() : found[0]["p"].get<std::string>();
+        };
+
+        auto repeat = reprint_last(services_);
+        if (!c.refused) {
+            ASSERT_TRUE(repeat) << repeat.error().text;
+        }
+        const auto repeated = rows(
+            "SELECT hex(payload) AS p FROM printer_delivery_jobs WHERE idempotency_key LIKE "
+            "'native-repeat:%' ORDER BY id DESC LIMIT 1");
+        ASSERT_EQ(repeated.size(), 1u);
+        EXPECT_EQ(repeated[0]["p"], payload("native-pack:" + std::to_string(pack)));
+        EXPECT_NE(repeated[0]["p"], payload("native-pack:" + std::to_string(pack - 1)));
+        if (!c.refused) {
+            EXPECT_EQ(repeat->packId, pack);
+            // The printer reads again: it got that pack's label whole.
+            ASSERT_TRUE(peer.wait_for_connections(2, 10s));
+            EXPECT_EQ(zpl_labels(peer.connections().back()).size(), 1u);
+        }
+        exec("DELETE FROM printer_delivery_jobs WHERE idempotency_key LIKE 'native-repeat:%'");
+    }
+}
+
+// The box label likewise: one its printer refused failed and is what ПОВТОР repeats; one its
+// printer dropped part-way closed the box, is told unconfirmed, and ПОВТОР repeats it too.
+TEST_F(PackRepeat, ABoxLabelRefusedOrUnconfirmedIsTheOneRepeated) {
+    exec("UPDATE nomenclature SET close_box_counter = 0, templates_box_label = 1");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "read part then closed");
+        ASSERT_TRUE(print_pack(services_, request(0.5)));
+        support::LoopbackPrinter peer;
+        if (refused)
+            peer.refuse();
+        else
+            peer.close_after(10);
+        auto config = loopback_config("box");
+        config["port"] = peer.port();
+        set_printer("boxPrinter", config);
+        const auto box =
+            rows("SELECT number FROM boxes WHERE status = 'Open'")[0]["number"].get<std::string>();
+        auto closed = close_box_entry(services_, 1, "B-1", "15.01.2026");
+        ASSERT_EQ(closed.has_value(), !refused);
+        if (!refused) {
+            EXPECT_TRUE(closed->uncertain);
+            EXPECT_FALSE(closed->receipt);
+            EXPECT_TRUE(closed->uncertainCause.starts_with("DELIVERY_UNCERTAIN: "))
+                << closed->uncertainCause;
+        }
+        ASSERT_TRUE(services_.print->last_print());
+        EXPECT_EQ(services_.print->last_print()->kind, "box");
+        EXPECT_EQ(services_.print->last_print()->number, box);
+        EXPECT_EQ(services_.print->last_print()->uncertain, !refused);
     }
 }
 

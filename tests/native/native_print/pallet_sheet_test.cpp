@@ -233,24 +233,30 @@ TEST_F(PalletSheet, AnUnansweredSheetIsUncertainAndItsReprintWarnsOfADuplicate) 
     const json::Json doc = sheet_doc("SHEET {{pallet_number}}");
     const json::Json data = {{"pallet_number", number}};
 
-    // Any other delivery error is a failure: nothing closes, nothing is kept for a reprint.
+    // A sheet that surely never reached the printer failed: the pallet stays open, and the
+    // sheet is the last label tried, so ПОВТОР repeats it and not the pack before it.
     auto failed = finish_pallet_sheet(services_, {number, loopback_config("pallet"), doc, data},
                                       common::fail("printer queue is full (capacity 64)"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "printer queue is full (capacity 64)");
     EXPECT_EQ(open_pallet_number(), number);
-    EXPECT_EQ(services_.print->last_print()->kind, "pack");
+    EXPECT_EQ(services_.print->last_print()->kind, "pallet");
+    EXPECT_FALSE(services_.print->last_print()->uncertain);
 
-    auto sheet = finish_pallet_sheet(services_, {number, loopback_config("pallet"), doc, data},
-                                     common::fail("printer job completion timed out"));
+    auto sheet =
+        finish_pallet_sheet(services_, {number, loopback_config("pallet"), doc, data},
+                            printer::delivery_unconfirmed("printer job completion timed out"));
     ASSERT_TRUE(sheet) << sheet.error().text;
     EXPECT_TRUE(sheet->uncertain);
     EXPECT_FALSE(sheet->receipt);
-    ASSERT_EQ(sheet->warnings.size(), 1u);
-    EXPECT_NE(sheet->warnings[0].find("лист может быть напечатан"), std::string::npos);
+    EXPECT_EQ(sheet->uncertainCause, "printer job completion timed out");
+    EXPECT_TRUE(sheet->warnings.empty());  // the screen says it in its own language
     EXPECT_EQ(open_pallet_number(), "");
-    EXPECT_EQ(rows("SELECT level FROM print_errors WHERE message LIKE 'Паллетный лист%'").size(),
-              1u);
+    const auto logged =
+        rows("SELECT message FROM print_errors WHERE message LIKE 'Паллетный лист%'");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0]["message"].get<std::string>().find("лист может быть напечатан"),
+              std::string::npos);
     ASSERT_EQ(services_.print->last_print()->kind, "pallet");
     EXPECT_TRUE(services_.print->last_print()->uncertain);
     EXPECT_TRUE(PrintState(dir_.path()).last_print()->uncertain);

@@ -14,6 +14,7 @@ void PrintFixture::SetUp() {
     options.data_dir = dir_.path();
     options.events = events_;
     options.program_version = "2.0.4";
+    options.printer_fail_fast_hold = fail_fast_hold_;
     auto station = station::Station::open(std::move(options));
     ASSERT_TRUE(station) << station.error().text;
     auto seeded = transfer::seed_demo_data(*(*station)->persisted(), "2.0.4");

@@ -4,12 +4,14 @@
 // run against the real database, durable queue and printer worker.
 
 #include "core/common/event_sink.h"
+#include "core/printer/transport_state.h"
 #include "native/native_print/pack/pack_road.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,9 @@ class PrintFixture : public ::testing::Test {
     }
 
   protected:
+    // How long a printer is refused after a failed send; a fixture that prints again at once
+    // after a failure sets it in its constructor.
+    std::chrono::milliseconds fail_fast_hold_ = printer::kBreaker;
     support::TempDir dir_;
     support::LoopbackPrinter printer_;
     std::shared_ptr<common::RecordingEventSink> events_ =

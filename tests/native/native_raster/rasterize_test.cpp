@@ -114,7 +114,9 @@ TEST(RasterizeDocument, RefusesBadInputInOrder) {
     EXPECT_TRUE(full) << "1024 elements are allowed";
 }
 
-TEST(RasterizeDocument, NativeBarcodesOnlyForZplOutsideTheDriver) {
+// A ZPL printer behind the system spooler takes ZPL as over TCP, barcodes and all; only an image
+// printer there gets the bare bitmap.
+TEST(RasterizeDocument, NativeBarcodesForZplAndForImageOutsideTheDriver) {
     const Json ean = {{"type", "barcode"},
                       {"barcodeType", "ean13"},
                       {"value", "{{ gtin }}"},
@@ -131,7 +133,8 @@ TEST(RasterizeDocument, NativeBarcodesOnlyForZplOutsideTheDriver) {
         {Json{{"protocol", "ZPL"}, {"connection", "tcp"}}, true},
         {Json{{"protocol", "image"}, {"connection", "serial"}}, true},
         {Json::object(), true},
-        {Json{{"protocol", "ZPL"}, {"connection", "windows_driver"}}, false},
+        {Json{{"protocol", "ZPL"}, {"connection", "windows_driver"}}, true},
+        {Json{{"protocol", "image"}, {"connection", "windows_driver"}}, false},
         {Json{{"protocol", "epl"}, {"connection", "tcp"}}, false},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "core/persisted/scale_config.h"
 #include "native/native_print/pack/pack_road.h"
 #include "tests/native/support/backend_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,45 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
               QStringLiteral("Паллетный лист не напечатан\nперед печатью паллетного листа "
                              "закройте текущий короб"));
     EXPECT_EQ(packs(), 1);
+}
+
+// A label the printer read part of and then dropped may be on paper: the operator is told so in
+// the window's language with the cause beneath, and ПОВТОР asks before it prints it again.
+class UnconfirmedLabel : public AutoPrintRoad {
+    // The repeat follows the dropped label at once: no fail-fast hold in between.
+    support::ScopedEnv hold_{"MORVENKAST_PRINTER_FAIL_FAST_MS", "0"};
+};
+
+TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
+    root.set_language(QStringLiteral("en"));
+    printer.close_after(10);
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    ASSERT_TRUE(root.alert_visible());
+    const QStringList lines = root.alert_text().split(u'\n');
+    ASSERT_GE(lines.size(), 2) << root.alert_text().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("The package label may have been printed: look at the "
+                                       "printer before printing it again"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("DELIVERY_UNCERTAIN: TCP printer write: ")))
+        << lines[1].toStdString();
+    EXPECT_EQ(packs(), 1);
+    EXPECT_EQ(count("printer_delivery_jobs"), 1);
+
+    root.set_alert_visible(false);
+    root.reprint_last();
+    ASSERT_TRUE(root.alert_visible());
+    EXPECT_TRUE(root.alert_text().startsWith(QStringLiteral("The last label (")))
+        << root.alert_text().toStdString();
+    EXPECT_TRUE(root.alert_text().contains(QStringLiteral("may already be on paper")));
+    EXPECT_FALSE(root.reprint_busy());
+    EXPECT_EQ(count("printer_delivery_jobs"), 1);  // nothing printed on the first press
+
+    root.set_alert_visible(false);
+    root.reprint_last();
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Повтор последней этикетки…"));
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+    EXPECT_EQ(count("printer_delivery_jobs"), 2);
+    ASSERT_TRUE(printer.wait_for_connections(2, 10s));
 }
 
 TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {

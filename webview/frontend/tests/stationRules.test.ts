@@ -251,6 +251,19 @@ describe('pallet sheet', () => {
     expect(s.calls.find((call) => call.channel === 'get-pallet-render-data')!.payload).toEqual({ operator_name: 'Анна' });
   });
 
+  it('prints the sheet in the language of a label printer behind the system spooler', async () => {
+    const s = station({
+      'get-printer-config': { palletPrinter: { active: true, connection: 'windows_driver', driverName: 'Zebra', protocol: 'ZPL' } },
+      'get-all-labels': [template],
+      'get-pallet-render-data': pallet,
+      'print-label': true,
+      'close-pallet': { success: true },
+    });
+    await printPalletSheet({ invoke: s.invoke, printerConfig: null, selectedProduct: null, t, setAlert: vi.fn(), operatorName: 'Анна', busyRef: { current: false } });
+    const printed = s.calls.find((call) => call.channel === 'print-label')!.payload;
+    expect(printed.printerConfig).toMatchObject({ protocol: 'ZPL', printTarget: 'label-roll', connection: 'windows_driver' });
+  });
+
   it('says so when the sheet printed but the pallet did not close', async () => {
     const { alert } = await run({ 'get-pallet-render-data': pallet, 'print-label': true, 'close-pallet': { success: false } });
     expect(alert).toBe(t('pallet.printedNotClosed'));

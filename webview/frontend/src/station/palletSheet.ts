@@ -22,8 +22,13 @@ export function palletPrinterReady(printer: unknown): printer is JsonObject {
   return isObject(printer) && isConfigured(printer);
 }
 
+// A printer that speaks a label language takes the sheet as a label in that language, also
+// behind the system spooler; only a page or driver printer there prints it as a page.
+const LABEL_LANGUAGES = new Set(['zpl', 'tspl', 'epl', 'cpcl', 'dpl', 'sbpl']);
+
 export function palletPrintConfig(printer: JsonObject, palletNumber: unknown): JsonObject {
-  if (printer.connection !== 'windows_driver') return { ...printer, printTarget: printer.printTarget || 'label-roll' };
+  const language = typeof printer.protocol === 'string' && LABEL_LANGUAGES.has(printer.protocol.trim().toLowerCase());
+  if (printer.connection !== 'windows_driver' || language) return { ...printer, printTarget: printer.printTarget || 'label-roll' };
   const number = palletNumber === undefined || palletNumber === null ? '' : String(palletNumber);
   return {
     ...printer,
