@@ -160,11 +160,15 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                 s.error().text);
         }
     }
-    // If this fails too the row stays "sending", which the next start turns "uncertain": never
-    // re-sent on its own, so nothing prints twice.
-    (void)durable::mark_terminal(store, *job_id, durable::JobState::Sending,
-                                 durable::JobState::Uncertain, outcome.error().text);
-    emit_durable_job_update(sink, job_id, durable::JobState::Uncertain, outcome.error().text);
+    // Only a label that may have reached the printer is uncertain; one that never left the
+    // station (refused connection, fail-fast, a queue that took nothing) failed. If this update
+    // fails too the row stays "sending", which the next start turns "uncertain": never re-sent
+    // on its own, so nothing prints twice.
+    const auto ended =
+        outcome.error().uncertain ? durable::JobState::Uncertain : durable::JobState::Failed;
+    (void)durable::mark_terminal(store, *job_id, durable::JobState::Sending, ended,
+                                 outcome.error().text);
+    emit_durable_job_update(sink, job_id, ended, outcome.error().text);
     return outcome;
 }
 

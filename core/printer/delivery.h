@@ -1,9 +1,11 @@
 #pragma once
 // What a printer worker does with one job: move its durable job to "sending", refuse work for
 // 5 s after the printer failed (fail-fast), send over TCP, serial or the spooler, build the
-// receipt and record the result. A job that failed after "sending" is left "uncertain", never
-// "failed": the printer may hold it, so only the operator decides to send it again. Runs on the
-// worker's thread only; the connections and the fail-fast deadline belong to it.
+// receipt and record the result. A job whose bytes may have reached the printer is left
+// "uncertain": the printer may hold it, so only the operator decides to send it again. A job
+// of which not one byte left the station (refused connection, fail-fast, a spooler that took
+// nothing) is "failed" with its cause. Runs on the worker's thread only; the connections and
+// the fail-fast deadline belong to it.
 
 #include "core/printer/durable/store.h"
 #include "core/printer/model/counters.h"

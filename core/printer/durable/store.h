@@ -12,7 +12,7 @@
 // last, so lookup-then-insert and check-then-update are atomic within the process. SQLite's
 // file locks (5 s busy timeout) arbitrate with the operational connections.
 //
-// States: queued -> sending -> accepted | uncertain; queued -> failed | cancelled;
+// States: queued -> sending -> accepted | uncertain | failed; queued -> failed | cancelled;
 // failed/uncertain/cancelled -> queued (operator retry); failed/uncertain/queued -> cancelled.
 // At open, rows left in rendering/sending become uncertain (never re-sent on their own) and
 // finished rows older than 30 days are pruned.

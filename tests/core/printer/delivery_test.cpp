@@ -221,7 +221,9 @@ TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnecti
     EXPECT_EQ(transport_summary(*state).reconnects, 2u);
 }
 
-TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
+// Not one byte of either label left the station: both jobs failed with their cause, neither
+// is "uncertain", so the operator may print them again without fear of a second label.
+TEST_F(DeliveryTest, Tcp_RefusedPrinterFailsTheJobAndTheNextOneFailsFast) {
     start(1h);  // the hold cannot run out between the two sends, however slow the machine
     printer.refuse();
     auto failed = print(tcp_json(printer.port()), "X");
@@ -229,15 +231,23 @@ TEST_F(DeliveryTest, Tcp_RefusedPrinterLeavesJobUncertainAndFailsFast) {
     EXPECT_TRUE(failed.error().has_prefix(
         "TCP printer connect 127.0.0.1:" + std::to_string(printer.port()) + ": "))
         << failed.error().text;
+    EXPECT_FALSE(failed.error().uncertain);
     EXPECT_EQ(transport_summary(*state).reconnects, 1u);  // a refusal is retried once
-    const auto id = only_job_in("uncertain");
+    const auto id = only_job_in("failed");
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "sending", "uncertain"}));
+    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"queued", "sending", "failed"}));
+    EXPECT_EQ(
+        query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" + id + "'"),
+        failed.error().text);
 
     auto fast = print(tcp_json(printer.port()), "Y");
     ASSERT_FALSE(fast);
     EXPECT_TRUE(fast.error().has_prefix("printer \"p1\" unreachable (failing fast for "))
         << fast.error().text;
+    EXPECT_FALSE(fast.error().uncertain);
+    EXPECT_EQ(only_job_in("uncertain"), "");
+    EXPECT_EQ(query_text(db, "SELECT group_concat(state) FROM printer_delivery_jobs"),
+              "failed,failed");
     const auto events = sink->events();
     const auto& last_status = *std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
         return e.name == "printer-status-update";
@@ -264,6 +274,7 @@ TEST_F(DeliveryTest, Tcp_PrinterDroppingMidJobGivesUncertainDeliveryAndNoReplay)
     const std::string payload(kMaxJobBytes, 'L');
     auto failed = print(tcp_json(printer.port()), payload);
     ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().uncertain);
     EXPECT_TRUE(failed.error().has_prefix("DELIVERY_UNCERTAIN: TCP printer write: "))
         << failed.error().text;
     EXPECT_TRUE(failed.error().text.ends_with("phase=write); automatic replay suppressed"));
@@ -316,6 +327,7 @@ TEST_F(DeliveryTest, Tcp_JobIsAcceptedOnlyOnceThePrinterAcknowledgedEveryByte) {
                 ADD_FAILURE() << what << ": accepted";
                 continue;
             }
+            EXPECT_TRUE(outcome.error().uncertain) << what;
             const std::string& text = outcome.error().text;
             const std::string head = "DELIVERY_UNCERTAIN: TCP printer write: " + c.cause;
             if (!text.starts_with(head)) {
@@ -365,6 +377,7 @@ TEST_F(DeliveryTest, Wait_PastTheDeadlineTimesOutAtOnceAndTheWorkerStillDelivers
     auto outcome = wait_delivery(std::move(*pending));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().text, "printer job completion timed out");
+    EXPECT_TRUE(delivery_uncertain(outcome));  // the label may still be printed
     bool logged = false;
     for (const auto& line : sink->logs())
         logged |= line.message.find("printer job completion timed out") != std::string::npos;
@@ -491,9 +504,10 @@ TEST_F(DeliveryTest, Recovery_StoppingThePrintersStopsTheRecoveryToo) {
 }
 
 TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {
-    printer.refuse();
+    printer.read_one_byte_and_close();
     ASSERT_FALSE(print(tcp_json(printer.port()), "AGAIN"));
     const auto id = only_job_in("uncertain");
+    ASSERT_FALSE(id.empty());
     support::LoopbackPrinter back;  // the printer is back, at another port in this test
     exec_sql(db, "UPDATE printer_delivery_jobs SET config_json = json_set(config_json, '$.port', " +
                      std::to_string(back.port()) + ")");

@@ -1,3 +1,4 @@
+#include "core/printer/durable/list.h"
 #include "core/printer/payloads.h"
 #include "core/printer/spooler/spooler.h"
 #include "core/printer/status/query.h"
@@ -146,7 +147,17 @@ TEST_F(CupsDelivery, AStoppedQueueRefusesTheLabelAtOnceAndKeepsNoJob) {
         ASSERT_FALSE(c.sent) << c.what;
         EXPECT_TRUE(c.sent.error().message.starts_with(c.prefix))
             << c.what << ": " << c.sent.error().message;
+        EXPECT_FALSE(c.sent.error().uncertain) << c.what;
     }
+    // Through the print queue the label's job failed with that cause: nothing left the station,
+    // so it is no "may have printed".
+    auto queued = submit_raw(*state, sink, config(system_printer("Held")), bytes("^XA^XZ"));
+    ASSERT_FALSE(queued);
+    EXPECT_FALSE(queued.error().uncertain) << queued.error().text;
+    auto stored = durable::list_jobs(state->store(), std::nullopt, std::nullopt);
+    ASSERT_TRUE(stored && stored->size() == 1u);
+    EXPECT_EQ((*stored)[0].state, "failed");
+    EXPECT_EQ((*stored)[0].last_error, queued.error().text);
     EXPECT_TRUE(jobs_on("Held").empty());
 }
 
