@@ -51,12 +51,13 @@ describe('a pack label the printer may or may not have taken', () => {
     return pack;
   }
 
-  /** The alert's text once shown; the alert is closed. */
-  async function alertText() {
+  /** The alert's text once shown (and its picture under `name`); the alert is closed. */
+  async function alertText(name) {
     const alert = page.locator('[data-testid="station-alert"]');
     await alert.waitFor();
     const text = await alert.innerText();
-    await page.getByRole('dialog').getByRole('button', { name: 'OK' }).click();
+    await screenshot(page, name);
+    await page.getByRole('dialog').filter({ has: alert }).getByRole('button').click();
     await alert.waitFor({ state: 'detached' });
     return text;
   }
@@ -68,12 +69,11 @@ describe('a pack label the printer may or may not have taken', () => {
       const from = printer.connections.length;
       printer.arm(behaviour);
       const pack = await weighPack(behaviour === 'reset-after-label' ? 0.8 : 0.9);
-      const text = await alertText();
+      const text = await alertText(`unconfirmed-${behaviour}`);
       assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
       assert.match(text, /могла быть напечатана/);
       assert.doesNotMatch(text, /не напечатана/);
       assert.match(text, /\nПричина: .+/);
-      await screenshot(page, `unconfirmed-${behaviour}`);
       const [sent] = await printer.waitForConnections(from, 1);
       assert.equal(sent.behaviour, behaviour);
       assert.deepEqual(await jobState(pack.id), ['uncertain']);
@@ -106,10 +106,9 @@ describe('a pack label the printer may or may not have taken', () => {
     let pack;
     try {
       pack = await weighPack(0.7);
-      const text = await alertText();
+      const text = await alertText('refused-not-printed');
       assert.match(text, new RegExp(`Пачка №${pack.number} записана, но этикетка не напечатана`));
       assert.match(text, /\nПричина: .+/);
-      await screenshot(page, 'refused-not-printed');
     } finally {
       await printer.listen();
     }

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <expected>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,8 +30,28 @@ namespace shell {
 //     value, a bytes payload.
 nlohmann::json ipc_arguments(std::string_view body);
 
-using CommandHandler =
-    std::function<common::Result<nlohmann::ordered_json>(const nlohmann::json& args)>;
+// What a print delivery that failed did: the label may have reached the printer (`uncertain`:
+// it may be on paper, so nothing sends it again unasked), or it certainly did not (`failed`).
+enum class DeliveryFate { uncertain, failed };
+
+// A command's refusal: its text, and for a print delivery what became of the label. The reply
+// envelope carries the fate as its own field ("delivery": "uncertain" | "failed"), so the page
+// never has to read it from the text. Every plain error is a refusal without a fate.
+struct CommandError {
+    std::string text;
+    std::optional<DeliveryFate> delivery;
+
+    CommandError(common::Error error) : text(std::move(error.text)) {}
+    CommandError(std::string message, DeliveryFate fate)
+        : text(std::move(message)), delivery(fate) {}
+};
+
+using CommandResult = std::expected<nlohmann::ordered_json, CommandError>;
+
+// "uncertain" or "failed".
+std::string_view delivery_fate_text(DeliveryFate fate);
+
+using CommandHandler = std::function<CommandResult(const nlohmann::json& args)>;
 
 enum class CommandThread { main_thread, worker };
 

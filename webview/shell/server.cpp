@@ -67,6 +67,8 @@ struct IpcServer::Impl {
             reply["value"] = std::move(*answer);
         } else {
             reply["error"] = answer.error().text;
+            if (answer.error().delivery)
+                reply["delivery"] = delivery_fate_text(*answer.error().delivery);
             reply["ok"] = false;
         }
         answer_json(res, 200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

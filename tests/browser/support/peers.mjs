@@ -96,12 +96,12 @@ export async function startTcpScale() {
 }
 
 /**
- * A ZPL printer on 127.0.0.1 that behaves per connection as armed: each new connection takes the
- * next behaviour of `arm(...)` ('print' when none is left): 'print' reads the label and closes
+ * A ZPL printer on 127.0.0.1 that behaves per connection as armed: each connection that sends
+ * bytes takes the next behaviour of `arm(...)` ('print' when none is left): 'print' reads the label and closes
  * after the station's end; 'reset-after-label' reads up to the label's end (^XZ) and resets the
  * connection; 'reset-after-byte' reads one byte and resets. `refuse()` stops listening on the port
  * (connections are refused) until `listen()`. `connections` holds { behaviour, bytes } per
- * connection that was accepted, in the order they closed.
+ * connection that sent bytes, in the order they closed.
  */
 export async function startArmedPrinter() {
   const armed = [];
@@ -109,10 +109,12 @@ export async function startArmedPrinter() {
   const sockets = new Set();
   const handle = (socket) => {
     sockets.add(socket);
-    const behaviour = armed.shift() ?? 'print';
+    // A connection takes its behaviour with its first byte: the station's probes, which
+    // connect and send nothing, leave the armed behaviours to the labels.
+    let behaviour = null;
     const chunks = [];
     let reset = false;
-    const record = () => connections.push({ behaviour, bytes: Buffer.concat(chunks) });
+    const record = () => behaviour !== null && connections.push({ behaviour, bytes: Buffer.concat(chunks) });
     const resetNow = () => {
       if (reset) return;
       reset = true;
@@ -121,6 +123,7 @@ export async function startArmedPrinter() {
     };
     socket.on('data', (chunk) => {
       if (reset) return;
+      behaviour ??= armed.shift() ?? 'print';
       if (behaviour === 'reset-after-byte') {
         chunks.push(chunk.subarray(0, 1));
         resetNow();
