@@ -64,19 +64,40 @@ describe('a pack label the printer may or may not have taken', () => {
 
   const jobState = async (packId) => (await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${packId}'`)).map((row) => row.state);
 
-  for (const behaviour of ['reset-after-label', 'reset-after-byte']) {
-    it(`says a label may be on paper after a printer that reads and resets (${behaviour}), and Повтор asks first`, async () => {
+  /**
+   * Weighs packs on the printer armed with `behaviour` until the station stores a label as
+   * uncertain, checking that the screen says what the station stored each time. Whether a reset
+   * beats the printer's acknowledgement of the station's end of stream (its TCP delays that
+   * acknowledgement a few dozen milliseconds) is up to the printer's timing: a printer whose TCP
+   * acknowledged everything before it reset took the label, and the screen says printed.
+   */
+  async function weighUntilUnconfirmed(behaviour, kg) {
+    for (let attempt = 0; attempt < 5; attempt += 1) {
       const from = printer.connections.length;
       printer.arm(behaviour);
-      const pack = await weighPack(behaviour === 'reset-after-label' ? 0.8 : 0.9);
+      const pack = await weighPack(kg + attempt / 1000);
+      const [sent] = await printer.waitForConnections(from, 1);
+      assert.equal(sent.behaviour, behaviour);
+      const state = await waitUntil(async () => {
+        const states = await jobState(pack.id);
+        return states.length === 1 && ['uncertain', 'accepted', 'failed'].includes(states[0]) ? states[0] : null;
+      }, 'the label job settled');
+      if (state === 'uncertain') return { pack, sent, from };
+      assert.equal(state, 'accepted', `a printer that took bytes never fails a label (${behaviour})`);
+      await screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+      assert.equal(await page.locator('[data-testid="station-alert"]').count(), 0);
+    }
+    throw new Error(`no label came out uncertain in 5 tries on a printer that ${behaviour}`);
+  }
+
+  for (const behaviour of ['reset-after-label', 'reset-after-byte']) {
+    it(`says a label may be on paper after a printer that reads and resets (${behaviour}), and Повтор asks first`, async () => {
+      const { pack, sent, from } = await weighUntilUnconfirmed(behaviour, behaviour === 'reset-after-label' ? 0.8 : 0.9);
       const text = await alertText(`unconfirmed-${behaviour}`);
       assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
       assert.match(text, /могла быть напечатана/);
       assert.doesNotMatch(text, /не напечатана/);
       assert.match(text, /\nПричина: .+/);
-      const [sent] = await printer.waitForConnections(from, 1);
-      assert.equal(sent.behaviour, behaviour);
-      assert.deepEqual(await jobState(pack.id), ['uncertain']);
       unconfirmedPacks.push(pack);
 
       // Повтор asks; declined, nothing goes to the printer.
