@@ -1,7 +1,7 @@
 #pragma once
 // The command table of the shell: every IPC call from the page names one command and carries
-// one JSON argument object; the handler answers JSON or an error text, which the shell sends
-// back in its reply envelope. Answers keep their keys in the order the handler wrote them:
+// one JSON argument object; the handler answers JSON or an error (its text, and for a print
+// delivery what became of the label), which the shell sends back in its reply envelope. Answers keep their keys in the order the handler wrote them:
 // records with a declared field list go out in that order. Commands marked main_thread run one at a
 // time on the shell's main loop (they may touch the window and need no locking among themselves);
 // worker commands run on the HTTP thread that received them, for device, server and update work
