@@ -103,7 +103,7 @@ describe('packs the native station labelled on the same data folder', () => {
     assert.match(await rows.innerText(), /№W-3/);
     assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).map((pack) => pack.number), ['W-3']);
 
-    // The web road's guard for a native pack: refused as not sent, nothing at the printer.
+    // The web road's guard for a native pack: refused, nothing at the printer.
     const refused = await fetch(`${station.baseUrl}ipc/desktop_printer_send_raw`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': station.token },
@@ -112,7 +112,7 @@ describe('packs the native station labelled on the same data folder', () => {
       }),
     }).then((response) => response.json());
     assert.equal(refused.ok, false);
-    assert.equal(refused.delivery, 'failed');
+    assert.equal(refused.delivery, undefined, 'not sent: no label may be on paper');
     assert.match(refused.error, new RegExp(`pack ${ids['N-1']} already has a label job of the native station`));
     assert.deepEqual(await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${ids['N-1']}'`), []);
     assert.equal(printer.jobs.length, 2);

@@ -163,30 +163,24 @@ common::Result<DurableJobsQuery> read_jobs_query(const json::Json& value) {
     return query;
 }
 
-// A delivery without a receipt tells the page what became of the label as a field of the
-// answer: uncertain when it may have reached the printer, failed when it certainly did not.
+// A delivery without a receipt tells the page, as a field of the answer, when the label may
+// have reached the printer; without it the label certainly was not sent.
 std::unexpected<shell::CommandError> delivery_refusal(const printer::PrintOutcome& outcome) {
-    const auto& error = outcome.error();
-    return std::unexpected(shell::CommandError(error.text, error.uncertain
-                                                               ? shell::DeliveryFate::uncertain
-                                                               : shell::DeliveryFate::failed));
+    return std::unexpected(shell::CommandError(outcome.error().text, outcome.error().uncertain));
 }
 
 // A pack's label from the web road is not queued when the native station, printing into the
 // same data folder, already holds a label job for that pack: the pack has its label. Nothing
-// is sent, so the refusal is a failed delivery. A configuration that cannot be read is left to
-// the print road, which refuses it with its own text.
-std::optional<shell::CommandError> native_label_refusal(Call& call, const json::Json& config) {
+// is sent, so the refusal is a plain one (not printed). A configuration that cannot be read is
+// left to the print road, which refuses it with its own text.
+common::Status native_label_guard(Call& call, const json::Json& config) {
     auto parsed = printer::parse_device_config(config);
     if (!parsed || !parsed->job_idempotency_key ||
         !operational::pack_of_label_key(*parsed->job_idempotency_key))
-        return std::nullopt;
+        return common::ok();
     auto db = call.state<operational::SharedDatabase>("operational");
-    common::Status free =
-        db ? operational::check_no_native_label_job(**db, *parsed->job_idempotency_key)
-           : common::Status(std::unexpected(db.error()));
-    if (free) return std::nullopt;
-    return shell::CommandError(free.error().text, shell::DeliveryFate::failed);
+    if (!db) return std::unexpected(db.error());
+    return operational::check_no_native_label_job(**db, *parsed->job_idempotency_key);
 }
 
 shell::CommandResult receipt_reply(const printer::PrintOutcome& outcome) {
@@ -210,8 +204,8 @@ Body send_raw(bool fallback) {
         if (!printers) return std::unexpected(printers.error());
         auto payload = call.record<RawPrintPayload>("RawPrintPayload", read_raw_payload);
         if (!payload) return std::unexpected(payload.error());
-        if (auto refused = native_label_refusal(call, payload->config))
-            return std::unexpected(std::move(*refused));
+        if (auto free = native_label_guard(call, payload->config); !free)
+            return std::unexpected(free.error());
         auto outcome = printer::submit_raw_base64(**printers, station_sink(call.app()),
                                                   payload->config, payload->data_base64);
         return fallback ? count_fallback(call, outcome) : receipt_reply(outcome);
@@ -223,8 +217,8 @@ shell::CommandResult send_driver_bitmap(Call& call) {
     if (!printers) return std::unexpected(printers.error());
     auto payload = call.record<DriverBitmapPayload>("DriverBitmapPayload", read_bitmap_payload);
     if (!payload) return std::unexpected(payload.error());
-    if (auto refused = native_label_refusal(call, payload->config))
-        return std::unexpected(std::move(*refused));
+    if (auto free = native_label_guard(call, payload->config); !free)
+        return std::unexpected(free.error());
     return count_fallback(
         call, printer::submit_driver_bitmap(**printers, station_sink(call.app()), payload->config,
                                             payload->width_dots, payload->height_dots,
@@ -236,8 +230,8 @@ shell::CommandResult send_driver_page(Call& call) {
     if (!printers) return std::unexpected(printers.error());
     auto payload = call.record<printer::DriverPageRequest>("DriverPagePayload", read_page_payload);
     if (!payload) return std::unexpected(payload.error());
-    if (auto refused = native_label_refusal(call, payload->config))
-        return std::unexpected(std::move(*refused));
+    if (auto free = native_label_guard(call, payload->config); !free)
+        return std::unexpected(free.error());
     return count_fallback(
         call, printer::submit_driver_page(**printers, station_sink(call.app()), *payload));
 }
@@ -319,8 +313,8 @@ shell::CommandResult generate_and_send(Call& call) {
     auto payload =
         call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
     if (!payload) return std::unexpected(payload.error());
-    if (auto refused = native_label_refusal(call, payload->config))
-        return std::unexpected(std::move(*refused));
+    if (auto free = native_label_guard(call, payload->config); !free)
+        return std::unexpected(free.error());
     auto generator_state = call.state<generator::GeneratorState>("generator");
     if (!generator_state) return std::unexpected(generator_state.error());
     auto generated = generator::generate_native_stream(**generator_state, *payload);

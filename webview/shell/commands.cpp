@@ -4,10 +4,6 @@
 
 namespace shell {
 
-std::string_view delivery_fate_text(DeliveryFate fate) {
-    return fate == DeliveryFate::uncertain ? "uncertain" : "failed";
-}
-
 void CommandRegistry::add(std::string name, CommandHandler handler, CommandThread thread) {
     std::lock_guard lock(commands_mutex_);
     commands_[std::move(name)] = Command{std::move(handler), thread};

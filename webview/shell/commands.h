@@ -1,11 +1,12 @@
 #pragma once
 // The command table of the shell: every IPC call from the page names one command and carries
 // one JSON argument object; the handler answers JSON or an error (its text, and for a print
-// delivery what became of the label), which the shell sends back in its reply envelope. Answers keep their keys in the order the handler wrote them:
-// records with a declared field list go out in that order. Commands marked main_thread run one at a
-// time on the shell's main loop (they may touch the window and need no locking among themselves);
-// worker commands run on the HTTP thread that received them, for device, server and update work
-// that blocks. The table is filled before the server starts and only read afterwards.
+// delivery whether the label may be on paper), which the shell sends back in its reply envelope.
+// Answers keep their keys in the order the handler wrote them: records with a declared field list
+// go out in that order. Commands marked main_thread run one at a time on the shell's main loop
+// (they may touch the window and need no locking among themselves); worker commands run on the HTTP
+// thread that received them, for device, server and update work that blocks. The table is filled
+// before the server starts and only read afterwards.
 
 #include "core/common/result.h"
 
@@ -30,26 +31,21 @@ namespace shell {
 //     value, a bytes payload.
 nlohmann::json ipc_arguments(std::string_view body);
 
-// What a print delivery that failed did: the label may have reached the printer (`uncertain`:
-// it may be on paper, so nothing sends it again unasked), or it certainly did not (`failed`).
-enum class DeliveryFate { uncertain, failed };
-
-// A command's refusal: its text, and for a print delivery what became of the label. The reply
-// envelope carries the fate as its own field ("delivery": "uncertain" | "failed"), so the page
-// never has to read it from the text. Every plain error is a refusal without a fate.
+// A command's refusal: its text, and for a print delivery whether the label may have reached
+// the printer (it may be on paper, so nothing sends it again unasked). The reply envelope then
+// carries "delivery": "uncertain" as its own field, so the page never has to read it from the
+// text; any other refusal (nothing was sent, or no delivery at all) keeps the plain envelope.
+// Every plain error is such a refusal.
 struct CommandError {
     std::string text;
-    std::optional<DeliveryFate> delivery;
+    bool delivery_uncertain = false;
 
     CommandError(common::Error error) : text(std::move(error.text)) {}
-    CommandError(std::string message, DeliveryFate fate)
-        : text(std::move(message)), delivery(fate) {}
+    CommandError(std::string message, bool may_have_printed)
+        : text(std::move(message)), delivery_uncertain(may_have_printed) {}
 };
 
 using CommandResult = std::expected<nlohmann::ordered_json, CommandError>;
-
-// "uncertain" or "failed".
-std::string_view delivery_fate_text(DeliveryFate fate);
 
 using CommandHandler = std::function<CommandResult(const nlohmann::json& args)>;
 

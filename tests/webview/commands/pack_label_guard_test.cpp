@@ -1,8 +1,8 @@
 // What a failed print delivery answers the page, and the pack labels of two stations on one data
 // folder, through the real program's IPC. A printer that took bytes and dropped the connection
 // may have printed the label: the answer says "delivery": "uncertain"; a refused connection sent
-// nothing: "failed". A pack the native station queued a label for ("native-pack:<id>") is no
-// pack without a label, its web-road label ("record-pack:<id>") is refused before anything is
+// nothing: the plain refusal. A pack the native station queued a label for ("native-pack:<id>") is
+// no pack without a label, its web-road label ("record-pack:<id>") is refused before anything is
 // sent, and the queue names both stations' pack labels by their pack.
 
 #include "tests/support/loopback_printer.h"
@@ -93,9 +93,9 @@ TEST_F(PackLabels, AFailedDeliveryAnswersWhetherTheLabelMayBeOnPaper) {
     auto refused = station_->call("desktop_printer_send_raw",
                                   native_guard_label(refusing.port(), "record-pack:2"));
     EXPECT_EQ(refused["ok"], false) << refused.dump();
-    EXPECT_EQ(refused["delivery"], "failed") << refused.dump();
+    EXPECT_FALSE(refused.contains("delivery")) << refused.dump();
 
-    // A refusal that is no delivery at all carries no fate.
+    // Nor does a refusal that is no delivery at all.
     auto malformed = station_->call("desktop_printer_send_raw", Json{{"config", 1}});
     EXPECT_EQ(malformed["ok"], false);
     EXPECT_FALSE(malformed.contains("delivery")) << malformed.dump();
@@ -140,7 +140,7 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
             station_->call("desktop_printer_send_raw",
                            native_guard_label(printer.port(), "record-pack:" + std::to_string(id)));
         EXPECT_EQ(again["ok"], false) << again.dump();
-        EXPECT_EQ(again["delivery"], "failed") << again.dump();
+        EXPECT_FALSE(again.contains("delivery")) << again.dump();
         EXPECT_NE(again["error"].get<std::string>().find("already has a label job of the native "
                                                          "station"),
                   std::string::npos)
