@@ -25,9 +25,9 @@ export const NO_SHELL_TEXT =
   'desktop shell is not reachable: the page address carries no IPC token';
 
 /**
- * What a refused print delivery did: 'uncertain' when bytes may have reached the printer (it must
- * not be sent again unasked), 'failed' when it certainly was not printed. Null for a refusal that
- * is no delivery, or whose back end does not say.
+ * What a refused print delivery did, as the answer's own "delivery" field: 'uncertain' when the
+ * label may have reached the printer (it must not be sent again unasked). A refusal without the
+ * field (null here) sent nothing that could print; 'failed' says the same explicitly.
  */
 export type DeliveryFate = 'uncertain' | 'failed' | null;
 
