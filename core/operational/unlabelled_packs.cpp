@@ -29,7 +29,8 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunS
         "p.nomenclature_id WHERE p.id <= ?1 AND p.status != 'Deleted' AND p.created_at >= "
         "datetime('now', "
         "'-1 day') AND NOT EXISTS (SELECT 1 FROM printer_delivery_jobs j WHERE "
-        "j.idempotency_key = 'record-pack:' || p.id) AND NOT EXISTS (SELECT 1 FROM "
+        "j.idempotency_key IN ('record-pack:' || p.id, 'native-pack:' || p.id)) AND NOT "
+        "EXISTS (SELECT 1 FROM "
         "pack_label_dismissals d WHERE d.pack_id = p.id) ORDER BY p.id DESC LIMIT 50",
         {run.last_pack_id});
     if (!rows) return std::unexpected(rows.error());

@@ -9,7 +9,8 @@
 // Recent means: recorded within the last 24 hours, the newest 50, and before this run of the
 // station began. A pack of the running station whose label failed is already reported to the
 // operator by its print; only a station that died can leave one unnoticed. Deleted packs and
-// dismissed ones (table pack_label_dismissals) are left out.
+// dismissed ones (table pack_label_dismissals) are left out, and so is a pack with a label job
+// of either station (pack_label_jobs.h): the native station may print into the same folder.
 //
 // Tables: pack, boxes, nomenclature, printer_delivery_jobs (read), pack_label_dismissals.
 

@@ -1,7 +1,7 @@
 // The print queue monitor against the real durable queue: a label sent to a TCP printer that
-// refuses the connection needs the operator's attention (the queue cannot tell whether it was
-// printed, so a retry asks for confirmation); retried once the printer listens, it is delivered
-// byte for byte; a second such job is cancelled.
+// refuses the connection failed (nothing was sent, so a retry goes without a question); retried
+// once the printer listens, it is delivered byte for byte; a second such job is cancelled. A
+// label whose printer read a byte and reset may be on paper: its retry asks first.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { describe, it } from 'node:test';
@@ -68,24 +68,50 @@ describe('print queue monitor', () => {
 
   it('shows a refused job for attention and refuses a retry while the printer is held unreachable', async () => {
     const { port, page, context, job } = await openRefusedJob(ctx);
-    assert.equal(await job.locator('[data-testid="job-state"]').innerText(), 'Результат неизвестен');
-    assert.match(await job.innerText(), /Connection refused/);
+    // Nothing left the station: the job failed, said in the page's language with the cause beneath.
+    assert.equal(await job.locator('[data-testid="job-state"]').innerText(), 'Ошибка');
+    assert.equal(await job.locator('[data-testid="job-reason"]').innerText(), 'Этикетка не отправлена на принтер.');
+    assert.match(await job.locator('[data-testid="job-error"]').innerText(), /Connection refused/);
     await screenshot(page, 'queue-failed-job');
 
     const printer = await loopbackPrinter(port);
     try {
+      // A label certainly not printed is retried without a question about duplicates.
       await job.locator('[data-action="retry"]').click();
-      await screenshot(page, 'queue-retry-confirmation');
-      await page.click('[data-action="retry-anyway"]');
       await page.locator('[data-page="printQueue"]', { hasText: 'unreachable' }).first().waitFor();
       await screenshot(page, 'queue-retry-refused');
-      // The confirmation closes so the refusal in the banner is not hidden behind it.
-      await page.locator('[data-action="retry-anyway"]').waitFor({ state: 'detached' });
+      assert.equal(await page.locator('[data-action="retry-anyway"]').count(), 0);
       assert.deepEqual(printer.received, []);
       await job.waitFor();
     } finally {
       await printer.close();
     }
+    await context.close();
+  });
+
+  it('asks before retrying a label the printer may have taken', async () => {
+    const server = createServer((socket) => {
+      socket.once('data', () => socket.resetAndDestroy());
+      socket.on('error', () => {});
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const { port } = server.address();
+    try {
+      assert.equal((await sendLabel(ctx.station, port)).ok, false);
+    } finally {
+      await new Promise((resolve) => server.close(resolve));
+    }
+    const { page, context } = await ctx.open();
+    await page.click('[data-tab-id="printQueue"]');
+    const job = page.locator('[data-page="printQueue"] [data-job-id]', { hasText: `Упаковка ${port}` });
+    await job.waitFor();
+    assert.equal(await job.locator('[data-testid="job-state"]').innerText(), 'Результат неизвестен');
+    assert.match(await job.locator('[data-testid="job-reason"]').innerText(), /этикетка могла быть напечатана/);
+    await job.locator('[data-action="retry"]').click();
+    await page.locator('[data-action="retry-anyway"]').waitFor();
+    await screenshot(page, 'queue-retry-confirmation');
+    await page.getByRole('dialog').getByRole('button', { name: 'Назад' }).click();
+    await page.locator('[data-action="retry-anyway"]').waitFor({ state: 'detached' });
     await context.close();
   });
 
@@ -112,12 +138,11 @@ describe('print queue monitor', () => {
 describe('print queue retry', () => {
   const ctx = suite(async () => {}, { env: NO_HOLD });
 
-  it('delivers a refused job byte for byte on a confirmed retry once the printer listens', async () => {
+  it('delivers a refused job byte for byte on a retry once the printer listens', async () => {
     const { port, page, context, job } = await openRefusedJob(ctx);
     const printer = await loopbackPrinter(port);
     try {
       await job.locator('[data-action="retry"]').click();
-      await page.click('[data-action="retry-anyway"]');
       await job.waitFor({ state: 'detached' });
       await waitUntil(() => printer.received.length > 0, 'the retried label at the printer');
       assert.deepEqual(printer.received, [LABEL]);

@@ -4,7 +4,7 @@
 // printed before the operator asks.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, prepareStation, query } from './support/backend.mjs';
+import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { screenshot, stationSuite } from './support/station.mjs';
 
@@ -55,5 +55,73 @@ describe('packs without a label after a restart', () => {
     await notice.waitFor({ state: 'detached' });
     assert.deepEqual(await command(station, 'desktop_get_unlabelled_packs'), []);
     assert.equal(printer.jobs.length, 1);
+  });
+});
+
+// The native station prints into the same data folder under its own key, "native-pack:<id>":
+// its packs have their label, so the list leaves them out, and printing one of them from the
+// web view is refused before anything reaches the printer.
+describe('packs the native station labelled on the same data folder', () => {
+  const suite = stationSuite();
+  let station;
+  let printer;
+  let scale;
+  let page;
+  let context;
+  const ids = {};
+
+  before(async () => {
+    station = suite.station;
+    [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
+    await prepareStation(station, printer, scale);
+    for (const number of ['N-1', 'N-2', 'W-3']) {
+      const recorded = await command(station, 'desktop_record_pack', {
+        payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
+      });
+      ids[number] = recorded.packId;
+    }
+    // The native station's label jobs for its two packs, under its own key (one printed, one
+    // that the printer may have taken).
+    for (const number of ['N-1', 'N-2']) {
+      const config = { ...zplPrinter('native', 'Native pack printer', printer.port), jobIdempotencyKey: `native-pack:${ids[number]}` };
+      await command(station, 'desktop_printer_send_raw', { payload: { config, dataBase64: Buffer.from(`^XA^FD${number}^FS^XZ`).toString('base64') } });
+    }
+    await printer.waitForJobs(0, 2);
+    await station.crashAndRestart();
+    ({ page, context } = await suite.openStationPage());
+  });
+
+  after(async () => {
+    await context?.close();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  it('lists only the pack no station labelled, and refuses a web label for a native pack', async () => {
+    const rows = page.locator('[data-testid="unlabelled-packs"] [data-testid="unlabelled-pack"]');
+    await waitUntil(async () => (await rows.count()) === 1, 'one pack on the notice');
+    assert.match(await rows.innerText(), /№W-3/);
+    assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).map((pack) => pack.number), ['W-3']);
+
+    // The web road's guard for a native pack: refused, nothing at the printer.
+    const refused = await fetch(`${station.baseUrl}ipc/desktop_printer_send_raw`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': station.token },
+      body: JSON.stringify({
+        payload: { config: { ...zplPrinter('pack', 'Pack printer', printer.port), jobIdempotencyKey: `record-pack:${ids['N-1']}` }, dataBase64: Buffer.from('^XA^FDagain^FS^XZ').toString('base64') },
+      }),
+    }).then((response) => response.json());
+    assert.equal(refused.ok, false);
+    assert.equal(refused.delivery, undefined, 'not sent: no label may be on paper');
+    assert.match(refused.error, new RegExp(`pack ${ids['N-1']} already has a label job of the native station`));
+    assert.deepEqual(await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${ids['N-1']}'`), []);
+    assert.equal(printer.jobs.length, 2);
+
+    // The native pack labels are named by their pack in the print queue.
+    await page.click('[data-tab-id="printQueue"]');
+    await page.click('[data-filter="all"]');
+    for (const number of ['N-1', 'N-2']) {
+      await page.locator('[data-page="printQueue"] [data-testid="job-pack"]', { hasText: `Пачка №${number} · ` }).waitFor();
+    }
   });
 });

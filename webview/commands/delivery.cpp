@@ -2,7 +2,9 @@
 // labels generated and sent in one call, and the operator's work on the durable queue.
 
 #include "core/generator/generator.h"
+#include "core/operational/pack_label_jobs.h"
 #include "core/operational/payload_reader.h"
+#include "core/operational/shared_database.h"
 #include "core/printer/durable/list.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/durable_recovery.h"
@@ -17,7 +19,11 @@
 #include "webview/commands/table.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace commands {
 
@@ -157,13 +163,33 @@ common::Result<DurableJobsQuery> read_jobs_query(const json::Json& value) {
     return query;
 }
 
-Reply receipt_reply(const printer::PrintOutcome& outcome) {
-    if (!outcome) return std::unexpected(outcome.error());
+// A delivery without a receipt tells the page, as a field of the answer, when the label may
+// have reached the printer; without it the label certainly was not sent.
+std::unexpected<shell::CommandError> delivery_refusal(const printer::PrintOutcome& outcome) {
+    return std::unexpected(shell::CommandError(outcome.error().text, outcome.error().uncertain));
+}
+
+// A pack's label from the web road is not queued when the native station, printing into the
+// same data folder, already holds a label job for that pack: the pack has its label. Nothing
+// is sent, so the refusal is a plain one (not printed). A configuration that cannot be read is
+// left to the print road, which refuses it with its own text.
+common::Status native_label_guard(Call& call, const json::Json& config) {
+    auto parsed = printer::parse_device_config(config);
+    if (!parsed || !parsed->job_idempotency_key ||
+        !operational::pack_of_label_key(*parsed->job_idempotency_key))
+        return common::ok();
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    return operational::check_no_native_label_job(**db, *parsed->job_idempotency_key);
+}
+
+shell::CommandResult receipt_reply(const printer::PrintOutcome& outcome) {
+    if (!outcome) return delivery_refusal(outcome);
     return outcome->to_json();
 }
 
 // The raster fallbacks count as the generator's fallback prints once a printer took them.
-Reply count_fallback(Call& call, const printer::PrintOutcome& outcome) {
+shell::CommandResult count_fallback(Call& call, const printer::PrintOutcome& outcome) {
     if (outcome) {
         if (auto generator_state = call.app().state<generator::GeneratorState>()) {
             generator_state->add_fallback_print(outcome->bytes);
@@ -173,38 +199,44 @@ Reply count_fallback(Call& call, const printer::PrintOutcome& outcome) {
 }
 
 Body send_raw(bool fallback) {
-    return [fallback](Call& call) -> Reply {
+    return [fallback](Call& call) -> shell::CommandResult {
         auto printers = call.state<PrinterTransportState>("printer");
         if (!printers) return std::unexpected(printers.error());
         auto payload = call.record<RawPrintPayload>("RawPrintPayload", read_raw_payload);
         if (!payload) return std::unexpected(payload.error());
+        if (auto free = native_label_guard(call, payload->config); !free)
+            return std::unexpected(free.error());
         auto outcome = printer::submit_raw_base64(**printers, station_sink(call.app()),
                                                   payload->config, payload->data_base64);
         return fallback ? count_fallback(call, outcome) : receipt_reply(outcome);
     };
 }
 
-Reply send_driver_bitmap(Call& call) {
+shell::CommandResult send_driver_bitmap(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
     auto payload = call.record<DriverBitmapPayload>("DriverBitmapPayload", read_bitmap_payload);
     if (!payload) return std::unexpected(payload.error());
+    if (auto free = native_label_guard(call, payload->config); !free)
+        return std::unexpected(free.error());
     return count_fallback(
         call, printer::submit_driver_bitmap(**printers, station_sink(call.app()), payload->config,
                                             payload->width_dots, payload->height_dots,
                                             payload->data_base64));
 }
 
-Reply send_driver_page(Call& call) {
+shell::CommandResult send_driver_page(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
     auto payload = call.record<printer::DriverPageRequest>("DriverPagePayload", read_page_payload);
     if (!payload) return std::unexpected(payload.error());
+    if (auto free = native_label_guard(call, payload->config); !free)
+        return std::unexpected(free.error());
     return count_fallback(
         call, printer::submit_driver_page(**printers, station_sink(call.app()), *payload));
 }
 
-Reply retry_durable(Call& call) {
+shell::CommandResult retry_durable(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
     auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
@@ -225,6 +257,22 @@ Reply cancel_durable(Call& call) {
     return durable_job_json(*job);
 }
 
+// The packs whose labels are among `jobs`, so the queue names a pack label by its pack. A pack
+// that cannot be read leaves its job without them rather than failing the list.
+std::map<std::int64_t, operational::PackLabelFacts> label_packs(
+    Call& call, const std::vector<printer::durable::DurableJobRecord>& jobs) {
+    std::vector<std::int64_t> ids;
+    for (const auto& job : jobs) {
+        if (!job.idempotency_key) continue;
+        if (auto pack = operational::pack_of_label_key(*job.idempotency_key)) ids.push_back(*pack);
+    }
+    if (ids.empty()) return {};
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return {};
+    auto facts = operational::pack_label_facts(**db, ids);
+    return facts ? std::move(*facts) : std::map<std::int64_t, operational::PackLabelFacts>{};
+}
+
 Reply durable_jobs(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
@@ -235,8 +283,19 @@ Reply durable_jobs(Call& call) {
     if (q.state) state = *q.state;
     auto jobs = printer::durable::list_jobs((*printers)->store(), state, q.limit);
     if (!jobs) return std::unexpected(jobs.error());
+    auto packs = label_packs(call, *jobs);
     json::OrderedJson list = json::OrderedJson::array();
-    for (const auto& job : *jobs) list.push_back(durable_job_json(job));
+    for (const auto& job : *jobs) {
+        json::OrderedJson row = durable_job_json(job);
+        const auto pack = job.idempotency_key ? operational::pack_of_label_key(*job.idempotency_key)
+                                              : std::nullopt;
+        if (const auto found = pack ? packs.find(*pack) : packs.end(); found != packs.end()) {
+            row["pack"] = {{"number", found->second.number},
+                           {"productName", found->second.product_name},
+                           {"netWeightKg", found->second.net_weight_kg}};
+        }
+        list.push_back(std::move(row));
+    }
     return list;
 }
 
@@ -248,12 +307,14 @@ Reply durable_summary(Call& call) {
     return summary->to_json();
 }
 
-Reply generate_and_send(Call& call) {
+shell::CommandResult generate_and_send(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
     auto payload =
         call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
     if (!payload) return std::unexpected(payload.error());
+    if (auto free = native_label_guard(call, payload->config); !free)
+        return std::unexpected(free.error());
     auto generator_state = call.state<generator::GeneratorState>("generator");
     if (!generator_state) return std::unexpected(generator_state.error());
     auto generated = generator::generate_native_stream(**generator_state, *payload);
@@ -264,7 +325,7 @@ Reply generate_and_send(Call& call) {
     generated->stream.clear();
     auto receipt =
         printer::submit_raw(**printers, station_sink(call.app()), *config, std::move(stream));
-    if (!receipt) return std::unexpected(receipt.error());
+    if (!receipt) return delivery_refusal(receipt);
     json::OrderedJson reply;
     reply["generation"] = generation_summary_json(*generated);
     reply["transport"] = receipt->to_json();

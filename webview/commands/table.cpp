@@ -9,7 +9,7 @@ namespace commands {
 void add_sync(shell::App& app, std::string name, Body body) {
     app.commands().add(
         name,
-        [&app, name, body = std::move(body)](const json::Json& args) -> Reply {
+        [&app, name, body = std::move(body)](const json::Json& args) -> shell::CommandResult {
             Call call(app, name, args);
             return body(call);
         },
@@ -20,7 +20,7 @@ void add_async(shell::App& app, std::string name, std::string task_prefix, Body 
     app.commands().add(
         name,
         [&app, name, prefix = std::move(task_prefix),
-         body = std::move(body)](const json::Json& args) -> Reply {
+         body = std::move(body)](const json::Json& args) -> shell::CommandResult {
             try {
                 Call call(app, name, args);
                 return body(call);

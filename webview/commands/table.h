@@ -21,7 +21,8 @@
 
 namespace commands {
 
-using Body = std::function<Reply(Call&)>;
+// A body answers a Reply, or (a print delivery) a refusal that says what became of the label.
+using Body = std::function<shell::CommandResult(Call&)>;
 
 void add_sync(shell::App& app, std::string name, Body body);
 void add_async(shell::App& app, std::string name, std::string task_prefix, Body body);

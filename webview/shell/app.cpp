@@ -12,8 +12,7 @@ namespace {
 
 constexpr auto kAnswerSpin = std::chrono::microseconds(200);
 
-common::Result<nlohmann::ordered_json> run_handler(const Command& command,
-                                                   const nlohmann::json& args) {
+CommandResult run_handler(const Command& command, const nlohmann::json& args) {
     // A library exception inside a command must not take the IPC thread down with it.
     try {
         return command.handler(args);
@@ -26,13 +25,12 @@ common::Result<nlohmann::ordered_json> run_handler(const Command& command,
 
 App::App(MainLoop& loop, const ShellConfig& config) : loop_(loop), config_(config) {}
 
-common::Result<nlohmann::ordered_json> App::invoke(const std::string& name,
-                                                   const nlohmann::json& args) {
+CommandResult App::invoke(const std::string& name, const nlohmann::json& args) {
     auto command = commands_.find(name);
     if (!command) return common::fail(command_not_found(name));
     if (command->thread == CommandThread::worker) return run_handler(*command, args);
 
-    auto promise = std::make_shared<std::promise<common::Result<nlohmann::ordered_json>>>();
+    auto promise = std::make_shared<std::promise<CommandResult>>();
     auto answer = promise->get_future();
     bool queued = loop_.post([promise, command = std::move(*command), args] {
         promise->set_value(run_handler(command, args));

@@ -1,16 +1,18 @@
 #pragma once
 // The command table of the shell: every IPC call from the page names one command and carries
-// one JSON argument object; the handler answers JSON or an error text, which the shell sends
-// back in its reply envelope. Answers keep their keys in the order the handler wrote them:
-// records with a declared field list go out in that order. Commands marked main_thread run one at a
-// time on the shell's main loop (they may touch the window and need no locking among themselves);
-// worker commands run on the HTTP thread that received them, for device, server and update work
-// that blocks. The table is filled before the server starts and only read afterwards.
+// one JSON argument object; the handler answers JSON or an error (its text, and for a print
+// delivery whether the label may be on paper), which the shell sends back in its reply envelope.
+// Answers keep their keys in the order the handler wrote them: records with a declared field list
+// go out in that order. Commands marked main_thread run one at a time on the shell's main loop
+// (they may touch the window and need no locking among themselves); worker commands run on the HTTP
+// thread that received them, for device, server and update work that blocks. The table is filled
+// before the server starts and only read afterwards.
 
 #include "core/common/result.h"
 
 #include <nlohmann/json.hpp>
 
+#include <expected>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,8 +31,23 @@ namespace shell {
 //     value, a bytes payload.
 nlohmann::json ipc_arguments(std::string_view body);
 
-using CommandHandler =
-    std::function<common::Result<nlohmann::ordered_json>(const nlohmann::json& args)>;
+// A command's refusal: its text, and for a print delivery whether the label may have reached
+// the printer (it may be on paper, so nothing sends it again unasked). The reply envelope then
+// carries "delivery": "uncertain" as its own field, so the page never has to read it from the
+// text; any other refusal (nothing was sent, or no delivery at all) keeps the plain envelope.
+// Every plain error is such a refusal.
+struct CommandError {
+    std::string text;
+    bool delivery_uncertain = false;
+
+    CommandError(common::Error error) : text(std::move(error.text)) {}
+    CommandError(std::string message, bool may_have_printed)
+        : text(std::move(message)), delivery_uncertain(may_have_printed) {}
+};
+
+using CommandResult = std::expected<nlohmann::ordered_json, CommandError>;
+
+using CommandHandler = std::function<CommandResult(const nlohmann::json& args)>;
 
 enum class CommandThread { main_thread, worker };
 

@@ -67,6 +67,7 @@ struct IpcServer::Impl {
             reply["value"] = std::move(*answer);
         } else {
             reply["error"] = answer.error().text;
+            if (answer.error().delivery_uncertain) reply["delivery"] = "uncertain";
             reply["ok"] = false;
         }
         answer_json(res, 200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

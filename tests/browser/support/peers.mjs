@@ -94,3 +94,74 @@ export async function startTcpScale() {
     close: closer(server, sockets),
   };
 }
+
+/**
+ * A ZPL printer on 127.0.0.1 that behaves per connection as armed: each connection that sends
+ * bytes takes the next behaviour of `arm(...)` ('print' when none is left): 'print' reads the label and closes
+ * after the station's end; 'reset-after-label' reads up to the label's end (^XZ) and resets the
+ * connection; 'reset-after-byte' reads one byte and resets. `refuse()` stops listening on the port
+ * (connections are refused) until `listen()`. `connections` holds { behaviour, bytes } per
+ * connection that sent bytes, in the order they closed.
+ */
+export async function startArmedPrinter() {
+  const armed = [];
+  const connections = [];
+  const sockets = new Set();
+  const handle = (socket) => {
+    sockets.add(socket);
+    // A connection takes its behaviour with its first byte: the station's probes, which
+    // connect and send nothing, leave the armed behaviours to the labels.
+    let behaviour = null;
+    const chunks = [];
+    let reset = false;
+    const record = () => behaviour !== null && connections.push({ behaviour, bytes: Buffer.concat(chunks) });
+    const resetNow = () => {
+      if (reset) return;
+      reset = true;
+      socket.pause();
+      socket.resetAndDestroy();
+    };
+    socket.on('data', (chunk) => {
+      if (reset) return;
+      behaviour ??= armed.shift() ?? 'print';
+      if (behaviour === 'reset-after-byte') {
+        chunks.push(chunk.subarray(0, 1));
+        resetNow();
+        return;
+      }
+      chunks.push(chunk);
+      if (behaviour === 'reset-after-label' && Buffer.concat(chunks).includes('^XZ')) resetNow();
+    });
+    socket.on('error', () => {});
+    socket.on('end', () => socket.end());
+    socket.on('close', () => {
+      sockets.delete(socket);
+      record();
+    });
+  };
+  let server = createServer(handle);
+  const port = await listen(server);
+  return {
+    port,
+    connections,
+    arm(...behaviours) {
+      armed.push(...behaviours);
+    },
+    /** The connections after the first `from`, once there are `count` of them. */
+    async waitForConnections(from, count, timeoutMs = 15_000) {
+      await waitUntil(() => connections.length >= from + count, `${count} printer connection(s) after ${from} (got ${connections.length - from})`, timeoutMs);
+      return connections.slice(from, from + count);
+    },
+    async refuse() {
+      await closer(server, sockets)();
+    },
+    async listen() {
+      server = createServer(handle);
+      await new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, '127.0.0.1', resolve);
+      });
+    },
+    close: () => closer(server, sockets)(),
+  };
+}

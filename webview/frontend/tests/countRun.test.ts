@@ -74,6 +74,9 @@ describe('count run', () => {
     expect(h.channels).toEqual(['record-pack', 'print-label']);
     expect(h.deps.onPrintFailed).toHaveBeenCalled();
     expect(h.stopped()).toBe(true);
+    // The label that did not print for sure is the one Повтор repeats, after asking.
+    const labels = (h.deps.onLastLabel as ReturnType<typeof vi.fn>).mock.calls.map(([label]) => label);
+    expect(labels.at(-1)).toMatchObject({ unconfirmed: true, data: { barcode: 'B1' } });
   });
 
   it('ends after the pack in progress when stopped', async () => {

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { CommandRefusedError } from '../src/bridge/shellTransport';
+import { CommandRefusedError, unwrapEnvelope } from '../src/bridge/shellTransport';
 import { bytesToBase64 } from '../src/print/encoders/bytes';
 import { encodePortableRaster } from '../src/print/encoders/portableRaster';
-import type { CommandCall } from '../src/print/orchestration/commandCall';
+import { type CommandCall, deliveryFailureOutcome } from '../src/print/orchestration/commandCall';
 import { createLabelPrinter, type BitmapModule } from '../src/print/orchestration/printLabel';
 import { detectPrinterCapabilities, endpointKey, resolutionClass } from '../src/print/orchestration/printerCapabilities';
 import { testLabel, warmupPrinters } from '../src/print/orchestration/printerWarmup';
@@ -35,8 +35,8 @@ function printer(replies: Record<string, Reply>) {
   const server = backend(replies);
   const bitmaps = bitmapModule();
   const log = { log: vi.fn(), error: vi.fn() };
-  const { printLabel } = createLabelPrinter({ call: server.call, loadBitmapModule: bitmaps.load, log, now: () => 0 });
-  return { printLabel, server, bitmaps, log };
+  const { printLabel, printLabelResult } = createLabelPrinter({ call: server.call, loadBitmapModule: bitmaps.load, log, now: () => 0 });
+  return { printLabel, printLabelResult, server, bitmaps, log };
 }
 
 const labelRoll = { ready: true, printTarget: 'label-roll', backend: 'zpl-hybrid' };
@@ -117,19 +117,41 @@ describe('label print roads', () => {
     });
   }
 
-  it('tells a refused delivery from one without an answer', async () => {
-    const refused = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => { throw new CommandRefusedError('queue full'); } });
-    expect(await refused.printLabel({ labelDoc: doc, printerConfig: zplPrinter })).toBe('failed');
-    const lost = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => { throw new TypeError('Failed to fetch'); } });
-    expect(await lost.printLabel({ labelDoc: doc, printerConfig: zplPrinter })).toBe('uncertain');
-  });
+  // The back end's answer as the shell sends it, read by the page's own envelope reader: what the
+  // delivery did is a field of the answer, never read from the error's words.
+  const refusal = (envelope: Record<string, unknown>) => () => unwrapEnvelope(200, JSON.stringify(envelope));
+  const deliveries: Array<{ name: string; reply: () => unknown; outcome: string }> = [
+    { name: 'a delivery the printer may have taken (reset after the label)', reply: refusal({ ok: false, error: 'connection reset by peer', delivery: 'uncertain' }), outcome: 'uncertain' },
+    { name: 'an unconfirmed delivery whose text says nothing of it', reply: refusal({ ok: false, error: 'printer did not confirm', delivery: 'uncertain' }), outcome: 'uncertain' },
+    { name: 'a delivery certainly not sent (connection refused)', reply: refusal({ ok: false, error: 'connection refused', delivery: 'failed' }), outcome: 'failed' },
+    { name: 'a refusal whose text merely looks unconfirmed', reply: refusal({ ok: false, error: 'DELIVERY_UNCERTAIN: sent 1 byte' }), outcome: 'failed' },
+    { name: 'a refusal with an unknown delivery word', reply: refusal({ ok: false, error: 'x', delivery: 'maybe' }), outcome: 'failed' },
+    { name: 'a plain refusal (queue full)', reply: () => { throw new CommandRefusedError('queue full'); }, outcome: 'failed' },
+    { name: 'no answer at all', reply: () => { throw new TypeError('Failed to fetch'); }, outcome: 'uncertain' },
+    { name: 'a garbled answer', reply: refusal({ ok: 'maybe' }), outcome: 'uncertain' },
+  ];
+  for (const { name, reply, outcome } of deliveries) {
+    it(`reads ${name} as ${outcome}, with its reason`, async () => {
+      const { printLabelResult } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: reply });
+      const result = await printLabelResult({ labelDoc: doc, printerConfig: zplPrinter });
+      expect(result.outcome).toBe(outcome);
+      expect(result.reason).toBeTruthy();
+      let thrown: unknown;
+      try {
+        reply();
+      } catch (error) {
+        thrown = error;
+      }
+      expect(deliveryFailureOutcome(thrown)).toBe(outcome);
+    });
+  }
 });
 
 describe('record and print', () => {
   const record = { number: '42', box_number: '1', nomenclature_id: 5 };
   const recorded = (answer: Record<string, unknown>) => {
     const server = backend({ desktop_record_pack: answer });
-    const print = vi.fn(async (_options: Record<string, unknown>) => 'sent' as const);
+    const print = vi.fn(async (_options: Record<string, unknown>) => ({ outcome: 'sent' as const }));
     return { server, print, run: (options: unknown) => recordAndPrint(server.call, print, options) };
   };
 
@@ -144,6 +166,14 @@ describe('record and print', () => {
     const { run, print } = recorded({ success: true, packId: 1234, boxNumber: '1' });
     await run({ record, labelDoc: doc, data: { barcode: 'keep' }, printerConfig: zplPrinter, jobIdempotencyKey: 'job-9' });
     expect(print.mock.calls[0][0]).toMatchObject({ data: { barcode: 'keep' }, jobIdempotencyKey: 'record-pack:job-9' });
+  });
+
+  it('keeps an unconfirmed or failed label with its reason', async () => {
+    const server = backend({ desktop_record_pack: { success: true, packId: 5, boxNumber: '1' } });
+    for (const outcome of ['uncertain', 'failed'] as const) {
+      const result = await recordAndPrint(server.call, async () => ({ outcome, reason: 'connection reset by peer' }), { record, labelDoc: doc, printerConfig: zplPrinter });
+      expect(result).toMatchObject({ printDispatched: false, printOutcome: outcome, printError: 'connection reset by peer', jobIdempotencyKey: 'record-pack:5' });
+    }
   });
 
   it('records without printing when there is no printer or the record was not accepted', async () => {

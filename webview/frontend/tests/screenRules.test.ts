@@ -5,7 +5,7 @@ import { keyCharacter, LAYOUT_ROWS } from '../src/dialogs/keyboard';
 import { loadErrorText } from '../src/dialogs/DeleteItemsDialog';
 import { translate } from '../src/i18n/lookup';
 import { switchBlockedLines } from '../src/operator/operator';
-import { createDebouncer, FILTERS, jobsForFilter, printerCardTone, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
+import { createDebouncer, FILTERS, formatUpdatedAt, jobsForFilter, packCaption, printerCardTone, reasonKey, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
 import { firstFailure, serverStatusOf } from '../src/pages/runtimeCheck/runtimeChecks';
 import { containerText, extraDataObject, filterProducts } from '../src/shared/products';
 import { formatBackupSize, statusAfterCheck } from '../src/pages/settings/updatesRules';
@@ -123,6 +123,29 @@ describe('print queue', () => {
   it('shortens job ids longer than 18 characters', () => {
     expect(shortJobId('123456789012345678')).toBe('123456789012345678');
     expect(shortJobId('1234567890123456789')).toBe('12345678…456789');
+  });
+
+  it('names a pack label by its pack and tells why a job did not print in the page language', () => {
+    const ru = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
+    const packJob: QueueJob = { jobId: 'j', state: 'uncertain', lastError: 'DELIVERY_UNCERTAIN: connection reset', pack: { number: '12', productName: 'Филе', netWeightKg: 0.75 } };
+    expect(packCaption(packJob, ru)).toBe('Пачка №12 · Филе · 0.750 кг');
+    expect(packCaption({ ...packJob, pack: { number: '3', productName: '', netWeightKg: 1 } }, (k, v) => translate('en', k, v))).toBe('Pack No. 3 · — · 1.000 kg');
+    expect(packCaption({ jobId: 'x', state: 'failed' }, ru)).toBeNull();
+    const reasons = ['uncertain', 'failed', 'cancelled', 'accepted', 'queued'].map((state) => reasonKey(state) && ru(reasonKey(state)!));
+    expect(reasons[0]).toMatch(/могла быть напечатана/);
+    expect(reasons[1]).toMatch(/не отправлена/);
+    expect(reasons.slice(2)).toEqual([expect.any(String), null, null]);
+  });
+
+  it('writes the queue time in the page language on a 24-hour clock, whatever the browser speaks', () => {
+    const afternoon = new Date(2026, 11, 18, 15, 4, 5).getTime();
+    for (const lang of ['ru', 'uk', 'de', 'en']) {
+      const text = formatUpdatedAt(afternoon, lang);
+      expect(text, lang).toMatch(/15:04:05/);
+      expect(text, lang).not.toMatch(/PM|AM/);
+      expect(text, lang).toMatch(/18/);
+    }
+    expect(formatUpdatedAt(undefined, 'ru')).toBe('—');
   });
 
   it('colours printer cards', () => {

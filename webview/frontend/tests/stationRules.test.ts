@@ -8,6 +8,7 @@ import { packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/pa
 import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
+import { reprintStep } from '../src/station/stationActions';
 import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
 import { autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
@@ -146,10 +147,29 @@ describe('recording and printing a pack', () => {
     expect(record.production_date).toBe(new Date(2026, 2, 5).toISOString());
   });
 
-  it('does not send an unconfirmed label again', async () => {
-    const s = station({ 'record-and-print': { success: true, packId: 1, boxNumber: '1', printDispatched: false, printOutcome: 'uncertain' } });
+  it('does not send an unconfirmed label again, and keeps it as one to ask about with its reason', async () => {
+    const s = station({ 'record-and-print': { success: true, packId: 1, boxNumber: '1', printDispatched: false, printOutcome: 'uncertain', printError: 'connection reset by peer' } });
     const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
     expect([result.outcome, result.retry, s.channels()]).toEqual(['uncertain', null, ['record-and-print']]);
+    expect(result.reason).toBe('connection reset by peer');
+    expect(result.lastLabel.unconfirmed).toBe(true);
+    const failed = station({ 'record-and-print': { success: true, packId: 2, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError: 'connection refused' }, 'print-label': false });
+    const notSent = await recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter);
+    expect([notSent.outcome, notSent.reason, notSent.lastLabel.unconfirmed]).toEqual(['failed', 'connection refused', undefined]);
+  });
+
+  it('asks before repeating a label that may be on paper, and only then', () => {
+    const label = { doc: {}, data: {} };
+    const cases: Array<{ lastLabel: typeof label & { unconfirmed?: boolean } | null; packPrinter: object | null; step: string }> = [
+      { lastLabel: null, packPrinter, step: 'no-label' },
+      { lastLabel: label, packPrinter: null, step: 'no-printer' },
+      { lastLabel: { ...label, unconfirmed: true }, packPrinter, step: 'ask' },
+      { lastLabel: { ...label, unconfirmed: false }, packPrinter, step: 'print' },
+      { lastLabel: label, packPrinter, step: 'print' },
+    ];
+    for (const { lastLabel, packPrinter: printer, step } of cases) {
+      expect(reprintStep({ lastLabel, packPrinter: printer } as Parameters<typeof reprintStep>[0])).toBe(step);
+    }
   });
 
   it('fails with the back end refusal or an unaccepted record', async () => {

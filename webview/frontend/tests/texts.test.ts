@@ -18,8 +18,9 @@ describe('text table', () => {
     // labels, boxes that did not close, pallets printed but not closed and packs left without a
     // label, the two of a page opened without its launch token, the texts for scale loss, the
     // simulator, print outcomes and printers not set up, the four printer-language descriptions,
-    // the simulator's description and the scale form's two.
-    expect(ruKeys).toHaveLength(398);
+    // the simulator's description and the scale form's two, the reason line and the question
+    // before a repeat of an unconfirmed label, and the queue's pack caption and reasons.
+    expect(ruKeys).toHaveLength(407);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

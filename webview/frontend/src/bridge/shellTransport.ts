@@ -24,9 +24,26 @@ export function tokenFromFragment(hash: string): string | null {
 export const NO_SHELL_TEXT =
   'desktop shell is not reachable: the page address carries no IPC token';
 
+/**
+ * What a refused print delivery did, as the answer's own "delivery" field: 'uncertain' when the
+ * label may have reached the printer (it must not be sent again unasked). A refusal without the
+ * field (null here) sent nothing that could print; 'failed' says the same explicitly.
+ */
+export type DeliveryFate = 'uncertain' | 'failed' | null;
+
 /** The back end answered and refused the command (as opposed to no answer at all). */
 export class CommandRefusedError extends Error {
   override name = 'CommandRefusedError';
+  constructor(
+    message: string,
+    readonly delivery: DeliveryFate = null,
+  ) {
+    super(message);
+  }
+}
+
+function deliveryFate(value: unknown): DeliveryFate {
+  return value === 'uncertain' || value === 'failed' ? value : null;
 }
 
 /** Turns the shell's reply envelope into the command's value or its error. */
@@ -38,10 +55,10 @@ export function unwrapEnvelope(status: number, body: string): unknown {
     throw new Error(`desktop shell answered HTTP ${status} without a JSON reply`);
   }
   if (envelope && typeof envelope === 'object' && !Array.isArray(envelope)) {
-    const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown };
+    const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown; delivery?: unknown };
     if (reply.ok === true) return reply.value ?? null;
     if (reply.ok === false) {
-      throw new CommandRefusedError(typeof reply.error === 'string' ? reply.error : String(reply.error));
+      throw new CommandRefusedError(typeof reply.error === 'string' ? reply.error : String(reply.error), deliveryFate(reply.delivery));
     }
   }
   throw new Error(`desktop shell answered HTTP ${status} with an unknown reply`);

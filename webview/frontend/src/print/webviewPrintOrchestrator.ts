@@ -1,7 +1,7 @@
 // The label print road as the bridge's "print-label" channel and the screens use it.
 
 import { desktopCommands } from '../bridge/pageShell';
-import type { PrintOutcome } from './orchestration/commandCall';
+import type { LabelPrintResult } from './orchestration/commandCall';
 import { createLabelPrinter } from './orchestration/printLabel';
 
 const printer = createLabelPrinter({
@@ -16,7 +16,7 @@ export async function printWebviewLabel(options: unknown): Promise<boolean> {
   return (await printer.printLabel(options)) === 'sent';
 }
 
-/** The same print with the difference between a refused and an unanswered delivery kept. */
-export function printWebviewLabelOutcome(options: unknown): Promise<PrintOutcome> {
-  return printer.printLabel(options);
+/** The same print with its outcome (sent, failed or unconfirmed) and the reason kept. */
+export function printWebviewLabelOutcome(options: unknown): Promise<LabelPrintResult> {
+  return printer.printLabelResult(options);
 }

@@ -38,11 +38,15 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
   const { invoke } = deps;
   let local: Counters = { ...plan.start };
   let pending: Promise<boolean> | null = null;
+  let pendingLabel: LastLabel | null = null;
   const settle = async () => {
     if (!pending) return true;
     const printed = await pending;
     pending = null;
     if (!printed) {
+      // The print channel does not tell a refused label from an unconfirmed one: the label
+      // that did not print for sure may be on paper, so a repeat of it asks first.
+      if (pendingLabel) deps.onLastLabel({ ...pendingLabel, unconfirmed: true });
       deps.onPrintFailed();
       deps.requestStop();
     }
@@ -69,7 +73,8 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
           ...(deps.packPrinter ? { printerConfig: deps.packPrinter } : {}),
           ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}),
         });
-        deps.onLastLabel({ doc: packDoc, data: applied.printed });
+        pendingLabel = { doc: packDoc, data: applied.printed };
+        deps.onLastLabel(pendingLabel);
         const net = netPackWeight(plan.fixedKg, snapshot);
         local = { ...applied.counters, totalUnits: applied.counters.totalUnits + 1, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + net };
         inRunBox += 1;

@@ -18,6 +18,8 @@ export interface PackPrintResult {
   packNumber: string;
   lastLabel: LastLabel;
   outcome: PackPrintOutcome;
+  /** Why the label was not sent, when it was not. */
+  reason?: string;
   /** The second print on the pack printer, when the first did not reach it. */
   retry: Promise<boolean> | null;
 }
@@ -99,8 +101,9 @@ export async function recordAndPrintPack(
     counters: { ...applied.counters, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + netWeight },
     netWeight,
     packNumber: String(data.pack_number),
-    lastLabel: { doc: packDoc, data: applied.printed },
+    lastLabel: { doc: packDoc, data: applied.printed, ...(outcome === 'uncertain' ? { unconfirmed: true } : {}) },
     outcome,
+    ...(typeof answer.printError === 'string' && answer.printError !== '' ? { reason: answer.printError } : {}),
     retry,
   };
 }

@@ -34,14 +34,15 @@ function reportLabel(s: Station, result: PackPrintResult, manual: boolean): void
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));
   };
+  const withReason = (text: string) => (result.reason ? `${text}\n${s.t('ws.printReason', { reason: result.reason })}` : text);
   const failed = () => {
     s.setLabelOutcome('failed');
-    s.setAlert(s.t('ws.printFailed', { num: result.packNumber }));
+    s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber })));
   };
   if (result.outcome === 'sent') confirmed();
   else if (result.outcome === 'uncertain') {
     s.setLabelOutcome('uncertain');
-    s.setAlert(s.t('ws.printUncertain'));
+    s.setAlert(withReason(s.t('ws.printUncertain', { num: result.packNumber })));
   } else if (!result.retry) failed();
   if (result.retry) {
     void result.retry.then((printed) => {
@@ -130,23 +131,46 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
   await close.labelPrint;
 }
 
-/** Prints the last label again on the pack printer (a deliberate second print). */
-export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData'): Promise<void> {
-  if (!s.lastLabel) {
+/**
+ * What Повтор does with the last label: nothing to repeat, a printer to set up first, a label
+ * whose print was not confirmed (it may be on paper already: the operator is asked first), or
+ * print at once.
+ */
+export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'no-printer' | 'ask' | 'print' {
+  if (!s.lastLabel) return 'no-label';
+  if (!s.packPrinter) return 'no-printer';
+  return s.lastLabel.unconfirmed ? 'ask' : 'print';
+}
+
+/**
+ * Prints the last label again on the pack printer (a deliberate second print); `confirmed` once
+ * the operator agreed to repeat a label that may already be on paper. Answers true when a
+ * question must be put to the operator first (nothing was printed).
+ */
+export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', confirmed = false): Promise<boolean> {
+  const step = reprintStep(s);
+  if (step === 'no-label') {
     s.setAlert(s.t(noDataKey));
-    return;
+    return false;
   }
-  if (!s.packPrinter) {
+  if (step === 'no-printer') {
     s.setAlert(printerNotSetUpText(s, 'packPrinter'));
-    return;
+    return false;
   }
-  const options: JsonObject = { labelDoc: s.lastLabel.doc, data: s.lastLabel.data, printerConfig: s.packPrinter };
+  if (step === 'ask' && !confirmed) return true;
+  const label = s.lastLabel!;
+  const options: JsonObject = { labelDoc: label.doc, data: label.data, printerConfig: s.packPrinter };
+  let printed = false;
   try {
-    if ((await s.invoke('print-label', options)) !== true) s.setPrinterStatus('unreachable');
+    printed = (await s.invoke('print-label', options)) === true;
   } catch (error) {
-    s.setPrinterStatus('unreachable');
     console.error('[station] reprint failed:', error);
   }
+  if (!printed) s.setPrinterStatus('unreachable');
+  // The print channel does not tell a refused repeat from an unconfirmed one: a repeat that did
+  // not print for sure leaves the label one to ask about.
+  s.setLastLabel({ ...label, unconfirmed: !printed });
+  return false;
 }
 
 /** After a deletion the counters come from the back end again. */

@@ -79,4 +79,6 @@ export interface StationSnapshot {
 export interface LastLabel {
   doc: JsonObject;
   data: JsonObject;
+  /** Its print was not confirmed: it may already be on paper, so a repeat asks first. */
+  unconfirmed?: boolean;
 }

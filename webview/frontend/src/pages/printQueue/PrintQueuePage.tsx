@@ -16,6 +16,8 @@ import {
   FILTERS,
   formatPayloadBytes,
   formatUpdatedAt,
+  packCaption,
+  reasonKey,
   jobsForFilter,
   printerCardTone,
   RETRYABLE_STATES,
@@ -34,7 +36,7 @@ const POLL_MS = 5000;
 const LIST_LIMIT = 200;
 
 export default function PrintQueuePage() {
-  const { t } = useTexts();
+  const { t, lang } = useTexts();
   const hasBackend = desktopBridge()?.runtime === 'webview';
   const [summary, setSummary] = useState<QueueSummary>(EMPTY_SUMMARY);
   const [jobs, setJobs] = useState<QueueJob[]>([]);
@@ -232,9 +234,23 @@ export default function PrintQueuePage() {
                       </span>
                       <span className="font-mono text-xs text-neutral-500">{formatPayloadBytes(job.payloadBytes)}</span>
                     </div>
-                    {job.lastError ? <div className="line-clamp-2 text-sm text-red-600">{job.lastError}</div> : null}
-                    <div className="text-xs text-neutral-500">
-                      {t('queue.attempts')}: {job.attemptCount ?? 0} · {t('queue.updated')}: {formatUpdatedAt(job.updatedAtMs)}
+                    {packCaption(job, t) !== null && (
+                      <div data-testid="job-pack" className="font-semibold">
+                        {packCaption(job, t)}
+                      </div>
+                    )}
+                    {reasonKey(job.state) !== null && (
+                      <div data-testid="job-reason" className={`text-sm ${job.state === 'cancelled' ? 'text-neutral-600' : 'text-red-600'}`}>
+                        {t(reasonKey(job.state)!)}
+                      </div>
+                    )}
+                    {job.lastError ? (
+                      <div data-testid="job-error" className="line-clamp-2 text-xs text-neutral-500">
+                        {job.lastError}
+                      </div>
+                    ) : null}
+                    <div data-testid="job-time" className="text-xs text-neutral-500">
+                      {t('queue.attempts')}: {job.attemptCount ?? 0} · {t('queue.updated')}: {formatUpdatedAt(job.updatedAtMs, lang)}
                     </div>
                   </div>
                   <div className="flex gap-2">

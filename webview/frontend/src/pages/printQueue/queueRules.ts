@@ -42,6 +42,8 @@ export interface QueueJob {
   attemptCount?: number;
   updatedAtMs?: number;
   lastError?: string;
+  /** The pack a pack label's job is for, as the operator knows it. */
+  pack?: { number: string; productName: string; netWeightKg: number };
 }
 
 export const ACTIVE_STATES: readonly string[] = ['queued', 'rendering', 'sending'];
@@ -105,15 +107,37 @@ export function formatPayloadBytes(bytes: number | undefined): string {
   return `${(bytes ?? 0).toLocaleString('ru-RU')} B`;
 }
 
-export function formatUpdatedAt(ms: number | undefined): string {
+const LOCALES: Record<string, string> = { ru: 'ru-RU', uk: 'uk-UA', de: 'de-DE', en: 'en-GB' };
+
+/** Day, month and a 24-hour time in the page's language (not the browser's). */
+export function formatUpdatedAt(ms: number | undefined, lang: string): string {
   if (!ms) return '—';
-  return new Date(ms).toLocaleString(undefined, {
+  return new Date(ms).toLocaleString(LOCALES[lang] ?? LOCALES.ru, {
     day: '2-digit',
     month: '2-digit',
     hour: '2-digit',
     minute: '2-digit',
     second: '2-digit',
+    hourCycle: 'h23',
   });
+}
+
+type Translate = (key: string, values?: Record<string, string | number>) => string;
+
+/** "Пачка №12 · Филе · 0.750 кг" for a pack label's job; null for any other job. */
+export function packCaption(job: QueueJob, t: Translate): string | null {
+  const pack = job.pack;
+  if (!pack || typeof pack.number !== 'string') return null;
+  const weight = typeof pack.netWeightKg === 'number' && Number.isFinite(pack.netWeightKg) ? pack.netWeightKg.toFixed(3) : '—';
+  return t('queue.packLabel', { num: pack.number, product: pack.productName || '—', weight });
+}
+
+/** What the operator reads about a job that did not print, in the page's language. */
+export function reasonKey(state: string): string | null {
+  if (state === 'uncertain') return 'queue.reason.uncertain';
+  if (state === 'failed') return 'queue.reason.failed';
+  if (state === 'cancelled') return 'queue.reason.cancelled';
+  return null;
 }
 
 export interface PrinterStatusReport {

@@ -1,7 +1,7 @@
 // How the print road calls back-end commands, and what a failed delivery call means: a refusal by
-// the back end is a failed print; no answer at all (connection lost, time-out, garbled reply)
-// leaves open whether the job was taken, so the print is uncertain and must not be sent again
-// under another key.
+// the back end is a failed print unless the back end says the label may have reached the printer
+// (an unconfirmed delivery); no answer at all (connection lost, time-out, garbled reply) leaves
+// open whether the job was taken. Either uncertain print must not be sent again unasked.
 
 import { CommandRefusedError } from '../../bridge/shellTransport';
 
@@ -19,7 +19,14 @@ export function callWithPayload(call: CommandCall, command: string, payload: unk
 }
 
 export function deliveryFailureOutcome(error: unknown): PrintOutcome {
-  return error instanceof CommandRefusedError ? 'failed' : 'uncertain';
+  if (!(error instanceof CommandRefusedError)) return 'uncertain';
+  return error.delivery === 'uncertain' ? 'uncertain' : 'failed';
+}
+
+/** What became of one label print, with the reason when it was not sent. */
+export interface LabelPrintResult {
+  outcome: PrintOutcome;
+  reason?: string;
 }
 
 /** A delivery whose outcome is not 'sent' carries the reason for the log. */

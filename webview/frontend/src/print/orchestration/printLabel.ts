@@ -9,6 +9,7 @@ import {
   type CommandCall,
   DeliveryError,
   deliveryFailureOutcome,
+  type LabelPrintResult,
   type PrintLog,
   type PrintOutcome,
 } from './commandCall';
@@ -113,16 +114,22 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
     await deliver('desktop_printer_send_fallback_raw', { config, dataBase64: bitmaps.bytesToBase64(stream) });
   }
 
-  /** 'sent' when the back end took the job; never rejects. */
-  async function printLabel(options: unknown): Promise<PrintOutcome> {
+  /** The outcome, with the reason of a label that was not sent; never rejects. */
+  async function printLabelResult(options: unknown): Promise<LabelPrintResult> {
     try {
       await run(options);
-      return 'sent';
+      return { outcome: 'sent' };
     } catch (error) {
       log.error('[WebviewPrint] print-label failed:', error);
-      return error instanceof DeliveryError ? error.outcome : 'failed';
+      const reason = error instanceof Error ? error.message : String(error);
+      return { outcome: error instanceof DeliveryError ? error.outcome : 'failed', reason };
     }
   }
 
-  return { printLabel };
+  /** 'sent' when the back end took the job; never rejects. */
+  async function printLabel(options: unknown): Promise<PrintOutcome> {
+    return (await printLabelResult(options)).outcome;
+  }
+
+  return { printLabel, printLabelResult };
 }

@@ -2,9 +2,9 @@
 // "record-pack:<pack>", so a second print of the same pack is the same job of the delivery queue.
 
 import { isObject, type JsonObject } from '../../shared/json';
-import { callWithPayload, type CommandCall, type PrintOutcome } from './commandCall';
+import { callWithPayload, type CommandCall, type LabelPrintResult, type PrintOutcome } from './commandCall';
 
-export type LabelPrint = (options: JsonObject) => Promise<PrintOutcome>;
+export type LabelPrint = (options: JsonObject) => Promise<LabelPrintResult>;
 
 export interface RecordAndPrintResult extends JsonObject {
   printDispatched: boolean;
@@ -12,6 +12,8 @@ export interface RecordAndPrintResult extends JsonObject {
   printOutcome: PrintOutcome | 'not-sent';
   /** The duplicate guard the print carried; a later attempt for this pack must reuse it. */
   jobIdempotencyKey?: string;
+  /** Why the label was not sent (the back end's or the print road's text). */
+  printError?: string;
 }
 
 const RECORD_PACK_PREFIX = 'record-pack:';
@@ -44,6 +46,12 @@ export async function recordAndPrint(call: CommandCall, print: LabelPrint, optio
     data.barcode = answer.barcodeValue;
   }
   const jobIdempotencyKey = recordPackJobKey(idempotencyBase(options, answer, record));
-  const outcome = await print({ labelDoc, data, printerConfig, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
-  return { ...answer, printDispatched: outcome === 'sent', printOutcome: outcome, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) };
+  const { outcome, reason } = await print({ labelDoc, data, printerConfig, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
+  return {
+    ...answer,
+    printDispatched: outcome === 'sent',
+    printOutcome: outcome,
+    ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}),
+    ...(outcome !== 'sent' && reason ? { printError: reason } : {}),
+  };
 }

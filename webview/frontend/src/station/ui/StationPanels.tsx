@@ -2,8 +2,10 @@
 // fill, batch and marking date, and the row of actions.
 
 import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, WifiOff, X } from 'lucide-react';
-import { type ReactNode, useRef } from 'react';
+import { type ReactNode, useRef, useState } from 'react';
+import { Modal } from '../../dialogs/Modal';
 import { useWideRow } from '../../shared/useWideRow';
+import { WarningTitle } from '../../shared/ui';
 import { closeBoxByHand, printPalletOf, reprintLast } from '../stationActions';
 import { dottedDate } from '../markingDates';
 import { nextBoxNumber, nextPackNumber } from '../labelData';
@@ -182,7 +184,13 @@ export function ActionBar({
   // The pallet sheet's latch lives as long as the screen's action row.
   const palletBusy = useRef(false);
   const onCloseBox = () => void closeBoxByHand(s, emptyBoxKey);
-  const onReprint = () => void reprintLast(s, noReprintKey);
+  // A label whose print was not confirmed may be on paper already: Повтор asks before it prints.
+  const [confirmReprint, setConfirmReprint] = useState(false);
+  const onReprint = () => void reprintLast(s, noReprintKey).then(setConfirmReprint);
+  const onReprintAnyway = () => {
+    setConfirmReprint(false);
+    void reprintLast(s, noReprintKey, true);
+  };
   const onPallet = () => void printPalletOf(s, palletBusy);
   // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
   // own width decides, as the print-job screen shares it with the task list.
@@ -207,6 +215,22 @@ export function ActionBar({
           <Trash2 size={20} />
         </button>
       </div>
+      {confirmReprint && (
+        <Modal layer={300} labelledBy="reprint-unconfirmed-title" className="w-full max-w-md p-6" onBackdrop={() => setConfirmReprint(false)}>
+          <div data-testid="reprint-unconfirmed">
+            <WarningTitle id="reprint-unconfirmed-title">{s.t('ws.reprintUnconfirmedTitle')}</WarningTitle>
+            <p className="mb-4 text-neutral-700 dark:text-neutral-300">{s.t('ws.reprintUnconfirmedText')}</p>
+            <div className="flex gap-2">
+              <button type="button" data-testid="reprint-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setConfirmReprint(false)}>
+                {s.t('ws.reprintUnconfirmedCancel')}
+              </button>
+              <button type="button" data-testid="reprint-anyway" className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white" onClick={onReprintAnyway}>
+                {s.t('ws.reprintUnconfirmedConfirm')}
+              </button>
+            </div>
+          </div>
+        </Modal>
+      )}
     </div>
   );
 }

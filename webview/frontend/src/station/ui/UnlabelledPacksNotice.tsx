@@ -30,8 +30,16 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
       failed(pack, s.t('ws.noLabel'));
       return;
     }
-    if (await printLabelSafely(s.invoke, unlabelledPackPrint(snapshot, pack, s.packPrinter))) done(pack);
-    else failed(pack, s.t('ws.printerStatus.unreachable'));
+    if (await printLabelSafely(s.invoke, unlabelledPackPrint(snapshot, pack, s.packPrinter))) {
+      done(pack);
+      return;
+    }
+    failed(pack, s.t('ws.printerStatus.unreachable'));
+    // The list is asked again: a pack whose label job turned up meanwhile (the other station
+    // printed it) is no longer one without a label.
+    loadUnlabelledPacks(s.invoke)
+      .then(setPacks)
+      .catch((error) => console.error('[station] unlabelled packs failed:', error));
   };
   const dismiss = async (pack: UnlabelledPack) => {
     try {

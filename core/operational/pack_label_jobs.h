@@ -1,0 +1,46 @@
+#pragma once
+// The label jobs of packs in the durable print queue, whichever station queued them. The web
+// view queues a pack's label under the key "record-pack:<pack id>", the native station under
+// "native-pack:<pack id>"; both stations may work on one data folder, so a pack has its label
+// when either key has a job, and the web view never queues a second label for a pack the
+// native station already holds a job for. A native pack's job commits with the pack itself,
+// so there is no moment in which the pack exists without it.
+//
+// Tables: printer_delivery_jobs (read), pack, nomenclature (read).
+
+#include "core/common/result.h"
+#include "core/operational/shared_database.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace operational {
+
+inline constexpr std::string_view kWebPackLabelKey = "record-pack:";
+inline constexpr std::string_view kNativePackLabelKey = "native-pack:";
+
+// The pack a label job's key names ("record-pack:<id>" or "native-pack:<id>", a positive
+// decimal id), or none for any other key.
+std::optional<std::int64_t> pack_of_label_key(std::string_view key);
+
+// Fails when `key` is a web-view pack label key and the native station has a label job for the
+// same pack: "pack <id> already has a label job of the native station (<state>)". Any other
+// key passes.
+common::Status check_no_native_label_job(const SharedDatabase& db, std::string_view key);
+
+// What the operator knows a pack label by: its product, number and net weight.
+struct PackLabelFacts {
+    std::string product_name;  // empty when the product is gone
+    std::string number;
+    double net_weight_kg = 0;
+};
+
+// The facts of each pack of `pack_ids` that still has its row; a pack that is gone is left out.
+common::Result<std::map<std::int64_t, PackLabelFacts>> pack_label_facts(
+    const SharedDatabase& db, const std::vector<std::int64_t>& pack_ids);
+
+}  // namespace operational

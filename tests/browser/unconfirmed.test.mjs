@@ -1,0 +1,164 @@
+// What the weighing screen tells of a pack label whose delivery went wrong, against the real
+// program and a loopback ZPL printer armed per connection: a printer that resets after reading
+// the whole label or a single byte may have printed it, so the screen says the label may be on
+// paper (with the reason beneath) and Повтор asks before it prints; a printer that refuses the
+// connection got nothing, so the screen says not printed and Повтор prints at once. No label
+// leaves the station a second time unless the operator asked for it.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { prepareStation, query } from './support/backend.mjs';
+import { startArmedPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+
+// No fail-fast hold after a refused connection: the printer listens again at once.
+const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
+
+describe('a pack label the printer may or may not have taken', () => {
+  let station;
+  let browser;
+  let printer;
+  let scale;
+  let page;
+  let context;
+  let screen;
+  const unconfirmedPacks = [];
+
+  before(async () => {
+    [station, browser, printer, scale] = await Promise.all([startStation({ env: NO_HOLD }), launchBrowser(), startArmedPrinter(), startTcpScale()]);
+    await prepareStation(station, printer, scale);
+    ({ page, context } = await openPage(browser, station.pageUrl()));
+    await page.locator('[data-tab-id="weighing"]').waitFor();
+    screen = page.locator('[data-testid="weighing-page"]');
+    await screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+  });
+
+  after(async () => {
+    await context?.close();
+    await browser?.close();
+    await station?.stop();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  /** Puts a pack on the empty scale (the automatic print fires) and answers its new record. */
+  async function weighPack(kg) {
+    const [{ count: before }] = await query(station, 'SELECT COUNT(*) AS count FROM pack');
+    scale.set(0);
+    await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    scale.set(kg);
+    await waitUntil(async () => (await query(station, 'SELECT COUNT(*) AS count FROM pack'))[0].count === before + 1, 'the pack record');
+    const [pack] = await query(station, 'SELECT id, number FROM pack ORDER BY id DESC LIMIT 1');
+    return pack;
+  }
+
+  /** The alert's text once shown (and its picture under `name`); the alert is closed. */
+  async function alertText(name) {
+    const alert = page.locator('[data-testid="station-alert"]');
+    await alert.waitFor();
+    const text = await alert.innerText();
+    await screenshot(page, name);
+    await page.getByRole('dialog').filter({ has: alert }).getByRole('button').click();
+    await alert.waitFor({ state: 'detached' });
+    return text;
+  }
+
+  const jobState = async (packId) => (await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${packId}'`)).map((row) => row.state);
+
+  /**
+   * Weighs packs on the printer armed with `behaviour` until the station stores a label as
+   * uncertain, checking that the screen says what the station stored each time. Whether a reset
+   * beats the printer's acknowledgement of the station's end of stream (its TCP delays that
+   * acknowledgement a few dozen milliseconds) is up to the printer's timing: a printer whose TCP
+   * acknowledged everything before it reset took the label, and the screen says printed.
+   */
+  async function weighUntilUnconfirmed(behaviour, kg) {
+    for (let attempt = 0; attempt < 5; attempt += 1) {
+      const from = printer.connections.length;
+      printer.arm(behaviour);
+      const pack = await weighPack(kg + attempt / 1000);
+      const [sent] = await printer.waitForConnections(from, 1);
+      assert.equal(sent.behaviour, behaviour);
+      const state = await waitUntil(async () => {
+        const states = await jobState(pack.id);
+        return states.length === 1 && ['uncertain', 'accepted', 'failed'].includes(states[0]) ? states[0] : null;
+      }, 'the label job settled');
+      if (state === 'uncertain') return { pack, sent, from };
+      assert.equal(state, 'accepted', `a printer that took bytes never fails a label (${behaviour})`);
+      await screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+      assert.equal(await page.locator('[data-testid="station-alert"]').count(), 0);
+    }
+    throw new Error(`no label came out uncertain in 5 tries on a printer that ${behaviour}`);
+  }
+
+  for (const behaviour of ['reset-after-label', 'reset-after-byte']) {
+    it(`says a label may be on paper after a printer that reads and resets (${behaviour}), and Повтор asks first`, async () => {
+      const { pack, sent, from } = await weighUntilUnconfirmed(behaviour, behaviour === 'reset-after-label' ? 0.8 : 0.9);
+      const text = await alertText(`unconfirmed-${behaviour}`);
+      assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
+      assert.match(text, /могла быть напечатана/);
+      assert.doesNotMatch(text, /не напечатана/);
+      assert.match(text, /\nПричина: .+/);
+      unconfirmedPacks.push(pack);
+
+      // Повтор asks; declined, nothing goes to the printer.
+      await screen.locator('[data-testid="reprint"]').click();
+      const question = page.locator('[data-testid="reprint-unconfirmed"]');
+      await question.waitFor();
+      assert.match(await question.innerText(), /могла уже выйти на принтере/);
+      await screenshot(page, `unconfirmed-reprint-question-${behaviour}`);
+      await question.locator('[data-testid="reprint-cancel"]').click();
+      await question.waitFor({ state: 'detached' });
+      await screen.locator('[data-testid="reprint"]').click();
+      await question.waitFor();
+      assert.equal(printer.connections.length, from + 1, 'no label went out while the operator was asked');
+
+      // Confirmed, the same pack's label prints once.
+      await question.locator('[data-testid="reprint-anyway"]').click();
+      const [repeat] = await printer.waitForConnections(from + 1, 1);
+      assert.equal(repeat.behaviour, 'print');
+      assert.match(repeat.bytes.toString('latin1'), /\^XA[\s\S]*\^XZ/);
+      if (behaviour === 'reset-after-label') assert.deepEqual(repeat.bytes, sent.bytes);
+    });
+  }
+
+  it('says a label was not printed when the printer refused the connection, and Повтор prints at once', async () => {
+    await printer.refuse();
+    const from = printer.connections.length;
+    let pack;
+    try {
+      pack = await weighPack(0.7);
+      const text = await alertText('refused-not-printed');
+      assert.match(text, new RegExp(`Пачка №${pack.number} записана, но этикетка не напечатана`));
+      assert.match(text, /\nПричина: .+/);
+    } finally {
+      await printer.listen();
+    }
+    assert.deepEqual(await jobState(pack.id), ['failed']);
+    assert.equal(printer.connections.length, from);
+
+    await screen.locator('[data-testid="reprint"]').click();
+    const [repeat] = await printer.waitForConnections(from, 1);
+    assert.equal(repeat.behaviour, 'print');
+    assert.equal(await page.locator('[data-testid="reprint-unconfirmed"]').count(), 0);
+    assert.match(repeat.bytes.toString('latin1'), new RegExp(`\\^XA[\\s\\S]*\\^XZ`));
+    // A label that was printed is repeated without a question.
+    await screen.locator('[data-testid="reprint"]').click();
+    await printer.waitForConnections(from + 1, 1);
+    assert.equal(await page.locator('[data-testid="reprint-unconfirmed"]').count(), 0);
+  });
+
+  it('names each unconfirmed pack label in the print queue with its reason and time in the page language', async () => {
+    assert.equal(unconfirmedPacks.length, 2);
+    await page.click('[data-tab-id="printQueue"]');
+    for (const pack of unconfirmedPacks) {
+      const card = page.locator('[data-page="printQueue"] [data-job-id]', { has: page.locator('[data-testid="job-pack"]', { hasText: `Пачка №${pack.number} · ` }) });
+      await card.waitFor();
+      assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${pack.number} · .+ · \\d+\\.\\d{3} кг$`));
+      assert.match(await card.locator('[data-testid="job-reason"]').innerText(), /этикетка могла быть напечатана/);
+      const time = await card.locator('[data-testid="job-time"]').innerText();
+      assert.match(time, /Обновлено: \d{2}\.\d{2}, \d{2}:\d{2}:\d{2}/);
+      assert.doesNotMatch(time, /AM|PM/);
+    }
+    await screenshot(page, 'queue-unconfirmed-pack-labels');
+  });
+});

@@ -1,0 +1,173 @@
+// What a failed print delivery answers the page, and the pack labels of two stations on one data
+// folder, through the real program's IPC. A printer that took bytes and dropped the connection
+// may have printed the label: the answer says "delivery": "uncertain"; a refused connection sent
+// nothing: the plain refusal. A pack the native station queued a label for ("native-pack:<id>") is
+// no pack without a label, its web-road label ("record-pack:<id>") is refused before anything is
+// sent, and the queue names both stations' pack labels by their pack.
+
+#include "tests/support/loopback_printer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/webview_station.h"
+#include "tests/webview/commands/station_data.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+using commands_test::kProgram;
+
+Json native_guard_config(int port, const std::string& key) {
+    return {
+        {"id", "pack"}, {"name", "Pack printer"}, {"connection", "tcp"},     {"ip", "127.0.0.1"},
+        {"port", port}, {"protocol", "zpl"},      {"jobIdempotencyKey", key}};
+}
+
+// A raw ZPL label of about 4 KB, so a printer that reads one byte leaves most of it unread.
+Json native_guard_label(int port, const std::string& key) {
+    const std::string zpl = "^XA^FO20,20^FD" + std::string(4000, 'x') + "^FS^XZ";
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (unsigned char c : zpl) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            base64 += kAlphabet[(bits >> count) & 63];
+        }
+    }
+    if (count > 0) base64 += kAlphabet[(bits << (6 - count)) & 63];
+    while (base64.size() % 4 != 0) base64 += '=';
+    return {{"config", native_guard_config(port, key)}, {"dataBase64", base64}};
+}
+
+Json native_guard_pack(const std::string& number) {
+    return {{"number", number},     {"box_number", "1"},    {"nomenclature_id", 5},
+            {"weight_netto", 0.75}, {"weight_brutto", 0.8}, {"barcode_value", "BC-" + number}};
+}
+
+class PackLabels : public testing::Test {
+  protected:
+    void SetUp() override {
+        station_.emplace(kProgram, dir_.path());
+        ASSERT_TRUE(station_->ready()) << station_->output();
+        commands_test::exec_sql(station_->data_dir() / "client_data.db",
+                                "INSERT INTO station (uuid, number, name) VALUES ('st-1', 7, "
+                                "'Line 7'); INSERT INTO nomenclature (id, name, article, "
+                                "exp_date) VALUES (5, 'Fillet', 'F-5', 7);");
+    }
+
+    std::int64_t record(const std::string& number) {
+        auto reply = station_->call("desktop_record_pack", native_guard_pack(number));
+        EXPECT_EQ(reply["value"]["success"], true) << reply.dump();
+        return reply["value"]["packId"].get<std::int64_t>();
+    }
+
+    support::TempDir dir_;
+    std::optional<support::WebviewStation> station_;
+};
+
+TEST_F(PackLabels, AFailedDeliveryAnswersWhetherTheLabelMayBeOnPaper) {
+    // Bytes reached the printer before it dropped the connection: it may have printed.
+    support::LoopbackPrinter dropping;
+    dropping.read_one_byte_and_close();
+    auto unconfirmed = station_->call("desktop_printer_send_raw",
+                                      native_guard_label(dropping.port(), "record-pack:1"));
+    EXPECT_EQ(unconfirmed["ok"], false) << unconfirmed.dump();
+    EXPECT_EQ(unconfirmed["delivery"], "uncertain") << unconfirmed.dump();
+    EXPECT_TRUE(dropping.wait_for_bytes(1, 5s));
+
+    // Nothing was sent to a printer that refused the connection.
+    support::LoopbackPrinter refusing;
+    refusing.refuse();
+    auto refused = station_->call("desktop_printer_send_raw",
+                                  native_guard_label(refusing.port(), "record-pack:2"));
+    EXPECT_EQ(refused["ok"], false) << refused.dump();
+    EXPECT_FALSE(refused.contains("delivery")) << refused.dump();
+
+    // Nor does a refusal that is no delivery at all.
+    auto malformed = station_->call("desktop_printer_send_raw", Json{{"config", 1}});
+    EXPECT_EQ(malformed["ok"], false);
+    EXPECT_FALSE(malformed.contains("delivery")) << malformed.dump();
+}
+
+TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
+    support::LoopbackPrinter printer;
+    const std::int64_t native_printed = record("N-1");
+    const std::int64_t native_unconfirmed = record("N-2");
+    const std::int64_t web = record("W-3");
+    const std::int64_t none = record("X-4");
+    // The native station's label jobs, keyed as it keys them: one taken, one whose printer
+    // dropped the connection.
+    auto taken = station_->call(
+        "desktop_printer_send_raw",
+        native_guard_label(printer.port(), "native-pack:" + std::to_string(native_printed)));
+    ASSERT_EQ(taken["ok"], true) << taken.dump();
+    support::LoopbackPrinter dropping;
+    dropping.read_one_byte_and_close();
+    (void)station_->call(
+        "desktop_printer_send_raw",
+        native_guard_label(dropping.port(), "native-pack:" + std::to_string(native_unconfirmed)));
+    auto web_label =
+        station_->call("desktop_printer_send_raw",
+                       native_guard_label(printer.port(), "record-pack:" + std::to_string(web)));
+    ASSERT_EQ(web_label["ok"], true) << web_label.dump();
+    ASSERT_TRUE(printer.wait_for_closed(2, 5s));
+
+    // Packs of an earlier run: the station starts again on the same folder.
+    station_.reset();
+    station_.emplace(kProgram, dir_.path());
+    ASSERT_TRUE(station_->ready()) << station_->output();
+    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], none);
+
+    // The web road's label for a native pack is refused, whatever became of the native one,
+    // and nothing reaches the printer; a pack without any job still prints.
+    const auto before = printer.connections().size();
+    for (const std::int64_t id : {native_printed, native_unconfirmed}) {
+        auto again =
+            station_->call("desktop_printer_send_raw",
+                           native_guard_label(printer.port(), "record-pack:" + std::to_string(id)));
+        EXPECT_EQ(again["ok"], false) << again.dump();
+        EXPECT_FALSE(again.contains("delivery")) << again.dump();
+        EXPECT_NE(again["error"].get<std::string>().find("already has a label job of the native "
+                                                         "station"),
+                  std::string::npos)
+            << again.dump();
+    }
+    auto first =
+        station_->call("desktop_printer_send_raw",
+                       native_guard_label(printer.port(), "record-pack:" + std::to_string(none)));
+    EXPECT_EQ(first["ok"], true) << first.dump();
+    ASSERT_TRUE(printer.wait_for_closed(before + 1, 5s));
+    EXPECT_EQ(printer.connections().size(), before + 1);
+
+    // The queue names every pack label by its pack.
+    auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
+    ASSERT_EQ(jobs["ok"], true) << jobs.dump();
+    std::map<std::string, std::string> numbers;
+    for (const auto& job : jobs["value"]) {
+        if (!job.contains("pack")) continue;
+        numbers[job["idempotencyKey"].get<std::string>()] = job["pack"]["number"];
+        EXPECT_EQ(job["pack"]["productName"], "Fillet");
+        EXPECT_DOUBLE_EQ(job["pack"]["netWeightKg"].get<double>(), 0.75);
+    }
+    EXPECT_EQ(numbers, (std::map<std::string, std::string>{
+                           {"native-pack:" + std::to_string(native_printed), "N-1"},
+                           {"native-pack:" + std::to_string(native_unconfirmed), "N-2"},
+                           {"record-pack:" + std::to_string(web), "W-3"},
+                           {"record-pack:" + std::to_string(none), "X-4"}}));
+}
+
+}  // namespace
