@@ -366,6 +366,18 @@ TEST_F(ProductionRoad, APrintRefusedOnAnEmptyScaleLeavesThePrinterChipReady) {
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
 }
 
+// A refusal in the attention dialog is a newer outcome than the toast that said the work had
+// started: the toast goes, so "working…" never stands under "not printed".
+TEST_F(ProductionRoad, ARefusedPalletSheetTakesItsWorkingToastAway) {
+    work_without_operator();
+    root.pallet_sheet();
+    EXPECT_TRUE(root.toast_visible());
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Формирование паллетного листа…"));
+    ASSERT_TRUE(tick_until([&] { return !root.pallet_sheet_busy(); }));
+    ASSERT_TRUE(root.alert_visible());
+    EXPECT_FALSE(root.toast_visible()) << root.alert_text().toStdString();
+}
+
 TEST_F(ProductionRoad, TheStartUpProbeShowsConnectingUntilItsAnswerArrives) {
     struct Case {
         bool printer_answers;
