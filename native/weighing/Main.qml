@@ -283,10 +283,11 @@ Window {
                                          || root.operator_login_visible
                                          || root.pin_dialog_visible
 
-    // The toast stands where it covers no control and no title of what is shown: its bottom
-    // edge 32 px above the window's, centred on the content band (on the window over a dialog),
-    // or higher up where that place is taken. Placed again whenever the scene is redrawn, so a
-    // page or dialog that opens under it moves it aside.
+    // The toast stands where it leaves the texts of what is shown readable, and never over a
+    // control or a title: its bottom edge 32 px above the window's, centred on the content band
+    // (on the window over a dialog) or against one of its edges, or higher up where those places
+    // are taken. Placed again whenever the scene is redrawn, so a page or dialog that opens
+    // under it moves it aside.
     Loader {
         id: toast_site
         z: window.layer_toast
@@ -296,9 +297,8 @@ Window {
         function place() {
             if (!item) return
             const spot = ToastSpot.place(window.contentItem, toast_site, item.width, item.height,
-                                         window.root.nav_rail_width
-                                         + window.root.rail_content_width / 2,
-                                         window.dialog_shown)
+                                         window.root.nav_rail_width,
+                                         window.root.rail_content_width, window.dialog_shown)
             x = spot.x
             y = spot.y
         }

@@ -3,6 +3,8 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace weighing {
 namespace {
@@ -11,6 +13,7 @@ namespace {
 constexpr qreal kFootMargin = 32;
 constexpr qreal kTopMargin = 8;
 constexpr qreal kStep = 4;
+constexpr qreal kSideMargin = 16;
 // A layer at this z or above is a dialog whose backdrop takes the input beneath it.
 constexpr qreal kFirstDialogLayer = 2;
 
@@ -26,22 +29,31 @@ QRectF in_sight(const QQuickItem* item) {
     return rect;
 }
 
-bool is_obstacle(const QQuickItem* item, qreal sink_area) {
-    if (item->width() <= 0 || item->height() <= 0) return false;
-    if (item->objectName().endsWith(u"Title")) return true;
+// What a toast must never cover (a control, a title), and what it rather leaves readable (any
+// other text).
+enum class Cover { never, rather_not, free };
+
+Cover cover_of(const QQuickItem* item, qreal sink_area) {
+    if (item->width() <= 0 || item->height() <= 0) return Cover::free;
+    if (item->objectName().endsWith(u"Title")) return Cover::never;
     if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
-        return item->isEnabled();
+        return item->isEnabled() ? Cover::never : Cover::rather_not;
     if (item->inherits("QQuickMouseArea"))
-        return item->isEnabled() && item->width() * item->height() < sink_area;
-    return false;
+        return item->isEnabled() && item->width() * item->height() < sink_area ? Cover::never
+                                                                               : Cover::free;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty())
+        return Cover::rather_not;
+    return Cover::free;
 }
 
-void collect(const QQuickItem* item, qreal sink_area, QList<QRectF>& out) {
+void collect(const QQuickItem* item, qreal sink_area, ToastObstacles& out) {
     for (const QQuickItem* child : item->childItems()) {
         if (!child->isVisible() || child->opacity() == 0) continue;
-        if (is_obstacle(child, sink_area)) {
+        const Cover cover = cover_of(child, sink_area);
+        if (cover != Cover::free) {
             const QRectF rect = in_sight(child);
-            if (!rect.isEmpty()) out.push_back(rect);
+            if (!rect.isEmpty())
+                (cover == Cover::never ? out.never : out.rather_not).push_back(rect);
         }
         collect(child, sink_area, out);
     }
@@ -49,8 +61,8 @@ void collect(const QQuickItem* item, qreal sink_area, QList<QRectF>& out) {
 
 }  // namespace
 
-QList<QRectF> toast_obstacles(const QQuickItem* content, const QQuickItem* toast_site) {
-    QList<QRectF> out;
+ToastObstacles toast_obstacles(const QQuickItem* content, const QQuickItem* toast_site) {
+    ToastObstacles out;
     if (!content) return out;
     const qreal sink_area = content->width() * content->height() / 4;
     std::vector<const QQuickItem*> layers;
@@ -65,33 +77,45 @@ QList<QRectF> toast_obstacles(const QQuickItem* content, const QQuickItem* toast
     return out;
 }
 
-QPointF free_toast_place(const QList<QRectF>& obstacles, const QSizeF& window, const QSizeF& size,
-                         qreal band_centre, bool dialog) {
-    const auto left_at = [&](qreal centre) {
-        return std::clamp(centre - size.width() / 2, 0.0,
-                          std::max(window.width() - size.width(), 0.0));
+QPointF free_toast_place(const ToastObstacles& obstacles, const QSizeF& window, const QSizeF& size,
+                         const ToastBand& band, bool dialog) {
+    const auto left_at = [&](qreal left) {
+        return std::clamp(left, 0.0, std::max(window.width() - size.width(), 0.0));
     };
-    const qreal first = left_at(dialog ? window.width() / 2 : band_centre);
-    const qreal second = left_at(dialog ? band_centre : window.width() / 2);
+    const qreal band_centre = band.left + band.width / 2;
+    const qreal window_centre = window.width() / 2;
+    // Centred first (on the window over a dialog), then against either edge of the band.
+    const std::array<qreal, 4> lefts = {
+        left_at((dialog ? window_centre : band_centre) - size.width() / 2),
+        left_at((dialog ? band_centre : window_centre) - size.width() / 2),
+        left_at(band.left + kSideMargin),
+        left_at(band.left + band.width - kSideMargin - size.width())};
     const qreal foot = std::max(window.height() - kFootMargin - size.height(), 0.0);
-    const auto free = [&](qreal x, qreal y) {
-        const QRectF rect(x, y, size.width(), size.height());
-        return std::none_of(obstacles.begin(), obstacles.end(),
-                            [&](const QRectF& o) { return o.intersects(rect); });
+    const auto meets = [&](const QList<QRectF>& list, const QRectF& rect) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const QRectF& o) { return o.intersects(rect); });
     };
-    for (qreal y = foot; y >= kTopMargin; y -= kStep) {
-        if (free(first, y)) return {first, y};
-        if (free(second, y)) return {second, y};
+    // A place that leaves every text readable, else one that covers at least no control and no
+    // title; the foot of the band when there is neither.
+    for (const bool texts_too : {true, false}) {
+        for (qreal y = foot; y >= kTopMargin; y -= kStep) {
+            for (const qreal x : lefts) {
+                const QRectF rect(x, y, size.width(), size.height());
+                if (meets(obstacles.never, rect)) continue;
+                if (texts_too && meets(obstacles.rather_not, rect)) continue;
+                return {x, y};
+            }
+        }
     }
-    return {left_at(band_centre), foot};
+    return {lefts[dialog ? 1 : 0], foot};
 }
 
 QPointF ToastSpot::place(QQuickItem* content, QQuickItem* toast_site, qreal width, qreal height,
-                         qreal band_centre, bool dialog) {
+                         qreal band_left, qreal band_width, bool dialog) {
     if (!content) return {};
     return free_toast_place(toast_obstacles(content, toast_site),
                             QSizeF(content->width(), content->height()), QSizeF(width, height),
-                            band_centre, dialog);
+                            ToastBand{band_left, band_width}, dialog);
 }
 
 }  // namespace weighing

@@ -1,8 +1,9 @@
 #pragma once
-// Where the station's toast stands: the lowest place, centred on the content band (or on the
-// window while a dialog is up), whose rectangle covers nothing the operator presses (a mouse
-// area of a control, a text field) and no title, among the layers that take input now. A toast
-// that finds no such place stands at the foot of the content band.
+// Where the station's toast stands: the lowest place, centred on the content band (on the window
+// while a dialog is up) or against one of the band's edges, whose rectangle leaves every text of
+// what is shown readable; where there is none, the lowest that at least covers nothing the
+// operator presses (a mouse area of a control, a text field) and no title. Only the layers that
+// take input now count. A toast that finds neither stands at the foot of the content band.
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -14,18 +15,28 @@
 
 namespace weighing {
 
-// What the toast must leave uncovered, in scene coordinates: the visible controls and titles of
-// the layers under `content` (the window's content item) that take input, leaving out the
-// toast's own site. A dialog's backdrop takes the input of every layer beneath it, so while
-// one is up only the top layer counts; a mouse area over a quarter of the window or more is
-// such a backdrop or a page's input sink, not a control.
-QList<QRectF> toast_obstacles(const QQuickItem* content, const QQuickItem* toast_site);
+// What the toast must leave uncovered, in scene coordinates: the visible controls and titles
+// (never covered) and the other texts (left readable where there is room) of the layers under
+// `content` (the window's content item) that take input, leaving out the toast's own site. A
+// dialog's backdrop takes the input of every layer beneath it, so while one is up only the top
+// layer counts; a mouse area over a quarter of the window or more is such a backdrop or a page's
+// input sink, not a control.
+struct ToastObstacles {
+    QList<QRectF> never;
+    QList<QRectF> rather_not;
+};
+ToastObstacles toast_obstacles(const QQuickItem* content, const QQuickItem* toast_site);
 
-// The first place of `size` (top-left, scene coordinates) that meets none of `obstacles`,
-// searched from the window's foot upwards, each height first at `band_centre` and then at the
-// window's centre (`dialog` swaps the two); the foot at `band_centre` when none is free.
-QPointF free_toast_place(const QList<QRectF>& obstacles, const QSizeF& window, const QSizeF& size,
-                         qreal band_centre, bool dialog);
+// The content band beside the rail, in scene coordinates.
+struct ToastBand {
+    qreal left = 0;
+    qreal width = 0;
+};
+
+// The place of `size` (top-left, scene coordinates) as the header above tells, searched from
+// the window's foot upwards.
+QPointF free_toast_place(const ToastObstacles& obstacles, const QSizeF& window, const QSizeF& size,
+                         const ToastBand& band, bool dialog);
 
 class ToastSpot : public QObject {
     Q_OBJECT
@@ -36,7 +47,7 @@ class ToastSpot : public QObject {
     using QObject::QObject;
 
     Q_INVOKABLE static QPointF place(QQuickItem* content, QQuickItem* toast_site, qreal width,
-                                     qreal height, qreal band_centre, bool dialog);
+                                     qreal height, qreal band_left, qreal band_width, bool dialog);
 };
 
 }  // namespace weighing

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace native_test {
@@ -565,6 +566,26 @@ std::vector<const QQuickItem*> uncovered_items(QQuickWindow& window, const QQuic
     return out;
 }
 
+void texts(const QQuickItem* item, std::vector<const QQuickItem*>& out) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        if (child->inherits("QQuickText") && !child->property("text").toString().isEmpty() &&
+            child->width() > 0 && child->height() > 0)
+            out.push_back(child);
+        texts(child, out);
+    }
+}
+
+// The texts on the screen beneath the toast.
+std::vector<const QQuickItem*> shown_texts(QQuickWindow& window, const QQuickItem* toast) {
+    const QQuickItem* toast_site = toast;
+    while (toast_site->parentItem() != window.contentItem()) toast_site = toast_site->parentItem();
+    std::vector<const QQuickItem*> out;
+    for (const QQuickItem* layer : window.contentItem()->childItems())
+        if (layer != toast_site && layer->isVisible()) texts(layer, out);
+    return out;
+}
+
 // The box closed without its label: the longest outcome the toast carries.
 const QString kLongToast =
     u"Короб закрыт без этикетки: товару не назначен шаблон коробной этикетки"_qs;
@@ -622,6 +643,14 @@ TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastWrapsAndHidesNoContro
                     ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(button);
             }
             for (const QQuickItem* item : uncovered_items(station.window(), toast)) {
+                const QRectF in_sight = holder_of(item).in_sight;
+                if (!in_sight.isEmpty() && banner.intersects(in_sight))
+                    ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(item);
+            }
+            // Over the weighing screen there is room where it hides no text at all, not the
+            // session counters either.
+            if (std::string_view(screen.name) != "weighing") continue;
+            for (const QQuickItem* item : shown_texts(station.window(), toast)) {
                 const QRectF in_sight = holder_of(item).in_sight;
                 if (!in_sight.isEmpty() && banner.intersects(in_sight))
                     ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(item);
