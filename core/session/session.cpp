@@ -54,9 +54,43 @@ common::Status clear_operator_session(OperatorSessionStore& store) {
     return common::ok();
 }
 
+OperatorHold::~OperatorHold() {
+    release();
+}
+
+void OperatorHold::release() {
+    {
+        std::lock_guard guard(store_->session_mutex_);
+        if (released_) return;
+        released_ = true;
+        --store_->holds_;
+    }
+    store_->holds_released_.notify_all();
+}
+
+std::shared_ptr<OperatorHold> hold_operator(const std::shared_ptr<OperatorSessionStore>& store) {
+    std::lock_guard guard(store->session_mutex_);
+    ++store->holds_;
+    return std::shared_ptr<OperatorHold>(new OperatorHold(store, store->current_));
+}
+
+bool logout_waiting(const OperatorSessionStore& store) {
+    std::lock_guard guard(store.session_mutex_);
+    return store.logouts_waiting_ > 0;
+}
+
 common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,
                                                   const operational::SharedDatabase& db,
-                                                  bool pallets_need_closing) {
+                                                  bool pallets_need_closing,
+                                                  std::chrono::milliseconds hold_wait) {
+    {
+        std::unique_lock lock(store.session_mutex_);
+        ++store.logouts_waiting_;
+        const bool drained =
+            store.holds_released_.wait_for(lock, hold_wait, [&store] { return store.holds_ == 0; });
+        --store.logouts_waiting_;
+        if (!drained) return common::fail(kLogoutWaitedTooLong);
+    }
     auto open = operational::open_work_summary(db);
     if (!open) return std::unexpected(open.error());
     const bool pallets_count = open->open_pallets > 0 && pallets_need_closing;

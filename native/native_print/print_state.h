@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ struct StoredPrint {
 
 class PrintState;
 
+// The moments of the pack road a worker may be held at: before it reads anything, and before
+// it records the pack.
+enum class PackRoadStage { started, recording };
+
 // Holds the print operation flag until destroyed.
 class PrintOperation {
   public:
@@ -106,6 +111,13 @@ class PrintState {
 
     std::atomic<std::uint64_t> rasterised_labels{0};
     std::atomic<std::uint64_t> rasterised_bytes{0};
+
+    // Called by the pack road's worker at each stage. Set before the first print of a run and
+    // never after: tests hold the worker there to take the road's moments one at a time.
+    std::function<void(PackRoadStage)> pack_road_pause;
+    void pause_at(PackRoadStage stage) const {
+        if (pack_road_pause) pack_road_pause(stage);
+    }
 
   private:
     friend class PrintOperation;

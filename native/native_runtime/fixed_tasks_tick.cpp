@@ -28,9 +28,10 @@ void show_last_label(RootState& root, const native_print::NativePrintOutcome& ou
     root.set_last_label_line(qs("#" + outcome.number + " · ") + local_time_of_day());
 }
 
-void printer_failed(RootState& root) {
-    root.set_printer_ready(false);
-    root.show_text("printer_status_text", u"printer_chip_error_text");
+// A failed print may have been refused before anything reached the printer: the chip shows
+// the printer's own answer, asked again now, and is not painted red on the refusal's word.
+void printer_failed(NativeRuntime& runtime) {
+    spawn_pack_printer_status(runtime);
 }
 
 // How a screen's list refresh ends: the guard is freed and the busy mark cleared, the list
@@ -88,7 +89,7 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
         root.show_text("fixed_status", u"fixed_print_error_text");
         if (root.auto_print_enabled())
             root.show_text("auto_print_status", u"auto_print_print_error_text");
-        printer_failed(root);
+        printer_failed(runtime);
         show_alert(root, (m.automatic ? QStringLiteral("Автопечать фиксированного веса: ")
                                       : QStringLiteral("Фиксированный вес: ")) +
                              qs(m.result.error().text));
@@ -166,7 +167,7 @@ void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
     if (m.view) show_print_jobs(runtime, *m.view);
     if (!m.result) {
         root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
-        root.set_printer_ready(false);
+        printer_failed(runtime);
         show_alert(root, qs("Задание печати: " + m.result.error().text));
         return;
     }

@@ -21,8 +21,9 @@ namespace {
 using weighing::RootState;
 
 native_print::PrintServices print_services(const native_ui::ProductionServices& services,
-                                           const std::shared_ptr<native_print::PrintState>& print) {
-    return {services.station, print};
+                                           const std::shared_ptr<native_print::PrintState>& print,
+                                           std::shared_ptr<session::OperatorHold> owner = nullptr) {
+    return {services.station, print, std::move(owner)};
 }
 
 constexpr char kNoPrintService[] = "production print service is not configured";
@@ -65,10 +66,10 @@ bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, doub
     return runtime.spawn(
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
          product, kg, automatic, batch = root.batch_number().toStdString(),
-         date = root.marking_date().toStdString()] {
+         date = root.marking_date().toStdString(), owner = hold_road_owner(*runtime.services)] {
             common::Result<native_print::NativePrintOutcome> result =
-                print ? native_print::fixed_weight_print(print_services(services, print), product,
-                                                         kg, batch, date)
+                print ? native_print::fixed_weight_print(print_services(services, print, owner),
+                                                         product, kg, batch, date)
                       : common::fail(kNoPrintService);
             auto products = native_ui::load_fixed_weight_products(services, product, {});
             sender.send(FixedTasksMessage{
@@ -169,10 +170,11 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 [services = *runtime.services, print = runtime.print_state,
                  sender = runtime.sender(), product = *product, count = *count,
                  batch = root.batch_number().toStdString(),
-                 date = root.marking_date().toStdString()] {
+                 date = root.marking_date().toStdString(),
+                 owner = hold_road_owner(*runtime.services)] {
                     common::Result<native_print::FixedBatchOutcome> outcome =
                         print && services.batch_control
-                            ? native_print::run_batch_print(print_services(services, print),
+                            ? native_print::run_batch_print(print_services(services, print, owner),
                                                             *services.batch_control, product, count,
                                                             batch, date)
                             : common::fail(kNoPrintService);
@@ -260,10 +262,11 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                 root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));
                 runtime.spawn(
                     [services = *runtime.services, print = runtime.print_state,
-                     sender = runtime.sender(), job_id = *job_id, kg] {
+                     sender = runtime.sender(), job_id = *job_id, kg,
+                     owner = hold_road_owner(*runtime.services)] {
                         common::Result<native_print::JobPrintResult> result =
-                            print ? native_print::print_by_job(print_services(services, print),
-                                                               job_id, kg)
+                            print ? native_print::print_by_job(
+                                        print_services(services, print, owner), job_id, kg)
                                   : common::fail(kNoPrintService);
                         auto view = native_print::load_print_jobs(services, job_id, std::nullopt);
                         sender.send(

@@ -127,7 +127,11 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
         root.set_update_state(QStringLiteral("error"));
         root.set_update_status(title + QStringLiteral(" завершилось с ошибкой"));
         root.set_update_error(advice);
-        show_alert(root, title + QStringLiteral(": ") + advice);
+        // The update screen's banner tells it; the attention dialog only where that screen is
+        // not shown.
+        constexpr int kUpdatePage = 9;
+        if (root.current_page() != kUpdatePage)
+            show_alert(root, title + QStringLiteral(": ") + advice);
         return;
     }
     update_screen_texts(root, *message.result);

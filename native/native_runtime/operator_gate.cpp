@@ -5,13 +5,22 @@
 namespace native_runtime {
 
 bool awaiting_operator(const weighing::RootState& root) {
-    return root.operator_login_visible() || root.pin_dialog_visible();
+    return root.operator_login_visible() || root.pin_dialog_visible() || root.operator_login_busy();
 }
 
 bool refuse_without_operator(weighing::RootState& root) {
     if (!awaiting_operator(root)) return false;
-    show_alert(root, QStringLiteral("Выберите оператора или нажмите «ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА»"));
+    const bool leaving = root.operator_login_busy() && !root.operator_login_visible();
+    show_alert(root, leaving ? QStringLiteral("Идёт смена оператора — дождитесь её окончания")
+                             : QStringLiteral(
+                                   "Выберите оператора или нажмите «ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА»"));
     return true;
+}
+
+std::shared_ptr<session::OperatorHold> hold_road_owner(
+    const native_ui::ProductionServices& services) {
+    if (!services.station || !services.station->session()) return nullptr;
+    return session::hold_operator(services.station->session());
 }
 
 }  // namespace native_runtime

@@ -146,9 +146,10 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
     };
     return runtime.spawn(
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
-         source = std::move(source), product, road = std::move(road)] {
+         source = std::move(source), product, road = std::move(road),
+         owner = hold_road_owner(*runtime.services)] {
             common::Result<native_print::NativePrintOutcome> result =
-                print ? road({services.station, print})
+                print ? road({services.station, print, owner})
                       : common::fail("production print service is not configured");
             auto counters = native_ui::load_counters(services, product);
             sender.send(PrintFinished{std::move(result), std::move(counters), source});
@@ -201,8 +202,10 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     if (!message.result) {
         if (pack && root.auto_print_enabled())
             root.show_text("auto_print_status", u"auto_print_print_error_text");
-        root.set_printer_ready(false);
-        root.show_text("printer_status_text", u"printer_chip_error_text");
+        // Most refusals come before anything reaches the printer (an empty scale, a missing
+        // template): the chip is the printer's own answer, so it is asked again rather than
+        // painted red.
+        spawn_pack_printer_status(runtime);
         show_alert(root, print_failure_text(root, source, message.result.error().text));
         return;
     }

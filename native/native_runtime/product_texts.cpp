@@ -81,6 +81,7 @@ void product_card_texts(weighing::RootState& root,
         root.set_card_article(QStringLiteral("—"));
         root.set_card_shelf_life(QStringLiteral("—"));
         root.show_text("card_mode", u"card_mode_weighed_text");
+        root.set_card_fixed_weight_mode(false);
         root.set_card_fixed_weight(QStringLiteral("—"));
         root.show_text("card_package_container", u"card_container_none_text");
         root.show_text("card_package_tare", u"grams_text", {QStringLiteral("0")});
@@ -101,6 +102,8 @@ void product_card_texts(weighing::RootState& root,
                    {QString::number(std::max<std::int64_t>(p.exp_date, 0))});
     root.show_text("card_mode",
                    p.is_fixed_weight ? u"card_mode_fixed_text" : u"card_mode_weighed_text");
+    // The chip's colour and badge follow this flag: the mode's text changes with the language.
+    root.set_card_fixed_weight_mode(p.is_fixed_weight);
     if (p.is_fixed_weight)
         root.show_text("card_fixed_weight", u"quantity_kg_text",
                        {qs(fmt::format("{:.3f}", p.fixed_weight_grams / 1000))});

@@ -58,6 +58,10 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         show_alert(root, text ? QString::fromStdString(event.payload.get<std::string>())
                               : QStringLiteral("Ошибка подключения промышленных весов"));
     } else if (name == "server-status-updated") {
+        // A pushed synchronisation only says that someone reached this station, not that its
+        // configured server answers (there may be none): the rail follows the station's own
+        // look at that server.
+        if (payload_text(event.payload, "source") == "ingress") return true;
         const bool connected = payload_text(event.payload, "status") == "connected";
         root.set_server_online(connected);
         root.set_sync_status_text(connected ? QStringLiteral("Сервер: подключен")

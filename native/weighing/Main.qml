@@ -275,37 +275,37 @@ Window {
                                          || root.device_picker_mode !== ""
                                          || root.discard_dialog_visible
                                          || root.settings_notice_text !== "" || root.alert_visible
-                                         || tall_dialog_shown
-    // A dialog whose card reaches down to the window's foot, its buttons there.
-    readonly property bool tall_dialog_shown: root.fixed_picker_visible
-                                              || root.product_picker_visible
-                                              || root.quantity_dialog_visible
-                                              || root.batch_number_dialog_visible
-                                              || root.date_picker_visible || root.editor_open
-                                              || root.operator_login_visible
-                                              || root.pin_dialog_visible
-    // The screen shown keeps action buttons along the window's foot: the queue's row buttons,
-    // the settings' check and save bars, the update buttons, the print task's buttons, and the
-    // fixed-weight buttons of a short window.
-    readonly property bool screen_foot_taken: root.current_page === 1 || root.current_page === 3
-                                              || root.current_page === 4
-                                              || root.current_page === 9
-                                              || (root.current_page === 5 && root.short_window)
-                                              || (root.current_page === 6
-                                                  && root.task_detail_open)
-    readonly property bool foot_taken: dialog_shown ? tall_dialog_shown : screen_foot_taken
+                                         || root.fixed_picker_visible
+                                         || root.product_picker_visible
+                                         || root.quantity_dialog_visible
+                                         || root.batch_number_dialog_visible
+                                         || root.date_picker_visible || root.editor_open
+                                         || root.operator_login_visible
+                                         || root.pin_dialog_visible
 
-    // Centred, its bottom edge 32 px above the window's; where the screen or dialog shown has
-    // its action buttons there, it stands at the top edge instead, so that for its moment it
-    // hides no button the operator may press: centred on the window over a dialog's title, and
-    // over the page's header, centred on the content band beside the rail, over a screen.
+    // The toast stands where it leaves the texts of what is shown readable, and never over a
+    // control or a title: its bottom edge 32 px above the window's, centred on the content band
+    // (on the window over a dialog) or against one of its edges, or higher up where those places
+    // are taken. Placed again whenever the scene is redrawn, so a page or dialog that opens
+    // under it moves it aside.
     Loader {
-        x: window.foot_taken && !window.dialog_shown
-           ? window.root.nav_rail_width + (window.root.rail_content_width - width) / 2
-           : (parent.width - width) / 2
-        y: window.foot_taken ? 8 : parent.height - 84
+        id: toast_site
         z: window.layer_toast
         active: window.root.toast_visible
         sourceComponent: Toast { objectName: "Toast"; root: window.root }
+        onLoaded: place()
+        function place() {
+            if (!item) return
+            const spot = ToastSpot.place(window.contentItem, toast_site, item.width, item.height,
+                                         window.root.nav_rail_width,
+                                         window.root.rail_content_width, window.dialog_shown)
+            x = spot.x
+            y = spot.y
+        }
+    }
+    Connections {
+        target: window
+        enabled: toast_site.item !== null
+        function onAfterAnimating() { toast_site.place() }
     }
 }

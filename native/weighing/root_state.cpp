@@ -35,6 +35,11 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
     connect(this, &RootProperties::box_capacityChanged, this, refresh);
     connect(this, &RootProperties::pin_entryChanged, this,
             [this] { set_pin_length(grapheme_count(pin_entry())); });
+    // The attention dialog tells a newer outcome than the passing toast ("working…" under
+    // "not printed"), so the toast goes.
+    connect(this, &RootProperties::alert_visibleChanged, this, [this] {
+        if (alert_visible()) set_toast_visible(false);
+    });
     connect(this, &RootProperties::languageChanged, this, [this] {
         set_calendar_weekdays(QVariant(weekday_names(language())).toList());
         follow_language();

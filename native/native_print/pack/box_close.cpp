@@ -98,7 +98,7 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
         const std::string number = prepared
                                        ? prepared->station_number
                                        : station_number(*services.print, *station.persisted(), db);
-        const auto op = prepared ? prepared->op : session::current_operator(*station.session());
+        const auto op = prepared ? prepared->op : road_operator(services);
         auto built = label_data({.product = product,
                                  .station_number = number,
                                  .operator_full_name = op ? op->full_name : "",

@@ -29,12 +29,20 @@
 
 namespace native_print {
 
-// What the print roads need of the station: its stores, printers and sink, and the print
-// state of this run.
+// What the print roads need of the station: its stores, printers and sink, the print state of
+// this run, and the hold on the operator the station let this road through for.
 struct PrintServices {
     std::shared_ptr<station::Station> station;
     std::shared_ptr<PrintState> print;
+    // Without a hold the road takes the operator logged in when it reads the session.
+    std::shared_ptr<session::OperatorHold> owner;
 };
+
+// The operator what the road records and prints belongs to.
+std::optional<session::Session> road_operator(const PrintServices& services);
+
+// Lets a logout that waits for this road go on: its pack is recorded.
+void release_owner(const PrintServices& services);
 
 struct PackPrintRequest {
     std::string batch;         // as typed; used trimmed

@@ -122,7 +122,7 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
     if (!operation) return std::unexpected(operation.error());
     const auto& station = *services.station;
     const auto& db = *station.database();
-    const auto op = session::current_operator(*station.session());
+    const auto op = road_operator(services);
     auto render = operational::pallet_render_data(db, op ? op->full_name : "");
     if (!render) return std::unexpected(render.error());
     if (!*render) return common::fail("нет открытой паллеты");

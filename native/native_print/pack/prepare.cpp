@@ -26,6 +26,15 @@ std::optional<double> json_f64(const json::Json& v) {
 
 }  // namespace
 
+std::optional<session::Session> road_operator(const PrintServices& services) {
+    if (services.owner) return services.owner->owner();
+    return session::current_operator(*services.station->session());
+}
+
+void release_owner(const PrintServices& services) {
+    if (services.owner) services.owner->release();
+}
+
 common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
                                                std::int64_t id) {
     auto row = operational::get_label(db, id);
@@ -142,7 +151,7 @@ common::Result<PreparedPackLabel> prepare_pack_label(const PrintServices& servic
     auto tare = box_tare(db, product);
     if (!tare) return std::unexpected(tare.error());
     p.box_tare = *tare;
-    p.op = session::current_operator(*station.session());
+    p.op = road_operator(services);
     auto fields = label_barcode_fields(db, p.document);
     if (!fields) return std::unexpected(fields.error());
     p.barcode_fields = std::move(*fields);

@@ -17,6 +17,7 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     if (!operation) return std::unexpected(operation.error());
     const auto start = std::chrono::steady_clock::now();
     const auto& station = *services.station;
+    services.print->pause_at(PackRoadStage::started);
 
     auto product = find_product(*station.database(), request.product_id);
     if (!product) return std::unexpected(product.error());
@@ -35,7 +36,10 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     job->start = start;
     job->timings.snapshotUs = prepared->preparation_us;
 
+    services.print->pause_at(PackRoadStage::recording);
     auto recorded = record_pack_with_label(services, *prepared, *job);
+    // Recorded in its owner's name, or not at all: a logout need not wait for the printer.
+    release_owner(services);
     if (!recorded) return std::unexpected(recorded.error());
 
     // Committed: from here the pack and its queued label job exist whatever happens next.

@@ -11,7 +11,7 @@ Rectangle {
     readonly property bool narrow: root.narrow_window
     readonly property real pad: narrow ? 10 : 12
     readonly property real content_width: width - 2 * pad
-    readonly property bool fixed: root.card_mode === "Фиксированный"
+    readonly property bool fixed: root.card_fixed_weight_mode
 
     color: "#ffffff"
     radius: 18

@@ -1,16 +1,21 @@
 import QtQuick
-import QtQuick.Layouts
 import Morvenkast.Weighing
 
-// The station's short notice: a green banner with the printer glyph and one line of text. It
-// only shows; the runtime hides it.
+// The station's short notice: a green banner with the printer glyph and the text, wrapped onto
+// more lines when one does not hold it, so that every word stands on the banner. It only shows;
+// the runtime hides it.
 Item {
     id: toast
     required property QtObject root
 
+    readonly property real inset: 16
+    readonly property real icon_width: 20
+    readonly property real gap: 8
+    readonly property real text_room: width - 2 * inset - icon_width - gap
+
     // The 470/560 px dialog width of the frame's derived sizes; the site places the banner.
     width: root.compact_dialog_width
-    height: 52
+    height: banner.height
 
     CardShadow {
         target: banner
@@ -23,31 +28,30 @@ Item {
         id: banner
         objectName: "ToastBanner"
         width: toast.width
-        height: 52
+        height: Math.max(52, message.height + 24)
         radius: 16
         color: "#059669"
-        RowLayout {
-            anchors.centerIn: parent
-            height: parent.height
-            spacing: 8
-            CenteredIcon {
-                objectName: "ToastIcon"
-                Layout.preferredWidth: 20
-                Layout.fillHeight: true
-                source: "printer"
-                color: "#ffffff"
-            }
-            TextLabel {
-                objectName: "ToastText"
-                Layout.fillHeight: true
-                text: toast.root.toast_text
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: "#ffffff"
-                wrapMode: Text.NoWrap
-                elide: Text.ElideNone
-                verticalAlignment: Text.AlignVCenter
-            }
+        CenteredIcon {
+            objectName: "ToastIcon"
+            x: toast.inset + (toast.text_room - message.width) / 2
+            width: toast.icon_width
+            height: 52
+            y: (banner.height - height) / 2
+            source: "printer"
+            color: "#ffffff"
+        }
+        TextLabel {
+            id: message
+            objectName: "ToastText"
+            x: toast.inset + toast.icon_width + toast.gap + (toast.text_room - width) / 2
+            y: (banner.height - height) / 2
+            width: Math.min(implicitWidth, toast.text_room)
+            text: toast.root.toast_text
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: "#ffffff"
+            wrapMode: Text.WordWrap
+            elide: Text.ElideNone
         }
     }
 }

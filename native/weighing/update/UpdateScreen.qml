@@ -14,6 +14,9 @@ Rectangle {
     readonly property bool offered: root.update_available
     readonly property bool ready: root.update_ready
     readonly property bool nothing_offered: !offered && !ready
+    // The last step failed and nothing is offered: whether a newer version exists is not
+    // known, so neither the badge nor the status line says anything about it.
+    readonly property bool unknown: has_error && nothing_offered && !root.update_busy
     readonly property real padding: root.content_padding
     readonly property real card_padding: compact ? 18 : narrow ? 22 : 28
     readonly property real card_spacing: compact ? 10 : 14
@@ -48,8 +51,9 @@ Rectangle {
         TextLabel {
             objectName: "UpdateHeaderStatus"
             width: parent.width
-            text: page.has_error ? page.root.update_error : page.root.update_status
-            color: page.has_error ? "#dc2626" : "#737373"
+            // A failure is told once, by the card's banner.
+            text: page.has_error ? "" : page.root.update_status
+            color: "#737373"
             font.pixelSize: 12
         }
     }
@@ -106,6 +110,7 @@ Rectangle {
             Item {
                 width: parent.width
                 height: page.compact ? 34 : 38
+                visible: !page.unknown
                 Rectangle {
                     objectName: "UpdateChannelBadge"
                     width: page.narrow ? 144 : 166
@@ -129,6 +134,7 @@ Rectangle {
             TextLabel {
                 objectName: "UpdateChannelStatus"
                 width: parent.width
+                visible: !page.unknown
                 horizontalAlignment: Text.AlignHCenter
                 text: page.root.update_busy ? page.root.update_status
                       : page.offered ? page.root.update_available_caption + ": "

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -84,6 +88,47 @@ TEST_F(OperatorSession, UnwritableDataDirectoryDoesNotFailLogin) {
     ASSERT_TRUE(r) << r.error().text;
     EXPECT_TRUE(std::holds_alternative<session::Session>(*r));
     EXPECT_EQ(session::current_operator(store)->full_name, "Ivo");
+}
+
+// A pack let through before a logout keeps the operator it was let through for, and the
+// logout looks at the open work only after that pack is recorded.
+TEST_F(OperatorSession, ALogoutWaitsForEveryHeldPackAndGivesUpAfterItsBound) {
+    const auto& db = this->db();
+    auto store = std::make_shared<session::OperatorSessionStore>(dir_.path());
+    ASSERT_TRUE(session::set_operator_session(*store, db, "u-null", ""));
+
+    auto first = session::hold_operator(store);
+    auto second = session::hold_operator(store);
+    ASSERT_TRUE(first->owner());
+    EXPECT_EQ(first->owner()->uuid, "u-null");
+
+    // Held and never released within the bound: the logout is refused and nobody leaves.
+    auto refused = session::logout_operator(*store, db, false, std::chrono::milliseconds(20));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, session::kLogoutWaitedTooLong);
+    EXPECT_TRUE(session::current_operator(*store));
+    EXPECT_FALSE(session::logout_waiting(*store));
+
+    auto logout = std::async(std::launch::async, [&] {
+        return session::logout_operator(*store, db, false, std::chrono::minutes(2));
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!session::logout_waiting(*store) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_TRUE(session::logout_waiting(*store));
+    first->release();
+    first->release();  // a second release gives back nothing more
+    // The second hold still keeps the operator logged in.
+    EXPECT_TRUE(session::logout_waiting(*store));
+    EXPECT_EQ(session::current_operator(*store)->uuid, "u-null");
+    second.reset();
+    auto answer = logout.get();
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ((*answer)["ok"], true);
+    EXPECT_FALSE(session::current_operator(*store));
+    EXPECT_FALSE(session::logout_waiting(*store));
+    // A hold taken now carries nobody: the station works without an operator.
+    EXPECT_FALSE(session::hold_operator(store)->owner());
 }
 
 }  // namespace

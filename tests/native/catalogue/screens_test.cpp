@@ -1,9 +1,11 @@
 // The catalogue screen, the product card and the product pickers in the real station window,
 // pressed at their items' centres, with a recorder in place of the runtime.
+#include "native/native_runtime/product_texts.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFont>
 #include <QTest>
 
@@ -208,6 +210,7 @@ TEST_F(CatalogueScreen, LoadMoreSaysWhatIsLeftAndARowOpensTheCard) {
     root.set_card_name(u"Сыр Российский"_qs);
     root.set_card_article(u"460001"_qs);
     root.set_card_mode(u"Фиксированный"_qs);
+    root.set_card_fixed_weight_mode(true);
     root.set_card_shelf_life(u"30 дн."_qs);
     station.settle();
     EXPECT_EQ(text_of(station, u"ProductNameText"_qs), u"Сыр Российский"_qs);
@@ -216,6 +219,7 @@ TEST_F(CatalogueScreen, LoadMoreSaysWhatIsLeftAndARowOpensTheCard) {
     EXPECT_EQ(text_of(station, u"WeighingTypeChipText"_qs), u"ФИКСИРОВАННЫЙ"_qs);
     root.set_language(u"en"_qs);
     root.set_card_mode(u""_qs);
+    root.set_card_fixed_weight_mode(false);
     station.settle();
     EXPECT_EQ(text_of(station, u"WeighingTypeChipText"_qs), u"WEIGHT"_qs);
     EXPECT_EQ(text_of(station, u"BackButtonCaption"_qs), u"‹  BACK TO LIST"_qs);
@@ -229,6 +233,46 @@ TEST_F(CatalogueScreen, LoadMoreSaysWhatIsLeftAndARowOpensTheCard) {
     EXPECT_EQ(root.card_scroll(), 0);
     station.settle();
     EXPECT_NE(station.item(u"ProductListPane"_qs), nullptr);
+}
+
+// The chip tells a fixed-weight product from a weighed one in every language the card is
+// written in: the mode's words change with the language, the product's mode does not.
+TEST(ProductCardChip, AFixedWeightProductIsShownFixedInEveryLanguage) {
+    native_ui::NativeProduct fixed;
+    fixed.id = 7;
+    fixed.name = "Молоко 3,2%";
+    fixed.is_fixed_weight = true;
+    fixed.fixed_weight_grams = 900;
+    native_ui::NativeProduct weighed = fixed;
+    weighed.is_fixed_weight = false;
+    struct Case {
+        const char* language;
+        const char16_t* fixed_badge;
+        const char16_t* weighed_badge;
+    };
+    const Case cases[] = {{"ru", u"ФИКСИРОВАННЫЙ", u"ВЕСОВОЙ"},
+                          {"en", u"FIXED", u"WEIGHT"},
+                          {"de", u"FEST", u"GEWICHT"},
+                          {"uk", u"ФІКСОВАНИЙ", u"ВАГОВИЙ"}};
+    StationWindow station;
+    weighing::RootState& root = station.root();
+    root.set_current_page(7);
+    root.set_card_visible(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        for (const auto* product : {&fixed, &weighed}) {
+            native_runtime::product_card_texts(root, *product);
+            station.settle();
+            const bool is_fixed = product->is_fixed_weight;
+            EXPECT_EQ(text_of(station, u"WeighingTypeChipText"_qs),
+                      QString::fromUtf16(is_fixed ? c.fixed_badge : c.weighed_badge));
+            QQuickItem* chip = station.item(u"WeighingTypeChip"_qs);
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->property("color").value<QColor>(),
+                      QColor(is_fixed ? "#d1fae5" : "#fffbeb"));
+        }
+    }
 }
 
 TEST(CatalogueScreenSizes, TheHintAndTheWideSizesNeedAWindowOfAtLeast1120) {

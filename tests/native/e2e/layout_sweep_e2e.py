@@ -300,6 +300,10 @@ def login(size, server):
     if answer != (200, {"job_id": 41, "success": True}):
         fail("the listener answered the task with %s" % (answer,))
     wait_for("the operator login", lambda: find("Выберите оператора") and find(PIN_OPERATOR))
+    # The sample sets no server: a push to the listener is no word on one, so the rail never
+    # says the server is online.
+    if find("ОНЛАЙН", ("label", "image")):
+        fail("the rail says the server is online right after a push to a station without one")
     check("operator login", size)
     open_dialog("PIN dialog", size, lambda: press(PIN_OPERATOR), "Введите PIN", "ОТМЕНА")
     # The login's rows come anew when the PIN dialog closes, and a tap that lands meanwhile may
@@ -337,7 +341,13 @@ def weighing(size):
     open_dialog("delete last pack dialog", size,
                 lambda: press("УДАЛИТЬ", ("push button",)), "Удалить последнюю упаковку?",
                 "ОТМЕНА")
-    # No pack printer is set up, so a print is refused in the attention dialog.
+    # No pack printer is set up, so a print is refused in the attention dialog; nothing went to
+    # a printer, so its chip does not turn to an error.
+    press("ПЕЧАТЬ ЭТИКЕТКИ", ("push button",))
+    wait_for("the refusal", lambda: find("ПОНЯТНО"))
+    if find("Принтер: ошибка"):
+        fail("a print refused before anything reached the printer shows a printer error")
+    dismiss_alert()
     open_dialog("attention dialog", size,
                 lambda: press("ПЕЧАТЬ ЭТИКЕТКИ", ("push button",)), "ПОНЯТНО", "ПОНЯТНО")
 
@@ -376,6 +386,13 @@ def catalogue(size):
     check("product catalogue with its keyboard", size, scrolls=True)
     press("СКРЫТЬ")
     wait_for("the search keyboard to close", lambda: absent("ПРОБЕЛ"))
+    # The sample's milk is sold by the piece: its card says so in every language.
+    press("Молоко 3,2%")
+    wait_for("the fixed-weight product's card", lambda: find("ФИКСИРОВАННЫЙ"))
+    if not absent("ВЕСОВОЙ"):
+        fail("the fixed-weight product's card also says it is weighed")
+    press({"‹  " + f for f in forms("К СПИСКУ")})
+    wait_for("the list again", lambda: absent("ФИКСИРОВАННЫЙ"))
 
 
 def station(size):
@@ -386,10 +403,17 @@ def station(size):
 
 def update(size):
     rail("Обновление", lambda: find("ТЕКУЩАЯ ВЕРСИЯ"))
-    # Without an update server the check on opening ends in the attention dialog.
-    wait_for("the update check's answer", lambda: find("ПОНЯТНО") and dialog_box())
-    check("update screen with its attention dialog", size)
-    dismiss_alert()
+    # Without an update server the check on opening fails: the screen's banner says so, no
+    # attention dialog repeats it, and nothing claims the installed version is the latest.
+    def failure_lines():
+        return [name for role, name, *_ in boxes() if role == "label" and name.startswith(
+            ("Нет связи с сервером обновлений", "Сервер обновлений не ответил"))]
+    wait_for("the update check's answer", failure_lines)
+    if len(failure_lines()) != 1:
+        fail("the failed update check is told %d times" % len(failure_lines()))
+    for claim in ("АКТУАЛЬНО", "Установлена последняя версия", "ПОНЯТНО"):
+        if not absent(claim):
+            fail("after a failed update check the screen shows " + claim)
     check("update screen", size)
 
 

@@ -152,10 +152,12 @@ def open_update_screen():
     tap_label("Обновление")
 
 
-def dismiss():
-    """Closes the attention dialog of a refusal."""
-    tap_label("ПОНЯТНО")
-    wait_for("the dialog to close", lambda: not find_label("ПОНЯТНО"))
+def told_once(text):
+    """A refusal on the update screen is told there once, by the card's banner: no attention
+    dialog and no status line repeats it."""
+    told = [name for name in shown_labels() if name.endswith(text)]
+    if len(told) != 1 or "ПОНЯТНО" in shown_labels():
+        fail("the refusal %r is told as %s" % (text, " | ".join(shown_labels())))
 
 
 def find_item(name):
@@ -200,7 +202,7 @@ def offline_refusals(feed, package):
             f.write(manifest(version, name, package))
         tap_label("ПРОВЕРИТЬ ФАЙЛ")
         wait_for("the refusal of the USB file of " + version, lambda: find_label(text))
-        dismiss()
+        told_once(text)
         if os.path.exists(os.path.join(DATA, "updates", "staged", version)):
             fail("the USB file of %s was staged" % version)
 
@@ -285,7 +287,7 @@ def main():
             feed.files["/native-latest.json"] = manifest("2.0.5", feed.url(path), package, sha)
             download("2.0.5")
             wait_for("the refusal of " + what, lambda: find_label(text))
-            dismiss()
+            told_once(text)
             # Each refusal stays traceable after a restart, in the selector log.
             wait_for("the log line of " + what, lambda n=refused + 1: selector_log().count(
                 "native updater action=download failed: ") == n)

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace native_runtime {
@@ -198,6 +202,102 @@ TEST_F(ProductionRoad, TheOperatorLogsInWithPinAndCannotLeaveAnOpenBox) {
     EXPECT_TRUE(root.operator_rows()[with_pin].toMap().value("current").toBool());
 }
 
+// Holds the pack road's worker at the stage it is armed for until opened.
+class RoadLatch {
+  public:
+    void arm(native_print::PackRoadStage stage) {
+        std::lock_guard lock(mutex_);
+        stage_ = stage;
+        arrived_ = false;
+        open_ = false;
+    }
+    void at(native_print::PackRoadStage stage) {
+        std::unique_lock lock(mutex_);
+        if (stage != stage_ || open_) return;
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    bool wait_arrival() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 60s, [this] { return arrived_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<native_print::PackRoadStage> stage_;
+    bool arrived_ = false;
+    bool open_ = false;
+};
+
+// A logout pressed while a pack is on its way, at each moment of the road between the gate and
+// the record: the pack is recorded in the name of the operator it was let through for, and the
+// logout then finds the box that pack opened. A pack pressed meanwhile is refused.
+TEST_F(ProductionRoad, ALogoutDuringAPackWaitsForItAndThePackKeepsItsOperator) {
+    using native_print::PackRoadStage;
+    const int with_pin = operator_row("Анна С ПИНом");
+    ASSERT_GE(with_pin, 0);
+    root.select_operator(with_pin);
+    root.submit_operator_pin(with_pin, QStringLiteral("1234"));
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    ASSERT_FALSE(root.operator_login_visible());
+
+    auto latch = std::make_shared<RoadLatch>();
+    runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
+    // A failed check must not leave the worker held: the fixture waits for its workers.
+    struct OpenAtExit {
+        std::shared_ptr<RoadLatch> latch;
+        ~OpenAtExit() { latch->open(); }
+    } open_at_exit{latch};
+    const auto store = runtime.services->station->session();
+    for (PackRoadStage stage : {PackRoadStage::started, PackRoadStage::recording}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        latch->arm(stage);
+        root.set_alert_visible(false);
+        root.print_pack();
+        ASSERT_TRUE(latch->wait_arrival());
+        root.logout_operator();
+        // The gate is shut from the press on: another pack is refused, nothing starts.
+        root.print_pack();
+        EXPECT_TRUE(root.alert_visible());
+        EXPECT_EQ(root.alert_text(),
+                  QStringLiteral("Идёт смена оператора — дождитесь её окончания"));
+        root.set_alert_visible(false);
+        // Until the pack goes on, the logout either waits for it or (were it not to) is done.
+        ASSERT_TRUE(tick_until(
+            [&] { return root.operator_login_visible() || session::logout_waiting(*store); }));
+        latch->open();
+        ASSERT_TRUE(tick_until(
+            [&] { return !runtime.auto_print.in_flight && !root.operator_login_busy(); }));
+        EXPECT_EQ(count("SELECT count(*) AS n FROM pack WHERE operator_uuid IS NULL OR "
+                        "operator_uuid <> 'op-pin' OR operator_name <> 'Анна С ПИНом'"),
+                  0);
+        EXPECT_EQ(live_packs(), 1);
+        // The logout saw the box the pack opened, and the operator stays at work.
+        EXPECT_TRUE(
+            root.alert_text().startsWith(QStringLiteral("Смена оператора: закройте короб ")))
+            << root.alert_text().toStdString();
+        EXPECT_FALSE(root.operator_login_visible());
+        EXPECT_EQ(root.operator_name(), QStringLiteral("Анна С ПИНом"));
+
+        // The box label the operator closes carries the same name; the next round starts empty.
+        root.set_alert_visible(false);
+        root.close_box();
+        ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0; }));
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        {
+            auto lock = runtime.services->station->database()->lock();
+            ASSERT_TRUE((**lock).exec("UPDATE pack SET deleted_at = CURRENT_TIMESTAMP"));
+        }
+    }
+}
+
 TEST_F(ProductionRoad, AnOperatorGoneFromTheListIsRefused) {
     const int rows = static_cast<int>(root.operator_rows().size());
     root.set_pin_dialog_visible(true);
@@ -243,6 +343,39 @@ TEST_F(ProductionRoad, ThePrinterChipFollowsThePackPrintersAnswer) {
     ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
     EXPECT_FALSE(root.printer_ready());
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: недоступен"));
+}
+
+// A print refused before anything went to the printer says why and leaves the printer chip as
+// the printer last answered.
+TEST_F(ProductionRoad, APrintRefusedOnAnEmptyScaleLeavesThePrinterChipReady) {
+    printer.answer_status(support::kZplReadyStatus);
+    spawn_pack_printer_status(runtime);
+    ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
+    ASSERT_TRUE(root.printer_ready()) << root.printer_status_text().toStdString();
+    work_without_operator();
+    root.set_weight_text(QStringLiteral("0,000"));
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] {
+        return !runtime.auto_print.in_flight && !runtime.guards.pack_printer_status.in_flight;
+    }));
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_TRUE(root.alert_text().contains(QStringLiteral("вес брутто должен быть больше нуля")))
+        << root.alert_text().toStdString();
+    EXPECT_EQ(live_packs(), 0);
+    EXPECT_TRUE(root.printer_ready());
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
+}
+
+// A refusal in the attention dialog is a newer outcome than the toast that said the work had
+// started: the toast goes, so "working…" never stands under "not printed".
+TEST_F(ProductionRoad, ARefusedPalletSheetTakesItsWorkingToastAway) {
+    work_without_operator();
+    root.pallet_sheet();
+    EXPECT_TRUE(root.toast_visible());
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Формирование паллетного листа…"));
+    ASSERT_TRUE(tick_until([&] { return !root.pallet_sheet_busy(); }));
+    ASSERT_TRUE(root.alert_visible());
+    EXPECT_FALSE(root.toast_visible()) << root.alert_text().toStdString();
 }
 
 TEST_F(ProductionRoad, TheStartUpProbeShowsConnectingUntilItsAnswerArrives) {

@@ -203,6 +203,13 @@ TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
          false,
          "Весы: отключены",
          "Сервер: недоступен"},
+        // A push from anywhere is no word on the configured server.
+        {"server-status-updated",
+         {{"source", "ingress"}, {"status", "connected"}},
+         false,
+         false,
+         "Весы: отключены",
+         "Сервер: недоступен"},
         {"scale-error", "port gone", false, false, "Весы: ошибка", "Сервер: недоступен"},
     };
     for (const auto& c : cases) {

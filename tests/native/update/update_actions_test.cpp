@@ -80,6 +80,15 @@ TEST_F(UpdateActions, AFailedCheckShowsAdviceAndTheAttentionDialog) {
     EXPECT_EQ(root_state.alert_text(),
               u"Обновление: На сервере пока нет опубликованного обновления."_qs);
 
+    // On the update screen itself its banner says it, and no dialog says it again.
+    root_state.set_alert_visible(false);
+    root_state.set_current_page(9);
+    root_state.check_update();
+    finish();
+    EXPECT_EQ(root_state.update_error(), u"На сервере пока нет опубликованного обновления."_qs);
+    EXPECT_FALSE(root_state.alert_visible());
+    root_state.set_current_page(0);
+
     // The install keeps the error line while it runs; the refusal then replaces it.
     root_state.set_alert_visible(false);
     root_state.install_update();

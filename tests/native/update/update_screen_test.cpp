@@ -145,7 +145,8 @@ TEST_F(UpdateScreen, TheStatusLinesFollowBusyOfferAndError) {
     root.set_update_error(u"Сбой"_qs);
     frame();
     EXPECT_EQ(text_of(u"UpdateChannelStatus"), u"ДОСТУПНО: 2.0.5"_qs);
-    EXPECT_EQ(text_of(u"UpdateHeaderStatus"), u"Сбой"_qs);
+    // The failure is told by the card's banner alone.
+    EXPECT_EQ(text_of(u"UpdateHeaderStatus"), QString());
     EXPECT_EQ(text_of(u"UpdateErrorText"), u"Сбой"_qs);
     EXPECT_EQ(
         station.item(u"UpdateCard"_qs)->property("border").value<QObject*>()->property("color"),
@@ -154,6 +155,50 @@ TEST_F(UpdateScreen, TheStatusLinesFollowBusyOfferAndError) {
     frame();
     EXPECT_EQ(text_of(u"UpdateScreenTitle"), u"Aktualisierung"_qs);
     EXPECT_EQ(text_of(u"DownloadUpdateButtonCaption"), u"HERUNTERLADEN"_qs);
+}
+
+void visible_texts(const QQuickItem* item, QStringList& out) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        const QString text = child->property("text").toString();
+        if (!text.isEmpty() && child->width() > 0) out.push_back(text);
+        visible_texts(child, out);
+    }
+}
+
+// A check that could not reach the feed says so once, in every language, and claims nothing
+// about the version: neither "up to date" nor "the latest version is installed".
+TEST_F(UpdateScreen, AFailedCheckSaysSoOnceAndClaimsNothingAboutTheVersion) {
+    auto& root = station.root();
+    const QString advice =
+        u"Нет связи с сервером обновлений. Проверьте подключение к сети и повторите попытку."_qs;
+    for (const char* language : {"ru", "en", "de", "uk"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_update_state(u"error"_qs);
+        root.set_update_status(u"Обновление завершилось с ошибкой"_qs);
+        root.set_update_error(advice);
+        root.set_update_available(false);
+        root.set_update_ready(false);
+        frame();
+        QStringList texts;
+        visible_texts(station.window().contentItem(), texts);
+        EXPECT_EQ(texts.count(advice), 1) << texts.join(u" | "_qs).toStdString();
+        for (const QString& claim :
+             {root.update_up_to_date_caption(), root.update_latest_installed_text()})
+            EXPECT_FALSE(texts.contains(claim)) << claim.toStdString();
+        EXPECT_FALSE(shown(u"UpdateChannelBadge"));
+        EXPECT_TRUE(shown(u"UpdateErrorBanner"));
+
+        // A check that succeeds again says the version is the latest.
+        root.set_update_state(u"idle"_qs);
+        root.set_update_error(QString());
+        frame();
+        texts.clear();
+        visible_texts(station.window().contentItem(), texts);
+        EXPECT_TRUE(texts.contains(root.update_latest_installed_text()));
+        EXPECT_TRUE(shown(u"UpdateChannelBadge"));
+    }
 }
 
 TEST_F(UpdateScreen, ButtonsCallTheRootAndRefuseWhileBusy) {

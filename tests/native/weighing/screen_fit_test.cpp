@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace native_test {
@@ -533,10 +534,66 @@ std::vector<const QQuickItem*> pressable_buttons(QQuickWindow& window, const QQu
     return buttons;
 }
 
+// What else a toast must leave uncovered on the layers the operator can press: every title,
+// and every control that is not an action button (tabs, text fields, rows). A mouse area of a
+// quarter of the window or more is a backdrop or a page's input sink, not a control.
+void uncovered(const QQuickItem* item, qreal sink_area, std::vector<const QQuickItem*>& out) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        const bool title = child->objectName().endsWith(u"Title");
+        const bool field = child->inherits("QQuickTextInput") && child->isEnabled();
+        const bool control = child->inherits("QQuickMouseArea") && child->isEnabled() &&
+                             child->width() * child->height() < sink_area;
+        if ((title || field || control) && child->width() > 0 && child->height() > 0)
+            out.push_back(child);
+        uncovered(child, sink_area, out);
+    }
+}
+
+std::vector<const QQuickItem*> uncovered_items(QQuickWindow& window, const QQuickItem* toast) {
+    const QQuickItem* toast_site = toast;
+    while (toast_site->parentItem() != window.contentItem()) toast_site = toast_site->parentItem();
+    const qreal sink_area = window.width() * window.height() / 4.0;
+    double top_z = 0;
+    for (const QQuickItem* layer : window.contentItem()->childItems())
+        if (layer != toast_site && layer->isVisible() && !layer->childItems().isEmpty())
+            top_z = std::max(top_z, layer->z());
+    std::vector<const QQuickItem*> out;
+    for (const QQuickItem* layer : window.contentItem()->childItems()) {
+        if (layer == toast_site || !layer->isVisible()) continue;
+        if (layer->z() == top_z || top_z < 2) uncovered(layer, sink_area, out);
+    }
+    return out;
+}
+
+void texts(const QQuickItem* item, std::vector<const QQuickItem*>& out) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        if (child->inherits("QQuickText") && !child->property("text").toString().isEmpty() &&
+            child->width() > 0 && child->height() > 0)
+            out.push_back(child);
+        texts(child, out);
+    }
+}
+
+// The texts on the screen beneath the toast.
+std::vector<const QQuickItem*> shown_texts(QQuickWindow& window, const QQuickItem* toast) {
+    const QQuickItem* toast_site = toast;
+    while (toast_site->parentItem() != window.contentItem()) toast_site = toast_site->parentItem();
+    std::vector<const QQuickItem*> out;
+    for (const QQuickItem* layer : window.contentItem()->childItems())
+        if (layer != toast_site && layer->isVisible()) texts(layer, out);
+    return out;
+}
+
+// The box closed without its label: the longest outcome the toast carries.
+const QString kLongToast =
+    u"Короб закрыт без этикетки: товару не назначен шаблон коробной этикетки"_qs;
+
 // One window size per case, so the sizes run side by side.
 class ScreenFitAtSize : public testing::TestWithParam<Size> {};
 
-TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastHidesNoButton) {
+TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastWrapsAndHidesNoControlOrTitle) {
     const Size size = GetParam();
     const QRectF window(0, 0, size.width, size.height);
     for (const Screen& screen : kScreens) {
@@ -560,19 +617,44 @@ TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastHidesNoButton) {
             for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
         }
 
-        SCOPED_TRACE(testing::Message()
-                     << size.width << "x" << size.height << " toast over " << screen.name);
+        // The longest toast the station shows, in every language the screen beneath is in.
+        root.set_toast_text(kLongToast);
         root.set_toast_visible(true);
-        frame(station);
-        const QQuickItem* toast = station.item(u"ToastBanner"_qs);
-        ASSERT_NE(toast, nullptr);
-        EXPECT_TRUE(holds(window, scene_rect(toast)));
-        const std::vector<const QQuickItem*> buttons = pressable_buttons(station.window(), toast);
-        EXPECT_FALSE(buttons.empty());
-        for (const QQuickItem* button : buttons) {
-            const QRectF in_sight = holder_of(button).in_sight;
-            if (!in_sight.isEmpty() && scene_rect(toast).intersects(in_sight))
-                ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(button);
+        for (const char* language : {"ru", "en", "de"}) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << language
+                                            << " toast over " << screen.name);
+            root.set_language(QString::fromUtf8(language));
+            frame(station);
+            const QQuickItem* toast = station.item(u"ToastBanner"_qs);
+            ASSERT_NE(toast, nullptr);
+            const QRectF banner = scene_rect(toast);
+            EXPECT_TRUE(holds(window, banner));
+            const QQuickItem* text = station.item(u"ToastText"_qs);
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(holds(banner.adjusted(8, 8, -8, -8), painted_rect(text)))
+                << describe(text) << " on " << describe(toast);
+            EXPECT_GE(text->property("lineCount").toInt(), 2);
+            const std::vector<const QQuickItem*> buttons =
+                pressable_buttons(station.window(), toast);
+            EXPECT_FALSE(buttons.empty());
+            for (const QQuickItem* button : buttons) {
+                const QRectF in_sight = holder_of(button).in_sight;
+                if (!in_sight.isEmpty() && banner.intersects(in_sight))
+                    ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(button);
+            }
+            for (const QQuickItem* item : uncovered_items(station.window(), toast)) {
+                const QRectF in_sight = holder_of(item).in_sight;
+                if (!in_sight.isEmpty() && banner.intersects(in_sight))
+                    ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(item);
+            }
+            // Over the weighing screen there is room where it hides no text at all, not the
+            // session counters either.
+            if (std::string_view(screen.name) != "weighing") continue;
+            for (const QQuickItem* item : shown_texts(station.window(), toast)) {
+                const QRectF in_sight = holder_of(item).in_sight;
+                if (!in_sight.isEmpty() && banner.intersects(in_sight))
+                    ADD_FAILURE() << "toast " << describe(toast) << " over " << describe(item);
+            }
         }
     }
 }
