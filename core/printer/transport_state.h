@@ -13,6 +13,7 @@
 #include "core/common/event_sink.h"
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/printer/cancel_keeper.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/job_queue.h"
 #include "core/printer/model/counters.h"
@@ -104,6 +105,7 @@ class PrinterTransportState {
     const std::shared_ptr<durable::DurableStore>& store_handle() const { return store_; }
     const std::shared_ptr<TransportCounters>& counters() const { return counters_; }
     std::chrono::milliseconds fail_fast_hold() const { return fail_fast_hold_; }
+    const std::shared_ptr<SpoolerCancelKeeper>& cancel_keeper() const { return cancel_keeper_; }
 
     // The worker map; reached through the operations below.
     std::mutex workers_mutex;  // guards workers
@@ -122,6 +124,7 @@ class PrinterTransportState {
     std::shared_ptr<durable::DurableStore> store_;
     std::shared_ptr<TransportCounters> counters_;
     std::chrono::milliseconds fail_fast_hold_;
+    std::shared_ptr<SpoolerCancelKeeper> cancel_keeper_;
 };
 
 using SharedTransportState = std::shared_ptr<PrinterTransportState>;

@@ -67,6 +67,11 @@ void LoopbackPrinter::set_mode(Mode mode) {
     mode_ = mode;
 }
 
+void LoopbackPrinter::hold_open_at_end() {
+    std::lock_guard lock(state_mutex_);
+    hold_open_ = true;
+}
+
 void LoopbackPrinter::close_after(std::size_t bytes) {
     std::lock_guard lock(state_mutex_);
     close_after_ = bytes;
@@ -172,6 +177,10 @@ void LoopbackPrinter::run(std::stop_token stop) {
             const ssize_t n = ::recv(it->fd, buf, one_byte ? 1 : sizeof buf, MSG_DONTWAIT);
             if (n <= 0) {
                 if (n < 0 && errno == EAGAIN) continue;
+                if (n == 0 && hold_open_) {
+                    it->mode = Mode::never_read;  // no longer polled, never closed
+                    continue;
+                }
                 close_conn(*it);
                 open_.erase(it);
                 continue;

@@ -48,6 +48,9 @@ class LoopbackPrinter {
     // Every later connection has one byte read and is then closed with the rest unread, which
     // the kernel answers with a reset.
     void read_one_byte_and_close();
+    // A connection whose sender ended its stream stays open, never closed by the printer (a
+    // printer still busy with the job, so the sender's wait for the end goes on).
+    void hold_open_at_end();
     // Close the connection that is receiving once it has received `bytes` in total.
     void close_after(std::size_t bytes);
     // Close every open connection now (the printer dropped idle connections).
@@ -96,6 +99,7 @@ class LoopbackPrinter {
     std::optional<std::size_t> close_after_;
     bool close_all_ = false;
     bool refuse_ = false;
+    bool hold_open_ = false;
     std::optional<std::string> status_reply_;
     std::optional<std::pair<std::size_t, std::string>> reply_and_close_;
     std::size_t closed_ = 0;

@@ -106,7 +106,7 @@ TEST_F(CupsSpooler, AJobThatDoesNotEndWithinTheWaitIsUncertainAndCancelled) {
     ASSERT_EQ(doc->write(data).value_or(0), sizeof data);
     auto ended = doc->end_document(std::chrono::seconds(2));
     ASSERT_FALSE(ended);
-    EXPECT_TRUE(ended.error().uncertain);
+    EXPECT_TRUE(ended.error().uncertain) << ended.error().text;
     EXPECT_EQ(ended.error().step, "EndDocPrinter");
     EXPECT_NE(ended.error().text.find("it was cancelled"), std::string::npos) << ended.error().text;
     // Nothing is left in the queue to print behind the operator's back.
