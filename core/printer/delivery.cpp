@@ -128,7 +128,8 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         auto sent = send_action(c, m, counters);
         if (!sent) {
             c.fail_fast_until = Clock::now() + c.fail_fast_hold;
-            return common::fail(sent.error().message);
+            return std::unexpected(
+                DeliveryError{common::Error{sent.error().message}, sent.error().uncertain});
         }
         c.fail_fast_until.reset();
         const auto [delivery, confirmation] = delivery_mode(m);
@@ -154,7 +155,7 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
             emit_durable_job_update(sink, job_id, durable::JobState::Accepted, std::nullopt);
             return outcome;
         } else {
-            outcome = common::fail(
+            outcome = delivery_unconfirmed(
                 "DURABLE_RECEIPT_PERSISTENCE_UNCERTAIN: transport accepted but receipt update "
                 "failed: " +
                 s.error().text);

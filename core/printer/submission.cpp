@@ -40,9 +40,11 @@ CacheDecision consult_cache(PrinterTransportState& state, const SharedSink& sink
         }
         if (entry->state == IdempotencyEntry::State::failed) {
             counters.uncertain_jobs.fetch_add(1);
-            return {false, common::fail("IDEMPOTENCY_OUTCOME_UNCERTAIN: previous attempt with this "
-                                        "key failed: " +
-                                        entry->error)};
+            return {false, std::unexpected(DeliveryError{
+                               common::Error{"IDEMPOTENCY_OUTCOME_UNCERTAIN: previous attempt "
+                                             "with this key failed: " +
+                                             entry->error},
+                               entry->uncertain})};
         }
         counters.deduplicated_jobs.fetch_add(1);
         PrintReceipt copy = *entry->receipt;
@@ -137,6 +139,7 @@ void complete_idempotency_entry(PrinterTransportState& state, const std::string&
             } else {
                 entry->state = IdempotencyEntry::State::failed;
                 entry->error = outcome.error().text;
+                entry->uncertain = outcome.error().uncertain;
             }
         }
     }

@@ -71,6 +71,7 @@ struct IdempotencyEntry {
     State state = State::in_flight;
     std::optional<PrintReceipt> receipt;
     std::string error;
+    bool uncertain = false;  // of the failed attempt: its label may be on paper
     std::uint64_t fingerprint = 0;
     std::chrono::steady_clock::time_point created, last_seen;
     std::list<std::string>::iterator recency;  // position in the cache's recency order

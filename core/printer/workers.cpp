@@ -214,10 +214,11 @@ PrintOutcome wait_delivery(PendingDelivery pending) {
     const auto left = std::max(pending.deadline - Clock::now(), Clock::duration::zero());
     auto [wait, value] =
         pending.completion.wait_for(std::chrono::ceil<std::chrono::milliseconds>(left));
+    // Either way the worker may still hold the job, and may send it: the label may be on paper.
     PrintOutcome outcome = wait == OneShot<PrintOutcome>::Wait::ready ? std::move(*value)
                            : wait == OneShot<PrintOutcome>::Wait::dropped
-                               ? common::fail("printer completion channel disconnected")
-                               : common::fail(kCompletionTimedOut);
+                               ? delivery_unconfirmed("printer completion channel disconnected")
+                               : delivery_unconfirmed(kCompletionTimedOut);
     if (pending.reported)
         log_delivery_result(*pending.events, pending.printer_id, pending.physical_key, outcome);
     return outcome;

@@ -8,8 +8,10 @@
 #include "core/printer/model/status_report.h"
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace printer::inline model {
 
@@ -40,7 +42,37 @@ struct PrintReceipt {
     friend bool operator==(const PrintReceipt&, const PrintReceipt&) = default;
 };
 
-// A receipt or an error text.
-using PrintOutcome = common::Result<PrintReceipt>;
+// Why a delivery gave no receipt. `uncertain`: the label may have reached the printer (bytes
+// were written, a spooler job was handed over and its end not seen, or the wait for the
+// printer's worker ran out), so it may be on paper and nothing sends it again on its own.
+// Otherwise the label failed: not one byte of it left the station. Callers decide on the flag,
+// never on the text.
+struct DeliveryError : common::Error {
+    bool uncertain = false;
+
+    DeliveryError() = default;
+    // Implicit, so every plain error (`common::fail(...)`) is a failed delivery.
+    DeliveryError(common::Error error, bool may_have_printed = false)
+        : common::Error(std::move(error)), uncertain(may_have_printed) {}
+};
+
+// A receipt, or why there is none. [[nodiscard]] as common::Result is.
+class [[nodiscard]] PrintOutcome : public std::expected<PrintReceipt, DeliveryError> {
+  public:
+    using Base = std::expected<PrintReceipt, DeliveryError>;
+    using Base::Base;
+    PrintOutcome(const Base& other) : Base(other) {}
+    PrintOutcome(Base&& other) : Base(std::move(other)) {}
+};
+
+// A delivery that may have put the label on paper: `text` says why it is not confirmed.
+inline std::unexpected<DeliveryError> delivery_unconfirmed(std::string text) {
+    return std::unexpected(DeliveryError{common::Error{std::move(text)}, true});
+}
+
+// The outcome is neither accepted nor surely failed: the label may be on paper.
+inline bool delivery_uncertain(const PrintOutcome& outcome) {
+    return !outcome && outcome.error().uncertain;
+}
 
 }  // namespace printer::inline model

@@ -12,6 +12,7 @@ TransportError transport_write_failure(const IoError& cause, std::uint64_t bytes
                                        std::string_view phase, std::string_view context) {
     TransportError e = transport_error(context, cause);
     if (bytes_written > 0 || phase == "flush") {
+        e.uncertain = true;
         e.message = fmt::format(
             "DELIVERY_UNCERTAIN: {} ({} bytes written, phase={}); automatic replay suppressed",
             e.message, bytes_written, phase);

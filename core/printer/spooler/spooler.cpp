@@ -21,7 +21,7 @@ std::unexpected<TransportError> spool_error(std::string_view family, const ps::S
         return std::unexpected(
             TransportError{fmt::format("DELIVERY_UNCERTAIN: {} {}: {}; automatic replay suppressed",
                                        family, e.step, e.text),
-                           false});
+                           false, true});
     return std::unexpected(TransportError{fmt::format("{} {}: {}", family, e.step, e.text), false});
 }
 

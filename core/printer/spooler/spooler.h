@@ -4,10 +4,10 @@
 // onto a sheet with margins (the pallet sheet), a probe that opens and closes the printer, and
 // the queue status and driver resolution for status queries. Every failure names the spooler
 // call as its context ("Windows spooler WritePrinter: <cause>") and is never a time-out. A
-// job the spooler took but did not report finished within its wait is "DELIVERY_UNCERTAIN:",
-// like a write cut short on the other roads, so nothing replays it on its own. A job given up
-// on whose cancel the spooler did not confirm is handed to `keep_cancel`, so the caller keeps
-// asking until it is (settle_cancel).
+// job the spooler took but did not report finished within its wait is uncertain (its text
+// keeps the "DELIVERY_UNCERTAIN:" prefix), like a write cut short on the other roads, so
+// nothing replays it on its own. A job given up on whose cancel the spooler did not confirm is
+// handed to `keep_cancel`, so the caller keeps asking until it is (settle_cancel).
 // No state persists between calls; printing runs on the printer's worker thread.
 
 #include "core/printer/model/device_config.h"

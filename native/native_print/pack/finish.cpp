@@ -10,8 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kTimedOut = "printer job completion timed out";
-
 void publish_timing(const PrintServices& services, const std::string& job_id,
                     const std::string& status, const PackPrintJob& job, TimingPhases timings) {
     timings.totalUs = micros_since(job.start);
@@ -22,10 +20,6 @@ void publish_timing(const PrintServices& services, const std::string& job_id,
 }
 
 }  // namespace
-
-bool delivery_uncertain(const printer::PrintOutcome& delivery) {
-    return !delivery && delivery.error().text == kTimedOut;
-}
 
 json::OrderedJson to_json(const NativePrintOutcome& o) {
     json::OrderedJson out;
@@ -55,7 +49,7 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
                                .number = job.pack_number,
                                .boxNumber = recorded.box_number};
 
-    const bool uncertain = delivery_uncertain(delivery);
+    const bool uncertain = printer::delivery_uncertain(delivery);
     if (!delivery && !uncertain) {
         record_print_error(
             db, fmt::format("pack {} transport: {}", recorded.pack_id, delivery.error().text),

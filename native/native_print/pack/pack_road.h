@@ -106,10 +106,6 @@ struct NativePrintOutcome {
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);
 
-// The wait for the printer's answer ran out: the job stays with its printer and may still
-// print, so it is neither failed nor accepted.
-bool delivery_uncertain(const printer::PrintOutcome& delivery);
-
 // The whole road. Errors: the operation flag's, the preparation's and recording's texts, and
 // the transport's error after the pack was recorded (the pack stays; its job is in the queue).
 common::Result<NativePrintOutcome> print_pack(const PrintServices& services,

@@ -159,7 +159,7 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
 common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& services,
                                                        PalletSheetPrint sheet,
                                                        printer::PrintOutcome delivery) {
-    const bool uncertain = delivery_uncertain(delivery);
+    const bool uncertain = printer::delivery_uncertain(delivery);
     if (!delivery && !uncertain) return std::unexpected(delivery.error());
     const auto& db = *services.station->database();
     NativePrintOutcome outcome{.kind = "pallet", .number = sheet.number};

@@ -241,8 +241,9 @@ TEST_F(PalletSheet, AnUnansweredSheetIsUncertainAndItsReprintWarnsOfADuplicate) 
     EXPECT_EQ(open_pallet_number(), number);
     EXPECT_EQ(services_.print->last_print()->kind, "pack");
 
-    auto sheet = finish_pallet_sheet(services_, {number, loopback_config("pallet"), doc, data},
-                                     common::fail("printer job completion timed out"));
+    auto sheet =
+        finish_pallet_sheet(services_, {number, loopback_config("pallet"), doc, data},
+                            printer::delivery_unconfirmed("printer job completion timed out"));
     ASSERT_TRUE(sheet) << sheet.error().text;
     EXPECT_TRUE(sheet->uncertain);
     EXPECT_FALSE(sheet->receipt);
