@@ -115,6 +115,37 @@ TEST_F(CupsSpooler, AJobThatDoesNotEndWithinTheWaitIsUncertainAndCancelled) {
     EXPECT_EQ(pending, "");
 }
 
+TEST_F(CupsSpooler, AJobThatCannotHaveReachedThePrinterFailsWithoutDoubt) {
+    support::LoopbackPrinter printer;
+    const std::uint8_t data[] = {'^', 'X', 'A', '^', 'X', 'Z'};
+    struct Case {
+        const char* what;
+        const char* queue;
+        // Run between the queue lookup and the job: the queue changes under the station.
+        std::vector<std::pair<std::string, std::vector<std::string>>> meanwhile;
+        const char* step;
+    } cases[] = {
+        {"queue rejecting jobs", "Rejecting", {{"cupsreject", {"Rejecting"}}}, "StartDocPrinterW"},
+        {"queue deleted", "Deleted", {{"lpadmin", {"-x", "Deleted"}}}, "StartDocPrinterW"},
+        // A stopped queue keeps the job pending: the station gives up on a job never started.
+        {"queue stopped", "Stopped", {{"cupsdisable", {"Stopped"}}}, "EndDocPrinter"},
+    };
+    for (const auto& c : cases) {
+        cups->add_raw_queue(c.queue, printer.port());
+        auto doc = sp::RawDocument::start(c.queue, "Morvenkast RAW label");
+        ASSERT_TRUE(doc) << c.what << ": " << doc.error().text;
+        ASSERT_EQ(doc->write(data).value_or(0), sizeof data);
+        for (const auto& [tool, args] : c.meanwhile)
+            ASSERT_EQ(cups->run_tool(tool, args).first, 0) << c.what;
+        auto ended = doc->end_document(std::chrono::seconds(2));
+        ASSERT_FALSE(ended) << c.what;
+        EXPECT_FALSE(ended.error().uncertain) << c.what << ": " << ended.error().text;
+        EXPECT_FALSE(ended.error().owed_cancel) << c.what;
+        EXPECT_EQ(ended.error().step, c.step) << c.what << ": " << ended.error().text;
+    }
+    EXPECT_EQ(printer.received(), "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

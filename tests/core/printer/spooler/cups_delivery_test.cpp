@@ -283,7 +283,7 @@ TEST_F(CupsDelivery,
     cups->stop_scheduler();
     station.join();
     ASSERT_TRUE(sent && !*sent);
-    EXPECT_TRUE(sent->error().message.starts_with("DELIVERY_UNCERTAIN: ")) << sent->error().message;
+    EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
     EXPECT_NE(sent->error().message.find("cancelling it failed"), std::string::npos)
         << sent->error().message;
 
@@ -316,7 +316,7 @@ TEST_F(CupsDelivery, ASchedulerThatComesBackBeforeAnyCancelReachesItPrintsTheJob
     cups->stop_scheduler();
     station.join();
     ASSERT_TRUE(sent && !*sent);
-    EXPECT_TRUE(sent->error().message.starts_with("DELIVERY_UNCERTAIN: "));
+    EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
     ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
     state.reset();
 
@@ -345,7 +345,7 @@ TEST_F(CupsDelivery, ASchedulerThatTakesConnectionsAndNeverAnswersCannotHoldTheL
     auto refused = submit_raw(*state, sink, config(system_printer("Hung")), bytes(label));
     EXPECT_LT(Clock::now() - began, 2 * limit);
     ASSERT_FALSE(refused);
-    EXPECT_FALSE(refused.error().text.starts_with("DELIVERY_UNCERTAIN")) << refused.error().text;
+    EXPECT_FALSE(refused.error().uncertain) << refused.error().text;
     EXPECT_NE(refused.error().text.find("did not answer within"), std::string::npos)
         << refused.error().text;
     cups->thaw_scheduler();
@@ -365,7 +365,7 @@ TEST_F(CupsDelivery, ASchedulerThatTakesConnectionsAndNeverAnswersCannotHoldTheL
     station.join();
     ASSERT_TRUE(sent && !*sent && took);
     EXPECT_LT(*took, kShortWait + 3 * limit);
-    EXPECT_TRUE(sent->error().message.starts_with("DELIVERY_UNCERTAIN: ")) << sent->error().message;
+    EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
     EXPECT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
     cups->thaw_scheduler();
     EXPECT_TRUE(eventually([&] { return kept_cancels(*state) == 0; }));
