@@ -91,6 +91,16 @@ void LoopbackPrinter::refuse() {
     changed_.wait_for(lock, std::chrono::seconds(2), [&] { return listen_fd_ < 0; });
 }
 
+void LoopbackPrinter::accept_again() {
+    std::lock_guard lock(state_mutex_);
+    if (listen_fd_ >= 0 || reserve_fd_ < 0 || ::listen(reserve_fd_, 64) != 0) {
+        ADD_FAILURE() << "loopback printer cannot listen again";
+        return;
+    }
+    listen_fd_ = std::exchange(reserve_fd_, -1);
+    refuse_ = false;
+}
+
 void LoopbackPrinter::answer_status(std::string reply) {
     std::lock_guard lock(state_mutex_);
     status_reply_ = std::move(reply);

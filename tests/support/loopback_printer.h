@@ -57,6 +57,8 @@ class LoopbackPrinter {
     void close_connections();
     // Stop listening: later connects are refused.
     void refuse();
+    // After refuse(): take connections again on the same port (once).
+    void accept_again();
     // Reply to a status command; nothing is answered when unset.
     void answer_status(std::string reply);
     // Once a connection has received `job_bytes`, write `reply` on it and close it cleanly (a

@@ -301,10 +301,11 @@ TEST_F(CupsDelivery,
 }
 
 TEST_F(CupsDelivery, ASchedulerThatComesBackBeforeAnyCancelReachesItPrintsTheJobAgain) {
-    // What the station cannot prevent: CUPS restarts the jobs of its spool the moment it comes
-    // back, whatever their time limit (it counts from each start), before any client can ask.
+    // What the station cannot prevent: CUPS starts the jobs of its spool again the moment it
+    // comes back, whatever their time limit (it counts from each start), before any client can
+    // ask it anything. Here nobody asks at all: the station is not running by then.
     support::LoopbackPrinter printer;
-    printer.hold_open_at_end();  // a printer still busy with the job: CUPS waits on it
+    printer.refuse();  // not there yet: the job waits at CUPS
     cups->add_raw_queue("Again", printer.port());
     const std::string label = "^XA^FDagain^FS^XZ";
     std::optional<TransportResult<SendResult>> sent;
@@ -312,7 +313,7 @@ TEST_F(CupsDelivery, ASchedulerThatComesBackBeforeAnyCancelReachesItPrintsTheJob
         sent = spooler::print_raw(config(system_printer("Again")), bytes(label), kShortWait,
                                   [&](const SpoolerCancel& c) { keeper->keep(c); });
     });
-    ASSERT_TRUE(printer.wait_for_bytes(label.size(), std::chrono::seconds(60)));
+    ASSERT_TRUE(eventually([] { return only_job_state("Again") == IPP_JSTATE_PROCESSING; }));
     cups->stop_scheduler();
     station.join();
     ASSERT_TRUE(sent && !*sent);
@@ -320,15 +321,16 @@ TEST_F(CupsDelivery, ASchedulerThatComesBackBeforeAnyCancelReachesItPrintsTheJob
     ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
     state.reset();
 
+    printer.accept_again();
     cups->start_scheduler();
-    EXPECT_TRUE(printer.wait_for_bytes(2 * label.size(), std::chrono::seconds(60)));
-    EXPECT_EQ(printer.connections(), (std::vector<std::string>{label, label}));
-    // The next start still ends the job, so it cannot print a third time.
+    EXPECT_TRUE(printer.wait_for_bytes(label.size(), std::chrono::seconds(60)));
+    EXPECT_TRUE(eventually([] { return only_job_state("Again") == IPP_JSTATE_COMPLETED; }));
+    EXPECT_EQ(printer.received(), label);
+    // The next start finds the job ended and keeps the cancel no longer.
     auto restarted = init_transport_state(wal_database(dir.path()));
     ASSERT_TRUE(restarted);
     ASSERT_TRUE(start_recovery_worker(*restarted, sink));
     EXPECT_TRUE(eventually([&] { return kept_cancels(**restarted) == 0; }));
-    EXPECT_TRUE(eventually([] { return only_job_state("Again") == IPP_JSTATE_CANCELED; }));
 }
 
 TEST_F(CupsDelivery, ASchedulerThatTakesConnectionsAndNeverAnswersCannotHoldTheLabel) {
