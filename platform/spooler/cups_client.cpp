@@ -413,8 +413,8 @@ SpoolResult<PrinterAttributes> queue_attributes(const std::string& name, const c
 
 namespace {
 
-// Hands the document over as the job's one and last document. Returns whether the scheduler
-// may hold all of it although it did not say it took it (the answer never came).
+// Hands the document over as the job's one and last document. On failure `maybe_whole` says
+// whether the scheduler may hold all of it although it did not say it took it (no answer).
 SpoolResult<void> send_document(Scheduler& cups, const std::string& printer, int id,
                                 const std::string& title, const char* format,
                                 std::span<const std::uint8_t> document,
@@ -478,7 +478,11 @@ SpoolResult<void> print_job(const std::string& printer, const std::string& title
         // Without the whole document CUPS cannot print the job; with it, unanswered, it might.
         std::string text = job_text(printer, id, "could not take the document", sent.error().text);
         auto owed = give_up_job(*cups, printer, id, title, text);
-        auto error = cups_fail(steps.write, std::move(text), maybe_whole && owed.has_value());
+        bool uncertain = maybe_whole;
+        if (uncertain && !owed)
+            if (auto final_report = job_report(*cups, printer, id, kRequestLimit))
+                uncertain = final_report->started;
+        auto error = cups_fail(steps.write, std::move(text), uncertain);
         error.error().owed_cancel = std::move(owed);
         return error;
     }
