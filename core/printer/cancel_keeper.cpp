@@ -4,6 +4,8 @@
 #include "core/printer/spooler/spooler.h"
 #include "platform/thread/worker.h"
 
+#include <map>
+
 namespace printer {
 
 void SpoolerCancelKeeper::keep(const SpoolerCancel& cancel) {
@@ -46,6 +48,7 @@ void SpoolerCancelKeeper::stop() {
 }
 
 void SpoolerCancelKeeper::run(std::stop_token stop) {
+    std::map<std::pair<std::string, std::int64_t>, std::string> last_error;
     while (!stop.stop_requested()) {
         {
             std::unique_lock lock(mutex_);
@@ -72,8 +75,12 @@ void SpoolerCancelKeeper::run(std::stop_token stop) {
                     left |= !durable::drop_spooler_cancel(*store_, cancel);
                 } else {
                     left = true;
-                    (void)durable::note_spooler_cancel_attempt(*store_, cancel,
-                                                               settled.error().message);
+                    // Written when the reason changes, not on every attempt.
+                    auto& noted = last_error[{cancel.server, cancel.job_id}];
+                    if (noted != settled.error().message) {
+                        noted = settled.error().message;
+                        (void)durable::note_spooler_cancel_attempt(*store_, cancel, noted);
+                    }
                 }
             }
         {

@@ -19,7 +19,7 @@ extern const std::string_view kSpoolerCancelsTableSql;
 common::Status keep_spooler_cancel(DurableStore& store, const SpoolerCancel& cancel);
 // Every kept cancel, oldest first.
 common::Result<std::vector<SpoolerCancel>> spooler_cancels(DurableStore& store);
-// Records a failed attempt and why.
+// Records a failed attempt and why it failed (the keeper notes each new reason).
 common::Status note_spooler_cancel_attempt(DurableStore& store, const SpoolerCancel& cancel,
                                            std::string_view error);
 // The spooler confirmed it: the cancel is no longer kept.
