@@ -70,6 +70,7 @@ class Scheduler {
 
     http_t* http() { return http_.get(); }
     const std::string& server() const { return server_; }
+    bool timed_out() const { return *timed_out_; }
 
     // Limits every wait of the requests that follow.
     void limit(std::chrono::milliseconds limit) {
@@ -351,6 +352,7 @@ SpoolResult<std::string> default_destination() {
     cups->limit(kRequestLimit);
     // The user's lpoptions default first, else the scheduler's.
     cups_dest_t* dest = cupsGetNamedDest(cups->http(), nullptr, nullptr);
+    if (!dest && cups->timed_out()) return cups_fail("GetDefaultPrinterW", cups->no_answer());
     if (!dest) {
         if (cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
             cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)

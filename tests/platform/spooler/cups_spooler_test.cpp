@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
 
 namespace sp = platform::spooler;
+
+template <class T>
+std::optional<sp::SpoolError> error_of(const sp::SpoolResult<T>& r) {
+    if (r) return std::nullopt;
+    return r.error();
+}
 
 class CupsSpooler : public ::testing::Test {
   protected:
@@ -144,6 +152,32 @@ TEST_F(CupsSpooler, AJobThatCannotHaveReachedThePrinterFailsWithoutDoubt) {
         EXPECT_EQ(ended.error().step, c.step) << c.what << ": " << ended.error().text;
     }
     EXPECT_EQ(printer.received(), "");
+}
+
+TEST_F(CupsSpooler, EveryRequestToASilentSchedulerEndsWithinItsOwnLimit) {
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("Quiet", printer.port());
+    cups->set_default("Quiet");
+    using Clock = std::chrono::steady_clock;
+    cups->freeze_scheduler();  // takes connections, answers nothing
+    struct Case {
+        const char* what;
+        std::function<std::optional<sp::SpoolError>()> call;
+    } cases[] = {
+        {"list", [] { return error_of(sp::list_printers()); }},
+        {"default", [] { return error_of(sp::default_printer()); }},
+        {"attributes", [] { return error_of(sp::printer_attributes("Quiet")); }},
+    };
+    for (const auto& c : cases) {
+        const auto began = Clock::now();
+        const auto error = c.call();
+        EXPECT_LT(Clock::now() - began, 2 * sp::kRequestLimit) << c.what;
+        ASSERT_TRUE(error && !error->text.empty()) << c.what;
+        EXPECT_NE(error->text.find("did not answer within"), std::string::npos)
+            << c.what << ": " << error->text;
+    }
+    cups->thaw_scheduler();
+    EXPECT_EQ(sp::default_printer().value_or(""), "Quiet");
 }
 
 }  // namespace
