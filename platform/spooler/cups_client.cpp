@@ -539,7 +539,8 @@ SpoolResult<std::string> cancel_owed(const OwedCancel& job) {
     if (!report) return cups_fail(kStep, cups->no_answer());
     // The scheduler's job ids start again only with a new spool: a job of another name under
     // the same id is not the one given up on.
-    if (report->name != job.title) return std::string("its id now names another job");
+    if (!report->name.empty() && report->name != job.title)
+        return std::string("its id now names another job");
     if (report->state >= IPP_JSTATE_CANCELED)
         return std::string("it had already ended: ") + job_state_word(report->state);
     auto cancelled = cancel_job(*cups, job.printer, job.job_id);
