@@ -27,15 +27,16 @@ TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMess
             return tcp::send_tcp_raw(c.tcp, config, raw->data, counters);
         if (config.connection == "serial")
             return serial::send(c.serial, config, raw->data, counters);
-        if (config.connection == "windows_driver") return spooler::print_raw(config, raw->data);
+        if (config.connection == "windows_driver")
+            return spooler::print_raw(config, raw->data, spooler::kJobWait, c.keep_spooler_cancel);
         return transport_fail(unsupported);
     }
     if (auto* bmp = std::get_if<DriverBitmapAction>(&m.action))
         return spooler::print_bitmap(config, bmp->width_dots, bmp->height_dots, bmp->rows,
-                                     std::nullopt);
+                                     std::nullopt, spooler::kJobWait, c.keep_spooler_cancel);
     if (auto* page = std::get_if<DriverPageAction>(&m.action))
         return spooler::print_bitmap(config, page->page.width, page->page.height, page->rows,
-                                     page->page);
+                                     page->page, spooler::kJobWait, c.keep_spooler_cancel);
     // Probe.
     if (config.connection == "tcp") {
         const bool reused = c.tcp.socket && c.tcp.key == physical_key(config);

@@ -10,6 +10,7 @@
 #include "core/printer/durable/store.h"
 #include "core/printer/model/counters.h"
 #include "core/printer/serial/serial_transport.h"
+#include "core/printer/spooler/spooler.h"
 #include "core/printer/tcp/tcp_transport.h"
 #include "core/printer/transport_state.h"
 
@@ -24,6 +25,8 @@ struct WorkerConnections {
     serial::SerialPrinterConnection serial;
     std::optional<std::chrono::steady_clock::time_point> fail_fast_until;
     std::chrono::milliseconds fail_fast_hold = kBreaker;
+    // Where a system-printer job given up on goes when the spooler did not confirm its cancel.
+    spooler::KeepCancel keep_spooler_cancel;
 };
 
 PrintOutcome deliver_print_job(WorkerConnections& connections, const PrintJobMessage& message,

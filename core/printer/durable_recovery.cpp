@@ -31,6 +31,8 @@ void recovery_worker_main(std::stop_token stop, std::vector<durable::DurableJob>
 common::Result<std::size_t> start_recovery_worker(const SharedTransportState& state,
                                                   SharedSink sink) {
     stop_recovery(*state);
+    // System-printer jobs an earlier run gave up on are asked to be cancelled again.
+    state->cancel_keeper()->resume();
     auto jobs = durable::load_recovery_jobs(state->store());
     if (!jobs) return std::unexpected(jobs.error());
     const std::size_t n = jobs->size();

@@ -13,12 +13,14 @@
 #include "core/common/event_sink.h"
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/printer/cancel_keeper.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/job_queue.h"
 #include "core/printer/model/counters.h"
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/print_action.h"
 #include "core/printer/model/receipt.h"
+#include "core/printer/model/status_answers.h"
 #include "core/printer/model/status_report.h"
 
 #include <atomic>
@@ -105,6 +107,9 @@ class PrinterTransportState {
     const std::shared_ptr<durable::DurableStore>& store_handle() const { return store_; }
     const std::shared_ptr<TransportCounters>& counters() const { return counters_; }
     std::chrono::milliseconds fail_fast_hold() const { return fail_fast_hold_; }
+    const std::shared_ptr<SpoolerCancelKeeper>& cancel_keeper() const { return cancel_keeper_; }
+    // Which printers answered their last status query (query_printer_status records it).
+    const std::shared_ptr<StatusAnswers>& status_answers() const { return status_answers_; }
 
     // The worker map; reached through the operations below.
     std::mutex workers_mutex;  // guards workers
@@ -123,6 +128,8 @@ class PrinterTransportState {
     std::shared_ptr<durable::DurableStore> store_;
     std::shared_ptr<TransportCounters> counters_;
     std::chrono::milliseconds fail_fast_hold_;
+    std::shared_ptr<SpoolerCancelKeeper> cancel_keeper_;
+    std::shared_ptr<StatusAnswers> status_answers_ = std::make_shared<StatusAnswers>();
 };
 
 using SharedTransportState = std::shared_ptr<PrinterTransportState>;
@@ -169,7 +176,8 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
                                 const std::optional<std::string>& durable_job_id);
 
 // Direct query, except for a serial printer whose worker holds the port: then the query waits
-// in that worker's queue. Never starts a worker.
+// in that worker's queue. Never starts a worker. Whether the printer answered is remembered
+// for its worker (status_answers); a query that could not reach it changes nothing.
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
                                                          const SharedSink& sink,
                                                          const PrinterDeviceConfig& config);

@@ -36,9 +36,15 @@ void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
 void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                          std::string physical_key, std::shared_ptr<TransportCounters> counters,
                          std::shared_ptr<durable::DurableStore> store,
-                         std::chrono::milliseconds fail_fast_hold) {
+                         std::chrono::milliseconds fail_fast_hold,
+                         std::shared_ptr<SpoolerCancelKeeper> cancel_keeper,
+                         std::shared_ptr<const StatusAnswers> status_answers) {
     WorkerConnections connections;
     connections.fail_fast_hold = fail_fast_hold;
+    connections.tcp.status_answers = std::move(status_answers);
+    connections.keep_spooler_cancel = [cancel_keeper](const SpoolerCancel& cancel) {
+        cancel_keeper->keep(cancel);
+    };
     // Right after a job the next one often follows at once (a batch, a box label after its
     // pack): the worker looks for it briefly before it sleeps.
     bool delivered = false;
@@ -132,10 +138,12 @@ PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableSto
                                              std::chrono::milliseconds fail_fast_hold)
     : store_(std::move(store)),
       counters_(std::make_shared<TransportCounters>()),
-      fail_fast_hold_(fail_fast_hold) {}
+      fail_fast_hold_(fail_fast_hold),
+      cancel_keeper_(std::make_shared<SpoolerCancelKeeper>(store_)) {}
 
 PrinterTransportState::~PrinterTransportState() {
     stop_all_workers(*this);
+    cancel_keeper_->stop();
 }
 
 common::Result<SharedTransportState> init_transport_state(
@@ -162,10 +170,12 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
     auto thread = platform::thread::start_worker(
         worker_thread_name(physical_key),
         [queue = worker->queue, physical_key, counters = state.counters(),
-         store = state.store_handle(),
-         hold = state.fail_fast_hold()](std::stop_token stop) mutable {
+         store = state.store_handle(), hold = state.fail_fast_hold(),
+         keeper = state.cancel_keeper(),
+         answers = state.status_answers()](std::stop_token stop) mutable {
             printer_worker_main(std::move(stop), std::move(queue), std::move(physical_key),
-                                std::move(counters), std::move(store), hold);
+                                std::move(counters), std::move(store), hold, std::move(keeper),
+                                std::move(answers));
         });
     if (!thread) return common::fail("failed to start printer worker", thread.error());
     worker->thread = std::move(*thread);
@@ -235,6 +245,7 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
     auto direct = [&]() -> common::Result<PrinterStatusReport> {
         auto report = status::query_status(config);
         if (!report) return common::fail(report.error().message);
+        state.status_answers()->record(key, report->supports_bidirectional_status);
         return *report;
     };
     if (config.connection != "serial") return direct();

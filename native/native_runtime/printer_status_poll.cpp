@@ -3,7 +3,7 @@
 
 #include "core/persisted/printer_config.h"
 #include "core/printer/model/device_config.h"
-#include "core/printer/status/query.h"
+#include "core/printer/transport_state.h"
 #include "native/native_runtime/runtime.h"
 #include "native/native_runtime/settings_notice.h"
 #include "native/native_runtime/start_settings.h"
@@ -25,8 +25,12 @@ common::Result<PackPrinterState> query_pack_printer(const native_ui::ProductionS
     if (!probe || !printer_config_usable(*probe)) return PackPrinterState{"unconfigured", false};
     auto config = printer::parse_device_config(*probe);
     if (!config) return std::unexpected(config.error());
-    auto report = printer::status::query_status(*config);
-    if (!report) return common::fail("pack printer status", report.error().message);
+    // Through the station's printers, so the workers learn whether this printer answers its
+    // status: then a label counts as read only once the printer answered a query behind it.
+    auto printers = services.station->printers();
+    if (!printers) return common::fail("production printers are not configured");
+    auto report = printer::query_printer_status(*printers, services.station->events(), *config);
+    if (!report) return common::fail("pack printer status", report.error().text);
     return PackPrinterState{report->status, report->reachable};
 }
 

@@ -24,4 +24,6 @@ SpoolResult<void> print_job(const std::string& printer, const std::string& title
                             const char* format, std::span<const std::uint8_t> document,
                             std::chrono::milliseconds wait, const JobSteps& steps);
 
+SpoolResult<std::string> cancel_owed(const OwedCancel& job);
+
 }  // namespace platform::spooler::cups

@@ -103,4 +103,8 @@ SpoolResult<void> print_driver_document(const std::string& printer, const std::s
                            {"StartDocW", "StretchDIBits", "EndDoc"});
 }
 
+SpoolResult<std::string> cancel_owed_job(const OwedCancel& job) {
+    return cups::cancel_owed(job);
+}
+
 }  // namespace platform::spooler

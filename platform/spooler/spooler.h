@@ -7,10 +7,17 @@
 // else the local scheduler); the default printer is the user's lpoptions default, else the
 // server's. A raw document is one job of format application/vnd.cups-raw, a driver document one
 // job of PWG raster pages at the printer's resolution, both under the document name given. A
-// job counts as printed only once CUPS reports it completed; a job CUPS aborts, cancels or
-// stops fails with CUPS's reasons, and a job that has not ended within the caller's wait is
-// cancelled and reported `uncertain`: bytes may already have reached the printer.
+// job counts as printed only once CUPS reports it completed. A job that ends otherwise, or
+// has not ended within the caller's wait, is cancelled and reported `uncertain` once CUPS may
+// have started it on the printer (bytes may already be there); a job CUPS refused, or that
+// ended before it was ever started, simply fails. Each job asks CUPS to cancel it on its own
+// once it has run as long as the caller waits ("job-cancel-after"); CUPS counts that from each
+// start, so a job it starts again after its own restart runs again. A cancel CUPS does not
+// confirm is handed back (`owed_cancel`) for the caller to keep asking (cancel_owed_job).
 // A stopped queue is refused before any job is made: it would only hold the label unseen.
+//
+// Every request to the scheduler has its own time limit (kRequestLimit, less when the wait
+// ends sooner): a scheduler that takes the connection and never answers cannot hold a caller.
 //
 // Where no spooler is wanted (station tests), MORVENKAST_SPOOL_DIR names a spool folder that
 // stands in for CUPS. Each printer is a sub-folder (its name is the printer name, matched
@@ -30,6 +37,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,12 +45,25 @@
 namespace platform::spooler {
 
 inline constexpr const char* kSpoolDirEnv = "MORVENKAST_SPOOL_DIR";
+// The longest any one request may wait for the scheduler's answer.
+inline constexpr std::chrono::milliseconds kRequestLimit{5000};
+
+// A job the caller gave up on whose cancel the scheduler did not confirm: enough to find it
+// again, at the scheduler that holds it, and to tell it from a later job under the same id.
+struct OwedCancel {
+    std::string server;   // the scheduler as libcups names it (host name or socket path)
+    std::string printer;  // the queue
+    int job_id = 0;
+    std::string title;  // the job's name as submitted
+};
 
 struct SpoolError {
     std::string step;  // "OpenPrinterW", "WritePrinter", "CreateDCW", ...
     std::string text;  // the spooler's text
     // The job was handed over but its end was not seen: it may have printed.
     bool uncertain = false;
+    // Set when a job the caller gave up on may still print: its cancel must be asked again.
+    std::optional<OwedCancel> owed_cancel;
 };
 template <class T>
 using SpoolResult = std::expected<T, SpoolError>;
@@ -113,5 +134,11 @@ class RawDocument {
 SpoolResult<void> print_driver_document(const std::string& printer, const std::string& name,
                                         const std::vector<PageImage>& pages,
                                         std::chrono::milliseconds wait);
+
+// Asks the scheduler again to cancel a job given up on. Succeeds once the job cannot print any
+// more: CUPS cancelled it, it had already ended (the text says how), or the scheduler no longer
+// holds a job of that id and title. Fails while the scheduler cannot be reached or does not
+// answer within kRequestLimit, or refuses the cancel.
+SpoolResult<std::string> cancel_owed_job(const OwedCancel& job);
 
 }  // namespace platform::spooler

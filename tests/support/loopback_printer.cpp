@@ -49,8 +49,23 @@ void LoopbackPrinter::stall(bool on) {
     stalled_ = on;
 }
 
-void LoopbackPrinter::never_read() {
-    set_mode(Mode::never_read);
+void LoopbackPrinter::never_read(bool smallest_window) {
+    if (smallest_window) {
+        set_mode(Mode::never_read);
+        return;
+    }
+    std::lock_guard lock(state_mutex_);
+    mode_ = Mode::never_read;
+}
+
+void LoopbackPrinter::stall_after(std::size_t bytes) {
+    std::lock_guard lock(state_mutex_);
+    stall_after_ = bytes;
+}
+
+void LoopbackPrinter::pause_after(std::size_t bytes, std::chrono::milliseconds pause) {
+    std::lock_guard lock(state_mutex_);
+    pause_after_ = {bytes, pause};
 }
 
 void LoopbackPrinter::read_one_byte_and_close() {
@@ -65,6 +80,11 @@ void LoopbackPrinter::set_mode(Mode mode) {
     if (listen_fd_ >= 0)
         ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
     mode_ = mode;
+}
+
+void LoopbackPrinter::hold_open_at_end() {
+    std::lock_guard lock(state_mutex_);
+    hold_open_ = true;
 }
 
 void LoopbackPrinter::close_after(std::size_t bytes) {
@@ -84,6 +104,16 @@ void LoopbackPrinter::refuse() {
     std::unique_lock lock(state_mutex_);
     refuse_ = true;
     changed_.wait_for(lock, std::chrono::seconds(2), [&] { return listen_fd_ < 0; });
+}
+
+void LoopbackPrinter::accept_again() {
+    std::lock_guard lock(state_mutex_);
+    if (listen_fd_ >= 0 || reserve_fd_ < 0 || ::listen(reserve_fd_, 64) != 0) {
+        ADD_FAILURE() << "loopback printer cannot listen again";
+        return;
+    }
+    listen_fd_ = std::exchange(reserve_fd_, -1);
+    refuse_ = false;
 }
 
 void LoopbackPrinter::answer_status(std::string reply) {
@@ -147,9 +177,11 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 changed_.notify_all();
             }
             if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
+            const auto now = std::chrono::steady_clock::now();
             if (!stalled_)
                 for (auto& c : open_)
-                    if (c.mode != Mode::never_read) fds.push_back({c.fd, POLLIN, 0});
+                    if (c.mode != Mode::never_read && !(c.resume_at && *c.resume_at > now))
+                        fds.push_back({c.fd, POLLIN, 0});
         }
         ::poll(fds.data(), fds.size(), 5);
         std::lock_guard lock(state_mutex_);
@@ -169,9 +201,31 @@ void LoopbackPrinter::run(std::stop_token stop) {
             if (it == open_.end()) continue;
             char buf[65536];
             const bool one_byte = it->mode == Mode::one_byte;
-            const ssize_t n = ::recv(it->fd, buf, one_byte ? 1 : sizeof buf, MSG_DONTWAIT);
+            std::size_t want = one_byte ? 1 : sizeof buf;
+            // Read no further than where this connection is to stall or pause.
+            const std::size_t had = per_connection_[it->index].size();
+            if (stall_after_) {
+                if (had >= *stall_after_) {
+                    it->mode = Mode::never_read;
+                    continue;
+                }
+                want = std::min(want, *stall_after_ - had);
+            }
+            if (pause_after_ && !it->paused) {
+                if (had >= pause_after_->first) {
+                    it->paused = true;
+                    it->resume_at = std::chrono::steady_clock::now() + pause_after_->second;
+                    continue;
+                }
+                want = std::min(want, pause_after_->first - had);
+            }
+            const ssize_t n = ::recv(it->fd, buf, want, MSG_DONTWAIT);
             if (n <= 0) {
                 if (n < 0 && errno == EAGAIN) continue;
+                if (n == 0 && hold_open_) {
+                    it->mode = Mode::never_read;  // no longer polled, never closed
+                    continue;
+                }
                 close_conn(*it);
                 open_.erase(it);
                 continue;

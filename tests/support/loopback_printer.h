@@ -42,18 +42,27 @@ class LoopbackPrinter {
 
     // Stop (true) or resume (false) reading from every connection.
     void stall(bool on);
-    // Every later connection is accepted and never read: it takes only what fits its small
-    // window, and stays open.
-    void never_read();
+    // Every later connection is accepted and never read: it takes only what fits its window
+    // (the smallest unless `smallest_window` is false), and stays open.
+    void never_read(bool smallest_window = true);
+    // Every connection is read up to `bytes` and then no more; it stays open.
+    void stall_after(std::size_t bytes);
+    // Every connection is read up to `bytes`, then not for `pause`, then on to the end.
+    void pause_after(std::size_t bytes, std::chrono::milliseconds pause);
     // Every later connection has one byte read and is then closed with the rest unread, which
     // the kernel answers with a reset.
     void read_one_byte_and_close();
+    // A connection whose sender ended its stream stays open, never closed by the printer (a
+    // printer still busy with the job, so the sender's wait for the end goes on).
+    void hold_open_at_end();
     // Close the connection that is receiving once it has received `bytes` in total.
     void close_after(std::size_t bytes);
     // Close every open connection now (the printer dropped idle connections).
     void close_connections();
     // Stop listening: later connects are refused.
     void refuse();
+    // After refuse(): take connections again on the same port (once).
+    void accept_again();
     // Reply to a status command; nothing is answered when unset.
     void answer_status(std::string reply);
     // Once a connection has received `job_bytes`, write `reply` on it and close it cleanly (a
@@ -78,6 +87,8 @@ class LoopbackPrinter {
         std::size_t index;
         std::string pending;  // unanswered bytes that may hold a status command
         Mode mode = Mode::normal;
+        std::optional<std::chrono::steady_clock::time_point> resume_at;
+        bool paused = false;  // its pause is over
     };
     void run(std::stop_token stop);
     void set_mode(Mode mode);
@@ -96,6 +107,9 @@ class LoopbackPrinter {
     std::optional<std::size_t> close_after_;
     bool close_all_ = false;
     bool refuse_ = false;
+    bool hold_open_ = false;
+    std::optional<std::size_t> stall_after_;
+    std::optional<std::pair<std::size_t, std::chrono::milliseconds>> pause_after_;
     std::optional<std::string> status_reply_;
     std::optional<std::pair<std::size_t, std::string>> reply_and_close_;
     std::size_t closed_ = 0;

@@ -104,6 +104,11 @@ PrivateCups::PrivateCups() {
         << "\nErrorLog " << (d / "log/error_log").string() << "\nPageLog "
         << (d / "log/page_log").string() << "\nSystemGroup root\nFileDevice No\n";
     server_env_ = std::make_unique<ScopedEnv>("CUPS_SERVER", (d / "cups.sock").c_str());
+    start_scheduler();
+}
+
+void PrivateCups::start_scheduler() {
+    const stdfs::path& d = dir_.path();
     cupsd_ = std::make_unique<ProgramRun>(
         *find_cups_tool("cupsd"), std::vector<std::string>{"-f", "-c", (d / "cupsd.conf").string(),
                                                            "-s", (d / "cups-files.conf").string()});
@@ -123,7 +128,24 @@ PrivateCups::PrivateCups() {
 }
 
 PrivateCups::~PrivateCups() {
+    stop_scheduler();
+}
+
+void PrivateCups::freeze_scheduler() {
     if (!cupsd_) return;
+    cupsd_->send_signal(SIGSTOP);
+    frozen_ = true;
+}
+
+void PrivateCups::thaw_scheduler() {
+    if (!cupsd_) return;
+    cupsd_->send_signal(SIGCONT);
+    frozen_ = false;
+}
+
+void PrivateCups::stop_scheduler() {
+    if (!cupsd_) return;
+    if (frozen_) thaw_scheduler();
     // Asked to stop, the scheduler ends the backends of its unfinished jobs, which would
     // otherwise outlive it retrying their printers; only one that hangs is killed outright.
     cupsd_->send_signal(SIGTERM);

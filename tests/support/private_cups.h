@@ -40,10 +40,20 @@ class PrivateCups {
                                          const std::vector<std::string>& args);
     const std::filesystem::path& folder() const { return dir_.path(); }
 
+    // The scheduler goes down as on a service stop (its jobs stay in its spool) and comes back
+    // on the same configuration and spool.
+    void stop_scheduler();
+    void start_scheduler();
+    // The scheduler keeps its socket, so connections are taken, but answers nothing until it is
+    // resumed (SIGSTOP / SIGCONT).
+    void freeze_scheduler();
+    void thaw_scheduler();
+
   private:
     TempDir dir_;
     std::unique_ptr<ScopedEnv> server_env_;
     std::unique_ptr<ProgramRun> cupsd_;
+    bool frozen_ = false;
 };
 
 }  // namespace support

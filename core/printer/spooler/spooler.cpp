@@ -12,7 +12,11 @@ namespace ps = platform::spooler;
 
 namespace {
 
-std::unexpected<TransportError> spool_error(std::string_view family, const ps::SpoolError& e) {
+std::unexpected<TransportError> spool_error(std::string_view family, const ps::SpoolError& e,
+                                            const KeepCancel& keep_cancel = {}) {
+    if (e.owed_cancel && keep_cancel)
+        keep_cancel({e.owed_cancel->server, e.owed_cancel->printer, e.owed_cancel->job_id,
+                     e.owed_cancel->title});
     if (e.uncertain)
         return std::unexpected(
             TransportError{fmt::format("DELIVERY_UNCERTAIN: {} {}: {}; automatic replay suppressed",
@@ -49,7 +53,8 @@ TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& con
 }
 
 TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data,
-                                      std::chrono::milliseconds wait) {
+                                      std::chrono::milliseconds wait,
+                                      const KeepCancel& keep_cancel) {
     auto name = resolve_printer_name(config);
     if (!name) return std::unexpected(name.error());
     auto doc = ps::RawDocument::start(*name, kRawDocumentName);
@@ -60,7 +65,8 @@ TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const B
         return spool_error("Windows spooler",
                            {"WritePrinter",
                             fmt::format("the spooler took {} of {} bytes", *written, data.size())});
-    if (auto s = doc->end_document(wait); !s) return spool_error("Windows spooler", s.error());
+    if (auto s = doc->end_document(wait); !s)
+        return spool_error("Windows spooler", s.error(), keep_cancel);
     return SendResult{data.size(), 1, false};
 }
 
@@ -103,7 +109,8 @@ common::Result<PagePlacement> place_page(std::uint32_t bw, std::uint32_t bh, std
 TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std::uint32_t width,
                                          std::uint32_t height, const Bytes& rows,
                                          const std::optional<PageMetadata>& page,
-                                         std::chrono::milliseconds wait) {
+                                         std::chrono::milliseconds wait,
+                                         const KeepCancel& keep_cancel) {
     auto name = resolve_printer_name(config);
     if (!name) return std::unexpected(name.error());
     // Never read past the buffer, whatever the caller checked.
@@ -128,7 +135,7 @@ TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std:
         image.draw_height = static_cast<int>(placed->height);
     }
     if (auto s = ps::print_driver_document(*name, document, {image}, wait); !s)
-        return spool_error("Windows printer", s.error());
+        return spool_error("Windows printer", s.error(), keep_cancel);
     return SendResult{rows.size(), 1, false};
 }
 
@@ -156,6 +163,17 @@ TransportResult<std::pair<std::int32_t, std::int32_t>> query_driver_dpi(
     auto a = ps::printer_attributes(*name);
     if (!a) return transport_fail("Windows printer CreateDCW");
     return std::pair{a->dpi_x, a->dpi_y};
+}
+
+TransportResult<std::string> settle_cancel(const SpoolerCancel& job) {
+    if (job.job_id <= 0 || job.job_id > std::numeric_limits<int>::max())
+        return std::string("no such job");
+    auto settled =
+        ps::cancel_owed_job({job.server, job.queue, static_cast<int>(job.job_id), job.title});
+    if (!settled)
+        return transport_fail(
+            fmt::format("Windows spooler {}: {}", settled.error().step, settled.error().text));
+    return *settled;
 }
 
 }  // namespace printer::spooler

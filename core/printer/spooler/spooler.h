@@ -6,15 +6,18 @@
 // call as its context ("Windows spooler WritePrinter: <cause>") and is never a time-out. A
 // job the spooler took but did not report finished within its wait is uncertain (its text
 // keeps the "DELIVERY_UNCERTAIN:" prefix), like a write cut short on the other roads, so
-// nothing replays it on its own.
+// nothing replays it on its own. A job given up on whose cancel the spooler did not confirm is
+// handed to `keep_cancel`, so the caller keeps asking until it is (settle_cancel).
 // No state persists between calls; printing runs on the printer's worker thread.
 
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/print_action.h"
+#include "core/printer/model/spooler_cancel.h"
 #include "core/printer/model/transport_error.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +30,9 @@ inline constexpr const char* kBitmapDocumentName = "Morvenkast bitmap label";
 // wait for the outcome, so the worker's answer, not the caller's patience, decides.
 inline constexpr std::chrono::milliseconds kJobWait{40000};
 
+// Receives a cancel the spooler has not confirmed; empty: nobody keeps it.
+using KeepCancel = std::function<void(const SpoolerCancel&)>;
+
 struct PagePlacement {
     std::int32_t x = 0, y = 0;
     std::uint32_t width = 1, height = 1;
@@ -36,12 +42,14 @@ struct PagePlacement {
 // `driverName` when present and not empty, else the default printer.
 TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& config);
 TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data,
-                                      std::chrono::milliseconds wait = kJobWait);
+                                      std::chrono::milliseconds wait = kJobWait,
+                                      const KeepCancel& keep_cancel = {});
 // Without page metadata a driver bitmap at (0, 0) in its own size; with it a driver page.
 TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std::uint32_t width,
                                          std::uint32_t height, const Bytes& rows,
                                          const std::optional<PageMetadata>& page,
-                                         std::chrono::milliseconds wait = kJobWait);
+                                         std::chrono::milliseconds wait = kJobWait,
+                                         const KeepCancel& keep_cancel = {});
 common::Result<PagePlacement> place_page(std::uint32_t bitmap_width, std::uint32_t bitmap_height,
                                          std::int32_t printable_width,
                                          std::int32_t printable_height, std::int32_t dpi_x,
@@ -53,5 +61,9 @@ TransportResult<std::pair<std::string, std::uint32_t>> query_queue_status(
 // Horizontal and vertical dots per inch.
 TransportResult<std::pair<std::int32_t, std::int32_t>> query_driver_dpi(
     const PrinterDeviceConfig& config);
+
+// Asks the spooler again to cancel a job given up on: how it ended once the spooler confirms
+// the job cannot print any more; an error while it cannot be reached or refuses.
+TransportResult<std::string> settle_cancel(const SpoolerCancel& job);
 
 }  // namespace printer::spooler

@@ -1,5 +1,6 @@
 #include "core/printer/status/query.h"
 #include "core/common/text.h"
+#include "core/printer/model/status_answers.h"
 
 #include "core/printer/spooler/spooler.h"
 #include "core/printer/tcp/tcp_transport.h"
@@ -13,12 +14,6 @@ namespace io = platform::io;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::optional<Bytes> status_command(std::string_view protocol) {
-    if (protocol == "zpl" || protocol == "image") return Bytes{'~', 'H', 'S', '\r', '\n'};
-    if (protocol == "tspl") return Bytes{0x1B, '!', '?'};
-    return std::nullopt;
-}
 
 StatusInterpretation no_command(const PrinterDeviceConfig& config) {
     return {{fmt::format("{} transport is reachable; {} has no generic status command",

@@ -36,6 +36,9 @@ TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_
     std::size_t pending = queued ? *queued : bytes;
     if (end_queued && pending > 0) --pending;
     const std::size_t taken = bytes - std::min(pending, bytes);
+    // A printer that acknowledged every byte of the job and then reset the connection has
+    // the job as surely as one that closed it: only the end of the stream went unanswered.
+    if (queued && taken == bytes && !cause.timed_out()) return {};
     cause.text =
         cause.timed_out()
             ? fmt::format("the printer acknowledged {} of {} bytes and no more within {} ms", taken,
@@ -45,6 +48,58 @@ TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_
                   "{} bytes: {}",
                   taken, bytes, cause.text);
     return std::unexpected(transport_write_failure(cause, bytes, "flush", kContext));
+}
+
+// How many bytes make a whole answer to the status command.
+bool status_answer_complete(std::string_view protocol, const Bytes& got) {
+    if (protocol == "tspl") return !got.empty();
+    // The three host-status lines, each ended by ETX.
+    return std::count(got.begin(), got.end(), std::uint8_t{0x03}) >= 3;
+}
+
+// For a printer that answers its status: the query goes right behind the label, and only the
+// answer, which the printer gives once it has read everything before the query, proves the
+// label was read. The answer is read whole so nothing of it is left for a later job.
+TransportResult<void> confirm_by_status(net::TcpSocket& socket, const PrinterDeviceConfig& config,
+                                        const Bytes& command, std::size_t bytes) {
+    constexpr std::string_view kContext = "TCP printer write";
+    auto uncertain = [&](IoError cause, std::string text) {
+        cause.text = std::move(text);
+        return std::unexpected(transport_write_failure(cause, bytes, "flush", kContext));
+    };
+    if (auto s = socket.send_all(command); !s)
+        return uncertain(s.error(), fmt::format("the printer did not take the status query "
+                                                "after the label: {}",
+                                                s.error().text));
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + kTcpStatusWait;
+    Bytes got;
+    std::uint8_t chunk[512];
+    while (!status_answer_complete(config.protocol, got) && got.size() < 4096) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        if (auto s = socket.set_read_timeout(left); !s) break;
+        auto n = socket.receive(chunk);
+        if (n && *n > 0) {
+            got.insert(got.end(), chunk, chunk + *n);
+            continue;
+        }
+        if (!got.empty()) break;
+        if (!n && n.error().timed_out()) break;
+        IoError cause = n ? io::io_fail(io::ErrorKind::disconnected, "closed").error() : n.error();
+        return uncertain(cause, fmt::format("the printer closed the connection without answering "
+                                            "the status query after the label ({})",
+                                            n ? "end of stream" : n.error().text));
+    }
+    if (!got.empty()) {
+        // The end of the stream is the job's end under "eof"; the label is read already.
+        if (!use_tcp_stream_boundary(config)) (void)socket.shutdown_write();
+        return {};
+    }
+    return uncertain(io::io_fail(io::ErrorKind::timed_out, "no answer").error(),
+                     fmt::format("the printer did not answer the status query after the label "
+                                 "within {} ms; it may not have read the label",
+                                 kTcpStatusWait.count()));
 }
 
 }  // namespace
@@ -135,8 +190,12 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
         if (reconnected) counters.reconnects.fetch_add(1);
         auto sent = conn.socket->send_all(payload);
         if (sent) {
-            auto taken = confirm_tcp_job_taken(*conn.socket, !use_tcp_stream_boundary(config),
-                                               payload.size());
+            const auto command = status_command(config.protocol);
+            const bool ask = command && conn.status_answers &&
+                             conn.status_answers->answers(physical_key(config));
+            auto taken = ask ? confirm_by_status(*conn.socket, config, *command, payload.size())
+                             : confirm_tcp_job_taken(*conn.socket, !use_tcp_stream_boundary(config),
+                                                     payload.size());
             if (!taken) {
                 // Never retried: the printer may hold part or all of the job.
                 close_tcp_connection(conn);

@@ -3,14 +3,23 @@
 // reuse across jobs, the job boundary rule (keep the stream open, or close it so the printer
 // sees end-of-stream as end-of-job) and the one automatic retry, allowed only while no byte of
 // the job can have reached the printer. Runs on the owning worker's thread only.
+//
+// When a job counts as taken: a printer whose status queries are answered (StatusAnswers)
+// and whose language has a status command is asked for its status on the same connection
+// right after the label; its answer proves it read every byte before the query, and without
+// an answer within kTcpStatusWait the job is uncertain. Any other printer has the job once
+// its TCP acknowledged every byte of it (the end of the stream, under "eof", is no byte of
+// the job): the kernel's acknowledgement is all such a printer tells.
 
 #include "core/printer/model/counters.h"
 #include "core/printer/model/device_config.h"
+#include "core/printer/model/status_answers.h"
 #include "core/printer/model/text.h"
 #include "core/printer/model/transport_error.h"
 #include "platform/net/net.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,12 +27,16 @@ namespace printer::tcp {
 
 inline constexpr std::chrono::milliseconds kTcpConnectTimeout{3000};
 inline constexpr std::chrono::milliseconds kTcpWriteTimeout{3000};
+// How long a printer may take to answer the status query sent after a label.
+inline constexpr std::chrono::milliseconds kTcpStatusWait{3000};
 
 struct TcpPrinterConnection {
     std::optional<std::string> key;
     std::optional<platform::net::TcpSocket> socket;
     std::optional<std::chrono::steady_clock::time_point> last_used;
     bool keep_open = false;
+    // What the status queries learned; none: every printer is taken at its TCP's word.
+    std::shared_ptr<const StatusAnswers> status_answers;
 };
 
 // Opens (or keeps) a socket for the configuration's physical key. A kept socket that the

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -342,6 +343,87 @@ TEST_F(DeliveryTest, Tcp_JobIsAcceptedOnlyOnceThePrinterAcknowledgedEveryByte) {
         }
         EXPECT_EQ(peer.received(), c.received) << what;
     }
+}
+
+// A printer whose status poll is answered is asked on the label's own connection right behind
+// the label; only its answer, given once it has read everything before the query, makes the
+// label accepted. A printer that never answers its status, or speaks a language without a
+// status query, has the label once its TCP acknowledged every byte, as before; that includes
+// one that then resets the connection.
+TEST_F(DeliveryTest, Tcp_APrinterThatAnswersItsStatusHasTheLabelOnlyOnceItAnswersBehindIt) {
+    const std::string label(4793, 'L');  // fits a printer's default receive window
+    const std::string half(label.size() / 2, 'L');
+    const std::string ready = support::kZplReadyStatus;
+    const std::string tspl_ready(1, '\0');
+    using Printer = support::LoopbackPrinter;
+    using Mode = std::function<void(Printer&)>;
+    const Mode reads_all = [](Printer&) {};
+    const Mode never_reads = [](Printer& p) { p.never_read(false); };
+    const Mode reads_half = [&](Printer& p) { p.stall_after(half.size()); };
+    const Mode pauses = [&](Printer& p) { p.pause_after(half.size(), 5s); };
+    const Mode resets = [&](Printer& p) { p.close_after(p.received().size() + label.size()); };
+    struct Case {
+        const char* what;
+        const char* protocol;
+        const char* boundary;
+        std::string status;  // the printer's answer to a status query; empty: none
+        Mode mode;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"answers ~HS", "zpl", "eof", ready, reads_all, true},
+        {"answers ~HS on a kept connection", "zpl", "stream", ready, reads_all, true},
+        {"answers ESC ! ?", "tspl", "stream", tspl_ready, reads_all, true},
+        {"answers, never reads", "zpl", "eof", ready, never_reads, false},
+        {"answers, never reads on a kept connection", "zpl", "stream", ready, never_reads, false},
+        {"answers, reads half and stalls", "zpl", "stream", ready, reads_half, false},
+        {"answers, pauses 5 s mid-label", "zpl", "eof", ready, pauses, false},
+        {"answers, reads all then resets", "zpl", "eof", ready, resets, false},
+        {"never answers, never reads", "zpl", "eof", "", never_reads, true},
+        {"never answers, reads all then resets", "zpl", "eof", "", resets, true},
+        {"no status query in EPL, never reads", "epl", "stream", ready, never_reads, true},
+    };
+    for (const auto& c : cases) {
+        start();
+        Printer peer;
+        if (!c.status.empty()) peer.answer_status(c.status);
+        auto j = tcp_json(peer.port(), "p2");
+        j["protocol"] = c.protocol;
+        j["tcpJobBoundary"] = c.boundary;
+        // The status poll, as the station's header chip asks it, on a connection of its own.
+        auto polled = query_status_for_config_json(*state, j);
+        ASSERT_TRUE(polled) << c.what << ": " << polled.error().text;
+        c.mode(peer);
+        auto outcome = print(j, label);
+        const std::string stored =
+            query_text(db, "SELECT state FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1");
+        if (c.accepted) {
+            EXPECT_TRUE(outcome) << c.what << ": " << (outcome ? "" : outcome.error().text);
+            EXPECT_EQ(stored, "accepted") << c.what;
+            continue;
+        }
+        ASSERT_FALSE(outcome) << c.what << ": accepted";
+        EXPECT_TRUE(outcome.error().uncertain) << c.what << ": " << outcome.error().text;
+        EXPECT_EQ(stored, "uncertain") << c.what;
+        EXPECT_TRUE(outcome.error().has_prefix("DELIVERY_UNCERTAIN: TCP printer write: "))
+            << c.what << ": " << outcome.error().text;
+    }
+}
+
+TEST_F(DeliveryTest, Tcp_TheStatusQueryFollowsTheLabelOnItsConnectionAndItsAnswerIsReadWhole) {
+    auto j = tcp_json(printer.port());
+    j["tcpJobBoundary"] = "stream";
+    printer.answer_status(support::kZplReadyStatus);
+    ASSERT_TRUE(query_status_for_config_json(*state, j));
+    for (const char* label : {"^XA^FDone^FS^XZ", "^XA^FDtwo^FS^XZ"}) {
+        auto receipt = print(j, label);
+        ASSERT_TRUE(receipt) << receipt.error().text;
+    }
+    // The poll's connection, then one kept connection for both labels, each with its query.
+    EXPECT_EQ(
+        printer.connections(),
+        (std::vector<std::string>{"~HS\r\n", "^XA^FDone^FS^XZ~HS\r\n^XA^FDtwo^FS^XZ~HS\r\n"}));
+    EXPECT_EQ(transport_summary(*state).reconnects, 0u);
 }
 
 TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {

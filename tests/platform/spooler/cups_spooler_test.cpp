@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
 
 namespace sp = platform::spooler;
+
+template <class T>
+std::optional<sp::SpoolError> error_of(const sp::SpoolResult<T>& r) {
+    if (r) return std::nullopt;
+    return r.error();
+}
 
 class CupsSpooler : public ::testing::Test {
   protected:
@@ -106,13 +114,70 @@ TEST_F(CupsSpooler, AJobThatDoesNotEndWithinTheWaitIsUncertainAndCancelled) {
     ASSERT_EQ(doc->write(data).value_or(0), sizeof data);
     auto ended = doc->end_document(std::chrono::seconds(2));
     ASSERT_FALSE(ended);
-    EXPECT_TRUE(ended.error().uncertain);
+    EXPECT_TRUE(ended.error().uncertain) << ended.error().text;
     EXPECT_EQ(ended.error().step, "EndDocPrinter");
     EXPECT_NE(ended.error().text.find("it was cancelled"), std::string::npos) << ended.error().text;
     // Nothing is left in the queue to print behind the operator's back.
     auto [code, pending] = cups->run_tool("lpstat", {"-o", "Silent"});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(pending, "");
+}
+
+TEST_F(CupsSpooler, AJobThatCannotHaveReachedThePrinterFailsWithoutDoubt) {
+    support::LoopbackPrinter printer;
+    const std::uint8_t data[] = {'^', 'X', 'A', '^', 'X', 'Z'};
+    struct Case {
+        const char* what;
+        const char* queue;
+        // Run between the queue lookup and the job: the queue changes under the station.
+        std::vector<std::pair<std::string, std::vector<std::string>>> meanwhile;
+        const char* step;
+    } cases[] = {
+        {"queue rejecting jobs", "Rejecting", {{"cupsreject", {"Rejecting"}}}, "StartDocPrinterW"},
+        {"queue deleted", "Deleted", {{"lpadmin", {"-x", "Deleted"}}}, "StartDocPrinterW"},
+        // A stopped queue keeps the job pending: the station gives up on a job never started.
+        {"queue stopped", "Stopped", {{"cupsdisable", {"Stopped"}}}, "EndDocPrinter"},
+    };
+    for (const auto& c : cases) {
+        cups->add_raw_queue(c.queue, printer.port());
+        auto doc = sp::RawDocument::start(c.queue, "Morvenkast RAW label");
+        ASSERT_TRUE(doc) << c.what << ": " << doc.error().text;
+        ASSERT_EQ(doc->write(data).value_or(0), sizeof data);
+        for (const auto& [tool, args] : c.meanwhile)
+            ASSERT_EQ(cups->run_tool(tool, args).first, 0) << c.what;
+        auto ended = doc->end_document(std::chrono::seconds(2));
+        ASSERT_FALSE(ended) << c.what;
+        EXPECT_FALSE(ended.error().uncertain) << c.what << ": " << ended.error().text;
+        EXPECT_FALSE(ended.error().owed_cancel) << c.what;
+        EXPECT_EQ(ended.error().step, c.step) << c.what << ": " << ended.error().text;
+    }
+    EXPECT_EQ(printer.received(), "");
+}
+
+TEST_F(CupsSpooler, EveryRequestToASilentSchedulerEndsWithinItsOwnLimit) {
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("Quiet", printer.port());
+    cups->set_default("Quiet");
+    using Clock = std::chrono::steady_clock;
+    cups->freeze_scheduler();  // takes connections, answers nothing
+    struct Case {
+        const char* what;
+        std::function<std::optional<sp::SpoolError>()> call;
+    } cases[] = {
+        {"list", [] { return error_of(sp::list_printers()); }},
+        {"default", [] { return error_of(sp::default_printer()); }},
+        {"attributes", [] { return error_of(sp::printer_attributes("Quiet")); }},
+    };
+    for (const auto& c : cases) {
+        const auto began = Clock::now();
+        const auto error = c.call();
+        EXPECT_LT(Clock::now() - began, 2 * sp::kRequestLimit) << c.what;
+        ASSERT_TRUE(error && !error->text.empty()) << c.what;
+        EXPECT_NE(error->text.find("did not answer within"), std::string::npos)
+            << c.what << ": " << error->text;
+    }
+    cups->thaw_scheduler();
+    EXPECT_EQ(sp::default_printer().value_or(""), "Quiet");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "core/printer/durable/list.h"
+#include "core/printer/durable/spooler_cancels.h"
+#include "core/printer/durable_recovery.h"
 #include "core/printer/payloads.h"
 #include "core/printer/spooler/spooler.h"
 #include "core/printer/status/query.h"
 #include "core/printer/transport_state.h"
+#include "platform/spooler/spooler.h"
 #include "tests/core/printer/printer_test_support.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/private_cups.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -21,6 +25,7 @@ using namespace printer_test;
 struct SeenJob {
     std::string title, format;
     ipp_jstate_t state;
+    int id;
 };
 
 // Every job the scheduler remembers on a queue.
@@ -28,9 +33,46 @@ std::vector<SeenJob> jobs_on(const std::string& queue) {
     cups_job_t* jobs = nullptr;
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
     std::vector<SeenJob> out;
-    for (int i = 0; i < n; ++i) out.push_back({jobs[i].title, jobs[i].format, jobs[i].state});
+    for (int i = 0; i < n; ++i)
+        out.push_back({jobs[i].title, jobs[i].format, jobs[i].state, jobs[i].id});
     cupsFreeJobs(n, jobs);
     return out;
+}
+
+// Polls until `done` holds; false after a minute.
+template <class Done>
+bool eventually(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::optional<ipp_jstate_t> only_job_state(const std::string& queue) {
+    const auto jobs = jobs_on(queue);
+    if (jobs.size() != 1) return std::nullopt;
+    return jobs[0].state;
+}
+
+// The job's "job-cancel-after", 0 when it has none.
+int cancel_after(int job_id) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* a =
+        response ? ippFindAttribute(response, "job-cancel-after", IPP_TAG_INTEGER) : nullptr;
+    const int seconds = a ? ippGetInteger(a, 0) : 0;
+    ippDelete(response);
+    return seconds;
+}
+
+std::size_t kept_cancels(PrinterTransportState& s) {
+    auto kept = durable::spooler_cancels(s.store());
+    return kept ? kept->size() : 999;
 }
 
 struct RasterPages {
@@ -231,6 +273,117 @@ TEST_F(CupsDelivery, StatusQueryReportsTheQueueState) {
     auto paused = status::query_status(config(system_printer("Watched")));
     ASSERT_TRUE(paused) << paused.error().message;
     EXPECT_EQ(paused->status, "paused");
+}
+
+// A short wait for the tests that must outlast it; the station's own is 40 s.
+constexpr std::chrono::seconds kShortWait{3};
+
+TEST_F(CupsDelivery,
+       AJobGivenUpWhileTheSchedulerIsDownIsCancelledOnceItIsBackAcrossAStationRestart) {
+    support::LoopbackPrinter printer;
+    printer.refuse();  // the job stays with CUPS, its backend trying the printer
+    cups->add_raw_queue("Late", printer.port());
+    std::optional<TransportResult<SendResult>> sent;
+    std::thread station([&, keeper = state->cancel_keeper()] {
+        sent = spooler::print_raw(config(system_printer("Late")), bytes("^XA^FDlate^FS^XZ"),
+                                  kShortWait, [&](const SpoolerCancel& c) { keeper->keep(c); });
+    });
+    ASSERT_TRUE(eventually([] { return only_job_state("Late") == IPP_JSTATE_PROCESSING; }));
+    const int job_id = jobs_on("Late").at(0).id;
+    EXPECT_EQ(cancel_after(job_id), 3);  // CUPS ends it by itself after the station's wait
+    cups->stop_scheduler();
+    station.join();
+    ASSERT_TRUE(sent && !*sent);
+    EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
+    EXPECT_NE(sent->error().message.find("cancelling it failed"), std::string::npos)
+        << sent->error().message;
+
+    // The station stops before the scheduler is back; the cancel waits in the print store.
+    ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
+    state.reset();
+    auto restarted = init_transport_state(wal_database(dir.path()));
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(kept_cancels(**restarted), 1u);
+    cups->start_scheduler();
+    ASSERT_TRUE(start_recovery_worker(*restarted, sink));
+    EXPECT_TRUE(eventually([&] { return kept_cancels(**restarted) == 0; }));
+    EXPECT_TRUE(eventually([] { return only_job_state("Late") == IPP_JSTATE_CANCELED; }));
+    EXPECT_EQ(printer.received(), "");
+}
+
+TEST_F(CupsDelivery, ASchedulerThatComesBackBeforeAnyCancelReachesItPrintsTheJobAgain) {
+    // What the station cannot prevent: CUPS starts the jobs of its spool again the moment it
+    // comes back, whatever their time limit (it counts from each start), before any client can
+    // ask it anything. Here nobody asks at all: the station is not running by then.
+    support::LoopbackPrinter printer;
+    printer.refuse();  // not there yet: the job waits at CUPS
+    cups->add_raw_queue("Again", printer.port());
+    const std::string label = "^XA^FDagain^FS^XZ";
+    std::optional<TransportResult<SendResult>> sent;
+    std::thread station([&, keeper = state->cancel_keeper()] {
+        sent = spooler::print_raw(config(system_printer("Again")), bytes(label), kShortWait,
+                                  [&](const SpoolerCancel& c) { keeper->keep(c); });
+    });
+    ASSERT_TRUE(eventually([] { return only_job_state("Again") == IPP_JSTATE_PROCESSING; }));
+    cups->stop_scheduler();
+    station.join();
+    ASSERT_TRUE(sent && !*sent);
+    EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
+    ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
+    state.reset();
+
+    printer.accept_again();
+    cups->start_scheduler();
+    EXPECT_TRUE(printer.wait_for_bytes(label.size(), std::chrono::seconds(60)));
+    EXPECT_TRUE(eventually([] { return only_job_state("Again") == IPP_JSTATE_COMPLETED; }));
+    EXPECT_EQ(printer.received(), label);
+    // The next start finds the job ended and keeps the cancel no longer.
+    auto restarted = init_transport_state(wal_database(dir.path()));
+    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(start_recovery_worker(*restarted, sink));
+    EXPECT_TRUE(eventually([&] { return kept_cancels(**restarted) == 0; }));
+}
+
+TEST_F(CupsDelivery, ASchedulerThatTakesConnectionsAndNeverAnswersCannotHoldTheLabel) {
+    support::LoopbackPrinter printer;
+    printer.hold_open_at_end();
+    cups->add_raw_queue("Hung", printer.port());
+    const std::string label = "^XA^FDhung^FS^XZ";
+    using Clock = std::chrono::steady_clock;
+    const auto limit = platform::spooler::kRequestLimit;
+
+    // Silent before the job: no job exists, the label is refused within one request's limit.
+    cups->freeze_scheduler();
+    auto began = Clock::now();
+    auto refused = submit_raw(*state, sink, config(system_printer("Hung")), bytes(label));
+    EXPECT_LT(Clock::now() - began, 2 * limit);
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().uncertain) << refused.error().text;
+    EXPECT_NE(refused.error().text.find("did not answer within"), std::string::npos)
+        << refused.error().text;
+    cups->thaw_scheduler();
+
+    // Silent during the job: the answer comes at the end of the wait plus one last request's
+    // limit, and the cancel is asked again once the scheduler answers.
+    std::optional<TransportResult<SendResult>> sent;
+    std::optional<Clock::duration> took;
+    std::thread station([&, keeper = state->cancel_keeper()] {
+        const auto start = Clock::now();
+        sent = spooler::print_raw(config(system_printer("Hung")), bytes(label), kShortWait,
+                                  [&](const SpoolerCancel& c) { keeper->keep(c); });
+        took = Clock::now() - start;
+    });
+    ASSERT_TRUE(printer.wait_for_bytes(label.size(), std::chrono::seconds(60)));
+    cups->freeze_scheduler();
+    station.join();
+    ASSERT_TRUE(sent && !*sent && took);
+    EXPECT_LT(*took, kShortWait + 3 * limit);
+    EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
+    EXPECT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
+    cups->thaw_scheduler();
+    EXPECT_TRUE(eventually([&] { return kept_cancels(*state) == 0; }));
+    EXPECT_TRUE(eventually([] { return only_job_state("Hung") == IPP_JSTATE_CANCELED; }));
+    EXPECT_EQ(printer.received(), label);
 }
 
 }  // namespace
