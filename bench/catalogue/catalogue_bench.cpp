@@ -6,8 +6,8 @@
 // (a first keystroke that half the catalogue matches).
 
 #include "core/operational/database.h"
-#include "native/native_runtime/product_search.h"
-#include "native/native_runtime/product_texts.h"
+#include "native/native_runtime/catalogue/product_search.h"
+#include "native/native_runtime/catalogue/product_texts.h"
 #include "native/native_ui/services.h"
 #include "native/weighing/root_state.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 // Resident memory after the start is reported as the counter "rss_mb".
 
 #include "core/transfer/demo.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "native/native_ui/services.h"
 #include "native/weighing/station_window.h"
 #include "tests/support/program_run.h"

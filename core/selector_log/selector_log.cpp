@@ -1,4 +1,4 @@
-#include "webview/lib/selector_log.h"
+#include "core/selector_log/selector_log.h"
 
 #include "platform/fs/fs.h"
 
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-namespace lib {
+namespace selector_log {
 
 std::optional<std::filesystem::path> selector_log_path() {
     auto base = platform::fs::app_data_dir();
@@ -36,4 +36,4 @@ void append_selector_log(std::string_view message) {
     ::close(fd);
 }
 
-}  // namespace lib
+}  // namespace selector_log

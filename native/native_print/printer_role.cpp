@@ -1,8 +1,8 @@
 #include "native/native_print/printer_role.h"
 
 #include "core/persisted/printer_config.h"
+#include "core/selector_log/selector_log.h"
 #include "native/native_ui/printer_override.h"
-#include "webview/lib/selector_log.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ common::Result<json::Json> role_printer_config(const persisted::PersistedState& 
     if (auto config = native_ui::printer_override_config(role, true)) {
         if (override_logged) {
             std::call_once(*override_logged, [&] {
-                lib::append_selector_log(
+                selector_log::append_selector_log(
                     "MORVENKAST_PRINTER_HOST override active: pack/box printing redirected to " +
                     (*config)["ip"].get<std::string>() + ":" +
                     std::to_string((*config)["port"].get<int>()));

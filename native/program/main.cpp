@@ -1,4 +1,4 @@
-#include "native/native_runtime/run.h"
+#include "native/native_runtime/frame/run.h"
 
 int main(int argc, char** argv) {
     return native_runtime::main(argc, argv);

@@ -1,7 +1,7 @@
 #include "webview/lib/entry.h"
 
+#include "core/selector_log/selector_log.h"
 #include "webview/lib/selection.h"
-#include "webview/lib/selector_log.h"
 #include "webview/lib/sidecar.h"
 
 #include <fmt/format.h>
@@ -13,32 +13,32 @@ int select_ui_runtime(const std::vector<std::string>& args, const RunShell& run_
     if (auto parsed = parse_runtime_selection(args)) {
         selection = *parsed;
     } else {
-        append_selector_log("invalid runtime selector: " + parsed.error().text +
-                            "; falling back to webview");
+        selector_log::append_selector_log("invalid runtime selector: " + parsed.error().text +
+                                          "; falling back to webview");
         selection = {UiRuntime::webview, true, SelectionSource::default_value};
     }
 
     const bool sidecar_found = find_native_sidecar().has_value();
     if (auto probe = runtime_probe_path(args)) {
         if (auto written = write_runtime_probe(*probe, selection, sidecar_found); !written) {
-            append_selector_log("runtime probe failed: " + written.error().text);
+            selector_log::append_selector_log("runtime probe failed: " + written.error().text);
             return kExitProbeFailed;
         }
         return 0;
     }
 
-    append_selector_log(fmt::format("selected={} source={} fallback={} native_sidecar={}",
-                                    runtime_name(selection.runtime), source_name(selection.source),
-                                    selection.fallback, sidecar_found));
+    selector_log::append_selector_log(fmt::format(
+        "selected={} source={} fallback={} native_sidecar={}", runtime_name(selection.runtime),
+        source_name(selection.source), selection.fallback, sidecar_found));
     if (selection.runtime == UiRuntime::webview) return run_shell();
 
     auto started = start_native_sidecar(args);
     if (started) return 0;
     if (!selection.fallback) {
-        append_selector_log(started.error().text + "; fallback is disabled");
+        selector_log::append_selector_log(started.error().text + "; fallback is disabled");
         return kExitNativeFailed;
     }
-    append_selector_log(started.error().text + "; falling back to webview");
+    selector_log::append_selector_log(started.error().text + "; falling back to webview");
     return run_shell();
 }
 

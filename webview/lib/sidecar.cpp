@@ -2,9 +2,9 @@
 
 #include "core/common/text.h"
 
+#include "core/selector_log/selector_log.h"
 #include "platform/process/process.h"
 #include "webview/lib/selection.h"
-#include "webview/lib/selector_log.h"
 
 #include <fmt/format.h>
 
@@ -90,12 +90,12 @@ common::Status start_native_sidecar(const std::vector<std::string>& args,
     auto state = child->wait_for(std::chrono::milliseconds(0));
     if (!state) return common::fail("inspect Native sidecar startup", state.error());
     if (state->state == platform::process::WaitState::running) {
-        append_selector_log(
+        selector_log::append_selector_log(
             fmt::format("native sidecar started pid={} path={}", child->pid(), path->string()));
         return common::ok();
     }
     if (!state->signal && state->exit_code == 0) {
-        append_selector_log("native sidecar completed during startup with exit=0");
+        selector_log::append_selector_log("native sidecar completed during startup with exit=0");
         return common::ok();
     }
     return common::fail("Native sidecar exited during startup with status " +

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue's loads and what the tick does with the catalogue's and the pickers' results.
 
-#include "native/native_runtime/catalogue_messages.h"
+#include "native/native_runtime/catalogue/catalogue_messages.h"
 
 namespace native_runtime {
 

@@ -1,13 +1,13 @@
 // What the tick does with the catalogue's and the product pickers' results.
 
-#include "native/native_runtime/catalogue_handlers.h"
+#include "native/native_runtime/catalogue/catalogue_handlers.h"
 
-#include "native/native_runtime/calendar.h"
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/status_header.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/catalogue/product_texts.h"
+#include "native/native_runtime/frame/calendar.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/status_header.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,11 +3,11 @@
 // with the text current then. The picker's searches wait out a burst of keys and only the
 // newest one's answer reaches the screen.
 
-#include "native/native_runtime/catalogue_handlers.h"
-#include "native/native_runtime/handler_frame.h"
-#include "native/native_runtime/product_search.h"
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/catalogue/catalogue_handlers.h"
+#include "native/native_runtime/catalogue/product_search.h"
+#include "native/native_runtime/catalogue/product_texts.h"
+#include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 
 #include <algorithm>
 #include <utility>

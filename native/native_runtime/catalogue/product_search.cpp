@@ -1,7 +1,7 @@
-#include "native/native_runtime/product_search.h"
+#include "native/native_runtime/catalogue/product_search.h"
 
-#include "native/native_runtime/catalogue_state.h"
-#include "native/native_runtime/sort_text.h"
+#include "native/native_runtime/catalogue/catalogue_state.h"
+#include "native/native_runtime/frame/sort_text.h"
 
 #include <algorithm>
 #include <utility>

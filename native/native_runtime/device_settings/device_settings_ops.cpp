@@ -1,4 +1,4 @@
-#include "native/native_runtime/device_settings_ops.h"
+#include "native/native_runtime/device_settings/device_settings_ops.h"
 
 #include "core/common/text.h"
 #include "core/persisted/printer_config.h"

@@ -1,9 +1,9 @@
 
-#include "native/native_runtime/device_settings_view.h"
-#include "native/native_runtime/form_fields.h"
-#include "native/native_runtime/operator_texts.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/device_settings/device_settings_view.h"
+#include "native/native_runtime/frame/form_fields.h"
+#include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 
 #include <QVariantMap>
 

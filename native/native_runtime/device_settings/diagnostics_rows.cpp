@@ -1,10 +1,10 @@
 
-#include "native/native_runtime/diagnostics_rows.h"
+#include "native/native_runtime/device_settings/diagnostics_rows.h"
 
-#include "native/native_runtime/device_status.h"
-#include "native/native_runtime/form_fields.h"
-#include "native/native_runtime/operator_texts.h"
-#include "native/native_runtime/qt_strings.h"
+#include "native/native_runtime/frame/form_fields.h"
+#include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/production/device_status.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,14 +4,14 @@
 // applies.
 
 #include "core/printer/durable/store.h"
-#include "native/native_runtime/device_settings_ops.h"
-#include "native/native_runtime/device_settings_view.h"
-#include "native/native_runtime/diagnostics_rows.h"
-#include "native/native_runtime/form_fields.h"
-#include "native/native_runtime/handler_frame.h"
-#include "native/native_runtime/operator_texts.h"
-#include "native/native_runtime/printer_form_rules.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/device_settings/device_settings_ops.h"
+#include "native/native_runtime/device_settings/device_settings_view.h"
+#include "native/native_runtime/device_settings/diagnostics_rows.h"
+#include "native/native_runtime/frame/form_fields.h"
+#include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/printer_settings/printer_form_rules.h"
 
 #include <algorithm>
 

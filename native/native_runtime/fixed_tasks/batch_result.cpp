@@ -1,4 +1,4 @@
-#include "native/native_runtime/batch_result.h"
+#include "native/native_runtime/fixed_tasks/batch_result.h"
 
 #include <fmt/format.h>
 

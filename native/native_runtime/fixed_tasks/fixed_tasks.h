@@ -3,7 +3,7 @@
 // spawners, the automatic print of a fixed-weight pack, and what the tick does with the
 // results of their workers. UI thread only.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 // What the tick does with the results of the fixed-weight and print task workers, and the
 // fixed-weight screen's part of the automatic printing.
 
-#include "native/native_runtime/auto_print.h"
-#include "native/native_runtime/batch_result.h"
-#include "native/native_runtime/fixed_tasks.h"
-#include "native/native_runtime/operator_texts.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/task_models.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/fixed_tasks/batch_result.h"
+#include "native/native_runtime/fixed_tasks/fixed_tasks.h"
+#include "native/native_runtime/fixed_tasks/task_models.h"
+#include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/auto_print.h"
 
 #include <fmt/format.h>
 

@@ -2,12 +2,12 @@
 // share with the tick. Each handler checks what it can on the UI thread, marks its screen
 // busy and hands the work to one pool worker, whose single message the tick applies.
 
-#include "native/native_runtime/fixed_tasks.h"
-#include "native/native_runtime/handler_frame.h"
-#include "native/native_runtime/operator_gate.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/task_models.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/fixed_tasks/fixed_tasks.h"
+#include "native/native_runtime/fixed_tasks/task_models.h"
+#include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/operator_gate.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "native/native_runtime/task_models.h"
+#include "native/native_runtime/fixed_tasks/task_models.h"
 
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/screen_text.h"
+#include "native/native_runtime/catalogue/product_texts.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/screen_text.h"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 // labelled for the chosen product or the open task. Every model is rebuilt whole. UI thread.
 
 #include "native/native_print/pack/task_view.h"
-#include "native/native_runtime/fixed_tasks_state.h"
+#include "native/native_runtime/fixed_tasks/fixed_tasks_state.h"
 #include "native/native_ui/fixed_weight_products.h"
 #include "native/weighing/root_state.h"
 

@@ -1,4 +1,4 @@
-#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/frame/calendar.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/frame/form_fields.h"
 
 #include "core/common/text.h"
 

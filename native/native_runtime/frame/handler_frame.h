@@ -2,7 +2,7 @@
 // The frame every runtime handler runs in: the window must still exist when the handler runs,
 // and without a back end (UI-only and recovery mode) the UI-only path runs instead.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 
 #include <QVariantList>
 

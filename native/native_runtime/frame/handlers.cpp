@@ -4,12 +4,12 @@
 // refuse with the "not attached" status, and the weighing actions count in the window itself
 // so the screens can be tried without a database.
 
-#include "native/native_runtime/handler_frame.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/calendar.h"
-#include "native/native_runtime/input_rules.h"
+#include "native/native_runtime/frame/calendar.h"
+#include "native/native_runtime/frame/input_rules.h"
 
 #include <QCoreApplication>
 

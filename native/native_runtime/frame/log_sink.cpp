@@ -1,6 +1,6 @@
-#include "native/native_runtime/log_sink.h"
+#include "native/native_runtime/frame/log_sink.h"
 
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 
 namespace native_runtime {
 

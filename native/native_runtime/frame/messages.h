@@ -3,9 +3,9 @@
 // Workers never touch the window; they send exactly one message, and the tick applies it.
 
 #include "native/native_print/pack/pack_road.h"
-#include "native/native_runtime/catalogue_messages.h"
-#include "native/native_runtime/fixed_tasks_messages.h"
-#include "native/native_runtime/queue_load.h"
+#include "native/native_runtime/catalogue/catalogue_messages.h"
+#include "native/native_runtime/fixed_tasks/fixed_tasks_messages.h"
+#include "native/native_runtime/queue/queue_load.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/station_state.h"
 #include "native/native_ui/workstation.h"

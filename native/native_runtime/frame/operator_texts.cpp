@@ -1,7 +1,7 @@
-#include "native/native_runtime/operator_texts.h"
+#include "native/native_runtime/frame/operator_texts.h"
 
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/screen_text.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/screen_text.h"
 
 #include <QLocale>
 #include <QRegularExpression>

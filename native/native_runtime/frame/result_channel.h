@@ -3,7 +3,7 @@
 // the tick on the UI thread. A send never blocks; a message sent after the receiver is gone is
 // dropped. Senders are cheap to copy and may be used from any thread.
 
-#include "native/native_runtime/messages.h"
+#include "native/native_runtime/frame/messages.h"
 
 #include <deque>
 #include <memory>

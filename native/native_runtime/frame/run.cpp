@@ -1,22 +1,22 @@
-#include "native/native_runtime/run.h"
+#include "native/native_runtime/frame/run.h"
 
 #include "core/persisted/printer_config.h"
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
-#include "native/native_runtime/log_sink.h"
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/settings_notice.h"
-#include "native/native_runtime/start_failure.h"
-#include "native/native_runtime/start_settings.h"
-#include "native/native_runtime/status_header.h"
-#include "native/native_runtime/ui_feedback.h"
-#include "native/native_runtime/update_texts.h"
+#include "core/selector_log/selector_log.h"
+#include "native/native_runtime/catalogue/product_texts.h"
+#include "native/native_runtime/frame/log_sink.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/settings_notice.h"
+#include "native/native_runtime/frame/start_failure.h"
+#include "native/native_runtime/frame/start_settings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/status_header.h"
+#include "native/native_runtime/update/update_texts.h"
 #include "native/weighing/station_window.h"
-#include "webview/lib/selector_log.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/frame/calendar.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -58,10 +58,10 @@ Settings read_settings(const std::filesystem::path& data_dir, const Switches& sw
 // without a console shows why it cannot work. Either way nothing touches the data.
 void enter_recovery(NativeRuntime& runtime, const std::filesystem::path& database,
                     const std::string& cause, bool restore_point) {
-    lib::append_selector_log((restore_point
-                                  ? "native runtime initialization failed; entering recovery mode: "
-                                  : "native runtime initialization failed; no restore point: ") +
-                             cause);
+    selector_log::append_selector_log(
+        (restore_point ? "native runtime initialization failed; entering recovery mode: "
+                       : "native runtime initialization failed; no restore point: ") +
+        cause);
     auto& root = runtime.root();
     runtime.mode = Mode::recovery;
     runtime.start_failure = start_failure_text(database, cause, restore_point);
@@ -335,19 +335,20 @@ int main(int argc, char** argv) {
     } else {
         backend = QString::fromUtf8(std::getenv("QT_QUICK_BACKEND")).toStdString();
     }
-    lib::append_selector_log("starting standalone native sidecar backend=" + backend);
+    selector_log::append_selector_log("starting standalone native sidecar backend=" + backend);
 
     QGuiApplication app(argc, argv);
     TerminationRequests termination;
     std::vector<std::string> args(argv, argv + argc);
     auto outcome = run_station(args);
     if (!outcome) {
-        lib::append_selector_log("standalone native runtime failed: " + outcome.error().text);
+        selector_log::append_selector_log("standalone native runtime failed: " +
+                                          outcome.error().text);
         std::fprintf(stderr, "%s\n", outcome.error().text.c_str());
         return kExitFailed;
     }
     if (*outcome) return **outcome;
-    lib::append_selector_log("standalone native runtime stopped cleanly");
+    selector_log::append_selector_log("standalone native runtime stopped cleanly");
     return 0;
 }
 

@@ -1,15 +1,15 @@
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 
-#include "native/native_runtime/auto_print.h"
-#include "native/native_runtime/catalogue_handlers.h"
-#include "native/native_runtime/fixed_tasks.h"
-#include "native/native_runtime/log_sink.h"
-#include "native/native_runtime/snapshot.h"
-#include "native/native_runtime/ui_feedback.h"
-#include "native/native_runtime/update_actions.h"
-#include "native/native_runtime/update_texts.h"
+#include "native/native_runtime/catalogue/catalogue_handlers.h"
+#include "native/native_runtime/fixed_tasks/fixed_tasks.h"
+#include "native/native_runtime/frame/log_sink.h"
+#include "native/native_runtime/frame/snapshot.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/update/update_actions.h"
+#include "native/native_runtime/update/update_texts.h"
 
-#include "webview/lib/selector_log.h"
+#include "core/selector_log/selector_log.h"
 
 #include <QCoreApplication>
 
@@ -43,7 +43,7 @@ bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>
                           std::function<RuntimeMessage()> if_thrown) {
     auto thrown = [sender = sender_, busy_off,
                    if_thrown = std::move(if_thrown)](const std::string& what) {
-        lib::append_selector_log("native worker job failed: " + what);
+        selector_log::append_selector_log("native worker job failed: " + what);
         if (if_thrown) {
             sender.send(if_thrown());
             return;

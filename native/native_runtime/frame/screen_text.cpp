@@ -1,6 +1,6 @@
-#include "native/native_runtime/screen_text.h"
+#include "native/native_runtime/frame/screen_text.h"
 
-#include "native/native_runtime/qt_strings.h"
+#include "native/native_runtime/frame/qt_strings.h"
 
 namespace native_runtime {
 

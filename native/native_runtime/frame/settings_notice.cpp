@@ -1,4 +1,4 @@
-#include "native/native_runtime/settings_notice.h"
+#include "native/native_runtime/frame/settings_notice.h"
 
 namespace native_runtime {
 

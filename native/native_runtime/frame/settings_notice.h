@@ -3,8 +3,8 @@
 // until dismissed, one paragraph per file in the window's language, and the header's printer
 // chip, which says the printer settings are damaged rather than merely not set up. UI thread.
 
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/start_settings.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/start_settings.h"
 
 #include <QString>
 

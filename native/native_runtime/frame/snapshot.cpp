@@ -1,4 +1,4 @@
-#include "native/native_runtime/snapshot.h"
+#include "native/native_runtime/frame/snapshot.h"
 
 #include <QImage>
 #include <QImageReader>

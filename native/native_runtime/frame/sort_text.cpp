@@ -1,4 +1,4 @@
-#include "native/native_runtime/sort_text.h"
+#include "native/native_runtime/frame/sort_text.h"
 
 #include <QList>
 #include <QString>

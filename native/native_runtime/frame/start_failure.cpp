@@ -1,4 +1,4 @@
-#include "native/native_runtime/start_failure.h"
+#include "native/native_runtime/frame/start_failure.h"
 
 namespace native_runtime {
 

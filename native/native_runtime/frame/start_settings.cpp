@@ -1,4 +1,4 @@
-#include "native/native_runtime/start_settings.h"
+#include "native/native_runtime/frame/start_settings.h"
 
 namespace native_runtime {
 

@@ -3,7 +3,7 @@
 // automatic printing starts on, the scale configuration and whether the pack printer can print.
 
 #include "core/persisted/json_files.h"
-#include "native/native_runtime/switches.h"
+#include "native/native_runtime/frame/switches.h"
 
 #include <nlohmann/json.hpp>
 

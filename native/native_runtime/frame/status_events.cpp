@@ -1,8 +1,8 @@
 // The back end's events that the header and the rail show: the scale's connection, the
 // server's state, a printer transport failure, and the data that changed under the station.
 
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 
 namespace native_runtime {
 

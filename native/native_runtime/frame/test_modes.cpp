@@ -1,7 +1,7 @@
 // Start page, sample pages for looking at screens without data, the scripted self-test and
 // the live-weight demonstration.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 
 #include <fmt/format.h>
 

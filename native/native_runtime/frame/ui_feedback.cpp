@@ -1,6 +1,6 @@
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 
-#include "native/native_runtime/operator_texts.h"
+#include "native/native_runtime/frame/operator_texts.h"
 
 #include <QDateTime>
 

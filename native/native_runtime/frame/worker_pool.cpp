@@ -1,4 +1,4 @@
-#include "native/native_runtime/worker_pool.h"
+#include "native/native_runtime/frame/worker_pool.h"
 
 #include "platform/thread/worker.h"
 

@@ -3,16 +3,16 @@
 // printing follow the printer settings.
 
 #include "core/persisted/printer_config.h"
-#include "native/native_runtime/auto_print.h"
-#include "native/native_runtime/device_status.h"
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/settings_notice.h"
-#include "native/native_runtime/start_settings.h"
-#include "native/native_runtime/status_header.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/settings_notice.h"
+#include "native/native_runtime/frame/start_settings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/device_status.h"
+#include "native/native_runtime/production/status_header.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/frame/calendar.h"
 
 #include <cmath>
 #include <utility>

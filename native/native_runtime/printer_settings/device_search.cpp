@@ -1,4 +1,4 @@
-#include "native/native_runtime/device_search.h"
+#include "native/native_runtime/printer_settings/device_search.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>

@@ -4,11 +4,11 @@
 
 #include "core/printer/model/receipt.h"
 #include "native/native_print/settings_test.h"
-#include "native/native_runtime/device_search.h"
-#include "native/native_runtime/handler_frame.h"
-#include "native/native_runtime/printer_form_rules.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/printer_settings/device_search.h"
+#include "native/native_runtime/printer_settings/printer_form_rules.h"
 #include "native/native_ui/printer_settings.h"
 
 namespace native_runtime {

@@ -1,10 +1,10 @@
 
-#include "native/native_runtime/printer_form_rules.h"
+#include "native/native_runtime/printer_settings/printer_form_rules.h"
 
-#include "native/native_runtime/device_status.h"
-#include "native/native_runtime/form_fields.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/form_fields.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/device_status.h"
 #include "native/native_ui/printer_override.h"
 
 #include <QRegularExpression>

@@ -13,7 +13,7 @@
 #include "native/weighing/root_state.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/form_fields.h"
+#include "native/native_runtime/frame/form_fields.h"
 
 #include <QString>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/production/auto_print.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 // UI thread only; plain data, no Qt, so the rule is tested without a window.
 
 #include "core/scale/config.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 
 #include <chrono>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "native/native_runtime/device_status.h"
+#include "native/native_runtime/production/device_status.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "native/native_runtime/operator_gate.h"
+#include "native/native_runtime/production/operator_gate.h"
 
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 
 namespace native_runtime {
 

@@ -1,16 +1,16 @@
 // What the tick does with a scale reading and with a print worker's result: the weight on
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
 #include "core/transfer/demo.h"
-#include "native/native_runtime/auto_print.h"
-#include "native/native_runtime/fixed_tasks.h"
-#include "native/native_runtime/operator_gate.h"
-#include "native/native_runtime/operator_texts.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/status_header.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/fixed_tasks/fixed_tasks.h"
+#include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/operator_gate.h"
+#include "native/native_runtime/production/status_header.h"
 
-#include "webview/lib/selector_log.h"
+#include "core/selector_log/selector_log.h"
 
 #include <fmt/format.h>
 
@@ -192,7 +192,7 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     if (source == "repeat") root.set_reprint_busy(false);
     if (pack) finish_auto_print(runtime.auto_print, message.result.has_value());
     if (!message.counters) {
-        lib::append_selector_log("post-print counters: " + message.counters.error().text);
+        selector_log::append_selector_log("post-print counters: " + message.counters.error().text);
         show_toast(root, QStringLiteral("Счётчики требуют обновления"));
     } else if (message.counters->product_id == counters_product(runtime)) {
         // The page shows this product's box: a task's box closed on the print tasks screen

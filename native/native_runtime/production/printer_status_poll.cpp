@@ -4,14 +4,14 @@
 #include "core/persisted/printer_config.h"
 #include "core/printer/model/device_config.h"
 #include "core/printer/transport_state.h"
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/settings_notice.h"
-#include "native/native_runtime/start_settings.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/settings_notice.h"
+#include "native/native_runtime/frame/start_settings.h"
 #include "native/native_ui/printer_override.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/device_status.h"
-#include "native/native_runtime/printer_form_rules.h"
+#include "native/native_runtime/printer_settings/printer_form_rules.h"
+#include "native/native_runtime/production/device_status.h"
 
 namespace native_runtime {
 

@@ -1,12 +1,12 @@
 // What the tick does with the answers of the delete button and of the operator login: the
 // workstation read after each is applied first, then the answer is told.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 
-#include "native/native_runtime/calendar.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/status_header.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/calendar.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/status_header.h"
 // After the back end's headers: Qt's keyword macros would clash with their names.
 
 #include <fmt/format.h>

@@ -1,10 +1,10 @@
 
-#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/production/status_header.h"
 
-#include "native/native_runtime/calendar.h"
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/screen_text.h"
+#include "native/native_runtime/catalogue/product_texts.h"
+#include "native/native_runtime/frame/calendar.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/screen_text.h"
 
 #include <QDateTime>
 

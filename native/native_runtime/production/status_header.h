@@ -3,7 +3,7 @@
 // snapshot: the station number, who is logged in and the operator list, the product the
 // station works on, its counters and the dates. UI thread only; fixed Russian texts.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "native/native_ui/workstation.h"
 
 #include <QString>

@@ -4,9 +4,9 @@
 
 #include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
-#include "native/native_runtime/handler_frame.h"
-#include "native/native_runtime/print_queue.h"
-#include "native/native_runtime/ui_feedback.h"
+#include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/queue/print_queue.h"
 
 namespace native_runtime {
 

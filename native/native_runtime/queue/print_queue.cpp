@@ -1,9 +1,9 @@
 
-#include "native/native_runtime/print_queue.h"
-#include "native/native_runtime/operator_texts.h"
-#include "native/native_runtime/qt_strings.h"
-#include "native/native_runtime/queue_rows.h"
-#include "native/native_runtime/screen_text.h"
+#include "native/native_runtime/queue/print_queue.h"
+#include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/screen_text.h"
+#include "native/native_runtime/queue/queue_rows.h"
 
 #include <QVariantMap>
 

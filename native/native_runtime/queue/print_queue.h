@@ -4,7 +4,7 @@
 // status line (apply_print_queue), and the group buttons choose which rows show
 // (filter_queue_rows). The screen never reads the database itself.
 
-#include "native/native_runtime/queue_load.h"
+#include "native/native_runtime/queue/queue_load.h"
 #include "native/weighing/root_state.h"
 
 #include <QVariantList>

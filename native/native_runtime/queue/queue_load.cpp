@@ -1,4 +1,4 @@
-#include "native/native_runtime/queue_load.h"
+#include "native/native_runtime/queue/queue_load.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "native/native_runtime/queue_rows.h"
+#include "native/native_runtime/queue/queue_rows.h"
 
 #include "native/native_print/text.h"
 

@@ -2,14 +2,14 @@
 // its own copy of the update client; the result comes back as UpdateFinished (the download's
 // progress as UpdateDownloadProgress) and the tick shows it.
 
-#include "native/native_runtime/handler_frame.h"
-#include "native/native_runtime/ui_feedback.h"
-#include "native/native_runtime/update_actions.h"
-#include "native/native_runtime/update_texts.h"
+#include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/update/update_actions.h"
+#include "native/native_runtime/update/update_texts.h"
 
 #include "core/common/text.h"
+#include "core/selector_log/selector_log.h"
 #include "native/native_update/updater.h"
-#include "webview/lib/selector_log.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -119,8 +119,8 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
         const std::string& error = message.result.error().text;
         // The selector log outlives the station's own output, so a failed update is still
         // traceable after the restart.
-        lib::append_selector_log("native updater action=" + message.operation +
-                                 " failed: " + error);
+        selector_log::append_selector_log("native updater action=" + message.operation +
+                                          " failed: " + error);
         const QString title =
             rollback ? QStringLiteral("Восстановление") : QStringLiteral("Обновление");
         const QString advice = QString::fromStdString(update_error_text(error));

@@ -4,8 +4,8 @@
 // their results. They need the update client, not the back end, so they also work in recovery
 // mode, where only the restore of the previous version can bring the station back.
 
-#include "native/native_runtime/messages.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/messages.h"
+#include "native/native_runtime/frame/runtime.h"
 
 #include <chrono>
 

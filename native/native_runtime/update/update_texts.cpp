@@ -1,6 +1,6 @@
-#include "native/native_runtime/update_texts.h"
+#include "native/native_runtime/update/update_texts.h"
 
-#include "native/native_runtime/qt_strings.h"
+#include "native/native_runtime/frame/qt_strings.h"
 
 #include "core/common/text.h"
 

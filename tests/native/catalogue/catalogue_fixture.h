@@ -2,7 +2,7 @@
 // A runtime with its back end on a real database in a temporary folder, and a catalogue of
 // Cyrillic and Latin products to search.
 
-#include "native/native_runtime/handler_frame.h"
+#include "native/native_runtime/frame/handler_frame.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

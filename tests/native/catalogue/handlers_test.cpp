@@ -1,8 +1,8 @@
 // The catalogue's and the product picker's handlers with the tick, on a real database.
-#include "native/native_runtime/calendar.h"
-#include "native/native_runtime/catalogue_handlers.h"
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/catalogue/catalogue_handlers.h"
+#include "native/native_runtime/catalogue/product_texts.h"
+#include "native/native_runtime/frame/calendar.h"
+#include "native/native_runtime/production/status_header.h"
 #include "tests/native/catalogue/catalogue_fixture.h"
 
 namespace native_test {

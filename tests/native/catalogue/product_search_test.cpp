@@ -1,5 +1,5 @@
 // How a typed search matches product names and articles.
-#include "native/native_runtime/product_search.h"
+#include "native/native_runtime/catalogue/product_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Server texts on their way to the screen: bounded to what a line can show, cut between
 // characters.
-#include "native/native_runtime/product_texts.h"
-#include "native/native_runtime/screen_text.h"
-#include "native/native_runtime/status_header.h"
-#include "native/native_runtime/task_models.h"
+#include "native/native_runtime/catalogue/product_texts.h"
+#include "native/native_runtime/fixed_tasks/task_models.h"
+#include "native/native_runtime/frame/screen_text.h"
+#include "native/native_runtime/production/status_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The catalogue screen, the product card and the product pickers in the real station window,
 // pressed at their items' centres, with a recorder in place of the runtime.
-#include "native/native_runtime/product_texts.h"
+#include "native/native_runtime/catalogue/product_texts.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The diagnostics cards' rows and status line from printer role statuses.
 
-#include "native/native_runtime/diagnostics_rows.h"
+#include "native/native_runtime/device_settings/diagnostics_rows.h"
 #include "core/scale/protocols.h"
-#include "native/native_runtime/device_settings_view.h"
-#include "native/native_runtime/device_status.h"
+#include "native/native_runtime/device_settings/device_settings_view.h"
+#include "native/native_runtime/production/device_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The scale and station pages and the two settings dialogs in the real window, driven by
 // clicks at item centres; the runtime's callbacks only record that they fired.
 
-#include "native/native_runtime/input_rules.h"
+#include "native/native_runtime/frame/input_rules.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // counters on screen read from the database.
 #include "core/persisted/printer_config.h"
 #include "native/native_print/print_state.h"
-#include "native/native_runtime/screen_text.h"
+#include "native/native_runtime/frame/screen_text.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
 

@@ -1,7 +1,7 @@
 // The fixed-weight and print task models on a real root state: texts, rows, choices and the
 // two weight verdicts.
-#include "native/native_runtime/task_models.h"
-#include "native/native_runtime/batch_result.h"
+#include "native/native_runtime/fixed_tasks/task_models.h"
+#include "native/native_runtime/fixed_tasks/batch_result.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fixed-weight runs: one recorded pack and one label per label asked for, stopped at the
 // first failure with everything done until then kept.
 #include "native/native_print/pack/fixed_batch.h"
-#include "native/native_runtime/batch_result.h"
+#include "native/native_runtime/fixed_tasks/batch_result.h"
 #include "native/weighing/root_state.h"
 #include "tests/native/native_print/print_fixture.h"
 

@@ -3,7 +3,7 @@
 // by zxing-cpp) is the barcode recorded with the pack.
 #include "native/native_print/pack/box_close.h"
 #include "native/native_print/pack/reprint.h"
-#include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/production/auto_print.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/native_raster/decode.h"
 #include "tests/support/zpl_renderer.h"

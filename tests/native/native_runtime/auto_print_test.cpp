@@ -1,6 +1,6 @@
 // The automatic printing decision on scale readings: one load prints once, and only 1.5 s of
 // an empty scale without a break lets the next load print.
-#include "native/native_runtime/auto_print.h"
+#include "native/native_runtime/production/auto_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The runtime's handlers, tick and self-test on a real root state without a back end.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 
 #include <gtest/gtest.h>
 

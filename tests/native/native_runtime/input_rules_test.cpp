@@ -1,4 +1,4 @@
-#include "native/native_runtime/input_rules.h"
+#include "native/native_runtime/frame/input_rules.h"
 
 #include <gtest/gtest.h>
 

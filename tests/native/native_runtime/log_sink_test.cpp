@@ -1,6 +1,6 @@
 // Warnings reach the operator's attention dialog; a product the catalogue leaves out is met on
 // every catalogue read, and is told once a run rather than at every page the operator opens.
-#include "native/native_runtime/log_sink.h"
+#include "native/native_runtime/frame/log_sink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Texts the operator reads: counted nouns, stored times and failed-print captions in the
 // window's language.
-#include "native/native_runtime/operator_texts.h"
+#include "native/native_runtime/frame/operator_texts.h"
 #include "native/weighing/counted_nouns.h"
 
 #include <gtest/gtest.h>

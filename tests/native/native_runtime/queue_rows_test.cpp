@@ -1,5 +1,5 @@
 // The print queue rows: texts and flags the queue screen shows for each durable job.
-#include "native/native_runtime/queue_rows.h"
+#include "native/native_runtime/queue/queue_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "native/native_runtime/result_channel.h"
+#include "native/native_runtime/frame/result_channel.h"
 
 #include <gtest/gtest.h>
 

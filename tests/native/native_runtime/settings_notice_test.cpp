@@ -1,7 +1,7 @@
 // Damaged settings files: the station runs on the defaults and leaves the file as it is, and the
 // operator is told which file is damaged and why until they dismiss the notice; the printer
 // chip says the printer settings are damaged instead of calling the printer not set up.
-#include "native/native_runtime/settings_notice.h"
+#include "native/native_runtime/frame/settings_notice.h"
 #include "core/common/event_sink.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/scale_config.h"

@@ -1,4 +1,4 @@
-#include "native/native_runtime/snapshot.h"
+#include "native/native_runtime/frame/snapshot.h"
 
 #include "tests/native/support/station_fixture.h"
 #include "tests/support/temp_dir.h"

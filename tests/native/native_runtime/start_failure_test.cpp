@@ -1,7 +1,7 @@
 // What a station whose working data did not open tells the operator, and that its buttons say
 // so instead of counting packs that no database records.
-#include "native/native_runtime/start_failure.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/start_failure.h"
+#include "native/native_runtime/frame/runtime.h"
 
 #include <gtest/gtest.h>
 

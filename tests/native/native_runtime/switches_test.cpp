@@ -1,4 +1,4 @@
-#include "native/native_runtime/switches.h"
+#include "native/native_runtime/frame/switches.h"
 
 #include <gtest/gtest.h>
 

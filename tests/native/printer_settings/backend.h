@@ -1,7 +1,7 @@
 #pragma once
 // What the printer settings tests share beyond the back end itself.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "native/native_ui/printer_form.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The device set-up callbacks the window answers itself, and the picker's search, on a real
 // root state with recorders on the runtime callbacks they fire.
-#include "native/native_runtime/device_search.h"
+#include "native/native_runtime/printer_settings/device_search.h"
 #include "native/weighing/root_state.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "native/native_runtime/printer_form_rules.h"
-#include "native/native_runtime/device_status.h"
+#include "native/native_runtime/printer_settings/printer_form_rules.h"
+#include "native/native_runtime/production/device_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The printer settings page in the real station window on the offscreen platform, driven by
 // clicks and typing at item centres, with the real runtime and back end behind it: a spool
 // folder with installed printers, a loopback network printer and the settings file on disk.
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "tests/native/printer_settings/backend.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/station_fixture.h"

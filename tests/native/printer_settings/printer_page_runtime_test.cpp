@@ -1,7 +1,7 @@
 // The printer settings page inside the runtime with a real back end: the load fills the form,
 // the handlers read it back, workers run on the pool and report through the channel, and the
 // settings file and a loopback printer show what happened.
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "native/native_ui/printer_settings.h"
 #include "tests/native/printer_settings/backend.h"
 #include "tests/native/support/backend_fixture.h"

@@ -3,7 +3,7 @@
 // "not online", and an address where nothing listens any more.
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/support/fake_station_server.h"
 #include "tests/support/temp_dir.h"

@@ -3,14 +3,14 @@
 // result comes back through the channel and the tick shows it.
 #include "core/operational/database.h"
 #include "core/persisted/printer_config.h"
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/production/status_header.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/frame/calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Refused and unfinished actions in the real window on the offscreen platform: the operator
 // reads why on screen, not in a property that no screen shows.
-#include "native/native_runtime/runtime.h"
-#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/production/status_header.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/station_fixture.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/calendar.h"
+#include "native/native_runtime/frame/calendar.h"
 
 #include <gtest/gtest.h>
 

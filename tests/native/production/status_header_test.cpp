@@ -1,8 +1,8 @@
 // The workstation snapshot as the weighing screen, the rail and the login show it.
-#include "native/native_runtime/status_header.h"
+#include "native/native_runtime/production/status_header.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
-#include "native/native_runtime/device_status.h"
+#include "native/native_runtime/production/device_status.h"
 
 #include <gtest/gtest.h>
 

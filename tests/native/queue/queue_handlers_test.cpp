@@ -1,10 +1,10 @@
 // The print queue handlers inside the runtime with the real back end: the durable queue in a
 // real data folder, jobs delivered to a loopback printer, results back through the channel
 // and the tick. Also the pure parts: the group filter and the counts and status line.
-#include "native/native_runtime/device_status.h"
-#include "native/native_runtime/messages.h"
-#include "native/native_runtime/print_queue.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/messages.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/production/device_status.h"
+#include "native/native_runtime/queue/print_queue.h"
 #include "tests/native/queue/queue_fixture.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/support/loopback_printer.h"

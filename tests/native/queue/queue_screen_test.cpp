@@ -1,8 +1,8 @@
 // The print queue page and its confirmation dialog in the real station window: rows built by
 // the runtime's own row builder, the runtime's group filter, clicks at item centres. The
 // durable actions are recorded instead of run, so the tests see exactly what fires.
-#include "native/native_runtime/print_queue.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/queue/print_queue.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>

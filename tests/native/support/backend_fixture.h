@@ -5,7 +5,7 @@
 // `BackendFixture` is both on a temporary folder. Tests tick until a state holds, never for a
 // time.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 // The update screen's handlers and the tick with the real update client against a loopback
 // release feed: what the operator sees while an action runs and when it ends.
 
-#include "native/native_runtime/update_actions.h"
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/update/update_actions.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "tests/native/native_update/updater_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // How the update screen words sizes, progress and errors, and how a snapshot reaches the root.
 
-#include "native/native_runtime/update_texts.h"
+#include "native/native_runtime/update/update_texts.h"
 
 #include <gtest/gtest.h>
 

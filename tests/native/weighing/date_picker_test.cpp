@@ -1,6 +1,6 @@
 // The date picker in the real station window, answered by the runtime's calendar handlers.
 
-#include "native/native_runtime/runtime.h"
+#include "native/native_runtime/frame/runtime.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The label-quantity keypad in the real station window, with the runtime's own input rule.
 
-#include "native/native_runtime/input_rules.h"
+#include "native/native_runtime/frame/input_rules.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>
