@@ -360,6 +360,9 @@ def print_tasks(size):
     rail("Задания на печать", lambda: find({f + " · 1" for f in forms("ЗАДАНИЯ")})
          and find("Колбаса Докторская"))
     check("print tasks", size)
+    # The task came without an article: its card names its product's.
+    wait_for("the task card's article",
+             lambda: find({"#41 · %s 460002" % f for f in forms("Артикул")}))
     press("Колбаса Докторская")
     wait_for("the task's detail", lambda: find({f + " #41" for f in forms("ВЫБРАННОЕ ЗАДАНИЕ")}))
     check("print task detail", size)
