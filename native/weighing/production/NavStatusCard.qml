@@ -127,7 +127,14 @@ Rectangle {
             objectName: "NavStatusOperatorRow"
             width: parent.width
             height: card.is_short ? 30 : 36
+            // Rounded at the foot like the card, so the card's bottom corners stay drawn.
+            radius: 11
             color: operatorTouch.pressed ? "#d1fae5" : operatorTouch.containsMouse ? "#ecfdf5" : "#ffffff"
+            Rectangle {  // squares the top corners
+                width: parent.width
+                height: parent.radius
+                color: parent.color
+            }
             Caption {
                 id: operatorCaption
                 objectName: "NavStatusOperatorCaption"

@@ -147,7 +147,9 @@ Rectangle {
         Loader {
             active: !rail.compact
             visible: active
-            y: footer.pad_top + (footer.height - footer.pad_top - footer.pad_bottom - height) / 2
+            // On a whole pixel: a card at a half pixel blurs its one-pixel borders.
+            y: Math.floor(footer.pad_top + (footer.height - footer.pad_top - footer.pad_bottom
+                                            - height) / 2)
             width: rail.root.nav_rail_inner_width
             height: footer.is_short ? 112 : 132
             sourceComponent: NavStatusCard { root: rail.root; width: rail.root.nav_rail_inner_width }

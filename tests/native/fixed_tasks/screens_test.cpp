@@ -82,7 +82,15 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
     auto& root = station.root();
     root.set_fixed_min_weight(u"480"_qs);
     root.set_fixed_max_weight(u"∞"_qs);
-    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК 480–∞ г"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК от 480 г"_qs);
+    root.set_fixed_min_weight(u"0"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК любой вес"_qs);
+    root.set_fixed_max_weight(u"510"_qs);
+    root.set_language(u"en"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · TOLERANCE 0–510 g"_qs);
+    root.set_language(u"ru"_qs);
+    root.set_fixed_min_weight(u"480"_qs);
+    root.set_fixed_max_weight(u"∞"_qs);
     struct Case {
         bool stable, ok;
         const char* state;
