@@ -29,6 +29,26 @@ TEST(DiagnosticsRows, StateWordsByExactStatus) {
         EXPECT_EQ(printer_state_word(root, status), QString::fromUtf8(word)) << status;
 }
 
+// The card's cause line keeps what the printer found and leaves out the protocol's own words
+// for a state the card already names.
+TEST(DiagnosticsRows, TheCauseLineLeavesOutTheProtocolsRestatedState) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"complete ZPL host-status response reports ready", ""},
+        {"TSC real-time status reports ready", ""},
+        {"paper out · head open", "paper out · head open"},
+        {"paper out · complete ZPL host-status response reports paper-out", "paper out"},
+        {"connection refused", "connection refused"},
+    };
+    weighing::RootState root;
+    for (const auto& [details, shown] : cases) {
+        const DeviceStatusRecord record{
+            .role = "pack", .printer_name = "Zebra", .status = "ready", .details = details};
+        EXPECT_EQ(device_status_row(root, record, 0)[u"details"_qs].toString(),
+                  QString::fromUtf8(shown))
+            << details;
+    }
+}
+
 TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
     DeviceStatusRecord ready{.role = "box",
                              .role_title = "Этикетка короба",
@@ -136,7 +156,7 @@ TEST(StationCard, LastSyncShowsLocalTimeToTheSecond) {
     };
     const Case cases[] = {
         {"ru", "2026-12-17T20:07:41.603032337Z", u"18.12.2026 01:07:41"},
-        {"en", "2026-12-17T20:07:41.603032337Z", u"12/18/2026 01:07:41"},
+        {"en", "2026-12-17T20:07:41.603032337Z", u"18.12.2026 01:07:41"},
         {"ru", std::nullopt, u"Нет синхронизации"},
     };
     for (const auto& c : cases) {
