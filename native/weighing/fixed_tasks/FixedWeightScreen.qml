@@ -221,6 +221,10 @@ Rectangle {
         Rectangle {
             id: selector
             objectName: "product_selector"
+            // A tap opens the fixed-weight product picker.
+            Accessible.role: Accessible.Button
+            Accessible.name: screen.root.fixed_product_name
+            Accessible.onPressAction: if (selectorTouch.enabled) screen.root.open_fixed_weight_picker()
             x: screen.card_padding
             y: cardTitle.y + cardTitle.height + screen.card_spacing
             width: screen.card_inner_width

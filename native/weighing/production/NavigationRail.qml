@@ -55,6 +55,7 @@ Rectangle {
                 x: parent.width - 42
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "rail_collapse"
+                accessible_name: rail.root.rail_collapse_text
                 onClicked: rail.root.nav_user_collapsed = !rail.root.nav_user_collapsed
             }
         }
@@ -63,6 +64,7 @@ Rectangle {
             visible: rail.compact
             anchors.centerIn: parent
             icon: "rail_expand"
+            accessible_name: rail.root.rail_expand_text
             onClicked: rail.root.nav_user_collapsed = !rail.root.nav_user_collapsed
         }
     }

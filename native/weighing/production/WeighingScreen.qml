@@ -138,6 +138,10 @@ Item {
                     Rectangle {
                         id: searchField
                         objectName: "ProductSearchField"
+                        // A tap opens the product picker.
+                        Accessible.role: Accessible.Button
+                        Accessible.name: screen.root.product_name
+                        Accessible.onPressAction: screen.root.open_product_picker()
                         y: 26
                         width: parent.width
                         height: 58

@@ -124,13 +124,17 @@ TEST_F(Keyboard, LayoutAndShiftAreTheRootsSharedState) {
     EXPECT_EQ(caption("5_6"), u"FERTIG"_qs);
 }
 
-TEST_F(Keyboard, KeysExposeOnlyTheirCaptions) {
+// A key is a push button named by its caption, and the bridge's press types it.
+TEST_F(Keyboard, KeysArePushButtonsNamedByTheirCaptions) {
     QQuickItem* key = gallery.item(u"keyboard_key_2_1"_qs);
     ASSERT_NE(key, nullptr);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(key);
-    if (face) {
-        EXPECT_NE(face->role(), QAccessible::Button);
-    }
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), u"Й"_qs);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(events(), u"Й,"_qs);
     QAccessibleInterface* text =
         QAccessible::queryAccessibleInterface(gallery.item(u"keyboard_key_2_1Caption"_qs));
     ASSERT_NE(text, nullptr);
