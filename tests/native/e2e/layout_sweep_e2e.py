@@ -17,7 +17,7 @@ inside it, and the rows of the station's lists are held to their place across.
 Everything the operator presses is a push button to the bridge, named, holding its caption:
 on each view the walk fails on a push button without a name, and on each control the view is
 known to offer (the rail's toggle and operator control, a dialog's keys and buttons) that is no
-push button or whose caption stands outside one. The touch areas themselves are invisible to
+push button; the layout check holds each button's caption inside it. The touch areas themselves are invisible to
 AT-SPI; the in-process walk over every screen finds each one and its button.
 
 Not reached here: the restore question (it needs a restore point) and the print queue's
@@ -183,38 +183,35 @@ def inside_across(box, outer):
     return box[0] >= outer[0] and box[0] + box[2] <= outer[0] + outer[2]
 
 
-def prefix(text):
-    """A push button named by `text` (in any of its forms) and what follows it."""
-    return ("prefix", text)
+def prefix(text, then=""):
+    """A push button named by `text` (in any of its forms), `then`, and whatever follows."""
+    return ("prefix", text, then)
 
 
 def rail_controls(size):
     """The rail's own controls at this window size: the toggle that widens or narrows it and the
     control that ends the operator's session (a pictogram alone while the rail is compact)."""
     if size[0] < 1280:
-        return ["Развернуть меню", prefix("ОПЕРАТОР: ")]
-    return ["Свернуть меню", prefix("ОПЕРАТОР: ")]
+        return ["Развернуть меню", prefix("ОПЕРАТОР", ": ")]
+    return ["Свернуть меню", prefix("ОПЕРАТОР", ": ")]
 
 
 def names_match(wanted, name):
     if isinstance(wanted, tuple):
-        return any(name.startswith(f) for f in forms(wanted[1]))
+        return any(name.startswith(f + wanted[2]) for f in forms(wanted[1]))
     return name in forms(wanted)
 
 
 def button_problems(items, wanted):
-    """A push button without a name, a control of `wanted` that is no push button, and such a
-    control's caption that stands outside its button."""
+    """A push button without a name, and a control of `wanted` that is no push button (a
+    caption or pictogram alone is what the bridge shows of a face that is none)."""
     problems = ["push button without a name at %s" % (box,)
                 for role, name, box, *_ in items if role == "push button" and not name.strip()]
     for control in wanted:
         if not any(role == "push button" and names_match(control, name)
                    for role, name, *_ in items):
-            problems.append("%r is no push button" % (control,))
-        for role, name, box, container, _ in items:
-            if role in ("label", "image") and names_match(control, name) and (
-                    container is None or container[0] != "push button"):
-                problems.append("%s %r at %s stands outside a push button" % (role, name, box))
+            shown = [(role, name) for role, name, *_ in items if names_match(control, name)]
+            problems.append("%r is no push button (shown as %s)" % (control, shown[:3]))
     return problems
 
 
@@ -250,9 +247,12 @@ def check(view, size, scrolls=False, buttons=()):
         if not (inside if whole else inside_across)(box, outer) and not (
                 clipped and kind == "push button" and box[1] >= outer[1]):
             problems.append("%s leaves its %s %r at %s" % (what, kind, owner, outer))
-    # Under a modal dialog the rail is out of reach, and the bridge may leave it out.
-    rail = [] if any(role == "dialog" for role, *_ in items) else rail_controls(size)
-    problems += button_problems(items, list(buttons) + rail)
+    # Under a modal dialog only the dialog can be operated: its controls are looked for in it,
+    # and the rail and the screen beneath (whose figures may read like keys) are left out.
+    if any(role == "dialog" for role, *_ in items):
+        problems += button_problems([item for item in items if item[4]], list(buttons))
+    else:
+        problems += button_problems(items, list(buttons) + rail_controls(size))
     if problems:
         fail("%s at %dx%d:\n  %s" % (view, size[0], size[1], "\n  ".join(problems)))
     CHECKED.append(view)
@@ -418,7 +418,8 @@ def print_tasks(size):
     wait_for("the task card's article",
              lambda: find({"#41 · %s 460002" % f for f in forms("Артикул")}))
     press("Колбаса Докторская")
-    wait_for("the task's detail", lambda: find({f + " #41" for f in forms("ВЫБРАННОЕ ЗАДАНИЕ")}))
+    # The detail's heading names the task's article (its product's, as on the card).
+    wait_for("the task's detail", lambda: find({f + " 460002" for f in forms("Артикул")}))
     check("print task detail", size)
     open_dialog("task delete dialog", size, lambda: press("УДАЛИТЬ"), "Удалить задание?",
                 "ОТМЕНИТЬ")
