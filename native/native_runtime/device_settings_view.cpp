@@ -86,8 +86,11 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
         root.show_text("station_info_title", u"station_not_set_up_text");
     root.set_station_info_uuid(qs(station.station_uuid.value_or("—")));
     root.set_station_info_number(qs(station.station_number.value_or("—")));
-    if (station.last_sync_time)
-        root.set_last_sync_text(stored_time_text(*station.last_sync_time));
+    // When the station received its data; a station synchronised before that was kept shows
+    // the data's own time.
+    if (const auto& when =
+            station.sync_received_time ? station.sync_received_time : station.last_sync_time)
+        root.set_last_sync_text(stored_time_text(*when));
     else
         root.show_text("last_sync_text", u"no_sync_text");
     root.set_server_address(qs(check.server_address));
