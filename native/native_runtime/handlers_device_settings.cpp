@@ -96,7 +96,7 @@ const PageLoad<native_ui::ScaleSettingsModel> kScaleSettingsLoad{
     kScalePage,
     &RootState::set_scale_settings_busy,
     &RootState::set_scale_settings_status,
-    u"Чтение конфигурации и Serial-портов…",
+    u"Чтение конфигурации и COM-портов…",
     u"Ошибка чтения настроек",
     u"Настройки весов: ",
     native_ui::load_scale_settings,
