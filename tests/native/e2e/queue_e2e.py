@@ -241,7 +241,7 @@ def main():
 
         refusing = LoopbackPrinter(refusing_port)
         refusing_reserved.close()
-        retry(first_short, lambda: refusing.connections,
+        retry(first_short, refusing.job_connections,
               lambda: group_shows("Принято · 1") and group_shows("Требуют решения · 1"))
         wait_for("the label at the printer", lambda: b"^FDE2E-1^FS" in refusing.received())
 
@@ -256,7 +256,7 @@ def main():
         wait_state(first_short, "ПРИНЯТО")
         wait_state(stalled_short, "ПРИНЯТО")
 
-        if refusing.connections != 1 or refusing.labels() != 1:
+        if refusing.job_connections() != 1 or refusing.labels() != 1:
             fail("the refusing printer received %r, expected the one retried label"
                  % refusing.received())
         if stalling.connections != 2:
