@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
 #include <memory>
 
 namespace native_raster {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
 #include <unordered_map>
 
 namespace native_raster {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
+
 namespace support {
 
 LoopbackPrinter::LoopbackPrinter(int receive_buffer) {

@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QQuickItem>
 
+#include <tuple>
+
 namespace native_test {
 namespace {
 
