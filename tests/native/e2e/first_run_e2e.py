@@ -6,7 +6,8 @@ in docs/, pushed with the README's curl line to the station's own listener, brin
 an operator; the operator logs in, the printer chip says the stand-in printer's state is
 unknown, the simulator's load prints nothing by itself outside demo mode, "ПЕЧАТЬ ЭТИКЕТКИ" prints labels at the README's socat printer: two packs of different
 weights, each net of the sample tray's 15 g and each label carrying its own pack's barcode of
-article and weight; and the catalogue lists the sample's products.
+article and weight; another product is refused until the box is closed; and the catalogue
+lists the sample's products.
 Without a display: the web front end serves its page on the loopback address it prints.
 """
 
@@ -44,6 +45,12 @@ def packs_recorded():
 
 def tap_label(text):
     tap(*wait_for("label " + text, lambda: find_label(text)))
+
+
+def tap_product_search():
+    """Taps the field under the caption "Поиск товара", which shows the chosen product."""
+    x, y = wait_for("the caption Поиск товара", lambda: find_label("Поиск товара"))
+    tap(x, y + 45)
 
 
 def readme_printer(port, spool):
@@ -164,6 +171,23 @@ def first_label_on_the_native_station():
         by_weight = {gross: barcode for gross, _, barcode in packs}
         if len(set(by_weight.values())) != len(by_weight):
             fail("packs of different weights carry the same barcode: %r" % by_weight)
+
+        # Another product only once the box is closed.
+        tap_product_search()
+        wait_for("the refusal to change the product",
+                 lambda: find_label("Перед сменой товара закройте текущий короб."))
+        tap_label("ПОНЯТНО")
+        wait_for("the refusal closed", lambda: not find_label("ПОНЯТНО"))
+        tap_label("КОРОБ")
+        wait_for("the box closed", lambda: find_label("0 / 6"))
+        tap_product_search()
+        wait_for("the product picker", lambda: find_label("Выбор товара"))
+        # The on-screen keyboard opens with the picker; hidden, it leaves the list its room.
+        tap_label("СКРЫТЬ")
+        wait_for("the keyboard hidden", lambda: find_label("КЛАВИАТУРА"))
+        tap_label("Сыр Российский 45%")
+        wait_for("the other product chosen", lambda: not find_label("Выбор товара")
+                 and find_label("Сыр Российский 45%") and not find_label("Колбаса Докторская"))
 
         # The catalogue holds the sample's products.
         tap_label("Товары")
