@@ -1,7 +1,6 @@
 #include "webview/commands/backend_plan.h"
 #include "core/common/text.h"
 
-
 #include <cmath>
 #include <cstdint>
 #include <optional>
