@@ -10,6 +10,7 @@
 #include "native/native_runtime/diagnostics_rows.h"
 #include "native/native_runtime/fixed_tasks_state.h"
 #include "native/native_runtime/print_queue.h"
+#include "native/native_runtime/printer_chip_order.h"
 #include "native/native_runtime/result_channel.h"
 #include "native/native_runtime/switches.h"
 #include "native/native_runtime/worker_pool.h"
@@ -148,6 +149,8 @@ class NativeRuntime {
     // A status answer of the pack printer has been shown: the start-up readiness probe, which
     // may end later, then no longer speaks for the chip.
     bool pack_printer_answered = false;
+    // Which of the printer chip's answers, arriving in any order, is newest.
+    PrinterChipOrder printer_chip;
     FixedTasksCells fixed_tasks;
     // What the print queue and the diagnostics pages show, kept so a change of the window's
     // language rewrites their rows without reading the queue or asking the printers again.

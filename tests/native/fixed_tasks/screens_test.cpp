@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include <tuple>
+
 namespace native_test {
 namespace {
 
