@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <expected>
 #include <string>
 
 namespace operational {

@@ -54,6 +54,10 @@ std::optional<json::Json> identity_from_database(const PersistedState& state) {
 
 std::optional<json::Json> load_identity(const PersistedState& state) {
     if (auto identity = identity_from_database(state)) return identity;
+    return load_identity_file(state);
+}
+
+std::optional<json::Json> load_identity_file(const PersistedState& state) {
     auto stored = read_json_file(state.file(kIdentityFile));
     if (stored && *stored && (*stored)->is_object()) return std::move(**stored);
     return std::nullopt;

@@ -26,6 +26,10 @@ inline constexpr std::string_view kSequenceStoreFile = "sequence-store.json";
 // object in "identity.json"; none when neither gives one. Never fails.
 std::optional<json::Json> load_identity(const PersistedState& state);
 
+// The object in "identity.json" alone (the synchronisation import also writes "received_at",
+// when the station applied the document, there); none when it is missing or no object.
+std::optional<json::Json> load_identity_file(const PersistedState& state);
+
 // Writes an identity object whole to "identity.json"; "identity must be a JSON object".
 common::Status write_identity_file(const PersistedState& state, const json::Json& identity);
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <expected>
+
 namespace printer {
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -115,14 +116,25 @@ void restore_settings(const persisted::PersistedState& state, const SettingsBefo
     if (server_ip_changed) (void)persisted::store_server_ip(state, before.server_ip);
 }
 
-// Writes the identity and the server address; answers the printer settings afterwards.
+// The station's clock now, in UTC to the second: "2026-12-18T06:00:00Z".
+std::string utc_now_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// Writes the identity and the server address; answers the printer settings afterwards. Beside
+// the document's own time the identity keeps when this station applied it ("received_at"):
+// the operator asks when the station last synchronised, not when the server wrote the data.
 common::Result<json::Json> write_settings(const persisted::PersistedState& state,
                                           const UnifiedHeader& head, bool& server_ip_changed) {
-    json::Json identity = {{"station_uuid", head.station_uuid},
-                           {"station_number", head.station_number_text},
-                           {"station_name", head.station_name},
-                           {"server_url", head.server_url},
-                           {"last_sync_time", head.generated_at}};
+    json::Json identity = {
+        {"station_uuid", head.station_uuid},   {"station_number", head.station_number_text},
+        {"station_name", head.station_name},   {"server_url", head.server_url},
+        {"last_sync_time", head.generated_at}, {"received_at", utc_now_text()}};
     if (auto written = persisted::write_identity_file(state, identity); !written) {
         return std::unexpected(written.error());
     }

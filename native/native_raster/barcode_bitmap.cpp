@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
 #include <memory>
 
 namespace native_raster {

@@ -1,5 +1,7 @@
 #include "native/native_raster/barcode.h"
 
+#include <expected>
+
 namespace native_raster {
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
 #include <unordered_map>
 
 namespace native_raster {

@@ -66,12 +66,10 @@ common::Result<ScaleSettingsModel> load_scale_settings(const ProductionServices&
     model.protocol_name = row.name;
     model.protocol_description = row.description;
 
-    if (auto ports = scale::list_serial_ports()) {
+    if (auto ports = scale::list_serial_ports())
         model.serial_ports = serial_port_options(*ports);
-        model.serial_ports_status = "Serial-порты обновлены";
-    } else {
-        model.serial_ports_status = "Serial: " + ports.error().text;
-    }
+    else
+        model.serial_ports_error = ports.error().text;
 
     model.type = json_text(member(stored, "type")).value_or("simulator");
     model.transport_summary = summary(model.type, stored);

@@ -44,15 +44,16 @@ struct ScaleSettingsModel {
     std::string scale_status = "disconnected";
     std::vector<scale::ScaleProtocolInfo> protocols;
     std::vector<DeviceOption> serial_ports;
-    std::string serial_ports_status;
+    // Why the serial ports could not be listed; none when they were.
+    std::optional<std::string> serial_ports_error;
     std::int64_t baud_rate = 9600;
     std::int64_t port = 4001;
     std::int64_t polling_interval = 250;
     std::int64_t stability_count = 4;
 };
 
-// The screen's model from the stored configuration. A failed port listing becomes the status
-// text ("Serial: <cause>") with no ports. Error: "production persisted state is not
+// The screen's model from the stored configuration. A failed port listing leaves no ports and
+// its cause in `serial_ports_error`. Error: "production persisted state is not
 // configured".
 common::Result<ScaleSettingsModel> load_scale_settings(const ProductionServices& services);
 

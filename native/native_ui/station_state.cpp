@@ -41,7 +41,8 @@ DataFileStatus file_status(const std::filesystem::path& path) {
 }  // namespace
 
 StationInfo station_info_from(const std::optional<operational::StationInfo>& station_row,
-                              const std::optional<nlohmann::json>& identity) {
+                              const std::optional<nlohmann::json>& identity,
+                              const std::optional<nlohmann::json>& identity_file) {
     auto pick = [&](const char* identity_key, std::optional<std::string> from_row) {
         if (auto text = identity_text(identity, identity_key)) return text;
         return non_blank(std::move(from_row));
@@ -52,6 +53,7 @@ StationInfo station_info_from(const std::optional<operational::StationInfo>& sta
     info.station_number = pick("station_number", station_row ? station_row->number : std::nullopt);
     info.station_name = pick("station_name", station_row ? station_row->name : std::nullopt);
     info.last_sync_time = identity_text(identity, "last_sync_time");
+    info.sync_received_time = identity_text(identity_file, "received_at");
     info.registered = info.station_uuid && info.station_number;
     return info;
 }
@@ -61,7 +63,9 @@ common::Result<StationInfo> load_station_info(const ProductionServices& services
     if (!services.station->database()) return common::fail(kNoOperational);
     auto row = operational::get_station_info(*services.station->database());
     if (!row) return std::unexpected(row.error());
-    return station_info_from(*row, persisted::load_identity(*services.station->persisted()));
+    const auto& persisted = *services.station->persisted();
+    return station_info_from(*row, persisted::load_identity(persisted),
+                             persisted::load_identity_file(persisted));
 }
 
 NativeCounters native_counters(const operational::Counters& counters) {

@@ -21,14 +21,17 @@ struct StationInfo {
     std::optional<std::string> station_uuid;    // identity, else the station row's uuid_client
     std::optional<std::string> station_number;  // identity, else the station row
     std::optional<std::string> station_name;    // identity, else the station row
-    std::optional<std::string> last_sync_time;  // identity only
-    bool registered = false;                    // uuid and number both known
+    std::optional<std::string> last_sync_time;  // identity only: the document's own time
+    // When this station applied its last synchronisation ("identity.json" only).
+    std::optional<std::string> sync_received_time;
+    bool registered = false;  // uuid and number both known
 };
 
-// From the station record (none when the station table is empty) and the identity file (an
-// unreadable identity counts as empty).
+// From the station record (none when the station table is empty), the identity and the
+// identity file itself (an unreadable identity counts as empty).
 StationInfo station_info_from(const std::optional<operational::StationInfo>& station_row,
-                              const std::optional<nlohmann::json>& identity);
+                              const std::optional<nlohmann::json>& identity,
+                              const std::optional<nlohmann::json>& identity_file = std::nullopt);
 // Errors: "production persisted state is not configured", "production operational state is not
 // configured", the station row's read error.
 common::Result<StationInfo> load_station_info(const ProductionServices& services);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace platform::spooler::cups {
 

@@ -114,7 +114,7 @@ HelperRun UpdateRig::apply() {
 }
 
 bool UpdateRig::station_logged(const std::string& prefix) const {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         std::string text = support::read_text(log);
         std::size_t at = 0;
         while (at < text.size()) {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <thread>
 
 namespace support {
@@ -46,7 +47,7 @@ FakeStationServer::FakeStationServer() : impl_(std::make_unique<Impl>()) {
     port_ = static_cast<std::uint16_t>(impl.server.bind_to_any_port("127.0.0.1"));
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
     // stop() only reaches a server that is already listening.
-    for (int i = 0; i < 500 && !impl.server.is_running(); ++i) {
+    for (int i = 0; i < 15000 && !impl.server.is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

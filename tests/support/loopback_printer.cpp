@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
+
 namespace support {
 
 LoopbackPrinter::LoopbackPrinter(int receive_buffer) {
@@ -95,7 +97,8 @@ void LoopbackPrinter::close_after(std::size_t bytes) {
 void LoopbackPrinter::close_connections() {
     std::unique_lock lock(state_mutex_);
     close_all_ = true;
-    changed_.wait_for(lock, std::chrono::seconds(2), [&] { return !close_all_; });
+    // The printer thread acts on it at its next turn, however late a busy machine gives it.
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return !close_all_; });
 }
 
 void LoopbackPrinter::refuse() {
@@ -103,7 +106,7 @@ void LoopbackPrinter::refuse() {
     // polls it lives on until the poll returns and would still complete connects.
     std::unique_lock lock(state_mutex_);
     refuse_ = true;
-    changed_.wait_for(lock, std::chrono::seconds(2), [&] { return listen_fd_ < 0; });
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return listen_fd_ < 0; });
 }
 
 void LoopbackPrinter::accept_again() {

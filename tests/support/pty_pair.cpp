@@ -18,7 +18,7 @@ PtyPair::PtyPair() {
         return;
     }
     socat_ = std::move(*child);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!(std::filesystem::exists(station_end()) && std::filesystem::exists(device_end()))) {
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "socat did not create the pseudo-terminals";

@@ -2,6 +2,7 @@
 #include "core/common/text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 
 #include "core/printer/durable/store.h"
 
+#include <span>
+
 namespace printer::durable::detail {
 
 inline constexpr const char* kRecordColumns =

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <array>
+#include <span>
 
 namespace printer::durable {
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <map>
 
 namespace native_print {
 namespace {
@@ -86,6 +87,22 @@ common::Result<std::vector<NativePrintJob>> job_list_query(
         jobs.push_back(std::move(*job));
     }
     return jobs;
+}
+
+void fill_product_articles(const operational::SharedDatabase& db,
+                           std::vector<NativePrintJob>& jobs) {
+    std::map<std::int64_t, std::string> articles;
+    for (auto& job : jobs) {
+        if (!job.nomenclature_article.empty()) continue;
+        auto known = articles.find(job.nomenclature_id);
+        if (known == articles.end()) {
+            std::string article;
+            if (auto row = find_product(db, job.nomenclature_id); row && *row)
+                article = text(**row, "article");
+            known = articles.emplace(job.nomenclature_id, std::move(article)).first;
+        }
+        job.nomenclature_article = known->second;
+    }
 }
 
 common::Status control_weight_check(double min_grams, double max_grams, double measured_kg) {

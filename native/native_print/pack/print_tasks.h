@@ -39,6 +39,11 @@ common::Result<NativePrintJob> parse_print_job(const json::Json& row);
 common::Result<std::vector<NativePrintJob>> job_list_query(
     const operational::SharedDatabase& db, const std::optional<std::string>& status);
 
+// A task the server sent without an article shows its product's article, as its label
+// prints it. A missing product or an unreadable row leaves the article empty.
+void fill_product_articles(const operational::SharedDatabase& db,
+                           std::vector<NativePrintJob>& jobs);
+
 struct JobPrintResult {
     NativePrintOutcome outcome;
     std::int64_t job_id = 0;

@@ -12,6 +12,7 @@ common::Result<PrintTasksView> load_print_jobs(const native_ui::ProductionServic
     const auto& db = *services.station->database();
     auto jobs = job_list_query(db, status);
     if (!jobs) return std::unexpected(jobs.error());
+    fill_product_articles(db, *jobs);
 
     PrintTasksView view;
     const NativePrintJob* chosen = nullptr;

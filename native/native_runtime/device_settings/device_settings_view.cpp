@@ -59,7 +59,11 @@ void apply_scale_settings(weighing::RootState& root, const native_ui::ScaleSetti
     root.set_scale_polling_ms(number(model.polling_interval));
     root.set_scale_samples(number(model.stability_count));
     root.set_scale_state(qs(model.scale_status));
-    root.set_scale_settings_status(qs(model.serial_ports_status) + u" · "_qs + local_time_of_day());
+    const QString ports =
+        model.serial_ports_error
+            ? root.table_text(u"scale_ports_failed_text", {qs(*model.serial_ports_error)})
+            : root.scale_ports_listed_text();
+    root.set_scale_settings_status(ports + u" · "_qs + local_time_of_day());
     root.set_scale_probe_result(QString());
     root.set_scale_settings_dirty(false);
     root.set_scale_settings_busy(false);
@@ -82,8 +86,11 @@ void sync_status_texts(weighing::RootState& root, const native_ui::ServerCheck& 
         root.show_text("station_info_title", u"station_not_set_up_text");
     root.set_station_info_uuid(qs(station.station_uuid.value_or("—")));
     root.set_station_info_number(qs(station.station_number.value_or("—")));
-    if (station.last_sync_time)
-        root.set_last_sync_text(stored_time_text(*station.last_sync_time, screen_language(root)));
+    // When the station received its data; a station synchronised before that was kept shows
+    // the data's own time.
+    if (const auto& when =
+            station.sync_received_time ? station.sync_received_time : station.last_sync_time)
+        root.set_last_sync_text(stored_time_text(*when));
     else
         root.show_text("last_sync_text", u"no_sync_text");
     root.set_server_address(qs(check.server_address));

@@ -7,6 +7,8 @@
 #include "native/native_runtime/production/device_status.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace native_runtime {
@@ -18,6 +20,27 @@ QString truncated(const std::string& value, std::size_t limit) {
     const QString whole = qs(value);
     const QString head = first_chars(whole, limit);
     return head.size() == whole.size() ? whole : first_chars(head, limit - 1) + u"…"_qs;
+}
+
+// A printer's answer restated in protocol words ("complete ZPL host-status response reports
+// ready") says no more than the card's state line, and not in the operator's language: such
+// parts are left out, the printer's own findings stay.
+std::string operator_details(const std::string& details) {
+    static constexpr std::string_view kRestated[] = {"complete ZPL host-status response reports ",
+                                                     "TSC real-time status reports "};
+    std::string kept;
+    std::size_t start = 0;
+    constexpr std::string_view kSeparator = " · ";
+    while (start <= details.size()) {
+        const std::size_t end = std::min(details.find(kSeparator, start), details.size());
+        const std::string_view part = std::string_view(details).substr(start, end - start);
+        const bool restated = std::ranges::any_of(
+            kRestated, [&](std::string_view prefix) { return part.starts_with(prefix); });
+        if (!restated && !part.empty())
+            kept += (kept.empty() ? "" : std::string(kSeparator)) + std::string(part);
+        start = end + kSeparator.size();
+    }
+    return kept;
 }
 
 // The check reports short role keys; "Настроить" opens the printer card by its settings key.
@@ -69,7 +92,7 @@ QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatu
                                                record.checked_at_ms, INT64_MAX)),
                                            now_ms);
     return {
-        {u"details"_qs, truncated(record.details, 4096)},
+        {u"details"_qs, truncated(operator_details(record.details), 4096)},
         {u"endpoint"_qs, truncated(record.endpoint, 1024)},
         {u"name"_qs, printer_caption(root, record)},
         {u"checked_text"_qs, checked},

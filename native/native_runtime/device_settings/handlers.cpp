@@ -14,6 +14,7 @@
 #include "native/native_runtime/printer_settings/printer_form_rules.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace native_runtime {
 
@@ -56,7 +57,8 @@ struct PageLoad {
     const char16_t* failed_status;
     const char16_t* alert_prefix;
     common::Result<Value> (*load)(const native_ui::ProductionServices&);
-    void (*apply)(NativeRuntime&, RootState&, const Value&);
+    // `chip_ticket`: the printer chip's ticket of the load, for a load whose answer shows there.
+    void (*apply)(NativeRuntime&, RootState&, const Value&, std::uint64_t chip_ticket);
 };
 
 // `announce` false keeps the page's last result line while the busy mark shows the work: the
@@ -71,15 +73,16 @@ void start_load(NativeRuntime& runtime, const PageLoad<Value>& load, bool announ
     };
     runtime.spawn_refresh(
         runtime.guards.*load.guard,
-        [services = *runtime.services, sender = runtime.sender(), load] {
+        [services = *runtime.services, sender = runtime.sender(), load,
+         ticket = runtime.printer_chip.take()] {
             auto value = load.load(services);
-            (void)sender.send(UiUpdate{[value = std::move(value), load](NativeRuntime& rt) {
+            (void)sender.send(UiUpdate{[value = std::move(value), load, ticket](NativeRuntime& rt) {
                 const bool again = NativeRuntime::finish_refresh(rt.guards.*load.guard);
                 auto window = rt.root_handle();
                 if (!window) return;
                 ((*window).*load.set_busy)(false);
                 if (value) {
-                    load.apply(rt, *window, *value);
+                    load.apply(rt, *window, *value, ticket);
                 } else {
                     ((*window).*load.set_status)(QString::fromUtf16(load.failed_status));
                     show_alert(*window,
@@ -96,11 +99,11 @@ const PageLoad<native_ui::ScaleSettingsModel> kScaleSettingsLoad{
     kScalePage,
     &RootState::set_scale_settings_busy,
     &RootState::set_scale_settings_status,
-    u"Чтение конфигурации и Serial-портов…",
+    u"Чтение конфигурации и COM-портов…",
     u"Ошибка чтения настроек",
     u"Настройки весов: ",
     native_ui::load_scale_settings,
-    [](NativeRuntime&, RootState& root, const native_ui::ScaleSettingsModel& model) {
+    [](NativeRuntime&, RootState& root, const native_ui::ScaleSettingsModel& model, std::uint64_t) {
         apply_scale_settings(root, model);
     },
 };
@@ -114,7 +117,7 @@ const PageLoad<native_ui::ServerCheck> kServerCheck{
     u"Ошибка проверки сервера",
     u"Проверка сервера: ",
     native_ui::sync_with_server,
-    [](NativeRuntime&, RootState& root, const native_ui::ServerCheck& check) {
+    [](NativeRuntime&, RootState& root, const native_ui::ServerCheck& check, std::uint64_t) {
         sync_status_texts(root, check);
     },
 };
@@ -122,14 +125,15 @@ const PageLoad<native_ui::ServerCheck> kServerCheck{
 // The device check: the pack row also refreshes the header's printer chip, so the chip never
 // contradicts the card the operator is looking at.
 void apply_device_check(NativeRuntime& runtime, RootState& root,
-                        const std::vector<native_ui::PrinterStatusRow>& rows) {
+                        const std::vector<native_ui::PrinterStatusRow>& rows,
+                        std::uint64_t chip_ticket) {
     const auto pack =
         std::ranges::find(rows, std::string("pack"), &native_ui::PrinterStatusRow::role);
     if (pack != rows.end()) {
         runtime.pack_printer_configured = pack->status != "unconfigured";
         // A start-up readiness result still on its way is older than this answer.
         runtime.pack_printer_answered = true;
-        apply_printer_status(root, *pack);
+        if (runtime.printer_chip.admit(chip_ticket)) apply_printer_status(root, *pack);
     }
     ShownDeviceCheck check{.records = {}, .now_ms = printer::durable::now_ms(), .status = {}};
     check.records.reserve(rows.size());

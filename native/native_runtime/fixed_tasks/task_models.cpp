@@ -33,6 +33,17 @@ std::string max_text(double max_grams) {
     return max_grams > 0 ? whole(max_grams) : "∞";
 }
 
+// The weight window in the screen's language: "495–510 г", "от 495 г" without an upper
+// bound, "любой вес" without either.
+QString tolerance_text(const RootState& root, const NativeProduct& product) {
+    const double low = std::max(product.min_weight_grams, 0.0);
+    if (product.max_weight_grams > 0)
+        return root.table_text(u"tolerance_range_text",
+                               {qs(whole(low)), qs(whole(product.max_weight_grams))});
+    if (low > 0) return root.table_text(u"tolerance_from_text", {qs(whole(low))});
+    return root.tolerance_any_text();
+}
+
 // Inside max(min, 0)..max grams, both inclusive; a maximum of 0 or less is no bound.
 bool within_limits(const NativeProduct& product, double kg) {
     const double grams = kg * 1000;
@@ -109,11 +120,10 @@ QVariantMap print_task_row(const RootState& root, const NativePrintJob& job) {
 }
 
 QVariantMap fixed_product_row(const RootState& root, const NativeProduct& product) {
-    const QString detail = root.table_text(
-        u"fixed_product_detail_text",
-        {article_caption(root, product.article), qs(kg3(product.fixed_weight_grams / 1000)),
-         qs(whole(std::max(product.min_weight_grams, 0.0))),
-         qs(max_text(product.max_weight_grams))});
+    const QString detail =
+        root.table_text(u"fixed_product_detail_text", {article_caption(root, product.article),
+                                                       qs(kg3(product.fixed_weight_grams / 1000)),
+                                                       tolerance_text(root, product)});
     return {{"article", screen_text(product.article)},
             {"detail", detail},
             {"name", screen_text(product.name)},

@@ -88,6 +88,8 @@ struct WorkstationLoaded {
     // With the printer configuration: what is wrong with its file, none when it is sound.
     std::optional<std::string> printer_config_problem;
     std::optional<native_ui::DataFilesStatus> files;
+    // The printer chip's ticket of the read (PrinterChipOrder), when it read the settings.
+    std::uint64_t printer_chip_ticket = 0;
 };
 
 // The pack printer's answer to a status query: its status word ("unconfigured" when no
@@ -98,6 +100,8 @@ struct PackPrinterState {
 };
 struct PackPrinterStatus {
     common::Result<PackPrinterState> result;
+    // The printer chip's ticket of the query (PrinterChipOrder).
+    std::uint64_t printer_chip_ticket = 0;
 };
 
 using RuntimeMessage =

@@ -16,15 +16,11 @@ QString time_of_day(const QDateTime& at, const QTimeZone& zone) {
     return at.toTimeZone(zone).toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString date_time_text(const QDateTime& at, weighing::Language language, const QTimeZone& zone) {
-    const QDateTime local = at.toTimeZone(zone);
-    if (language == weighing::Language::en)
-        return local.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
-    return local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+QString date_time_text(const QDateTime& at, const QTimeZone& zone) {
+    return at.toTimeZone(zone).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-QString stored_time_text(std::string_view stored, weighing::Language language,
-                         const QTimeZone& zone) {
+QString stored_time_text(std::string_view stored, const QTimeZone& zone) {
     // Qt reads at most milliseconds; the stored clock writes nanoseconds, and the operator
     // reads whole seconds anyway, so the fraction is dropped before parsing.
     static const QRegularExpression rfc3339(QStringLiteral(
@@ -35,7 +31,7 @@ QString stored_time_text(std::string_view stored, weighing::Language language,
         const QString zone_text = match.captured(3).toUpper();
         const QDateTime at = QDateTime::fromString(
             match.captured(1) + u'T' + match.captured(2) + zone_text, Qt::ISODate);
-        if (at.isValid()) return date_time_text(at, language, zone);
+        if (at.isValid()) return date_time_text(at, zone);
     }
     return screen_text(stored);
 }

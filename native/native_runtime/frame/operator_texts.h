@@ -20,14 +20,13 @@ weighing::Language screen_language(const weighing::RootState& root);
 // "HH:MM:SS" of `at` in `zone`.
 QString time_of_day(const QDateTime& at, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
-// Date and time to the second in `zone`, written as the language writes them:
-// "17.12.2026 23:07:41" (ru, uk, de), "12/17/2026 23:07:41" (en).
-QString date_time_text(const QDateTime& at, weighing::Language language,
-                       const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Date and time to the second in `zone`: "17.12.2026 23:07:41". Every screen writes its
+// dates in this one form whatever the language, as the marking and production dates are.
+QString date_time_text(const QDateTime& at, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // A stored RFC 3339 time ("2026-12-17T20:07:41.603032337Z", any fraction, "Z" or an offset)
 // as date_time_text; a text that is no such time is shown as it stands, cut to screen size.
-QString stored_time_text(std::string_view stored, weighing::Language language,
+QString stored_time_text(std::string_view stored,
                          const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // How long ago `at_ms` (Unix ms) was, seen at `now_ms`, in the window's language: no data for

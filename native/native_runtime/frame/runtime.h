@@ -12,6 +12,7 @@
 #include "native/native_runtime/frame/result_channel.h"
 #include "native/native_runtime/frame/switches.h"
 #include "native/native_runtime/frame/worker_pool.h"
+#include "native/native_runtime/production/printer_chip_order.h"
 #include "native/native_runtime/queue/print_queue.h"
 #include "native/native_ui/products.h"
 #include "native/native_ui/services.h"
@@ -148,6 +149,8 @@ class NativeRuntime {
     // A status answer of the pack printer has been shown: the start-up readiness probe, which
     // may end later, then no longer speaks for the chip.
     bool pack_printer_answered = false;
+    // Which of the printer chip's answers, arriving in any order, is newest.
+    PrinterChipOrder printer_chip;
     FixedTasksCells fixed_tasks;
     // What the print queue and the diagnostics pages show, kept so a change of the window's
     // language rewrites their rows without reading the queue or asking the printers again.

@@ -21,7 +21,8 @@ namespace native_runtime {
 
 namespace {
 
-void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config) {
+// `show_chip` false leaves the printer chip to the newer answer it shows.
+void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config, bool show_chip) {
     auto& root = runtime.root();
     const bool configured = printer_config_usable(pack_printer_config(config));
     runtime.pack_printer_configured = configured;
@@ -47,6 +48,7 @@ void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config) 
     else
         root.show_text("auto_print_status", weight > kEmptyScaleKg ? u"auto_print_remove_item_text"
                                                                    : u"auto_print_ready_text");
+    if (!show_chip) return;
     root.set_printer_ready(false);
     root.show_text("printer_status_text", configured ? u"printer_chip_connecting_text"
                                                      : unconfigured_printer_text(runtime));
@@ -66,9 +68,11 @@ void spawn_workstation_load(NativeRuntime& runtime, bool state, bool printer_con
     guard.in_flight = true;
     const bool started = runtime.spawn(
         [services = *runtime.services, sender = runtime.sender(),
-         product = runtime.selected_product_id, state, printer_config, files] {
+         product = runtime.selected_product_id, state, printer_config, files,
+         ticket = printer_config ? runtime.printer_chip.take() : 0] {
             WorkstationLoaded loaded;
             loaded.files = files;
+            loaded.printer_chip_ticket = ticket;
             if (state) loaded.state = native_ui::load_workstation_state(services, product);
             if (printer_config && services.station && services.station->persisted()) {
                 auto read = persisted::read_printer_config(*services.station->persisted());
@@ -102,7 +106,8 @@ void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message
             show_settings_notice(runtime.root(), {{std::string(persisted::kPrinterConfigFile),
                                                    *message.printer_config_problem}});
         problem = message.printer_config_problem;
-        apply_printer_config(runtime, *message.printer_config);
+        apply_printer_config(runtime, *message.printer_config,
+                             runtime.printer_chip.admit(message.printer_chip_ticket));
     }
     if (again_state || again_printer)
         spawn_workstation_load(runtime, again_state, again_printer, std::nullopt);

@@ -45,8 +45,9 @@ bool pack_printer_status_due(int counter, bool configured, bool ready) {
 void spawn_pack_printer_status(NativeRuntime& runtime) {
     if (!runtime.services) return;
     runtime.spawn_refresh(runtime.guards.pack_printer_status,
-                          [services = *runtime.services, sender = runtime.sender()] {
-                              sender.send(PackPrinterStatus{query_pack_printer(services)});
+                          [services = *runtime.services, sender = runtime.sender(),
+                           ticket = runtime.printer_chip.take()] {
+                              sender.send(PackPrinterStatus{query_pack_printer(services), ticket});
                           });
 }
 
@@ -54,16 +55,19 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
     const bool again = NativeRuntime::finish_refresh(runtime.guards.pack_printer_status);
     auto& root = runtime.root();
     runtime.pack_printer_answered = true;
-    if (message.result) {
-        runtime.pack_printer_configured = message.result->status != "unconfigured";
-        apply_printer_status(root, message.result->status, message.result->reachable);
-        if (!runtime.pack_printer_configured)
-            root.show_text("printer_status_text", unconfigured_printer_text(runtime));
-    } else {
-        root.set_printer_ready(false);
-        root.show_text("printer_status_text", runtime.pack_printer_configured
-                                                  ? u"printer_unavailable_text"
-                                                  : unconfigured_printer_text(runtime));
+    if (message.result) runtime.pack_printer_configured = message.result->status != "unconfigured";
+    // An answer to a query asked before the one the chip shows is not shown.
+    if (runtime.printer_chip.admit(message.printer_chip_ticket)) {
+        if (message.result) {
+            apply_printer_status(root, message.result->status, message.result->reachable);
+            if (!runtime.pack_printer_configured)
+                root.show_text("printer_status_text", unconfigured_printer_text(runtime));
+        } else {
+            root.set_printer_ready(false);
+            root.show_text("printer_status_text", runtime.pack_printer_configured
+                                                      ? u"printer_unavailable_text"
+                                                      : unconfigured_printer_text(runtime));
+        }
     }
     if (again) spawn_pack_printer_status(runtime);
 }
@@ -75,15 +79,16 @@ void start_printer_readiness(NativeRuntime& runtime) {
         root.set_printer_ready(false);
         root.show_text("printer_status_text", u"printer_chip_connecting_text");
     }
-    runtime.spawn_refresh(runtime.guards.printer_readiness, [services = *runtime.services,
-                                                             sender = runtime.sender()] {
-        sender.send(
-            UiUpdate{[readiness = native_ui::printer_readiness(services)](NativeRuntime& runtime) {
+    runtime.spawn_refresh(
+        runtime.guards.printer_readiness, [services = *runtime.services, sender = runtime.sender(),
+                                           ticket = runtime.printer_chip.take()] {
+            sender.send(UiUpdate{[readiness = native_ui::printer_readiness(services),
+                                  ticket](NativeRuntime& runtime) {
                 NativeRuntime::finish_refresh(runtime.guards.printer_readiness);
-                if (!runtime.pack_printer_answered)
+                if (!runtime.pack_printer_answered && runtime.printer_chip.admit(ticket))
                     printer_readiness_text(runtime.root(), readiness);
             }});
-    });
+        });
 }
 
 }  // namespace native_runtime

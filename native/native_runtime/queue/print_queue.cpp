@@ -103,7 +103,6 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
     print_job_kind_text(queue.jobs, now_ms, rows);
     QVariantList list;
     list.reserve(static_cast<qsizetype>(rows.size()));
-    const weighing::Language language = screen_language(root);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& job = queue.jobs[i];
         QVariantMap row = row_map(rows[i]);
@@ -112,7 +111,7 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
                    pack == queue.packs.end() ? QString() : pack_label_text(root, pack->second));
         row.insert(QStringLiteral("timeText"),
                    job.created_at_ms > 0
-                       ? date_time_text(QDateTime::fromMSecsSinceEpoch(job.created_at_ms), language)
+                       ? date_time_text(QDateTime::fromMSecsSinceEpoch(job.created_at_ms))
                        : QString());
         row.insert(QStringLiteral("ageText"), age_text(root, job.updated_at_ms, now_ms));
         row.insert(QStringLiteral("stateText"), queue_state_text(root, job.state));

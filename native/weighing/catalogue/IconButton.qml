@@ -11,6 +11,10 @@ Item {
     property string caption_name: ""
     signal clicked
 
+    Accessible.role: Accessible.Button
+    Accessible.name: button.caption
+    Accessible.onPressAction: button.clicked()
+
     CardShadow {
         target: face
         radius: button.radius

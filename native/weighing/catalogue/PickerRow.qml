@@ -13,6 +13,10 @@ Rectangle {
     property bool busy: false
     signal picked(int index)
 
+    Accessible.role: Accessible.Button
+    Accessible.name: modelData.name ?? ""
+    Accessible.onPressAction: if (!busy) picked(index)
+
     objectName: fixed ? "FixedPickerRow" : "ProductPickerRow"
     height: fixed ? 70 : 64
     radius: 14

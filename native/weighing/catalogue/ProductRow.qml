@@ -12,6 +12,17 @@ Rectangle {
     readonly property bool open: modelData.product_id === root.card_product_id
     readonly property bool narrow: root.narrow_window
 
+    Accessible.role: Accessible.Button
+    Accessible.name: modelData.name ?? ""
+    Accessible.onPressAction: if (touch.enabled) open_card()
+
+    function open_card() {
+        root.card_scroll = 0
+        root.catalog_keyboard_visible = false
+        root.card_visible = true
+        root.open_product_card(index)
+    }
+
     height: root.short_window ? 72 : 80
     radius: 14
     border.width: open ? 2 : 1
@@ -75,11 +86,6 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         enabled: !row.root.catalog_busy
-        onClicked: {
-            row.root.card_scroll = 0
-            row.root.catalog_keyboard_visible = false
-            row.root.card_visible = true
-            row.root.open_product_card(row.index)
-        }
+        onClicked: row.open_card()
     }
 }

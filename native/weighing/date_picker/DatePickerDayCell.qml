@@ -10,6 +10,10 @@ Rectangle {
     property var day: ({})
     signal clicked
 
+    Accessible.role: Accessible.Button
+    Accessible.name: cell.day.date ?? ""
+    Accessible.onPressAction: if (area.enabled) cell.clicked()
+
     readonly property bool selected: day.selected === true
     readonly property bool today: day.today === true
 
@@ -32,6 +36,8 @@ Rectangle {
         id: area
         anchors.fill: parent
         hoverEnabled: true
+        // A cell past the list's end holds no date to pick.
+        enabled: (cell.day.date ?? "") !== ""
         onClicked: cell.clicked()
     }
 }

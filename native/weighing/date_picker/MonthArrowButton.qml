@@ -1,12 +1,16 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The small face of the date picker's month arrows. Screen readers see its caption.
+// The small face of the date picker's month arrows: a push button named by its caption.
 Rectangle {
     id: button
     property bool compact: false
     property string text: ""
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text
+    Accessible.onPressAction: button.clicked()
 
     width: compact ? 48 : 52
     radius: 14

@@ -84,6 +84,10 @@ Rectangle {
         }
         Rectangle {
             objectName: "count_box"
+            // A tap opens the keypad for the count.
+            Accessible.role: Accessible.Button
+            Accessible.name: panel.root.fixed_label_count_text + ": " + panel.root.fixed_batch_count
+            Accessible.onPressAction: if (countTouch.enabled) panel.open_keypad()
             width: panel.short_ ? 150 : 180
             height: panel.key_side
             radius: 14

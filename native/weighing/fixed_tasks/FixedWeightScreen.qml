@@ -22,6 +22,14 @@ Rectangle {
     readonly property real card_padding: short_ ? 12 : 16
     readonly property real card_spacing: short_ ? 8 : 12
     readonly property real card_inner_width: card_width - 2 * card_padding
+    // The product's weight window in words where a bound is missing ("от 495 г", "любой вес");
+    // the runtime writes a missing upper bound as a sign that is no number.
+    readonly property real min_grams: Number(root.fixed_min_weight)
+    readonly property real max_grams: Number(root.fixed_max_weight)
+    readonly property string tolerance_range: isFinite(max_grams) && max_grams > 0
+        ? root.tolerance_range_text.arg(root.fixed_min_weight).arg(root.fixed_max_weight)
+        : min_grams > 0 ? root.tolerance_from_text.arg(root.fixed_min_weight)
+                        : root.tolerance_any_text
     readonly property real selector_height: short_ ? 68 : 76
     // The weight tiles give up height, down to what their three lines need, where the card
     // would otherwise push the batch panel's buttons past its foot (a 600 px window). They take
@@ -213,6 +221,10 @@ Rectangle {
         Rectangle {
             id: selector
             objectName: "product_selector"
+            // A tap opens the fixed-weight product picker.
+            Accessible.role: Accessible.Button
+            Accessible.name: screen.root.fixed_product_name
+            Accessible.onPressAction: if (selectorTouch.enabled) screen.root.open_fixed_weight_picker()
             x: screen.card_padding
             y: cardTitle.y + cardTitle.height + screen.card_spacing
             width: screen.card_inner_width
@@ -369,8 +381,7 @@ Rectangle {
                         objectName: "label_weight_note"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: "кг · " + screen.root.fixed_tolerance_text + " "
-                              + screen.root.fixed_min_weight + "–" + screen.root.fixed_max_weight + " г"
+                        text: "кг · " + screen.root.fixed_tolerance_text + " " + screen.tolerance_range
                         color: "#047857"
                         font.pixelSize: 10
                         font.weight: 650

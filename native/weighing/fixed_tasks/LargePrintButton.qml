@@ -14,6 +14,10 @@ Item {
     property color pressed_color: "#047857"
     signal clicked
 
+    Accessible.role: Accessible.Button
+    Accessible.name: button.caption
+    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
+
     CardShadow {
         target: face
         radius: 16

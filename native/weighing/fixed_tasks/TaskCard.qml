@@ -26,6 +26,14 @@ Rectangle {
     readonly property real inset: short_ ? 8 : 10
 
     objectName: "task_card_frame"
+    Accessible.role: Accessible.Button
+    Accessible.name: product_name
+    Accessible.onPressAction: if (touch.enabled) open_detail()
+
+    function open_detail() {
+        root.task_detail_open = true
+        root.print_jobs_refresh(index)
+    }
     height: short_ ? 106 : 122
     radius: 16
     border.width: selected ? 2 : 1
@@ -137,9 +145,6 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         enabled: !card.root.print_tasks_busy
-        onClicked: {
-            card.root.task_detail_open = true
-            card.root.print_jobs_refresh(card.index)
-        }
+        onClicked: card.open_detail()
     }
 }

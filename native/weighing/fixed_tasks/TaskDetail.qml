@@ -18,6 +18,8 @@ Item {
     readonly property bool in_progress: status === "in_progress"
     readonly property bool busy: root.print_tasks_busy
     readonly property bool has_task: root.task_detail_id > 0
+    readonly property string mode_value: root.task_detail_unit === "kg" ? root.task_by_weight_text
+                                                                        : root.task_by_quantity_text
     readonly property color weight_accent: root.task_weight_ok ? "#047857"
                                          : root.weight_stable ? "#b45309" : "#171717"
 
@@ -159,7 +161,8 @@ Item {
             compact: detail.short_
             title: detail.root.task_plan_text
             value: detail.root.task_detail_planned
-            note: detail.root.task_mode_text
+            // The plan is counted in the task's mode: the caption says which.
+            note: detail.root.task_mode_text + " " + detail.mode_value
         }
         TaskFigureTile {
             objectName: "TaskActualTile"
@@ -214,8 +217,7 @@ Item {
             compact: detail.short_
             accent: "#047857"
             title: detail.root.task_mode_text
-            value: detail.root.task_detail_unit === "kg" ? detail.root.task_by_weight_text
-                                                         : detail.root.task_by_quantity_text
+            value: detail.mode_value
         }
     }
 

@@ -36,7 +36,7 @@ Item {
             objectName: "TaskListTitle"
             x: list.padding
             y: list.padding
-            width: parent.width - 2 * list.padding - marker_cell.width
+            width: parent.width - 2 * list.padding - (marker_cell.active ? marker_cell.width : 0)
             height: 36
             verticalAlignment: Text.AlignVCenter
             text: list.root.tasks_header_text + " · " + list.rows
@@ -45,13 +45,13 @@ Item {
             font.weight: 750
         }
         // The busy dot takes only its own width at the row's end, so the title keeps the rest.
+        // The Loader takes the dot's own size; an idle list gives the dot no room.
         Loader {
             id: marker_cell
-            x: parent.width - list.padding - width
+            x: parent.width - list.padding - (active ? width : 0)
             y: list.padding
-            width: item ? item.implicitWidth : 0
-            height: 36
             active: list.root.print_tasks_busy
+            visible: active
             sourceComponent: TextLabel {
                 objectName: "TaskListMarker"
                 height: 36
@@ -83,9 +83,12 @@ Item {
                 id: content
                 width: view.width
                 spacing: 8
+                // An unloaded Loader keeps the height of the note it held: hidden, the column
+                // leaves it out, so the first card stands at the top.
                 Loader {
                     width: parent.width
                     active: list.rows === 0
+                    visible: active
                     sourceComponent: TaskListEmptyNote {
                         width: parent ? parent.width : 0
                         root: list.root

@@ -1,8 +1,7 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// One key of the on-screen keyboard. Like every key, its face is no accessible button: screen
-// readers see only its caption.
+// One key of the on-screen keyboard: an accessible push button named by its caption.
 Rectangle {
     id: key
     property string caption: ""
@@ -11,6 +10,10 @@ Rectangle {
     property bool primary: false
     property bool active: false
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: key.caption
+    Accessible.onPressAction: key.clicked()
 
     // `large` decides every metric; `compact` still lowers the height of a large key.
     readonly property real key_height: large ? (compact ? 50 : 56) : (compact ? 42 : 46)

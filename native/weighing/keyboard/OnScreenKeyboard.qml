@@ -94,7 +94,7 @@ Rectangle {
             large: keyboard.large
             spacing: keyboard.spacing
             captions: keyboard.mode === 0 ? ["⇧", "Я", "Ч", "С", "М", "И", "Т", "Ь", "Б", "Ю", "⌫"]
-                    : keyboard.mode === 1 ? ["⇧", "Z", "X", "C", "V", "B", "N", "M", ".", "@", "⌫"]
+                    : keyboard.mode === 1 ? ["⇧", "Z", "X", "C", "V", "B", "N", "M", ".", ":", "⌫"]
                                           : ["⇧", "[", "]", "{", "}", "<", ">", "^", "~", "|", "⌫"]
             stretches: [0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0]
             active_index: keyboard.shift_active ? 0 : -1

@@ -46,6 +46,10 @@ Column {
     }
     Rectangle {
         objectName: "NavOperatorButton"
+        // A tap ends the operator's session; the button shows a pictogram only.
+        Accessible.role: Accessible.Button
+        Accessible.name: footer.root.rail_operator_caption + ": " + footer.root.operator_name
+        Accessible.onPressAction: footer.root.logout_operator()
         width: 44
         height: footer.is_short ? 30 : 34
         radius: 12

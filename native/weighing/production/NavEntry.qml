@@ -13,6 +13,10 @@ Rectangle {
     property bool exit_style: false
     signal activated
 
+    Accessible.role: Accessible.Button
+    Accessible.name: entry.caption
+    Accessible.onPressAction: entry.activated()
+
     objectName: base_name + "Box"
     height: exit_style ? 48 : 44
     radius: 12

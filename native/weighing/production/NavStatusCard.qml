@@ -125,9 +125,20 @@ Rectangle {
         Rectangle {
             id: operatorRow
             objectName: "NavStatusOperatorRow"
+            // A tap ends the operator's session.
+            Accessible.role: Accessible.Button
+            Accessible.name: card.root.rail_operator_caption + ": " + card.root.operator_name
+            Accessible.onPressAction: card.root.logout_operator()
             width: parent.width
             height: card.is_short ? 30 : 36
+            // Rounded at the foot like the card, so the card's bottom corners stay drawn.
+            radius: 11
             color: operatorTouch.pressed ? "#d1fae5" : operatorTouch.containsMouse ? "#ecfdf5" : "#ffffff"
+            Rectangle {  // squares the top corners
+                width: parent.width
+                height: parent.radius
+                color: parent.color
+            }
             Caption {
                 id: operatorCaption
                 objectName: "NavStatusOperatorCaption"

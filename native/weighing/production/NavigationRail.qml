@@ -55,6 +55,7 @@ Rectangle {
                 x: parent.width - 42
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "rail_collapse"
+                accessible_name: rail.root.rail_collapse_text
                 onClicked: rail.root.nav_user_collapsed = !rail.root.nav_user_collapsed
             }
         }
@@ -63,6 +64,7 @@ Rectangle {
             visible: rail.compact
             anchors.centerIn: parent
             icon: "rail_expand"
+            accessible_name: rail.root.rail_expand_text
             onClicked: rail.root.nav_user_collapsed = !rail.root.nav_user_collapsed
         }
     }
@@ -147,7 +149,9 @@ Rectangle {
         Loader {
             active: !rail.compact
             visible: active
-            y: footer.pad_top + (footer.height - footer.pad_top - footer.pad_bottom - height) / 2
+            // On a whole pixel: a card at a half pixel blurs its one-pixel borders.
+            y: Math.floor(footer.pad_top + (footer.height - footer.pad_top - footer.pad_bottom
+                                            - height) / 2)
             width: rail.root.nav_rail_inner_width
             height: footer.is_short ? 112 : 132
             sourceComponent: NavStatusCard { root: rail.root; width: rail.root.nav_rail_inner_width }

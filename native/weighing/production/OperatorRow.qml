@@ -10,6 +10,15 @@ Rectangle {
     required property var entry
 
     readonly property bool last_operator: entry.current === true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: entry.name
+    Accessible.onPressAction: if (touch.enabled) choose()
+
+    function choose() {
+        root.pin_error_text = ""
+        root.select_operator(index)
+    }
     height: root.short_window ? 64 : 76
     radius: 18
     border.width: last_operator ? 2 : 1
@@ -71,9 +80,6 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         enabled: !row.root.operator_login_busy
-        onClicked: {
-            row.root.pin_error_text = ""
-            row.root.select_operator(row.index)
-        }
+        onClicked: row.choose()
     }
 }

@@ -57,15 +57,35 @@ Item {
                         font.pixelSize: screen.root.compact_window ? 22 : 24
                         font.weight: Font.DemiBold
                     }
-                    Row {
+                    Item {
+                        id: chipRow
                         objectName: "WeighingStatusChips"
+                        readonly property real spacing: screen.is_short ? 6 : 8
                         y: (screen.is_short ? 32 : 36) + 6
                         width: parent.width
-                        spacing: 8
-                        readonly property real chip_width: (width - 2 * spacing) / 3
+                        height: screen.root.status_chip_height
+                        // Each chip starts at its one-line width and the room left over is
+                        // shared equally, so a long state takes what a short one leaves free;
+                        // a line breaks only when the row as a whole is too narrow. Then the
+                        // long lines give way first: no chip gets less than its own line or
+                        // an equal third, whichever is smaller.
+                        BoxLayout {
+                            id: chipBoxes
+                            readonly property real third: (chipRow.width - 2 * chipRow.spacing) / 3
+                            size: chipRow.width
+                            spacing: chipRow.spacing
+                            minimums: [Math.min(scaleChip.implicitWidth, third),
+                                       Math.min(printerChip.implicitWidth, third),
+                                       Math.min(autoPrintChip.implicitWidth, third)]
+                            preferreds: [scaleChip.implicitWidth, printerChip.implicitWidth,
+                                         autoPrintChip.implicitWidth]
+                            stretches: [1, 1, 1]
+                        }
                         StatusIndicator {
+                            id: scaleChip
+                            x: chipBoxes.positions[0] ?? 0
                             objectName: "ScaleStatusChip"
-                            width: parent.chip_width
+                            width: chipBoxes.sizes[0] ?? 0
                             height: screen.root.status_chip_height
                             compact: screen.root.compact_window
                             show_icon: true
@@ -74,8 +94,10 @@ Item {
                             text: screen.root.scale_status_line
                         }
                         StatusIndicator {
+                            id: printerChip
+                            x: chipBoxes.positions[1] ?? 0
                             objectName: "PrinterStatusChip"
-                            width: parent.chip_width
+                            width: chipBoxes.sizes[1] ?? 0
                             height: screen.root.status_chip_height
                             compact: screen.root.compact_window
                             show_icon: true
@@ -84,8 +106,10 @@ Item {
                             text: screen.root.printer_status_text
                         }
                         StatusIndicator {
+                            id: autoPrintChip
+                            x: chipBoxes.positions[2] ?? 0
                             objectName: "AutoPrintStatusChip"
-                            width: parent.chip_width
+                            width: chipBoxes.sizes[2] ?? 0
                             height: screen.root.status_chip_height
                             compact: screen.root.compact_window
                             show_icon: true
@@ -114,6 +138,10 @@ Item {
                     Rectangle {
                         id: searchField
                         objectName: "ProductSearchField"
+                        // A tap opens the product picker.
+                        Accessible.role: Accessible.Button
+                        Accessible.name: screen.root.product_name
+                        Accessible.onPressAction: screen.root.open_product_picker()
                         y: 26
                         width: parent.width
                         height: 58

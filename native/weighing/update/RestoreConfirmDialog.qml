@@ -98,6 +98,14 @@ DialogCard {
             Rectangle {
                 id: confirm_face
                 objectName: "RestoreConfirmButtonFace"
+                Accessible.role: Accessible.Button
+                Accessible.name: confirm.text
+                Accessible.onPressAction: if (confirm_area.enabled) confirm_restore()
+
+                function confirm_restore() {
+                    dialog.root.restore_dialog_visible = false
+                    dialog.root.restore_previous_version()
+                }
                 width: confirm.width
                 height: confirm.height
                 radius: 16
@@ -133,10 +141,7 @@ DialogCard {
                     anchors.fill: parent
                     hoverEnabled: true
                     enabled: !dialog.busy
-                    onClicked: {
-                        dialog.root.restore_dialog_visible = false;
-                        dialog.root.restore_previous_version();
-                    }
+                    onClicked: confirm_face.confirm_restore()
                 }
             }
         }

@@ -1,7 +1,6 @@
 import QtQuick
 
-// A large action of a screen. Its face is no accessible button: screen readers see its
-// caption as a label, and pressing the caption presses the button.
+// A large action of a screen: its face is an accessible push button named by its caption.
 Rectangle {
     id: button
     property string caption: ""
@@ -11,6 +10,10 @@ Rectangle {
     property bool enabled_flag: true
     property int font_size: 13
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.caption
+    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
 
     readonly property bool primary: style === "primary"
 

@@ -5,7 +5,13 @@ import Morvenkast.Weighing
 Rectangle {
     id: mark
     property string icon: "brand"
+    // What a tap does, for screen readers: the mark shows a pictogram only.
+    property string accessible_name: ""
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: mark.accessible_name
+    Accessible.onPressAction: mark.clicked()
 
     width: 42
     height: 42

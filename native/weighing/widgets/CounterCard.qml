@@ -2,7 +2,7 @@ import QtQuick
 import Morvenkast.Weighing
 
 // A tappable card of the weighing screen (batch, production date): caption on the left, the
-// value in digits and a green icon box on the right. Screen readers see its texts.
+// value in digits and a green icon box on the right.
 Rectangle {
     id: card
     property string title: ""
@@ -18,8 +18,10 @@ Rectangle {
                                                    - 12 - 34)
     readonly property real value_row_width: Math.min(value_text.implicitWidth, value_room) + 12 + 34
 
-    // Screen readers find the card's texts inside it.
-    Accessible.role: Accessible.Pane
+    // A push button to screen readers, named by its caption and value; its texts stay inside.
+    Accessible.role: Accessible.Button
+    Accessible.name: value === "" ? title : title + ": " + value
+    Accessible.onPressAction: clicked()
     height: compact ? 42 : 46
     radius: 12
     border.width: 1

@@ -2,8 +2,8 @@ import QtQuick
 import Morvenkast.Weighing
 
 // The large coloured button of the confirmation dialogs: a white icon and caption on a face
-// that darkens when pressed, over a green glow. Its face is no accessible button: screen
-// readers see its caption.
+// that darkens when pressed, over a green glow; its face is an accessible push button named by
+// its caption.
 Item {
     id: button
     property string text: ""
@@ -12,6 +12,10 @@ Item {
     property color hover_color: "#10b981"
     property color pressed_color: "#047857"
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text
+    Accessible.onPressAction: button.clicked()
 
     // Icon, gap and caption side by side.
     implicitWidth: 24 + 12 + caption.implicitWidth

@@ -1,13 +1,16 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The large key of every numeric keypad. Its face is no accessible button: screen readers see
-// its caption alone.
+// The large key of every numeric keypad: an accessible push button named by its caption.
 Rectangle {
     id: key
     property string text: ""
     property bool enabled_flag: true
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: key.text
+    Accessible.onPressAction: if (key.enabled_flag) key.clicked()
 
     readonly property font caption_font: Qt.font({ "bold": true, "pixelSize": 22 })
 

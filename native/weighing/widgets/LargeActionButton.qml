@@ -2,13 +2,17 @@ import QtQuick
 import Morvenkast.Weighing
 
 // One of a pair of options shown as large buttons (the fixed-weight mode, the print tasks
-// filter); the chosen one is lit. Screen readers see its caption.
+// filter); the chosen one is lit. Its face is an accessible push button named by its caption.
 Rectangle {
     id: button
     property string text: ""
     property bool selected: false
     property bool enabled_flag: true
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text
+    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
 
     implicitWidth: caption.implicitWidth + 32
     implicitHeight: 52

@@ -1,13 +1,17 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The "▲" and "▼" buttons beside long lists, for gloved hands that cannot flick. Screen
-// readers see the caption only.
+// The "▲" and "▼" buttons beside long lists, for gloved hands that cannot flick; an accessible
+// push button named by its arrow.
 Rectangle {
     id: button
     property string text: ""
     property bool enabled_flag: true
     signal clicked
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text
+    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
 
     implicitWidth: caption.implicitWidth
     implicitHeight: caption.implicitHeight

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <vector>
+
 namespace {
 
 namespace stdfs = std::filesystem;

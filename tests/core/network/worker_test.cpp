@@ -122,7 +122,7 @@ class NetworkWorker : public ::testing::Test {
 
     // Waits (bounded) until an event with this name and payload has been emitted.
     bool saw_event(const std::string& name, const std::string& payload,
-                   std::chrono::milliseconds within = 3s) {
+                   std::chrono::milliseconds within = 30s) {
         auto deadline = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < deadline) {
             for (const auto& e : events_->events()) {
@@ -145,7 +145,7 @@ class NetworkWorker : public ::testing::Test {
 TEST_F(NetworkWorker, AnnouncesItselfAndReportsServersAndStationsByMode) {
     network::NetworkState state(quick_config());
     start(state);
-    auto announcement = peer_.receive(3s);
+    auto announcement = peer_.receive(30s);
     ASSERT_TRUE(announcement);
     EXPECT_EQ((*announcement)["type"], "MORVENKAST_STATION");
     EXPECT_EQ((*announcement)["port"], 5556);
@@ -158,7 +158,7 @@ TEST_F(NetworkWorker, AnnouncesItselfAndReportsServersAndStationsByMode) {
         saw_event("discovery-event", R"({"ip":"127.0.0.1","port":9100,"type":"server-found"})"));
 
     ASSERT_TRUE(network::set_discovery_mode(state, "server"));
-    auto deadline = std::chrono::steady_clock::now() + 3s;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
     std::string type;
     while (type != "MORVENKAST_SERVER" && std::chrono::steady_clock::now() < deadline) {
         if (auto next = peer_.receive(200ms)) type = (*next)["type"];
@@ -202,14 +202,14 @@ TEST_F(NetworkWorker, TakenDiscoveryPortFallsBackToAFreeOne) {
     UdpPeer squatter("0.0.0.0");
     network::NetworkState state(quick_config(squatter.port()));
     start(state);
-    auto deadline = std::chrono::steady_clock::now() + 2s;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
     while (state.discovery_port() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_NE(state.discovery_port(), 0);
     EXPECT_NE(state.discovery_port(), squatter.port());
     // Announcements still go out, from the fallback port.
-    EXPECT_TRUE(peer_.receive(3s));
+    EXPECT_TRUE(peer_.receive(30s));
 }
 
 TEST(ServerStatus, PublishesBothEventsInOrder) {

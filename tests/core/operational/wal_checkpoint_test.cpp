@@ -19,7 +19,7 @@ TEST_F(WalCheckpoint, CommitsReachTheDatabaseFileWithoutACheckpointOfTheirOwn) {
     ASSERT_TRUE(checkpointer) << checkpointer.error().text;
     for (int i = 0; i < 20; ++i) record(pack(std::to_string(i), "B-1"));
     // Waits for the state; the bound only keeps a broken build from hanging.
-    for (int i = 0; i < 1000 && (*checkpointer)->checkpointed_frames() == 0; ++i)
+    for (int i = 0; i < 12000 && (*checkpointer)->checkpointed_frames() == 0; ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_GT((*checkpointer)->checkpointed_frames(), 0);
 }

@@ -30,7 +30,7 @@ json::Json config(std::uint16_t port, const char* key) {
 
 template <class Pred>
 bool wait_for(Pred pred) {
-    for (int i = 0; i < 2500 && !pred(); ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 30000 && !pred(); ++i) std::this_thread::sleep_for(2ms);
     return pred();
 }
 

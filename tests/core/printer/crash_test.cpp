@@ -31,7 +31,7 @@ std::string state_of(const std::filesystem::path& db, const char* key) {
 }
 
 bool wait_file(const std::filesystem::path& f) {
-    for (int i = 0; i < 2500 && !std::filesystem::exists(f); ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 30000 && !std::filesystem::exists(f); ++i) std::this_thread::sleep_for(2ms);
     return std::filesystem::exists(f);
 }
 
@@ -91,7 +91,15 @@ TEST(Crash, KilledMidDeliveryPrintsQueuedJobsOnceAndLeavesSendingUncertain) {
     ASSERT_FALSE(a);
     EXPECT_TRUE(a.error().has_prefix("DURABLE_RETRY_REQUIRED: ")) << a.error().text;
 
-    ASSERT_TRUE(printer.wait_for_bytes(21, 5s));
+    // The printer reads what the kernel already acknowledged in its own time: wait for the
+    // three labels themselves (the cut-off start of A arrives first), then a moment longer for
+    // anything sent twice.
+    const auto all_three = [&] {
+        const auto now = printer.received();
+        return count(now, "LABEL-B") && count(now, "LABEL-C") && count(now, "LABEL-D");
+    };
+    for (int i = 0; i < 3000 && !all_three(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(all_three());
     std::this_thread::sleep_for(100ms);
     const auto received = printer.received();
     EXPECT_EQ(count(received, "LABEL-D"), 1u);

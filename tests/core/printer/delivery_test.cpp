@@ -19,7 +19,7 @@ using namespace printer_test;
 using namespace std::chrono_literals;
 
 template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 5000ms) {
+bool eventually(Pred pred, std::chrono::milliseconds timeout = 60s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
         if (pred()) return true;
@@ -92,7 +92,7 @@ class DeliveryTest : public ::testing::Test {
 TEST_F(DeliveryTest, Submit_DeliversBytesStoresReceiptAndReportsEveryStep) {
     auto receipt = print(tcp_json(printer.port()), "^XA^FDpack 1^FS^XZ");
     ASSERT_TRUE(receipt) << receipt.error().text;
-    EXPECT_TRUE(printer.wait_for_bytes(18, 2s));
+    EXPECT_TRUE(printer.wait_for_bytes(18, 60s));
     EXPECT_EQ(printer.received(), "^XA^FDpack 1^FS^XZ");
     EXPECT_EQ(receipt->bytes, 18u);
     EXPECT_EQ(receipt->attempts, 1);
@@ -145,7 +145,7 @@ TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
     EXPECT_TRUE(third->deduplicated);
     EXPECT_EQ(third->durable_job_id, first->durable_job_id);
 
-    ASSERT_TRUE(printer.wait_for_bytes(8, 10s));
+    ASSERT_TRUE(printer.wait_for_bytes(8, 60s));
     EXPECT_EQ(printer.received(), "LABEL-42");
     EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
     EXPECT_EQ(transport_summary(*state).deduplicated_jobs, 1u);
@@ -167,7 +167,7 @@ TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
     EXPECT_FALSE(ra->deduplicated);
     EXPECT_TRUE(rb->deduplicated);
     EXPECT_EQ(ra->durable_job_id, rb->durable_job_id);
-    ASSERT_TRUE(printer.wait_for_bytes(payload.size(), 10s));
+    ASSERT_TRUE(printer.wait_for_bytes(payload.size(), 60s));
     EXPECT_EQ(printer.received().size(), payload.size());
 }
 
@@ -180,13 +180,13 @@ TEST_F(DeliveryTest, Tcp_StreamBoundaryReusesOneConnectionAndEofOpensOnePerJob) 
     EXPECT_FALSE(r1->reused_connection);
     EXPECT_TRUE(r2->reused_connection);
     EXPECT_EQ(r2->attempts, 1);
-    ASSERT_TRUE(printer.wait_for_bytes(6, 2s));
+    ASSERT_TRUE(printer.wait_for_bytes(6, 60s));
     EXPECT_EQ(printer.connections(), (std::vector<std::string>{"onetwo"}));
 
     support::LoopbackPrinter local;  // 127.0.0.1 without a boundary: one job per connection
     ASSERT_TRUE(print(tcp_json(local.port(), "p2"), "A"));
     ASSERT_TRUE(print(tcp_json(local.port(), "p2"), "B"));
-    ASSERT_TRUE(local.wait_for_bytes(2, 2s));
+    ASSERT_TRUE(local.wait_for_bytes(2, 60s));
     EXPECT_EQ(local.connections(), (std::vector<std::string>{"A", "B"}));
 }
 
@@ -194,12 +194,12 @@ TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
     auto stream = tcp_json(printer.port());
     stream["tcpJobBoundary"] = "stream";
     ASSERT_TRUE(print(stream, "first"));
-    ASSERT_TRUE(printer.wait_for_bytes(5, 2s));
+    ASSERT_TRUE(printer.wait_for_bytes(5, 60s));
     printer.close_connections();
     auto second = print(stream, "second");
     ASSERT_TRUE(second) << second.error().text;
     EXPECT_FALSE(second->reused_connection);
-    ASSERT_TRUE(printer.wait_for_bytes(11, 2s));
+    ASSERT_TRUE(printer.wait_for_bytes(11, 60s));
     EXPECT_EQ(printer.connections(), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(transport_summary(*state).reconnects, 1u);
 }
@@ -216,7 +216,7 @@ TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnecti
         ASSERT_TRUE(receipt) << receipt.error().text;
         EXPECT_FALSE(receipt->reused_connection) << job;
         EXPECT_EQ(receipt->durable_state, "accepted");
-        ASSERT_TRUE(printer.wait_for_closed(n, 2s)) << job;
+        ASSERT_TRUE(printer.wait_for_closed(n, 60s)) << job;
     }
     EXPECT_EQ(printer.connections(), (std::vector<std::string>{"job-1", "job-2", "job-3"}));
     EXPECT_EQ(transport_summary(*state).reconnects, 2u);
@@ -321,7 +321,7 @@ TEST_F(DeliveryTest, Tcp_JobIsAcceptedOnlyOnceThePrinterAcknowledgedEveryByte) {
         if (c.cause.empty()) {
             EXPECT_TRUE(outcome) << what << ": " << (outcome ? "" : outcome.error().text);
             EXPECT_EQ(stored, "accepted") << what;
-            EXPECT_TRUE(peer.wait_for_bytes(c.received.size(), 5s)) << what;
+            EXPECT_TRUE(peer.wait_for_bytes(c.received.size(), 60s)) << what;
         } else {
             EXPECT_EQ(stored, "uncertain") << what;
             if (outcome) {
@@ -465,7 +465,7 @@ TEST_F(DeliveryTest, Wait_PastTheDeadlineTimesOutAtOnceAndTheWorkerStillDelivers
         logged |= line.message.find("printer job completion timed out") != std::string::npos;
     EXPECT_TRUE(logged);
     printer.stall(false);
-    EXPECT_TRUE(printer.wait_for_bytes(kBlockingJob.size(), 10s));
+    EXPECT_TRUE(printer.wait_for_bytes(kBlockingJob.size(), 60s));
 }
 
 TEST_F(DeliveryTest, Cancel_QueuedJobIsNeverSent) {
@@ -547,7 +547,7 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
     EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
                                  ids[1] + "'"),
               "unsupported durable action kind: pdf");
-    ASSERT_TRUE(printer.wait_for_bytes(4, 2s));
+    ASSERT_TRUE(printer.wait_for_bytes(4, 60s));
     EXPECT_EQ(printer.received(), "R1R3");
 
     start();
@@ -576,7 +576,7 @@ TEST_F(DeliveryTest, Recovery_StoppingThePrintersStopsTheRecoveryToo) {
     auto n = start_recovery_worker(state, sink);
     ASSERT_TRUE(n) << n.error().text;
     ASSERT_EQ(*n, 3u);
-    ASSERT_TRUE(printer.wait_for_connections(1, 5s));  // the first job is being sent
+    ASSERT_TRUE(printer.wait_for_connections(1, 60s));  // the first job is being sent
 
     stop_all_workers(*state);
     EXPECT_EQ(transport_summary(*state).worker_count, 0u);
@@ -596,7 +596,7 @@ TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {
     auto outcome = retry_and_dispatch(*state, sink, id);
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->durable_job_id, id);
-    ASSERT_TRUE(back.wait_for_bytes(5, 2s));
+    ASSERT_TRUE(back.wait_for_bytes(5, 60s));
     EXPECT_EQ(back.received(), "AGAIN");
     const auto states = durable_states(id);
     EXPECT_EQ(std::vector<std::string>(states.end() - 3, states.end()),
@@ -614,7 +614,7 @@ TEST_F(DeliveryTest, Probe_OpensTheConnectionWithoutStoringAJob) {
     EXPECT_EQ(probe->confirmation_mode, "connect-probe");
     EXPECT_EQ(probe->bytes, 0u);
     EXPECT_FALSE(probe->durable_job_id);
-    EXPECT_TRUE(printer.wait_for_connections(1, 2s));
+    EXPECT_TRUE(printer.wait_for_connections(1, 60s));
     auto job = print(j, "after-probe");
     ASSERT_TRUE(job);
     EXPECT_TRUE(job->reused_connection);

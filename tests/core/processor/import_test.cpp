@@ -4,7 +4,9 @@
 #include "tests/core/processor/processor_fixture.h"
 #include "tests/support/unified_document.h"
 
+#include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -37,7 +39,17 @@ class ImportUnifiedData : public fixture::StationDir {
     }
 };
 
+// A UTC time as the import writes it: "2026-12-18T06:00:00Z" (such texts sort by time).
+std::string utc_text(std::time_t at) {
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 TEST_F(ImportUnifiedData, RealisticDocumentImportsIntoFreshDatabaseAndAgainOverItself) {
+    const std::string started = utc_text(std::time(nullptr));
     Json document = support::make_unified_document();
     auto first = import(document);
     ASSERT_TRUE(first) << first.error().text;
@@ -56,12 +68,18 @@ TEST_F(ImportUnifiedData, RealisticDocumentImportsIntoFreshDatabaseAndAgainOverI
     auto identity = persisted::load_identity(state_);
     ASSERT_TRUE(identity);
     EXPECT_EQ((*identity)["station_number"], "07");
-    EXPECT_EQ(Json::parse(support::read_text(dir_ / "identity.json")),
-              (Json{{"station_uuid", "7d3f0c52-52a1-4b8e-9a37-1f6a0c1e2b44"},
-                    {"station_number", "07"},
-                    {"station_name", "Линия фасовки 7"},
-                    {"server_url", "http://127.0.0.1:8000/api"},
-                    {"last_sync_time", "2024-05-14T06:00:00Z"}}));
+    Json written = Json::parse(support::read_text(dir_ / "identity.json"));
+    // Beside the document's time, when this station applied it: this run's own clock.
+    ASSERT_TRUE(written["received_at"].is_string());
+    const std::string received = written["received_at"].get<std::string>();
+    EXPECT_LE(started, received);
+    EXPECT_LE(received, utc_text(std::time(nullptr)));
+    written.erase("received_at");
+    EXPECT_EQ(written, (Json{{"station_uuid", "7d3f0c52-52a1-4b8e-9a37-1f6a0c1e2b44"},
+                             {"station_number", "07"},
+                             {"station_name", "Линия фасовки 7"},
+                             {"server_url", "http://127.0.0.1:8000/api"},
+                             {"last_sync_time", "2024-05-14T06:00:00Z"}}));
 
     // Production recorded between two synchronisations survives the second one untouched.
     exec(

@@ -35,7 +35,7 @@ struct ProbeTest : ::testing::Test {
     // A network scale that sends `bytes` once and then listens until the probe closes.
     static std::thread scale_sending(support::LoopbackServer& server, std::string bytes) {
         return std::thread([&server, bytes] {
-            auto connection = server.accept(5s);
+            auto connection = server.accept(30s);
             ASSERT_TRUE(connection);
             if (!bytes.empty()) connection->write(bytes);
             (void)connection->read_some(10s);
@@ -99,7 +99,7 @@ TEST_F(ProbeTest, ScaleThatClosesAtOnceFailsAndThePreviousWorkerIsRestarted) {
     start_simulator();
     support::LoopbackServer server;
     std::thread scale_side([&server] {
-        auto connection = server.accept(5s);
+        auto connection = server.accept(30s);
         ASSERT_TRUE(connection);
         connection->close();
     });

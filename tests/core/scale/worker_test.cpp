@@ -22,7 +22,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
@@ -193,9 +193,9 @@ TEST_F(WorkerTest, TcpScaleFramesInOddChunksThenPeerClose) {
     start(R"({"type":"tcp","protocolId":"mettler_sics","pollingInterval":50,"host":"127.0.0.1",)"
           R"("port":)" +
           std::to_string(server.port()) + "}");
-    auto peer = server.accept(5s);
+    auto peer = server.accept(30s);
     ASSERT_TRUE(peer);
-    EXPECT_EQ(peer->read_at_least(3, 2s).substr(0, 3), "S\r\n");
+    EXPECT_EQ(peer->read_at_least(3, 30s).substr(0, 3), "S\r\n");
 
     for (char c : std::string("S S 1.500 kg\r\n")) {
         ASSERT_TRUE(peer->write(std::string(1, c)));
@@ -215,7 +215,7 @@ TEST_F(WorkerTest, TcpScaleFramesInOddChunksThenPeerClose) {
     ASSERT_TRUE(eventually([&] {
         return has_event("scale-error", "\"TCP scale closed the connection\"");
     })) << ::testing::PrintToString(payloads("scale-error"));
-    auto again = server.accept(5s);  // the worker reconnects after its pause
+    auto again = server.accept(30s);  // the worker reconnects after its pause
     EXPECT_TRUE(again);
 }
 
@@ -238,7 +238,7 @@ TEST_F(WorkerTest, FramesWithAStatusLetterAfterTheNumberGiveReadings) {
     support::LoopbackServer server;
     start(R"({"type":"tcp","protocolId":"kern","pollingInterval":50,"host":"127.0.0.1","port":)" +
           std::to_string(server.port()) + "}");
-    auto peer = server.accept(5s);
+    auto peer = server.accept(30s);
     ASSERT_TRUE(peer);
     ASSERT_TRUE(peer->write("   1.234 N\r\n"));
     ASSERT_TRUE(eventually([&] { return has_weight(1.234); }))

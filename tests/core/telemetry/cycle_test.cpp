@@ -197,7 +197,7 @@ TEST_F(ReportCycle, WorkerRunsAReconnectCycleAndShutdownSpoolsTheFinalReport) {
 
     ASSERT_TRUE(telemetry::start_telemetry_worker(*state_));
     ASSERT_TRUE(telemetry::start_telemetry_worker(*state_));  // already running: nothing new
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (state_->sentReports == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <future>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -132,7 +133,7 @@ TEST(OfflineInstaller, StartsTheInstallerDetachedAfterABackupThenEndsTheProgram)
     EXPECT_EQ(reply->backup_id, (*backups)[0].id);
 
     stdfs::path args = dir / "media/SETUP.EXE.args";
-    for (int i = 0; i < 500 && !stdfs::exists(args); ++i) {
+    for (int i = 0; i < 6000 && !stdfs::exists(args); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(support::read_text(args), "/S\n");

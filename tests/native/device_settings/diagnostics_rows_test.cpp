@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 namespace native_runtime {
 namespace {
@@ -27,6 +28,26 @@ TEST(DiagnosticsRows, StateWordsByExactStatus) {
     weighing::RootState root;
     for (const auto& [status, word] : cases)
         EXPECT_EQ(printer_state_word(root, status), QString::fromUtf8(word)) << status;
+}
+
+// The card's cause line keeps what the printer found and leaves out the protocol's own words
+// for a state the card already names.
+TEST(DiagnosticsRows, TheCauseLineLeavesOutTheProtocolsRestatedState) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"complete ZPL host-status response reports ready", ""},
+        {"TSC real-time status reports ready", ""},
+        {"paper out · head open", "paper out · head open"},
+        {"paper out · complete ZPL host-status response reports paper-out", "paper out"},
+        {"connection refused", "connection refused"},
+    };
+    weighing::RootState root;
+    for (const auto& [details, shown] : cases) {
+        const DeviceStatusRecord record{
+            .role = "pack", .printer_name = "Zebra", .status = "ready", .details = details};
+        EXPECT_EQ(device_status_row(root, record, 0)[u"details"_qs].toString(),
+                  QString::fromUtf8(shown))
+            << details;
+    }
 }
 
 TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
@@ -132,18 +153,22 @@ TEST(StationCard, LastSyncShowsLocalTimeToTheSecond) {
     struct Case {
         const char* language;
         std::optional<std::string> stored;
+        std::optional<std::string> received;
         const char16_t* shown;
     };
     const Case cases[] = {
-        {"ru", "2026-12-17T20:07:41.603032337Z", u"18.12.2026 01:07:41"},
-        {"en", "2026-12-17T20:07:41.603032337Z", u"12/18/2026 01:07:41"},
-        {"ru", std::nullopt, u"Нет синхронизации"},
+        {"ru", "2026-12-17T20:07:41.603032337Z", std::nullopt, u"18.12.2026 01:07:41"},
+        {"en", "2026-12-17T20:07:41.603032337Z", std::nullopt, u"18.12.2026 01:07:41"},
+        // The station's receipt, not the time the server wrote the data.
+        {"ru", "2026-01-05T06:00:00Z", "2026-12-17T20:07:41Z", u"18.12.2026 01:07:41"},
+        {"ru", std::nullopt, std::nullopt, u"Нет синхронизации"},
     };
     for (const auto& c : cases) {
         weighing::RootState root;
         root.set_language(QString::fromUtf8(c.language));
         native_ui::ServerCheck check;
         check.station.last_sync_time = c.stored;
+        check.station.sync_received_time = c.received;
         sync_status_texts(root, check);
         EXPECT_EQ(root.last_sync_text(), QString::fromUtf16(c.shown)) << c.language;
     }

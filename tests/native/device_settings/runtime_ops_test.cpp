@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace native_runtime {
 namespace {
 
@@ -232,6 +235,32 @@ TEST_F(SettingsHandlers, LoadSaveAndProbeReachTheWindow) {
     EXPECT_TRUE(root.scale_probe_result().startsWith(u"Протокол подтверждён · Симулятор"_qs))
         << root.scale_probe_result().toStdString();
     EXPECT_EQ(root.toast_text(), u"Получен корректный кадр весов"_qs);
+}
+
+// The scale form's status line says what became of the port list in the window's language,
+// with no word of another script in it.
+TEST(ScaleSettingsView, ThePortListLineFollowsTheLanguage) {
+    struct Case {
+        const char* language;
+        std::optional<std::string> error;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {"ru", std::nullopt, u"Список COM-портов обновлён · "},
+        {"en", std::nullopt, u"COM port list updated · "},
+        {"de", "no /dev", u"COM-Anschlüsse nicht gelesen: no /dev · "},
+        {"uk", std::nullopt, u"Список COM-портів оновлено · "},
+    };
+    for (const Case& c : cases) {
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        native_ui::ScaleSettingsModel model;
+        model.serial_ports_error = c.error;
+        apply_scale_settings(root, model);
+        EXPECT_TRUE(root.scale_settings_status().startsWith(QString::fromUtf16(c.line)))
+            << c.language << ": " << root.scale_settings_status().toStdString();
+        EXPECT_FALSE(root.scale_settings_status().contains(u"Serial"_qs));
+    }
 }
 
 TEST_F(SettingsHandlers, ServerCheckAndAddressSaveFillTheStationCard) {

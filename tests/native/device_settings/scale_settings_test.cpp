@@ -116,7 +116,8 @@ TEST_F(ScaleSettingsTest, ModelShowsDefaultsAndTheGenericRowForAnUnknownProtocol
     EXPECT_EQ(model->transport_summary, "COM7 · 9600 baud");
     EXPECT_EQ(model->protocols.size(), 20u);
     EXPECT_EQ(model->scale_status, "disconnected");
-    EXPECT_FALSE(model->serial_ports_status.empty());
+    // A cause only when the ports could not be listed.
+    EXPECT_EQ(model->serial_ports_error.has_value(), !scale::list_serial_ports().has_value());
 
     persisted::write_json_atomic(back_end.dir() / "scale-config.json",
                                  {{"type", "tcp"}, {"protocolId", "mertech"}})

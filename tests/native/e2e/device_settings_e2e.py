@@ -117,7 +117,7 @@ def main():
     pid, _ = start_station(MORVENKAST_NATIVE_START_PAGE="scales")
     try:
         # The scale page loads the stored TCP scale; the worker connects to it.
-        label_starting("Serial")
+        label_starting("Список COM-портов обновлён")
         wait_for("the scale worker's connection", lambda: scale.connections >= 1)
 
         # The check reads a real frame from the scale.
@@ -154,7 +154,7 @@ def main():
         press("Сбросить и продолжить")
         wait_for("the edits dropped",
                  lambda: not find("Есть несохранённые изменения", "label")
-                 and find("Serial", "label", prefix=True))
+                 and find("Список COM-портов обновлён", "label", prefix=True))
         if read_json("scale-config.json").get("pollingInterval") != 500:
             fail("discarding changed the stored settings")
 

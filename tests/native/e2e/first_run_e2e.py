@@ -3,8 +3,10 @@
 
 With a display: the native station's window, found through AT-SPI; the sample synchronisation
 in docs/, pushed with the README's curl line to the station's own listener, brings products and
-an operator; the operator logs in, the simulator's load prints nothing by itself outside demo
-mode, "ПЕЧАТЬ ЭТИКЕТКИ" prints a first label at the README's socat printer, and the catalogue
+an operator; the operator logs in, the printer chip says the stand-in printer's state is
+unknown, the simulator's load prints nothing by itself outside demo mode, "ПЕЧАТЬ ЭТИКЕТКИ" prints labels at the README's socat printer: two packs of different
+weights, each net of the sample tray's 15 g and each label carrying its own pack's barcode of
+article and weight; another product is refused until the box is closed; and the catalogue
 lists the sample's products.
 Without a display: the web front end serves its page on the loopback address it prints.
 """
@@ -17,7 +19,7 @@ import sqlite3
 import subprocess
 import urllib.request
 
-from loopback_peers import free_port
+from loopback_peers import free_port, label_formats
 from station_session import (BUILD, DEADLINE, WORK, fail, find_label, selector_log,
                              station_env, stop_station, tap, try_wait, wait_for)
 
@@ -26,17 +28,29 @@ START = os.path.join(ROOT, "scripts", "start-station")
 SAMPLE = os.path.join(ROOT, "docs", "sample-sync.json")
 
 
+# The sample's tray, the container of every pack of its weighed products, in kilograms.
+SAMPLE_TARE_KG = 0.015
+
+
 def packs_recorded():
+    """(gross kg, net kg, barcode) of each recorded pack, oldest first."""
     db = sqlite3.connect("file:%s?mode=ro" % os.path.join(WORK, "data", "client_data.db"),
                          uri=True, timeout=10)
     try:
-        return db.execute("SELECT count(*) FROM pack").fetchone()[0]
+        return db.execute("SELECT weight_brutto, weight_netto, barcode_value FROM pack "
+                          "ORDER BY id").fetchall()
     finally:
         db.close()
 
 
 def tap_label(text):
     tap(*wait_for("label " + text, lambda: find_label(text)))
+
+
+def tap_product_search():
+    """Taps the field under the caption "Поиск товара", which shows the chosen product."""
+    x, y = wait_for("the caption Поиск товара", lambda: find_label("Поиск товара"))
+    tap(x, y + 45)
 
 
 def readme_printer(port, spool):
@@ -46,12 +60,24 @@ def readme_printer(port, spool):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def labels_in(spool):
+def spool_labels(spool):
+    """The label formats the stand-in printer kept, oldest first (the station's status queries
+    land in the same file)."""
     try:
         with open(spool, "rb") as f:
-            return f.read().count(b"^XZ")
+            return label_formats(f.read())
     except FileNotFoundError:
-        return 0
+        return []
+
+
+def labels_in(spool):
+    return len(spool_labels(spool))
+
+
+def barcode_on(label):
+    """The data of the label's Code 128 field, or None."""
+    found = re.search(rb"\^BC[^^]*\^FD([^^]*)\^FS", label)
+    return found.group(1).decode("utf-8", "replace") if found else None
 
 
 def push_sample(port):
@@ -102,6 +128,9 @@ def first_label_on_the_native_station():
                  lambda: find_label("АВТОПЕЧАТЬ: СИМУЛЯТОР ВЕСОВ"))
         if labels_in(spool) != 0:
             fail("the simulator printed a label by itself outside demo mode")
+        # socat answers no status query, as the README tells the newcomer.
+        wait_for("the printer chip of a printer that answers no status query",
+                 lambda: find_label("Принтер: состояние неизвестно"))
 
         def press_print():
             # A press between two loads is refused ("вес брутто должен быть больше нуля") in a
@@ -109,11 +138,56 @@ def first_label_on_the_native_station():
             if find_label("ПОНЯТНО"):
                 tap_label("ПОНЯТНО")
                 try_wait(lambda: not find_label("ПОНЯТНО"), 5)
+            before = labels_in(spool)
             tap_label("ПЕЧАТЬ ЭТИКЕТКИ")
-            return try_wait(lambda: labels_in(spool) >= 1, 5)
+            if not try_wait(lambda: labels_in(spool) > before, 5):
+                return None
+            # Its pack is recorded before its label goes out.
+            return wait_for("the pack of the label", lambda: len(packs_recorded()) ==
+                            labels_in(spool))
 
         wait_for("a label at the printer after ПЕЧАТЬ ЭТИКЕТКИ", press_print)
-        wait_for("the pack recorded", lambda: packs_recorded() >= 1)
+
+        # A second pack of another weight: the same load pressed twice weighs the same, so
+        # press on until the scale has shown another one.
+        def two_weights():
+            if len({gross for gross, _, _ in packs_recorded()}) < 2:
+                press_print()
+            return len({gross for gross, _, _ in packs_recorded()}) >= 2
+        wait_for("a second pack of another weight", two_weights)
+        packs, labels = packs_recorded(), spool_labels(spool)
+        if len(labels) != len(packs):
+            fail("%d packs recorded and %d labels printed" % (len(packs), len(labels)))
+        for (gross, net, barcode), label in zip(packs, labels):
+            if abs(gross - net - SAMPLE_TARE_KG) > 1e-6:
+                fail("a pack of %.3f kg gross is recorded %.3f kg net, not net of the sample's "
+                     "15 g tray" % (gross, net))
+            # The sample's barcode template: the product's article, then the net weight.
+            if barcode != "460002%.3f" % net:
+                fail("a pack of %.3f kg net carries the barcode %r" % (net, barcode))
+            if barcode_on(label) != barcode:
+                fail("the label of the pack with barcode %r carries %r" %
+                     (barcode, barcode_on(label)))
+        by_weight = {gross: barcode for gross, _, barcode in packs}
+        if len(set(by_weight.values())) != len(by_weight):
+            fail("packs of different weights carry the same barcode: %r" % by_weight)
+
+        # Another product only once the box is closed.
+        tap_product_search()
+        wait_for("the refusal to change the product",
+                 lambda: find_label("Перед сменой товара закройте текущий короб."))
+        tap_label("ПОНЯТНО")
+        wait_for("the refusal closed", lambda: not find_label("ПОНЯТНО"))
+        tap_label("КОРОБ")
+        wait_for("the box closed", lambda: find_label("0 / 6"))
+        tap_product_search()
+        wait_for("the product picker", lambda: find_label("Выбор товара"))
+        # The on-screen keyboard opens with the picker; hidden, it leaves the list its room.
+        tap_label("СКРЫТЬ")
+        wait_for("the keyboard hidden", lambda: find_label("КЛАВИАТУРА"))
+        tap_label("Сыр Российский 45%")
+        wait_for("the other product chosen", lambda: not find_label("Выбор товара")
+                 and find_label("Сыр Российский 45%") and not find_label("Колбаса Докторская"))
 
         # The catalogue holds the sample's products.
         tap_label("Товары")

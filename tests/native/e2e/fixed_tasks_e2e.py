@@ -60,12 +60,19 @@ def press(text, roles=("label",)):
     tap(x, y)
 
 
+def detail_of(job_id):
+    """What only the detail of that task shows: its batch, alone in the batch tile (the cards
+    write it inside their batch line, and the list never shows beside the detail). Tasks of one
+    product share its article, which heads the detail."""
+    return "P-%d" % job_id
+
+
 def open_task(name, job_id, list_header):
     """Taps a task's card until its detail shows. Every task that arrives, changes or goes
     reloads the list, and a tap that lands while its rows are rebuilt opens nothing. The card is
     tapped again only while the list itself still shows (list and detail never show together),
     so a tap that was merely slow to take effect is never followed by one on the detail."""
-    detail = "ВЫБРАННОЕ ЗАДАНИЕ #%d" % job_id
+    detail = detail_of(job_id)
     end = time.monotonic() + DEADLINE
     while time.monotonic() < end:
         press(name)
@@ -206,7 +213,7 @@ def print_task_to_completion(scale, printer, job_id, weight, labels):
     counted on screen as the database counts it."""
     _, _, _, quantity, unit = next(t for t in TASKS if t[0] == job_id)
     scale.weight = weight
-    wait_for("the detail of task %d" % job_id, lambda: find("ВЫБРАННОЕ ЗАДАНИЕ #%d" % job_id))
+    wait_for("the detail of task %d" % job_id, lambda: find(detail_of(job_id)))
     for printed in range(1, labels + 1):
         wait_for("task %d ready to print at %s kg" % (job_id, weight),
                  lambda: find("%s kg" % weight) and find("ГОТОВО К ПЕЧАТИ")
@@ -231,7 +238,7 @@ def print_task_to_completion(scale, printer, job_id, weight, labels):
         fail("task %d completed at %s of %s" % (job_id, printed_qty, quantity))
     # A completed task leaves the active list, and the detail falls back to the next task.
     wait_for("task %d off the active list" % job_id,
-             lambda: not find("ВЫБРАННОЕ ЗАДАНИЕ #%d" % job_id))
+             lambda: not find(detail_of(job_id)))
 
 
 def walk_print_tasks(scale, printer):
@@ -248,10 +255,12 @@ def walk_print_tasks(scale, printer):
     wait_for("the confirmation", lambda: find("Удалить задание?"))
     if scalar("SELECT count(*) FROM print_jobs WHERE job_id = 43") != 1:
         fail("the task was deleted before it was confirmed")
-    # The dialog's own "УДАЛИТЬ" is the one that was not there before it opened.
+    # The dialog's own "УДАЛИТЬ" caption is the one that was not there before it opened (each
+    # button also stands as a push button of that name around its caption).
     confirm = wait_for("the confirm button",
-                       lambda: [(x, y) for _, name, x, y in accessible_items(station_app(), [])
-                                if name == "УДАЛИТЬ" and (x, y) != detail_delete])
+                       lambda: [(x, y) for role, name, x, y in accessible_items(station_app(), [])
+                                if role == "label" and name == "УДАЛИТЬ"
+                                and (x, y) != detail_delete])
     tap(*confirm[0])
     wait_for("task 43 gone from the database",
              lambda: scalar("SELECT count(*) FROM print_jobs WHERE job_id = 43") == 0)
@@ -271,7 +280,7 @@ def walk_print_tasks(scale, printer):
     open_task("Задание штучное", 41, "ЗАДАНИЯ · 2")
     print_task_to_completion(scale, printer, 41, "0.512", 2)
     wait_for("task 44 shown and ready to print",
-             lambda: find("ВЫБРАННОЕ ЗАДАНИЕ #44") and find("ГОТОВО К ПЕЧАТИ"))
+             lambda: find(detail_of(44)) and find("ГОТОВО К ПЕЧАТИ"))
     print_task_to_completion(scale, printer, 44, "0.515", 2)
     scale.weight = "0.000"
     # With no active task left the detail shows its placeholder once the print's results are

@@ -14,6 +14,12 @@ elision is checked in-process, where the item's `truncated` is read. Nor does th
 what a scrolling band clips: on such a view an item past the window's foot needs only to start
 inside it, and the rows of the station's lists are held to their place across.
 
+Everything the operator presses is a push button to the bridge, named, holding its caption:
+on each view the walk fails on a push button without a name, and on each control the view is
+known to offer (the rail's toggle and operator control, a dialog's keys and buttons) that is no
+push button; the layout check holds each button's caption inside it. The touch areas themselves are invisible to
+AT-SPI; the in-process walk over every screen finds each one and its button.
+
 Not reached here: the restore question (it needs a restore point) and the print queue's
 confirmation (it needs a failed job), which the queue and update walks reach.
 """
@@ -48,6 +54,9 @@ CONTROLS = ("push button", "text", "check box", "radio button", "toggle button",
 ROWS = re.compile(r"^(Колбаса Докторская|Молоко 3,2%|Сыр Российский 45%|Пробный оператор|"
                   + PIN_OPERATOR + r"|Код \d+|арт\. .*|#\d+|#41 · .*|ПАРТИЯ P-41.*|"
                   r"\d+ шт\. / \d+ шт\.|\d+ pcs / \d+ pcs)$")
+
+# The keys of the PIN pad and the numeric keypads.
+DIGITS = [str(d) for d in range(10)]
 
 CHECKED = []
 LAST_WALK = [0.0, []]
@@ -174,10 +183,43 @@ def inside_across(box, outer):
     return box[0] >= outer[0] and box[0] + box[2] <= outer[0] + outer[2]
 
 
-def check(view, size, scrolls=False):
-    """Fails with every item of the view that lies outside the window or its container. On a
-    view whose content band scrolls, what stands past the window's foot is clipped by it: there
-    an item needs only to start inside the window."""
+def prefix(text, then=""):
+    """A push button named by `text` (in any of its forms), `then`, and whatever follows."""
+    return ("prefix", text, then)
+
+
+def rail_controls(size):
+    """The rail's own controls at this window size: the toggle that widens or narrows it and the
+    control that ends the operator's session (a pictogram alone while the rail is compact)."""
+    if size[0] < 1280:
+        return ["Развернуть меню", prefix("ОПЕРАТОР", ": ")]
+    return ["Свернуть меню", prefix("ОПЕРАТОР", ": ")]
+
+
+def names_match(wanted, name):
+    if isinstance(wanted, tuple):
+        return any(name.startswith(f + wanted[2]) for f in forms(wanted[1]))
+    return name in forms(wanted)
+
+
+def button_problems(items, wanted):
+    """A push button without a name, and a control of `wanted` that is no push button (a
+    caption or pictogram alone is what the bridge shows of a face that is none)."""
+    problems = ["push button without a name at %s" % (box,)
+                for role, name, box, *_ in items if role == "push button" and not name.strip()]
+    for control in wanted:
+        if not any(role == "push button" and names_match(control, name)
+                   for role, name, *_ in items):
+            shown = [(role, name) for role, name, *_ in items if names_match(control, name)]
+            problems.append("%r is no push button (shown as %s)" % (control, shown[:3]))
+    return problems
+
+
+def check(view, size, scrolls=False, buttons=()):
+    """Fails with every item of the view that lies outside the window or its container, and with
+    every control of the view that the bridge does not see as a named push button (`buttons`
+    and the rail's own). On a view whose content band scrolls, what stands past the window's
+    foot is clipped by it: there an item needs only to start inside the window."""
     items = settled()
     window = (0, 0) + size
     frames = [box for role, _, box, *_ in items if role == "frame"]
@@ -205,6 +247,12 @@ def check(view, size, scrolls=False):
         if not (inside if whole else inside_across)(box, outer) and not (
                 clipped and kind == "push button" and box[1] >= outer[1]):
             problems.append("%s leaves its %s %r at %s" % (what, kind, owner, outer))
+    # Under a modal dialog only the dialog can be operated: its controls are looked for in it,
+    # and the rail and the screen beneath (whose figures may read like keys) are left out.
+    if any(role == "dialog" for role, *_ in items):
+        problems += button_problems([item for item in items if item[4]], list(buttons))
+    else:
+        problems += button_problems(items, list(buttons) + rail_controls(size))
     if problems:
         fail("%s at %dx%d:\n  %s" % (view, size[0], size[1], "\n  ".join(problems)))
     CHECKED.append(view)
@@ -234,9 +282,9 @@ def press(text, roles=("label",)):
     tap(*wait_for("'%s' on screen" % text, lambda: find(text, roles)))
 
 
-def open_dialog(view, size, opener, title, closer, roles=("label",)):
-    """Opens a dialog with a tap on `opener`, checks it once `title` shows, and closes it with
-    its own `closer`."""
+def open_dialog(view, size, opener, title, closer, roles=("label",), buttons=()):
+    """Opens a dialog with a tap on `opener`, checks it once `title` shows (and that `buttons`
+    are push buttons), and closes it with its own `closer`."""
     beneath = dialog_count()
 
     def opened():
@@ -246,7 +294,7 @@ def open_dialog(view, size, opener, title, closer, roles=("label",)):
             opener()
         return try_wait(lambda: find(title) and dialog_count() > beneath, 10)
     wait_for("the %s" % view, opened)
-    check(view, size)
+    check(view, size, buttons=buttons)
 
     def closed():
         # A tap that lands while the dialog is still being laid out may be lost: tap again
@@ -304,8 +352,9 @@ def login(size, server):
     # says the server is online.
     if find("ОНЛАЙН", ("label", "image")):
         fail("the rail says the server is online right after a push to a station without one")
-    check("operator login", size)
-    open_dialog("PIN dialog", size, lambda: press(PIN_OPERATOR), "Введите PIN", "ОТМЕНА")
+    check("operator login", size, buttons=["Пробный оператор", PIN_OPERATOR])
+    open_dialog("PIN dialog", size, lambda: press(PIN_OPERATOR), "Введите PIN", "ОТМЕНА",
+                buttons=DIGITS + ["ОЧИСТИТЬ", "ОТМЕНА", "ВОЙТИ"])
     # The login's rows come anew when the PIN dialog closes, and a tap that lands meanwhile may
     # open the PIN dialog again: that one is cancelled before the next tap.
     def logged_in():
@@ -324,7 +373,10 @@ def weighing(size):
     wait_for("the weighing screen",
              lambda: find("СТАТИСТИКА СЕССИИ") and find("Колбаса Докторская"))
     check("weighing screen", size)
-    open_dialog("batch number dialog", size, lambda: press("ПАРТИЯ"), "Номер партии", "ГОТОВО")
+    check("weighing screen's own buttons", size,
+          buttons=[prefix("ПАРТИЯ"), prefix("ДАТА ПРОИЗВ"), "Колбаса Докторская"])
+    open_dialog("batch number dialog", size, lambda: press("ПАРТИЯ"), "Номер партии", "ГОТОВО",
+                buttons=DIGITS + ["ОЧИСТИТЬ", "ГОТОВО"])
 
     def date_row():
         dates = [box for role, name, box, *_ in boxes()
@@ -349,7 +401,8 @@ def weighing(size):
         fail("a print refused before anything reached the printer shows a printer error")
     dismiss_alert()
     open_dialog("attention dialog", size,
-                lambda: press("ПЕЧАТЬ ЭТИКЕТКИ", ("push button",)), "ПОНЯТНО", "ПОНЯТНО")
+                lambda: press("ПЕЧАТЬ ЭТИКЕТКИ", ("push button",)), "ПОНЯТНО", "ПОНЯТНО",
+                buttons=["ПОНЯТНО"])
 
 
 def fixed_weight(size):
@@ -361,17 +414,22 @@ def fixed_weight(size):
     wait_for("the batch panel", lambda: find("КОЛИЧЕСТВО ЭТИКЕТОК"))
     # A toast over the batch buttons (1024x600) is an overlap, which is not measured here: the
     # toast floats above the window's cards and takes no input.
-    check("fixed-weight batch panel", size)
+    check("fixed-weight batch panel", size,
+          buttons=["ЗАПУСТИТЬ ПАРТИЮ", "КЛАВИАТУРА", "1", "5", "10", "25", "50", "100"])
     open_dialog("label quantity dialog", size, lambda: press("КЛАВИАТУРА"),
-                "Количество этикеток", "ОТМЕНИТЬ")
+                "Количество этикеток", "ОТМЕНИТЬ", buttons=DIGITS + ["ПРИМЕНИТЬ", "ОТМЕНИТЬ"])
 
 
 def print_tasks(size):
     rail("Задания на печать", lambda: find({f + " · 1" for f in forms("ЗАДАНИЯ")})
          and find("Колбаса Докторская"))
     check("print tasks", size)
+    # The task came without an article: its card names its product's.
+    wait_for("the task card's article",
+             lambda: find({"#41 · %s 460002" % f for f in forms("Артикул")}))
     press("Колбаса Докторская")
-    wait_for("the task's detail", lambda: find({f + " #41" for f in forms("ВЫБРАННОЕ ЗАДАНИЕ")}))
+    # The detail's heading names the task's article (its product's, as on the card).
+    wait_for("the task's detail", lambda: find({f + " 460002" for f in forms("Артикул")}))
     check("print task detail", size)
     open_dialog("task delete dialog", size, lambda: press("УДАЛИТЬ"), "Удалить задание?",
                 "ОТМЕНИТЬ")

@@ -56,9 +56,10 @@ def main():
         # The status line changes in the same step that decides about the load.
         wait_for("the load held for an operator",
                  lambda: find_label("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"))
-        if query("SELECT count(*) FROM pack") != 0 or printer.received():
-            fail("a load nobody owns recorded %d packs and sent %d bytes to the printer" %
-                 (query("SELECT count(*) FROM pack"), len(printer.received())))
+        # The printer chip's status queries go on meanwhile; they are no print data.
+        if query("SELECT count(*) FROM pack") != 0 or printer.print_data():
+            fail("a load nobody owns recorded %d packs and sent %r to the printer" %
+                 (query("SELECT count(*) FROM pack"), printer.print_data()[:200]))
 
         tap_label("ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА")
         wait_for("the login closed", lambda: not find_label("Выберите оператора"))

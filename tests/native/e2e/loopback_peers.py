@@ -8,6 +8,7 @@ import http.client
 import http.server
 import json
 import os
+import re
 import socket
 import ssl
 import subprocess
@@ -43,31 +44,50 @@ class LoopbackPeer:
             threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
 
 
-class LoopbackPrinter(LoopbackPeer):
-    """A raw TCP label printer that keeps every byte it receives and, as a ZPL printer does,
-    answers each host-status query ("~HS") with its three status frames: idle and ready."""
+# The status query a ZPL printer is asked now and then on a connection of its own (the header's
+# printer chip, the device check); it is no print data.
+STATUS_QUERY = b"~HS\r\n"
+# A ZPL label format, from its start command to its end command.
+LABEL_FORMAT = re.compile(rb"\^XA.*?\^XZ", re.S)
 
-    STATUS_QUERY = b"~HS"
+
+def print_data(received):
+    """What a printer received, without the station's status queries."""
+    return received.replace(STATUS_QUERY, b"")
+
+
+def label_formats(received):
+    """The complete ZPL label formats in what a printer received."""
+    return LABEL_FORMAT.findall(received)
+
+
+class LoopbackPrinter(LoopbackPeer):
+    """A raw TCP label printer that keeps every byte it receives, connection by connection, and,
+    as a ZPL printer does, answers each host-status query ("~HS") with its three status frames:
+    idle and ready."""
+
     READY_STATUS = (b"\x02030,0,0,0000,000,0,0,0,000,0,0,0\x03\r\n"
                     b"\x02000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
                     b"\x021234,0\x03\r\n")
 
     def __init__(self, port=0):
-        self.data = bytearray()
+        self.streams = []
         self.lock = threading.Lock()
         super().__init__(port)
 
     def serve(self, conn):
-        received, answered = bytearray(), 0
+        received = bytearray()
+        with self.lock:
+            self.streams.append(received)
+        answered = 0
         try:
             while True:
                 chunk = conn.recv(65536)
                 if not chunk:
                     return
                 with self.lock:
-                    self.data += chunk
-                received += chunk
-                queries = received.count(self.STATUS_QUERY)
+                    received += chunk
+                    queries = received.count(b"~HS")
                 for _ in range(queries - answered):
                     conn.sendall(self.READY_STATUS)
                 answered = queries
@@ -77,12 +97,22 @@ class LoopbackPrinter(LoopbackPeer):
             conn.close()
 
     def received(self):
+        """Every byte received so far, status queries included."""
         with self.lock:
-            return bytes(self.data)
+            return b"".join(bytes(stream) for stream in self.streams)
+
+    def print_data(self):
+        """What was sent to be printed: everything but the status queries."""
+        return print_data(self.received())
 
     def labels(self):
-        """The ZPL labels received so far."""
-        return self.received().count(b"^XZ")
+        """The number of complete ZPL label formats received so far."""
+        return len(label_formats(self.received()))
+
+    def job_connections(self):
+        """The connections that carried print data, not only status queries."""
+        with self.lock:
+            return sum(1 for stream in self.streams if print_data(bytes(stream)))
 
 
 class ReleaseFeed:
@@ -196,6 +226,7 @@ class StallingPrinter(LoopbackPeer):
             return len(self.stalled)
 
     def received_jobs(self):
-        """The bytes of each connection read since recover() and closed by the sender."""
+        """The bytes of each connection read since recover() and closed by the sender, leaving
+        out those that carried only status queries."""
         with self.lock:
-            return list(self.jobs)
+            return [job for job in self.jobs if print_data(job)]

@@ -145,11 +145,13 @@ def main():
             fail("stored pack printer: %r" % stored)
         wait_for("the old printer's worker to stop", lambda: printer_workers(pid) == 1)
 
-        before = len(old.received())
+        # The old printer may still answer a status query asked before the switch; only print
+        # data counts.
+        before = len(old.print_data())
         press("push button", "ПРОБНАЯ ПЕЧАТЬ")
         wait_for("the test label on the new printer", lambda: b"^XA" in new.received())
         wait_for("the new printer's worker", lambda: printer_workers(pid) == 2)
-        if len(old.received()) != before:
+        if len(old.print_data()) != before:
             fail("the old printer received the new test label")
 
         # An unsaved edit guards the switch to another printer; "stay" keeps edit and printer.

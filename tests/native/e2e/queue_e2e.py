@@ -103,6 +103,23 @@ def row_button(short_id, caption):
     return (x, y)
 
 
+def row_view(short_id):
+    """The state pill and the captions of the push buttons of that row, read in one look at the
+    window: a state that lasts only seconds may be over by the next look."""
+    app = station_app()
+    if app is None:
+        return None
+    shown = accessible_items(app, [])
+    span = row_span(short_id, [(name, x, y) for role, name, x, y in shown if role == "label"])
+    if not span:
+        return None
+    above, line, below = span
+    pills = [(y, name) for role, name, _, y in shown
+             if role == "label" and name in STATE_CAPTIONS and above < y < line]
+    buttons = {name for role, name, _, y in shown if role == "push button" and line < y < below}
+    return (max(pills)[1] if pills else None), buttons
+
+
 def tap_until(what, target, done):
     """Taps where `target` says until `done` holds. The page re-reads the queue every 2 s and
     its buttons take no tap for the moment a read runs, so a tap may need repeating."""
@@ -213,10 +230,20 @@ def main():
         # the job went out, so it is uncertain again and the station will not replay it itself.
         stalling = StallingPrinter(stalling_port)
         stalling_reserved.close()
-        retry(stalled_short, lambda: stalling.connections,
-              lambda: row_state(stalled_short) == "ОТПРАВКА", uncertain=False)
-        if row_button(stalled_short, "Повторить") or row_button(stalled_short, "Отменить"):
-            fail("a job being sent offers retry or cancel")
+        # The send lasts about 3 s: its state and its buttons are read together.
+        sending = []
+
+        def being_sent():
+            view = row_view(stalled_short)
+            if view and view[0] == "ОТПРАВКА":
+                sending.append(view[1])
+            return bool(sending)
+        retry(stalled_short, lambda: stalling.connections, being_sent, uncertain=False)
+        offered = sending[0] & {"Повторить", "Отменить"}
+        # A look that began while the job was being sent and ended after the send gave up sees
+        # the next state's buttons: only a row still being sent is judged by them.
+        if offered and row_state(stalled_short) == "ОТПРАВКА":
+            fail("a job being sent offers %s" % sorted(offered))
         wait_state(stalled_short, "НЕЯСНО")
         wait_for("the stalled job's error line",
                  lambda: row_label(stalled_short, "DELIVERY_UNCERTAIN: TCP printer write"))
@@ -244,7 +271,7 @@ def main():
 
         refusing = LoopbackPrinter(refusing_port)
         refusing_reserved.close()
-        retry(first_short, lambda: refusing.connections,
+        retry(first_short, refusing.job_connections,
               lambda: group_shows("Принято · 1") and group_shows("Требуют решения · 1"),
               uncertain=False)
         wait_for("the label at the printer", lambda: b"^FDE2E-1^FS" in refusing.received())
@@ -260,7 +287,7 @@ def main():
         wait_state(first_short, "ПРИНЯТО")
         wait_state(stalled_short, "ПРИНЯТО")
 
-        if refusing.connections != 1 or refusing.labels() != 1:
+        if refusing.job_connections() != 1 or refusing.labels() != 1:
             fail("the refusing printer received %r, expected the one retried label"
                  % refusing.received())
         if stalling.connections != 2:

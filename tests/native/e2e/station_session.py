@@ -38,10 +38,18 @@ def try_wait(probe, timeout):
     return None
 
 
+STARTED = time.monotonic()
+
+
 def wait_for(what, probe, timeout=DEADLINE):
+    begun = time.monotonic()
     value = try_wait(probe, timeout)
     if not value:
         fail("timed out waiting for %s; the window shows: %s" % (what, shown_labels()))
+    # Where the walk is and how long each state took: a walk the test runner stops at its time
+    # limit says no more than this.
+    print("%7.1f s  %s (%.1f s)" % (time.monotonic() - STARTED, what, time.monotonic() - begun),
+          flush=True)
     return value
 
 

@@ -96,6 +96,9 @@ TEST_F(PrintTasksRuntime, TabsListTheirTasksAndTheFirstOpenTaskIsChosen) {
     EXPECT_EQ(rows[0].toMap()["job_id"].toInt(), 8);  // in progress first
     EXPECT_EQ(rows[0].toMap()["planned_text"].toString(), u"1.000 кг"_qs);
     EXPECT_EQ(root.task_detail_id(), 8);
+    // The server sent no article: the card and the detail name the product's.
+    EXPECT_EQ(rows[0].toMap()["article"].toString(), u"460001"_qs);
+    EXPECT_EQ(root.task_detail_article(), u"460001"_qs);
 
     root.set_tasks_show_completed(true);
     load();

@@ -9,6 +9,12 @@
 #include <QColor>
 #include <QFont>
 #include <QQuickItem>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <string>
+
+#include <tuple>
 
 namespace native_test {
 namespace {
@@ -78,7 +84,15 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
     auto& root = station.root();
     root.set_fixed_min_weight(u"480"_qs);
     root.set_fixed_max_weight(u"∞"_qs);
-    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК 480–∞ г"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК от 480 г"_qs);
+    root.set_fixed_min_weight(u"0"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · ДОПУСК любой вес"_qs);
+    root.set_fixed_max_weight(u"510"_qs);
+    root.set_language(u"en"_qs);
+    EXPECT_EQ(text_of(station.item(u"label_weight_note"_qs)), u"кг · TOLERANCE 0–510 g"_qs);
+    root.set_language(u"ru"_qs);
+    root.set_fixed_min_weight(u"480"_qs);
+    root.set_fixed_max_weight(u"∞"_qs);
     struct Case {
         bool stable, ok;
         const char* state;
@@ -269,6 +283,59 @@ TEST_F(PrintTasksScreen, CardsShowTheirTasksAndATapOpensTheDetail) {
     ASSERT_NE(station.item(u"TaskListMarker"_qs), nullptr);
 }
 
+// Warnings the QML engine prints while a test runs (binding loops among them).
+class QmlWarnings {
+  public:
+    QmlWarnings() {
+        seen().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                              const QString& message) { seen() << message; });
+    }
+    ~QmlWarnings() { qInstallMessageHandler(previous_); }
+    std::string loops() const {
+        return seen().filter(u"Binding loop"_qs).join(u'\n').toStdString();
+    }
+
+  private:
+    static QStringList& seen() {
+        static QStringList messages;
+        return messages;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A short list starts at the card's top, at every size, whether or not it is reloading, and
+// lays itself out without a binding loop.
+TEST(PrintTaskList, AShortListStandsAtTheTopOfItsCard) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        QmlWarnings warnings;
+        StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_current_page(6);
+        for (const int count : {3, 1}) {
+            for (const bool busy : {false, true, false}) {
+                QVariantList rows;
+                for (int id = 1; id <= count; ++id) rows << task_row(id, "pending");
+                root.set_print_task_rows(rows);
+                root.set_print_tasks_busy(busy);
+                station.settle();
+                QQuickItem* view = station.item(u"TaskListView"_qs);
+                QQuickItem* title = station.item(u"TaskListTitle"_qs);
+                QQuickItem* card = task_card(station, 1);
+                ASSERT_NE(view, nullptr);
+                ASSERT_NE(card, nullptr);
+                const QRectF shown = view->mapRectToScene(QRectF(0, 0, view->width(), 1));
+                const QPointF top = card->mapToScene(QPointF(0, 0));
+                EXPECT_NEAR(top.y(), shown.y(), 0.5) << count << " cards, busy " << busy;
+                EXPECT_EQ(text_of(title), QStringLiteral("ЗАДАНИЯ · %1").arg(count));
+            }
+        }
+        EXPECT_EQ(warnings.loops(), "");
+    }
+}
+
 TEST_F(PrintTasksScreen, TabsReloadAndAnEmptyTabSaysSo) {
     auto& root = station.root();
     station.click(u"completed_tab_button"_qs);
@@ -315,6 +382,9 @@ TEST_F(PrintTasksScreen, TheDetailGuardsCompletionAndConfirmsDeletion) {
     EXPECT_EQ(text_of(station.item(u"TaskProgressCaption"_qs)),
               u"ВЫПОЛНЕНО 4.000 кг из 10.000 кг"_qs);
     EXPECT_EQ(station.item(u"TaskModeTile"_qs)->property("value").toString(), u"ПО ВЕСУ, КГ"_qs);
+    // The plan's line names the mode it counts in, not the caption alone.
+    EXPECT_EQ(station.item(u"TaskPlanTile"_qs)->property("note").toString(),
+              u"РЕЖИМ ПО ВЕСУ, КГ"_qs);
 
     station.click(u"TaskCompleteButton"_qs);
     EXPECT_TRUE(runtime.names().empty());

@@ -130,8 +130,15 @@ TEST(TaskModels, RowsCarryTheScreensTexts) {
     product.article = "A-7";
     EXPECT_EQ(fixed_product_row(root, product)["detail"].toString(),
               u"арт. A-7 · фикс. 0.500 кг · допуск 495–510 г"_qs);
+    // No bound is no figure: an operator reads words, not "0–∞".
     EXPECT_EQ(fixed_product_row(root, fixed(8, 1000, -1, 0))["detail"].toString(),
-              u"без артикула · фикс. 1.000 кг · допуск 0–∞ г"_qs);
+              u"без артикула · фикс. 1.000 кг · допуск любой вес"_qs);
+    EXPECT_EQ(fixed_product_row(root, fixed(8, 1000, 980, 0))["detail"].toString(),
+              u"без артикула · фикс. 1.000 кг · допуск от 980 г"_qs);
+    root.set_language(u"en"_qs);
+    EXPECT_EQ(fixed_product_row(root, fixed(8, 1000, 0, 0))["detail"].toString(),
+              u"no article · fixed 1.000 kg · tolerance any weight"_qs);
+    root.set_language(u"ru"_qs);
     auto huge = job(std::numeric_limits<std::int64_t>::max(), "pending");
     EXPECT_EQ(print_task_row(root, huge)["job_id"].toInt(), std::numeric_limits<int>::max());
 }

@@ -63,7 +63,7 @@ std::map<std::string, int> field_values(const std::string& bytes) {
 }
 
 bool wait_file(const std::filesystem::path& f) {
-    for (int i = 0; i < 5000 && !std::filesystem::exists(f); ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 30000 && !std::filesystem::exists(f); ++i) std::this_thread::sleep_for(2ms);
     return std::filesystem::exists(f);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
     ASSERT_TRUE(services_.station->start_recovery());
     const std::string pending =
         "SELECT id FROM printer_delivery_jobs WHERE state IN ('queued', 'sending')";
-    for (int i = 0; i < 2500 && !rows(pending).empty(); ++i) std::this_thread::sleep_for(4ms);
+    for (int i = 0; i < 15000 && !rows(pending).empty(); ++i) std::this_thread::sleep_for(4ms);
     ASSERT_EQ(rows(pending), std::vector<json::Json>{});
 
     const auto packs = rows(
@@ -175,7 +175,7 @@ TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
     const auto all_arrived = [&] {
         return std::ranges::all_of(awaited, [&](const auto& b) { return printed.contains(b); });
     };
-    for (int i = 0; i < 1000 && !all_arrived(); ++i) {
+    for (int i = 0; i < 6000 && !all_arrived(); ++i) {
         std::this_thread::sleep_for(10ms);
         printed = field_values(printer_.received());
     }

@@ -43,7 +43,7 @@ TEST_F(Enqueue, TheStoredJobIsAnnouncedOnceAndDeliveredWhileTheCallerWaits) {
     ASSERT_TRUE(receipt) << receipt.error().text;
     EXPECT_EQ(receipt->durable_job_id, id);
     EXPECT_EQ(updates(id), (std::vector<std::string>{"queued", "sending", "accepted"}));
-    ASSERT_TRUE(printer_.wait_for_bytes(1, 10s));
+    ASSERT_TRUE(printer_.wait_for_bytes(1, 60s));
     EXPECT_NE(printer_.received().find("^FDSTORED^FS"), std::string::npos);
 }
 

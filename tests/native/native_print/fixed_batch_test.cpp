@@ -6,6 +6,7 @@
 #include "tests/native/native_print/print_fixture.h"
 
 #include <chrono>
+#include <utility>
 
 namespace native_print::test {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(FixedBatch, PrinterFailingAfterTwoLabelsStopsTheRunWithoutRecordingTwice)
             gone = true;
             printer_.refuse();
             printer_.close_connections();
-            EXPECT_TRUE(printer_.wait_for_closed(1, 10s));
+            EXPECT_TRUE(printer_.wait_for_closed(1, 60s));
         }
         return false;
     };

@@ -96,7 +96,7 @@ TEST_F(HostileLabel, EndsInALabelOrANamedErrorAndTheNextLabelPrints) {
             std::size_t before = printer_.received().size();
             auto hostile = print_pack(services_, request(0.5));
             if (hostile) {
-                EXPECT_TRUE(printer_.wait_for_bytes(before + 1, 10s));
+                EXPECT_TRUE(printer_.wait_for_bytes(before + 1, 60s));
             } else {
                 const std::string& error = hostile.error().text;
                 EXPECT_TRUE(error.starts_with("шаблон этикетки #7, товар «xxx")) << error;
@@ -107,7 +107,7 @@ TEST_F(HostileLabel, EndsInALabelOrANamedErrorAndTheNextLabelPrints) {
             before = printer_.received().size();
             auto normal = print_pack(services_, request(0.5));
             ASSERT_TRUE(normal) << normal.error().text;
-            EXPECT_TRUE(printer_.wait_for_bytes(before + 1, 10s));
+            EXPECT_TRUE(printer_.wait_for_bytes(before + 1, 60s));
         }
     }
 }

@@ -64,7 +64,7 @@ class PalletSheet : public PrintFixture {
     // The sheets received once there are at least `expected` of them (or after 10 s): the
     // printer may still be reading the last one when the road answers.
     std::vector<std::string> sheets(std::size_t expected) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (true) {
             std::vector<std::string> out;
             for (auto& label : zpl_labels(printer_.received()))

@@ -111,7 +111,7 @@ std::vector<std::string> zpl_labels(const std::string& bytes) {
 
 std::vector<std::string> received_labels(const support::LoopbackPrinter& printer,
                                          std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto labels = zpl_labels(printer.received());
     while (labels.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace native_print::test {
 namespace {
@@ -71,6 +73,22 @@ TEST_F(PrintTasks, RefusalsBeforePrinting) {
         EXPECT_EQ(r.error().text, c.error);
     }
     EXPECT_TRUE(rows("SELECT id FROM pack").empty());
+}
+
+// The list shows a task's article; one the server left out is its product's article.
+TEST_F(PrintTasks, ATaskWithoutArticleShowsItsProducts) {
+    add_task(1, 2, 3, "pcs", 0);
+    add_task(2, 2, 3, "pcs", 0);
+    add_task(3, 1, 3, "pcs", 0);
+    exec("UPDATE print_jobs SET nomenclature_article = 'SRV-3' WHERE job_id = 3");
+    add_task(4, 99, 3, "pcs", 0);  // no such product
+    auto jobs = job_list_query(*services_.station->database(), std::nullopt);
+    ASSERT_TRUE(jobs) << jobs.error().text;
+    fill_product_articles(*services_.station->database(), *jobs);
+    std::map<std::int64_t, std::string> shown;
+    for (const auto& job : *jobs) shown[job.job_id] = job.nomenclature_article;
+    EXPECT_EQ(shown, (std::map<std::int64_t, std::string>{
+                         {1, "460002"}, {2, "460002"}, {3, "SRV-3"}, {4, ""}}));
 }
 
 TEST(ControlWeight, LimitsInclusiveAndUnboundedAbove) {

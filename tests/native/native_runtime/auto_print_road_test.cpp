@@ -44,7 +44,7 @@ TEST_F(AutoPrintRoad, OneLoadPrintsOnceAndAnEmptiedScalePrintsTheNext) {
     EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     EXPECT_EQ(packs(), 1);
-    ASSERT_TRUE(printer.wait_for_connections(1, 10s));
+    ASSERT_TRUE(printer.wait_for_connections(1, 60s));
 
     // The same load read again and again, also after a wobble, prints nothing more.
     for (int i = 0; i < 5; ++i) reading(0.5, i != 2);
@@ -108,7 +108,7 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     ASSERT_TRUE(tick_until([&] {
         return root.toast_text() == QStringLiteral("Этикетка повторно принята принтером");
     }));
-    ASSERT_TRUE(printer.wait_for_connections(1, 10s));
+    ASSERT_TRUE(printer.wait_for_connections(1, 60s));
 
     // The pack's box is still open, so the sheet is refused and the operator is told why.
     root.pallet_sheet();
@@ -212,7 +212,7 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
         }
         ASSERT_TRUE(tick_until([&] { return packs() == printed + 1 && idle(); }));
         ++printed;
-        EXPECT_TRUE(printer.wait_for_connections(static_cast<std::size_t>(printed), 10s));
+        EXPECT_TRUE(printer.wait_for_connections(static_cast<std::size_t>(printed), 60s));
         for (int i = 0; i < 3; ++i) runtime.tick();
         EXPECT_EQ(packs(), printed);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace native_runtime {
 namespace {
 
@@ -74,27 +76,24 @@ TEST(CountedNouns, EveryCountedNounOfTheTableHasItsFormsInEveryLanguage) {
     }
 }
 
-TEST(StoredTimes, ShowLocalTimeToTheSecondInTheLanguagesForm) {
+TEST(StoredTimes, ShowLocalTimeToTheSecondInOneFormForEveryLanguage) {
     const QTimeZone moscow(3 * 3600);
     struct Case {
         const char* stored;
-        Language language;
         const char16_t* text;
     };
     const Case cases[] = {
-        {"2026-12-17T20:07:41.603032337Z", Language::ru, u"17.12.2026 23:07:41"},
-        {"2026-12-17T20:07:41.603032337Z", Language::en, u"12/17/2026 23:07:41"},
-        {"2026-12-17T20:07:41Z", Language::de, u"17.12.2026 23:07:41"},
-        {"2026-12-31T22:30:00+01:00", Language::uk, u"01.01.2027 00:30:00"},
-        {"2026-12-17t20:07:41.5z", Language::ru, u"17.12.2026 23:07:41"},
+        {"2026-12-17T20:07:41.603032337Z", u"17.12.2026 23:07:41"},
+        {"2026-12-17T20:07:41Z", u"17.12.2026 23:07:41"},
+        {"2026-12-31T22:30:00+01:00", u"01.01.2027 00:30:00"},
+        {"2026-12-17t20:07:41.5z", u"17.12.2026 23:07:41"},
         // What is no time stays as it was stored, so nothing is hidden from the operator.
-        {"вчера", Language::ru, u"вчера"},
-        {"2026-13-40T20:07:41Z", Language::ru, u"2026-13-40T20:07:41Z"},
-        {"2026-12-17T20:07:41.Z", Language::ru, u"2026-12-17T20:07:41.Z"},
+        {"вчера", u"вчера"},
+        {"2026-13-40T20:07:41Z", u"2026-13-40T20:07:41Z"},
+        {"2026-12-17T20:07:41.Z", u"2026-12-17T20:07:41.Z"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stored_time_text(c.stored, c.language, moscow), QString::fromUtf16(c.text))
-            << c.stored;
+        EXPECT_EQ(stored_time_text(c.stored, moscow), QString::fromUtf16(c.text)) << c.stored;
     EXPECT_EQ(time_of_day(QDateTime::fromMSecsSinceEpoch(86'399'999, QTimeZone::utc()), moscow),
               u"02:59:59"_qs);
 }

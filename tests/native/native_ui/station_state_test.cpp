@@ -47,6 +47,13 @@ TEST(StationInfo, TypedStationRecordUnderTheIdentity) {
     EXPECT_EQ(mixed.station_uuid, "row-uuid");  // blank identity text falls back
     EXPECT_EQ(mixed.station_number, "02");
     EXPECT_EQ(mixed.last_sync_time, "t");
+    EXPECT_FALSE(mixed.sync_received_time.has_value());
+    // The receipt comes from the identity file alone, beside the document's time.
+    const StationInfo received =
+        station_info_from(std::optional(row), json{{"last_sync_time", "t"}},
+                          json{{"last_sync_time", "t"}, {"received_at", "r"}});
+    EXPECT_EQ(received.last_sync_time, "t");
+    EXPECT_EQ(received.sync_received_time, "r");
 
     const StationInfo none = station_info_from(std::nullopt, std::nullopt);
     EXPECT_FALSE(none.station_uuid.has_value());

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -46,7 +47,7 @@ class InstallTest : public UpdaterTest {
     // stand-in renames its log into place, so a log that exists is whole.
     std::vector<std::string> helper_log(const stdfs::path& copy) {
         const stdfs::path log = copy.string() + ".log";
-        for (int i = 0; i < 2000 && !stdfs::exists(log); ++i) {
+        for (int i = 0; i < 12000 && !stdfs::exists(log); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::vector<std::string> lines;

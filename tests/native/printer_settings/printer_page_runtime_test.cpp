@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,6 +209,58 @@ TEST_F(PrinterPage, DeviceCheckShowsEachRoleAndFollowsThePrinter) {
         EXPECT_TRUE(root.diagnostics_status().startsWith(QString::fromUtf8(c.status_head)))
             << root.diagnostics_status().toStdString();
         EXPECT_EQ(root.printer_ready(), c.chip_ready) << c.state_word;
+    }
+}
+
+// The header chip's answers come back from workers in whatever order they end. One whose work
+// started before the device check on show is older news and leaves the chip as the check set
+// it; one started after it is newer and takes the chip over.
+TEST_F(PrinterPage, AnAnswerOlderThanTheShownOneLeavesTheChipAlone) {
+    network_form();
+    root.save_printer_settings();
+    ASSERT_TRUE(tick_until([&] {
+        return !root.printer_settings_busy() && !runtime.guards.workstation_load.in_flight;
+    }));
+    root.set_current_page(2);
+    printer.answer_status(support::kZplReadyStatus);
+    const nlohmann::json saved = nlohmann::json::parse(file());
+
+    struct Case {
+        const char* what;
+        std::function<RuntimeMessage(std::uint64_t)> late;
+    };
+    const Case cases[] = {
+        {"a reread of the printer settings (the chip says connecting)",
+         [&](std::uint64_t ticket) {
+             WorkstationLoaded loaded;
+             loaded.printer_config = saved;
+             loaded.printer_chip_ticket = ticket;
+             return RuntimeMessage{std::move(loaded)};
+         }},
+        {"a status poll the printer did not answer",
+         [](std::uint64_t ticket) {
+             return RuntimeMessage{
+                 PackPrinterStatus{PackPrinterState{"unreachable", false}, ticket}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t started_before = runtime.printer_chip.take();
+        root.poll_devices();
+        ASSERT_TRUE(tick_until([&] { return !root.diagnostics_busy(); }));
+        ASSERT_TRUE(root.printer_ready());
+        // The older answer arrives after the check's.
+        runtime.sender().send(c.late(started_before));
+        runtime.tick();
+        EXPECT_TRUE(root.printer_ready());
+        EXPECT_EQ(root.printer_status_text().toStdString(),
+                  root.table_text(u"printer_ready_text").toStdString());
+
+        runtime.sender().send(c.late(runtime.printer_chip.take()));
+        runtime.tick();
+        EXPECT_FALSE(root.printer_ready());
+        EXPECT_NE(root.printer_status_text().toStdString(),
+                  root.table_text(u"printer_ready_text").toStdString());
     }
 }
 

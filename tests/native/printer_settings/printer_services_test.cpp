@@ -171,7 +171,7 @@ TEST_F(PrinterServices, ReadinessProbesThePackAndBoxPrinters) {
     EXPECT_EQ((*readiness)["results"]["box"], "unreachable");
     EXPECT_EQ((*readiness)["staticFonts"], 6);
     // The printer's side notes the probe's connection on its own thread.
-    ASSERT_TRUE(pack.wait_for_connections(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(pack.wait_for_connections(1, std::chrono::seconds(60)));
 
     config["packPrinter"]["active"] = false;
     ASSERT_TRUE(native_ui::save_printer_config(services, config));

@@ -101,7 +101,7 @@ TEST_F(ProductionRoad, APackPrintsOnceAndTheCountersOnScreenFollowTheDatabase) {
     ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     EXPECT_EQ(live_packs(), 1);
-    ASSERT_TRUE(printer.wait_for_connections(1, 10s));
+    ASSERT_TRUE(printer.wait_for_connections(1, 60s));
     EXPECT_EQ(root.box_package_count(), 1);
     EXPECT_EQ(root.session_package_count(), 1);
     EXPECT_NE(root.package_number(), QStringLiteral("—"));

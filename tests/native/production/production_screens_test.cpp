@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QImage>
 
 #include <QQuickItem>
+
+#include <cmath>
 
 namespace native_test {
 namespace {
@@ -151,17 +154,7 @@ TEST(NavigationRail, SlotsStackFromTheHeaderDownAtEveryWindowSize) {
         std::vector<std::pair<const char*, Box>> blocks;
     };
     const Case cases[] = {
-        {1366,
-         768,
-         16,
-         92,
-         108,
-         424,
-         540,
-         596,
-         156,
-         false,
-         {{"NavStatusCard", {0, 12.5, 216, 132}}}},
+        {1366, 768, 16, 92, 108, 424, 540, 596, 156, false, {{"NavStatusCard", {0, 12, 216, 132}}}},
         {1920,
          1080,
          16,
@@ -172,7 +165,7 @@ TEST(NavigationRail, SlotsStackFromTheHeaderDownAtEveryWindowSize) {
          908,
          156,
          false,
-         {{"NavStatusCard", {0, 12.5, 240, 132}}}},
+         {{"NavStatusCard", {0, 12, 240, 132}}}},
         {1024,
          768,
          12,
@@ -232,6 +225,35 @@ TEST(NavigationRail, SlotsStackFromTheHeaderDownAtEveryWindowSize) {
                 EXPECT_LE(r.bottom(), c.height) << name;
             }
         }
+    }
+}
+
+// The station card at the rail's foot is drawn whole: its bottom border and both rounded
+// bottom corners show, so the operator sees where the card (and its operator row) ends.
+TEST(NavigationRail, TheStationCardIsDrawnWhole) {
+    const std::pair<int, int> sizes[] = {{1366, 768}, {1920, 1080}, {1366, 500}};
+    const auto border_like = [](QRgb c) { return qGray(c) < 245; };
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        StationWindow station(w, h);
+        station.root().set_operator_name(u"Пробный оператор"_qs);
+        station.settle();
+        QQuickItem* card = station.item("NavStatusCard");
+        ASSERT_NE(card, nullptr);
+        const QRectF r = scene_rect(card);
+        EXPECT_EQ(r.top(), std::round(r.top())) << "a card on a half pixel smears its borders";
+        EXPECT_LE(r.bottom(), h);
+        const QImage picture = station.window().grabWindow();
+        const int bottom = static_cast<int>(std::ceil(r.bottom())) - 1;
+        EXPECT_TRUE(border_like(picture.pixel(static_cast<int>(r.center().x()), bottom)))
+            << "bottom border at y " << bottom;
+        // Halfway along each rounded corner's arc (radius 12).
+        const int inset = 3;
+        EXPECT_TRUE(border_like(picture.pixel(static_cast<int>(r.left()) + inset, bottom - inset)))
+            << "bottom left corner";
+        EXPECT_TRUE(
+            border_like(picture.pixel(static_cast<int>(r.right()) - 1 - inset, bottom - inset)))
+            << "bottom right corner";
     }
 }
 

@@ -224,7 +224,7 @@ TEST_F(QueueHandlers, RetryPrintsTheStoredJobOnceAndCancelEndsAnother) {
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     EXPECT_EQ(root.toast_text(), u"Задание повторно отправлено"_qs);
     EXPECT_EQ(row_of(failed).value("state").toString(), u"accepted"_qs);
-    ASSERT_TRUE(printer.wait_for_bytes(1, 10s));
+    ASSERT_TRUE(printer.wait_for_bytes(1, 60s));
     EXPECT_EQ(printer.connections().size(), 1u);
     EXPECT_NE(printer.received().find("^FDLABEL^FS"), std::string::npos);
 

@@ -304,6 +304,9 @@ TEST_F(UpdateScreen, TheRestoreButtonFollowsTheBusyStateWhileTheQuestionIsOpen) 
         frame();
         EXPECT_EQ(look(), busy);
         station.click(u"RestoreConfirmButton"_qs);  // ignored while busy
+        // The pointer leaves the button: left on it, the face shows its hover colour once the
+        // button takes presses again, whenever the window next updates its hover state.
+        QTest::mouseMove(&station.window(), QPoint(0, 0));
         frame();
         EXPECT_TRUE(root.restore_dialog_visible());
         root.set_update_busy(false);

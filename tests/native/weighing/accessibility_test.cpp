@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <memory>
+
 namespace weighing {
 namespace {
 

@@ -151,7 +151,7 @@ TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
     station.settle();
     EXPECT_EQ(text->property("text").toString(), u"Весы не подключены"_qs);
 
-    // The button's face is no accessible button; its caption is the label.
+    // The button's face is a push button named by its caption, which is read inside it.
     QAccessibleInterface* caption =
         QAccessible::queryAccessibleInterface(station.item(u"AlertDialogButtonCaption"_qs));
     ASSERT_NE(caption, nullptr);
@@ -159,9 +159,9 @@ TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
     EXPECT_EQ(caption->text(QAccessible::Name), u"ПОНЯТНО"_qs);
     QAccessibleInterface* face =
         QAccessible::queryAccessibleInterface(station.item(u"AlertDialogButton"_qs));
-    if (face) {
-        EXPECT_NE(face->role(), QAccessible::Button);
-    }
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), u"ПОНЯТНО"_qs);
 
     station.click(u"AlertDialogButton"_qs);
     EXPECT_FALSE(station.root().alert_visible());

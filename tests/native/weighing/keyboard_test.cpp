@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QStringList>
 
 namespace weighing {
 namespace {
@@ -70,6 +71,29 @@ TEST_F(Keyboard, TypesCyrillicLatinAndSymbolsWithALockingShift) {
     EXPECT_EQ(events(), u"Й,А^,Ё^,Q,1,@,№,×,[^, ^,backspace,clear,done,"_qs);
 }
 
+// Each layout offers a character on one key only: a second key of the same character is a
+// key the operator cannot use for anything else.
+TEST_F(Keyboard, NoLayoutRepeatsACharacter) {
+    for (int mode = 0; mode <= 2; ++mode) {
+        gallery.root().set_keyboard_layout(mode);
+        gallery.settle();
+        QStringList seen;
+        for (int row = 1; row <= 4; ++row) {
+            for (int key = 1; key <= 11; ++key) {
+                const QString name = QStringLiteral("%1_%2").arg(row).arg(key);
+                QQuickItem* item = gallery.item(u"keyboard_key_"_qs + name);
+                if (!item) continue;
+                const QString shown = item->property("caption").toString();
+                if (shown == u"⇧"_qs || shown == u"⌫"_qs) continue;
+                EXPECT_FALSE(seen.contains(shown))
+                    << "layout " << mode << " shows " << shown.toStdString() << " twice";
+                seen << shown;
+            }
+        }
+        EXPECT_GE(seen.size(), 40) << mode;
+    }
+}
+
 TEST_F(Keyboard, LayoutAndShiftAreTheRootsSharedState) {
     EXPECT_EQ(caption("1_1"), u"Ё"_qs);
     EXPECT_EQ(caption("4_1"), u"⇧"_qs);
@@ -77,7 +101,7 @@ TEST_F(Keyboard, LayoutAndShiftAreTheRootsSharedState) {
     EXPECT_EQ(gallery.root().keyboard_layout(), 1);
     EXPECT_EQ(caption("1_1"), u"1"_qs);
     EXPECT_EQ(caption("2_11"), u"-"_qs);
-    EXPECT_EQ(caption("4_10"), u"@"_qs);
+    EXPECT_EQ(caption("4_10"), u":"_qs);
     press("4_1");
     EXPECT_TRUE(gallery.root().keyboard_shift());
     EXPECT_TRUE(gallery.item(u"keyboard_key_4_1"_qs)->property("active").toBool());
@@ -100,13 +124,17 @@ TEST_F(Keyboard, LayoutAndShiftAreTheRootsSharedState) {
     EXPECT_EQ(caption("5_6"), u"FERTIG"_qs);
 }
 
-TEST_F(Keyboard, KeysExposeOnlyTheirCaptions) {
+// A key is a push button named by its caption, and the bridge's press types it.
+TEST_F(Keyboard, KeysArePushButtonsNamedByTheirCaptions) {
     QQuickItem* key = gallery.item(u"keyboard_key_2_1"_qs);
     ASSERT_NE(key, nullptr);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(key);
-    if (face) {
-        EXPECT_NE(face->role(), QAccessible::Button);
-    }
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), u"Й"_qs);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(events(), u"Й,"_qs);
     QAccessibleInterface* text =
         QAccessible::queryAccessibleInterface(gallery.item(u"keyboard_key_2_1Caption"_qs));
     ASSERT_NE(text, nullptr);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -664,6 +667,86 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+// Whether something listens to a signal of `object`; a QML handler counts.
+class SignalProbe : public QObject {
+  public:
+    static bool listened(const QObject* object, const char* signature) {
+        const QMetaObject* meta = object->metaObject();
+        const int index = meta->indexOfSignal(QMetaObject::normalizedSignature(signature));
+        return index >= 0 && (object->*(&SignalProbe::isSignalConnected))(meta->method(index));
+    }
+};
+
+// A touch area the operator can press: shown, enabled, in sight and answering a press. The
+// blockers under dialogs and pages take presses without answering them.
+bool pressable(const QQuickItem* item) {
+    if (!item->inherits("QQuickMouseArea") || !item->isEnabled() || item->width() <= 0 ||
+        item->height() <= 0 || holder_of(item).in_sight.isEmpty())
+        return false;
+    return SignalProbe::listened(item, "clicked(QQuickMouseEvent*)") ||
+           SignalProbe::listened(item, "pressed(QQuickMouseEvent*)") ||
+           SignalProbe::listened(item, "released(QQuickMouseEvent*)");
+}
+
+void pressables(const QQuickItem* item, std::vector<const QQuickItem*>& out) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        if (pressable(child)) out.push_back(child);
+        pressables(child, out);
+    }
+}
+
+// Everything the operator can press is a push button to screen readers: the touch area or an
+// item around it carries the button role and a name, and the button covers the whole area.
+TEST(ScreenAccess, EveryPressableItemIsANamedPushButton) {
+    struct Run {
+        Size size;
+        std::vector<const char*> languages;
+    };
+    const Run runs[] = {{{1366, 768}, {"ru", "en", "de", "uk"}}, {{1024, 600}, {"ru"}}};
+    for (const Run& run : runs) {
+        for (const Screen& screen : kScreens) {
+            StationWindow station(run.size.width, run.size.height);
+            RootState& root = station.root();
+            fill(root);
+            QVariantList days;
+            for (int day = 1; day <= 42; ++day)
+                days << QVariantMap{{"date", QStringLiteral("2026-12-%1").arg(day % 28 + 1)},
+                                    {"day", day % 28 + 1},
+                                    {"in_month", day <= 31}};
+            root.set_calendar_days(days);
+            screen.show(root);
+            for (const char* language : run.languages) {
+                SCOPED_TRACE(testing::Message() << run.size.width << "x" << run.size.height << " "
+                                                << language << " " << screen.name);
+                root.set_language(QString::fromUtf8(language));
+                frame(station);
+                std::vector<const QQuickItem*> areas;
+                pressables(station.window().contentItem(), areas);
+                EXPECT_GT(areas.size(), 1u);
+                for (const QQuickItem* area : areas) {
+                    const QQuickItem* button = area;
+                    QAccessibleInterface* face = nullptr;
+                    for (; button; button = button->parentItem()) {
+                        face =
+                            QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(button));
+                        if (face && face->role() == QAccessible::Button) break;
+                    }
+                    if (!button) {
+                        ADD_FAILURE() << "no push button: " << describe(area->parentItem());
+                        continue;
+                    }
+                    EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty())
+                        << "unnamed push button: " << describe(button);
+                    EXPECT_TRUE(holds(scene_rect(button), scene_rect(area)))
+                        << describe(button) << " covers only part of its touch area "
+                        << describe(area);
+                }
+            }
+        }
+    }
+}
 
 // The operator's name on the rail and the production date's card on the weighing screen, with
 // the names and values a station really holds: read whole, in a size still read at a glance.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace weighing {
 namespace {
@@ -143,6 +144,56 @@ TEST(StatusChips, EveryStateLineFitsItsChipInEveryLanguage) {
                                                 << root.auto_print_status().toStdString());
                 station.settle();
                 expect_chips_fit(station);
+            }
+        }
+    }
+}
+
+// The chip row gives each chip its one-line width and shares what is left equally, with the
+// gap of the window's size class: a state line breaks only when the row as a whole is short.
+TEST(StatusChips, EachChipTakesItsLineAndAnEqualShareOfTheRest) {
+    const UiTextTable table = UiTextTable::built_in();
+    for (auto [w, h] : kSizes) {
+        native_test::StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_auto_print_enabled(true);
+        for (const char* code : {"ru", "en", "de", "uk"}) {
+            root.set_language(QString::fromUtf8(code));
+            const Language language = language_from_code(QString::fromUtf8(code));
+            for (const char16_t* auto_print : {u"auto_print_ready_text", u"auto_print_waiting_text",
+                                               u"auto_print_printer_unavailable_text"}) {
+                root.set_scale_status_line(table.text(u"scale_connected_text", language));
+                root.set_printer_status_text(table.text(u"printer_ready_text", language));
+                root.set_auto_print_status(table.text(auto_print, language));
+                station.settle();
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " " << code << " "
+                                                << root.auto_print_status().toStdString());
+                const QQuickItem* row = station.item(u"WeighingStatusChips"_qs);
+                ASSERT_NE(row, nullptr);
+                const double gap = root.short_window() ? 6 : 8;
+                double preferred = 2 * gap;
+                std::vector<const QQuickItem*> chips;
+                for (const char16_t* name :
+                     {u"ScaleStatusChip", u"PrinterStatusChip", u"AutoPrintStatusChip"}) {
+                    chips.push_back(station.item(QString::fromUtf16(name)));
+                    ASSERT_NE(chips.back(), nullptr);
+                    preferred += chips.back()->implicitWidth();
+                }
+                const double share = (row->width() - preferred) / 3;
+                for (std::size_t i = 0; i < chips.size(); ++i) {
+                    const QQuickItem* chip = chips[i];
+                    if (i > 0) {
+                        const QQuickItem* before = chips[i - 1];
+                        EXPECT_NEAR(chip->x() - (before->x() + before->width()), gap, 0.5);
+                    }
+                    if (share < 0) continue;  // the row is short: shrinking is the solver's
+                    EXPECT_NEAR(chip->width(), chip->implicitWidth() + share, 0.5)
+                        << chip->objectName().toStdString();
+                    const QQuickItem* label = station.item(chip->objectName() + u"Text"_qs);
+                    ASSERT_NE(label, nullptr);
+                    EXPECT_EQ(label->property("lineCount").toInt(), 1)
+                        << label->property("text").toString().toStdString();
+                }
             }
         }
     }

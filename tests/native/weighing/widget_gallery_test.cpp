@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QTest>
 
+#include <utility>
+
 namespace weighing {
 namespace {
 
@@ -75,7 +77,9 @@ TEST(WidgetGallery, ButtonFacesAnswerAsButtonsWithTheirLabel) {
               QColor(u"#d4d4d4"_qs));
 }
 
-TEST(WidgetGallery, KeysAndArrowsExposeOnlyTheirCaptions) {
+// Keys, arrows and action buttons are push buttons named by their captions; the captions stay
+// readable inside them, and the bridge's press acts like a tap.
+TEST(WidgetGallery, KeysAndArrowsArePushButtonsNamedByTheirCaptions) {
     native_test::WidgetGallery gallery(R"(
         width: 600; height: 400
         property int presses: 0
@@ -90,12 +94,14 @@ TEST(WidgetGallery, KeysAndArrowsExposeOnlyTheirCaptions) {
             LargeActionButton { objectName: "large"; width: 140; text: "ПО ВЕСУ"; selected: true }
         })",
                                        600, 400);
-    for (const char16_t* name : {u"key", u"arrow", u"action", u"large"}) {
+    const std::pair<const char16_t*, const char16_t*> faces[] = {
+        {u"key", u"7"}, {u"arrow", u"▲"}, {u"action", u"ГОТОВО"}, {u"large", u"ПО ВЕСУ"}};
+    for (const auto& [name, shown] : faces) {
         const QString face_name = QString::fromUtf16(name);
         QAccessibleInterface* face = accessible(gallery, face_name);
-        if (face) {
-            EXPECT_NE(face->role(), QAccessible::Button) << face_name.toStdString();
-        }
+        ASSERT_NE(face, nullptr) << face_name.toStdString();
+        EXPECT_EQ(face->role(), QAccessible::Button) << face_name.toStdString();
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf16(shown));
         QAccessibleInterface* caption = accessible(gallery, face_name + u"Caption"_qs);
         ASSERT_NE(caption, nullptr) << face_name.toStdString();
         EXPECT_EQ(caption->role(), QAccessible::StaticText);
@@ -105,6 +111,12 @@ TEST(WidgetGallery, KeysAndArrowsExposeOnlyTheirCaptions) {
     gallery.click(u"arrow"_qs);
     gallery.click(u"off_arrow"_qs);
     EXPECT_EQ(gallery.window().property("presses").toInt(), 2);
+    // The bridge's press reaches an enabled face only.
+    for (const char16_t* name : {u"key", u"off_arrow"})
+        accessible(gallery, QString::fromUtf16(name))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(gallery.window().property("presses").toInt(), 3);
     EXPECT_EQ(gallery.item(u"key"_qs)->height(), 56);
     EXPECT_EQ(gallery.item(u"action"_qs)->height(), 48);
     EXPECT_GE(gallery.item(u"action"_qs)->width(), 112);

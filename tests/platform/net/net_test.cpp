@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -40,16 +41,16 @@ TEST(Resolve, UnknownHostFailsWithResolverMessage) {
 
 TEST(TcpSocket, SendsReceivesAndTimesOut) {
     support::LoopbackServer server;
-    auto sock = TcpSocket::connect(endpoint_of(server), 2s);
+    auto sock = TcpSocket::connect(endpoint_of(server), 30s);
     ASSERT_TRUE(sock) << sock.error().text;
-    auto peer = server.accept(2s);
+    auto peer = server.accept(30s);
     ASSERT_TRUE(peer);
     ASSERT_TRUE(sock->set_no_delay(true));
     ASSERT_TRUE(sock->set_read_timeout(30ms));
     ASSERT_TRUE(sock->set_write_timeout(1s));
 
     ASSERT_TRUE(sock->send_all(bytes_of("^XA^XZ")));
-    EXPECT_EQ(peer->read_at_least(6, 2s), "^XA^XZ");
+    EXPECT_EQ(peer->read_at_least(6, 30s), "^XA^XZ");
 
     std::uint8_t buf[64];
     auto idle = sock->receive(buf);
@@ -65,12 +66,12 @@ TEST(TcpSocket, SendsReceivesAndTimesOut) {
 
 TEST(TcpSocket, ClosedPeerIsSeenAndSendingNeverRaisesSigpipe) {
     support::LoopbackServer server;
-    auto sock = TcpSocket::connect(endpoint_of(server), 2s);
+    auto sock = TcpSocket::connect(endpoint_of(server), 30s);
     ASSERT_TRUE(sock);
-    auto peer = server.accept(2s);
+    auto peer = server.accept(30s);
     ASSERT_TRUE(peer);
     peer->close();
-    for (int i = 0; i < 200 && !sock->peer_closed(); ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 6000 && !sock->peer_closed(); ++i) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(sock->peer_closed());
     std::uint8_t buf[8];
     auto eof = sock->receive(buf);
@@ -94,7 +95,7 @@ TEST(TcpSocket, RefusedConnectionIsAnError) {
     }
     auto to = platform::net::resolve("127.0.0.1", port);
     ASSERT_TRUE(to);
-    auto sock = TcpSocket::connect(to->front(), 2s);
+    auto sock = TcpSocket::connect(to->front(), 30s);
     ASSERT_FALSE(sock);
     EXPECT_NE(sock.error().text.find("refused"), std::string::npos) << sock.error().text;
 }

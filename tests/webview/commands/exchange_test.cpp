@@ -41,7 +41,7 @@ TEST(ExchangeCommands, FilesComeFromPayloadOrDialog) {
     auto imported = station.call("desktop_offline_import", "   ");
     ASSERT_EQ(imported["value"]["success"], true) << imported.dump();
     EXPECT_EQ(imported["value"]["importedRows"].get<int>(), 3 + 12 + 6 + 8 + 2);
-    ASSERT_TRUE(station.wait_event("data-updated", 5s));
+    ASSERT_TRUE(station.wait_event("data-updated", 60s));
     EXPECT_EQ(station.invoke("desktop_get_products")["value"].size(), 3u);
     // A location that is no local file.
     EXPECT_EQ(

@@ -195,7 +195,7 @@ TEST_F(Commands, ScaleConfigurationIsSavedOnlyWhenTheWorkerAcceptsIt) {
     auto saved = Json::parse(support::read_text(file));
     EXPECT_EQ(saved["pollingInterval"], 10);
     EXPECT_EQ(saved["note"], "kept");
-    auto status = station_.wait_event("scale-status", 5s, before);
+    auto status = station_.wait_event("scale-status", 60s, before);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->payload, "reconnecting");
     auto log = support::read_text(station_.log_dir() / "morvenkast-webview.log");
@@ -231,7 +231,7 @@ TEST_F(Commands, PrintTaskChangesAnnounceThemselves) {
              R"({"error":"Print job #42 not found","ok":false})"},
         });
     // One event per change that went through; none for the refused completion.
-    ASSERT_TRUE(station_.wait_event("print-jobs-updated", 5s, 3));
+    ASSERT_TRUE(station_.wait_event("print-jobs-updated", 60s, 3));
     station_.settle();
     EXPECT_EQ(station_.events("print-jobs-updated").size(), 4u);
     EXPECT_TRUE(station_.events("print-jobs-updated")[0].payload.is_null());

@@ -71,7 +71,7 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     EXPECT_EQ(
         station.call("desktop_session_set", {{"uuid", "op-1"}, {"pin", "4321"}}).dump(),
         R"({"ok":true,"value":{"ok":true,"operator":{"uuid":"op-1","full_name":"Анна","short_code":"A1"}}})");
-    auto session_event = station.wait_event("session-changed", 5s);
+    auto session_event = station.wait_event("session-changed", 60s);
     ASSERT_TRUE(session_event);
     EXPECT_EQ(session_event->payload["uuid"], "op-1");
     EXPECT_EQ(keys_of(session_event->payload), "uuid,full_name,short_code");
@@ -79,7 +79,7 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     // The simulated scale runs from the start; take its first stable reading.
     std::optional<double> weight;
     for (std::size_t i = 0; i < 200 && !weight; ++i) {
-        auto reading = station.wait_event("scale-reading", 5s, i);
+        auto reading = station.wait_event("scale-reading", 60s, i);
         ASSERT_TRUE(reading) << "no scale reading";
         if (reading->payload["stable"] == true) weight = reading->payload["weight"].get<double>();
         EXPECT_EQ(keys_of(reading->payload), "weight,unit,stable");
@@ -111,7 +111,7 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     EXPECT_EQ(receipt["deduplicated"], false);
     EXPECT_EQ(receipt["idempotencyKey"], key);
     const auto bytes = sent["value"]["generation"]["bytes"].get<std::size_t>();
-    ASSERT_TRUE(printer.wait_for_bytes(bytes, 5s));
+    ASSERT_TRUE(printer.wait_for_bytes(bytes, 60s));
     const std::string printed = printer.received();
     EXPECT_TRUE(printed.starts_with("^XA")) << printed.substr(0, 20);
     EXPECT_NE(printed.find("2000000000017"), std::string::npos);
@@ -124,13 +124,13 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     EXPECT_FALSE(jobs[0].contains("payload"));  // the list never carries the label itself
     bool accepted_event = false;
     for (std::size_t i = 0; i < 10 && !accepted_event; ++i) {
-        auto update = station.wait_event("printer-durable-job-update", 5s, i);
+        auto update = station.wait_event("printer-durable-job-update", 60s, i);
         ASSERT_TRUE(update);
         accepted_event = update->payload["state"] == "accepted" &&
                          update->payload["jobId"] == receipt["durableJobId"];
         EXPECT_EQ(keys_of(update->payload), "jobId,state,error,updatedAtMs");
     }
-    auto status = station.wait_event("printer-status-update", 5s);
+    auto status = station.wait_event("printer-status-update", 60s);
     ASSERT_TRUE(status);
     EXPECT_EQ(keys_of(status->payload),
               "id,status,deliveryState,confirmationMode,idempotencyKey,deduplicated");

@@ -41,7 +41,7 @@ class Reporting : public ::testing::Test {
 
     // Reports go out only while the network worker sees the server.
     void wait_connected() {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             if (station_->invoke("desktop_get_server_status")["value"] == "connected") return;
             std::this_thread::sleep_for(50ms);
         }

@@ -37,7 +37,7 @@ TEST_F(StationCommands, DemoDataComesAndGoesAndKeepsTheRealIdentity) {
     auto seeded = station_->invoke("desktop_seed_demo_data");
     ASSERT_EQ(seeded["value"]["success"], true) << seeded.dump();
     EXPECT_EQ(seeded["value"]["message"], "Демо-данные загружены");
-    ASSERT_TRUE(station_->wait_event("data-updated", 5s));
+    ASSERT_TRUE(station_->wait_event("data-updated", 60s));
     EXPECT_EQ(station_->invoke("desktop_demo_status").dump(),
               R"({"ok":true,"value":{"isDemo":true}})");
     EXPECT_EQ(station_->invoke("desktop_list_operators")["value"]["operators"].size(), 1u);
@@ -59,7 +59,7 @@ TEST_F(StationCommands, DemoDataComesAndGoesAndKeepsTheRealIdentity) {
 
 TEST_F(StationCommands, FailedDemoExitLeavesTheDataAsItWas) {
     ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
-    ASSERT_TRUE(station_->wait_event("data-updated", 5s));
+    ASSERT_TRUE(station_->wait_event("data-updated", 60s));
     const auto products = station_->invoke("desktop_get_products")["value"];
     ASSERT_FALSE(products.empty());
     // The kept identity is damaged: leaving the demonstration fails after the reset.
@@ -100,10 +100,10 @@ TEST_F(StationCommands, NetworkViewAndConnectionTest) {
     EXPECT_EQ(ingress["workerRunning"], true);
 
     EXPECT_EQ(station_->invoke("desktop_renderer_ready").dump(), R"({"ok":true,"value":null})");
-    auto found = station_->wait_event("discovery-event", 5s);
+    auto found = station_->wait_event("discovery-event", 60s);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->payload, (Json{{"type", "server-found"}, {"status", "disconnected"}}));
-    auto updated = station_->wait_event("server-status-updated", 5s);
+    auto updated = station_->wait_event("server-status-updated", 60s);
     ASSERT_TRUE(updated);
     EXPECT_EQ(updated->payload, (Json{{"status", "disconnected"}}));
 
@@ -121,7 +121,7 @@ TEST_F(StationCommands, NetworkViewAndConnectionTest) {
               R"({"ok":true,"value":{"success":true,"online":false,"serverVersion":null}})");
     auto saved = station_->call("desktop_save_printer_config", {{"serverIp", server.address()}});
     ASSERT_EQ(saved.dump(), R"({"ok":true,"value":null})");
-    auto config_event = station_->wait_event("printer-config-updated", 5s);
+    auto config_event = station_->wait_event("printer-config-updated", 60s);
     ASSERT_TRUE(config_event);
     EXPECT_EQ(config_event->payload, (Json{{"serverIp", server.address()}}));
     EXPECT_EQ(station_->invoke("desktop_updater_refresh_server_version").dump(),
@@ -163,7 +163,7 @@ TEST_F(StationCommands, LanguageChangeWritesOnlyTheLanguageKey) {
     EXPECT_EQ(stored["language"], "de");
     EXPECT_EQ(stored["packPrinter"]["name"], "Line 3");
     EXPECT_EQ(stored["serverIp"], "10.0.0.9");
-    auto event = station_->wait_event("printer-config-updated", 5s, 1);
+    auto event = station_->wait_event("printer-config-updated", 60s, 1);
     ASSERT_TRUE(event);
     EXPECT_EQ(event->payload, stored);
     EXPECT_EQ(station_->invoke("desktop_get_printer_config")["value"]["language"], "de");

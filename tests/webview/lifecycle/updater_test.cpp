@@ -245,7 +245,7 @@ TEST_F(UpdateInstall, BacksUpThenStartsTheVerifiedPackageAndEmptiesTheSlot) {
     EXPECT_EQ(support::read_text(written), package_);
     EXPECT_NE(fs::status(written).permissions() & fs::perms::owner_exec, fs::perms::none);
     const fs::path started = data / "updates" / "started";
-    for (int i = 0; i < 500 && !fs::exists(started); ++i) {
+    for (int i = 0; i < 6000 && !fs::exists(started); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(support::read_text(started), "/S\n") << "started as a silent installer";

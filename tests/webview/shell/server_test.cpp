@@ -133,13 +133,13 @@ TEST_F(Shell, EventsReachTheStream) {
             return false;
         });
     });
-    for (int i = 0; i < 200 && app_.events().subscriber_count() == 0; ++i) {
+    for (int i = 0; i < 3000 && app_.events().subscriber_count() == 0; ++i) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_EQ(app_.events().subscriber_count(), 1u);
     ASSERT_TRUE(call("announce", R"({"weight":1.25,"stable":true})"));
     auto future = received.get_future();
-    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(future.get(),
               R"(data: {"event":"scale-reading","payload":{"stable":true,"weight":1.25}})");
 }

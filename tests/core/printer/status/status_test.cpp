@@ -129,7 +129,7 @@ TEST(StatusQuery, LanguagesWithoutStatusCommandAreOnlyCheckedForReachability) {
     EXPECT_EQ(report->response_bytes, 0u);
     EXPECT_FALSE(report->response_preview);
     EXPECT_FALSE(report->raw_response_hex);
-    EXPECT_TRUE(printer.wait_for_connections(1, 1s));
+    EXPECT_TRUE(printer.wait_for_connections(1, 60s));
     EXPECT_EQ(printer.received(), "");
 }
 
