@@ -44,8 +44,22 @@ function stopChild(child, exited) {
   });
 }
 
-/** An X server of its own; its display number comes back through -displayfd. */
+/**
+ * An X server of its own; its display number comes back through -displayfd. Two servers
+ * starting at once can choose the same free number, and the later one then ends with "server
+ * already running": it tries again, as the other one holds that number by now.
+ */
 async function startXvfb(width, height) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startXvfbOnce(width, height);
+    } catch (error) {
+      if (attempt >= 5 || !/already (running|active)/.test(String(error))) throw error;
+    }
+  }
+}
+
+async function startXvfbOnce(width, height) {
   const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });

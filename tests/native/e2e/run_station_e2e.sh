@@ -22,15 +22,24 @@ trap cleanup EXIT
 # -displayfd picks a free display number and reports it once the server accepts clients.
 # -noreset: without it the server resets whenever its last client leaves (the accessibility
 # bus launcher connects and leaves at start), and a program connecting meanwhile is refused.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset -auth /dev/null >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
+# Two servers starting at once can choose the same free number, and the later one then ends
+# with "server already running": it tries again, as the other one holds that number by now.
+display=""
+for attempt in 1 2 3 4 5; do
+    : >"$work/display"
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset -auth /dev/null >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    while kill -0 "$xvfb_pid" 2>/dev/null && [ ! -s "$work/display" ]; do
+        sleep 0.05
+    done
+    display="$(tr -d '\n' <"$work/display")"
+    [ -n "$display" ] && break
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+    grep -q "already running\|already active" "$work/xvfb.log" || break
 done
-exec 3>&-
-display="$(tr -d '\n' <"$work/display")"
 if [ -z "$display" ]; then
     echo "Xvfb did not start:"
     cat "$work/xvfb.log"
