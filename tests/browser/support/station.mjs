@@ -56,19 +56,26 @@ export async function startStation({ env = {} } = {}) {
   };
 }
 
+/** What a web-view station under test runs with: its own data, token and free ports. */
+export function stationEnv(dataDir, token) {
+  return {
+    MORVENKAST_DATA_DIR: dataDir,
+    MORVENKAST_IPC_TOKEN: token,
+    MORVENKAST_UI_RUNTIME: 'webview',
+    // Free ports and loopback-only discovery: stations under test never broadcast.
+    MORVENKAST_INGRESS_PORT: '0',
+    MORVENKAST_DISCOVERY_PORT: '0',
+    MORVENKAST_DISCOVERY_TARGETS: 'none',
+    XDG_DATA_HOME: join(dataDir, 'xdg'),
+  };
+}
+
 async function launch(dataDir, token, env) {
   const child = spawn(join(buildDir, 'webview', 'morvenkast_webview'), [], {
     env: {
       ...process.env,
       MORVENKAST_WEBVIEW_HEADLESS: '1',
-      MORVENKAST_DATA_DIR: dataDir,
-      MORVENKAST_IPC_TOKEN: token,
-      MORVENKAST_UI_RUNTIME: 'webview',
-      // Free ports and loopback-only discovery: stations under test never broadcast.
-      MORVENKAST_INGRESS_PORT: '0',
-      MORVENKAST_DISCOVERY_PORT: '0',
-      MORVENKAST_DISCOVERY_TARGETS: 'none',
-      XDG_DATA_HOME: join(dataDir, 'xdg'),
+      ...stationEnv(dataDir, token),
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],

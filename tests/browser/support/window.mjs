@@ -8,7 +8,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import WebSocket from 'ws';
-import { buildDir } from './station.mjs';
+import { buildDir, stationEnv } from './station.mjs';
 import { waitUntil } from './peers.mjs';
 
 const START_TIMEOUT_MS = 60_000;
@@ -153,14 +153,8 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
     DISPLAY: xvfb.display,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
     XDG_RUNTIME_DIR: join(dataDir, 'runtime'),
-    MORVENKAST_DATA_DIR: dataDir,
-    MORVENKAST_IPC_TOKEN: token,
+    ...stationEnv(dataDir, token),
     MORVENKAST_IPC_PORT: String(ipcPort),
-    MORVENKAST_UI_RUNTIME: 'webview',
-    MORVENKAST_INGRESS_PORT: '0',
-    MORVENKAST_DISCOVERY_PORT: '0',
-    MORVENKAST_DISCOVERY_TARGETS: 'none',
-    XDG_DATA_HOME: join(dataDir, 'xdg'),
     ...env,
   };
   delete childEnv.MORVENKAST_WEBVIEW_HEADLESS;
