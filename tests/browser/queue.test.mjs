@@ -1,11 +1,12 @@
 // The print queue monitor against the real durable queue: a label sent to a TCP printer that
 // refuses the connection failed (nothing was sent, so a retry goes without a question); retried
 // once the printer listens, it is delivered byte for byte; a second such job is cancelled. A
-// label whose printer read a byte and reset may be on paper: its retry asks first.
+// label whose printer, known to answer its status, reset without answering the query behind the
+// label may be on paper: its retry asks first.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { describe, it } from 'node:test';
-import { waitUntil } from './support/peers.mjs';
+import { waitUntil, ZPL_READY_STATUS } from './support/peers.mjs';
 import { screenshot } from './support/station.mjs';
 import { ipc, suite } from './support/station_data.mjs';
 
@@ -90,13 +91,21 @@ describe('print queue monitor', () => {
   });
 
   it('asks before retrying a label the printer may have taken', async () => {
+    // A printer that answers its status query, and resets a connection that brings a label: the
+    // query the station sends behind the label goes unanswered.
     const server = createServer((socket) => {
-      socket.once('data', () => socket.resetAndDestroy());
+      socket.once('data', (chunk) => {
+        if (chunk.toString('latin1').startsWith('~HS')) socket.write(ZPL_READY_STATUS, 'latin1');
+        else socket.resetAndDestroy();
+      });
+      socket.on('end', () => socket.end());
       socket.on('error', () => {});
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const { port } = server.address();
     try {
+      const status = await ipc(ctx.station, 'desktop_printer_query_status', printerConfig(port));
+      assert.equal(status.supportsBidirectionalStatus, true, JSON.stringify(status));
       assert.equal((await sendLabel(ctx.station, port)).ok, false);
     } finally {
       await new Promise((resolve) => server.close(resolve));

@@ -1,12 +1,15 @@
 // What the weighing screen tells of a pack label whose delivery went wrong, against the real
-// program and a loopback ZPL printer armed per connection: a printer that resets after reading
-// the whole label or a single byte may have printed it, so the screen says the label may be on
-// paper (with the reason beneath) and Повтор asks before it prints; a printer that refuses the
+// program and a loopback ZPL printer armed per connection. A printer that never answers its
+// status tells the station nothing beyond its TCP's acknowledgements: one that read the whole
+// label before it reset took it, and the screen says printed. A printer that answers its status
+// is asked behind every label, and one that resets after reading the whole label or a single
+// byte, leaving that query unanswered, may have printed it: the screen says the label may be on
+// paper (with the reason beneath) and Повтор asks before it prints. A printer that refuses the
 // connection got nothing, so the screen says not printed and Повтор prints at once. No label
 // leaves the station a second time unless the operator asked for it.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { prepareStation, query } from './support/backend.mjs';
+import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 
@@ -64,35 +67,38 @@ describe('a pack label the printer may or may not have taken', () => {
 
   const jobState = async (packId) => (await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${packId}'`)).map((row) => row.state);
 
-  /**
-   * Weighs packs on the printer armed with `behaviour` until the station stores a label as
-   * uncertain, checking that the screen says what the station stored each time. Whether a reset
-   * beats the printer's acknowledgement of the station's end of stream (its TCP delays that
-   * acknowledgement a few dozen milliseconds) is up to the printer's timing: a printer whose TCP
-   * acknowledged everything before it reset took the label, and the screen says printed.
-   */
-  async function weighUntilUnconfirmed(behaviour, kg) {
-    for (let attempt = 0; attempt < 5; attempt += 1) {
-      const from = printer.connections.length;
-      printer.arm(behaviour);
-      const pack = await weighPack(kg + attempt / 1000);
-      const [sent] = await printer.waitForConnections(from, 1);
-      assert.equal(sent.behaviour, behaviour);
-      const state = await waitUntil(async () => {
-        const states = await jobState(pack.id);
-        return states.length === 1 && ['uncertain', 'accepted', 'failed'].includes(states[0]) ? states[0] : null;
-      }, 'the label job settled');
-      if (state === 'uncertain') return { pack, sent, from };
-      assert.equal(state, 'accepted', `a printer that took bytes never fails a label (${behaviour})`);
-      await screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
-      assert.equal(await page.locator('[data-testid="station-alert"]').count(), 0);
-    }
-    throw new Error(`no label came out uncertain in 5 tries on a printer that ${behaviour}`);
+  /** Weighs a pack on the printer armed with `behaviour`; the state its label job settled in. */
+  async function weighArmed(behaviour, kg) {
+    const from = printer.connections.length;
+    printer.arm(behaviour);
+    const pack = await weighPack(kg);
+    const [sent] = await printer.waitForConnections(from, 1);
+    assert.equal(sent.behaviour, behaviour);
+    const state = await waitUntil(async () => {
+      const states = await jobState(pack.id);
+      return states.length === 1 && ['uncertain', 'accepted', 'failed'].includes(states[0]) ? states[0] : null;
+    }, 'the label job settled');
+    return { pack, sent, from, state };
   }
+
+  const labelOf = (bytes) => bytes.toString('latin1').match(/\^XA[\s\S]*\^XZ/)?.[0];
+
+  it('says printed when a printer that never answers its status read the whole label and reset', async () => {
+    const { pack, state } = await weighArmed('reset-after-label', 0.75);
+    assert.equal(state, 'accepted');
+    await screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+    assert.equal(await page.locator('[data-testid="station-alert"]').count(), 0);
+
+    // From here on the printer answers its status, and the station knows it from asking.
+    printer.answerStatus();
+    const status = await command(station, 'desktop_printer_query_status', { payload: zplPrinter('pack', 'Pack printer', printer.port) });
+    assert.equal(status.supportsBidirectionalStatus, true, JSON.stringify(status));
+  });
 
   for (const behaviour of ['reset-after-label', 'reset-after-byte']) {
     it(`says a label may be on paper after a printer that reads and resets (${behaviour}), and Повтор asks first`, async () => {
-      const { pack, sent, from } = await weighUntilUnconfirmed(behaviour, behaviour === 'reset-after-label' ? 0.8 : 0.9);
+      const { pack, sent, from, state } = await weighArmed(behaviour, behaviour === 'reset-after-label' ? 0.8 : 0.9);
+      assert.equal(state, 'uncertain');
       const text = await alertText(`unconfirmed-${behaviour}`);
       assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
       assert.match(text, /могла быть напечатана/);
@@ -116,8 +122,8 @@ describe('a pack label the printer may or may not have taken', () => {
       await question.locator('[data-testid="reprint-anyway"]').click();
       const [repeat] = await printer.waitForConnections(from + 1, 1);
       assert.equal(repeat.behaviour, 'print');
-      assert.match(repeat.bytes.toString('latin1'), /\^XA[\s\S]*\^XZ/);
-      if (behaviour === 'reset-after-label') assert.deepEqual(repeat.bytes, sent.bytes);
+      assert.ok(labelOf(repeat.bytes));
+      if (behaviour === 'reset-after-label') assert.equal(labelOf(repeat.bytes), labelOf(sent.bytes));
     });
   }
 

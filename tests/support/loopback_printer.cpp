@@ -94,6 +94,11 @@ void LoopbackPrinter::close_after(std::size_t bytes) {
     close_after_ = bytes;
 }
 
+void LoopbackPrinter::reset_next_after(std::size_t bytes) {
+    std::lock_guard lock(state_mutex_);
+    reset_next_after_ = bytes;
+}
+
 void LoopbackPrinter::close_connections() {
     std::unique_lock lock(state_mutex_);
     close_all_ = true;
@@ -244,11 +249,18 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 changed_.notify_all();
                 continue;
             }
-            if (close_after_ && all_.size() + chunk.size() >= *close_after_) {
-                chunk.resize(*close_after_ - std::min(*close_after_, all_.size()));
+            const bool reset_here = reset_next_after_ && had + chunk.size() > *reset_next_after_;
+            if (reset_here || (close_after_ && all_.size() + chunk.size() >= *close_after_)) {
+                if (reset_here)
+                    chunk.resize(*reset_next_after_ - std::min(*reset_next_after_, had));
+                else
+                    chunk.resize(*close_after_ - std::min(*close_after_, all_.size()));
                 all_ += chunk;
                 per_connection_[it->index] += chunk;
-                close_after_.reset();
+                if (reset_here)
+                    reset_next_after_.reset();
+                else
+                    close_after_.reset();
                 // Reset rather than a clean close: the peer learns at once that the rest was lost.
                 linger hard{1, 0};
                 ::setsockopt(it->fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);

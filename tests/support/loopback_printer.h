@@ -59,6 +59,10 @@ class LoopbackPrinter {
     void hold_open_at_end();
     // Close the connection that is receiving once it has received `bytes` in total.
     void close_after(std::size_t bytes);
+    // The next connection that sends more than `bytes` is reset once it has received `bytes`
+    // of them (a printer that dropped a label part-way); shorter connections, such as a status
+    // poll's query, are read and answered as usual meanwhile.
+    void reset_next_after(std::size_t bytes);
     // Close every open connection now (the printer dropped idle connections).
     void close_connections();
     // Stop listening: later connects are refused.
@@ -107,6 +111,7 @@ class LoopbackPrinter {
     bool stalled_ = false;
     Mode mode_ = Mode::normal;  // given to each connection accepted from now on
     std::optional<std::size_t> close_after_;
+    std::optional<std::size_t> reset_next_after_;
     bool close_all_ = false;
     bool refuse_ = false;
     bool hold_open_ = false;

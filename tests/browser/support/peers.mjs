@@ -95,6 +95,10 @@ export async function startTcpScale() {
   };
 }
 
+/** The three "~HS" lines of a ZPL printer that is ready: paper in, head closed, nothing paused. */
+export const ZPL_READY_STATUS = '\x02030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n\x02000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x021234,0\x03\r\n';
+const STATUS_QUERY = '~HS\r\n';
+
 /**
  * A ZPL printer on 127.0.0.1 that behaves per connection as armed: each connection that sends
  * bytes takes the next behaviour of `arm(...)` ('print' when none is left): 'print' reads the label and closes
@@ -102,11 +106,15 @@ export async function startTcpScale() {
  * connection; 'reset-after-byte' reads one byte and resets. `refuse()` stops listening on the port
  * (connections are refused) until `listen()`. `connections` holds { behaviour, bytes } per
  * connection that sent bytes, in the order they closed.
+ * After `answerStatus()` it answers "~HS" as a ready printer: a connection that starts with the
+ * query is a status query (answered, taking no behaviour and not in `connections`), and a
+ * 'print' connection answers each query that follows its label; a resetting one answers none.
  */
 export async function startArmedPrinter() {
   const armed = [];
   const connections = [];
   const sockets = new Set();
+  let answersStatus = false;
   const handle = (socket) => {
     sockets.add(socket);
     // A connection takes its behaviour with its first byte: the station's probes, which
@@ -114,15 +122,21 @@ export async function startArmedPrinter() {
     let behaviour = null;
     const chunks = [];
     let reset = false;
-    const record = () => behaviour !== null && connections.push({ behaviour, bytes: Buffer.concat(chunks) });
+    let answered = 0;
+    const record = () => behaviour !== null && behaviour !== 'status' && connections.push({ behaviour, bytes: Buffer.concat(chunks) });
     const resetNow = () => {
       if (reset) return;
       reset = true;
       socket.pause();
       socket.resetAndDestroy();
     };
+    const answerQueries = () => {
+      const queries = Buffer.concat(chunks).toString('latin1').split(STATUS_QUERY).length - 1;
+      for (; answered < queries; answered += 1) socket.write(ZPL_READY_STATUS, 'latin1');
+    };
     socket.on('data', (chunk) => {
       if (reset) return;
+      if (behaviour === null && answersStatus && chunk.toString('latin1').startsWith('~HS')) behaviour = 'status';
       behaviour ??= armed.shift() ?? 'print';
       if (behaviour === 'reset-after-byte') {
         chunks.push(chunk.subarray(0, 1));
@@ -131,6 +145,7 @@ export async function startArmedPrinter() {
       }
       chunks.push(chunk);
       if (behaviour === 'reset-after-label' && Buffer.concat(chunks).includes('^XZ')) resetNow();
+      else if (answersStatus) answerQueries();
     });
     socket.on('error', () => {});
     socket.on('end', () => socket.end());
@@ -146,6 +161,9 @@ export async function startArmedPrinter() {
     connections,
     arm(...behaviours) {
       armed.push(...behaviours);
+    },
+    answerStatus() {
+      answersStatus = true;
     },
     /** The connections after the first `from`, once there are `count` of them. */
     async waitForConnections(from, count, timeoutMs = 15_000) {

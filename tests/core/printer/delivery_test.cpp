@@ -586,7 +586,11 @@ TEST_F(DeliveryTest, Recovery_StoppingThePrintersStopsTheRecoveryToo) {
 }
 
 TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {
-    printer.read_one_byte_and_close();
+    // A printer known to answer its status reads one byte of the label and resets, so the
+    // query behind the label goes unanswered.
+    printer.answer_status(support::kZplReadyStatus);
+    ASSERT_TRUE(query_status_for_config_json(*state, tcp_json(printer.port())));
+    printer.reset_next_after(1);
     ASSERT_FALSE(print(tcp_json(printer.port()), "AGAIN"));
     const auto id = only_job_in("uncertain");
     ASSERT_FALSE(id.empty());

@@ -19,15 +19,24 @@ class ImportUnifiedData : public fixture::StationDir {
     common::Result<processor::ImportSummary> import(const Json& document) {
         return processor::import_unified_data(state_, kVersion, document);
     }
-    // Everything an import may change, to compare before and after.
-    std::string station_data() {
+    // Everything an import may change, to compare before and after; without `receipt` the time
+    // the station applied its last document is left out, which every import writes anew.
+    std::string station_data(bool receipt = true) {
         std::string out;
         for (const char* table :
              {"station", "nomenclature", "container", "barcodes", "labels", "operators", "pack"}) {
             out += table_dump(table) + "\n";
         }
         std::filesystem::path identity = dir_ / "identity.json";
-        out += std::filesystem::exists(identity) ? support::read_text(identity) : "<no identity>";
+        if (!std::filesystem::exists(identity)) {
+            out += "<no identity>";
+        } else if (receipt) {
+            out += support::read_text(identity);
+        } else {
+            Json written = Json::parse(support::read_text(identity));
+            written.erase("received_at");
+            out += written.dump();
+        }
         out += persisted::load_printer_config(state_).dump();
         return out;
     }
@@ -87,11 +96,17 @@ TEST_F(ImportUnifiedData, RealisticDocumentImportsIntoFreshDatabaseAndAgainOverI
         "INSERT INTO boxes (id, pallete_id, number, nomenclature_id) VALUES (1, 1, 'B-1', 5);"
         "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, status) "
         "VALUES ('P-1', 1, 5, 1.2, 1.25, 'Active')");
-    std::string before = station_data();
+    // The second import's receipt time is its own, a later second when the clock ticked in
+    // between; all else stays as it was.
+    std::string before = station_data(false);
     auto second = import(document);
     ASSERT_TRUE(second) << second.error().text;
     EXPECT_EQ(second->master_rows, first->master_rows);
-    EXPECT_EQ(station_data(), before);
+    EXPECT_EQ(station_data(false), before);
+    const auto again = Json::parse(support::read_text(dir_ / "identity.json"))["received_at"];
+    ASSERT_TRUE(again.is_string());
+    EXPECT_LE(received, again.get<std::string>());
+    EXPECT_LE(again.get<std::string>(), utc_text(std::time(nullptr)));
 }
 
 TEST_F(ImportUnifiedData, RecordsFollowTheValueRules) {

@@ -202,6 +202,18 @@ TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
 class PackRepeat : public PrintFixture {
   protected:
     PackRepeat() { fail_fast_hold_ = std::chrono::milliseconds(0); }  // the repeat follows at once
+
+    // `peer` answers its status and the station has asked it once, then it drops the next label
+    // after 10 bytes: the query sent behind that label goes unanswered, so the label is
+    // unconfirmed. (A printer that never answers its status has a label its TCP acknowledged
+    // whole, however it then drops the connection.)
+    void drop_next_label(support::LoopbackPrinter& peer, const json::Json& config) {
+        peer.answer_status(support::kZplReadyStatus);
+        auto polled = printer::query_status_for_config_json(*services_.station->printers(), config);
+        ASSERT_TRUE(polled) << polled.error().text;
+        ASSERT_TRUE(polled->supports_bidirectional_status);
+        peer.reset_next_after(10);
+    }
 };
 
 TEST_F(PackRepeat, AfterAnUnconfirmedOrRefusedLabelPrintsThatPacksLabel) {
@@ -214,15 +226,17 @@ TEST_F(PackRepeat, AfterAnUnconfirmedOrRefusedLabelPrintsThatPacksLabel) {
         set_printer("packPrinter", loopback_config("pack"));
         ASSERT_TRUE(print_pack(services_, request(0.5)));  // the pack before, printed
         support::LoopbackPrinter peer;  // a printer of its own: no fail-fast from the one before
+        auto config = loopback_config("pack");
+        config["port"] = peer.port();
         if (c.refused)
             peer.refuse();
         else
-            peer.close_after(10);
-        auto config = loopback_config("pack");
-        config["port"] = peer.port();
+            drop_next_label(peer, config);
         set_printer("packPrinter", config);
+        const auto before = peer.connections().size();
         auto tried = print_pack(services_, request(0.7));
         ASSERT_EQ(tried.has_value(), !c.refused);
+        if (!c.refused) EXPECT_TRUE(tried->uncertain) << "the dropped label counts as accepted";
         const auto pack =
             rows("SELECT id FROM pack ORDER BY id DESC LIMIT 1")[0]["id"].get<std::int64_t>();
         const auto payload = [&](const std::string& key) {
@@ -246,7 +260,7 @@ TEST_F(PackRepeat, AfterAnUnconfirmedOrRefusedLabelPrintsThatPacksLabel) {
         if (!c.refused) {
             EXPECT_EQ(repeat->packId, pack);
             // The printer reads again: it got that pack's label whole.
-            ASSERT_TRUE(peer.wait_for_connections(2, 10s));
+            ASSERT_TRUE(peer.wait_for_connections(before + 2, 10s));
             EXPECT_EQ(zpl_labels(peer.connections().back()).size(), 1u);
         }
         exec("DELETE FROM printer_delivery_jobs WHERE idempotency_key LIKE 'native-repeat:%'");
@@ -261,12 +275,12 @@ TEST_F(PackRepeat, ABoxLabelRefusedOrUnconfirmedIsTheOneRepeated) {
         SCOPED_TRACE(refused ? "refused" : "read part then closed");
         ASSERT_TRUE(print_pack(services_, request(0.5)));
         support::LoopbackPrinter peer;
+        auto config = loopback_config("box");
+        config["port"] = peer.port();
         if (refused)
             peer.refuse();
         else
-            peer.close_after(10);
-        auto config = loopback_config("box");
-        config["port"] = peer.port();
+            drop_next_label(peer, config);
         set_printer("boxPrinter", config);
         const auto box =
             rows("SELECT number FROM boxes WHERE status = 'Open'")[0]["number"].get<std::string>();

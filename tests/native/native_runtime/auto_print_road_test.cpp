@@ -2,7 +2,9 @@
 // channel as back-end events, the tick decides, the pack road runs on a pool worker against
 // the real database, durable queue and a loopback printer, and its result comes back through
 // the channel.
+#include "core/persisted/printer_config.h"
 #include "core/persisted/scale_config.h"
+#include "core/printer/transport_state.h"
 #include "native/native_print/pack/pack_road.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -129,7 +131,16 @@ class UnconfirmedLabel : public AutoPrintRoad {
 
 TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     root.set_language(QStringLiteral("en"));
-    printer.close_after(10);
+    // The printer answers its status, as the station learns from asking it, and then drops the
+    // label after 10 bytes: the query behind the label goes unanswered. (One that never answers
+    // its status has a label its TCP acknowledged whole, however it then drops the connection.)
+    printer.answer_status(support::kZplReadyStatus);
+    const auto& station = *runtime.services->station;
+    auto polled = printer::query_status_for_config_json(
+        *station.printers(), persisted::load_printer_config(*station.persisted())["packPrinter"]);
+    ASSERT_TRUE(polled) << polled.error().text;
+    ASSERT_TRUE(polled->supports_bidirectional_status);
+    printer.reset_next_after(10);
     reading(0.5);
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     ASSERT_TRUE(root.alert_visible());
@@ -156,7 +167,13 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     EXPECT_EQ(root.toast_text(), QStringLiteral("Повтор последней этикетки…"));
     ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_EQ(count("printer_delivery_jobs"), 2);
-    ASSERT_TRUE(printer.wait_for_connections(2, 10s));
+    // The repeat reached the printer whole (the dropped label's connection has 10 bytes).
+    const auto whole_labels = [&] {
+        int n = 0;
+        for (const auto& c : printer.connections()) n += c.find("^XZ") != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(tick_until([&] { return whole_labels() == 1; }));
 }
 
 TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {

@@ -108,7 +108,8 @@ TEST(ShownTexts, EveryNameTheRuntimeWritesIsInTheTable) {
     const char* root = std::getenv("MORVENKAST_TEST_SOURCE_DIR");
     ASSERT_NE(root, nullptr);
     const UiTextTable table = UiTextTable::built_in();
-    // Names of that shape that are no text: a root callback and a row field.
+    // Names of that shape that are no text: a root callback and a row field. The runtime's
+    // sources lie in a folder per screen below its own.
     const QStringList not_texts = {u"append_keyboard_text"_qs, u"checked_text"_qs};
     const QRegularExpression name(uR"re(u"([a-z0-9_]+_(?:text|caption|forms|texts))")re"_qs);
     QDirIterator sources(QString::fromUtf8(root) + u"/native/native_runtime"_qs,
