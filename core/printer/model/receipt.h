@@ -42,13 +42,19 @@ struct PrintReceipt {
     friend bool operator==(const PrintReceipt&, const PrintReceipt&) = default;
 };
 
+// What keeps a printer that has taken the label from printing it now: its own status answer
+// behind the label said so. The label comes out once the printer is ready again.
+enum class PrinterHold : std::uint8_t { none, paused, paper_out, head_open };
+
 // Why a delivery gave no receipt. `uncertain`: the label may have reached the printer (bytes
 // were written, a spooler job was handed over and its end not seen, or the wait for the
 // printer's worker ran out), so it may be on paper and nothing sends it again on its own.
 // Otherwise the label failed: not one byte of it left the station. Callers decide on the flag,
-// never on the text.
+// never on the text. `held`: the printer answered behind the label that it cannot print now
+// (always with `uncertain`, since the label waits in the printer and may come out later).
 struct DeliveryError : common::Error {
     bool uncertain = false;
+    PrinterHold held = PrinterHold::none;
 
     DeliveryError() = default;
     // Implicit, so every plain error (`common::fail(...)`) is a failed delivery.
@@ -68,6 +74,18 @@ class [[nodiscard]] PrintOutcome : public std::expected<PrintReceipt, DeliveryEr
 // A delivery that may have put the label on paper: `text` says why it is not confirmed.
 inline std::unexpected<DeliveryError> delivery_unconfirmed(std::string text) {
     return std::unexpected(DeliveryError{common::Error{std::move(text)}, true});
+}
+
+// A printer that has the label answered that it is stopped: the label prints when it is ready.
+inline std::unexpected<DeliveryError> delivery_held(PrinterHold hold, std::string text) {
+    DeliveryError error{common::Error{std::move(text)}, true};
+    error.held = hold;
+    return std::unexpected(std::move(error));
+}
+
+// Why the printer holds the label, or PrinterHold::none.
+inline PrinterHold held_at_printer(const PrintOutcome& outcome) {
+    return outcome ? PrinterHold::none : outcome.error().held;
 }
 
 // The outcome is neither accepted nor surely failed: the label may be on paper.
