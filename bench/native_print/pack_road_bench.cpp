@@ -2,13 +2,17 @@
 // has received: the native pack road with a ZPL printer (goal: median under 5 ms, 99th
 // percentile under 10 ms) and with an EPL printer, which gets the rasterised label (goal:
 // median under 15 ms), beside the web view's road (record the pack, then generate and send
-// its label) on the same station.
+// its label) on the same station. Each ZPL road runs twice: at a printer that never answers
+// its status (each label is taken at its TCP's word) and at one that answers about 1 ms after
+// the query the station sends behind each label, as a plant's printer does once the station
+// has learned that it answers.
 #include "core/common/event_sink.h"
 #include "core/generator/native.h"
 #include "core/operational/catalogue.h"
 #include "core/operational/packs.h"
 #include "core/persisted/printer_config.h"
 #include "core/printer/submission.h"
+#include "core/printer/transport_state.h"
 #include "core/transfer/demo.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_raster/raster.h"
@@ -25,6 +29,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+enum class Status { never_answered, answered };
 
 struct Bench {
     support::TempDir dir;
@@ -32,7 +39,7 @@ struct Bench {
     native_print::PrintServices services;
     json::Json printer_config;
 
-    explicit Bench(const char* protocol) {
+    explicit Bench(const char* protocol, Status status = Status::never_answered) {
         station::StationOptions options;
         options.data_dir = dir.path();
         options.events = std::make_shared<common::NullEventSink>();
@@ -46,6 +53,13 @@ struct Bench {
         auto all = persisted::load_printer_config(*services.station->persisted());
         all["packPrinter"] = printer_config;
         if (!persisted::save_printer_config(*services.station->persisted(), all)) std::abort();
+        if (status == Status::never_answered) return;
+        printer.answer_status(support::kZplReadyStatus, 1ms);
+        // The station asks once, as its status poll does, and from then on asks behind every
+        // label.
+        auto polled =
+            printer::query_status_for_config_json(*services.station->printers(), printer_config);
+        if (!polled || !polled->supports_bidirectional_status) std::abort();
     }
     ~Bench() { services.station->shutdown(); }
 };
@@ -57,8 +71,9 @@ void report(benchmark::State& state, std::vector<double>& micros) {
     state.counters["p99_ms"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000;
 }
 
-void native_road(benchmark::State& state, const char* protocol) {
-    Bench bench(protocol);
+void native_road(benchmark::State& state, const char* protocol,
+                 Status status = Status::never_answered) {
+    Bench bench(protocol, status);
     std::vector<double> micros;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -78,11 +93,14 @@ void BM_NativePackZpl(benchmark::State& state) {
 void BM_NativePackEplRaster(benchmark::State& state) {
     native_road(state, "epl");
 }
+void BM_NativePackZplStatusAnswered(benchmark::State& state) {
+    native_road(state, "zpl", Status::answered);
+}
 
 // The web view's road: the pack is recorded, then its label generated and sent under the key
 // "record-pack:<id>", two calls with a window in between.
-void BM_WebRecordAndPrint(benchmark::State& state) {
-    Bench bench("zpl");
+void web_road(benchmark::State& state, Status status) {
+    Bench bench("zpl", status);
     auto& station = *bench.services.station;
     // The demo pack label, as the page would send it.
     auto label = operational::get_label(*station.database(), 1);
@@ -140,8 +158,17 @@ void BM_WebRecordAndPrint(benchmark::State& state) {
     report(state, micros);
 }
 
+void BM_WebRecordAndPrint(benchmark::State& state) {
+    web_road(state, Status::never_answered);
+}
+void BM_WebRecordAndPrintStatusAnswered(benchmark::State& state) {
+    web_road(state, Status::answered);
+}
+
 BENCHMARK(BM_NativePackZpl)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativePackEplRaster)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebRecordAndPrint)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativePackZplStatusAnswered)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebRecordAndPrintStatusAnswered)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

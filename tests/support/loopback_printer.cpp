@@ -124,9 +124,10 @@ void LoopbackPrinter::accept_again() {
     refuse_ = false;
 }
 
-void LoopbackPrinter::answer_status(std::string reply) {
+void LoopbackPrinter::answer_status(std::string reply, std::chrono::milliseconds delay) {
     std::lock_guard lock(state_mutex_);
     status_reply_ = std::move(reply);
+    status_delay_ = delay;
 }
 
 void LoopbackPrinter::reply_and_close_after(std::size_t job_bytes, std::string reply) {
@@ -171,6 +172,7 @@ void LoopbackPrinter::close_conn(Conn& c) {
 void LoopbackPrinter::run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         std::vector<pollfd> fds;
+        int timeout_ms = 5;
         {
             std::lock_guard lock(state_mutex_);
             if (close_all_) {
@@ -186,12 +188,25 @@ void LoopbackPrinter::run(std::stop_token stop) {
             }
             if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
             const auto now = std::chrono::steady_clock::now();
+            for (auto& c : open_) {
+                if (!c.answer_at) continue;
+                if (*c.answer_at <= now) {
+                    if (status_reply_)
+                        (void)::send(c.fd, status_reply_->data(), status_reply_->size(),
+                                     MSG_NOSIGNAL);
+                    c.answer_at.reset();
+                } else {
+                    const auto left =
+                        std::chrono::ceil<std::chrono::milliseconds>(*c.answer_at - now);
+                    timeout_ms = std::min(timeout_ms, static_cast<int>(left.count()));
+                }
+            }
             if (!stalled_)
                 for (auto& c : open_)
                     if (c.mode != Mode::never_read && !(c.resume_at && *c.resume_at > now))
                         fds.push_back({c.fd, POLLIN, 0});
         }
-        ::poll(fds.data(), fds.size(), 5);
+        ::poll(fds.data(), fds.size(), timeout_ms);
         std::lock_guard lock(state_mutex_);
         for (const auto& p : fds) {
             if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -274,7 +289,11 @@ void LoopbackPrinter::run(std::stop_token stop) {
             it->pending += chunk;
             if (status_reply_ && (it->pending.find("~HS\r\n") != std::string::npos ||
                                   it->pending.find("\x1b!?") != std::string::npos)) {
-                (void)::send(it->fd, status_reply_->data(), status_reply_->size(), MSG_NOSIGNAL);
+                if (status_delay_.count() > 0)
+                    it->answer_at = std::chrono::steady_clock::now() + status_delay_;
+                else
+                    (void)::send(it->fd, status_reply_->data(), status_reply_->size(),
+                                 MSG_NOSIGNAL);
                 it->pending.clear();
             }
             if (it->pending.size() > 16) it->pending.erase(0, it->pending.size() - 16);

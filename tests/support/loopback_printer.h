@@ -69,8 +69,9 @@ class LoopbackPrinter {
     void refuse();
     // After refuse(): take connections again on the same port (once).
     void accept_again();
-    // Reply to a status command; nothing is answered when unset.
-    void answer_status(std::string reply);
+    // Reply to a status command, `delay` after it arrived (a printer that answers once it has
+    // dealt with what came before); nothing is answered when unset.
+    void answer_status(std::string reply, std::chrono::milliseconds delay = {});
     // Once a connection has received `job_bytes`, write `reply` on it and close it cleanly (a
     // printer that acknowledges a job and then drops the connection).
     void reply_and_close_after(std::size_t job_bytes, std::string reply);
@@ -94,7 +95,8 @@ class LoopbackPrinter {
         std::string pending;  // unanswered bytes that may hold a status command
         Mode mode = Mode::normal;
         std::optional<std::chrono::steady_clock::time_point> resume_at;
-        bool paused = false;  // its pause is over
+        bool paused = false;                                             // its pause is over
+        std::optional<std::chrono::steady_clock::time_point> answer_at;  // a delayed reply
     };
     void run(std::stop_token stop);
     void set_mode(Mode mode);
@@ -118,6 +120,7 @@ class LoopbackPrinter {
     std::optional<std::size_t> stall_after_;
     std::optional<std::pair<std::size_t, std::chrono::milliseconds>> pause_after_;
     std::optional<std::string> status_reply_;
+    std::chrono::milliseconds status_delay_{};
     std::optional<std::pair<std::size_t, std::string>> reply_and_close_;
     std::size_t closed_ = 0;
     std::jthread thread_;
