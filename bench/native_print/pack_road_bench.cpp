@@ -45,7 +45,8 @@ struct Bench {
         options.events = std::make_shared<common::NullEventSink>();
         auto opened = station::Station::open(std::move(options));
         if (!opened || !transfer::seed_demo_data(*(*opened)->persisted(), "bench")) std::abort();
-        services = {*opened, std::make_shared<native_print::PrintState>(dir.path())};
+        services = {*opened, std::make_shared<native_print::PrintState>(
+                                 dir.path(), &(*opened)->printers()->store())};
         printer_config = {{"id", "bench"},          {"active", true},
                           {"name", "Bench"},        {"connection", "tcp"},
                           {"protocol", protocol},   {"ip", "127.0.0.1"},

@@ -197,7 +197,8 @@ const std::string& schema_script() {
 }
 
 // Totals are kept by triggers so production counters never need a COUNT over pack or boxes.
-// Existing rows are counted once, when row 1 is first created, and never again.
+// Existing rows are counted once, when row 1 is first created, and never again. The catalogue's
+// change count is kept the same way.
 const std::string_view kTotalsScript = R"sql(
 BEGIN IMMEDIATE;
 CREATE TABLE IF NOT EXISTS operational_totals (
@@ -243,6 +244,74 @@ BEGIN
     UPDATE operational_totals
     SET total_boxes = total_boxes + (NEW.status != 'Deleted') - (OLD.status != 'Deleted')
     WHERE id = 1;
+END;
+-- Every change of the catalogue a label is drawn from counts here, whoever makes it (an
+-- import, the other station on the same data folder), so a print road may keep what it read
+-- of the catalogue for as long as the count stays the same.
+CREATE TABLE IF NOT EXISTS catalogue_changes (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    generation INTEGER NOT NULL
+);
+INSERT OR IGNORE INTO catalogue_changes (id, generation) VALUES (1, 0);
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_nomenclature_insert
+AFTER INSERT ON nomenclature
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_nomenclature_update
+AFTER UPDATE ON nomenclature
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_nomenclature_delete
+AFTER DELETE ON nomenclature
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_container_insert
+AFTER INSERT ON container
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_container_update
+AFTER UPDATE ON container
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_container_delete
+AFTER DELETE ON container
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_barcodes_insert
+AFTER INSERT ON barcodes
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_barcodes_update
+AFTER UPDATE ON barcodes
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_barcodes_delete
+AFTER DELETE ON barcodes
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_labels_insert
+AFTER INSERT ON labels
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_labels_update
+AFTER UPDATE ON labels
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+CREATE TRIGGER IF NOT EXISTS catalogue_changes_labels_delete
+AFTER DELETE ON labels
+BEGIN
+    UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
 END;
 COMMIT;
 )sql";

@@ -1,12 +1,24 @@
 #include "native/native_print/print_state.h"
 
-#include "platform/fs/fs.h"
+#include "native/native_print/last_label.h"
 
 #include <fstream>
 #include <iterator>
 
 namespace native_print {
 namespace {
+
+std::optional<StoredPrint> stored_print_from_json(const json::Json& v);
+
+std::optional<StoredPrint> read_last_print_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    auto parsed = json::parse(text);
+    return parsed ? stored_print_from_json(*parsed) : std::nullopt;
+}
+
+}  // namespace
 
 // Members in file order; the three JSON values keep their own (sorted) key order.
 json::OrderedJson stored_print_json(const StoredPrint& p) {
@@ -22,6 +34,8 @@ json::OrderedJson stored_print_json(const StoredPrint& p) {
     if (p.product_name) out["productName"] = *p.product_name;
     return out;
 }
+
+namespace {
 
 std::optional<StoredPrint> stored_print_from_json(const json::Json& v) {
     if (!v.is_object()) return std::nullopt;
@@ -93,11 +107,19 @@ common::Result<PrintOperation> PrintState::begin_print_operation() {
     return PrintOperation(this);
 }
 
-PrintState::PrintState(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {
-    std::ifstream in(data_dir_ / kLastPrintFile, std::ios::binary);
-    if (!in) return;
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (auto parsed = json::parse(text)) last_print_ = stored_print_from_json(*parsed);
+PrintState::PrintState(std::filesystem::path data_dir, printer::durable::DurableStore* store)
+    : data_dir_(std::move(data_dir)) {
+    if (store) {
+        auto in_store = last_label_in_store(*store);
+        // A store that cannot be read says nothing of which label came last, and an older
+        // file's label must never be repeated in place of a newer one.
+        if (!in_store) return;
+        if (in_store->any) {
+            last_print_ = std::move(in_store->label);
+            return;
+        }
+    }
+    last_print_ = read_last_print_file(data_dir_ / kLastPrintFile);
 }
 
 std::optional<std::string> PrintState::station_number() const {
@@ -112,11 +134,15 @@ std::string PrintState::remember_station_number(std::string number) {
 }
 
 common::Status PrintState::store_last_print(StoredPrint print) {
-    const std::string text = stored_print_json(print).dump();
-    // Held through the write, so two stores never interleave their files.
     std::lock_guard lock(last_print_mutex_);
     last_print_ = std::move(print);
-    return platform::fs::write_file_atomic(data_dir_ / kLastPrintFile, text);
+    if (!old_file_) return {};
+    // Once per run: the store now holds a newer label than any such file. A file that stays
+    // is harmless while the store holds a label, so its removal is not worth a warning.
+    old_file_ = false;
+    std::error_code ignored;
+    std::filesystem::remove(data_dir_ / kLastPrintFile, ignored);
+    return {};
 }
 
 std::optional<StoredPrint> PrintState::last_print() const {

@@ -1,8 +1,14 @@
 #pragma once
 // The native print state: one per station run, shared by every worker that prints. It holds
 // the print operation flag (one print or accounting operation at a time; a second is refused,
-// never queued), the render counters, the station number of this run, the last printed label
-// (kept for a reprint, also in "native-last-print.json") and the print timing history.
+// never queued), the render counters, the station number of this run, the last label tried
+// (kept for a reprint) and the print timing history.
+//
+// The last label needs no file of its own: every label the station tries is a durable job in
+// the print store, committed before it is sent (a pack's together with the pack), so at start
+// the newest of the station's own jobs is the label to repeat, whatever moment the last run
+// died at. "native-last-print.json", which earlier versions wrote after every label, is read
+// only when the store holds no label of the station, and removed once a label is tried.
 //
 // Lock order: the operation flag is held for a whole operation; the other mutexes are taken
 // briefly, one at a time, inside it.
@@ -16,10 +22,15 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+
+namespace printer::durable {
+class DurableStore;
+}
 
 namespace native_print {
 
@@ -59,9 +70,17 @@ struct StoredPrint {
     // these were kept have neither.
     std::optional<std::int64_t> template_id;
     std::optional<std::string> product_name;
+    // The durable job that carried the label: a repeat sends its stored bytes again. A label
+    // from "native-last-print.json" has none and is drawn again from `document` and `data`;
+    // one found in the store after a restart has only this (its `document` and `data` null).
+    std::optional<std::string> job_id;
 };
 
+// The members of "native-last-print.json" as earlier versions wrote them.
+json::OrderedJson stored_print_json(const StoredPrint& print);
+
 class PrintState;
+struct PackCatalogue;  // pack/catalogue_cache.h
 
 // The moments of the pack road a worker may be held at: before it reads anything, and before
 // it records the pack.
@@ -83,10 +102,13 @@ class PrintOperation {
 
 class PrintState {
   public:
-    // `data_dir` holds "native-last-print.json".
-    // Loads the last printed label from "native-last-print.json"; a missing or unreadable file
+    // `data_dir` may hold "native-last-print.json" of an earlier version. With a store, the
+    // last label is the newest of the station's own jobs in it (none when that job's pack was
+    // deleted since, or the store cannot be read); the file is read only when the store holds
+    // none of them. Without a store only the file is read. A missing or unreadable file
     // leaves the slot empty.
-    explicit PrintState(std::filesystem::path data_dir);
+    explicit PrintState(std::filesystem::path data_dir,
+                        printer::durable::DurableStore* store = nullptr);
 
     // Error: "другая операция печати или учёта уже выполняется".
     common::Result<PrintOperation> begin_print_operation();
@@ -95,7 +117,9 @@ class PrintState {
     // The first number stored in a run wins.
     std::string remember_station_number(std::string number);
 
-    // Keeps the label in memory and writes it to "native-last-print.json".
+    // Keeps the label for the repeat. Its durable job is in the print store already, so
+    // nothing more is written; an earlier version's file is removed, so it can never come
+    // back in place of a newer label.
     common::Status store_last_print(StoredPrint print);
     std::optional<StoredPrint> last_print() const;
     // After a pack was deleted: its label must not be reprinted.
@@ -108,6 +132,10 @@ class PrintState {
 
     // Set once the printer host override has been announced in the selector log.
     std::once_flag printer_override_logged;
+
+    // What the pack road keeps of the catalogue between packs; only the worker holding the
+    // operation flag touches it.
+    std::shared_ptr<PackCatalogue> pack_catalogue;
 
     std::atomic<std::uint64_t> rasterised_labels{0};
     std::atomic<std::uint64_t> rasterised_bytes{0};
@@ -128,6 +156,7 @@ class PrintState {
     std::optional<std::string> station_number_;
     mutable std::mutex last_print_mutex_;  // guards last_print_
     std::optional<StoredPrint> last_print_;
+    bool old_file_ = true;  // "native-last-print.json" may still exist; guarded by the above
     mutable std::mutex timing_mutex_;  // guards the three below
     std::deque<TimingPhases> timings_;
     std::uint64_t accepted_ = 0;

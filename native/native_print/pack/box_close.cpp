@@ -132,16 +132,17 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
     if (!job_id) return std::unexpected(job_id.error());
     if (!request) return outcome;
 
-    auto pending = enqueue_print(*station.printers(), station.events(), **job_id);
+    auto pending =
+        enqueue_print(*station.printers(), station.events(), **job_id, std::move(*request));
     if (!pending) return std::unexpected(pending.error());
     auto receipt = printer::wait_delivery(std::move(*pending));
     const bool uncertain = printer::delivery_uncertain(receipt);
     // The box label is the last label tried, whatever became of it: ПОВТОР repeats it.
-    store_last_print(services,
-                     drawn_from({spec->printer_config, spec->document, data, box_number, "box",
-                                 std::nullopt, uncertain},
-                                product, "templates_box_label"),
-                     outcome.warnings);
+    StoredPrint print = drawn_from(
+        {spec->printer_config, spec->document, data, box_number, "box", std::nullopt, uncertain},
+        product, "templates_box_label");
+    print.job_id = **job_id;
+    store_last_print(services, std::move(print), outcome.warnings);
     if (uncertain) {
         outcome.uncertain = true;
         outcome.uncertainCause = receipt.error().text;
@@ -158,13 +159,17 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
     return outcome;
 }
 
+bool box_is_full(const json::Json& product, const operational::Counters& counters) {
+    const auto limit = json_i64(member(product, "close_box_counter")).value_or(0);
+    return limit >= 1 && counters.current_box && counters.units_in_box >= limit;
+}
+
 common::Result<AutoClose> auto_close_box(const PrintServices& services,
                                          const PreparedPackLabel& prepared) {
     auto counters = operational::get_latest_counters(*services.station->database(),
                                                      prepared.request.product_id);
     if (!counters) return std::unexpected(counters.error());
-    const auto limit = json_i64(member(prepared.product, "close_box_counter")).value_or(0);
-    if (limit < 1 || counters->units_in_box < limit) return AutoClose{};
+    if (!box_is_full(prepared.product, *counters)) return AutoClose{};
     auto closed = close_box_and_print(services, prepared.product, prepared.request.batch,
                                       prepared.marking, &prepared);
     if (!closed) return std::unexpected(closed.error());

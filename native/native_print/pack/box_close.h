@@ -18,6 +18,10 @@ struct AutoClose {
     std::vector<std::string> warnings;
 };
 
+// Whether the current box holds the product's close-box counter of packs (a counter below 1:
+// never).
+bool box_is_full(const json::Json& product, const operational::Counters& counters);
+
 // After a pack: closes the box when it holds the product's close-box counter of packs.
 common::Result<AutoClose> auto_close_box(const PrintServices& services,
                                          const PreparedPackLabel& prepared);

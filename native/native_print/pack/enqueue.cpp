@@ -15,4 +15,15 @@ common::Result<printer::PendingDelivery> enqueue_print(printer::PrinterTransport
                                        printer::physical_key(job->config), job->job_id);
 }
 
+common::Result<printer::PendingDelivery> enqueue_print(printer::PrinterTransportState& transport,
+                                                       const printer::SharedSink& events,
+                                                       const std::string& job_id,
+                                                       DeliveryRequest request) {
+    printer::emit_durable_job_update(*events, job_id, printer::durable::JobState::Queued,
+                                     std::nullopt);
+    const std::string key = printer::physical_key(request.config);
+    return printer::hand_off_to_worker(transport, events, request.config, std::move(request.action),
+                                       key, job_id);
+}
+
 }  // namespace native_print

@@ -19,6 +19,15 @@ void publish_timing(const PrintServices& services, const std::string& job_id,
                           timing_report_json(record));
 }
 
+// The job was built from the counters its recording found unchanged: unless its pack filled
+// the box, or went into another box than the one it was built for, nothing closes, and the
+// counters need not be read again.
+common::Result<AutoClose> close_if_filled(const PrintServices& services, const PreparedPackLabel& p,
+                                          const PackPrintJob& job, const RecordedPack& recorded) {
+    if (!job.closes_box && recorded.box_number == job.box_number) return AutoClose{};
+    return auto_close_box(services, p);
+}
+
 }  // namespace
 
 json::OrderedJson to_json(const NativePrintOutcome& o) {
@@ -51,9 +60,11 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
 
     const bool uncertain = printer::delivery_uncertain(delivery);
     const auto stored = [&](bool may_be_on_paper) {
-        return drawn_from({p.printer_config, p.document, recorded.data, job.pack_number, "pack",
-                           recorded.pack_id, may_be_on_paper},
-                          p.product, "templates_pack_label");
+        StoredPrint print = drawn_from({p.printer_config, p.document, recorded.data,
+                                        job.pack_number, "pack", recorded.pack_id, may_be_on_paper},
+                                       p.product, "templates_pack_label");
+        print.job_id = recorded.job_id;
+        return print;
     };
     if (!delivery && !uncertain) {
         record_print_error(
@@ -62,7 +73,7 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
         // Not printed, and this pack still needs its label: ПОВТОР prints this one.
         store_last_print(services, stored(false), outcome.warnings);
         const auto close_start = Clock::now();
-        auto closed = auto_close_box(services, p);
+        auto closed = close_if_filled(services, p, job, recorded);
         if (!closed)
             record_print_error(
                 db,
@@ -95,7 +106,7 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
     }
 
     const auto close_start = Clock::now();
-    auto closed = auto_close_box(services, p);
+    auto closed = close_if_filled(services, p, job, recorded);
     if (!closed) {
         push_print_warning(
             db, sink, outcome.warnings,

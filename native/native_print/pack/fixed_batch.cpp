@@ -120,8 +120,8 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
         return BatchFailure{"commit", recorded.error().text, std::nullopt};
     }
     outcome.committed += 1;
-    auto pending =
-        enqueue_print(*services.station->printers(), services.station->events(), recorded->job_id);
+    auto pending = enqueue_print(*services.station->printers(), services.station->events(),
+                                 recorded->job_id, std::move(recorded->request));
     if (job->closes_box) {
         outcome.counters.boxBarriers += 1;
     } else if (pending && outcome.committed < count && !(stop && stop())) {

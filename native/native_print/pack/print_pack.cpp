@@ -2,10 +2,9 @@
 #include "core/printer/events.h"
 #include "core/printer/transport_state.h"
 #include "native/native_print/pack/box_close.h"
+#include "native/native_print/pack/catalogue_cache.h"
 #include "native/native_print/pack/enqueue.h"
 #include "native/native_print/pack/pack_road.h"
-
-#include <fmt/format.h>
 
 namespace native_print {
 
@@ -19,18 +18,19 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     const auto& station = *services.station;
     services.print->pause_at(PackRoadStage::started);
 
-    auto product = find_product(*station.database(), request.product_id);
-    if (!product) return std::unexpected(product.error());
-    if (!*product)
-        return common::fail(
-            fmt::format("товар #{} не найден в локальной базе", request.product_id));
-    auto prepared = prepare_pack_label(services, request, **product);
+    auto prepared = prepare_pack(services, request);
     if (!prepared) return std::unexpected(prepared.error());
     prepared->preparation_us = micros_since(start);
 
-    AutoClose left_full = close_box_left_full(services, *prepared);
+    // Read once for the pack; again only when a box left full was closed first.
     auto counters = operational::get_latest_counters(*station.database(), request.product_id);
     if (!counters) return std::unexpected(counters.error());
+    AutoClose left_full;
+    if (box_is_full(prepared->product, *counters)) {
+        left_full = close_box_left_full(services, *prepared);
+        counters = operational::get_latest_counters(*station.database(), request.product_id);
+        if (!counters) return std::unexpected(counters.error());
+    }
     auto job = build_pack_job(services, *prepared, *counters);
     if (!job) return std::unexpected(job.error());
     job->start = start;
@@ -44,7 +44,8 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
 
     // Committed: from here the pack and its queued label job exist whatever happens next.
     const auto dispatch_start = std::chrono::steady_clock::now();
-    auto pending = enqueue_print(*station.printers(), station.events(), recorded->job_id);
+    auto pending = enqueue_print(*station.printers(), station.events(), recorded->job_id,
+                                 std::move(recorded->request));
     job->timings.dispatchUs = micros_since(dispatch_start);
     const auto wait_start = std::chrono::steady_clock::now();
     printer::PrintOutcome delivery = pending

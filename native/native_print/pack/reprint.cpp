@@ -5,24 +5,51 @@
 #include "core/printer/submission.h"
 
 namespace native_print {
+namespace {
+
+// The label as the print store keeps it: the bytes and the printer configuration its job was
+// sent with, under the repeat's own key. None when the label has no job or its row is gone
+// (pruned with its age) and the label can still be drawn.
+common::Result<std::optional<DeliveryRequest>> stored_job(const PrintServices& services,
+                                                          const StoredPrint& stored) {
+    if (!stored.job_id) return std::nullopt;
+    auto job = printer::durable::load_job(services.station->printers()->store(), *stored.job_id);
+    if (!job) {
+        if (!stored.document.is_null()) return std::nullopt;
+        return std::unexpected(job.error());
+    }
+    return DeliveryRequest{std::move(job->config), std::move(job->action)};
+}
+
+// The label drawn again from the document and data it was first drawn from.
+common::Result<DeliveryRequest> drawn_again(const PrintServices& services,
+                                            const StoredPrint& stored) {
+    auto rendered = render_label(*services.print, *services.station->generator(),
+                                 stored.printer_config, stored.document, stored.data);
+    if (!rendered) {
+        if (!stored.template_id) return std::unexpected(rendered.error());
+        const json::Json product =
+            stored.product_name ? json::Json{{"name", *stored.product_name}} : json::Json();
+        return std::unexpected(label_render_error(*stored.template_id, product, rendered.error()));
+    }
+    return build_delivery_request(*rendered, std::nullopt);
+}
+
+}  // namespace
 
 common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
     auto operation = services.print->begin_print_operation();
     if (!operation) return std::unexpected(operation.error());
     auto stored = services.print->last_print();
     if (!stored) return common::fail("нет сохранённой этикетки для повтора");
-    auto rendered = render_label(*services.print, *services.station->generator(),
-                                 stored->printer_config, stored->document, stored->data);
-    if (!rendered) {
-        if (!stored->template_id) return std::unexpected(rendered.error());
-        const json::Json product =
-            stored->product_name ? json::Json{{"name", *stored->product_name}} : json::Json();
-        return std::unexpected(label_render_error(*stored->template_id, product, rendered.error()));
-    }
+    auto from_store = stored_job(services, *stored);
+    if (!from_store) return std::unexpected(from_store.error());
+    auto request = *from_store ? common::Result<DeliveryRequest>(std::move(**from_store))
+                               : drawn_again(services, *stored);
+    if (!request) return std::unexpected(request.error());
     auto key = common::new_uuid_v4();
     if (!key) return std::unexpected(key.error());
-    auto request = build_delivery_request(*rendered, "native-repeat:" + *key);
-    if (!request) return std::unexpected(request.error());
+    request->config.job_idempotency_key = "native-repeat:" + *key;
     auto receipt =
         printer::submit_print_job(*services.station->printers(), services.station->events(),
                                   request->config, std::move(request->action));

@@ -1,17 +1,19 @@
 #pragma once
-// The button that repeats the last label: the stored label (pack, box or pallet sheet, also
-// after a restart) is rendered again for the printer it first went to and sent as a new job
-// under a fresh "native-repeat:<uuid>" key, so each press is one more label, never taken for
-// a duplicate. Nothing is stored: pressing again repeats the same label. A label whose first
-// print the printer never confirmed may be on paper already: its repeat carries a warning.
+// The button that repeats the last label: the last label tried (pack, box or pallet sheet, also
+// after a restart) is sent again, the bytes its durable job holds to the printer it first went
+// to, as a new job under a fresh "native-repeat:<uuid>" key, so each press is one more label,
+// never taken for a duplicate. A label an earlier version kept in "native-last-print.json"
+// has no job and is drawn again from its document and data. Nothing is stored: pressing again
+// repeats the same label. A label whose first print the printer never confirmed may be on paper
+// already: its repeat carries a warning.
 
 #include "core/common/result.h"
 #include "native/native_print/pack/pack_road.h"
 
 namespace native_print {
 
-// Errors: the operation flag's, "нет сохранённой этикетки для повтора", the render and
-// delivery texts.
+// Errors: the operation flag's, "нет сохранённой этикетки для повтора", the store's (a job
+// that cannot be loaded), the render and delivery texts.
 common::Result<NativePrintOutcome> reprint_last(const PrintServices& services);
 
 }  // namespace native_print

@@ -118,7 +118,8 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     // file's damage is told once, in the notice below, and not again as a warning of the
     // first worker that reads it.
     (void)persisted::read_printer_config(*runtime.services->station->persisted());
-    runtime.print_state = std::make_shared<native_print::PrintState>(*data_dir);
+    runtime.print_state = std::make_shared<native_print::PrintState>(
+        *data_dir, &runtime.services->station->printers()->store());
     auto& root = runtime.root();
     auto& station = *runtime.services->station;
     status_header(runtime, std::move(*workstation), false, local_today());

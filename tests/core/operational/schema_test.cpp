@@ -26,7 +26,8 @@ const std::set<std::string> kTables = {"station",
                                        "print_errors",
                                        "print_jobs",
                                        "printer_delivery_jobs",
-                                       "operational_totals"};
+                                       "operational_totals",
+                                       "catalogue_changes"};
 const std::set<std::string> kIndexes = {"idx_printer_delivery_state_created",
                                         "idx_printer_delivery_idempotency",
                                         "idx_pack_box_status",
@@ -34,9 +35,15 @@ const std::set<std::string> kIndexes = {"idx_printer_delivery_state_created",
                                         "idx_boxes_pallet_status",
                                         "idx_nomenclature_name"};
 const std::set<std::string> kTriggers = {
-    "operational_totals_pack_insert", "operational_totals_pack_delete",
-    "operational_totals_pack_status", "operational_totals_box_insert",
-    "operational_totals_box_delete",  "operational_totals_box_status"};
+    "operational_totals_pack_insert",        "operational_totals_pack_delete",
+    "operational_totals_pack_status",        "operational_totals_box_insert",
+    "operational_totals_box_delete",         "operational_totals_box_status",
+    "catalogue_changes_nomenclature_insert", "catalogue_changes_nomenclature_update",
+    "catalogue_changes_nomenclature_delete", "catalogue_changes_container_insert",
+    "catalogue_changes_container_update",    "catalogue_changes_container_delete",
+    "catalogue_changes_barcodes_insert",     "catalogue_changes_barcodes_update",
+    "catalogue_changes_barcodes_delete",     "catalogue_changes_labels_insert",
+    "catalogue_changes_labels_update",       "catalogue_changes_labels_delete"};
 
 std::set<std::string> objects(Connection& conn, const std::string& type) {
     return probe::names(conn, "SELECT name FROM sqlite_master WHERE type = '" + type +

@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
         return 3;
     }
     if (auto recovery = (*opened)->start_recovery(); !recovery) return 4;
-    const native_print::PrintServices services{*opened,
-                                               std::make_shared<native_print::PrintState>(argv[2])};
+    const native_print::PrintServices services{
+        *opened,
+        std::make_shared<native_print::PrintState>(argv[2], &(*opened)->printers()->store())};
     std::ofstream(argv[3]) << "ready";
     if (mode == "pack")
         print_packs(services, *sink);

@@ -2,7 +2,9 @@
 // runs in turn: after every kill each recorded pack has its durable label job (they commit
 // together), nothing is recorded without one or twice, every job the station announced is
 // still there, and no label has reached the printer twice. A last start delivers what is
-// queued, and then every pack's label has printed exactly once or its job says why it may not.
+// queued, and then every pack's label has printed exactly once or its job says why it may not;
+// ПОВТОР then repeats the label of the last pack recorded, whatever moment the last run died at.
+#include "native/native_print/pack/reprint.h"
 #include "platform/process/process.h"
 #include "tests/native/native_print/print_fixture.h"
 
@@ -157,7 +159,8 @@ TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
     options.events = events_;
     auto reopened = station::Station::open(std::move(options));
     ASSERT_TRUE(reopened) << reopened.error().text;
-    services_ = {*reopened, std::make_shared<PrintState>(dir_.path())};
+    services_ = {*reopened, nullptr};
+    services_.print = restarted_print_state();
     ASSERT_TRUE(services_.station->start_recovery());
     const std::string pending =
         "SELECT id FROM printer_delivery_jobs WHERE state IN ('queued', 'sending')";
@@ -199,6 +202,19 @@ TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
     }
     RecordProperty("packs", static_cast<int>(packs.size()));
     RecordProperty("uncertain", uncertain);
+
+    const auto newest = rows(
+        "SELECT p.id, hex(j.payload) AS payload FROM pack p JOIN printer_delivery_jobs j ON "
+        "j.idempotency_key = 'native-pack:' || p.id ORDER BY p.id DESC LIMIT 1");
+    ASSERT_EQ(newest.size(), 1u);
+    auto repeat = reprint_last(services_);
+    ASSERT_TRUE(repeat) << repeat.error().text;
+    EXPECT_EQ(repeat->packId, newest[0]["id"].get<std::int64_t>());
+    const auto repeated = rows(
+        "SELECT hex(payload) AS payload FROM printer_delivery_jobs WHERE idempotency_key LIKE "
+        "'native-repeat:%'");
+    ASSERT_EQ(repeated.size(), 1u);
+    EXPECT_EQ(repeated[0]["payload"], newest[0]["payload"]);
 }
 
 }  // namespace

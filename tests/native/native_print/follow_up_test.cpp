@@ -21,7 +21,7 @@ TEST_F(FollowUp, ReprintSendsTheStoredLabelAgainAsANewJobEachTime) {
     ASSERT_TRUE(printed) << printed.error().text;
     // A restart, and the pack role now points elsewhere: the repeat still goes to the printer
     // the label first went to.
-    services_.print = std::make_shared<PrintState>(dir_.path());
+    services_.print = restarted_print_state();
     set_printer("packPrinter", {{"id", "other"},
                                 {"active", true},
                                 {"name", "Other"},
@@ -51,7 +51,6 @@ TEST_F(FollowUp, DeleteLastPackTakesItOffTheBoxAndForgetsItsLabel) {
     ASSERT_TRUE(first);
     auto second = print_pack(services_, request(0.6));
     ASSERT_TRUE(second);
-    ASSERT_TRUE(std::filesystem::exists(dir_.path() / kLastPrintFile));
 
     auto deleted = delete_last_pack(services_, 1);
     ASSERT_TRUE(deleted) << deleted.error().text;
@@ -61,7 +60,8 @@ TEST_F(FollowUp, DeleteLastPackTakesItOffTheBoxAndForgetsItsLabel) {
     EXPECT_EQ(counters->units_in_box, 1);
     EXPECT_NEAR(counters->box_net_weight, 0.4, 0.001);
     EXPECT_FALSE(services_.print->last_print());
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kLastPrintFile));
+    // Nor after a restart, and no older label takes its place.
+    EXPECT_FALSE(restarted_print_state()->last_print());
     EXPECT_EQ(rows("SELECT status FROM pack WHERE id = " + std::to_string(*deleted))[0]["status"],
               "Deleted");
 

@@ -9,6 +9,7 @@
 #include "tests/native/native_raster/hostile_templates.h"
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -146,13 +147,15 @@ TEST_F(HostileLabel, EveryRoadNamesTheTemplateAndProductOfALabelThatCannotBeDraw
          [&] {
              auto printed = print_pack(services_, request(0.5));
              EXPECT_TRUE(printed) << printed.error().text;
-             // A label stored by an earlier version that this one no longer draws.
+             // A label an earlier version kept in its file, which this one no longer draws;
+             // the file is read at a restart whose store holds no label of the station.
              auto stored = services_.print->last_print();
              EXPECT_TRUE(stored);
              if (!stored) return common::Result<void>{};
              stored->document = beside("label");
-             EXPECT_TRUE(services_.print->store_last_print(*stored));
-             services_.print = std::make_shared<PrintState>(dir_.path());  // a restart
+             std::ofstream(dir_.path() / kLastPrintFile) << stored_print_json(*stored).dump();
+             exec("DELETE FROM printer_delivery_jobs");
+             services_.print = restarted_print_state();
              return outcome(reprint_last(services_));
          },
          "шаблон этикетки #7, товар «Сыр Российский 45%»: ", "beside"},

@@ -360,12 +360,19 @@ TEST_F(PackRoad, BoxPrinterSwitchedOffKeepsTheBoxOpenAndWarnsThePack) {
 TEST_F(PackRoad, LastPrintSurvivesARestart) {
     auto outcome = print_pack(services_, request(0.5));
     ASSERT_TRUE(outcome) << outcome.error().text;
-    PrintState reloaded(dir_.path());
-    ASSERT_TRUE(reloaded.last_print());
-    EXPECT_EQ(reloaded.last_print()->kind, "pack");
-    EXPECT_EQ(reloaded.last_print()->pack_id, outcome->packId);
-    EXPECT_EQ(reloaded.last_print()->number, outcome->number);
-    EXPECT_EQ(reloaded.last_print()->data["weight"], "0.500");
+    const auto reloaded = restarted_print_state();
+    ASSERT_TRUE(reloaded->last_print());
+    EXPECT_EQ(reloaded->last_print()->kind, "pack");
+    EXPECT_EQ(reloaded->last_print()->pack_id, outcome->packId);
+    EXPECT_EQ(reloaded->last_print()->number, outcome->number);
+    EXPECT_FALSE(reloaded->last_print()->uncertain);
+    // What the repeat sends is the label as it was first sent, weight and all.
+    services_.print = reloaded;
+    ASSERT_TRUE(reprint_last(services_));
+    const auto labels = received_labels(printer_, 2);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1], labels[0]);
+    EXPECT_NE(labels[0].find("0.500"), std::string::npos) << labels[0];
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The pallet sheet: the open pallet's contents printed on the pallet printer through the real
 // durable queue, then the pallet closed.
 #include "native/native_print/pack/pallet_sheet.h"
+#include "core/printer/durable/store.h"
 #include "native/native_print/pack/reprint.h"
 #include "tests/native/native_print/print_fixture.h"
 
@@ -259,7 +260,25 @@ TEST_F(PalletSheet, AnUnansweredSheetIsUncertainAndItsReprintWarnsOfADuplicate) 
               std::string::npos);
     ASSERT_EQ(services_.print->last_print()->kind, "pallet");
     EXPECT_TRUE(services_.print->last_print()->uncertain);
-    EXPECT_TRUE(PrintState(dir_.path()).last_print()->uncertain);
+    // After a restart the print store says the same of the sheet's job, which the road left
+    // there in the state the printer's silence gave it.
+    auto& store = services_.station->printers()->store();
+    auto config = printer::parse_device_config(loopback_config("pallet"));
+    ASSERT_TRUE(config);
+    config->job_idempotency_key = "native-pallet:" + number;
+    const printer::PrintAction action = printer::RawAction{{'S'}};
+    auto job = printer::durable::register_job(store, *config, printer::physical_key(*config),
+                                              printer::job_fingerprint(action), action);
+    ASSERT_TRUE(job && job->is_new());
+    ASSERT_TRUE(printer::durable::mark_sending(store, job->job_id()));
+    ASSERT_TRUE(printer::durable::mark_terminal(
+        store, job->job_id(), printer::durable::JobState::Sending,
+        printer::durable::JobState::Uncertain, "printer job completion timed out"));
+    const auto restarted = restarted_print_state()->last_print();
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(restarted->kind, "pallet");
+    EXPECT_EQ(restarted->number, number);
+    EXPECT_TRUE(restarted->uncertain);
 
     auto repeat = reprint_last(services_);
     ASSERT_TRUE(repeat) << repeat.error().text;

@@ -19,8 +19,13 @@ void PrintFixture::SetUp() {
     ASSERT_TRUE(station) << station.error().text;
     auto seeded = transfer::seed_demo_data(*(*station)->persisted(), "2.0.4");
     ASSERT_TRUE(seeded) << seeded.error().text;
-    services_ = {*station, std::make_shared<PrintState>(dir_.path())};
+    services_ = {*station, nullptr};
+    services_.print = restarted_print_state();
     set_printer("packPrinter", loopback_config("pack"));
+}
+
+std::shared_ptr<PrintState> PrintFixture::restarted_print_state() const {
+    return std::make_shared<PrintState>(dir_.path(), &services_.station->printers()->store());
 }
 
 void PrintFixture::TearDown() {

@@ -38,6 +38,8 @@ class PrintFixture : public ::testing::Test {
     // The demo pack label gets a barcode template that carries the pack number, so every
     // label's barcode differs.
     void use_numbered_barcode();
+    // The print state a restart of the station builds: the last label from the print store.
+    std::shared_ptr<PrintState> restarted_print_state() const;
 
     PackPrintRequest request(double gross_kg, std::int64_t product = 1) const {
         return {"B-1", "15.01.2026", product, gross_kg};

@@ -1,0 +1,32 @@
+#pragma once
+// The last label the station tried, as the durable print store has it. Every label of the
+// station's own roads is a job under its own key: "native-pack:<pack id>" (committed with the
+// pack), "native-box:<box id>" (committed with the box's close) and "native-pallet:<number>"
+// or "native-pallet:#<pallet id>" (registered before it is sent). The newest of them, by the
+// order of registration, is the label to repeat; repeats ("native-repeat:<uuid>") and the
+// jobs of other stations on the same data folder are not the station's labels.
+//
+// Runs on the thread that builds the print state; holds the store's lock for one read.
+
+#include "core/common/result.h"
+#include "native/native_print/print_state.h"
+
+#include <optional>
+
+namespace printer::durable {
+class DurableStore;
+}
+
+namespace native_print {
+
+struct LastLabelInStore {
+    bool any = false;  // the store holds a label of the station
+    // The newest, for a repeat by its job id; none when it is the label of a pack deleted
+    // since (that label is never repeated, and no older one takes its place).
+    std::optional<StoredPrint> label;
+};
+
+// Errors: the database's ("read last label: <cause>").
+common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableStore& store);
+
+}  // namespace native_print
