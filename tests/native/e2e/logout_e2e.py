@@ -13,8 +13,9 @@ printer lets the label go.
 import json
 import os
 import threading
+import time
 
-from loopback_peers import LoopbackPrinter, StationServer
+from loopback_peers import LoopbackPeer, StationServer
 from production_e2e import DATA, Scale, query, tap_label
 from login_gate_e2e import label_starting
 from station_session import (fail, find_label, start_station, stop_station, tap, try_wait,
@@ -26,51 +27,59 @@ OPERATOR = "Пробный оператор"
 LOGIN = "Выберите оператора"
 
 
-class HoldingPrinter(LoopbackPrinter):
-    """The loopback printer that, while holding, keeps a connection its sender has ended open
-    until let go: a printer still busy with a long label, so the station's wait goes on."""
+class HoldingPrinter(LoopbackPeer):
+    """A raw TCP label printer that answers no status query, so a label is taken once its TCP
+    has acknowledged every byte, with the smallest receive window. While it holds, it reads a
+    few hundred bytes a second: a printer busy with a long label, which the station waits for
+    (each read lets the label go on, so the wait never runs out) until it is let go."""
 
     def __init__(self):
+        self.streams = []
+        self.lock = threading.Lock()
         self.holding = threading.Event()
-        self.let_go = threading.Event()
-        super().__init__()
+        super().__init__(receive_buffer=1)
 
     def serve(self, conn):
         received = bytearray()
         with self.lock:
             self.streams.append(received)
-        answered = 0
         try:
             while True:
-                chunk = conn.recv(65536)
+                if self.holding.is_set():
+                    time.sleep(0.4)
+                chunk = conn.recv(256 if self.holding.is_set() else 65536)
                 if not chunk:
-                    if self.holding.is_set():
-                        self.let_go.wait()
                     return
                 with self.lock:
                     received += chunk
-                    queries = received.count(b"~HS")
-                for _ in range(queries - answered):
-                    conn.sendall(self.READY_STATUS)
-                answered = queries
         except OSError:
             return
         finally:
             conn.close()
 
+    def received(self):
+        with self.lock:
+            return b"".join(bytes(stream) for stream in self.streams)
+
+    def labels(self):
+        """The number of label formats begun so far."""
+        return self.received().count(b"^XA")
+
     def hold(self):
-        self.let_go.clear()
         self.holding.set()
 
     def release(self):
         self.holding.clear()
-        self.let_go.set()
 
 
 def seed_pallet_printer(printer):
     os.makedirs(DATA, exist_ok=True)
     with open(os.path.join(DATA, "printer-config.json"), "w", encoding="utf-8") as f:
-        json.dump({"palletPrinter": {"id": "pallet", "active": True, "name": "Pallet line 1",
+        # A label at 600 dpi is some 12 KB: long enough to hold at a few hundred bytes a second.
+        json.dump({"packPrinter": {"id": "pack", "active": True, "name": "Pack line 1",
+                                   "connection": "tcp", "protocol": "zpl",
+                                   "ip": "127.0.0.1", "port": printer.port, "dpi": 600},
+                   "palletPrinter": {"id": "pallet", "active": True, "name": "Pallet line 1",
                                      "connection": "tcp", "protocol": "zpl",
                                      "ip": "127.0.0.1", "port": printer.port, "dpi": 203}}, f)
 
@@ -163,8 +172,6 @@ def main():
     pid, _ = start_station(MORVENKAST_SCALE_HOST="127.0.0.1",
                            MORVENKAST_SCALE_PORT=str(scale.port),
                            MORVENKAST_SCALE_PROTOCOL="generic",
-                           MORVENKAST_PRINTER_HOST="127.0.0.1",
-                           MORVENKAST_PRINTER_PORT=str(printer.port),
                            MORVENKAST_INGRESS_PORT=str(server.port),
                            MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
     try:
