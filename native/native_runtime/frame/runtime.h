@@ -108,8 +108,9 @@ struct RefreshGuards {
     WorkstationLoadGuard workstation_load;
 };
 
-// A retry or cancel on the print queue screen; a print, change, box or pallet of a print task
-// ("print", "change", "box", "pallet").
+// A retry or cancel on the print queue screen; a print, change, box, pallet sheet or pallet
+// closed without its sheet of a print task ("print", "change", "box", "pallet",
+// "pallet-close").
 struct RunningActions {
     bool queue = false;
     std::optional<std::string> print_task;
