@@ -203,14 +203,16 @@ TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {
 
 // The print's own "print-jobs-updated" reads the list again while the print still waits for
 // its printer: the screen stays busy until the print's own answer, and a card tapped meanwhile
-// waits for it.
+// waits for it. The printer never reads the label, larger than its window, so the print waits
+// until the write gives up.
 TEST_F(PrintTasksRuntime, TheScreenStaysBusyUntilTheTasksOwnPrintAnswers) {
     open(7);
     reading(0.5);
     ASSERT_TRUE(root.task_weight_ok());
-    printer.hold_open_at_end();
+    printer.never_read();
+    const auto accepted = printer.connections().size();
     root.print_by_job();
-    ASSERT_TRUE(printer.wait_for_bytes(1, std::chrono::seconds(60)));
+    ASSERT_TRUE(tick_until([&] { return printer.connections().size() > accepted; }));
     for (int read = 0; read < 2; ++read) {
         runtime.sender().send(
             RuntimeEventMessage{native_ui::EmittedEvent{"print-jobs-updated", {{"jobId", 7}}}});
@@ -221,10 +223,11 @@ TEST_F(PrintTasksRuntime, TheScreenStaysBusyUntilTheTasksOwnPrintAnswers) {
     root.print_jobs_refresh(0);
     EXPECT_EQ(root.toast_text(), root.wait_operation_text());
 
-    printer.close_connections();
     ASSERT_TRUE(tick_until([&] { return settled(); }));
     EXPECT_FALSE(runtime.running_actions.print_task);
-    EXPECT_EQ(task(7)["printed_qty"], 1.0);
+    // The print's own answer: the printer never confirmed the label.
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.task_detail_id(), 7);
 }
 
 // The task shown after the last label of another is ready at once: its own product's weight
