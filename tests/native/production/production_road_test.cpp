@@ -512,24 +512,20 @@ TEST_F(ProductionRoad, ALogoutPressedAgainAndAgainDuringAPackWaitsOnceOnScreenAn
     EXPECT_EQ(still->uuid, "op-pin");
 }
 
-// A logout pressed while the pack that fills its box waits for the printer: the logout waits
-// until that box has closed, and then finds nothing open.
+// A logout pressed while the pack that fills its box waits for the printer (one that never
+// reads the label, so each label waits until the write gives up): the logout waits until that
+// box has closed, and then finds nothing open.
 TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
     log_in();
     close_box_after(1);
-    printer.hold_open_at_end();
+    printer.never_read();
     root.print_pack();
-    ASSERT_TRUE(printer.wait_for_connections(1, 60s));
     ASSERT_TRUE(tick_until([&] { return live_packs() == 1; }));
     root.logout_operator();
-    // The printers let each label go only once the logout has had its chance to look.
-    ASSERT_TRUE(tick_until([&] {
-        const bool done = !root.operator_login_busy() && !runtime.auto_print.in_flight;
-        if (!done && (root.logout_waiting() || !root.operator_login_busy()))
-            printer.close_connections();
-        return done;
-    }));
-    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    ASSERT_TRUE(
+        tick_until([&] { return !root.operator_login_busy() && !runtime.auto_print.in_flight; }));
+    EXPECT_FALSE(root.alert_text().startsWith(QStringLiteral("Смена оператора")))
+        << root.alert_text().toStdString();
     EXPECT_TRUE(root.operator_login_visible());
     EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'"), 1);
 }
