@@ -83,13 +83,28 @@ common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,
                                                   const operational::SharedDatabase& db,
                                                   bool pallets_need_closing,
                                                   std::chrono::milliseconds hold_wait) {
+    return logout_operator(store, db, pallets_need_closing, LogoutWait{.limit = hold_wait});
+}
+
+common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,
+                                                  const operational::SharedDatabase& db,
+                                                  bool pallets_need_closing,
+                                                  const LogoutWait& hold_wait) {
     {
         std::unique_lock lock(store.session_mutex_);
+        if (store.holds_ > 0 && hold_wait.waiting) {
+            // Told outside the lock: the screen's channel has locks of its own.
+            lock.unlock();
+            hold_wait.waiting();
+            lock.lock();
+        }
         ++store.logouts_waiting_;
-        const bool drained =
-            store.holds_released_.wait_for(lock, hold_wait, [&store] { return store.holds_ == 0; });
+        const bool drained = store.holds_released_.wait_for(lock, hold_wait.stop, hold_wait.limit,
+                                                            [&store] { return store.holds_ == 0; });
         --store.logouts_waiting_;
-        if (!drained) return common::fail(kLogoutWaitedTooLong);
+        if (!drained)
+            return common::fail(hold_wait.stop.stop_requested() ? kLogoutCancelled
+                                                                : kLogoutWaitedTooLong);
     }
     auto open = operational::open_work_summary(db);
     if (!open) return std::unexpected(open.error());

@@ -23,9 +23,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -49,6 +51,7 @@ enum class LoginRefusal { not_found, bad_pin };
 using LoginOutcome = std::variant<Session, LoginRefusal>;
 
 class OperatorHold;
+struct LogoutWait;
 
 class OperatorSessionStore {
   public:
@@ -70,7 +73,7 @@ class OperatorSessionStore {
         const std::shared_ptr<OperatorSessionStore>&);
     friend common::Result<json::OrderedJson> logout_operator(OperatorSessionStore&,
                                                              const operational::SharedDatabase&,
-                                                             bool, std::chrono::milliseconds);
+                                                             bool, const LogoutWait&);
     friend bool logout_waiting(const OperatorSessionStore&);
     friend class OperatorHold;
 
@@ -79,7 +82,7 @@ class OperatorSessionStore {
     std::optional<Session> current_;   // guarded by session_mutex_
     std::size_t holds_ = 0;            // guarded by session_mutex_
     std::size_t logouts_waiting_ = 0;  // guarded by session_mutex_
-    std::condition_variable holds_released_;
+    std::condition_variable_any holds_released_;
 };
 
 // The operator a pack was let through for, kept until the pack is recorded.
@@ -115,6 +118,16 @@ bool logout_waiting(const OperatorSessionStore& store);
 inline constexpr std::chrono::milliseconds kLogoutHoldWait{30'000};
 inline constexpr const char* kLogoutWaitedTooLong =
     "идёт запись упаковки или печать: оператор не сменён, повторите после её окончания";
+inline constexpr const char* kLogoutCancelled = "смена оператора отменена";
+
+// How a logout waits for the packs held before it: at most `limit`; `waiting` (when set) is
+// called once before the wait begins, never when nothing is held, so a screen can say that it
+// waits; a stop requested on `stop` ends the wait at once, the operator staying at work.
+struct LogoutWait {
+    std::chrono::milliseconds limit = kLogoutHoldWait;
+    std::stop_token stop;
+    std::function<void()> waiting;
+};
 
 // Logs an operator in and answers the new session; refused with not_found when no active
 // operator has that uuid, bad_pin when the operator has a PIN hash and `pin` does not match
@@ -127,11 +140,15 @@ common::Result<LoginOutcome> set_operator_session(OperatorSessionStore& store,
 // Logs out; "last-operator.json" stays.
 common::Status clear_operator_session(OperatorSessionStore& store);
 
-// Waits (at most `hold_wait`, else fails with kLogoutWaitedTooLong) until no pack is held, then
-// logs out unless work is left open: {"ok":true}, or {"ok":false,"reason":"open_entities",
-// "openBoxCount","openBoxNumber","openPalletCount"} while a box is open, or a pallet is open
-// and `pallets_need_closing` (a pallet printer is configured, so the pallet can be closed).
-// Errors: the open-work read's.
+// Waits (at most `hold_wait`, else fails with kLogoutWaitedTooLong; a stopped wait fails with
+// kLogoutCancelled) until no pack is held, then logs out unless work is left open: {"ok":true}, or
+// {"ok":false,"reason":"open_entities", "openBoxCount","openBoxNumber","openPalletCount"} while a
+// box is open, or a pallet is open and `pallets_need_closing` (a pallet printer is configured, so
+// the pallet can be closed). Errors: the open-work read's.
+common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,
+                                                  const operational::SharedDatabase& db,
+                                                  bool pallets_need_closing,
+                                                  const LogoutWait& hold_wait);
 common::Result<json::OrderedJson> logout_operator(
     OperatorSessionStore& store, const operational::SharedDatabase& db, bool pallets_need_closing,
     std::chrono::milliseconds hold_wait = kLogoutHoldWait);

@@ -115,13 +115,14 @@ common::Result<WorkstationSnapshot> select_product(const ProductionServices& ser
     return state;
 }
 
-common::Result<json::OrderedJson> logout_operator(const ProductionServices& services) {
+common::Result<json::OrderedJson> logout_operator(const ProductionServices& services,
+                                                  const session::LogoutWait& wait) {
     if (!services.station || !services.station->database()) return common::fail(kNoOperational);
     if (!services.station->session()) return common::fail(kNoSession);
     const bool pallets = services.station->persisted() &&
                          persisted::pallet_printer_configured(*services.station->persisted());
     auto answer = session::logout_operator(*services.station->session(),
-                                           *services.station->database(), pallets);
+                                           *services.station->database(), pallets, wait);
     if (!answer) return std::unexpected(answer.error());
     if (answer->value("ok", false) == true) emit_event(*services.events, "session-changed", {});
     return answer;

@@ -7,6 +7,7 @@
 #include "core/common/result.h"
 #include "core/json/strict.h"
 #include "core/operational/catalogue.h"
+#include "core/session/session.h"
 #include "native/native_ui/products.h"
 #include "native/native_ui/services.h"
 #include "native/native_ui/station_state.h"
@@ -47,7 +48,9 @@ common::Result<WorkstationSnapshot> select_product(const ProductionServices& ser
                                                    std::int64_t new_id);
 
 // Logs the operator out unless a box (or, with a pallet printer, a pallet) is still open; the
-// answer as session::logout_operator gives it. A logout announces "session-changed".
-common::Result<json::OrderedJson> logout_operator(const ProductionServices& services);
+// answer as session::logout_operator gives it, waiting for held packs as `wait` says. A logout
+// announces "session-changed".
+common::Result<json::OrderedJson> logout_operator(const ProductionServices& services,
+                                                  const session::LogoutWait& wait = {});
 
 }  // namespace native_ui

@@ -224,6 +224,35 @@ Window {
         sourceComponent: DeleteLastPackageDialog { objectName: "DeleteLastPackageDialog"; root: window.root }
     }
     WidgetDialogSite {
+        active: window.root.pallet_close_offer !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "PalletCloseOffer"
+            root: window.root
+            icon: "layers"
+            title_text: window.root.pallet_close_title_text
+            message_text: window.root.pallet_close_offer + "\n\n" + window.root.pallet_close_offer_text
+            cancel_text: window.root.pallet_close_cancel_caption
+            confirm_text: window.root.pallet_close_caption
+            onCancelled: window.root.pallet_close_offer = ""
+            onConfirmed: {
+                window.root.pallet_close_offer = ""
+                window.root.close_pallet_without_sheet()
+            }
+        }
+    }
+    WidgetDialogSite {
+        active: window.root.logout_waiting
+        sourceComponent: ChoiceDialog {
+            objectName: "LogoutWaitDialog"
+            root: window.root
+            icon: "person"
+            title_text: window.root.logout_wait_title_text
+            message_text: window.root.logout_wait_text
+            cancel_text: window.root.logout_cancel_caption
+            onCancelled: window.root.cancel_logout()
+        }
+    }
+    WidgetDialogSite {
         active: window.root.device_picker_mode !== ""
         sourceComponent: DevicePickerDialog { objectName: "DevicePickerDialog"; root: window.root }
     }
@@ -272,6 +301,8 @@ Window {
                                          || root.task_delete_confirm_visible
                                          || root.restore_dialog_visible
                                          || root.delete_pack_dialog_visible
+                                         || root.pallet_close_offer !== ""
+                                         || root.logout_waiting
                                          || root.device_picker_mode !== ""
                                          || root.discard_dialog_visible
                                          || root.settings_notice_text !== "" || root.alert_visible

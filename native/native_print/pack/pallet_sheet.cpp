@@ -46,7 +46,7 @@ common::Result<SheetTemplate> first_pallet_template(const operational::SharedDat
         if (type.is_string() && type.get_ref<const std::string&>() == "pallet")
             return SheetTemplate{std::move(*doc), json_i64(member(row, "id")).value_or(0), {}};
     }
-    return common::fail("не назначен шаблон паллетного листа");
+    return common::fail(kNoPalletTemplate);
 }
 
 common::Result<SheetTemplate> sheet_template(const operational::SharedDatabase& db,
@@ -160,6 +160,28 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
                                {number, std::move(*config), std::move(sheet->document), data,
                                 sheet->id, std::move(sheet->product)},
                                std::move(delivery));
+}
+
+common::Result<NativePrintOutcome> close_pallet_without_sheet(const PrintServices& services) {
+    auto operation = services.print->begin_print_operation();
+    if (!operation) return std::unexpected(operation.error());
+    const auto& db = *services.station->database();
+    auto render = operational::pallet_render_data(db, "");
+    if (!render) return std::unexpected(render.error());
+    if (!*render) return common::fail("нет открытой паллеты");
+    if ((*render)->has_open_box)
+        return common::fail("перед закрытием паллеты закройте текущий короб");
+    std::string number = (*render)->pallet_number;
+    if (number.empty()) {
+        auto id = open_pallet_id(db);
+        if (!id) return std::unexpected(id.error());
+        number = fmt::format("#{}", *id);
+    }
+    auto closed = operational::close_pallet(db);
+    if (!closed) return std::unexpected(closed.error());
+    if (!*closed) return common::fail("нет открытой паллеты");
+    record_print_error(db, "Паллета " + number + " закрыта без паллетного листа", "WARNING");
+    return NativePrintOutcome{.kind = "pallet", .number = number};
 }
 
 common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& services,

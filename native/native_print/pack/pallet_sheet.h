@@ -17,6 +17,8 @@
 
 namespace native_print {
 
+inline constexpr const char* kNoPalletTemplate = "не назначен шаблон паллетного листа";
+
 // `selected_product`: the product on the working screen, whose pallet template wins over the
 // first template marked as a pallet sheet. Errors: the operation flag's, the database's,
 // "нет открытой паллеты", "перед печатью паллетного листа закройте текущий короб", "в открытой
@@ -25,6 +27,13 @@ namespace native_print {
 // but whose pallet did not close succeeds with a warning.
 common::Result<NativePrintOutcome> print_pallet_sheet(const PrintServices& services,
                                                       std::optional<std::int64_t> selected_product);
+
+// Closes the newest open pallet without its sheet: the way out for a pallet whose sheet cannot
+// be made (no pallet template, or one no sheet can be drawn from), which would otherwise stay
+// open for ever and keep its operator from logging out. The print log keeps that it closed
+// without a sheet. Errors: the operation flag's, the database's, "нет открытой паллеты",
+// "перед закрытием паллеты закройте текущий короб".
+common::Result<NativePrintOutcome> close_pallet_without_sheet(const PrintServices& services);
 
 // A sheet as it went to the printer.
 struct PalletSheetPrint {

@@ -38,8 +38,10 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
 
     services.print->pause_at(PackRoadStage::recording);
     auto recorded = record_pack_with_label(services, *prepared, *job);
-    // Recorded in its owner's name, or not at all: a logout need not wait for the printer.
-    release_owner(services);
+    // Recorded in its owner's name, or not at all: a logout need not wait for the printer. A
+    // pack that fills its box is held until that box has closed too, or a logout pressed just
+    // after it would find the box it is about to close open and refuse for it.
+    if (!recorded || !job->closes_box) release_owner(services);
     if (!recorded) return std::unexpected(recorded.error());
 
     // Committed: from here the pack and its queued label job exist whatever happens next.
@@ -53,6 +55,7 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
                                          : printer::PrintOutcome(std::unexpected(pending.error()));
     job->timings.completionWaitUs = micros_since(wait_start);
     auto outcome = finish_pack_print(services, *prepared, *job, *recorded, std::move(delivery));
+    release_owner(services);
     if (outcome)
         outcome->warnings.insert(outcome->warnings.begin(), left_full.warnings.begin(),
                                  left_full.warnings.end());

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace native_runtime {
 
@@ -16,6 +17,13 @@ namespace native_runtime {
 void spawn_fixed_weight_refresh(NativeRuntime& runtime, std::optional<std::string> search = {});
 // Reloads the print tasks of the shown tab keeping the open task.
 void spawn_print_jobs_load(NativeRuntime& runtime);
+
+// A print task's print, change ("change"), box or pallet starts: the print tasks screen stays
+// busy until its own result is shown, whatever list reads end meanwhile.
+void begin_print_task_action(NativeRuntime& runtime, std::string kind);
+// That action's result is shown (or it never started): the screen stays busy only while a list
+// read runs.
+void end_print_task_action(NativeRuntime& runtime, std::string_view kind);
 
 // The chosen fixed-weight product may be printed automatically at `kg`: verify mode, nothing
 // running, printer ready, a label template, the weight stable and inside the limits.

@@ -34,9 +34,9 @@ void printer_failed(NativeRuntime& runtime) {
     spawn_pack_printer_status(runtime);
 }
 
-// How a screen's list refresh ends: the guard is freed and the busy mark cleared, the list
-// or the failure is shown, and one more refresh starts when it was asked for meanwhile and
-// the screen is still shown.
+// How a screen's list refresh ends: the guard is freed and the busy mark cleared unless an
+// action of the screen still runs, the list or the failure is shown, and one more refresh
+// starts when it was asked for meanwhile and the screen is still shown.
 struct RefreshEnd {
     RefreshGuard& guard;
     int page;
@@ -45,6 +45,7 @@ struct RefreshEnd {
     const char* failed_status;
     const char* alert_title;
     void (*again)(NativeRuntime&);
+    bool action_running = false;
 };
 
 template <class Value, class Show>
@@ -52,7 +53,7 @@ void end_refresh(NativeRuntime& runtime, const RefreshEnd& end, const common::Re
                  Show show) {
     RootState& root = runtime.root();
     const bool pending = NativeRuntime::finish_refresh(end.guard);
-    (root.*end.set_busy)(false);
+    (root.*end.set_busy)(end.action_running);
     if (result) {
         show(*result);
     } else {
@@ -152,18 +153,18 @@ void show_print_jobs(NativeRuntime& runtime, const native_print::PrintTasksView&
 }
 
 void apply(NativeRuntime& runtime, PrintJobsLoaded& m) {
-    end_refresh(runtime,
-                {runtime.guards.print_jobs, kPrintTasksPage, &RootState::set_print_tasks_busy,
-                 &RootState::set_production_jobs_status, "Ошибка чтения заданий",
-                 "Задания печати: ", spawn_print_jobs_load},
-                m.view, [&runtime](const native_print::PrintTasksView& view) {
-                    show_print_jobs(runtime, view);
-                });
+    end_refresh(
+        runtime,
+        {runtime.guards.print_jobs, kPrintTasksPage, &RootState::set_print_tasks_busy,
+         &RootState::set_production_jobs_status, "Ошибка чтения заданий",
+         "Задания печати: ", spawn_print_jobs_load, runtime.running_actions.print_task.has_value()},
+        m.view,
+        [&runtime](const native_print::PrintTasksView& view) { show_print_jobs(runtime, view); });
 }
 
 void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
     RootState& root = runtime.root();
-    root.set_print_tasks_busy(false);
+    end_print_task_action(runtime, "print");
     if (m.view) show_print_jobs(runtime, *m.view);
     if (!m.result) {
         root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
@@ -191,7 +192,7 @@ void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
 
 void apply(NativeRuntime& runtime, PrintJobChanged& m) {
     RootState& root = runtime.root();
-    root.set_print_tasks_busy(false);
+    end_print_task_action(runtime, "change");
     if (m.view) show_print_jobs(runtime, *m.view);
     if (!m.result) {
         show_alert(root, qs("Операция с заданием: " + m.result.error().text));
@@ -208,6 +209,17 @@ bool has_label_template(const native_ui::NativeProduct& product) {
 }
 
 }  // namespace
+
+void begin_print_task_action(NativeRuntime& runtime, std::string kind) {
+    runtime.running_actions.print_task = std::move(kind);
+    runtime.root().set_print_tasks_busy(true);
+}
+
+void end_print_task_action(NativeRuntime& runtime, std::string_view kind) {
+    auto& running = runtime.running_actions.print_task;
+    if (running && *running == kind) running.reset();
+    runtime.root().set_print_tasks_busy(runtime.guards.print_jobs.in_flight || running);
+}
 
 void apply_fixed_tasks_message(NativeRuntime& runtime, FixedTasksMessage& message) {
     std::visit([&runtime](auto& m) { apply(runtime, m); }, message.body);

@@ -202,8 +202,7 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
 template <class Operation>
 void spawn_job_change(NativeRuntime& runtime, std::string action, std::int64_t job_id,
                       Operation operation) {
-    RootState& root = runtime.root();
-    root.set_print_tasks_busy(true);
+    begin_print_task_action(runtime, "change");
     runtime.spawn(
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
          action = std::move(action), job_id, operation] {
@@ -213,7 +212,7 @@ void spawn_job_change(NativeRuntime& runtime, std::string action, std::int64_t j
             sender.send(
                 FixedTasksMessage{PrintJobChanged{action, std::move(result), std::move(view)}});
         },
-        [&root] { root.set_print_tasks_busy(false); });
+        [&runtime] { end_print_task_action(runtime, "change"); });
 }
 
 void install_print_task_handlers(NativeRuntime& runtime) {
@@ -258,7 +257,7 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                     return;
                 }
                 const double kg = current_weight_kg(root, runtime.fixed_tasks);
-                root.set_print_tasks_busy(true);
+                begin_print_task_action(runtime, "print");
                 root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));
                 runtime.spawn(
                     [services = *runtime.services, print = runtime.print_state,
@@ -272,7 +271,7 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                         sender.send(
                             FixedTasksMessage{PrintJobPrinted{std::move(result), std::move(view)}});
                     },
-                    [&root] { root.set_print_tasks_busy(false); });
+                    [&runtime] { end_print_task_action(runtime, "print"); });
             });
 
     install(runtime, u"complete_job", {}, [&runtime](RootState& root, const QVariantList&) {
@@ -328,7 +327,8 @@ void spawn_print_jobs_load(NativeRuntime& runtime) {
             sender.send(FixedTasksMessage{
                 PrintJobsLoaded{native_print::load_print_jobs(services, job, status)}});
         },
-        [&root] { root.set_print_tasks_busy(false); });
+        // A read that never started leaves the mark to a running action of the screen.
+        [&runtime] { end_print_task_action(runtime, {}); });
 }
 
 bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg) {

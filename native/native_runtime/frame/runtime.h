@@ -32,6 +32,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -106,6 +108,14 @@ struct RefreshGuards {
     WorkstationLoadGuard workstation_load;
 };
 
+// A retry or cancel on the print queue screen; a print, change, box, pallet sheet or pallet
+// closed without its sheet of a print task ("print", "change", "box", "pallet",
+// "pallet-close").
+struct RunningActions {
+    bool queue = false;
+    std::optional<std::string> print_task;
+};
+
 class NativeRuntime {
   public:
     NativeRuntime(weighing::RootState& root, QQuickWindow* window, Switches switches);
@@ -126,6 +136,9 @@ class NativeRuntime {
     std::optional<LastReading> last_reading;
     // The login or the PIN dialog was up at the end of the last tick.
     bool operator_awaited = false;
+    // The logout on its way, until its answer is shown: the operator may cancel it while it
+    // waits for held packs, and no second logout starts meanwhile.
+    std::optional<std::stop_source> logout;
     // What is wrong with "printer-config.json" while it cannot be used; the header's printer
     // chip says so instead of calling the printer merely not set up.
     std::optional<std::string> printer_config_problem;
@@ -157,6 +170,10 @@ class NativeRuntime {
     std::optional<ShownQueue> shown_queue;
     std::optional<ShownDeviceCheck> shown_device_check;
     RefreshGuards guards;
+    // The operator's actions still running whose screen stays busy until their own results are
+    // shown: a list re-read that ends meanwhile (the action's own job events start one) leaves
+    // the busy mark on, so a second press waits for the first.
+    RunningActions running_actions;
     // Re-reads the print queue every 2 s while its page is shown (back-end mode).
     QTimer queue_page_timer;
     // The context of the handlers' connections to the window's signals: they end with the

@@ -7,6 +7,7 @@
 #include "native/native_print/pack/delete_last_pack.h"
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_print/pack/reprint.h"
+#include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/frame/form_fields.h"
 #include "native/native_runtime/frame/handler_frame.h"
 #include "native/native_runtime/frame/qt_strings.h"
@@ -118,7 +119,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
         if (!blank(task->marking_date) && task->marking_date != u"текущая дата" &&
             task->marking_date != u"—")
             marking = task->marking_date;
-        root.set_print_tasks_busy(true);
+        begin_print_task_action(runtime, "box");
         root.set_production_jobs_status(
             QString::fromStdString(fmt::format("Закрытие короба по заданию #{}…", task->job_id)));
     }
@@ -129,7 +130,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
                      marking = marking.toStdString()](const native_print::PrintServices& print) {
                         return native_print::close_box_entry(print, product, batch, marking);
                     });
-    if (!started && task) root.set_print_tasks_busy(false);
+    if (!started && task) end_print_task_action(runtime, "box");
 }
 
 void pallet_sheet(NativeRuntime& runtime, RootState& root) {
@@ -138,7 +139,7 @@ void pallet_sheet(NativeRuntime& runtime, RootState& root) {
     const auto task = open_task(runtime, root);
     if (task) {
         product = task->product_id;
-        root.set_print_tasks_busy(true);
+        begin_print_task_action(runtime, "pallet");
         root.set_production_jobs_status(QStringLiteral("Формирование паллетного листа…"));
     }
     root.set_pallet_sheet_busy(true);
@@ -149,7 +150,27 @@ void pallet_sheet(NativeRuntime& runtime, RootState& root) {
                                      });
     if (!started) {
         root.set_pallet_sheet_busy(false);
-        if (task) root.set_print_tasks_busy(false);
+        if (task) end_print_task_action(runtime, "pallet");
+    }
+}
+
+// The answer to a pallet sheet that cannot be made: the pallet closes without it.
+void close_pallet_without_sheet(NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return;
+    std::optional<std::int64_t> product = runtime.selected_product_id;
+    const auto task = open_task(runtime, root);
+    if (task) {
+        product = task->product_id;
+        begin_print_task_action(runtime, "pallet-close");
+    }
+    root.set_pallet_sheet_busy(true);
+    const bool started =
+        spawn_print(runtime, "pallet-close", product, [](const native_print::PrintServices& print) {
+            return native_print::close_pallet_without_sheet(print);
+        });
+    if (!started) {
+        root.set_pallet_sheet_busy(false);
+        if (task) end_print_task_action(runtime, "pallet-close");
     }
 }
 
@@ -246,6 +267,14 @@ void install_weighing_actions(NativeRuntime& runtime) {
         },
         [&runtime](RootState& root, const QVariantList&) { pallet_sheet(runtime, root); });
     install(
+        runtime, u"close_pallet_without_sheet",
+        [](RootState& root, const QVariantList&) {
+            show_toast(root, QStringLiteral("Паллета закрыта без паллетного листа"));
+        },
+        [&runtime](RootState& root, const QVariantList&) {
+            close_pallet_without_sheet(runtime, root);
+        });
+    install(
         runtime, u"delete_last_pack",
         [](RootState& root, const QVariantList&) { delete_last_pack_simulated(root); },
         [&runtime](RootState& root, const QVariantList&) { delete_last_pack(runtime, root); });
@@ -284,6 +313,33 @@ void start_login(NativeRuntime& runtime, RootState& root, std::string uuid, std:
         [&root] { root.set_operator_login_busy(false); });
 }
 
+// Logs the operator out on a worker. The logout first waits for the packs and prints let through
+// before it; while it does the screen says so and offers to cancel it.
+void start_logout(NativeRuntime& runtime, RootState& root) {
+    root.set_operator_login_busy(true);
+    std::stop_source stop;
+    runtime.logout = stop;
+    runtime.spawn(
+        [services = *runtime.services, sender = runtime.sender(),
+         product = runtime.selected_product_id, stop = stop.get_token()] {
+            const session::LogoutWait wait{
+                .stop = stop, .waiting = [sender] {
+                    sender.send(UiUpdate{[](NativeRuntime& runtime) {
+                        if (runtime.logout && !runtime.logout->stop_requested())
+                            runtime.root().set_logout_waiting(true);
+                    }});
+                }};
+            auto answer = native_ui::logout_operator(services, wait);
+            sender.send(OperatorSession{"logout", std::move(answer),
+                                        native_ui::load_workstation_state(services, product)});
+        },
+        [&runtime] {
+            runtime.logout.reset();
+            runtime.root().set_logout_waiting(false);
+            runtime.root().set_operator_login_busy(false);
+        });
+}
+
 void install_operator_actions(NativeRuntime& runtime) {
     auto without_operator = [](RootState& root, const QVariantList&) {
         root.set_operator_bypass_active(true);
@@ -298,23 +354,24 @@ void install_operator_actions(NativeRuntime& runtime) {
     auto window = runtime.root_handle();
     runtime.root().install(u"logout_operator", [&runtime, window](const QVariantList&) {
         if (!window) return QVariant();
+        // One logout at a time: a press while one is on its way (the operator row stays
+        // pressable) leaves that one to end as it will, its wait shown on screen; a second
+        // one would only wait beside it and log out later, unasked.
+        if (runtime.logout) return QVariant();
         window->set_operator_bypass_active(false);
         window->set_pin_error_text(QString());
         if (!runtime.services) {
             window->set_operator_login_visible(true);
             return QVariant();
         }
-        RootState& root = *window;
-        root.set_operator_login_busy(true);
-        runtime.spawn(
-            [services = *runtime.services, sender = runtime.sender(),
-             product = runtime.selected_product_id] {
-                auto answer = native_ui::logout_operator(services);
-                sender.send(OperatorSession{"logout", std::move(answer),
-                                            native_ui::load_workstation_state(services, product)});
-            },
-            [&root] { root.set_operator_login_busy(false); });
+        start_logout(runtime, *window);
         return QVariant();
+    });
+    install(runtime, u"cancel_logout", {}, [&runtime](RootState& root, const QVariantList&) {
+        if (!runtime.logout) return;
+        // The wait ends at once; its answer clears the gate and says so.
+        runtime.logout->request_stop();
+        root.set_logout_waiting(false);
     });
 
     install(

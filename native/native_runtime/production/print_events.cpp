@@ -1,6 +1,7 @@
 // What the tick does with a scale reading and with a print worker's result: the weight on
 // screen, the automatic print of a stable load, and the outcome shown to the operator.
 #include "core/transfer/demo.h"
+#include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/qt_strings.h"
@@ -114,6 +115,12 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     if (numeric) auto_print_reading(runtime, kg, stable);
 }
 
+// The pallet sheet refused for want of a template, or for a template no sheet can be drawn
+// from: no printer or retry mends that at the station.
+bool sheet_cannot_be_made(const std::string& cause) {
+    return cause == native_print::kNoPalletTemplate || cause.starts_with("шаблон этикетки #");
+}
+
 QString success_text(const std::string& source, const native_print::NativePrintOutcome& outcome) {
     if (source == "box")
         return outcome.receipt ? QStringLiteral("Короб закрыт, этикетка принята принтером")
@@ -125,6 +132,8 @@ QString success_text(const std::string& source, const native_print::NativePrintO
                                  : QStringLiteral("Принтер принял этикетку");
     if (source == "repeat") return QStringLiteral("Этикетка повторно принята принтером");
     if (source == "pallet") return QStringLiteral("Паллетный лист напечатан, паллета закрыта");
+    if (source == "pallet-close")
+        return qs("Паллета " + outcome.number + " закрыта без паллетного листа");
     if (source == "auto-pack")
         return outcome.boxClosed
                    ? QStringLiteral("Автопечать выполнена, короб автоматически закрыт")
@@ -187,8 +196,9 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     auto& root = runtime.root();
     const std::string& source = message.source;
     const bool pack = source == "pack" || source == "auto-pack";
-    if (source == "box" || source == "pallet") root.set_print_tasks_busy(false);
-    if (source == "pallet") root.set_pallet_sheet_busy(false);
+    const bool pallet = source == "pallet" || source == "pallet-close";
+    if (source == "box" || pallet) end_print_task_action(runtime, source);
+    if (pallet) root.set_pallet_sheet_busy(false);
     if (source == "repeat") root.set_reprint_busy(false);
     if (pack) finish_auto_print(runtime.auto_print, message.result.has_value());
     if (!message.counters) {
@@ -206,7 +216,14 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         // template): the chip is the printer's own answer, so it is asked again rather than
         // painted red.
         spawn_pack_printer_status(runtime);
-        show_alert(root, print_failure_text(root, source, message.result.error().text));
+        const std::string& cause = message.result.error().text;
+        if (source == "pallet" && sheet_cannot_be_made(cause)) {
+            // A pallet whose sheet cannot be made would stay open for good, and its operator
+            // could not log out: the refusal offers to close it without the sheet.
+            root.set_pallet_close_offer(print_failure_text(root, source, cause));
+            return;
+        }
+        show_alert(root, print_failure_text(root, source, cause));
         return;
     }
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());

@@ -1,6 +1,7 @@
 // What the tick does with the answers of the delete button and of the operator login: the
 // workstation read after each is applied first, then the answer is told.
 
+#include "core/session/session.h"
 #include "native/native_runtime/frame/runtime.h"
 
 #include "native/native_runtime/frame/calendar.h"
@@ -29,7 +30,12 @@ QString open_work_text(const json::OrderedJson& answer) {
                                                  ? number->get<std::string>()
                                                  : std::string("?")));
     }
-    if (count("openPalletCount") >= 1) parts.push_back("напечатайте и закройте паллету");
+    // The button that closes the pallet is named, and the way out for a pallet whose sheet
+    // cannot be made: its refusal offers to close the pallet without one.
+    if (count("openPalletCount") >= 1)
+        parts.push_back(
+            "закройте паллету кнопкой «ПАЛЛЕТНЫЙ ЛИСТ» (лист печатается, паллета закрывается; "
+            "если лист сформировать нельзя, паллету можно закрыть без листа)");
     if (parts.empty()) return QStringLiteral("закройте активные производственные сущности");
     return qs(fmt::format("{}", fmt::join(parts, "; ")));
 }
@@ -51,8 +57,16 @@ void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message) {
 void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
     auto& root = runtime.root();
     root.set_operator_login_busy(false);
+    if (message.action == "logout") {
+        runtime.logout.reset();
+        root.set_logout_waiting(false);
+    }
     if (message.snapshot)
         status_header(runtime, std::move(*message.snapshot), false, local_today());
+    if (!message.result && message.result.error().text == session::kLogoutCancelled) {
+        show_toast(root, QStringLiteral("Смена оператора отменена"));
+        return;
+    }
     if (!message.result) {
         show_alert(root, qs("Сессия оператора: " + message.result.error().text));
         return;

@@ -22,6 +22,12 @@ std::string job_id_argument(const QVariantList& args) {
     return args.value(0).toString().toStdString();
 }
 
+// The screen is busy while a read or the operator's retry or cancel runs.
+void show_queue_busy(NativeRuntime& runtime) {
+    runtime.root().set_queue_busy(runtime.guards.queue_refresh.in_flight ||
+                                  runtime.running_actions.queue);
+}
+
 void spawn_queue_refresh(NativeRuntime& runtime) {
     if (!runtime.services) return;
     runtime.spawn_refresh(
@@ -29,7 +35,7 @@ void spawn_queue_refresh(NativeRuntime& runtime) {
         [printers = runtime.services->station->printers(), sender = runtime.sender()] {
             sender.send(QueueLoaded{load_print_queue(*printers)});
         },
-        [&runtime] { runtime.root().set_queue_busy(false); });
+        [&runtime] { show_queue_busy(runtime); });
 }
 
 // Marks the screen busy and reads the queue again; a read already running takes the request
@@ -65,6 +71,13 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
             show_alert(root, QString::fromUtf8(kNotAttached));
         },
         [&runtime, action, progress](RootState& root, const QVariantList& args) {
+            // The buttons are off while it runs; a press that came through before they went
+            // off waits for the running one.
+            if (runtime.running_actions.queue) {
+                show_toast(root, root.wait_operation_text());
+                return;
+            }
+            runtime.running_actions.queue = true;
             root.set_queue_busy(true);
             root.show_text("queue_status", progress);
             runtime.spawn(
@@ -74,7 +87,10 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
                     sender.send(QueueJobAction{action, std::move(result),
                                                load_print_queue(*services.station->printers())});
                 },
-                [&root] { root.set_queue_busy(false); });
+                [&runtime] {
+                    runtime.running_actions.queue = false;
+                    show_queue_busy(runtime);
+                });
         });
 }
 
@@ -143,7 +159,7 @@ void refresh_queue_if_shown(NativeRuntime& runtime) {
 void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
     RootState& root = runtime.root();
     const bool again = NativeRuntime::finish_refresh(runtime.guards.queue_refresh);
-    root.set_queue_busy(false);
+    show_queue_busy(runtime);
     if (message.queue) {
         show_queue(runtime, std::move(*message.queue));
     } else {
@@ -156,7 +172,8 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
 
 void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
     RootState& root = runtime.root();
-    root.set_queue_busy(false);
+    runtime.running_actions.queue = false;
+    show_queue_busy(runtime);
     if (message.queue) show_queue(runtime, std::move(*message.queue));
     const bool retry = message.action == "retry";
     if (message.result) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -129,6 +130,43 @@ TEST_F(OperatorSession, ALogoutWaitsForEveryHeldPackAndGivesUpAfterItsBound) {
     EXPECT_FALSE(session::logout_waiting(*store));
     // A hold taken now carries nobody: the station works without an operator.
     EXPECT_FALSE(session::hold_operator(store)->owner());
+}
+
+// A logout that must wait says so before it waits, and a stop ends its wait at once with the
+// operator still at work; one that need not wait says nothing.
+TEST_F(OperatorSession, ALogoutThatWaitsSaysSoAndCanBeCalledOff) {
+    const auto& db = this->db();
+    auto store = std::make_shared<session::OperatorSessionStore>(dir_.path());
+    ASSERT_TRUE(session::set_operator_session(*store, db, "u-null", ""));
+
+    auto held = session::hold_operator(store);
+    std::stop_source stop;
+    std::promise<void> told;
+    auto logout = std::async(std::launch::async, [&] {
+        return session::logout_operator(
+            *store, db, false,
+            session::LogoutWait{.limit = std::chrono::minutes(2),
+                                .stop = stop.get_token(),
+                                .waiting = [&told] { told.set_value(); }});
+    });
+    ASSERT_EQ(told.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    stop.request_stop();
+    ASSERT_EQ(logout.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    auto answer = logout.get();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().text, session::kLogoutCancelled);
+    EXPECT_EQ(session::current_operator(*store)->uuid, "u-null");
+    EXPECT_FALSE(session::logout_waiting(*store));
+
+    // Nothing held: no word of a wait, and the operator leaves.
+    held.reset();
+    int waits = 0;
+    auto done = session::logout_operator(*store, db, false,
+                                         session::LogoutWait{.waiting = [&waits] { ++waits; }});
+    ASSERT_TRUE(done) << done.error().text;
+    EXPECT_EQ((*done)["ok"], true);
+    EXPECT_EQ(waits, 0);
+    EXPECT_FALSE(session::current_operator(*store));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,35 @@ TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {
     ASSERT_TRUE(counters);
     EXPECT_EQ(root.box_package_count(), counters->counters.unitsInBox);
     EXPECT_EQ(root.box_package_count(), 2);
+}
+
+// The print's own "print-jobs-updated" reads the list again while the print still waits for
+// its printer: the screen stays busy until the print's own answer, and a card tapped meanwhile
+// waits for it. The printer never reads the label, larger than its window, so the print waits
+// until the write gives up.
+TEST_F(PrintTasksRuntime, TheScreenStaysBusyUntilTheTasksOwnPrintAnswers) {
+    open(7);
+    reading(0.5);
+    ASSERT_TRUE(root.task_weight_ok());
+    printer.never_read();
+    const auto accepted = printer.connections().size();
+    root.print_by_job();
+    ASSERT_TRUE(tick_until([&] { return printer.connections().size() > accepted; }));
+    for (int read = 0; read < 2; ++read) {
+        runtime.sender().send(
+            RuntimeEventMessage{native_ui::EmittedEvent{"print-jobs-updated", {{"jobId", 7}}}});
+        runtime.tick();
+        ASSERT_TRUE(tick_until([&] { return !runtime.guards.print_jobs.in_flight; }));
+        EXPECT_TRUE(root.print_tasks_busy()) << "read " << read;
+    }
+    root.print_jobs_refresh(0);
+    EXPECT_EQ(root.toast_text(), root.wait_operation_text());
+
+    ASSERT_TRUE(tick_until([&] { return settled(); }));
+    EXPECT_FALSE(runtime.running_actions.print_task);
+    // The print's own answer: the printer never confirmed the label.
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.task_detail_id(), 7);
 }
 
 // The task shown after the last label of another is ready at once: its own product's weight

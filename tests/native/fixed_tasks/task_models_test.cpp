@@ -19,7 +19,9 @@ NativePrintJob job(std::int64_t id, const char* status, double planned = 10, dou
     NativePrintJob j;
     j.job_id = id;
     j.id = id;
-    j.nomenclature_id = 100 + id;
+    // Task N's product is 100 + N; an id too large to add to (the largest one) is its own.
+    constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
+    j.nomenclature_id = id <= kLargest - 100 ? 100 + id : id;
     j.nomenclature_name = "Товар " + std::to_string(id);
     j.status = status;
     j.quantity = planned;

@@ -145,6 +145,39 @@ TEST_F(PalletSheet, RefusesBeforeAnythingPrints) {
     EXPECT_EQ(rows("SELECT count(*) AS n FROM pallet WHERE status = 'Open'")[0]["n"], 1);
 }
 
+// A pallet whose sheet cannot be made closes without it: nothing goes to a printer, the print
+// log keeps that it closed without a sheet, and it is refused while a box on it is open or
+// there is no open pallet.
+TEST_F(PalletSheet, APalletClosesWithoutItsSheetOnlyWithItsBoxesClosed) {
+    exec("DELETE FROM labels WHERE id IN (7, 8)");
+    print_packs(2);
+    const std::string number = open_pallet_number();
+    ASSERT_FALSE(number.empty());
+    const std::string before = printer_.received();
+
+    exec("UPDATE boxes SET status = 'Open' WHERE id = 1");
+    auto refused = close_pallet_without_sheet(services_);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "перед закрытием паллеты закройте текущий короб");
+    exec("UPDATE boxes SET status = 'Closed' WHERE id = 1");
+
+    auto closed = close_pallet_without_sheet(services_);
+    ASSERT_TRUE(closed) << closed.error().text;
+    EXPECT_EQ(closed->kind, "pallet");
+    EXPECT_EQ(closed->number, number);
+    EXPECT_FALSE(closed->receipt);
+    EXPECT_EQ(rows("SELECT status FROM pallet WHERE number = '" + number + "'")[0]["status"],
+              "Closed");
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM print_errors WHERE message = 'Паллета " + number +
+                   " закрыта без паллетного листа'")[0]["n"],
+              1);
+    EXPECT_EQ(printer_.received(), before);
+
+    auto again = close_pallet_without_sheet(services_);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().text, "нет открытой паллеты");
+}
+
 TEST_F(PalletSheet, ProductTemplateWinsAndTheFallbackIsTheFirstByName) {
     add_template(9, "own", "SHEET OWN");
     print_packs(1);

@@ -78,6 +78,25 @@ class ProductionRoad : public testing::Test {
         return count("SELECT count(*) AS n FROM pack WHERE deleted_at IS NULL");
     }
 
+    // Logs "Анна С ПИНом" in with her PIN.
+    void log_in() {
+        const int row = operator_row("Анна С ПИНом");
+        ASSERT_GE(row, 0);
+        root.select_operator(row);
+        root.submit_operator_pin(row, QStringLiteral("1234"));
+        ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+        ASSERT_FALSE(root.operator_login_visible());
+    }
+
+    // The product on the weighing screen closes its box after `packs` packs.
+    void close_box_after(int packs) {
+        auto lock = runtime.services->station->database()->lock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(
+            (**lock).exec("UPDATE nomenclature SET close_box_counter = " + std::to_string(packs) +
+                          " WHERE id = " + std::to_string(*runtime.selected_product_id)));
+    }
+
     int operator_row(const char* name) {
         const auto rows = root.operator_rows();
         for (int i = 0; i < rows.size(); ++i)
@@ -444,6 +463,122 @@ TEST(PackPrinterPoll, AsksMoreOftenWhileThePrinterIsNotReady) {
             if (pack_printer_status_due(run, c.configured, c.ready)) due.push_back(run);
         EXPECT_EQ(due, c.due) << c.configured << c.ready;
     }
+}
+
+// Presses of the operator row while a pack is on its way: one logout waits for it, and the
+// screen says so and offers to call it off. Called off, nothing logs the operator out later,
+// though the pack then closes its box and leaves nothing open.
+TEST_F(ProductionRoad, ALogoutPressedAgainAndAgainDuringAPackWaitsOnceOnScreenAndCanBeCalledOff) {
+    using native_print::PackRoadStage;
+    log_in();
+    close_box_after(1);
+    auto latch = std::make_shared<RoadLatch>();
+    runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
+    struct OpenAtExit {
+        std::shared_ptr<RoadLatch> latch;
+        ~OpenAtExit() { latch->open(); }
+    } open_at_exit{latch};
+    const auto store = runtime.services->station->session();
+
+    latch->arm(PackRoadStage::recording);
+    root.print_pack();
+    ASSERT_TRUE(latch->wait_arrival());
+    for (int press = 0; press < 4; ++press) {
+        root.logout_operator();
+        runtime.tick();
+    }
+    ASSERT_TRUE(tick_until([&] { return root.logout_waiting(); }));
+    EXPECT_TRUE(root.operator_login_busy());
+    EXPECT_TRUE(session::logout_waiting(*store));
+    EXPECT_FALSE(root.operator_login_visible());
+
+    root.cancel_logout();
+    EXPECT_FALSE(root.logout_waiting());
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Смена оператора отменена"));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_FALSE(session::logout_waiting(*store));
+
+    // The pack goes on and closes its box; every worker ends, and the operator is still at work.
+    latch->open();
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Open'"), 0);
+    runtime.stop_workers();
+    runtime.tick();
+    EXPECT_FALSE(root.operator_login_visible());
+    EXPECT_EQ(root.operator_name(), QStringLiteral("Анна С ПИНом"));
+    const auto still = session::current_operator(*store);
+    ASSERT_TRUE(still.has_value());
+    EXPECT_EQ(still->uuid, "op-pin");
+}
+
+// A logout pressed while the pack that fills its box waits for the printer (one that never
+// reads the label, so each label waits until the write gives up): the logout waits until that
+// box has closed, and then finds nothing open.
+TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
+    log_in();
+    close_box_after(1);
+    printer.never_read();
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return live_packs() == 1; }));
+    root.logout_operator();
+    ASSERT_TRUE(
+        tick_until([&] { return !root.operator_login_busy() && !runtime.auto_print.in_flight; }));
+    EXPECT_FALSE(root.alert_text().startsWith(QStringLiteral("Смена оператора")))
+        << root.alert_text().toStdString();
+    EXPECT_TRUE(root.operator_login_visible());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'"), 1);
+}
+
+// The README's sample has no pallet sheet template: with a pallet printer set, the operator's
+// logout asks for the pallet to be closed, the sheet is refused and offers to close the pallet
+// without it, and after that the operator logs out.
+TEST_F(ProductionRoad, APalletWhoseSheetCannotBeMadeClosesWithoutItAndTheOperatorLeaves) {
+    {
+        const auto& persisted = *runtime.services->station->persisted();
+        json::Json config = persisted::load_printer_config(persisted);
+        config["palletPrinter"] = config["packPrinter"];
+        config["palletPrinter"]["id"] = "pallet";
+        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+    }
+    log_in();
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+    root.close_box();
+    ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0; }));
+    ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+
+    root.logout_operator();
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    EXPECT_TRUE(root.alert_text().startsWith(
+        QStringLiteral("Смена оператора: закройте паллету кнопкой «ПАЛЛЕТНЫЙ ЛИСТ»")))
+        << root.alert_text().toStdString();
+    EXPECT_TRUE(root.alert_text().contains(QStringLiteral("без листа")));
+    EXPECT_FALSE(root.operator_login_visible());
+    root.set_alert_visible(false);
+
+    root.pallet_sheet();
+    ASSERT_TRUE(tick_until([&] { return !root.pallet_sheet_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_TRUE(
+        root.pallet_close_offer().contains(QStringLiteral("не назначен шаблон паллетного листа")))
+        << root.pallet_close_offer().toStdString();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM pallet WHERE status = 'Open'"), 1);
+
+    root.set_pallet_close_offer(QString());
+    root.close_pallet_without_sheet();
+    ASSERT_TRUE(tick_until([&] { return !root.pallet_sheet_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_TRUE(root.toast_text().endsWith(QStringLiteral("закрыта без паллетного листа")))
+        << root.toast_text().toStdString();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM pallet p WHERE p.status = 'Open' AND EXISTS "
+                    "(SELECT 1 FROM boxes b WHERE b.pallete_id = p.id)"),
+              0);
+
+    root.logout_operator();
+    ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_TRUE(root.operator_login_visible());
 }
 
 }  // namespace

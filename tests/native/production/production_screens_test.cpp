@@ -384,6 +384,49 @@ TEST(NavigationRail, HighlightsTheShownPageAndTheOperatorRowLogsOut) {
     EXPECT_EQ(text_of(station.item("NavStatusOperatorName")), QStringLiteral("Анна"));
 }
 
+// The logout's wait covers the screen and says why in the window's language, with one way out;
+// the pallet sheet's refusal offers to close the pallet without one. Each asks its own
+// callback, and nothing beneath takes a tap meanwhile.
+TEST(OperatorDialogs, TheLogoutsWaitAndThePalletsOfferAskTheirOwnCallbacks) {
+    StationWindow station(1024, 600);
+    RecordingRuntime runtime(station.root());
+    auto& root = station.root();
+    root.set_logout_waiting(true);
+    station.settle();
+    EXPECT_EQ(text_of(station.item("LogoutWaitDialogTitle")), QStringLiteral("Смена оператора"));
+    ASSERT_NE(station.item("LogoutWaitDialogConfirm"), nullptr);
+    EXPECT_FALSE(station.item("LogoutWaitDialogConfirm")->isVisible());
+    // The whole card, its button with it, lies inside the window.
+    const QRectF window(0, 0, 1024, 600);
+    const QRectF cancel = scene_rect(station.item("LogoutWaitDialogCancel"));
+    EXPECT_TRUE(window.contains(scene_rect(station.item("LogoutWaitDialogCard"))));
+    EXPECT_TRUE(scene_rect(station.item("LogoutWaitDialogCard")).contains(cancel));
+    station.click(QStringLiteral("NavOperatorTouch"));
+    EXPECT_TRUE(runtime.names().empty());
+    station.click(QStringLiteral("LogoutWaitDialogCancel"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"cancel_logout"});
+    root.set_language(QStringLiteral("en"));
+    station.settle();
+    EXPECT_EQ(text_of(station.item("LogoutWaitDialogTitle")), QStringLiteral("Operator change"));
+    EXPECT_EQ(text_of(station.item("LogoutWaitDialogCancel")), QStringLiteral("CANCEL CHANGE"));
+    root.set_logout_waiting(false);
+    root.set_language(QStringLiteral("ru"));
+
+    runtime.clear();
+    root.set_pallet_close_offer(QStringLiteral("не назначен шаблон паллетного листа"));
+    station.settle();
+    EXPECT_TRUE(text_of(station.item("PalletCloseOfferText"))
+                    .startsWith(QStringLiteral("не назначен шаблон паллетного листа")));
+    station.click(QStringLiteral("PalletCloseOfferCancel"));
+    EXPECT_TRUE(runtime.names().empty());
+    EXPECT_TRUE(root.pallet_close_offer().isEmpty());
+    root.set_pallet_close_offer(QStringLiteral("не назначен шаблон паллетного листа"));
+    station.settle();
+    station.click(QStringLiteral("PalletCloseOfferConfirm"));
+    EXPECT_EQ(runtime.names(), std::vector<QString>{"close_pallet_without_sheet"});
+    EXPECT_TRUE(root.pallet_close_offer().isEmpty());
+}
+
 TEST(NavigationRail, TheCompactRailShowsTheStationAndTheOperatorButton) {
     StationWindow station(1024, 768);
     RecordingRuntime runtime(station.root());

@@ -239,6 +239,35 @@ TEST_F(QueueHandlers, RetryPrintsTheStoredJobOnceAndCancelEndsAnother) {
     EXPECT_EQ(printer.connections().size(), 1u);
 }
 
+// The retry's own job events read the queue again while the retry still waits for its
+// printer: the screen stays busy until the retry's own answer, and a press meanwhile waits. The
+// printer never reads the label, larger than its window, so the retry waits until the write
+// gives up.
+TEST_F(QueueHandlers, TheScreenStaysBusyUntilTheActionsOwnAnswer) {
+    const auto held = queue_test::register_label_job(store(), printer.port(), "HELD", 64 * 1024);
+    ASSERT_TRUE(queue_test::move_job(store(), held, JobState::Failed));
+    const auto other = job(JobState::Failed, printer.port());
+    ASSERT_TRUE(idle());
+    printer.never_read();
+
+    root.resend_job(QString::fromStdString(held));
+    ASSERT_TRUE(tick_until([&] { return !printer.connections().empty(); }));
+    for (int read = 0; read < 2; ++read) {
+        root.read_local_queue();
+        ASSERT_TRUE(tick_until([&] { return !runtime.guards.queue_refresh.in_flight; }));
+        EXPECT_TRUE(root.queue_busy()) << "read " << read;
+    }
+    root.cancel_job(QString::fromStdString(other));
+    EXPECT_EQ(root.toast_text(), root.wait_operation_text());
+
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(runtime.running_actions.queue);
+    EXPECT_TRUE(root.alert_text().startsWith(u"Повтор печати: "_qs))
+        << root.alert_text().toStdString();
+    EXPECT_EQ(row_of(other).value("state").toString(), u"failed"_qs);
+    EXPECT_EQ(printer.connections().size(), 1u);
+}
+
 TEST_F(QueueHandlers, RefusedActionsSayWhyAndKeepTheJob) {
     const auto accepted = job(JobState::Accepted, printer.port());
     struct Case {
