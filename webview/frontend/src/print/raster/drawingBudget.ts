@@ -60,18 +60,14 @@ export const PLACEHOLDER_WORK_PER_KEY = 64;
 export const SHAPE_WORK_PER_RUN = 512;
 export const SHAPE_WORK_PER_BYTE = 256;
 
-const encoder = new TextEncoder();
-
 /** The UTF-8 length of a text, the unit the prices per byte count in. */
 export function utf8Bytes(text: string): number {
-  // Most texts are short; a long one is measured without building its bytes.
-  if (text.length < 4096) return encoder.encode(text).length;
   let bytes = 0;
   for (let i = 0; i < text.length; i += 1) {
     const code = text.charCodeAt(i);
     if (code < 0x80) bytes += 1;
     else if (code < 0x800) bytes += 2;
-    else if (code >= 0xd800 && code < 0xdc00) {
+    else if (code >= 0xd800 && code < 0xdc00 && i + 1 < text.length) {
       bytes += 4;
       i += 1;
     } else bytes += 3;

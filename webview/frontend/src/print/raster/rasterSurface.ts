@@ -41,25 +41,34 @@ function fontSet(): FontFaceSet | undefined {
   return scope.fonts ?? scope.document?.fonts;
 }
 
-let workerFacesAdded = false;
+let workerFaces: Promise<unknown> | null = null;
 
-// A worker has none of the page's style sheets: the label faces are added to its font set once.
-function addLabelFacesToWorker(fonts: FontFaceSet): void {
-  const scope = globalThis as unknown as FontScope;
-  if (workerFacesAdded || scope.document !== undefined || typeof FontFace === 'undefined') return;
-  workerFacesAdded = true;
-  const origin = scope.location?.origin ?? '';
-  for (const face of LABEL_FACES) {
-    (fonts as unknown as { add(face: FontFace): void }).add(
-      new FontFace(face.family, `url(${origin}/fonts/label-fonts/${face.file}) format('truetype')`, { weight: face.weight, style: 'normal' }),
+// A worker has none of the page's style sheets: the label faces are added to its font set and
+// loaded once. (A worker's FontFaceSet.ready may never settle while faces it holds are unloaded,
+// so the faces' own loads are awaited.)
+function loadLabelFacesInWorker(fonts: FontFaceSet): Promise<unknown> {
+  if (!workerFaces) {
+    const origin = (globalThis as unknown as FontScope).location?.origin ?? '';
+    workerFaces = Promise.all(
+      LABEL_FACES.map((face) => {
+        const loaded = new FontFace(face.family, `url(${origin}/fonts/label-fonts/${face.file}) format('truetype')`, { weight: face.weight, style: 'normal' });
+        (fonts as unknown as { add(face: FontFace): void }).add(loaded);
+        // A face that cannot be loaded falls back to the next family; that is not an error.
+        return loaded.load().catch(() => null);
+      }),
     );
   }
+  return workerFaces;
 }
 
 async function loadFonts(elements: readonly JsonObject[]): Promise<void> {
+  const scope = globalThis as unknown as FontScope;
   const fonts = fontSet();
   if (!fonts) return;
-  addLabelFacesToWorker(fonts);
+  if (scope.document === undefined) {
+    if (typeof FontFace !== 'undefined') await loadLabelFacesInWorker(fonts);
+    return;
+  }
   const faces = elements
     .filter((element) => TEXT_TYPES.has(String(element.type)))
     .map((element) => {

@@ -14,11 +14,12 @@ let queue: Promise<void> = Promise.resolve();
 
 async function run(task: RasterTask): Promise<void> {
   try {
+    const request: unknown = JSON.parse(task.requestJson);
     if (task.kind === 'native-zpl') {
-      scope.postMessage({ id: task.id, ok: true, commands: paidNativeZplBarcodeCommands(task.request) });
+      scope.postMessage({ id: task.id, ok: true, commands: paidNativeZplBarcodeCommands(request) });
       return;
     }
-    const bitmap = await renderWebviewBitmap(task.request, task.options);
+    const bitmap = await renderWebviewBitmap(request, task.options);
     scope.postMessage({ id: task.id, ok: true, bitmap }, [bitmap.mono.buffer]);
   } catch (error) {
     scope.postMessage({ id: task.id, ok: false, error: error instanceof Error ? error.message : String(error) });

@@ -77,13 +77,30 @@ function startWorker(): Worker | null {
   return worker;
 }
 
+// The print road hands the same request to both tasks of a label: it is written out once.
+const written = new WeakMap<object, string>();
+
+function requestJson(request: unknown): string {
+  if (typeof request !== 'object' || request === null) return JSON.stringify(request ?? null);
+  let text = written.get(request);
+  if (text === undefined) {
+    text = JSON.stringify(request);
+    written.set(request, text);
+  }
+  return text;
+}
+
 function submit(task: Task): Promise<RasterReply & { ok: true }> {
   const target = startWorker();
   if (!target) return inPage(task);
   const id = nextId++;
+  const message: RasterTask =
+    task.kind === 'render'
+      ? { id, kind: 'render', requestJson: requestJson(task.request), options: task.options }
+      : { id, kind: 'native-zpl', requestJson: requestJson(task.request) };
   return new Promise((resolve, reject) => {
     pending.set(id, { task, resolve, reject });
-    target.postMessage({ ...task, id } as RasterTask);
+    target.postMessage(message);
   });
 }
 

@@ -57,6 +57,7 @@ interface Drawing {
   pictures: Map<string, DecodedPicture>;
   symbols: Map<string, CanvasImageSource>;
   sortedRows: Map<string, JsonObject[]>;
+  sortKeyBytes: Map<string, number>;
 }
 
 interface Box {
@@ -239,6 +240,20 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   ctx.drawImage(symbol, box.left, box.top, box.width, box.height);
 }
 
+/** The bytes of the rows' sort keys; every table of the label pays them, they are counted once. */
+function sortKeyBytes(d: Drawing, items: readonly unknown[], sortBy: 'name' | 'date'): number {
+  const known = d.sortKeyBytes.get(sortBy);
+  if (known !== undefined) return known;
+  const field = sortBy === 'name' ? 'name' : 'production_date_batch';
+  let bytes = 0;
+  for (const item of items) {
+    const key = typeof item === 'object' && item !== null ? (item as JsonObject)[field] : undefined;
+    if (key !== undefined && key !== null) bytes += utf8Bytes(String(key));
+  }
+  d.sortKeyBytes.set(sortBy, bytes);
+  return bytes;
+}
+
 /** The table's rows as it takes them, paid for before they are looked at. */
 function paidTableRows(d: Drawing, element: JsonObject): JsonObject[] {
   const items = d.data.items;
@@ -248,15 +263,7 @@ function paidTableRows(d: Drawing, element: JsonObject): JsonObject[] {
   // Sorting reads every row and its key; without it only the rows kept are taken.
   const taken = sortBy === null && limit > 0 ? Math.min(limit, items.length) : items.length;
   d.budget.pay(taken * TABLE_WORK_PER_ROW);
-  if (sortBy !== null) {
-    const field = sortBy === 'name' ? 'name' : 'production_date_batch';
-    let keyBytes = 0;
-    for (const item of items) {
-      const key = typeof item === 'object' && item !== null ? (item as JsonObject)[field] : undefined;
-      if (key !== undefined && key !== null) keyBytes += utf8Bytes(String(key));
-    }
-    d.budget.pay(keyBytes * TABLE_WORK_PER_SORT_BYTE);
-  }
+  if (sortBy !== null) d.budget.pay(sortKeyBytes(d, items, sortBy) * TABLE_WORK_PER_SORT_BYTE);
   // Tables of one label read the same rows: each order is made once.
   const order = sortBy ?? 'document';
   let rows = d.sortedRows.get(order);
@@ -414,6 +421,7 @@ export async function renderWebviewBitmap(request: unknown, options: RenderOptio
     pictures: new Map(),
     symbols: new Map(),
     sortedRows: new Map(),
+    sortKeyBytes: new Map(),
   };
   try {
     await drawLabel(drawing, checked.elements, options);
