@@ -88,6 +88,8 @@ describe('a label template that asks for too much drawing', () => {
     page.on('worker', (worker) => workers.push(worker.url()));
     const row = page.locator('[data-testid="unlabelled-packs"] [data-testid="unlabelled-pack"]', { hasText: '№H-1' });
     await row.waitFor();
+    // The products (one with its 50,000 rows) are loaded: the weighing screen shows the first.
+    await page.locator('[data-testid="product"]', { hasText: 'Филе куриное 1' }).waitFor({ timeout: 60_000 });
 
     await row.getByRole('button', { name: 'Печать' }).click();
     // Script evaluations keep being answered while the label is drawn, until its refusal shows.
@@ -114,7 +116,11 @@ describe('a label template that asks for too much drawing', () => {
       listed.map((pack) => pack.id),
       [packId],
     );
-    // The screen's controls still work: the rail switches pages.
+    // The alert says the same; once it is closed, the screen's controls work: the rail switches pages.
+    const alert = page.locator('[data-testid="station-alert"]');
+    assert.match(await alert.innerText(), /table t\d+ takes more drawing than one label may cost/);
+    await page.getByRole('button', { name: 'ПОНЯТНО' }).click();
+    await alert.waitFor({ state: 'detached' });
     await page.click('[data-tab-id="printQueue"]');
     await page.locator('[data-page="printQueue"]').waitFor();
     await context.close();
