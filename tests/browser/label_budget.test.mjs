@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { command, zplPrinter } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { openPage, screenshot, stationSuite } from './support/station.mjs';
+import { startWindowStation } from './support/window.mjs';
 import { stationDocument } from './support/station_data.mjs';
 
 const ROWS = 50_000;
@@ -130,5 +131,65 @@ describe('a label template that asks for too much drawing', () => {
     const again = await openWithoutOperator(suite);
     await again.page.locator('[data-testid="unlabelled-pack"]', { hasText: '№H-1' }).waitFor();
     await again.context.close();
+  });
+});
+
+// The station's own engine (Qt WebEngine, Chromium 102) runs the rasteriser's worker too: a
+// label is drawn there and printed, and a label over the budget is refused by name.
+describe('the rasteriser worker in the station window', () => {
+  let window;
+  let printer;
+  let skip;
+  const workers = [];
+
+  before(async () => {
+    printer = await startLoopbackPrinter();
+    window = await startWindowStation();
+    if (window.skip) {
+      skip = window.skip;
+      return;
+    }
+    window.page.on((method, params) => {
+      if (method === 'Target.attachedToTarget') workers.push(`${params.targetInfo.type} ${params.targetInfo.url}`);
+    });
+    await window.page.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+  });
+
+  after(async () => {
+    if (!skip) await window?.stop();
+    await printer?.close();
+  });
+
+  it('draws a label in the worker and refuses one over the budget', async (t) => {
+    if (skip) return t.skip(skip);
+    await waitUntil(() => window.page.evaluate(() => window.desktopBridge !== undefined), 'the page bridge', 30_000);
+    const config = zplPrinter('pack', 'Pack printer', printer.port);
+    const label = {
+      canvas: { width: 464, height: 320 },
+      widthMm: 58,
+      heightMm: 40,
+      elements: [
+        { id: 'title', type: 'text', text: '{{name}}', x: 10, y: 10, w: 300, h: 40, fontSize: 28, fontFamily: 'Inter' },
+        { id: 'qr', type: 'barcode', barcodeType: 'qr', value: '{{code}}', x: 330, y: 10, w: 120, h: 120 },
+        { id: 'list', type: 'table', x: 0, y: 150, w: 464, h: 170, columns: [{ key: 'name' }] },
+      ],
+    };
+    const hostile = { ...label, elements: Array.from({ length: 1024 }, (_, i) => ({ id: `qr${i}`, type: 'barcode', barcodeType: 'qr', value: `LOT-${i}`, x: 0, y: 0, w: 120, h: 120 })) };
+    const print = (doc) =>
+      window.page.evaluate(
+        ([labelDoc, printerConfig]) => window.desktopBridge.invoke('print-label-outcome', { labelDoc, data: { name: 'Сыр 45%', code: 'LOT-7', items: [{ name: 'Сыр' }] }, printerConfig }),
+        [doc, config],
+      );
+    assert.deepEqual(await print(label), { outcome: 'sent' });
+    const [job] = await printer.waitForJobs(0, 1);
+    assert.match(job.toString('latin1'), /^\^XA[\s\S]*\^GFA,/);
+    const refused = await print(hostile);
+    assert.equal(refused.outcome, 'failed');
+    assert.match(refused.reason, /^barcode qr\d+ takes more drawing than one label may cost$/);
+    assert.equal(printer.jobs.length, 1);
+    assert.ok(
+      workers.some((entry) => /^worker .*rasterWorker/.test(entry)),
+      `the engine ran the rasteriser's worker: ${workers.join(', ')}`,
+    );
   });
 });

@@ -91,7 +91,7 @@ const cases: Case[] = [
     doc: { ...small, elements: many(1024, (i) => ({ id: `qr${i}`, type: 'barcode', barcodeType: 'qr', value: `LOT-${i}-{{code}}`, x: 300, y: 10, w: 120, h: 120 })) },
     data: { code: '7' },
     refused: /^barcode qr\d+ takes more drawing than one label may cost$/,
-    encoded: 80,
+    encoded: 40,
   },
   {
     name: '1,024 QR codes of one value',
@@ -185,11 +185,12 @@ describe('the label drawing budget', () => {
     if (decoded !== undefined) expect(counts.decoded).toBeLessThanOrEqual(decoded);
   });
 
-  it('prices the page encoder at its factor: a symbol of 1,000 bytes still fits, one of 1,100 does not', async () => {
+  it('prices the page encoder at its factor: a symbol of 450 bytes still fits, one of 550 does not', async () => {
     const qr = (value: string) => ({ ...small, elements: [{ id: 'lot', type: 'barcode', barcodeType: 'qr', value, x: 0, y: 0, w: 300, h: 300 }] });
-    await expect(renderWebviewBitmap({ config: { dpi: 203 }, doc: qr('7'.repeat(1000)), data: {} }, {}, countingSurface().surface)).resolves.toBeTruthy();
-    await expect(renderWebviewBitmap({ config: { dpi: 203 }, doc: qr('7'.repeat(1100)), data: {} }, {}, countingSurface().surface)).rejects.toThrow(refusal('barcode', 'lot'));
-    expect(PAGE_BARCODE_ENCODER_FACTOR * (8192 + 1024 * 1000)).toBeLessThan(LABEL_WORK_BUDGET);
+    await expect(renderWebviewBitmap({ config: { dpi: 203 }, doc: qr('7'.repeat(450)), data: {} }, {}, countingSurface().surface)).resolves.toBeTruthy();
+    await expect(renderWebviewBitmap({ config: { dpi: 203 }, doc: qr('7'.repeat(550)), data: {} }, {}, countingSurface().surface)).rejects.toThrow(refusal('barcode', 'lot'));
+    expect(PAGE_BARCODE_ENCODER_FACTOR * (8192 + 1024 * 450)).toBeLessThan(LABEL_WORK_BUDGET);
+    expect(PAGE_BARCODE_ENCODER_FACTOR * (8192 + 1024 * 550)).toBeGreaterThan(LABEL_WORK_BUDGET);
   });
 
   it('pays for the barcodes a ZPL printer draws itself as the drawing does', () => {

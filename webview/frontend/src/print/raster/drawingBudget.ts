@@ -37,13 +37,14 @@ export const MAX_DECODER_SIDE = 8192;
 export const BARCODE_WORK = 8192;
 export const BARCODE_WORK_PER_BYTE = 1024;
 /**
- * The page's barcode encoder runs the symbologies' reference programs in JavaScript, which takes
- * about a hundred times as long per symbol as the station's compiled encoder (a small QR code
- * some 12 ms, one of 2,900 digits some 600 ms): its encoding pays that many times the price, so
- * the worst label the allowance lets through ends as fast on the page as on the station. A
- * symbol this label already encoded (same symbology, value and size) is not encoded again.
+ * The page's barcode encoder runs the symbologies' reference programs in JavaScript, some hundred
+ * times slower per symbol than the station's compiled encoder (a small QR code takes 12 to 60 ms
+ * in the station's engine, one of 2,900 digits more than half a second): its encoding pays that
+ * many times the price, so the worst label the allowance lets through ends about as fast on the
+ * page as on the station. A symbol this label already encoded (same symbology, value and module
+ * scale) is not encoded, nor paid for, again.
  */
-export const PAGE_BARCODE_ENCODER_FACTOR = 128;
+export const PAGE_BARCODE_ENCODER_FACTOR = 256;
 
 /**
  * A table's label-data rows: taking each row, the bytes of its sort or group key, and a cell
