@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { LABEL_WORK_BUDGET, LabelBudget, PAGE_BARCODE_ENCODER_FACTOR, utf8Bytes } from '../src/print/raster/drawingBudget';
 import { pictureSize } from '../src/print/raster/pictureSize';
+import { dataKeyCount, fillPlaceholders, withIndexedData } from '../src/print/raster/placeholders';
 import { paidNativeZplBarcodeCommands, renderWebviewBitmap } from '../src/print/raster/renderBitmap';
 import { defaultRasterSurface, type RasterSurface } from '../src/print/raster/rasterSurface';
 
@@ -210,6 +211,16 @@ describe('the label drawing budget', () => {
     expect(budget.spend(1)).toBe(false);
     expect(budget.exhausted).toBe(true);
     expect([utf8Bytes('abc'), utf8Bytes('слово'), utf8Bytes('€'), utf8Bytes('😀'), utf8Bytes('я'.repeat(5000))]).toEqual([3, 10, 3, 4, 10000]);
+  });
+
+  it('finds a placeholder of another case in indexed data as the search in key order does', async () => {
+    const data = { Name: 'first', NAME: 'second', name2: 'x' };
+    const text = '{{ name }} {{NAME}} {{ nAmE2 }} {{ gone }}';
+    expect(withIndexedData(data, () => [fillPlaceholders(text, data), dataKeyCount(data)])).toEqual([fillPlaceholders(text, data), 3]);
+    expect(fillPlaceholders(text, data)).toBe('first second x {{ gone }}');
+    await withIndexedData(data, async () => undefined);
+    (data as Record<string, unknown>).NAME2 = 'later';
+    expect(dataKeyCount(data)).toBe(4);
   });
 
   it('reads the size a picture header claims', () => {

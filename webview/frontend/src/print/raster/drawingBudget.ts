@@ -8,6 +8,7 @@
 // same templates under the same rules), in its unit: the time to cover one dot of a glyph. The
 // one page-only price is the barcode encoder's factor below.
 
+import { dataKeyCount } from './placeholders';
 import type { JsonObject } from './request';
 
 /** Drawing work one label may take. */
@@ -81,7 +82,7 @@ export function shapingWork(text: string): number {
 }
 
 export function placeholderWork(text: string, data: JsonObject): number {
-  return text.includes('{{') ? PLACEHOLDER_WORK_PER_KEY * Object.keys(data).length : 0;
+  return text.includes('{{') ? PLACEHOLDER_WORK_PER_KEY * dataKeyCount(data) : 0;
 }
 
 export function barcodeEncodeWork(value: string): number {

@@ -29,7 +29,7 @@ import { labelGeometry, type LabelGeometry } from './geometry';
 import type { MonoBitmap } from './monoBitmap';
 import { nativeZplPlan } from './nativeZpl';
 import { pictureSize } from './pictureSize';
-import { barcodeValue, fillPlaceholders, valueAsText } from './placeholders';
+import { barcodeValue, fillPlaceholders, valueAsText, withIndexedData } from './placeholders';
 import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
 import { assertBarcodeValuePrintable, barcodeScale, symbologyFor } from './symbology';
@@ -424,7 +424,7 @@ export async function renderWebviewBitmap(request: unknown, options: RenderOptio
     sortKeyBytes: new Map(),
   };
   try {
-    await drawLabel(drawing, checked.elements, options);
+    await withIndexedData(data, () => drawLabel(drawing, checked.elements, options));
   } finally {
     for (const picture of drawing.pictures.values()) picture.close();
   }
@@ -448,12 +448,14 @@ export function paidNativeZplBarcodeCommands(request: unknown): string[] {
   const { data } = checked.request;
   const { scaleX, scaleY } = labelGeometry(checked.request);
   const budget = new LabelBudget();
-  const commands: string[] = [];
-  for (const element of checked.elements) {
-    const type = elementType(element);
-    if (!budget.spend(elementWork(element, type, data))) throw new Error(overBudgetText(type, elementName(element)));
-    const plan = nativeZplPlan(element, data, scaleX, scaleY);
-    if (plan) commands.push(plan.command);
-  }
-  return commands;
+  return withIndexedData(data, () => {
+    const commands: string[] = [];
+    for (const element of checked.elements) {
+      const type = elementType(element);
+      if (!budget.spend(elementWork(element, type, data))) throw new Error(overBudgetText(type, elementName(element)));
+      const plan = nativeZplPlan(element, data, scaleX, scaleY);
+      if (plan) commands.push(plan.command);
+    }
+    return commands;
+  });
 }
