@@ -14,6 +14,9 @@ export default defineConfig({
   plugins: [tailwindcss()],
   esbuild: { jsx: 'automatic' },
   css: { transformer: 'lightningcss', lightningcss: { targets: ENGINE.css } },
+  // The label rasteriser's worker loads the barcode renderer on demand, which only module
+  // workers can (Chromium 80 on, so the station's engine too).
+  worker: { format: 'es' },
   build: {
     target: ENGINE.build,
     cssMinify: 'lightningcss',

@@ -62,6 +62,7 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
 /** Invoke channels served by front-end print modules, loaded on first use. */
 export const MODULE_CHANNELS = Object.freeze({
   'print-label': { module: 'webviewPrintOrchestrator', exportName: 'printWebviewLabel' },
+  'print-label-outcome': { module: 'webviewPrintOrchestrator', exportName: 'printWebviewLabelOutcome' },
   'record-and-print': { module: 'webviewUiCompatibility', exportName: 'recordAndPrintWebview' },
   'detect-printer-capabilities': {
     module: 'webviewUiCompatibility',

@@ -1,7 +1,8 @@
-// The bitmap roads' module, loaded on first need: the in-page rasteriser and the raster encoders.
+// The bitmap roads' module, loaded on first need: the label rasteriser (drawn in its worker, off
+// the page's thread) and the raster encoders.
 
-export { renderWebviewBitmap } from './raster/renderBitmap';
-export { collectNativeZplBarcodeCommands, collectNativeZplBarcodePlans } from './raster/nativeZpl';
+export { renderInWorker as renderWebviewBitmap, nativeZplCommandsInWorker as collectNativeZplBarcodeCommands } from './raster/rasterWorkerClient';
+export { collectNativeZplBarcodePlans } from './raster/nativeZpl';
 export { normalizeWebviewImageSource } from './raster/imageSource';
 export { encodePortableRaster } from './encoders/portableRaster';
 export { bytesToBase64 } from './encoders/bytes';

@@ -18,7 +18,7 @@ import { checkPrintOptions, effectivePrinterConfig } from './effectiveConfig';
 /** What the print road needs of the bitmap module (loaded only when a bitmap road is taken). */
 export interface BitmapModule {
   renderWebviewBitmap(request: unknown, options?: { omitNativeZplBarcodes?: boolean }): Promise<MonoBitmap>;
-  collectNativeZplBarcodeCommands(request: unknown): string[];
+  collectNativeZplBarcodeCommands(request: unknown): string[] | Promise<string[]>;
   encodePortableRaster(protocol: string, bitmap: MonoBitmap, config: JsonObject, commands?: readonly string[]): Uint8Array | null;
   bytesToBase64(bytes: Uint8Array): string;
 }
@@ -95,7 +95,7 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
     const started = now();
     const bitmaps = await loadBitmapModule();
     const protocol = String(config.protocol || generationPlan.effectiveProtocol || '').toLowerCase();
-    const nativeCommands = protocol === 'zpl' || protocol === 'image' ? bitmaps.collectNativeZplBarcodeCommands(request) : [];
+    const nativeCommands = protocol === 'zpl' || protocol === 'image' ? await bitmaps.collectNativeZplBarcodeCommands(request) : [];
     if (protocol !== 'browser' && !RASTER_PROTOCOLS.has(protocol)) {
       throw new Error(`unsupported raster adapter protocol: ${protocol}`);
     }

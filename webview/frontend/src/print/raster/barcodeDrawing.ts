@@ -1,4 +1,5 @@
-// Drawing a barcode element with the barcode renderer (bwip-js, loaded on the first barcode).
+// Drawing a barcode element with the barcode renderer (bwip-js, loaded on the first barcode), on
+// the page's canvas or, in the rasteriser's worker, on an OffscreenCanvas.
 
 import { barcodeScale, fallbackSymbology, isTwoDimensional, needsInputParsing } from './symbology';
 
@@ -13,7 +14,7 @@ function loadRenderer(): Promise<BwipModule> {
   return renderer;
 }
 
-interface SymbolRequest {
+export interface SymbolRequest {
   bcid: string;
   text: string;
   boxWidth: number;
@@ -34,15 +35,20 @@ function renderOptions(request: SymbolRequest, parse: boolean) {
   };
 }
 
-/** The symbol on an off-screen canvas; a refused value is tried once more in a plainer form. */
-export async function renderSymbol(request: SymbolRequest): Promise<HTMLCanvasElement> {
+export type SymbolCanvas = HTMLCanvasElement | OffscreenCanvas;
+
+/**
+ * The symbol on an off-screen canvas made by `createCanvas` (the page's or a worker's); a refused
+ * value is tried once more in a plainer form.
+ */
+export async function renderSymbol(request: SymbolRequest, createCanvas: () => SymbolCanvas): Promise<SymbolCanvas> {
   const bwip = await loadRenderer();
-  const first = document.createElement('canvas');
+  const first = createCanvas();
   try {
     bwip.toCanvas(first, renderOptions(request, needsInputParsing(request.bcid, request.text)));
     return first;
   } catch {
-    const second = document.createElement('canvas');
+    const second = createCanvas();
     const plain = { ...request, bcid: fallbackSymbology(request.bcid), text: request.text.replace(/[()]/g, '') };
     bwip.toCanvas(second, renderOptions(plain, false));
     return second;

@@ -11,10 +11,44 @@ export function valueAsText(value: unknown): string {
   return String(value);
 }
 
+// Label data a rasteriser is drawing from, with its keys lower-cased once (the first key of each
+// lower-cased form, as a search in key order finds it); data with tens of thousands of keys is
+// not searched again for every placeholder. Only held while that drawing lasts.
+const indexed = new WeakMap<JsonObject, { keys: number; lower: Map<string, string> }>();
+
+/** Indexes `data` for the drawing `draw` makes from it, which must not change it meanwhile. */
+export function withIndexedData<T>(data: JsonObject, draw: () => T): T {
+  const lower = new Map<string, string>();
+  let keys = 0;
+  for (const key in data) {
+    if (!Object.prototype.hasOwnProperty.call(data, key)) continue;
+    keys += 1;
+    const folded = key.toLowerCase();
+    if (!lower.has(folded)) lower.set(folded, key);
+  }
+  indexed.set(data, { keys, lower });
+  let result: T;
+  try {
+    result = draw();
+  } catch (error) {
+    indexed.delete(data);
+    throw error;
+  }
+  if (result instanceof Promise) return result.finally(() => indexed.delete(data)) as T;
+  indexed.delete(data);
+  return result;
+}
+
+/** How many keys the label data has. */
+export function dataKeyCount(data: JsonObject): number {
+  return indexed.get(data)?.keys ?? Object.keys(data).length;
+}
+
 function lookup(data: JsonObject, name: string): unknown {
   if (Object.prototype.hasOwnProperty.call(data, name)) return data[name];
   const lower = name.toLowerCase();
-  const key = Object.keys(data).find((candidate) => candidate.toLowerCase() === lower);
+  const index = indexed.get(data);
+  const key = index ? index.lower.get(lower) : Object.keys(data).find((candidate) => candidate.toLowerCase() === lower);
   return key === undefined ? undefined : data[key];
 }
 

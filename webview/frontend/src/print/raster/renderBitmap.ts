@@ -1,47 +1,63 @@
-// The in-page label rasteriser: draws a label document with its data on the page's canvas at the
-// printer's resolution and reads it back as a monochrome bitmap.
+// The label rasteriser: draws a label document with its data on a canvas at the printer's
+// resolution and reads it back as a monochrome bitmap. Every element pays from the label's
+// drawing budget (drawingBudget.ts) before it draws, so any template ends as a bitmap or as a
+// refusal naming the element that would pass it. The print road runs it in its own worker
+// (rasterWorker.ts), off the page's thread.
 
-import { renderSymbol } from './barcodeDrawing';
+import {
+  barcodeEncodeWork,
+  BOX_WORK_PER_DOT,
+  ELEMENT_WORK,
+  fillWork,
+  LabelBudget,
+  MAX_DECODER_SIDE,
+  MAX_PICTURE_PIXELS,
+  OverBudget,
+  overBudgetText,
+  PICTURE_LOOKUP_BYTES_PER_UNIT,
+  PICTURE_WORK_PER_PIXEL,
+  PICTURE_WORK_PER_SOURCE_BYTE,
+  placeholderWork,
+  shapingWork,
+  TABLE_WORK_PER_KEY_COMPARED,
+  TABLE_WORK_PER_ROW,
+  TABLE_WORK_PER_SORT_BYTE,
+  utf8Bytes,
+  visibleDots,
+} from './drawingBudget';
 import { labelGeometry, type LabelGeometry } from './geometry';
-import { normalizeWebviewImageSource } from './imageSource';
 import type { MonoBitmap } from './monoBitmap';
 import { nativeZplPlan } from './nativeZpl';
-import { barcodeValue, fillPlaceholders, valueAsText } from './placeholders';
+import { pictureSize } from './pictureSize';
+import { barcodeValue, fillPlaceholders, valueAsText, withIndexedData } from './placeholders';
+import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { assertBarcodeValuePrintable, symbologyFor } from './symbology';
+import { assertBarcodeValuePrintable, barcodeScale, symbologyFor } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
-import { blockTop, familyName, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
+import { blockTop, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
 
 export interface RenderOptions {
   omitNativeZplBarcodes?: boolean;
 }
 
-type Context = CanvasRenderingContext2D;
+type Context = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 const TEXT_TYPES = new Set(['text', 'i-text', 'textbox']);
 
-async function loadFonts(elements: readonly JsonObject[]): Promise<void> {
-  const fonts = document.fonts;
-  if (!fonts) return;
-  const faces = elements
-    .filter((element) => TEXT_TYPES.has(String(element.type)) || element.type === 'table')
-    .map((element) => {
-      const style = element.fontStyle === 'italic' ? 'italic' : 'normal';
-      const weight = element.fontWeight === undefined || element.fontWeight === null ? 'normal' : String(element.fontWeight);
-      // A face the page does not have falls back to the next family; that is not an error.
-      return fonts.load(`${style} ${weight} 16px "${familyName(element.fontFamily)}"`).catch(() => []);
-    });
-  await Promise.all(faces);
-  await fonts.ready;
-}
+/** The most bytes an embedded picture may hold once decoded from Base64. */
+const MAX_PICTURE_BYTES = 8_388_608;
 
-function decodeImage(source: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => resolve(image);
-    image.onerror = () => reject(new Error('failed to decode label image'));
-    image.src = normalizeWebviewImageSource(source);
-  });
+/** One label's drawing: its canvas, geometry, budget and what it decoded once for all elements. */
+interface Drawing {
+  ctx: Context;
+  g: LabelGeometry;
+  data: JsonObject;
+  budget: LabelBudget;
+  surface: RasterSurface;
+  pictures: Map<string, DecodedPicture>;
+  symbols: Map<string, CanvasImageSource>;
+  sortedRows: Map<string, JsonObject[]>;
+  sortKeyBytes: Map<string, number>;
 }
 
 interface Box {
@@ -69,14 +85,29 @@ function plainBox(element: JsonObject, g: LabelGeometry): Box {
   };
 }
 
-function drawText(ctx: Context, element: JsonObject, data: JsonObject, g: LabelGeometry): void {
+const fill = (d: Drawing, left: number, top: number, width: number, height: number) =>
+  d.budget.pay(fillWork(left, top, width, height, d.g.widthDots, d.g.heightDots));
+
+/** A run of lettering: shaping its bytes and covering the dots of its extent on the label. */
+function payLettering(d: Drawing, text: string, left: number, top: number, width: number, height: number): void {
+  d.budget.pay(shapingWork(text) + visibleDots(left, top, width, height, d.g.widthDots, d.g.heightDots));
+}
+
+function drawText(d: Drawing, element: JsonObject, rotated: boolean): void {
+  const { ctx, g } = d;
   const box = roundedBox(element, g);
   const size = Math.max(1, num(element.fontSize, 12) * g.scaleY);
   ctx.font = fontSpec(element, size);
   ctx.fillStyle = typeof element.color === 'string' && element.color !== '' ? element.color : '#000000';
   ctx.textBaseline = 'top';
-  const text = fillPlaceholders(element.text === undefined || element.text === null ? '' : valueAsText(element.text), data);
-  const lines = wrapLines(text, box.width, (line) => ctx.measureText(line).width);
+  const written = element.text === undefined || element.text === null ? '' : valueAsText(element.text);
+  d.budget.pay(placeholderWork(written, d.data));
+  const text = fillPlaceholders(written, d.data);
+  // Each measurement shapes the text it measures.
+  const lines = wrapLines(text, box.width, (line) => {
+    d.budget.pay(shapingWork(line));
+    return ctx.measureText(line).width;
+  });
   const lineHeight = 1.2 * size;
   const top = blockTop(element.verticalAlign, box.top, box.height, lines.length * lineHeight);
   const anchor = horizontalAnchor(element.textAlign, box.left, box.width);
@@ -85,19 +116,36 @@ function drawText(ctx: Context, element: JsonObject, data: JsonObject, g: LabelG
   const thickness = Math.max(1, g.scaleY);
   lines.forEach((line, index) => {
     const lineTop = top + index * lineHeight;
+    // A line that falls off the label is neither measured nor drawn.
+    if (!rotated && (lineTop >= g.heightDots || lineTop + lineHeight <= 0)) return;
+    d.budget.pay(shapingWork(line));
+    const width = ctx.measureText(line).width;
+    payLettering(d, line, spanLeft(anchor, width), lineTop, width, lineHeight);
     ctx.fillText(line, anchor.x, lineTop);
     if (underline) {
-      const width = Math.min(ctx.measureText(line).width, box.width);
-      ctx.fillRect(spanLeft(anchor, width), lineTop + size + thickness, width, thickness);
+      const shown = Math.min(width, box.width);
+      fill(d, spanLeft(anchor, shown), lineTop + size + thickness, shown, thickness);
+      ctx.fillRect(spanLeft(anchor, shown), lineTop + size + thickness, shown, thickness);
     }
   });
 }
 
-function drawRect(ctx: Context, element: JsonObject, g: LabelGeometry): void {
+function drawRect(d: Drawing, element: JsonObject): void {
+  const { ctx, g } = d;
   const box = plainBox(element, g);
   const scale = Math.min(g.scaleX, g.scaleY);
   const radius = Math.max(0, Math.min(num(element.borderRadius) * scale, box.width / 2, box.height / 2));
   const { left, top, width, height } = box;
+  const filled = typeof element.fill === 'string' && element.fill !== '' && element.fill !== 'transparent';
+  const borderWidth = num(element.borderWidth);
+  if (filled) fill(d, left, top, width, height);
+  if (borderWidth > 0) {
+    const t = Math.max(1, borderWidth * scale);
+    fill(d, left, top, width, t);
+    fill(d, left, top + height - t, width, t);
+    fill(d, left, top, t, height);
+    fill(d, left + width - t, top, t, height);
+  }
   ctx.beginPath();
   ctx.moveTo(left + radius, top);
   ctx.lineTo(left + width - radius, top);
@@ -109,11 +157,10 @@ function drawRect(ctx: Context, element: JsonObject, g: LabelGeometry): void {
   ctx.lineTo(left, top + radius);
   ctx.quadraticCurveTo(left, top, left + radius, top);
   ctx.closePath();
-  if (typeof element.fill === 'string' && element.fill !== '' && element.fill !== 'transparent') {
-    ctx.fillStyle = element.fill;
+  if (filled) {
+    ctx.fillStyle = element.fill as string;
     ctx.fill();
   }
-  const borderWidth = num(element.borderWidth);
   if (borderWidth > 0) {
     ctx.lineWidth = Math.max(1, borderWidth * scale);
     ctx.strokeStyle = typeof element.borderColor === 'string' && element.borderColor !== '' ? element.borderColor : '#000000';
@@ -121,14 +168,58 @@ function drawRect(ctx: Context, element: JsonObject, g: LabelGeometry): void {
   }
 }
 
-async function drawBarcode(ctx: Context, element: JsonObject, data: JsonObject, g: LabelGeometry): Promise<void> {
+/**
+ * The picture of `source` as this label has it: found among those it decoded, or decoded and
+ * kept. Its source bytes and its pixels are paid for before the decoder runs.
+ */
+async function labelPicture(d: Drawing, source: string, element: JsonObject): Promise<DecodedPicture> {
+  d.budget.pay(Math.floor(source.length / PICTURE_LOOKUP_BYTES_PER_UNIT));
+  const kept = d.pictures.get(source);
+  if (kept) return kept;
+  d.budget.pay(source.length * PICTURE_WORK_PER_SOURCE_BYTE);
+  const bytes = await d.surface.pictureBytes(source);
+  if (bytes.length === 0 || bytes.length > MAX_PICTURE_BYTES) {
+    throw new Error(`embedded image must contain 1..${MAX_PICTURE_BYTES} decoded bytes`);
+  }
+  const pixelWork = (width: number, height: number) => Math.min(width * height, MAX_PICTURE_PIXELS) * PICTURE_WORK_PER_PIXEL;
+  const checkSize = (width: number, height: number) => {
+    if (width > MAX_DECODER_SIDE || height > MAX_DECODER_SIDE) {
+      throw new Error(`image ${elementName(element)}: image size ${width}x${height} exceeds the decoder limit of ${MAX_DECODER_SIDE} per side`);
+    }
+  };
+  const claimed = pictureSize(bytes);
+  if (claimed) {
+    checkSize(claimed.width, claimed.height);
+    d.budget.pay(pixelWork(claimed.width, claimed.height));
+  }
+  const picture = await d.surface.decodePicture(bytes);
+  d.pictures.set(source, picture);
+  checkSize(picture.width, picture.height);
+  const pixels = picture.width * picture.height;
+  if (pixels <= 0 || pixels > MAX_PICTURE_PIXELS) {
+    throw new Error(`embedded image dimensions ${picture.width}x${picture.height} exceed the ${MAX_PICTURE_PIXELS}-pixel limit`);
+  }
+  // A picture larger than its header said pays for the difference.
+  const paid = claimed ? pixelWork(claimed.width, claimed.height) : 0;
+  const work = pixelWork(picture.width, picture.height);
+  if (work > paid) d.budget.pay(work - paid);
+  return picture;
+}
+
+function payBox(d: Drawing, left: number, top: number, width: number, height: number): void {
+  d.budget.pay(visibleDots(left, top, width, height, d.g.widthDots, d.g.heightDots) * BOX_WORK_PER_DOT);
+}
+
+async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
+  const { ctx, g, data } = d;
   const box = plainBox(element, g);
   const value = barcodeValue(element, data);
   ctx.imageSmoothingEnabled = false;
   if (value === '' || value.includes('{{')) {
     if (typeof element.imageData === 'string' && element.imageData.trim() !== '') {
-      const image = await decodeImage(element.imageData);
-      ctx.drawImage(image, box.left, box.top, box.width, box.height);
+      const picture = await labelPicture(d, element.imageData, element);
+      payBox(d, box.left, box.top, box.width, box.height);
+      ctx.drawImage(picture.image, box.left, box.top, box.width, box.height);
       return;
     }
     throw new Error(`barcode ${elementName(element)} has unresolved data`);
@@ -136,17 +227,55 @@ async function drawBarcode(ctx: Context, element: JsonObject, data: JsonObject, 
   const bcid = symbologyFor(element.barcodeType);
   // Checked before drawing: the renderer's own refusal would send the value on as Code 128.
   assertBarcodeValuePrintable(bcid, value, elementName(element));
-  const symbol = await renderSymbol({
-    bcid,
-    text: value,
-    boxWidth: box.width,
-    boxHeight: box.height,
-    showText: element.showText === true,
-  });
+  const request = { bcid, text: value, boxWidth: box.width, boxHeight: box.height, showText: element.showText === true };
+  // The same symbol at the same module scale is encoded once per label.
+  const key = JSON.stringify([bcid, value, barcodeScale(box.width, box.height), request.showText]);
+  let symbol = d.symbols.get(key);
+  if (!symbol) {
+    d.budget.pay(barcodeEncodeWork(value));
+    symbol = await d.surface.renderSymbol(request);
+    d.symbols.set(key, symbol);
+  }
+  payBox(d, box.left, box.top, box.width, box.height);
   ctx.drawImage(symbol, box.left, box.top, box.width, box.height);
 }
 
-function drawTable(ctx: Context, element: JsonObject, data: JsonObject, g: LabelGeometry): void {
+/** The bytes of the rows' sort keys; every table of the label pays them, they are counted once. */
+function sortKeyBytes(d: Drawing, items: readonly unknown[], sortBy: 'name' | 'date'): number {
+  const known = d.sortKeyBytes.get(sortBy);
+  if (known !== undefined) return known;
+  const field = sortBy === 'name' ? 'name' : 'production_date_batch';
+  let bytes = 0;
+  for (const item of items) {
+    const key = typeof item === 'object' && item !== null ? (item as JsonObject)[field] : undefined;
+    if (key !== undefined && key !== null) bytes += utf8Bytes(String(key));
+  }
+  d.sortKeyBytes.set(sortBy, bytes);
+  return bytes;
+}
+
+/** The table's rows as it takes them, paid for before they are looked at. */
+function paidTableRows(d: Drawing, element: JsonObject): JsonObject[] {
+  const items = d.data.items;
+  if (!Array.isArray(items)) return [];
+  const sortBy = element.sortBy === 'name' || element.sortBy === 'date' ? element.sortBy : null;
+  const limit = typeof element.maxRows === 'number' && Number.isFinite(element.maxRows) ? Math.floor(element.maxRows) : 0;
+  // Sorting reads every row and its key; without it only the rows kept are taken.
+  const taken = sortBy === null && limit > 0 ? Math.min(limit, items.length) : items.length;
+  d.budget.pay(taken * TABLE_WORK_PER_ROW);
+  if (sortBy !== null) d.budget.pay(sortKeyBytes(d, items, sortBy) * TABLE_WORK_PER_SORT_BYTE);
+  // Tables of one label read the same rows: each order is made once.
+  const order = sortBy ?? 'document';
+  let rows = d.sortedRows.get(order);
+  if (!rows) {
+    rows = tableRows(items, sortBy, 0);
+    d.sortedRows.set(order, rows);
+  }
+  return limit > 0 ? rows.slice(0, limit) : rows;
+}
+
+function drawTable(d: Drawing, element: JsonObject): void {
+  const { ctx, g } = d;
   const box = plainBox(element, g);
   const columns = tableColumns(element.columns);
   if (columns.length === 0) throw new Error(`table ${elementName(element)} has no columns`);
@@ -165,87 +294,139 @@ function drawTable(ctx: Context, element: JsonObject, data: JsonObject, g: Label
     if (!borders) return;
     ctx.strokeStyle = '#999999';
     ctx.lineWidth = 1;
-    columns.forEach((_, index) => ctx.strokeRect(lefts[index], rowTop, widths[index], rowHeight));
+    columns.forEach((_, index) => {
+      fill(d, lefts[index], rowTop, widths[index], 1);
+      fill(d, lefts[index], rowTop, 1, rowHeight);
+      ctx.strokeRect(lefts[index], rowTop, widths[index], rowHeight);
+    });
+  };
+  const cell = (text: string, index: number, rowTop: number) => {
+    const room = Math.max(1, widths[index] - 2 * padding);
+    payLettering(d, text, lefts[index] + padding, rowTop + padding, room, size);
+    ctx.fillText(text, lefts[index] + padding, rowTop + padding, room);
   };
   if (element.showHeaders !== false) {
+    fill(d, box.left, top, box.width, rowHeight);
     ctx.fillStyle = '#f5f5f5';
     ctx.fillRect(box.left, top, box.width, rowHeight);
     ctx.fillStyle = '#000000';
     ctx.font = fontSpec({ ...family, fontWeight: 'bold' }, size);
-    columns.forEach((column, index) =>
-      ctx.fillText(column.title, lefts[index] + padding, top + padding, Math.max(1, widths[index] - 2 * padding)),
-    );
+    columns.forEach((column, index) => cell(column.title, index, top));
     outlineCells(top);
     top += rowHeight;
   }
-  const rows = tableRows(data.items, element.sortBy, element.maxRows);
+  const rows = paidTableRows(d, element);
   const shown = rowsThatFit(rows.length, top, rowHeight, box.top + box.height);
   ctx.font = fontSpec({ ...family, fontStyle: element.fontStyle }, size);
   for (const row of rows.slice(0, shown)) {
     ctx.fillStyle = '#000000';
-    columns.forEach((column, index) =>
-      ctx.fillText(cellText(column, row), lefts[index] + padding, top + padding, Math.max(1, widths[index] - 2 * padding)),
-    );
+    columns.forEach((column, index) => {
+      // A column key the row lacks is looked for among all its keys lower-cased.
+      if (!Object.prototype.hasOwnProperty.call(row, column.key)) d.budget.pay(TABLE_WORK_PER_KEY_COMPARED * Object.keys(row).length);
+      cell(cellText(column, row), index, top);
+    });
     outlineCells(top);
     top += rowHeight;
   }
   if (borders) {
+    fill(d, box.left, box.top, box.width, 1);
+    fill(d, box.left, box.top + box.height - 1, box.width, 1);
+    fill(d, box.left, box.top, 1, box.height);
+    fill(d, box.left + box.width - 1, box.top, 1, box.height);
     ctx.strokeStyle = '#000000';
     ctx.lineWidth = Math.max(1, scale);
     ctx.strokeRect(box.left, box.top, box.width, box.height);
   }
 }
 
-async function drawImage(ctx: Context, element: JsonObject, g: LabelGeometry): Promise<void> {
-  const box = plainBox(element, g);
+async function drawImage(d: Drawing, element: JsonObject): Promise<void> {
+  const box = plainBox(element, d.g);
   const source = [element.imageData, element.src].find((value) => typeof value === 'string' && value.trim() !== '');
   if (typeof source !== 'string') throw new Error(`image ${elementName(element)} has no source`);
-  const image = await decodeImage(source);
-  const scale = Math.min(box.width / image.naturalWidth, box.height / image.naturalHeight);
-  const width = Math.max(1, image.naturalWidth * scale);
-  const height = Math.max(1, image.naturalHeight * scale);
-  ctx.drawImage(image, box.left + (box.width - width) / 2, box.top + (box.height - height) / 2, width, height);
+  const picture = await labelPicture(d, source, element);
+  const scale = Math.min(box.width / picture.width, box.height / picture.height);
+  const width = Math.max(1, picture.width * scale);
+  const height = Math.max(1, picture.height * scale);
+  const left = box.left + (box.width - width) / 2;
+  const top = box.top + (box.height - height) / 2;
+  payBox(d, left, top, width, height);
+  d.ctx.drawImage(picture.image, left, top, width, height);
 }
 
-async function drawElement(ctx: Context, element: JsonObject, data: JsonObject, g: LabelGeometry): Promise<void> {
-  const type = element.type === undefined || element.type === null || element.type === '' ? '<empty>' : String(element.type);
-  if (TEXT_TYPES.has(type)) drawText(ctx, element, data, g);
-  else if (type === 'rect') drawRect(ctx, element, g);
-  else if (type === 'barcode') await drawBarcode(ctx, element, data, g);
-  else if (type === 'table') drawTable(ctx, element, data, g);
-  else if (type === 'image') await drawImage(ctx, element, g);
+function elementType(element: JsonObject): string {
+  return element.type === undefined || element.type === null || element.type === '' ? '<empty>' : String(element.type);
+}
+
+async function drawElement(d: Drawing, element: JsonObject, type: string, rotated: boolean): Promise<void> {
+  if (TEXT_TYPES.has(type)) drawText(d, element, rotated);
+  else if (type === 'rect') drawRect(d, element);
+  else if (type === 'barcode') await drawBarcode(d, element);
+  else if (type === 'table') drawTable(d, element);
+  else if (type === 'image') await drawImage(d, element);
   else throw new Error(`unsupported bitmap element: ${type}`);
 }
 
-export async function renderWebviewBitmap(request: unknown, options: RenderOptions = {}): Promise<MonoBitmap> {
+/** What reading an element and filling its barcode value costs, before anything is drawn. */
+function elementWork(element: JsonObject, type: string, data: JsonObject): number {
+  if (type !== 'barcode') return ELEMENT_WORK;
+  const raw = element.value ?? element.text;
+  return ELEMENT_WORK + (raw === undefined || raw === null ? 0 : placeholderWork(valueAsText(raw), data));
+}
+
+async function drawLabel(d: Drawing, elements: readonly JsonObject[], options: RenderOptions): Promise<void> {
+  const { ctx, g, data } = d;
+  for (const element of elements) {
+    const type = elementType(element);
+    try {
+      d.budget.pay(elementWork(element, type, data));
+      if (options.omitNativeZplBarcodes && nativeZplPlan(element, data, g.scaleX, g.scaleY)) continue;
+      ctx.save();
+      try {
+        const rotation = num(element.rotation);
+        if (rotation !== 0) {
+          const centreX = (num(element.x) + num(element.w) / 2) * g.scaleX;
+          const centreY = (num(element.y) + num(element.h) / 2) * g.scaleY;
+          ctx.translate(centreX, centreY);
+          ctx.rotate((rotation * Math.PI) / 180);
+          ctx.translate(-centreX, -centreY);
+        }
+        await drawElement(d, element, type, rotation !== 0);
+      } finally {
+        ctx.restore();
+      }
+    } catch (error) {
+      if (error instanceof OverBudget) throw new Error(overBudgetText(type, elementName(element)), { cause: error });
+      throw error;
+    }
+  }
+}
+
+export async function renderWebviewBitmap(request: unknown, options: RenderOptions = {}, surface: RasterSurface = defaultRasterSurface): Promise<MonoBitmap> {
   const started = performance.now();
   const checked = checkRenderRequest(request);
   const { data } = checked.request;
   const g = labelGeometry(checked.request);
-  await loadFonts(checked.elements);
-  const canvas = document.createElement('canvas');
-  canvas.width = g.widthDots;
-  canvas.height = g.heightDots;
-  const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
+  await surface.loadFonts(checked.elements);
+  const canvas = surface.createCanvas(g.widthDots, g.heightDots);
+  const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: true }) as Context | null;
   if (!ctx) throw new Error('Canvas 2D context is unavailable');
   ctx.fillStyle = '#ffffff';
   ctx.fillRect(0, 0, g.widthDots, g.heightDots);
-  for (const element of checked.elements) {
-    if (options.omitNativeZplBarcodes && nativeZplPlan(element, data, g.scaleX, g.scaleY)) continue;
-    ctx.save();
-    try {
-      const rotation = num(element.rotation);
-      if (rotation !== 0) {
-        const centreX = (num(element.x) + num(element.w) / 2) * g.scaleX;
-        const centreY = (num(element.y) + num(element.h) / 2) * g.scaleY;
-        ctx.translate(centreX, centreY);
-        ctx.rotate((rotation * Math.PI) / 180);
-        ctx.translate(-centreX, -centreY);
-      }
-      await drawElement(ctx, element, data, g);
-    } finally {
-      ctx.restore();
-    }
+  const drawing: Drawing = {
+    ctx,
+    g,
+    data,
+    budget: new LabelBudget(),
+    surface,
+    pictures: new Map(),
+    symbols: new Map(),
+    sortedRows: new Map(),
+    sortKeyBytes: new Map(),
+  };
+  try {
+    await withIndexedData(data, () => drawLabel(drawing, checked.elements, options));
+  } finally {
+    for (const picture of drawing.pictures.values()) picture.close();
   }
   const pixels = ctx.getImageData(0, 0, g.widthDots, g.heightDots).data;
   return {
@@ -256,4 +437,25 @@ export async function renderWebviewBitmap(request: unknown, options: RenderOptio
     renderMs: Math.max(0, performance.now() - started),
     dpi: g.dpi,
   };
+}
+
+/**
+ * The ZPL barcode commands of the request's barcode elements, each element paying for reading it
+ * and filling its value from the label's budget as drawing it would.
+ */
+export function paidNativeZplBarcodeCommands(request: unknown): string[] {
+  const checked = checkRenderRequest(request);
+  const { data } = checked.request;
+  const { scaleX, scaleY } = labelGeometry(checked.request);
+  const budget = new LabelBudget();
+  return withIndexedData(data, () => {
+    const commands: string[] = [];
+    for (const element of checked.elements) {
+      const type = elementType(element);
+      if (!budget.spend(elementWork(element, type, data))) throw new Error(overBudgetText(type, elementName(element)));
+      const plan = nativeZplPlan(element, data, scaleX, scaleY);
+      if (plan) commands.push(plan.command);
+    }
+    return commands;
+  });
 }

@@ -3,7 +3,6 @@
 
 import { AlertTriangle } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { printLabelSafely } from '../packPrint';
 import { loadProductLabels } from '../productLabels';
 import { loadUnlabelledPacks, type UnlabelledPack, unlabelledPackPrint } from '../unlabelledPacks';
 import { errorMessage, type Station } from '../useStation';
@@ -11,6 +10,9 @@ import { errorMessage, type Station } from '../useStation';
 export function UnlabelledPacksNotice({ s }: { s: Station }) {
   const [packs, setPacks] = useState<UnlabelledPack[]>([]);
   const [busy, setBusy] = useState<number | null>(null);
+  // Why a pack's last print gave no label (a refused template, a printer that failed): the pack
+  // stays listed with it until it is printed or removed.
+  const [reasons, setReasons] = useState<Record<number, string>>({});
 
   useEffect(() => {
     loadUnlabelledPacks(s.invoke)
@@ -20,7 +22,10 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
 
   if (packs.length === 0) return null;
   const done = (pack: UnlabelledPack) => setPacks((list) => list.filter((p) => p.id !== pack.id));
-  const failed = (pack: UnlabelledPack, error: string) => s.setAlert(s.t('ws.unlabelled.printFailed', { num: pack.number, error }));
+  const failed = (pack: UnlabelledPack, error: string) => {
+    setReasons((known) => ({ ...known, [pack.id]: error }));
+    s.setAlert(s.t('ws.unlabelled.printFailed', { num: pack.number, error }));
+  };
 
   const print = async (pack: UnlabelledPack) => {
     const product = s.products.find((p) => Number(p.id) === pack.nomenclature_id) ?? null;
@@ -30,11 +35,14 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
       failed(pack, s.t('ws.noLabel'));
       return;
     }
-    if (await printLabelSafely(s.invoke, unlabelledPackPrint(snapshot, pack, s.packPrinter))) {
+    const printed = await s
+      .invoke('print-label-outcome', unlabelledPackPrint(snapshot, pack, s.packPrinter))
+      .catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error) }));
+    if (printed?.outcome === 'sent') {
       done(pack);
       return;
     }
-    failed(pack, s.t('ws.printerStatus.unreachable'));
+    failed(pack, printed?.reason || s.t('ws.printerStatus.unreachable'));
     // The list is asked again: a pack whose label job turned up meanwhile (the other station
     // printed it) is no longer one without a label.
     loadUnlabelledPacks(s.invoke)
@@ -72,6 +80,11 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
             <button type="button" disabled={busy !== null} onClick={() => act(pack, dismiss)} className="h-10 px-4 disabled:opacity-50">
               {s.t('ws.unlabelled.dismiss')}
             </button>
+            {reasons[pack.id] && (
+              <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
+                {s.t('ws.unlabelled.printFailed', { num: pack.number, error: reasons[pack.id] })}
+              </span>
+            )}
           </li>
         ))}
       </ul>

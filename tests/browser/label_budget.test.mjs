@@ -1,0 +1,195 @@
+// A label template that asks for more drawing than one label may cost, pushed by the station
+// server over the station's sync listener as the pack label of a product whose extra data holds
+// 50,000 rows: printing it from "Упаковки без этикетки" ends in a refusal naming the element
+// that passes the budget, the page keeps answering script while the label is worked on (it is
+// drawn in the rasteriser's worker, off the page's thread), nothing reaches the printer, and the
+// pack stays listed with its reason, after a restart too.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { command, zplPrinter } from './support/backend.mjs';
+import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { openPage, screenshot, stationSuite } from './support/station.mjs';
+import { startWindowStation } from './support/window.mjs';
+import { stationDocument } from './support/station_data.mjs';
+
+const ROWS = 50_000;
+const TABLES = 1024;
+
+/** Label 1 of the server's document: 1,024 tables over the label data's rows, sorted by name. */
+function hostileDocument() {
+  const document = stationDocument([]);
+  const tables = Array.from({ length: TABLES }, (_, i) => ({
+    id: `t${i}`,
+    type: 'table',
+    sortBy: 'name',
+    x: 0,
+    y: 0,
+    w: 464,
+    h: 320,
+    columns: [{ key: 'name', title: 'Наименование' }, { key: 'article' }],
+  }));
+  document.payload.labels[0].structure = { canvas: { width: 464, height: 320 }, widthMm: 58, heightMm: 40, elements: tables };
+  const items = Array.from({ length: ROWS }, (_, i) => ({ name: `Позиция ${(i * 7919) % ROWS}`, article: String(100000 + i) }));
+  document.payload.nomenclature[0].extra_data = { items };
+  return document;
+}
+
+/** POSTs the document to the station's sync listener, as the station server does. */
+async function pushAsServer(station, document) {
+  const { bindAddress } = await command(station, 'desktop_ingress_summary');
+  const match = /:(\d+)$/.exec(bindAddress);
+  assert.ok(match, `the station names its sync listener: ${bindAddress}`);
+  const response = await fetch(`http://127.0.0.1:${match[1]}/api/full_sync`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(document),
+  });
+  assert.equal(response.status, 200, await response.text());
+}
+
+/** The station page, past the operator choice (the server sent no operators). */
+async function openWithoutOperator(suite) {
+  const opened = await openPage(suite.browser, suite.station.pageUrl());
+  await opened.page.getByRole('button', { name: 'Продолжить без оператора' }).click();
+  await opened.page.locator('[data-tab-id="weighing"]').waitFor();
+  return opened;
+}
+
+describe('a label template that asks for too much drawing', () => {
+  const suite = stationSuite();
+  let station;
+  let printer;
+  let scale;
+  let packId;
+
+  before(async () => {
+    station = suite.station;
+    [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
+    await pushAsServer(station, hostileDocument());
+    await command(station, 'desktop_save_printer_config', {
+      payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), serverIp: '', language: 'ru' },
+    });
+    await command(station, 'desktop_save_scale_config', { payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 } });
+    const recorded = await command(station, 'desktop_record_pack', {
+      payload: { number: 'H-1', box_number: '1', nomenclature_id: 1, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: 'BC-H-1' },
+    });
+    packId = recorded.packId;
+    // The station went down before the label: the pack is listed after the start.
+    await station.crashAndRestart();
+  });
+
+  after(async () => {
+    await printer?.close();
+    await scale?.close();
+  });
+
+  it('is refused by name while the page keeps answering, and the pack stays listed with the reason', async () => {
+    const { page, context } = await openWithoutOperator(suite);
+    const workers = [];
+    page.on('worker', (worker) => workers.push(worker.url()));
+    const row = page.locator('[data-testid="unlabelled-packs"] [data-testid="unlabelled-pack"]', { hasText: '№H-1' });
+    await row.waitFor();
+    // The products (one with its 50,000 rows) are loaded: the weighing screen shows the first.
+    await page.locator('[data-testid="product"]', { hasText: 'Филе куриное 1' }).waitFor({ timeout: 60_000 });
+
+    await row.getByRole('button', { name: 'Печать' }).click();
+    // Script evaluations keep being answered while the label is drawn, until its refusal shows.
+    const reason = row.locator('[data-testid="unlabelled-pack-reason"]');
+    let beats = 0;
+    for (;;) {
+      const answered = await Promise.race([
+        page.evaluate(() => document.querySelector('[data-testid="unlabelled-pack-reason"]') !== null),
+        new Promise((resolve) => setTimeout(() => resolve('silent'), 10_000)),
+      ]);
+      assert.notEqual(answered, 'silent', `the page answered no script for 10 s after ${beats} answers`);
+      beats += 1;
+      if (answered === true) break;
+    }
+    assert.match(await reason.innerText(), /Этикетка упаковки №H-1 не напечатана: table t\d+ takes more drawing than one label may cost/);
+    await screenshot(page, 'label-budget-refused');
+    assert.ok(
+      workers.some((url) => /rasterWorker/.test(url)),
+      `the label was drawn in the rasteriser's worker: ${workers.join(', ')}`,
+    );
+    assert.equal(printer.jobs.length, 0, 'nothing reached the printer');
+    const listed = await command(station, 'desktop_get_unlabelled_packs');
+    assert.deepEqual(
+      listed.map((pack) => pack.id),
+      [packId],
+    );
+    // The alert says the same; once it is closed, the screen's controls work: the rail switches pages.
+    const alert = page.locator('[data-testid="station-alert"]');
+    assert.match(await alert.innerText(), /table t\d+ takes more drawing than one label may cost/);
+    await page.getByRole('button', { name: 'ПОНЯТНО' }).click();
+    await alert.waitFor({ state: 'detached' });
+    await page.click('[data-tab-id="printQueue"]');
+    await page.locator('[data-page="printQueue"]').waitFor();
+    await context.close();
+
+    // After a restart the pack is still there to print or remove.
+    await station.crashAndRestart();
+    const again = await openWithoutOperator(suite);
+    await again.page.locator('[data-testid="unlabelled-pack"]', { hasText: '№H-1' }).waitFor();
+    await again.context.close();
+  });
+});
+
+// The station's own engine (Qt WebEngine, Chromium 102) runs the rasteriser's worker too: a
+// label is drawn there and printed, and a label over the budget is refused by name.
+describe('the rasteriser worker in the station window', () => {
+  let window;
+  let printer;
+  let skip;
+  const workers = [];
+
+  before(async () => {
+    printer = await startLoopbackPrinter();
+    window = await startWindowStation();
+    if (window.skip) {
+      skip = window.skip;
+      return;
+    }
+    window.page.on((method, params) => {
+      if (method === 'Target.attachedToTarget') workers.push(`${params.targetInfo.type} ${params.targetInfo.url}`);
+    });
+    await window.page.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+  });
+
+  after(async () => {
+    if (!skip) await window?.stop();
+    await printer?.close();
+  });
+
+  it('draws a label in the worker and refuses one over the budget', async (t) => {
+    if (skip) return t.skip(skip);
+    await waitUntil(() => window.page.evaluate(() => window.desktopBridge !== undefined), 'the page bridge', 30_000);
+    const config = zplPrinter('pack', 'Pack printer', printer.port);
+    const label = {
+      canvas: { width: 464, height: 320 },
+      widthMm: 58,
+      heightMm: 40,
+      elements: [
+        { id: 'title', type: 'text', text: '{{name}}', x: 10, y: 10, w: 300, h: 40, fontSize: 28, fontFamily: 'Inter' },
+        { id: 'qr', type: 'barcode', barcodeType: 'qr', value: '{{code}}', x: 330, y: 10, w: 120, h: 120 },
+        { id: 'list', type: 'table', x: 0, y: 150, w: 464, h: 170, columns: [{ key: 'name' }] },
+      ],
+    };
+    const hostile = { ...label, elements: Array.from({ length: 1024 }, (_, i) => ({ id: `qr${i}`, type: 'barcode', barcodeType: 'qr', value: `LOT-${i}`, x: 0, y: 0, w: 120, h: 120 })) };
+    const print = (doc) =>
+      window.page.evaluate(
+        ([labelDoc, printerConfig]) => window.desktopBridge.invoke('print-label-outcome', { labelDoc, data: { name: 'Сыр 45%', code: 'LOT-7', items: [{ name: 'Сыр' }] }, printerConfig }),
+        [doc, config],
+      );
+    assert.deepEqual(await print(label), { outcome: 'sent' });
+    const [job] = await printer.waitForJobs(0, 1);
+    assert.match(job.toString('latin1'), /^\^XA[\s\S]*\^GFA,/);
+    const refused = await print(hostile);
+    assert.equal(refused.outcome, 'failed');
+    assert.match(refused.reason, /^barcode qr\d+ takes more drawing than one label may cost$/);
+    assert.equal(printer.jobs.length, 1);
+    assert.ok(
+      workers.some((entry) => /^worker .*rasterWorker/.test(entry)),
+      `the engine ran the rasteriser's worker: ${workers.join(', ')}`,
+    );
+  });
+});
