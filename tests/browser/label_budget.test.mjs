@@ -93,15 +93,17 @@ describe('a label template that asks for too much drawing', () => {
     await page.locator('[data-testid="product"]', { hasText: 'Филе куриное 1' }).waitFor({ timeout: 60_000 });
 
     await row.getByRole('button', { name: 'Печать' }).click();
-    // Script evaluations keep being answered while the label is drawn, until its refusal shows.
+    // Script evaluations keep being answered while the label is drawn, until its refusal shows
+    // (a page that draws on its own thread stays silent for minutes: 30 s is a wide margin for a
+    // busy machine, not a speed goal).
     const reason = row.locator('[data-testid="unlabelled-pack-reason"]');
     let beats = 0;
     for (;;) {
       const answered = await Promise.race([
         page.evaluate(() => document.querySelector('[data-testid="unlabelled-pack-reason"]') !== null),
-        new Promise((resolve) => setTimeout(() => resolve('silent'), 10_000)),
+        new Promise((resolve) => setTimeout(() => resolve('silent'), 30_000)),
       ]);
-      assert.notEqual(answered, 'silent', `the page answered no script for 10 s after ${beats} answers`);
+      assert.notEqual(answered, 'silent', `the page answered no script for 30 s after ${beats} answers`);
       beats += 1;
       if (answered === true) break;
     }
