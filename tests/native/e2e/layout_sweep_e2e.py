@@ -478,7 +478,10 @@ def settings(size):
     check("printer settings", size, scrolls=True)
     for role in ("Этикетка короба", "Паллетный лист", "Этикетка упаковки"):
         press(role, ("push button",))
-        wait_for("the %s printer" % role, lambda r=role: find(r, ("label",)))
+        # The page's subtitle names the printer shown: "<role> · <state>".
+        wait_for("the %s printer" % role, lambda r=role: any(
+            kind == "label" and any(name.startswith(f + " · ") for f in forms(r))
+            for kind, name, *_ in boxes()))
         check("printer settings, %s" % role, size, scrolls=True)
     press("Совместимость", ("push button",))
     check("printer settings, compatibility", size, scrolls=True)

@@ -911,8 +911,8 @@ bool palette_left(const QColor& ink, const QColor& ground) {
 // picker's day cells, the short window's keyboard keys (42 px), the weighing screen's batch
 // and date tiles and the rollback button at 1024x600.
 bool target_left(const QQuickItem* area) {
-    static const QStringList kLeft = {u"DatePickerDay"_qs, u"keyboard_key_"_qs, u"BatchTile"_qs,
-                                      u"MarkingDateTile"_qs, u"RestorePreviousVersionButton"_qs};
+    static const QStringList kLeft = {u"DatePickerDay"_qs, u"BatchTile"_qs, u"MarkingDateTile"_qs,
+                                      u"RestorePreviousVersionButton"_qs};
     const QString name = area->parentItem() ? area->parentItem()->objectName() : QString();
     const bool rail =
         name.startsWith(u"Nav") && (name.endsWith(u"Box") || name == u"NavStatusOperatorRow");
@@ -963,8 +963,11 @@ TEST(ScreenAccess, EveryTextStandsOutAndEveryTouchTargetIsLargeEnough) {
             }
             for (const QQuickItem* area : areas) {
                 if (target_left(area)) continue;
+                // The short window's keyboard keys are 42 px high (left); each is wide enough.
+                const bool key = area->parentItem() &&
+                                 area->parentItem()->objectName().startsWith(u"keyboard_key_");
                 EXPECT_TRUE(area->width() >= kMinimumTarget - 0.5 &&
-                            area->height() >= kMinimumTarget - 0.5)
+                            (key || area->height() >= kMinimumTarget - 0.5))
                     << "touch area " << area->width() << "x" << area->height() << " of "
                     << describe(area->parentItem());
             }
