@@ -45,16 +45,21 @@ Window {
 
     // A working screen in the content band, created while its page is shown.
     component ScreenSite: Loader {
+        id: screen_site
         required property int page
         x: window.root.nav_rail_width + window.root.content_offset_x
         width: window.root.content_width
         height: window.height
         z: window.layer_pages
         active: window.root.current_page === page
+        enabled: !window.beneath_modal(screen_site)
     }
 
     component DialogSite: Loader {
+        id: dialog_site
         required property string name
+        readonly property bool modal: true
+        enabled: !window.beneath_modal(dialog_site)
         property real panel_width: window.root.dialog_width
         anchors.fill: parent
         z: window.layer_dialogs
@@ -69,13 +74,40 @@ Window {
 
     // A dialog that is a component of its own, created while its condition holds.
     component WidgetDialogSite: Loader {
+        id: widget_site
+        readonly property bool modal: true
         anchors.fill: parent
         z: window.layer_dialogs
+        enabled: !window.beneath_modal(widget_site)
+        // The keyboard goes with the dialog: whatever held it beneath is disabled now.
+        onLoaded: if (enabled) item.forceActiveFocus()
+        onEnabledChanged: if (enabled && item) item.forceActiveFocus()
+    }
+
+    // Whether an open modal dialog (the login and the PIN dialog among them) lies above `site`,
+    // one of the window's layers: a higher layer, or the same layer declared later. What a
+    // dialog covers is disabled, so neither a press, a touch, the keyboard nor a screen reader's
+    // action reaches it, and the shared widgets leave the accessible tree while covered.
+    function beneath_modal(site) {
+        const sites = window.contentItem.children
+        let own = -1
+        for (let i = 0; i < sites.length; ++i) {
+            const other = sites[i]
+            if (other === site) {
+                own = i
+                continue
+            }
+            if (other.modal !== true || !other.active) continue
+            if (other.z > site.z || (other.z === site.z && own >= 0)) return true
+        }
+        return false
     }
 
     Row {
+        id: main_row
         objectName: "MainRow"
         anchors.fill: parent
+        enabled: !window.beneath_modal(main_row)
 
         NavigationRail {
             objectName: "NavigationRail"

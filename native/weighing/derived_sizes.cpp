@@ -32,7 +32,7 @@ DerivedSizes derive_sizes(LogicalSize size, const SizeClasses& c, bool nav_user_
     d.rail_inner_width = d.nav_rail_width - 2 * d.rail_padding;
     d.nav_header_height = c.short_window ? 66 : (d.nav_collapsed ? 72 : 92);
     d.rail_footer_height =
-        d.nav_collapsed ? (c.short_window ? 100 : 116) : (c.short_window ? 128 : 156);
+        d.nav_collapsed ? (c.short_window ? 114 : 130) : (c.short_window ? 128 : 156);
     d.rail_entry_spacing = c.short_window ? 4 : 8;
     d.nav_rail_inner_width = d.nav_rail_width - (c.short_window ? 16 : 32) - 8;
     d.rail_content_width = size.width - d.nav_rail_width;

@@ -1,6 +1,7 @@
 #include "native/weighing/root_state.h"
 
 #include "native/weighing/counted_nouns.h"
+#include "native/weighing/operator_gate.h"
 
 #include <QMetaProperty>
 #include <QTextBoundaryFinder>
@@ -64,12 +65,17 @@ QVariant RootState::invoke_callback(QStringView name, const QVariantList& args) 
     const QString key = name.toString();
     auto it = handlers_.constFind(key);
     if (it == handlers_.cend() || !*it || running_.contains(key)) return {};
+    if (operator_gate_shut() && needs_operator(name)) return {};
     // A copy: the handler may install another handler on a different callback meanwhile.
     Handler handler = *it;
     running_.insert(key);
     QVariant result = handler(args);
     running_.remove(key);
     return result;
+}
+
+bool RootState::operator_gate_shut() const {
+    return operator_login_visible() || pin_dialog_visible();
 }
 
 QString RootState::count_with_noun(qint64 count, const QString& forms) const {

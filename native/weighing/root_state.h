@@ -35,6 +35,10 @@ class RootState : public RootProperties {
     bool install(QStringView callback, Handler handler);
     static bool is_callback(QStringView name);
 
+    // The operator login or its PIN dialog is up: nobody has taken the station, and the
+    // callbacks that need an operator (operator_gate.h) are refused.
+    bool operator_gate_shut() const;
+
     // Size classes and every length derived from them, from the window's physical size and
     // scale factor. Sizes that are not positive or not finite count as 1366 x 768.
     void apply_window_size(double physical_width, double physical_height, double scale);

@@ -12,8 +12,9 @@ Item {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.caption
-    Accessible.onPressAction: button.clicked()
+    Accessible.onPressAction: if (enabled && visible) button.clicked()
 
     CardShadow {
         target: face
@@ -40,6 +41,7 @@ Item {
                 color: "#ffffff"
             }
             TextLabel {
+                Accessible.ignored: true
                 objectName: button.caption_name
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, button.width - 34 - 16)

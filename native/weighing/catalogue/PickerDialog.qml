@@ -50,6 +50,7 @@ ModalBackdrop {
         id: panel
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(panel)
         objectName: "panel"
         anchors.centerIn: parent
         width: dialog.root.dialog_width

@@ -14,8 +14,9 @@ Rectangle {
     signal picked(int index)
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(row)
     Accessible.name: modelData.name ?? ""
-    Accessible.onPressAction: if (!busy) picked(index)
+    Accessible.onPressAction: if (enabled && visible && !busy) picked(index)
 
     objectName: fixed ? "FixedPickerRow" : "ProductPickerRow"
     height: fixed ? 70 : 64
@@ -39,6 +40,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         TextLabel {
+            Accessible.ignored: true
             objectName: "name_text"
             width: parent.width
             horizontalAlignment: row.fixed ? Text.AlignHCenter : Text.AlignLeft

@@ -13,8 +13,9 @@ Rectangle {
     readonly property bool narrow: root.narrow_window
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(row)
     Accessible.name: modelData.name ?? ""
-    Accessible.onPressAction: if (touch.enabled) open_card()
+    Accessible.onPressAction: if (enabled && visible && touch.enabled) open_card()
 
     function open_card() {
         root.card_scroll = 0
@@ -51,6 +52,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         TextLabel {
+            Accessible.ignored: true
             width: parent.width
             text: row.modelData.name
             font.pixelSize: row.narrow ? 15 : 16

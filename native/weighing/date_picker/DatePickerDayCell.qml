@@ -11,8 +11,9 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(cell)
     Accessible.name: cell.day.date ?? ""
-    Accessible.onPressAction: if (area.enabled) cell.clicked()
+    Accessible.onPressAction: if (enabled && visible && area.enabled) cell.clicked()
 
     readonly property bool selected: day.selected === true
     readonly property bool today: day.today === true

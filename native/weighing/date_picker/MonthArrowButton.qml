@@ -9,8 +9,9 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.text
-    Accessible.onPressAction: button.clicked()
+    Accessible.onPressAction: if (enabled && visible) button.clicked()
 
     width: compact ? 48 : 52
     radius: 14
@@ -19,6 +20,7 @@ Rectangle {
     color: area.pressed ? "#a7f3d0" : area.containsMouse ? "#ecfdf5" : "#ffffff"
 
     TextLabel {
+        Accessible.ignored: true
         objectName: button.objectName ? button.objectName + "Caption" : ""
         anchors.centerIn: parent
         text: button.text

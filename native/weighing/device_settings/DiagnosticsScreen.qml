@@ -212,7 +212,7 @@ Rectangle {
                         PillButton {
                             objectName: "DiagnosticsConfigure" + card.index
                             width: parent.width
-                            height: 40
+                            height: 44
                             enabled_flag: !page.root.printer_settings_busy
                             caption: page.root.configure_text
                             onClicked: page.root.configure_device(card.modelData.role ?? "")

@@ -14,6 +14,7 @@ ModalBackdrop {
         id: panel
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(panel)
         objectName: "DiscardChangesPanel"
         width: dialog.panel_width
         height: column.height + 48

@@ -18,6 +18,7 @@ ModalBackdrop {
         id: panel
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(panel)
         objectName: "OnScreenInputPanel"
         width: dialog.root.dialog_width
         height: dialog.panel_height

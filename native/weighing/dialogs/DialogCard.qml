@@ -25,6 +25,7 @@ ModalBackdrop {
         id: card
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(card)
         objectName: dialog.objectName ? dialog.objectName + "Card" : ""
         width: dialog.card_width
         height: dialog.card_height

@@ -17,7 +17,7 @@ Rectangle {
     property real padding: short_ ? 8 : 12
     readonly property real inner_width: width - 2 * padding
     readonly property real key_side: short_ ? 46 : 56
-    readonly property real quick_height: short_ ? 36 : 44
+    readonly property real quick_height: 44
     readonly property real button_height: short_ ? 44 : 48
     readonly property real track_height: short_ ? 8 : 12
     readonly property real spacing: short_ ? 5 : 7
@@ -83,11 +83,13 @@ Rectangle {
             onClicked: panel.root.fixed_batch_count = panel.root.step_batch_count(panel.root.fixed_batch_count, -1)
         }
         Rectangle {
+            id: count_box
             objectName: "count_box"
             // A tap opens the keypad for the count.
             Accessible.role: Accessible.Button
+            Accessible.ignored: ModalCover.covers(count_box)
             Accessible.name: panel.root.fixed_label_count_text + ": " + panel.root.fixed_batch_count
-            Accessible.onPressAction: if (countTouch.enabled) panel.open_keypad()
+            Accessible.onPressAction: if (enabled && visible && countTouch.enabled) panel.open_keypad()
             width: panel.short_ ? 150 : 180
             height: panel.key_side
             radius: 14

@@ -223,8 +223,9 @@ Rectangle {
             objectName: "product_selector"
             // A tap opens the fixed-weight product picker.
             Accessible.role: Accessible.Button
+            Accessible.ignored: ModalCover.covers(selector)
             Accessible.name: screen.root.fixed_product_name
-            Accessible.onPressAction: if (selectorTouch.enabled) screen.root.open_fixed_weight_picker()
+            Accessible.onPressAction: if (enabled && visible && selectorTouch.enabled) screen.root.open_fixed_weight_picker()
             x: screen.card_padding
             y: cardTitle.y + cardTitle.height + screen.card_spacing
             width: screen.card_inner_width
@@ -256,6 +257,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 TextLabel {
+                    Accessible.ignored: true
                     objectName: "product_name_text"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter

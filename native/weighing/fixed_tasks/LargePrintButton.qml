@@ -15,8 +15,9 @@ Item {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.caption
-    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
+    Accessible.onPressAction: if (enabled && visible && button.enabled_flag) button.clicked()
 
     CardShadow {
         target: face
@@ -45,6 +46,7 @@ Item {
                 color: "#ffffff"
             }
             TextLabel {
+                Accessible.ignored: true
                 objectName: button.objectName ? button.objectName + "Caption" : ""
                 height: face.height
                 width: Math.min(implicitWidth, face.width - 24 - 36)

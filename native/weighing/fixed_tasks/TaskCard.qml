@@ -27,8 +27,9 @@ Rectangle {
 
     objectName: "task_card_frame"
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(card)
     Accessible.name: product_name
-    Accessible.onPressAction: if (touch.enabled) open_detail()
+    Accessible.onPressAction: if (enabled && visible && touch.enabled) open_detail()
 
     function open_detail() {
         root.task_detail_open = true
@@ -62,6 +63,7 @@ Rectangle {
         width: card.width - x - card.inset - (card.short_ ? 76 : 86) - 10
         spacing: 2
         TextLabel {
+            Accessible.ignored: true
             objectName: "task_title_text"
             width: parent.width
             height: card.short_ ? 30 : 36

@@ -12,6 +12,7 @@ ModalBackdrop {
         id: panel
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(panel)
         objectName: dialog.objectName + "Panel"
         anchors.centerIn: parent
         width: dialog.panel_width

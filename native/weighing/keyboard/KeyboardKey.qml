@@ -12,8 +12,9 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(key)
     Accessible.name: key.caption
-    Accessible.onPressAction: key.clicked()
+    Accessible.onPressAction: if (enabled && visible) key.clicked()
 
     // `large` decides every metric; `compact` still lowers the height of a large key.
     readonly property real key_height: large ? (compact ? 50 : 56) : (compact ? 42 : 46)
@@ -29,6 +30,7 @@ Rectangle {
          : area.containsMouse ? "#ecfdf5" : "#ffffff"
 
     TextLabel {
+        Accessible.ignored: true
         id: label
         objectName: key.objectName ? key.objectName + "Caption" : ""
         anchors.centerIn: parent

@@ -96,7 +96,8 @@ Rectangle {
             captions: keyboard.mode === 0 ? ["⇧", "Я", "Ч", "С", "М", "И", "Т", "Ь", "Б", "Ю", "⌫"]
                     : keyboard.mode === 1 ? ["⇧", "Z", "X", "C", "V", "B", "N", "M", ".", ":", "⌫"]
                                           : ["⇧", "[", "]", "{", "}", "<", ">", "^", "~", "|", "⌫"]
-            stretches: [0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0]
+            // Shift and backspace as wide as a letter: a full touch target each.
+            stretches: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]
             active_index: keyboard.shift_active ? 0 : -1
             onKey_clicked: (index, caption) => {
                 if (index === 0)

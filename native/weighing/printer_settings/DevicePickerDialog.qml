@@ -14,6 +14,7 @@ ModalBackdrop {
         id: card
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(card)
         objectName: "DevicePickerDialogPanel"
         width: Math.min(dialog.width - 48, 800)
         height: Math.min(dialog.height - 48, 640)

@@ -33,6 +33,7 @@ Item {
                 size: 24
             }
             TextLabel {
+                Accessible.ignored: true
                 objectName: button.objectName + "Caption"
                 height: face.height
                 width: Math.min(implicitWidth, face.width - 24 - 12 - 16)
@@ -53,6 +54,7 @@ Item {
         }
     }
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: caption
-    Accessible.onPressAction: if (enabled_flag) clicked()
+    Accessible.onPressAction: if (enabled && visible && enabled_flag) clicked()
 }

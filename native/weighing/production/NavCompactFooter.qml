@@ -45,13 +45,16 @@ Column {
         }
     }
     Rectangle {
+        id: operator_button
         objectName: "NavOperatorButton"
         // A tap ends the operator's session; the button shows a pictogram only.
         Accessible.role: Accessible.Button
+        Accessible.ignored: ModalCover.covers(operator_button)
         Accessible.name: footer.root.rail_operator_caption + ": " + footer.root.operator_name
-        Accessible.onPressAction: footer.root.logout_operator()
+        Accessible.onPressAction: if (enabled && visible) footer.root.logout_operator()
+        // A full touch target: 44 px each way.
         width: 44
-        height: footer.is_short ? 30 : 34
+        height: 44
         radius: 12
         border.width: 1
         border.color: operatorTouch.containsMouse ? "#6ee7b7" : "#e5e5e5"

@@ -14,8 +14,9 @@ Rectangle {
     signal activated
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(entry)
     Accessible.name: entry.caption
-    Accessible.onPressAction: entry.activated()
+    Accessible.onPressAction: if (enabled && visible) entry.activated()
 
     objectName: base_name + "Box"
     height: exit_style ? 48 : 44
@@ -53,6 +54,7 @@ Rectangle {
             size: 20
         }
         TextLabel {
+            Accessible.ignored: true
             objectName: entry.base_name + "EntryCaption"
             width: parent.width - 20 - 12
             height: parent.height

@@ -127,8 +127,9 @@ Rectangle {
             objectName: "NavStatusOperatorRow"
             // A tap ends the operator's session.
             Accessible.role: Accessible.Button
+            Accessible.ignored: ModalCover.covers(operatorRow)
             Accessible.name: card.root.rail_operator_caption + ": " + card.root.operator_name
-            Accessible.onPressAction: card.root.logout_operator()
+            Accessible.onPressAction: if (enabled && visible) card.root.logout_operator()
             width: parent.width
             height: card.is_short ? 30 : 36
             // Rounded at the foot like the card, so the card's bottom corners stay drawn.

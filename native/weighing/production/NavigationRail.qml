@@ -39,7 +39,7 @@ Rectangle {
             TextLabel {
                 objectName: "NavRailName"
                 x: 46 + 10
-                width: parent.width - 46 - 42 - 20
+                width: parent.width - 46 - 44 - 20
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter
                 text: "Morvenkast"
@@ -52,7 +52,7 @@ Rectangle {
             }
             BrandMark {
                 objectName: "NavRailCollapse"
-                x: parent.width - 42
+                x: parent.width - 44
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "rail_collapse"
                 accessible_name: rail.root.rail_collapse_text

@@ -20,6 +20,7 @@ ModalBackdrop {
         id: card
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(card)
         objectName: "OperatorLoginCard"
         width: screen.root.operator_panel_width
         height: screen.root.operator_panel_height

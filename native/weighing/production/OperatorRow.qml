@@ -12,8 +12,9 @@ Rectangle {
     readonly property bool last_operator: entry.current === true
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(row)
     Accessible.name: entry.name
-    Accessible.onPressAction: if (touch.enabled) choose()
+    Accessible.onPressAction: if (enabled && visible && touch.enabled) choose()
 
     function choose() {
         root.pin_error_text = ""
@@ -48,6 +49,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         TextLabel {
+            Accessible.ignored: true
             objectName: "OperatorRowName" + row.index
             width: parent.width
             text: row.entry.name

@@ -42,6 +42,7 @@ Item {
                 size: button.is_short ? 21 : 24
             }
             TextLabel {
+                Accessible.ignored: true
                 objectName: button.objectName + "Caption"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -62,6 +63,7 @@ Item {
         }
     }
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: caption
-    Accessible.onPressAction: if (enabled_flag) clicked()
+    Accessible.onPressAction: if (enabled && visible && enabled_flag) clicked()
 }

@@ -22,6 +22,7 @@ ModalBackdrop {
         id: card
         // Screen readers announce a dialog and find its content inside it.
         Accessible.role: Accessible.Dialog
+        Accessible.ignored: ModalCover.covers(card)
         objectName: "PinDialogCard"
         anchors.centerIn: parent
         width: dialog.root.dialog_width

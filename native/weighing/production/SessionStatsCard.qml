@@ -14,6 +14,7 @@ Item {
         id: face
         // Screen readers find the session's figures inside the card.
         Accessible.role: Accessible.Pane
+        Accessible.ignored: ModalCover.covers(face)
         width: parent.width
         height: parent.height
         radius: 24

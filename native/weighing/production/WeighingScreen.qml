@@ -140,8 +140,9 @@ Item {
                         objectName: "ProductSearchField"
                         // A tap opens the product picker.
                         Accessible.role: Accessible.Button
+                        Accessible.ignored: ModalCover.covers(searchField)
                         Accessible.name: screen.root.product_name
-                        Accessible.onPressAction: screen.root.open_product_picker()
+                        Accessible.onPressAction: if (enabled && visible) screen.root.open_product_picker()
                         y: 26
                         width: parent.width
                         height: 58
@@ -150,6 +151,7 @@ Item {
                         border.color: "#d4d4d4"
                         color: searchTouch.pressed ? "#e5e5e5" : searchTouch.containsMouse ? "#f5f5f5" : "#fafafa"
                         TextLabel {
+                            Accessible.ignored: true
                             objectName: "ProductSearchText"
                             x: 20
                             width: parent.width - 40 - 24 - 8
@@ -218,7 +220,7 @@ Item {
                             elide: Text.ElideNone
                             text: "АРТИКУЛ: " + (screen.root.product_article === "" ? "—" : screen.root.product_article)
                                   + "     СРОК ГОДНОСТИ: " + screen.root.product_shelf_life_days
-                            color: "#9934d399"
+                            color: "#047857"
                             font.family: "Consolas"
                             font.pixelSize: 14
                         }

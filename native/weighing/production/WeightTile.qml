@@ -14,6 +14,7 @@ Rectangle {
 
     // Screen readers find the tile's texts inside it.
     Accessible.role: Accessible.Pane
+    Accessible.ignored: ModalCover.covers(tile)
     radius: 16
     color: "#fafafa"
     border.width: 1

@@ -99,8 +99,9 @@ DialogCard {
                 id: confirm_face
                 objectName: "RestoreConfirmButtonFace"
                 Accessible.role: Accessible.Button
+                Accessible.ignored: ModalCover.covers(confirm_face)
                 Accessible.name: confirm.text
-                Accessible.onPressAction: if (confirm_area.enabled) confirm_restore()
+                Accessible.onPressAction: if (enabled && visible && confirm_area.enabled) confirm_restore()
 
                 function confirm_restore() {
                     dialog.root.restore_dialog_visible = false
@@ -124,6 +125,7 @@ DialogCard {
                         color: "#ffffff"
                     }
                     TextLabel {
+                        Accessible.ignored: true
                         id: confirm_caption
                         objectName: "RestoreConfirmButtonCaption"
                         width: Math.min(implicitWidth, Math.max(confirm_face.width - 36, 0))

@@ -1,4 +1,5 @@
 import QtQuick
+import Morvenkast.Weighing
 
 // A large action of a screen: its face is an accessible push button named by its caption.
 Rectangle {
@@ -12,8 +13,9 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.caption
-    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
+    Accessible.onPressAction: if (enabled && visible && button.enabled_flag) button.clicked()
 
     readonly property bool primary: style === "primary"
 
@@ -30,6 +32,7 @@ Rectangle {
     border.color: danger ? "#fca5a5" : primary ? "#10b981" : "#d4d4d4"
 
     TextLabel {
+        Accessible.ignored: true
         id: label
         objectName: button.objectName ? button.objectName + "Caption" : ""
         anchors.centerIn: parent

@@ -10,11 +10,12 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(mark)
     Accessible.name: mark.accessible_name
-    Accessible.onPressAction: mark.clicked()
+    Accessible.onPressAction: if (enabled && visible) mark.clicked()
 
-    width: 42
-    height: 42
+    width: 44
+    height: 44
     radius: 12
     border.width: 1
     border.color: area.containsMouse ? "#6ee7b7" : "#e5e5e5"
@@ -27,8 +28,8 @@ Rectangle {
         onClicked: mark.clicked()
     }
     Icon {
-        x: 11
-        y: 11
+        x: 12
+        y: 12
         width: 20
         height: 20
         name: mark.icon

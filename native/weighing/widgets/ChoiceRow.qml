@@ -41,6 +41,7 @@ Item {
             color: !row.enabled ? "#f5f5f5" : row.selected || area.pressed ? "#ecfdf5" : "#ffffff"
 
             Accessible.role: Accessible.Button
+            Accessible.ignored: ModalCover.covers(face)
             Accessible.name: row.label + ": " + row.value
 
             TextLabel {

@@ -20,8 +20,9 @@ Rectangle {
 
     // A push button to screen readers, named by its caption and value; its texts stay inside.
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(card)
     Accessible.name: value === "" ? title : title + ": " + value
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: if (enabled && visible) clicked()
     height: compact ? 42 : 46
     radius: 12
     border.width: 1
@@ -40,6 +41,7 @@ Rectangle {
     // Measures only: the caption's longest word at the smallest size it may take.
     TextLabel {
         id: caption_floor
+        Accessible.ignored: true
         visible: false
         width: 1
         wrapMode: Text.WordWrap
@@ -51,6 +53,8 @@ Rectangle {
     }
     TextLabel {
         id: caption
+        // The card reads "title: value" itself; its texts are not read again.
+        Accessible.ignored: true
         objectName: card.objectName ? card.objectName + "Title" : ""
         x: cells.positions[0] ?? 0
         width: cells.sizes[0] ?? 0
@@ -75,6 +79,7 @@ Rectangle {
         height: card.height
         TextLabel {
             id: value_text
+            Accessible.ignored: true
             objectName: card.objectName ? card.objectName + "Value" : ""
             // Packed against the right edge, before the icon box.
             x: parent.width - 34 - 12 - width

@@ -14,8 +14,9 @@ Item {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.text
-    Accessible.onPressAction: button.clicked()
+    Accessible.onPressAction: if (enabled && visible) button.clicked()
 
     // Icon, gap and caption side by side.
     implicitWidth: 24 + 12 + caption.implicitWidth
@@ -46,6 +47,7 @@ Item {
                 color: "#ffffff"
             }
             TextLabel {
+                Accessible.ignored: true
                 id: caption
                 objectName: button.objectName ? button.objectName + "Caption" : ""
                 width: Math.min(implicitWidth, Math.max(face.width - 36, 0))

@@ -1,7 +1,9 @@
 import QtQuick
+import Morvenkast.Weighing
 
 // A monochrome pictogram in one colour. Screen readers see an image without a label.
 Image {
+    id: icon
     property string name: ""
     property color color: "#737373"
     // "#rrggbb" without the hash; the tint provider draws the picture in that colour.
@@ -13,5 +15,6 @@ Image {
     fillMode: Image.PreserveAspectFit
     smooth: true
     Accessible.role: Accessible.Graphic
+    Accessible.ignored: ModalCover.covers(icon)
     Accessible.name: ""
 }

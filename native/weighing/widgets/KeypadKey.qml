@@ -9,8 +9,9 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(key)
     Accessible.name: key.text
-    Accessible.onPressAction: if (key.enabled_flag) key.clicked()
+    Accessible.onPressAction: if (enabled && visible && key.enabled_flag) key.clicked()
 
     readonly property font caption_font: Qt.font({ "bold": true, "pixelSize": 22 })
 
@@ -23,6 +24,7 @@ Rectangle {
                                                                                      : "#fafafa"
 
     TextLabel {
+        Accessible.ignored: true
         id: caption
         objectName: key.objectName ? key.objectName + "Caption" : ""
         anchors.centerIn: parent

@@ -11,8 +11,9 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.text
-    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
+    Accessible.onPressAction: if (enabled && visible && button.enabled_flag) button.clicked()
 
     implicitWidth: caption.implicitWidth + 32
     implicitHeight: 52
@@ -23,6 +24,7 @@ Rectangle {
          : area.containsMouse ? "#f5f5f5" : "#ffffff"
 
     TextLabel {
+        Accessible.ignored: true
         id: caption
         objectName: button.objectName ? button.objectName + "Caption" : ""
         width: button.width

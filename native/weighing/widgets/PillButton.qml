@@ -23,8 +23,9 @@ Rectangle {
     border.color: !enabled_flag ? "#e5e5e5" : danger ? "#fca5a5" : primary ? "#059669" : "#d4d4d4"
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: caption
-    Accessible.onPressAction: if (enabled_flag) clicked()
+    Accessible.onPressAction: if (enabled && visible && enabled_flag) clicked()
 
     Icon {
         x: (button.width - 22) / 2

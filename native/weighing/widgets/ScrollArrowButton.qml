@@ -10,8 +10,9 @@ Rectangle {
     signal clicked
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.text
-    Accessible.onPressAction: if (button.enabled_flag) button.clicked()
+    Accessible.onPressAction: if (enabled && visible && button.enabled_flag) button.clicked()
 
     implicitWidth: caption.implicitWidth
     implicitHeight: caption.implicitHeight
@@ -22,6 +23,7 @@ Rectangle {
                                                                                      : "#ffffff"
 
     TextLabel {
+        Accessible.ignored: true
         id: caption
         objectName: button.objectName ? button.objectName + "Caption" : ""
         anchors.centerIn: parent

@@ -17,10 +17,12 @@ Rectangle {
                                                                            : "#ffffff"
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(button)
     Accessible.name: text
-    Accessible.onPressAction: if (enabled) clicked()
+    Accessible.onPressAction: if (enabled && visible) clicked()
 
     TextLabel {
+        Accessible.ignored: true
         objectName: button.objectName ? button.objectName + "Caption" : ""
         x: 8
         width: button.width - 16

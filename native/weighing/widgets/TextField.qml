@@ -1,4 +1,5 @@
 import QtQuick
+import Morvenkast.Weighing
 
 // The one text input of the station: screen readers see an editable text with its value and
 // can set it; every change, typed or set, is reported through `edited`.
@@ -37,6 +38,7 @@ Rectangle {
         onTextEdited: field.typed(text)
         onAccepted: field.accepted(text)
         Accessible.role: Accessible.EditableText
+        Accessible.ignored: ModalCover.covers(input)
         Accessible.name: field.accessible_name
         Accessible.description: field.placeholder
     }

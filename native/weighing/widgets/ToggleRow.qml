@@ -16,8 +16,9 @@ Item {
     implicitHeight: Math.max(48, captions.implicitHeight, state_word.implicitHeight, 28)
 
     Accessible.role: Accessible.Button
+    Accessible.ignored: ModalCover.covers(row)
     Accessible.name: label + ": " + state_text
-    Accessible.onPressAction: if (enabled) toggled()
+    Accessible.onPressAction: if (enabled && visible) toggled()
 
     BoxLayout {
         id: cells

@@ -9,8 +9,8 @@ import hashlib
 import os
 import signal
 
-from station_session import (WORK, accessible_items, fail, selector_log, start_station,
-                             station_app, stop_station, wait_for)
+from station_session import (TEXT_ROLES, WORK, accessible_items, fail, find_label, selector_log,
+                             start_station, station_app, stop_station, tap, wait_for)
 
 DATA = os.path.join(WORK, "data")
 DATABASE = os.path.join(DATA, "client_data.db")
@@ -21,12 +21,12 @@ def digest():
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def label_containing(text, role="label"):
+def label_containing(text, roles=TEXT_ROLES):
     app = station_app()
     if app is None:
         return None
     for found_role, name, _, _ in accessible_items(app, []):
-        if found_role == role and text in name:
+        if found_role in roles and text in name:
             return name
     return None
 
@@ -69,6 +69,8 @@ def main():
     try:
         wait_for("the error naming the file with a restore point",
                  lambda: shows_error("Восстановите предыдущую версию и базу"))
+        # The attention dialog covers the screen that offers the way back: it is closed first.
+        tap(*wait_for("the dialog's button", lambda: find_label("ПОНЯТНО")))
         wait_for("the restore offered",
                  lambda: label_containing("ВОССТАНОВИТЬ ПРЕДЫДУЩУЮ ВЕРСИЮ"))
     finally:

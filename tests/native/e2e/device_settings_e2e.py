@@ -181,7 +181,7 @@ def main():
         wait_for("the worker polling the serial scale", lambda: serial_scale.polls > polls)
 
         # The station page: the typed server address is saved and checked.
-        press("РАБОЧАЯ СТАНЦИЯ", "label")
+        press("РАБОЧАЯ СТАНЦИЯ")
         field = wait_for("the server address field",
                          lambda: find("192.168.1.10:8000 или https://server.local"))
         tap(*field)
@@ -197,7 +197,7 @@ def main():
             fail("the station server saw no ping of this station: %s" % StationServer.pings)
 
         # The weighing screen's weight follows the serial scale.
-        press("Весовая станция", "label")
+        press("Весовая станция")
         wait_for("the serial scale's weight on the weighing screen",
                  lambda: find("2.500", "label"))
         serial_scale.weight = "3.750"

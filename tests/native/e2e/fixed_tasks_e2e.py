@@ -44,7 +44,7 @@ class LoopbackScale(LoopbackPeer):
             conn.close()
 
 
-def find(text, roles=("label",)):
+def find(text, roles=("label", "push button")):
     """The screen position of the first showing item with that accessible name."""
     app = station_app()
     if app is None:
@@ -55,7 +55,7 @@ def find(text, roles=("label",)):
     return None
 
 
-def press(text, roles=("label",)):
+def press(text, roles=("label", "push button")):
     x, y = wait_for("'%s' on screen" % text, lambda: find(text, roles))
     tap(x, y)
 
@@ -255,11 +255,10 @@ def walk_print_tasks(scale, printer):
     wait_for("the confirmation", lambda: find("Удалить задание?"))
     if scalar("SELECT count(*) FROM print_jobs WHERE job_id = 43") != 1:
         fail("the task was deleted before it was confirmed")
-    # The dialog's own "УДАЛИТЬ" caption is the one that was not there before it opened (each
-    # button also stands as a push button of that name around its caption).
+    # The dialog's own "УДАЛИТЬ" is the one that was not there before it opened.
     confirm = wait_for("the confirm button",
                        lambda: [(x, y) for role, name, x, y in accessible_items(station_app(), [])
-                                if role == "label" and name == "УДАЛИТЬ"
+                                if role in ("label", "push button") and name == "УДАЛИТЬ"
                                 and (x, y) != detail_delete])
     tap(*confirm[0])
     wait_for("task 43 gone from the database",

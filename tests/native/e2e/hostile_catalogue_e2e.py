@@ -90,8 +90,10 @@ def main():
     pid = start()
     try:
         # Before, reading this catalogue overflowed the stack on every start.
-        wait_for("the ordinary product on the weighing screen", lambda: find_label(ORDINARY))
         wait_for("the warning about the unreadable product", lambda: find_label(WARNING))
+        # The warning covers the weighing screen: it is closed to read the screen beneath.
+        wait_for("the ordinary product on the weighing screen",
+                 lambda: dismiss_warnings() or find_label(ORDINARY))
         press("Товары", lambda: find_label("Показано 2 из 2"),
               "the catalogue without the unreadable product")
         if find_label("Масло сливочное"):

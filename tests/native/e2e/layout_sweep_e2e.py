@@ -30,8 +30,8 @@ import re
 import time
 
 from loopback_peers import StationServer
-from station_session import (WORK, fail, screen_size, start_station, station_app, stop_station,
-                             tap, try_wait, wait_for)
+from station_session import (TEXT_ROLES, WORK, fail, screen_size, start_station, station_app,
+                             stop_station, tap, try_wait, wait_for)
 
 import pyatspi
 
@@ -260,7 +260,7 @@ def check(view, size, scrolls=False, buttons=()):
           flush=True)
 
 
-def find(text, roles=("label",), in_dialog=False):
+def find(text, roles=TEXT_ROLES, in_dialog=False):
     """The centre of the first showing item so named, one that a dialog holds if asked."""
     names = forms(text)
     for role, name, box, _, held in boxes():
@@ -269,30 +269,25 @@ def find(text, roles=("label",), in_dialog=False):
     return None
 
 
-def dialog_count():
-    return sum(1 for role, *_ in boxes() if role == "dialog")
-
-
 def dialog_box():
     found = [box for role, _, box, *_ in boxes() if role == "dialog"]
     return found[-1] if found else None
 
 
-def press(text, roles=("label",)):
+def press(text, roles=TEXT_ROLES):
     tap(*wait_for("'%s' on screen" % text, lambda: find(text, roles)))
 
 
-def open_dialog(view, size, opener, title, closer, roles=("label",), buttons=()):
+def open_dialog(view, size, opener, title, closer, roles=TEXT_ROLES, buttons=()):
     """Opens a dialog with a tap on `opener`, checks it once `title` shows (and that `buttons`
     are push buttons), and closes it with its own `closer`."""
-    beneath = dialog_count()
-
     def opened():
         # A tap that lands while the screen beneath is still being laid out may be lost: tap
-        # again while no new dialog shows.
-        if dialog_count() <= beneath:
+        # again while the dialog does not show. What a dialog covers is not listed, a dialog
+        # beneath it neither: the title in a dialog is what tells it open.
+        if not find(title, in_dialog=True):
             opener()
-        return try_wait(lambda: find(title) and dialog_count() > beneath, 10)
+        return try_wait(lambda: find(title, in_dialog=True), 10)
     wait_for("the %s" % view, opened)
     check(view, size, buttons=buttons)
 
@@ -312,7 +307,7 @@ def rail(caption, shown):
     the screen left) is closed first, and a tap that was lost is made again."""
     def entry():
         hits = [(box, role) for role, name, box, *_ in boxes()
-                if name in forms(caption) and role in ("image", "label") and box[0] < 260]
+                if name in forms(caption) and role in ("image",) + TEXT_ROLES and box[0] < 260]
         return hits[0][0] if hits else None
 
     def opened():
@@ -379,8 +374,9 @@ def weighing(size):
                 buttons=DIGITS + ["ОЧИСТИТЬ", "ГОТОВО"])
 
     def date_row():
+        # The production date's card, a push button named by its caption and the date.
         dates = [box for role, name, box, *_ in boxes()
-                 if role == "label" and re.fullmatch(r"\d\d\.\d\d\.\d{4}", name)]
+                 if role == "push button" and re.search(r": \d\d\.\d\d\.\d{4}$", name)]
         return dates[0] if dates else None
 
     def open_date():
@@ -482,7 +478,10 @@ def settings(size):
     check("printer settings", size, scrolls=True)
     for role in ("Этикетка короба", "Паллетный лист", "Этикетка упаковки"):
         press(role, ("push button",))
-        wait_for("the %s printer" % role, lambda r=role: find(r, ("label",)))
+        # The page's subtitle names the printer shown: "<role> · <state>".
+        wait_for("the %s printer" % role, lambda r=role: any(
+            kind == "label" and any(name.startswith(f + " · ") for f in forms(r))
+            for kind, name, *_ in boxes()))
         check("printer settings, %s" % role, size, scrolls=True)
     press("Совместимость", ("push button",))
     check("printer settings, compatibility", size, scrolls=True)
@@ -537,7 +536,7 @@ def sweep(language, size):
                            MORVENKAST_NATIVE_WINDOWED=None, MORVENKAST_NATIVE_WINDOW_WIDTH=None,
                            MORVENKAST_NATIVE_WINDOW_HEIGHT=None)
     try:
-        wait_for("the window", lambda: find("Весовая станция", ("image", "label")))
+        wait_for("the window", lambda: find("Весовая станция", ("image",) + TEXT_ROLES))
         login(size, server)
         weighing(size)
         fixed_weight(size)

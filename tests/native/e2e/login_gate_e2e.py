@@ -6,6 +6,7 @@ error, until the operator dismisses it, tells it nowhere else, and leaves the fi
 """
 
 import os
+import time
 
 from production_e2e import DATA, Scale, query, seed_data_folder, tap_label
 from loopback_peers import LoopbackPrinter
@@ -13,6 +14,21 @@ from station_session import (accessible_items, fail, find_label, start_station, 
                              stop_station, wait_for)
 
 DAMAGED = b'{"palletPrinter": {"id": "pallet", "connection": "tcp", "ip": "127.0'
+
+
+class CountingScale(Scale):
+    """The loopback scale, counting the readings it has sent to the station."""
+
+    sent = 0
+
+    def serve(self, conn):
+        try:
+            while True:
+                conn.sendall(("%s kg\r\n" % self.weight).encode())
+                self.sent += 1
+                time.sleep(0.1)
+        except OSError:
+            conn.close()
 
 
 def label_starting(prefix):
@@ -24,7 +40,7 @@ def label_starting(prefix):
 
 
 def main():
-    scale, printer = Scale(), LoopbackPrinter()
+    scale, printer = CountingScale(), LoopbackPrinter()
     seed_data_folder(printer)
     config_path = os.path.join(DATA, "printer-config.json")
     with open(config_path, "wb") as f:
@@ -47,15 +63,20 @@ def main():
                 fail("the damaged printer settings file was changed")
 
         wait_for("the operator login", lambda: find_label("Выберите оператора"))
-        wait_for("the automatic print armed", lambda: find_label("АВТОПЕЧАТЬ: ГОТОВА"))
+        # What the login covers (the status line among it) is not read beneath it: the station
+        # is seen taking the scale's readings instead.
+        wait_for("the scale read", lambda: scale.sent >= 20)
         # By now every worker has read the printer settings: the notice was the one telling.
         told_again = label_starting("persisted: printer-config.json")
         if told_again:
             fail("the damaged printer settings were told again: %s" % told_again)
         scale.weight = "0.777"
-        # The status line changes in the same step that decides about the load.
-        wait_for("the load held for an operator",
-                 lambda: find_label("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"))
+        # Readings of the load for some seconds: a stable weight the gate let through would have
+        # been recorded meanwhile.
+        sent = scale.sent
+        wait_for("the load read while the login is up", lambda: scale.sent >= sent + 40)
+        if not find_label("Выберите оператора"):
+            fail("the login went away with a load on the scale")
         # The printer chip's status queries go on meanwhile; they are no print data.
         if query("SELECT count(*) FROM pack") != 0 or printer.print_data():
             fail("a load nobody owns recorded %d packs and sent %r to the printer" %

@@ -21,8 +21,9 @@ import time
 import urllib.request
 
 from loopback_peers import LoopbackPeer, LoopbackPrinter, StationServer, free_port
-from station_session import (DEADLINE, WEBVIEW, WORK, accessible_items, fail, find_label,
-                             start_station, station_app, station_env, stop_station, tap, wait_for)
+from station_session import (DEADLINE, TEXT_ROLES, WEBVIEW, WORK, accessible_items, fail,
+                             find_label, start_station, station_app, station_env, stop_station,
+                             tap, wait_for)
 
 DATA = os.path.join(WORK, "data")
 # PIN "1234" as the station server stores it.
@@ -150,7 +151,7 @@ def labels_named(text):
     app = station_app()
     if app is None:
         return []
-    return [(x, y) for role, name, x, y in accessible_items(app, []) if role == "label"
+    return [(x, y) for role, name, x, y in accessible_items(app, []) if role in TEXT_ROLES
             and name == text]
 
 

@@ -141,6 +141,17 @@ def dismiss_alerts():
         try_wait(lambda: not find_label("Внимание"), 5)
 
 
+def beneath_alerts(probe):
+    """The probe, read once no attention dialog covers the page: what a dialog covers is not
+    read, and each failed delivery is told in one, which is closed first."""
+    def look():
+        if find_label("Внимание"):
+            dismiss_alerts()
+            return None
+        return probe()
+    return look
+
+
 def show_group(caption, states):
     """Chooses the group of that caption; done once only rows in `states` show."""
     def group_button():
@@ -168,8 +179,13 @@ def cancel(short_id, state_before, done):
               lambda: find_label("Отменить задание?"))
     if not find_label("Задание #%s будет удалено из активной очереди." % short_id):
         fail("the cancel question does not name job #" + short_id)
+    # The question covers the row, which is read once it is put aside; then asked again.
+    tap_label("НАЗАД")
+    wait_for("the cancel question put aside", lambda: not find_label("Отменить задание?"))
     if row_state(short_id) != state_before:
         fail("job #%s changed before the cancel was confirmed" % short_id)
+    tap_until("the cancel button of #" + short_id, lambda: row_button(short_id, "Отменить"),
+              lambda: find_label("Отменить задание?"))
     tap_label("ОТМЕНИТЬ")
     wait_for("job #%s cancelled" % short_id, done)
 
@@ -217,11 +233,15 @@ def main():
 
     try:
         # The station delivers the jobs at start into closed ports; the page follows them with
-        # nothing pressed, and each failed delivery is also reported in the attention dialog.
-        wait_for("the queue status", lambda: label_starting("3 задания · обновлено"))
+        # nothing on it pressed, and each failed delivery is also reported in the attention
+        # dialog, which is closed to read the page beneath.
+        wait_for("the queue status",
+                 beneath_alerts(lambda: label_starting("3 задания · обновлено")))
         for short in (first_short, second_short, stalled_short):
-            wait_state(short, "ОШИБКА")
-        wait_for("three jobs needing attention", lambda: find_label("Требуют решения · 3"))
+            wait_for("the row %s in ОШИБКА" % short,
+                     beneath_alerts(lambda s=short: row_state(s) == "ОШИБКА"))
+        wait_for("three jobs needing attention",
+                 beneath_alerts(lambda: find_label("Требуют решения · 3")))
         dismiss_alerts()
 
         # The large job's printer now takes connections but reads nothing. The retry sends only
@@ -244,11 +264,11 @@ def main():
         # the next state's buttons: only a row still being sent is judged by them.
         if offered and row_state(stalled_short) == "ОТПРАВКА":
             fail("a job being sent offers %s" % sorted(offered))
+        wait_for("the failed retry's alert", lambda: find_label("Внимание"))
+        dismiss_alerts()
         wait_state(stalled_short, "НЕЯСНО")
         wait_for("the stalled job's error line",
                  lambda: row_label(stalled_short, "DELIVERY_UNCERTAIN: TCP printer write"))
-        wait_for("the failed retry's alert", lambda: find_label("Внимание"))
-        dismiss_alerts()
         if stalling.stalled_connections() != 1 or stalling.received_jobs():
             fail("the stalling printer saw %d connections, expected the one stalled send"
                  % stalling.connections)

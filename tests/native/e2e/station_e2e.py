@@ -22,7 +22,7 @@ def main():
         fail("the web view did not start the native station by default:\n" + selector_log())
 
     try:
-        # A screen reader sees the rail's captions as labels, at their places on screen.
+        # A screen reader finds the rail's captions at their places on screen.
         for caption in ("Весовая станция", "Товары", "Выйти", "Morvenkast"):
             wait_for("label " + caption, lambda c=caption: find_label(c))
         roles = {role for role, _, _, _ in accessible_items(station_app(), [])}

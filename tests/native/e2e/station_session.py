@@ -153,12 +153,18 @@ def screen_size():
     return int(out[0]), int(out[1])
 
 
+# The roles a text on screen has: a label, or a push button, which names its caption itself (the
+# caption inside it is not read a second time).
+TEXT_ROLES = ("label", "push button")
+
+
 def find_label(text):
+    """The centre of a text on screen: a label so named, or a push button whose caption it is."""
     app = station_app()
     if app is None:
         return None
     for role, name, x, y in accessible_items(app, []):
-        if role == "label" and name == text:
+        if role in TEXT_ROLES and name == text:
             return (x, y)
     return None
 

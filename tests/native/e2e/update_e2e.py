@@ -29,7 +29,7 @@ import subprocess
 import zipfile
 
 from loopback_peers import LoopbackPeer, ReleaseFeed
-from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, find_label,
+from station_session import (BUILD, DEADLINE, TEXT_ROLES, WORK, accessible_items, fail, find_label,
                              selector_log, station_app, station_env, tap, try_wait,
                              wait_for)
 
@@ -171,7 +171,7 @@ def find_item(name):
 def shown_labels():
     app = station_app()
     items = accessible_items(app, []) if app else []
-    return [name for role, name, _, _ in items if role == "label"]
+    return [name for role, name, _, _ in items if role in TEXT_ROLES]
 
 
 def offline_refusals(feed, package):

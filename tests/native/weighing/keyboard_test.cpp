@@ -170,10 +170,11 @@ TEST_F(Keyboard, RowsShareTheirWidthByStretch) {
     }
     QQuickItem* shift = gallery.item(u"keyboard_key_4_1"_qs);
     QQuickItem* backspace = gallery.item(u"keyboard_key_4_11"_qs);
-    EXPECT_DOUBLE_EQ(shift->width(), 40);
-    EXPECT_DOUBLE_EQ(backspace->width(), 40);
+    // Shift and backspace are as wide as a letter: each a whole touch target.
+    EXPECT_NEAR(shift->width(), 940.0 / 11, 1e-6);
+    EXPECT_NEAR(backspace->width(), 940.0 / 11, 1e-6);
     EXPECT_NEAR(backspace->x() + backspace->width(), 980, 1e-6);
-    EXPECT_NEAR(gallery.item(u"keyboard_key_4_5"_qs)->width(), 860.0 / 9, 1e-6);
+    EXPECT_NEAR(gallery.item(u"keyboard_key_4_5"_qs)->width(), 940.0 / 11, 1e-6);
     EXPECT_DOUBLE_EQ(body->property("minimum_width").toDouble(), 500);
 
     // Row 5: the space, clear and done keys start at their captions, so a longer caption
