@@ -15,14 +15,20 @@ namespace {
 
 std::unexpected<TransportError> spool_error(std::string_view family, const ps::SpoolError& e,
                                             const KeepCancel& keep_cancel = {}) {
-    if (e.owed_cancel && keep_cancel)
+    std::string kept;
+    if (e.owed_cancel && keep_cancel) {
         keep_cancel({e.owed_cancel->server, e.owed_cancel->printer, e.owed_cancel->job_id,
                      e.owed_cancel->title});
+        kept = fmt::format(
+            "; {}: the print server still holds the job and may print it when it "
+            "is back, while the station keeps asking to cancel it",
+            kSpoolerCancelKeptCode);
+    }
     if (e.uncertain)
-        return std::unexpected(
-            TransportError{fmt::format("DELIVERY_UNCERTAIN: {} {}: {}; automatic replay suppressed",
-                                       family, e.step, e.text),
-                           false, true});
+        return std::unexpected(TransportError{
+            fmt::format("DELIVERY_UNCERTAIN: {} {}: {}{}; automatic replay suppressed", family,
+                        e.step, e.text, kept),
+            false, true});
     return std::unexpected(TransportError{fmt::format("{} {}: {}", family, e.step, e.text), false});
 }
 

@@ -169,6 +169,8 @@ TEST_F(CupsDelivery, AnUnansweringPrinterGivesNoPrintedLabel) {
         sent.error().message.starts_with("DELIVERY_UNCERTAIN: Windows spooler EndDocPrinter: "))
         << sent.error().message;
     EXPECT_TRUE(sent.error().message.ends_with("; automatic replay suppressed"));
+    // Cancelled for sure: nothing is left at the scheduler to come out later.
+    EXPECT_FALSE(spooler_cancel_kept(sent.error().message)) << sent.error().message;
     const auto jobs = jobs_on("Dead");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
@@ -305,6 +307,8 @@ TEST_F(CupsDelivery,
     EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
     EXPECT_NE(sent->error().message.find("cancelling it failed"), std::string::npos)
         << sent->error().message;
+    // The operator is told the label may still come out once the scheduler is back.
+    EXPECT_TRUE(spooler_cancel_kept(sent->error().message)) << sent->error().message;
 
     // The station stops before the scheduler is back; the cancel waits in the print store.
     ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
