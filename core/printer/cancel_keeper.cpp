@@ -4,6 +4,7 @@
 #include "core/printer/spooler/spooler.h"
 #include "platform/thread/worker.h"
 
+#include <fmt/format.h>
 #include <map>
 
 namespace printer {
@@ -17,9 +18,33 @@ void SpoolerCancelKeeper::keep(const SpoolerCancel& cancel) {
     wake();
 }
 
-void SpoolerCancelKeeper::resume() {
+void SpoolerCancelKeeper::resume(std::shared_ptr<common::RuntimeEventSink> log) {
+    {
+        std::lock_guard lock(mutex_);
+        log_ = std::move(log);
+    }
     auto kept = durable::spooler_cancels(*store_);
     if (kept && !kept->empty()) wake();
+}
+
+void SpoolerCancelKeeper::prune() {
+    const std::int64_t bound =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kKeptFor).count();
+    auto pruned = durable::prune_spooler_cancels(*store_, durable::now_ms() - bound);
+    if (!pruned || pruned->empty()) return;
+    std::shared_ptr<common::RuntimeEventSink> log;
+    {
+        std::lock_guard lock(mutex_);
+        log = log_;
+    }
+    if (!log) return;
+    for (const auto& kept : *pruned)
+        log->log("printer", "WARN",
+                 fmt::format("spooler cancel no longer kept after {} h unconfirmed: server={} "
+                             "queue={} job={} title={}; should that scheduler still hold the job, "
+                             "it may print",
+                             kKeptFor.count(), kept.cancel.server, kept.cancel.queue,
+                             kept.stored_id, kept.cancel.title));
 }
 
 void SpoolerCancelKeeper::wake() {
@@ -48,7 +73,7 @@ void SpoolerCancelKeeper::stop() {
 }
 
 void SpoolerCancelKeeper::run(std::stop_token stop) {
-    std::map<std::pair<std::string, std::int64_t>, std::string> last_error;
+    std::map<std::int64_t, std::string> last_error;  // by row
     while (!stop.stop_requested()) {
         {
             std::unique_lock lock(mutex_);
@@ -65,21 +90,22 @@ void SpoolerCancelKeeper::run(std::stop_token stop) {
             std::lock_guard lock(mutex_);
             unstored_.push_back(std::move(cancel));
         }
-        auto kept = durable::spooler_cancels(*store_);
+        prune();
+        auto kept = durable::kept_spooler_cancels(*store_);
         bool left = !kept;
         if (kept)
-            for (const auto& cancel : *kept) {
+            for (const auto& [row, cancel, stored_id, kept_at_ms] : *kept) {
                 if (stop.stop_requested()) return;
                 auto settled = spooler::settle_cancel(cancel);
                 if (settled) {
-                    left |= !durable::drop_spooler_cancel(*store_, cancel);
+                    left |= !durable::drop_spooler_cancel(*store_, row);
                 } else {
                     left = true;
                     // Written when the reason changes, not on every attempt.
-                    auto& noted = last_error[{cancel.server, cancel.job_id}];
+                    auto& noted = last_error[row];
                     if (noted != settled.error().message) {
                         noted = settled.error().message;
-                        (void)durable::note_spooler_cancel_attempt(*store_, cancel, noted);
+                        (void)durable::note_spooler_cancel_attempt(*store_, row, noted);
                     }
                 }
             }

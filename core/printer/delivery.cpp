@@ -21,6 +21,8 @@ std::uint64_t whole_ms(Clock::duration d) {
 TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMessage& m,
                                         TransportCounters& counters) {
     const auto& config = m.config;
+    // A system printer's job is named by the label's job in the print store.
+    const std::string_view job_key = m.durable_job_id ? *m.durable_job_id : std::string_view{};
     const std::string unsupported = "unsupported printer connection: " + config.connection;
     if (auto* raw = std::get_if<RawAction>(&m.action)) {
         if (config.connection == "tcp")
@@ -28,15 +30,17 @@ TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMess
         if (config.connection == "serial")
             return serial::send(c.serial, config, raw->data, counters);
         if (config.connection == "windows_driver")
-            return spooler::print_raw(config, raw->data, spooler::kJobWait, c.keep_spooler_cancel);
+            return spooler::print_raw(config, raw->data, spooler::kJobWait, c.keep_spooler_cancel,
+                                      job_key);
         return transport_fail(unsupported);
     }
     if (auto* bmp = std::get_if<DriverBitmapAction>(&m.action))
         return spooler::print_bitmap(config, bmp->width_dots, bmp->height_dots, bmp->rows,
-                                     std::nullopt, spooler::kJobWait, c.keep_spooler_cancel);
+                                     std::nullopt, spooler::kJobWait, c.keep_spooler_cancel,
+                                     job_key);
     if (auto* page = std::get_if<DriverPageAction>(&m.action))
         return spooler::print_bitmap(config, page->page.width, page->page.height, page->rows,
-                                     page->page, spooler::kJobWait, c.keep_spooler_cancel);
+                                     page->page, spooler::kJobWait, c.keep_spooler_cancel, job_key);
     // Probe.
     if (config.connection == "tcp") {
         const bool reused = c.tcp.socket && c.tcp.key == physical_key(config);

@@ -32,7 +32,7 @@ common::Result<std::size_t> start_recovery_worker(const SharedTransportState& st
                                                   SharedSink sink) {
     stop_recovery(*state);
     // System-printer jobs an earlier run gave up on are asked to be cancelled again.
-    state->cancel_keeper()->resume();
+    state->cancel_keeper()->resume(sink);
     auto jobs = durable::load_recovery_jobs(state->store());
     if (!jobs) return std::unexpected(jobs.error());
     const std::size_t n = jobs->size();

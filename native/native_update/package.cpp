@@ -16,10 +16,6 @@
 #include <cstdlib>
 #include <memory>
 
-#ifndef MORVENKAST_UPDATE_PUBLIC_KEY
-#error "MORVENKAST_UPDATE_PUBLIC_KEY must be defined by the build"
-#endif
-
 namespace native_update {
 namespace {
 
@@ -107,10 +103,6 @@ std::string Sha256::hex() {
     return update::to_lower_hex(out, len);
 }
 
-std::string_view built_in_public_key() {
-    return MORVENKAST_UPDATE_PUBLIC_KEY;
-}
-
 common::Status validate_update_url(std::string_view url) {
     std::string normalised = lower_ascii(common::trim_unicode_space(url));
     if (normalised.starts_with("https://")) return common::ok();
@@ -172,7 +164,7 @@ namespace detail {
 common::Result<update::MinisignCheck> prepare_release_check(std::string_view signature,
                                                             std::string_view public_key) {
     // A build given no release key trusts no package at all.
-    if (public_key.empty()) return common::fail("no update public key is configured");
+    if (public_key.empty()) return common::fail(std::string(kNoReleaseKey));
     return update::prepare_minisign_check(signature, public_key);
 }
 

@@ -7,11 +7,12 @@
 // writes, moves or deletes a file.
 //
 // The release public key is fixed at build time (CMake cache variable
-// MORVENKAST_UPDATE_PUBLIC_KEY); nothing at run time can replace it.
+// MORVENKAST_UPDATE_PUBLIC_KEY, see release_key.h); nothing at run time can replace it.
 
 #include "core/common/result.h"
 #include "core/update/minisign.h"
 #include "native/native_update/records.h"
+#include "native/native_update/release_key.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,12 +32,12 @@ inline constexpr std::string_view kMetadataEntryName = ".morvenkast-update.json"
 inline constexpr std::uint64_t kMetadataSizeLimit = 4096;
 inline constexpr std::string_view kAllowInsecureEnv = "MORVENKAST_UPDATE_ALLOW_INSECURE";
 
-// Standard Base64 of the release key's minisign public-key file, as built in; empty when the
-// build was given none, and then every package is refused.
-std::string_view built_in_public_key();
+// What a build without a release key answers for every package.
+inline constexpr std::string_view kNoReleaseKey =
+    "no release key was built in: this build refuses every update package";
 
 namespace detail {
-// The signature check against `public_key`; "no update public key is configured" when empty.
+// The signature check against `public_key`; kNoReleaseKey when it is empty.
 common::Result<update::MinisignCheck> prepare_release_check(std::string_view signature,
                                                             std::string_view public_key);
 }  // namespace detail

@@ -539,10 +539,10 @@ SpoolResult<std::string> cancel_owed(const OwedCancel& job) {
     auto report = job_report(*cups, job.printer, job.job_id, kRequestLimit, &gone);
     if (gone) return std::string("CUPS no longer holds it");
     if (!report) return cups_fail(kStep, cups->no_answer());
-    // The scheduler's job ids start again only with a new spool: a job of another name under
-    // the same id is not the one given up on.
-    if (!report->name.empty() && report->name != job.title)
-        return std::string("its id now names another job");
+    // The scheduler's job ids start again with a new spool, so the id alone may name another
+    // client's job by now: only a job of the very name given (the label's own job key in it)
+    // is the one given up on; one whose name the scheduler does not tell is left alone too.
+    if (report->name != job.title) return std::string("its id now names another job");
     if (report->state >= IPP_JSTATE_CANCELED)
         return std::string("it had already ended: ") + job_state_word(report->state);
     auto cancelled = cancel_job(*cups, job.printer, job.job_id);

@@ -137,8 +137,9 @@ SpoolResult<void> print_driver_document(const std::string& printer, const std::s
 
 // Asks the scheduler again to cancel a job given up on. Succeeds once the job cannot print any
 // more: CUPS cancelled it, it had already ended (the text says how), or the scheduler no longer
-// holds a job of that id and title. Fails while the scheduler cannot be reached or does not
-// answer within kRequestLimit, or refuses the cancel.
+// holds a job of that id and title. A job of that id under any other name (or none) is never
+// touched. Fails while the scheduler cannot be reached or does not answer within
+// kRequestLimit, or refuses the cancel.
 SpoolResult<std::string> cancel_owed_job(const OwedCancel& job);
 
 }  // namespace platform::spooler

@@ -45,6 +45,36 @@ TEST_F(ApplyUpdate, GoodPackage_ReplacesFilesKeepsRestorePointAndConfirms) {
     EXPECT_TRUE(std::filesystem::exists(transaction / "rollback.json"));
 }
 
+// The secret half of the tests' key lies in the source tree for anyone to sign with. The helper
+// a user gets trusts the release key alone and refuses such a package, leaving the install as
+// it was; only the tests' own build of the helper takes it.
+TEST_F(ApplyUpdate, OnlyTheTestsOwnHelperTakesAPackageSignedWithTheTestKey) {
+    stage_package(good_package());
+    const Tree before = tree_of(install);
+    const auto original = plan;
+    auto shipped = apply(MORVENKAST_SHIPPED_MAINTENANCE_PROGRAM);
+    EXPECT_EQ(shipped.exit_code, 1);
+    const std::string refusal =
+        MORVENKAST_RELEASE_KEY_GIVEN
+            ? "signature verification failed: signature key id does not match the public key"
+            : std::string(native_update::kNoReleaseKey);
+    EXPECT_NE(shipped.stderr_text.find("Morvenkast maintenance error: " + refusal),
+              std::string::npos)
+        << shipped.stderr_text;
+    EXPECT_EQ(status_state(plan.status_path), "rejected");
+    EXPECT_EQ(tree_of(install), before);
+    EXPECT_TRUE(station_logged("v1 --update-rollback-restart"));
+    EXPECT_EQ(support::read_text(log).find("v2 "), std::string::npos);
+
+    plan = original;
+    std::filesystem::remove(log);
+    std::filesystem::remove(plan.status_path);
+    auto seam = apply();
+    EXPECT_EQ(seam.exit_code, 0) << seam.stderr_text;
+    EXPECT_EQ(status_state(plan.status_path), "confirmed");
+    EXPECT_TRUE(station_logged("v2 --update-health-token=" + plan.health_token + " rollback=0"));
+}
+
 TEST_F(ApplyUpdate, WaitsForTheStationToExitFirst) {
     auto station = platform::process::spawn("/bin/sleep", {.args = {"0.6"}});
     ASSERT_TRUE(station);

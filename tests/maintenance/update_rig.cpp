@@ -90,11 +90,11 @@ void UpdateRig::write_plan(const stdfs::path& path) const {
     ASSERT_TRUE(native_update::write_apply_plan(path, plan));
 }
 
-HelperRun UpdateRig::run_helper(const std::vector<std::string>& args) const {
+HelperRun UpdateRig::run_helper(const std::vector<std::string>& args,
+                                const stdfs::path& program) const {
     stdfs::path err = root / "helper.stderr";
     platform::process::SpawnOptions options;
-    options.args = {"-c", "exec \"$0\" \"$@\" 2>\"$HELPER_STDERR\"",
-                    MORVENKAST_MAINTENANCE_PROGRAM};
+    options.args = {"-c", "exec \"$0\" \"$@\" 2>\"$HELPER_STDERR\"", program.string()};
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.env["HELPER_STDERR"] = err.string();
     auto child = platform::process::spawn("/bin/sh", options);
@@ -108,9 +108,9 @@ HelperRun UpdateRig::run_helper(const std::vector<std::string>& args) const {
     return run;
 }
 
-HelperRun UpdateRig::apply() {
+HelperRun UpdateRig::apply(const stdfs::path& program) {
     write_plan(transaction / "apply-plan.json");
-    return run_helper({"apply", "--plan", (transaction / "apply-plan.json").string()});
+    return run_helper({"apply", "--plan", (transaction / "apply-plan.json").string()}, program);
 }
 
 bool UpdateRig::station_logged(const std::string& prefix) const {

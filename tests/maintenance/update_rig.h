@@ -44,14 +44,16 @@ class UpdateRig {
 
     std::string station_script(const std::string& version, OnToken on_token) const;
 
-    // Builds, signs (with the test release key unless `signer` is given) and stages a package;
+    // Builds, signs (with the test key unless `signer` is given) and stages a package;
     // points the plan at it.
     void stage_package(const std::vector<support::ZipItem>& items, const stdfs::path& signer = {});
     std::vector<support::ZipItem> good_package(OnToken on_token = OnToken::confirm) const;
 
     void write_plan(const stdfs::path& path) const;
-    HelperRun run_helper(const std::vector<std::string>& args) const;
-    HelperRun apply();
+    // Runs the tests' own build of the helper, which trusts the test key, or `program`.
+    HelperRun run_helper(const std::vector<std::string>& args,
+                         const stdfs::path& program = MORVENKAST_MAINTENANCE_PROGRAM) const;
+    HelperRun apply(const stdfs::path& program = MORVENKAST_MAINTENANCE_PROGRAM);
 
     // Waits (bounded) until the station log holds a line starting with `prefix`.
     bool station_logged(const std::string& prefix) const;

@@ -153,6 +153,16 @@ void PrivateCups::stop_scheduler() {
     cupsd_.reset();
 }
 
+void PrivateCups::renew_spool() {
+    stop_scheduler();
+    const stdfs::path& d = dir_.path();
+    for (const auto& entry : stdfs::directory_iterator(d / "spool"))
+        if (entry.is_regular_file()) stdfs::remove(entry.path());
+    // The scheduler's memory of its jobs and of the next id.
+    stdfs::remove(d / "cache" / "job.cache");
+    start_scheduler();
+}
+
 std::pair<int, std::string> PrivateCups::run_tool(const std::string& tool,
                                                   const std::vector<std::string>& args) {
     auto path = find_cups_tool(tool);

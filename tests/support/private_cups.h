@@ -44,6 +44,9 @@ class PrivateCups {
     // on the same configuration and spool.
     void stop_scheduler();
     void start_scheduler();
+    // The scheduler comes back on a new spool, as after a reinstall or a cleared spool folder:
+    // its queues stay, its jobs are gone and job ids start again at 1.
+    void renew_spool();
     // The scheduler keeps its socket, so connections are taken, but answers nothing until it is
     // resumed (SIGSTOP / SIGCONT).
     void freeze_scheduler();

@@ -98,7 +98,8 @@ common::Result<std::optional<PendingUpdate>> Updater::check(
 
 common::Result<std::string> Updater::download(const PendingUpdate& update,
                                               const ChunkCallback& on_chunk) const {
-    if (config_.public_key.empty()) return common::fail("no update public key is configured");
+    if (config_.public_key.empty())
+        return common::fail("no release key was built in: this build refuses every update package");
     // The signature and key are read before a single byte is fetched: a release that could
     // never verify is not worth downloading.
     auto check = update::prepare_minisign_check(update.signature, config_.public_key);

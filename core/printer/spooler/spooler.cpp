@@ -1,5 +1,6 @@
 #include "core/printer/spooler/spooler.h"
 
+#include "core/common/uuid.h"
 #include "platform/spooler/spooler.h"
 
 #include <fmt/format.h>
@@ -14,14 +15,20 @@ namespace {
 
 std::unexpected<TransportError> spool_error(std::string_view family, const ps::SpoolError& e,
                                             const KeepCancel& keep_cancel = {}) {
-    if (e.owed_cancel && keep_cancel)
+    std::string kept;
+    if (e.owed_cancel && keep_cancel) {
         keep_cancel({e.owed_cancel->server, e.owed_cancel->printer, e.owed_cancel->job_id,
                      e.owed_cancel->title});
+        kept = fmt::format(
+            "; {}: the print server still holds the job and may print it when it "
+            "is back, while the station keeps asking to cancel it",
+            kSpoolerCancelKeptCode);
+    }
     if (e.uncertain)
-        return std::unexpected(
-            TransportError{fmt::format("DELIVERY_UNCERTAIN: {} {}: {}; automatic replay suppressed",
-                                       family, e.step, e.text),
-                           false, true});
+        return std::unexpected(TransportError{
+            fmt::format("DELIVERY_UNCERTAIN: {} {}: {}{}; automatic replay suppressed", family,
+                        e.step, e.text, kept),
+            false, true});
     return std::unexpected(TransportError{fmt::format("{} {}: {}", family, e.step, e.text), false});
 }
 
@@ -43,7 +50,27 @@ std::int32_t sat_sub(std::int32_t a, std::int32_t b) {
     return saturate(static_cast<double>(a) - static_cast<double>(b));
 }
 
+// The job's name for `job_key`, or a new random key's when it has none.
+TransportResult<std::string> named_job(std::string_view document, std::string_view job_key) {
+    if (!job_key.empty()) return job_name(document, job_key);
+    auto key = common::new_uuid_v4();
+    if (!key)
+        return transport_fail("Windows spooler StartDocPrinterW: no job key: " + key.error().text);
+    return job_name(document, *key);
+}
+
 }  // namespace
+
+std::string job_name(std::string_view document, std::string_view job_key) {
+    const std::size_t room =
+        kJobNameLimit > job_key.size() + 1 ? kJobNameLimit - job_key.size() - 1 : 0;
+    std::size_t cut = std::min(room, document.size());
+    // Back to the start of a character: UTF-8 continuation bytes are 10xxxxxx.
+    while (cut > 0 && cut < document.size() &&
+           (static_cast<unsigned char>(document[cut]) & 0xC0) == 0x80)
+        --cut;
+    return fmt::format("{} {}", document.substr(0, cut), job_key);
+}
 
 TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& config) {
     if (config.driver_name && !config.driver_name->empty()) return *config.driver_name;
@@ -53,11 +80,13 @@ TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& con
 }
 
 TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data,
-                                      std::chrono::milliseconds wait,
-                                      const KeepCancel& keep_cancel) {
+                                      std::chrono::milliseconds wait, const KeepCancel& keep_cancel,
+                                      std::string_view job_key) {
     auto name = resolve_printer_name(config);
     if (!name) return std::unexpected(name.error());
-    auto doc = ps::RawDocument::start(*name, kRawDocumentName);
+    auto title = named_job(kRawDocumentName, job_key);
+    if (!title) return std::unexpected(title.error());
+    auto doc = ps::RawDocument::start(*name, *title);
     if (!doc) return spool_error("Windows spooler", doc.error());
     auto written = doc->write(data);
     if (!written) return spool_error("Windows spooler", written.error());
@@ -110,7 +139,7 @@ TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std:
                                          std::uint32_t height, const Bytes& rows,
                                          const std::optional<PageMetadata>& page,
                                          std::chrono::milliseconds wait,
-                                         const KeepCancel& keep_cancel) {
+                                         const KeepCancel& keep_cancel, std::string_view job_key) {
     auto name = resolve_printer_name(config);
     if (!name) return std::unexpected(name.error());
     // Never read past the buffer, whatever the caller checked.
@@ -134,7 +163,9 @@ TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std:
         image.draw_width = static_cast<int>(placed->width);
         image.draw_height = static_cast<int>(placed->height);
     }
-    if (auto s = ps::print_driver_document(*name, document, {image}, wait); !s)
+    auto title = named_job(document, job_key);
+    if (!title) return std::unexpected(title.error());
+    if (auto s = ps::print_driver_document(*name, *title, {image}, wait); !s)
         return spool_error("Windows printer", s.error(), keep_cancel);
     return SendResult{rows.size(), 1, false};
 }

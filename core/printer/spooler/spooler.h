@@ -7,7 +7,9 @@
 // job the spooler took but did not report finished within its wait is uncertain (its text
 // keeps the "DELIVERY_UNCERTAIN:" prefix), like a write cut short on the other roads, so
 // nothing replays it on its own. A job given up on whose cancel the spooler did not confirm is
-// handed to `keep_cancel`, so the caller keeps asking until it is (settle_cancel).
+// handed to `keep_cancel`, so the caller keeps asking until it is (settle_cancel). Each job is
+// named by its document and its job key (job_name), so that a cancel kept for it can never
+// touch another job, of this station or another client, that the spooler gives the same id.
 // No state persists between calls; printing runs on the printer's worker thread.
 
 #include "core/printer/model/device_config.h"
@@ -20,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace printer::spooler {
@@ -29,6 +32,13 @@ inline constexpr const char* kBitmapDocumentName = "Morvenkast bitmap label";
 // How long a print waits for the spooler to report its job finished: well inside the caller's
 // wait for the outcome, so the worker's answer, not the caller's patience, decides.
 inline constexpr std::chrono::milliseconds kJobWait{40000};
+
+// The longest job name the spooler keeps as given (an IPP name of at most 255 octets).
+inline constexpr std::size_t kJobNameLimit = 255;
+
+// "<document> <job key>", the document's name cut (between characters) so that the whole stays
+// within kJobNameLimit and the key is whole.
+std::string job_name(std::string_view document, std::string_view job_key);
 
 // Receives a cancel the spooler has not confirmed; empty: nobody keeps it.
 using KeepCancel = std::function<void(const SpoolerCancel&)>;
@@ -41,15 +51,19 @@ struct PagePlacement {
 
 // `driverName` when present and not empty, else the default printer.
 TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& config);
+// `job_key` names the label's job (the print store's job id); without one a new random key
+// is made, and without a random source nothing is printed.
 TransportResult<SendResult> print_raw(const PrinterDeviceConfig& config, const Bytes& data,
                                       std::chrono::milliseconds wait = kJobWait,
-                                      const KeepCancel& keep_cancel = {});
+                                      const KeepCancel& keep_cancel = {},
+                                      std::string_view job_key = {});
 // Without page metadata a driver bitmap at (0, 0) in its own size; with it a driver page.
 TransportResult<SendResult> print_bitmap(const PrinterDeviceConfig& config, std::uint32_t width,
                                          std::uint32_t height, const Bytes& rows,
                                          const std::optional<PageMetadata>& page,
                                          std::chrono::milliseconds wait = kJobWait,
-                                         const KeepCancel& keep_cancel = {});
+                                         const KeepCancel& keep_cancel = {},
+                                         std::string_view job_key = {});
 common::Result<PagePlacement> place_page(std::uint32_t bitmap_width, std::uint32_t bitmap_height,
                                          std::int32_t printable_width,
                                          std::int32_t printable_height, std::int32_t dpi_x,

@@ -1,5 +1,6 @@
 #include "native/native_runtime/frame/operator_texts.h"
 
+#include "core/printer/model/spooler_cancel.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/screen_text.h"
 
@@ -77,6 +78,9 @@ QString print_uncertain_text(const weighing::RootState& root, std::string_view s
         what = root.print_uncertain_pallet_text();
     else
         what = root.print_uncertain_other_text();
+    // A system printer's job the print server still holds may yet come out after all.
+    if (printer::spooler_cancel_kept(cause))
+        what += QStringLiteral(". ") + root.print_uncertain_spooler_kept_text();
     return cause.empty() ? what : what + u'\n' + qs(cause);
 }
 

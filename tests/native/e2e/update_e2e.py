@@ -1,9 +1,9 @@
 """The native station's update round trip with the real programs.
 
-A copy of the station and the maintenance helper in a private install folder, and a loopback
-release feed over https whose certificate only this station trusts (SSL_CERT_FILE); the
-insecure switch is off. The operator opens the update screen through the rail (AT-SPI
-positions, xdotool taps).
+A copy of the station and the maintenance helper as the tests build them, trusting the test key,
+in a private install folder, and a loopback release feed over https whose certificate only this
+station trusts (SSL_CERT_FILE); the insecure switch is off. The operator opens the update
+screen through the rail (AT-SPI positions, xdotool taps).
 
 The feed first offers the older 2.0.3, which the station takes as no offer; a copy of that
 release on a USB stick is refused as not newer, and one whose package name holds a path is
@@ -250,8 +250,11 @@ def install_folder_is_previous(original, what):
 
 def main():
     os.makedirs(INSTALL)
-    shutil.copy2(os.path.join(BUILD, "webview", "morvenkast-native"), STATION)
-    shutil.copy2(os.path.join(BUILD, "maintenance", "morvenkast-maintenance"), INSTALL)
+    # The tests' own builds of the station and the helper, which trust the test key; the
+    # programs a user gets trust the release key alone and refuse every package signed here.
+    shutil.copy2(os.path.join(BUILD, "tests", "update_key", "morvenkast-native-test-key"), STATION)
+    shutil.copy2(os.path.join(BUILD, "tests", "update_key", "morvenkast-maintenance-test-key"),
+                 os.path.join(INSTALL, "morvenkast-maintenance"))
     original = read(STATION)
     good = make_package("package-2.0.5.zip", "2.0.5", original)
     foreign = make_package("package-2.0.5-other-key.zip", "2.0.5", original, other_key())

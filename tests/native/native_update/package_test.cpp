@@ -35,7 +35,8 @@ class PackageVerification : public ::testing::Test {
     }
 };
 
-TEST_F(PackageVerification, AcceptsPackageSignedWithReleaseKey) {
+// This program trusts the test key (tests/update_key), as the programs a user starts never do.
+TEST_F(PackageVerification, AcceptsPackageSignedWithTheTrustedKey) {
     auto a = good();
     EXPECT_TRUE(verify_offline_package(package, a, "2.1.0"));
     // Upper-case digests and blank lines around the signature text are fine.
@@ -215,7 +216,7 @@ TEST(MinisignVerifier, VerifiesIndependentlyMadeSignatureWithGivenKey) {
     // A build given no release key trusts no signature, however well formed.
     auto keyless = detail::prepare_release_check(signature, "");
     ASSERT_FALSE(keyless);
-    EXPECT_EQ(keyless.error().text, "no update public key is configured");
+    EXPECT_EQ(keyless.error().text, kNoReleaseKey);
     EXPECT_TRUE(detail::prepare_release_check(signature, public_key));
 }
 

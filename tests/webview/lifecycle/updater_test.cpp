@@ -180,7 +180,8 @@ TEST_F(UpdateDownload, BuildWithoutKeyRefusesEveryPackage) {
     auto reply = lifecycle::run_updater_download(app_, state_, lifecycle::Updater(config));
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().text,
-              "Не удалось скачать обновление: no update public key is configured");
+              "Не удалось скачать обновление: no release key was built in: this build refuses "
+              "every update package");
 }
 
 TEST_F(UpdateDownload, CheckFindsOnlyNewerRelease) {

@@ -149,7 +149,12 @@ TEST_F(CupsDelivery, PackLabelArrivesByteForByteAndIsPrintedOnceCupsCompletesIt)
     const auto jobs = jobs_on("ZPL");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
-    EXPECT_EQ(jobs[0].title, spooler::kRawDocumentName);
+    // Named by the label's own job, whatever other station or client prints to the queue.
+    ASSERT_TRUE(receipt->durable_job_id);
+    EXPECT_EQ(jobs[0].title,
+              spooler::job_name(spooler::kRawDocumentName, *receipt->durable_job_id));
+    EXPECT_EQ(jobs[0].title,
+              std::string(spooler::kRawDocumentName) + " " + *receipt->durable_job_id);
     EXPECT_EQ(jobs[0].format, "application/vnd.cups-raw");
 }
 
@@ -164,6 +169,8 @@ TEST_F(CupsDelivery, AnUnansweringPrinterGivesNoPrintedLabel) {
         sent.error().message.starts_with("DELIVERY_UNCERTAIN: Windows spooler EndDocPrinter: "))
         << sent.error().message;
     EXPECT_TRUE(sent.error().message.ends_with("; automatic replay suppressed"));
+    // Cancelled for sure: nothing is left at the scheduler to come out later.
+    EXPECT_FALSE(spooler_cancel_kept(sent.error().message)) << sent.error().message;
     const auto jobs = jobs_on("Dead");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
@@ -212,7 +219,9 @@ TEST_F(CupsDelivery, DriverBitmapReachesCupsAsOneRasterJobOfItsDots) {
     const auto jobs = jobs_on("Bitmaps");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
-    EXPECT_EQ(jobs[0].title, spooler::kBitmapDocumentName);
+    ASSERT_TRUE(receipt->durable_job_id);
+    EXPECT_EQ(jobs[0].title,
+              spooler::job_name(spooler::kBitmapDocumentName, *receipt->durable_job_id));
     EXPECT_EQ(jobs[0].format, "image/pwg-raster");
 
     // A raw queue passes the raster through unchanged: read it back as the printer got it.
@@ -243,7 +252,8 @@ TEST_F(CupsDelivery, PalletSheetIsScaledOntoTheQueuesPaperAtItsResolution) {
     ASSERT_TRUE(receipt) << receipt.error().text;
     const auto jobs = jobs_on("Office");
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].title, "Morvenkast pallet sheet");
+    ASSERT_TRUE(receipt->durable_job_id);
+    EXPECT_EQ(jobs[0].title, "Morvenkast pallet sheet " + *receipt->durable_job_id);
 
     const auto got = printer.connections();
     ASSERT_EQ(got.size(), 1u);
@@ -297,6 +307,8 @@ TEST_F(CupsDelivery,
     EXPECT_TRUE(sent->error().uncertain) << sent->error().message;
     EXPECT_NE(sent->error().message.find("cancelling it failed"), std::string::npos)
         << sent->error().message;
+    // The operator is told the label may still come out once the scheduler is back.
+    EXPECT_TRUE(spooler_cancel_kept(sent->error().message)) << sent->error().message;
 
     // The station stops before the scheduler is back; the cancel waits in the print store.
     ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
@@ -384,6 +396,93 @@ TEST_F(CupsDelivery, ASchedulerThatTakesConnectionsAndNeverAnswersCannotHoldTheL
     EXPECT_TRUE(eventually([&] { return kept_cancels(*state) == 0; }));
     EXPECT_TRUE(eventually([] { return only_job_state("Hung") == IPP_JSTATE_CANCELED; }));
     EXPECT_EQ(printer.received(), label);
+}
+
+// A renewed spool gives job ids again from 1. The cancel kept for the station's job before
+// must not touch another client's job that has the same id now, though that client names its
+// jobs as every station once named its raw labels.
+TEST_F(CupsDelivery, AKeptCancelLeavesAnotherClientsJobUnderTheSameIdAlone) {
+    support::LoopbackPrinter printer;
+    printer.refuse();  // the station's job stays with CUPS, its backend trying the printer
+    cups->add_raw_queue("Renewed", printer.port());
+    cups->renew_spool();
+    std::optional<TransportResult<SendResult>> sent;
+    std::thread station([&, keeper = state->cancel_keeper()] {
+        sent = spooler::print_raw(
+            config(system_printer("Renewed")), bytes("^XA^FDmine^FS^XZ"), kShortWait,
+            [&](const SpoolerCancel& c) { keeper->keep(c); },
+            "0b7c6c1e-1d52-4c1a-9a43-5f2d1e0c9a01");
+    });
+    ASSERT_TRUE(eventually([] { return only_job_state("Renewed") == IPP_JSTATE_PROCESSING; }));
+    const SeenJob mine = jobs_on("Renewed").at(0);
+    EXPECT_EQ(mine.title, "Morvenkast RAW label 0b7c6c1e-1d52-4c1a-9a43-5f2d1e0c9a01");
+    cups->stop_scheduler();
+    station.join();
+    ASSERT_TRUE(sent && !*sent);
+    ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
+    state.reset();
+
+    // While the station is down the scheduler comes back on a new spool, and another client's
+    // job, held for now, takes the id the station's job had.
+    cups->renew_spool();
+    support::write_text(dir / "theirs.zpl", "^XA^FDtheirs^FS^XZ");
+    auto [code, out] =
+        cups->run_tool("lp", {"-d", "Renewed", "-H", "hold", "-o", "raw", "-t",
+                              spooler::kRawDocumentName, (dir / "theirs.zpl").string()});
+    ASSERT_EQ(code, 0) << out;
+    const auto theirs = jobs_on("Renewed");
+    ASSERT_EQ(theirs.size(), 1u);
+    ASSERT_EQ(theirs[0].id, mine.id);
+    ASSERT_EQ(theirs[0].state, IPP_JSTATE_HELD);
+
+    // The station starts again and settles its kept cancel without touching that job.
+    auto restarted = init_transport_state(wal_database(dir.path()));
+    ASSERT_TRUE(restarted);
+    ASSERT_TRUE(start_recovery_worker(*restarted, sink));
+    EXPECT_TRUE(eventually([&] { return kept_cancels(**restarted) == 0; }));
+    EXPECT_EQ(only_job_state("Renewed"), IPP_JSTATE_HELD);
+}
+
+// A kept cancel ends after a day, whatever its id (a text id too), with a log line: a scheduler
+// gone for good must not be asked for the station's whole life. A younger one stays kept.
+TEST_F(CupsDelivery, CancelsKeptLongerThanADayEndWithALogLine) {
+    const std::int64_t day_ms = 24 * 3600 * 1000;
+    const std::int64_t now = durable::now_ms();
+    struct Row {
+        const char* server;
+        sqlite::Value job_id;
+        std::int64_t kept_at_ms;
+    } rows[] = {
+        {"/gone/cups.sock", std::int64_t{41}, now - day_ms - 60'000},
+        {"/gone/cups.sock", std::string("x7"), now - 3 * day_ms},
+        {"/gone/cups.sock", std::int64_t{42}, now - day_ms + 3'600'000},
+    };
+    {
+        auto locked = state->store().lock();
+        auto insert = locked.connection.prepare(
+            "INSERT INTO spooler_cancels (server, queue, job_id, title, created_at_ms) "
+            "VALUES (?1, 'Gone', ?2, 'Morvenkast RAW label', ?3)");
+        ASSERT_TRUE(insert);
+        for (const auto& row : rows) {
+            ASSERT_TRUE(insert->execute({row.server, row.job_id, row.kept_at_ms}));
+            insert->reset();
+        }
+    }
+    auto log = std::make_shared<common::RecordingEventSink>();
+    ASSERT_TRUE(start_recovery_worker(state, log));
+    ASSERT_TRUE(eventually([&] { return kept_cancels(*state) == 1; }));
+    auto kept = durable::spooler_cancels(state->store());
+    ASSERT_TRUE(kept && kept->size() == 1u);
+    EXPECT_EQ((*kept)[0].job_id, 42);
+    std::vector<std::string> ended;
+    for (const auto& line : log->logs())
+        if (line.message.starts_with("spooler cancel no longer kept after 24 h unconfirmed: "))
+            ended.push_back(line.message.substr(line.message.find("job=")));
+    EXPECT_EQ(ended, (std::vector<std::string>{
+                         "job=x7 title=Morvenkast RAW label; should that scheduler still hold "
+                         "the job, it may print",
+                         "job=41 title=Morvenkast RAW label; should that scheduler still hold "
+                         "the job, it may print"}));
 }
 
 }  // namespace

@@ -12,6 +12,30 @@ namespace {
 using namespace printer;
 using namespace printer_test;
 
+// A job's name is its document's and its job key: the key always whole, the whole within what
+// the spooler keeps, and a document name too long for both cut between characters.
+TEST(JobName, KeepsTheKeyWholeWithinTheSpoolersLimit) {
+    const std::string key = "0b7c6c1e-1d52-4c1a-9a43-5f2d1e0c9a01";
+    const std::string long_latin(300, 'a');
+    std::string long_cyrillic;
+    for (int i = 0; i < 150; ++i) long_cyrillic += "Я";  // two bytes each
+    const struct {
+        std::string document, expected;
+    } cases[] = {
+        {"Morvenkast RAW label", "Morvenkast RAW label " + key},
+        {"", " " + key},
+        {long_latin, std::string(218, 'a') + " " + key},
+        {long_cyrillic, long_cyrillic.substr(0, 218) + " " + key},
+        {"x" + long_cyrillic, "x" + long_cyrillic.substr(0, 216) + " " + key},
+    };
+    for (const auto& c : cases) {
+        const std::string name = spooler::job_name(c.document, key);
+        EXPECT_EQ(name, c.expected) << c.document.size();
+        EXPECT_LE(name.size(), spooler::kJobNameLimit);
+        EXPECT_TRUE(name.ends_with(" " + key));
+    }
+}
+
 TEST(PagePlacement, CentresTheScaledBitmapInThePrintableArea) {
     struct Case {
         std::uint32_t bw, bh;
@@ -87,7 +111,9 @@ TEST_F(SpoolerPrintingTest, Raw_GoesToTheDefaultPrinterUnchanged) {
     EXPECT_EQ(receipt->physical_key, "spooler:<default>");
     const auto docs = spooled_documents(zebra);
     ASSERT_EQ(docs.size(), 1u);
-    EXPECT_EQ(docs[0].filename(), "000001 Morvenkast RAW label.raw");
+    ASSERT_TRUE(receipt->durable_job_id);
+    EXPECT_EQ(docs[0].filename(),
+              "000001 Morvenkast RAW label " + *receipt->durable_job_id + ".raw");
     EXPECT_EQ(support::read_text(docs[0]), "^XA^FDraw^XZ");
 }
 
@@ -126,11 +152,11 @@ TEST_F(SpoolerPrintingTest, Bitmap_AndPage_AreDrawnWhereThePlacementSays) {
     ASSERT_TRUE(printed) << printed.error().text;
 
     auto label = *json::parse(support::read_text(spooled_documents(zebra).at(0)));
-    EXPECT_EQ(label["documentName"], "Morvenkast bitmap label");
+    EXPECT_EQ(label["documentName"], "Morvenkast bitmap label " + bitmap->durable_job_id.value());
     EXPECT_EQ(label["pages"][0]["drawWidth"], 9);
     EXPECT_EQ(label["pages"][0]["rows"], "/4D/gA==");
     auto sheet = *json::parse(support::read_text(spooled_documents(office).at(0)));
-    EXPECT_EQ(sheet["documentName"], "Morvenkast pallet sheet");
+    EXPECT_EQ(sheet["documentName"], "Morvenkast pallet sheet " + printed->durable_job_id.value());
     EXPECT_EQ(sheet["pages"][0]["x"], 118 + (2164 - 2043) / 2);
     EXPECT_EQ(sheet["pages"][0]["drawHeight"], 3064);
     EXPECT_EQ(transport_summary(*state).driver_page_jobs, 1u);
