@@ -376,6 +376,11 @@ describe('the station window on bare X servers of any size', () => {
         const weighingShot = await window.page.send('Page.captureScreenshot', { format: 'png' });
         writeFileSync(join(artifactsDir, `window-bare-${width}x${height}-weighing.png`), Buffer.from(weighingShot.data, 'base64'));
         assert.deepEqual(await outside(weighing), []);
+        await click(window.page, '[data-tab-id="fixedWeight"]');
+        await waitFor(window.page, '[data-testid="mode-count"]', 'the fixed-weight screen');
+        await click(window.page, '[data-testid="mode-count"]');
+        await waitFor(window.page, '[data-testid="run"]', 'the counted run');
+        assert.deepEqual(await outside(['[data-testid="run"]', '[data-testid="mode-count"]']), []);
         await click(window.page, '[data-tab-id="printQueue"]');
         await click(window.page, '[data-filter="all"]').catch(() => {});
         await waitFor(window.page, '[data-testid="job-state"]', 'the refused job in the queue');
