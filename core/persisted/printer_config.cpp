@@ -2,8 +2,10 @@
 
 #include "core/persisted/json_files.h"
 #include "core/persisted/validation.h"
+#include "platform/fs/fs.h"
 
 #include <cctype>
+#include <filesystem>
 #include <initializer_list>
 
 namespace persisted {
@@ -209,6 +211,29 @@ common::Status save_printer_config(const PersistedState& state, const json::Json
     if (!config) return std::unexpected(config.error());
     return state.printer_config_cache().store(
         *config, [&] { return write_json_atomic(state.file(kPrinterConfigFile), *config); });
+}
+
+common::Status restore_printer_config_file(const PersistedState& state,
+                                           const std::optional<std::string>& bytes) {
+    const std::filesystem::path path = state.file(kPrinterConfigFile);
+    auto restored = state.printer_config_cache().update(
+        [] { return json::Json(); },
+        [&](json::Json) -> common::Result<json::Json> {
+            std::optional<json::Json> value;
+            if (bytes) {
+                if (auto parsed = json::parse(*bytes)) value = std::move(*parsed);
+            }
+            return normalize_printer_config(value);
+        },
+        [&](const json::Json&) -> common::Status {
+            if (bytes) return platform::fs::write_file_atomic(path, *bytes);
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            if (ec) return common::fail("failed to remove " + path.string(), ec.message());
+            return {};
+        });
+    if (!restored) return std::unexpected(restored.error());
+    return {};
 }
 
 common::Result<json::Json> update_printer_config(

@@ -51,6 +51,12 @@ PrinterConfigRead read_printer_config(const PersistedState& state);
 // the cache follows only a successful write.
 common::Status save_printer_config(const PersistedState& state, const json::Json& config);
 
+// Puts printer-config.json back to exactly `bytes` (std::nullopt: no file, so the defaults),
+// with the cache following a successful write. For a caller that kept the file aside and now
+// returns it unchanged, whatever it holds.
+common::Status restore_printer_config_file(const PersistedState& state,
+                                           const std::optional<std::string>& bytes);
+
 // Derives the new settings from the stored ones with `change` and saves them checked as
 // save_printer_config does. The read, the change and the write happen under the settings
 // lock, so a save in between is never undone; a failure of `change` writes nothing. Answers

@@ -1,6 +1,7 @@
 #include "core/transfer/demo.h"
 
 #include "core/persisted/identity.h"
+#include "core/persisted/printer_config.h"
 #include "core/processor/import.h"
 #include "platform/fs/fs.h"
 
@@ -18,6 +19,10 @@ using json::Json;
 
 constexpr std::string_view kIdentityBackup = "identity_pre_demo.json";
 constexpr std::uint64_t kIdentityBackupLimit = 1'048'576;
+// printer-config.json as it was when the mode began: its bytes, or nothing at all when the
+// station had no such file. The demo import writes its own server address there.
+constexpr std::string_view kPrinterConfigBackup = "printer_config_pre_demo.json";
+constexpr std::uint64_t kPrinterConfigLimit = 4'194'304;
 
 // The exchange-file primitives of this module (write through a temporary file, bounded read)
 // and its timestamp text are used here through these three helpers, so that demo mode keeps
@@ -74,6 +79,37 @@ std::string demo_timestamp() {
 void remove_quietly(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+// Once per demo: entering it again keeps the settings of before the first entry.
+common::Status keep_printer_config(const persisted::PersistedState& state) {
+    const std::filesystem::path backup = state.file(kPrinterConfigBackup);
+    std::error_code ec;
+    if (demo_mode_on(state) || std::filesystem::exists(backup, ec)) return {};
+    const std::filesystem::path config = state.file(persisted::kPrinterConfigFile);
+    std::string bytes;
+    if (std::filesystem::exists(config, ec)) {
+        auto read = demo_read_file(config, kPrinterConfigLimit);
+        if (!read) return std::unexpected(read.error());
+        bytes = std::move(*read);
+    }
+    return demo_write_file(backup, bytes);
+}
+
+// An empty copy stands for a station that had no printer-config.json.
+common::Status restore_printer_config(const persisted::PersistedState& state) {
+    const std::filesystem::path backup = state.file(kPrinterConfigBackup);
+    std::error_code ec;
+    if (!std::filesystem::exists(backup, ec)) return {};
+    auto bytes = demo_read_file(backup, kPrinterConfigLimit);
+    if (!bytes) return std::unexpected(bytes.error());
+    std::optional<std::string> before;
+    if (!bytes->empty()) before = std::move(*bytes);
+    if (auto put_back = persisted::restore_printer_config_file(state, before); !put_back) {
+        return put_back;
+    }
+    remove_quietly(backup);
+    return {};
 }
 
 bool is_demo_identity(const Json& identity) {
@@ -169,8 +205,8 @@ Json demo_document(std::string_view client_version, std::string_view generated_a
                                           {"short_code", "00"},
                                           {"pin_hash", nullptr},
                                           {"is_active", true}}})},
-              {"containers", Json::array({{{"id", 1}, {"name", "Лоток"}, {"weight", 0.015}},
-                                          {{"id", 2}, {"name", "Короб"}, {"weight", 0.24}}})},
+              {"containers", Json::array({{{"id", 1}, {"name", "Лоток"}, {"weight", 15}},
+                                          {{"id", 2}, {"name", "Короб"}, {"weight", 240}}})},
               {"barcodes",
                Json::array(
                    {{{"id", 1},
@@ -209,6 +245,7 @@ common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state
             }
         }
     }
+    if (auto kept = keep_printer_config(state); !kept) return std::unexpected(kept.error());
     remove_quietly(state.file(persisted::kIdentityFile));
     auto summary =
         import_waived(state, client_version, demo_document(client_version, demo_timestamp()));
@@ -268,6 +305,9 @@ common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
         if (!summary) return std::unexpected(summary.error());
     }
     remove_quietly(backup_path);
+    if (auto put_back = restore_printer_config(state); !put_back) {
+        return std::unexpected(put_back.error());
+    }
     return DemoExit{backup.has_value()};
 }
 

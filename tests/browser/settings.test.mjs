@@ -2,7 +2,7 @@
 // changed and saved lands in "printer-config.json", and a language switch writes only the
 // language there.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { waitUntil } from './support/peers.mjs';
@@ -73,6 +73,71 @@ describe('settings and pages with demonstration data', () => {
     await screenshot(page, 'settings-saved-english');
     await page.click('[data-lang="ru"]');
     await waitUntil(() => storedSettings(ctx.station).language === 'ru', 'the language back to ru');
+    await context.close();
+  });
+});
+
+describe('demonstration mode entered and left on a station with settings of its own', () => {
+  // The station's own settings: a server address and no pack printer.
+  const before = `${JSON.stringify({ serverIp: 'line-server:5000', language: 'ru' }, null, 2)}\n`;
+  const ctx = suite(async (station) => {
+    writeFileSync(join(station.dataDir, 'printer-config.json'), before);
+    const seeded = await ipc(station, 'desktop_seed_demo_data');
+    assert.equal(seeded.success, true, JSON.stringify(seeded));
+  });
+
+  it('weighs net of the tray, says once that no printer is set, and leaves the settings as they were', async () => {
+    const { page, context, consoleErrors } = await ctx.open();
+    page.on('dialog', (dialog) => void dialog.accept());
+    await page.locator('[data-testid="weighing-page"]').waitFor();
+    // Each simulated load that settles would print on its own: the page counts the loads that
+    // settled after an empty scale, the notices shown (each closed at once), and the weights.
+    await page.evaluate(() => {
+      const seen = { alerts: [], placements: 0, empty: true, shown: false, pairs: [] };
+      window.__demo = seen;
+      const look = () => {
+        const alert = document.querySelector('[data-testid="station-alert"]');
+        if (alert && !seen.shown) {
+          seen.alerts.push(alert.textContent.trim());
+          setTimeout(() => alert.parentElement.querySelector('button').click(), 0);
+        }
+        seen.shown = Boolean(alert);
+        const gross = Number.parseFloat(document.querySelector('[data-testid="weight-gross"]')?.textContent ?? '');
+        const net = Number.parseFloat(document.querySelector('[data-testid="weight-net"]')?.textContent ?? '');
+        if (!(gross >= 0.01)) seen.empty = true;
+        const settled = [...document.querySelectorAll('[data-testid="weighing-page"] span')].some((span) => span.textContent === 'Стабильно');
+        if (gross >= 0.01 && settled && seen.empty) {
+          seen.empty = false;
+          seen.placements++;
+          seen.pairs.push([gross, net]);
+        }
+      };
+      new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+      look();
+    });
+    const seen = await waitUntil(
+      async () => {
+        const state = await page.evaluate(() => window.__demo);
+        return state.placements >= 4 && state;
+      },
+      'four simulated loads that settled',
+      120_000,
+    );
+    assert.equal(seen.alerts.length, 1, `notices: ${JSON.stringify(seen.alerts)}`);
+    assert.match(seen.alerts[0], /принтер не настроен.*Настройках/);
+    for (const [gross, net] of seen.pairs) assert.ok(Math.abs(gross - net - 0.015) < 0.0015, `gross ${gross}, net ${net}`);
+
+    // The way out stands in the settings as soon as they show.
+    await page.click('[data-tab-id="settings"]');
+    const atFirstSight = await page.waitForFunction(() => {
+      if (!document.querySelector('[data-page="settings"] h1')) return null;
+      return { exit: document.querySelector('[data-testid="exit-demo"]') !== null };
+    });
+    assert.deepEqual(await atFirstSight.jsonValue(), { exit: true });
+    await page.click('[data-testid="exit-demo"]');
+    await waitUntil(async () => !(await ipc(ctx.station, 'desktop_demo_status')).isDemo, 'demo mode left');
+    assert.equal(readFileSync(join(ctx.station.dataDir, 'printer-config.json'), 'utf8'), before);
+    assert.deepEqual(consoleErrors, []);
     await context.close();
   });
 });

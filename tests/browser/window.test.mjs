@@ -338,3 +338,67 @@ describe('the station window on its own engine', () => {
     assert.deepEqual(engineNotes, [], `the station printed:\n${lines.join('\n')}`);
   });
 });
+
+// A kiosk station starts its window on a bare X server, with no window manager to make it full
+// screen: the window must take the screen's size itself, whatever the screen.
+describe('the station window on bare X servers of any size', () => {
+  for (const [width, height] of [
+    [1024, 600],
+    [1024, 768],
+    [1920, 1080],
+  ]) {
+    it(`fills a ${width} × ${height} screen with every main action inside it`, async (t) => {
+      const [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
+      const window = await startWindowStation({ width, height });
+      try {
+        if (window.skip) return t.skip(window.skip);
+        await prepareStation(window.station, printer, scale);
+        await command(window.station, 'desktop_printer_send_raw', {
+          payload: { config: zplPrinter('refused', 'Refusing printer', await refusingPort()), dataBase64: Buffer.from('^XA^XZ').toString('base64') },
+        }).catch(() => 'refused');
+        await window.page.send('Page.reload', { ignoreCache: true });
+        await waitFor(window.page, '[data-testid="weighing-page"] [data-testid="print"]', 'the weighing screen');
+        const outside = (selectors) =>
+          window.page.evaluate(
+            ([list, w, h]) =>
+              list.flatMap((selector) => {
+                const element = document.querySelector(selector);
+                if (!element) return [`${selector}: not shown`];
+                const box = element.getBoundingClientRect();
+                const inside = box.left >= 0 && box.top >= 0 && box.right <= w && box.bottom <= h && box.width > 0;
+                return inside ? [] : [`${selector}: ${Math.round(box.left)},${Math.round(box.top)} to ${Math.round(box.right)},${Math.round(box.bottom)}`];
+              }),
+            [selectors, width, height],
+          );
+        const size = await window.page.evaluate(() => [innerWidth, innerHeight, screen.width, screen.height]);
+        assert.deepEqual(size, [width, height, width, height], 'the page fills the screen');
+        const weighing = ['print', 'close-box', 'reprint', 'pallet-sheet', 'delete-items', 'batch', 'marking-date'].map((id) => `[data-testid="weighing-page"] [data-testid="${id}"]`);
+        const weighingShot = await window.page.send('Page.captureScreenshot', { format: 'png' });
+        writeFileSync(join(artifactsDir, `window-bare-${width}x${height}-weighing.png`), Buffer.from(weighingShot.data, 'base64'));
+        assert.deepEqual(await outside(weighing), []);
+        await click(window.page, '[data-tab-id="fixedWeight"]');
+        await waitFor(window.page, '[data-testid="mode-count"]', 'the fixed-weight screen');
+        await click(window.page, '[data-testid="mode-count"]');
+        await waitFor(window.page, '[data-testid="run"]', 'the counted run');
+        assert.deepEqual(await outside(['[data-testid="run"]', '[data-testid="mode-count"]']), []);
+        await click(window.page, '[data-tab-id="printQueue"]');
+        await click(window.page, '[data-filter="all"]').catch(() => {});
+        await waitFor(window.page, '[data-testid="job-state"]', 'the refused job in the queue');
+        const queue = await window.page.evaluate(() =>
+          [...document.querySelectorAll('[data-page="printQueue"] button')].filter((b) => b.offsetParent !== null).map((b, i) => {
+            b.dataset.fitProbe = String(i);
+            return `[data-fit-probe="${i}"]`;
+          }),
+        );
+        assert.ok(queue.length >= 3, `queue buttons: ${queue.length}`);
+        assert.deepEqual(await outside(queue), []);
+        const shot = await window.page.send('Page.captureScreenshot', { format: 'png' });
+        writeFileSync(join(artifactsDir, `window-bare-${width}x${height}.png`), Buffer.from(shot.data, 'base64'));
+      } finally {
+        await window.stop?.();
+        await printer.close();
+        await scale.close();
+      }
+    });
+  }
+});

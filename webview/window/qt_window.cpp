@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -92,11 +94,29 @@ class QtHost final : public shell::WindowHost {
         view_->setWindowTitle(QString::fromUtf8(
             config.product_name.data(), static_cast<qsizetype>(config.product_name.size())));
         view_->resize(config.window.width, config.window.height);
-        view_->setMinimumSize(config.window.min_width, config.window.min_height);
         view_->setUrl(page_url);
+        QScreen* screen = view_->screen();
+        const QRect screen_area = screen ? screen->geometry() : QRect();
+        // A screen smaller than the usual minimum (a 1024×600 panel) still gets a whole
+        // window: the page lays itself out down to that size.
+        view_->setMinimumSize(
+            screen_area.isEmpty() ? config.window.min_width
+                                  : std::min(config.window.min_width, screen_area.width()),
+            screen_area.isEmpty() ? config.window.min_height
+                                  : std::min(config.window.min_height, screen_area.height()));
         if (config.window.fullscreen) {
+            // Full screen is the window manager's doing; a kiosk station often has none, and
+            // the X server then keeps the window at the size it asked for. Asking for the
+            // screen's own area fills it either way.
+            if (!screen_area.isEmpty()) view_->setGeometry(screen_area);
             // Maximised underneath, so leaving full screen gives a maximised window.
             view_->setWindowState(Qt::WindowMaximized | Qt::WindowFullScreen);
+            if (screen) {
+                QObject::connect(screen, &QScreen::geometryChanged, view_.get(),
+                                 [view = view_.get()](const QRect& area) {
+                                     if (view->isFullScreen()) view->setGeometry(area);
+                                 });
+            }
         }
         view_->show();
     }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -55,6 +57,11 @@ TEST_F(DemoMode, SeedOnAFreshStationImportsTheDemoCatalogue) {
         {});
     EXPECT_EQ((*milk)[0].dump(),
               R"({"extra_data":"{\"price\":89}","fixed_weight_grams":1000.0,"is_fixed_weight":1})");
+    // Tares are grams, as the station's own server sends them: a demo pack is net of its tray.
+    auto tares =
+        operational::query_json_rows(*conn, "SELECT id, weight FROM container ORDER BY id", {});
+    ASSERT_TRUE(tares);
+    EXPECT_EQ(Json(*tares).dump(), R"([{"id":1,"weight":15.0},{"id":2,"weight":240.0}])");
 }
 
 TEST(DemoDocument, LabelReadsAsALabelDocumentTheGeneratorsAccept) {
@@ -142,7 +149,39 @@ TEST_F(DemoMode, UnusableBackupsStopTheExit) {
     auto exit = transfer::exit_demo_mode(state_, kVersion);
     ASSERT_TRUE(exit) << exit.error().text;
     EXPECT_EQ(identity()["station_number"], "07");
-    EXPECT_EQ(server_ip(), "127.0.0.1");
+    // The demo's server address went with it: the station had no printer settings before.
+    EXPECT_FALSE(fs::exists(dir_ / "printer-config.json"));
+    EXPECT_EQ(server_ip(), "");
+}
+
+TEST_F(DemoMode, LeavingItPutsThePrinterSettingsBackAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // printer-config.json before the demo, if any
+    } cases[] = {
+        {"no settings file", std::nullopt},
+        {"a station server and a pack printer",
+         R"({"serverIp":"line-server:5000","packPrinter":{"id":"pack","name":"Zebra","active":true,)"
+         R"("connection":"tcp","protocol":"zpl","ip":"printer.line","port":9100,"dpi":203}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        persisted::PersistedState state{dir.path()};
+        if (c.before) support::write_text(dir / "printer-config.json", *c.before);
+        ASSERT_TRUE(transfer::seed_demo_data(state, kVersion));
+        EXPECT_EQ(persisted::load_printer_config(state)["serverIp"], "127.0.0.1");
+        // Entering again while in the demo keeps the settings of before the first entry.
+        ASSERT_TRUE(transfer::seed_demo_data(state, kVersion));
+        auto exit = transfer::exit_demo_mode(state, kVersion);
+        ASSERT_TRUE(exit) << exit.error().text;
+        if (c.before) {
+            EXPECT_EQ(support::read_text(dir / "printer-config.json"), *c.before);
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "printer-config.json"));
+        }
+        EXPECT_FALSE(fs::exists(dir / "printer_config_pre_demo.json"));
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
 import { reprintStep } from '../src/station/stationActions';
 import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
-import { autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
+import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
@@ -335,6 +335,28 @@ describe('automatic print sources and outcome badge', () => {
       expect(scaleSourceOf(config), JSON.stringify(config)).toBe(source);
       expect(autoPrintAllowed(scaleSourceOf(config), demo), `${JSON.stringify(config)} demo=${demo}`).toBe(allowed);
     }
+  });
+
+  it('tells once that no pack printer is set, however many loads come, and prints once one is', () => {
+    // Placements in order: whether a pack printer is set at that moment, and what happens.
+    const placements: Array<[boolean, string]> = [
+      [false, 'tell-no-printer'],
+      [false, 'pass'],
+      [false, 'pass'],
+      [true, 'print'],
+      [true, 'print'],
+      // The printer is taken away again: told once more.
+      [false, 'tell-no-printer'],
+      [false, 'pass'],
+    ];
+    let told = false;
+    const seen = placements.map(([printer]) => {
+      if (printer) told = false;
+      const step = automaticPrintStep(printer, told);
+      if (step === 'tell-no-printer') told = true;
+      return step;
+    });
+    expect(seen).toEqual(placements.map(([, step]) => step));
   });
 
   it('says "printed" only for a label the printer took', () => {

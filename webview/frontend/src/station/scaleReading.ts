@@ -54,3 +54,13 @@ export function scaleSourceOf(config: unknown): ScaleSource {
 export function autoPrintAllowed(source: ScaleSource, demo: boolean): boolean {
   return demo || source === 'device';
 }
+
+/**
+ * What a placement that may print on its own does: print; or, with no pack printer, tell the
+ * operator once where to set one (every further placement would only repeat it) and otherwise
+ * pass quietly until a printer is set.
+ */
+export function automaticPrintStep(hasPackPrinter: boolean, toldNoPrinter: boolean): 'print' | 'tell-no-printer' | 'pass' {
+  if (hasPackPrinter) return 'print';
+  return toldNoPrinter ? 'pass' : 'tell-no-printer';
+}

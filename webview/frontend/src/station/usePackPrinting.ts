@@ -1,14 +1,21 @@
 // One print at a time on a station screen, and the automatic print on a stable reading: it
 // fires once per placement (the next one needs a reading below 0.01 kg first) and only once the
-// screen has been shown for a moment, and never from the simulator outside demo mode.
+// screen has been shown for a moment, and never from the simulator outside demo mode. Without a
+// pack printer it says so once, not on every placement.
 
 import { useEffect, useRef, useState } from 'react';
-import { autoPrintAllowed, PRINT_THRESHOLD_KG } from './scaleReading';
+import { printerNotSetUpText } from './stationActions';
+import { automaticPrintStep, autoPrintAllowed, PRINT_THRESHOLD_KG } from './scaleReading';
 import type { Station } from './useStation';
 
 export function usePackPrinting(s: Station, printPack: (automatic: boolean) => Promise<void>, autoAllowed: boolean) {
   const printingRef = useRef(false);
   const [printing, setPrinting] = useState(false);
+  const toldNoPrinterRef = useRef(false);
+  const hasPackPrinter = Boolean(s.packPrinter);
+  useEffect(() => {
+    if (hasPackPrinter) toldNoPrinterRef.current = false;
+  }, [hasPackPrinter]);
 
   const run = async (automatic: boolean) => {
     if (printingRef.current) return;
@@ -26,6 +33,12 @@ export function usePackPrinting(s: Station, printPack: (automatic: boolean) => P
     if (!autoAllowed || !autoPrintAllowed(s.scaleSource, s.demo) || !s.ready || !s.autoPrintOnStable || !s.stable || !s.product || !s.labels.packDoc) return;
     if (s.autoPrinted || printingRef.current || !s.active || !(s.weight > PRINT_THRESHOLD_KG)) return;
     s.setAutoPrinted(true);
+    const step = automaticPrintStep(hasPackPrinter, toldNoPrinterRef.current);
+    if (step === 'tell-no-printer') {
+      toldNoPrinterRef.current = true;
+      s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+    }
+    if (step !== 'print') return;
     void run(true);
     // The check runs again on every stable reading (the counter), not on every state change.
     // eslint-disable-next-line react-hooks/exhaustive-deps

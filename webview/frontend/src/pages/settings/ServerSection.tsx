@@ -62,7 +62,7 @@ export function ServerSection({ serverIp, onServerIpChange, identity, isDemo, re
           <FlaskConical size={16} /> {t('demo.seedButton')}
         </button>
         {isDemo && (
-          <button type="button" onClick={() => void exitDemo()} className="flex min-h-11 items-center gap-2 text-amber-700">
+          <button type="button" data-testid="exit-demo" onClick={() => void exitDemo()} className="flex min-h-11 items-center gap-2 text-amber-700">
             <LogOut size={16} /> {t('demo.exitButton')}
           </button>
         )}

@@ -8,6 +8,7 @@ import type { ScaleProtocol, SerialPort, SystemPrinter } from '../../bridge/chan
 import { errorText } from '../../bridge/errorReport';
 import { desktopBridge, desktopCommands } from '../../bridge/pageShell';
 import { useTexts } from '../../i18n/useTexts';
+import { useOperatorSession } from '../../operator/session';
 import type { PrinterConfig, PrinterRole } from '../../shared/printerRoles';
 import {
   DEFAULT_PRINTER_SETTINGS,
@@ -32,7 +33,8 @@ export function useSettingsForm(showToast: (text: string) => void) {
   const [protocols, setProtocols] = useState<ScaleProtocol[]>([]);
   const [systemPrinters, setSystemPrinters] = useState<SystemPrinter[]>([]);
   const [identity, setIdentity] = useState<Record<string, unknown> | null>(null);
-  const [isDemo, setIsDemo] = useState(false);
+  // The page already knows whether the station is in demo mode: its exit shows with the page.
+  const [isDemo, setIsDemo] = useState(useOperatorSession().isDemo);
   const [saving, setSaving] = useState(false);
   // Field messages show once a save was refused, not while the operator is still typing.
   const [scaleChecked, setScaleChecked] = useState(false);
@@ -46,6 +48,12 @@ export function useSettingsForm(showToast: (text: string) => void) {
     const bridge = desktopBridge();
     try {
       if (!bridge) throw new Error('desktop bridge is not installed');
+      // Asked first: the lists below can take seconds (a print server that answers slowly).
+      try {
+        setIsDemo(Boolean((await bridge.invoke('demo:status'))?.isDemo));
+      } catch {
+        setIsDemo(false);
+      }
       const ports = await bridge.invoke('get-serial-ports');
       const loadedProtocols = await bridge.invoke('get-protocols');
       const loadedScale = await bridge.invoke('get-scale-config');
@@ -69,11 +77,6 @@ export function useSettingsForm(showToast: (text: string) => void) {
       setSnapshot(settingsSnapshot(nextScale, nextPrinters));
     } catch (error) {
       console.error('Failed to load settings data', error);
-    }
-    try {
-      setIsDemo(Boolean((await bridge?.invoke('demo:status'))?.isDemo));
-    } catch {
-      setIsDemo(false);
     }
   }, []);
 

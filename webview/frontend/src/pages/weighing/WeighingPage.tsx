@@ -21,17 +21,17 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
   const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected') && !printing;
 
   return (
-    <div className="flex h-full flex-col gap-3 p-4 xl:gap-4 xl:p-6" data-testid="weighing-page">
+    <div className="flex h-full flex-col gap-3 p-4 short:gap-2 short:p-3 xl:gap-4 xl:p-6" data-testid="weighing-page">
       <header className="flex items-center justify-between gap-4">
         <h1 className="text-2xl font-bold">{s.t('ws.title')}</h1>
         <BatchDateBar s={s} onBatch={() => setDialog('batch')} onDate={changeDate} />
       </header>
       <UnlabelledPacksNotice s={s} />
-      <section className="rounded-2xl border border-neutral-200 bg-white p-4 dark:border-neutral-800 dark:bg-neutral-900">
+      <section className="rounded-2xl border border-neutral-200 bg-white p-4 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
         <ProductBar s={s} />
         {s.product && !s.labels.packDoc && <p className="mt-2 text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
       </section>
-      <div className="grid gap-3 lg:grid-cols-[2fr_1fr] xl:gap-4">
+      <div className="grid gap-3 short:gap-2 lg:grid-cols-[2fr_1fr] xl:gap-4">
         <WeightPanel s={s} />
         <CountersPanel s={s} />
       </div>

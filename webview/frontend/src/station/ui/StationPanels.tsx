@@ -27,7 +27,7 @@ export function scaleStatusKey(status: string): string {
   return 'ws.scaleStatus.disconnected';
 }
 
-const action = 'flex h-14 min-w-0 items-center justify-center gap-2 !px-4 whitespace-nowrap';
+const action = 'flex h-14 short:h-12 min-w-0 items-center justify-center gap-2 !px-4 whitespace-nowrap';
 const badge = 'rounded-full px-3 py-1 text-sm font-medium whitespace-nowrap';
 const TONES: Record<BadgeTone, string> = {
   idle: 'bg-sky-100 text-sky-800',
@@ -65,7 +65,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
   const net = !connected ? '—' : snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
   const printBadge = autoPrintBadge(s.autoPrinted, s.labelOutcome);
   return (
-    <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
+    <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
       <ScaleLossNotice s={s} />
       {s.scaleSource === 'simulator' && (
         <p data-testid="scale-simulator" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
@@ -125,8 +125,8 @@ export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
     ['ws.totalUnits', String(counters.totalUnits), 'total-units'],
   ];
   return (
-    <section className="rounded-2xl border border-neutral-200 bg-white p-5 dark:border-neutral-800 dark:bg-neutral-900">
-      <h2 className="mb-3 font-semibold">{s.t('ws.sessionStats')}</h2>
+    <section className="rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
+      <h2 className="mb-3 font-semibold short:mb-1">{s.t('ws.sessionStats')}</h2>
       <dl className="grid grid-cols-[minmax(0,1fr)_auto] gap-x-4 gap-y-1">
         {rows.map(([key, value, id]) => (
           <div key={key} className="contents">
@@ -198,8 +198,8 @@ export function ActionBar({
   const wide = useWideRow(row, 48);
   return (
     <div ref={row}>
-      <div className={wide ? 'flex gap-3' : 'grid grid-cols-[1fr_1fr_1fr_auto] gap-3'}>
-        <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
+      <div className={wide ? 'flex gap-3 short:gap-2' : 'grid grid-cols-[1fr_1fr_1fr_auto] gap-3 short:gap-2'}>
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
           <Printer size={24} className="shrink-0" /> {s.t(printLabelKey)}
         </button>
         <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
