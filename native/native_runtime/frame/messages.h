@@ -56,6 +56,8 @@ struct QueueJobAction {
     std::string action;
     common::Status result;
     common::Result<QueueLoad> queue;
+    // A retry whose delivery may have put the label on paper (the delivery's own flag).
+    bool uncertain = false;
 };
 
 class NativeRuntime;
