@@ -2,7 +2,7 @@
 
 For each language the station starts on its print queue with two label jobs for a printer whose
 port refuses connections. It delivers them at start: both fail, and the attention dialog tells
-the failure. Then the operator retries one job through its question, and the printer refuses
+that printing failed and why. Then the operator retries one job through its question, and the printer refuses
 again. Checked through AT-SPI:
 - no text of an attention dialog's message is the transport's (no "DELIVERY_UNCERTAIN", no "TCP
   printer", no "os error", no "Connection refused"): the reason is in the station's language,
@@ -98,19 +98,18 @@ def seed(data, port):
     return seeded.stdout.split()
 
 
-def check_attention(language, headline):
-    """Waits for the attention dialog that starts with `headline` and fails on any of its texts
-    that carries the transport's words, the detail line apart; then closes it."""
+def check_attention(language, *headlines):
+    """Waits for the attention dialog whose text starts with one of `headlines` and fails when
+    that text carries the transport's words (they belong on the detail line beneath it); the
+    detail lines."""
     def shown():
         texts = dialog_labels()
-        return texts if any(t.startswith(headline) for t in texts) else None
-    texts = wait_for("the attention dialog '%s' (%s)" % (headline, language), shown)
-    detail = [t for t in texts if PROTOCOL.search(t)]
-    message = [t for t in texts if t.startswith(headline)]
-    for line in message:
-        if PROTOCOL.search(line):
+        return texts if any(t.startswith(headlines) for t in texts) else None
+    texts = wait_for("the attention dialog %r (%s)" % (headlines, language), shown)
+    for line in texts:
+        if line.startswith(headlines) and PROTOCOL.search(line):
             fail("%s: the attention text carries the transport's words: %r" % (language, line))
-    return detail
+    return [t for t in texts if PROTOCOL.search(t)]
 
 
 def close_attention():
@@ -138,8 +137,12 @@ def walk(language):
         failed = text("queue_state_failed_text", language)
         wait_for("two failed jobs (%s)" % language,
                  lambda: len(labels(lambda n: n == failed)) == 2)
-        # The failed deliveries at start are told in the attention dialog.
-        check_attention(language, text("printer_transport_error_text", language))
+        # The failed deliveries at start are told in the attention dialog (the printer's log
+        # line of each failure comes last), with the printer's words on the detail line only.
+        detail = check_attention(language, text("print_failed_other_text", language))
+        if not detail:
+            fail("%s: the failed delivery's dialog has no detail line with the printer's words: "
+                 "%r" % (language, dialog_labels()))
         close_attention()
 
         # Each card: the refusal's sentence, and the printer's words on their own line beneath.
