@@ -44,13 +44,14 @@ void start_queue_refresh(NativeRuntime& runtime) {
 // Retry hands the stored job back to its printer and waits for the delivery's outcome; cancel
 // ends a job that has not been accepted. Either way the queue is read again afterwards.
 common::Status run_job_action(const native_ui::ProductionServices& services,
-                              const std::string& action, const std::string& job_id,
-                              bool& uncertain) {
+                              const std::string& action, const std::string& job_id, bool& uncertain,
+                              printer::PrinterHold& held) {
     auto& printers = *services.station->printers();
     auto sink = services.station->events();
     if (action == "retry") {
         auto outcome = printer::retry_and_dispatch(printers, sink, job_id);
         uncertain = printer::delivery_uncertain(outcome);
+        held = printer::held_at_printer(outcome);
         if (!outcome) return std::unexpected(outcome.error());
         return {};
     }
@@ -75,10 +76,11 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
                 [services = *runtime.services, sender = runtime.sender(), action,
                  job_id = job_id_argument(args)] {
                     bool uncertain = false;
-                    auto result = run_job_action(services, action, job_id, uncertain);
+                    auto held = printer::PrinterHold::none;
+                    auto result = run_job_action(services, action, job_id, uncertain, held);
                     sender.send(QueueJobAction{action, std::move(result),
                                                load_print_queue(*services.station->printers()),
-                                               uncertain});
+                                               uncertain, held});
                 },
                 [&root] { root.set_queue_busy(false); });
         });
@@ -106,7 +108,7 @@ void keep_filtered_rows(RootState& root) {
 // the store said as the detail: a retry that may have printed says so by the delivery's flag.
 AttentionText job_action_failure(const RootState& root, const QueueJobAction& message) {
     const std::string& cause = message.result.error().text;
-    if (message.uncertain) return print_uncertain_text(root, "other", cause);
+    if (message.uncertain) return print_uncertain_text(root, "other", cause, message.held);
     QString text = message.action == "retry" ? root.queue_retry_failed_text()
                                              : root.queue_cancel_failed_text();
     const PrintReason reason = failure_reason(cause);
