@@ -80,6 +80,13 @@ void RootState::install_markup_handlers() {
         });
     }
     install(u"delete_button_clicked", [this](const QVariantList&) {
+        // An empty box has no pack to delete: refused at once, not after a question whose
+        // answer could not be carried out.
+        if (box_package_count() <= 0) {
+            set_alert_text(delete_no_pack_text());
+            set_alert_visible(true);
+            return none();
+        }
         set_delete_pack_dialog_visible(true);
         return none();
     });

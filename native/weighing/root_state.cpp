@@ -41,6 +41,10 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
     connect(this, &RootProperties::alert_visibleChanged, this, [this] {
         if (alert_visible()) set_toast_visible(false);
     });
+    // The detail beneath the attention text is the cause of that text only: a new text comes
+    // without one unless its writer gives it one after the text.
+    connect(this, &RootProperties::alert_textChanged, this,
+            [this] { set_alert_detail_text(QString()); });
     connect(this, &RootProperties::languageChanged, this, [this] {
         set_calendar_weekdays(QVariant(weekday_names(language())).toList());
         follow_language();

@@ -24,6 +24,24 @@ QString with_warnings(QString text, const std::vector<std::string>& warnings) {
     return text;
 }
 
+AttentionText with_warnings(AttentionText text, const std::vector<std::string>& warnings) {
+    text.text = with_warnings(std::move(text.text), warnings);
+    return text;
+}
+
+// A run stopped by a failure: the result line without the cause, why in the window's language
+// (an unconfirmed label by the run's own stage), and the cause as it came beneath.
+AttentionText batch_failure_text(const RootState& root, const TableLine& result,
+                                 const native_print::BatchFailure& failure) {
+    QStringList args = result.args;
+    if (args.size() > 3) args[3].clear();  // " · <cause>"
+    QString text = root.table_text(result.name, args);
+    const PrintReason reason =
+        failure.stage == "uncertain" ? unconfirmed_reason() : failure_reason(failure.message);
+    if (reason != PrintReason::other) text += u'\n' + reason_text(root, reason);
+    return {text, qs(failure.message)};
+}
+
 void show_last_label(RootState& root, const native_print::NativePrintOutcome& outcome) {
     root.set_last_label_line(qs("#" + outcome.number + " · ") + local_time_of_day());
 }
@@ -91,9 +109,7 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
         if (root.auto_print_enabled())
             root.show_text("auto_print_status", u"auto_print_print_error_text");
         printer_failed(runtime);
-        show_alert(root, (m.automatic ? QStringLiteral("Автопечать фиксированного веса: ")
-                                      : QStringLiteral("Фиксированный вес: ")) +
-                             qs(m.result.error().text));
+        show_alert(root, print_failure_text(root, "pack", m.result.error().text));
         return;
     }
     const auto& outcome = *m.result;
@@ -134,7 +150,7 @@ void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
     const QString line = root.fixed_status();
     if (summary.failure) {
         if (summary.failure->stage == "transport") root.set_printer_ready(false);
-        show_alert(root, line);
+        show_alert(root, batch_failure_text(root, result, *summary.failure));
     }
     if (summary.last) show_last_label(root, *summary.last);
     if (!summary.failure) show_toast(root, line);
@@ -169,7 +185,7 @@ void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
     if (!m.result) {
         root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
         printer_failed(runtime);
-        show_alert(root, qs("Задание печати: " + m.result.error().text));
+        show_alert(root, print_failure_text(root, "pack", m.result.error().text));
         return;
     }
     const auto& printed = *m.result;

@@ -135,6 +135,10 @@ bool fixed_weight_fits(const NativeProduct& product, double kg, bool stable) {
            product.fixed_weight_grams > 0 && within_limits(product, kg);
 }
 
+bool fixed_weight_outside(const NativeProduct& product, double kg, bool stable) {
+    return weighs_something(kg, stable) && !fixed_weight_fits(product, kg, stable);
+}
+
 bool task_weight_fits(const std::optional<NativeProduct>& product, double kg, bool stable) {
     if (!product || !weighs_something(kg, stable)) return false;
     const bool has_window = product->min_weight_grams > 0 || product->max_weight_grams > 0;
@@ -272,8 +276,9 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         root.set_fixed_max_weight(QStringLiteral("∞"));
     }
     apply_counters(root, result.counters.counters);
-    root.set_fixed_weight_ok(
-        chosen && fixed_weight_fits(*chosen, current_weight_kg(root, cells), root.weight_stable()));
+    const double kg = current_weight_kg(root, cells);
+    root.set_fixed_weight_ok(chosen && fixed_weight_fits(*chosen, kg, root.weight_stable()));
+    root.set_fixed_weight_out(chosen && fixed_weight_outside(*chosen, kg, root.weight_stable()));
     root.show_text("fixed_status", chosen ? u"fixed_ready_text" : u"fixed_none_found_text");
     cells.fixed_weight_products = result.products;
     cells.selected_fixed_product_id = result.selected_id;
@@ -284,6 +289,7 @@ void refresh_weight_limits(RootState& root, const FixedTasksCells& cells) {
     const bool stable = root.weight_stable();
     const NativeProduct* fixed = selected_fixed_product(cells);
     root.set_fixed_weight_ok(fixed && fixed_weight_fits(*fixed, kg, stable));
+    root.set_fixed_weight_out(fixed && fixed_weight_outside(*fixed, kg, stable));
     root.set_task_weight_ok(task_weight_fits(cells.task_product_record, kg, stable));
 }
 

@@ -52,6 +52,9 @@ QVariantMap fixed_product_row(const weighing::RootState& root,
 // A fixed-weight product passes with a stable weight over 0.01 kg inside its limits; a
 // product that is not a fixed-weight one never does.
 bool fixed_weight_fits(const native_ui::NativeProduct& product, double kg, bool stable);
+// A stable load on the scale that does not pass: out of tolerance. An empty scale is neither in
+// nor out of it; it waits for the item.
+bool fixed_weight_outside(const native_ui::NativeProduct& product, double kg, bool stable);
 // A task's product passes with a stable weight over 0.01 kg whose net weight (less the
 // product's portion tare) lies inside the product's limits, when it has any.
 bool task_weight_fits(const std::optional<native_ui::NativeProduct>& product, double kg,

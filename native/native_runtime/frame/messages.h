@@ -56,6 +56,10 @@ struct QueueJobAction {
     std::string action;
     common::Status result;
     common::Result<QueueLoad> queue;
+    // A retry whose delivery may have put the label on paper (the delivery's own flags), and
+    // why the printer holds it when it said so.
+    bool uncertain = false;
+    printer::PrinterHold held = printer::PrinterHold::none;
 };
 
 class NativeRuntime;

@@ -49,8 +49,19 @@ QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64
     return form(5).arg(seconds / 86400);
 }
 
-QString print_failure_text(const weighing::RootState& root, std::string_view source,
-                           std::string_view cause) {
+QString label_name(const weighing::RootState& root, std::string_view kind, std::string_view number,
+                   std::string_view product) {
+    const QString pattern = kind == "pack"     ? root.label_name_pack_text()
+                            : kind == "box"    ? root.label_name_box_text()
+                            : kind == "pallet" ? root.label_name_pallet_text()
+                                               : root.label_name_other_text();
+    QString name = pattern.arg(screen_text(number));
+    if (!product.empty()) name += QStringLiteral(" · ") + screen_text(product);
+    return name;
+}
+
+AttentionText print_failure_text(const weighing::RootState& root, std::string_view source,
+                                 std::string_view cause) {
     QString what;
     if (source == "pack" || source == "auto-pack")
         what = root.print_failed_pack_text();
@@ -62,11 +73,16 @@ QString print_failure_text(const weighing::RootState& root, std::string_view sou
         what = root.print_failed_pallet_text();
     else
         what = root.print_failed_other_text();
-    return cause.empty() ? what : what + u'\n' + qs(cause);
+    if (cause.empty()) return {what, {}};
+    // A cause of no known kind (often the station's own refusal, which says what to do) stands
+    // beneath the headline as it is.
+    const PrintReason reason = failure_reason(cause);
+    if (reason == PrintReason::other) return {what, screen_text(cause)};
+    return {what + u'\n' + reason_text(root, reason), screen_text(cause)};
 }
 
-QString print_uncertain_text(const weighing::RootState& root, std::string_view source,
-                             std::string_view cause) {
+AttentionText print_uncertain_text(const weighing::RootState& root, std::string_view source,
+                                   std::string_view cause, printer::PrinterHold hold) {
     QString what;
     if (source == "pack" || source == "auto-pack")
         what = root.print_uncertain_pack_text();
@@ -78,10 +94,14 @@ QString print_uncertain_text(const weighing::RootState& root, std::string_view s
         what = root.print_uncertain_pallet_text();
     else
         what = root.print_uncertain_other_text();
+    // The headline already says the printer did not confirm it and what to do; a printer that
+    // said it holds the label adds that it prints once ready.
+    const PrintReason reason = unconfirmed_reason(hold);
+    if (reason != PrintReason::unconfirmed) what += u'\n' + reason_text(root, reason);
     // A system printer's job the print server still holds may yet come out after all.
     if (printer::spooler_cancel_kept(cause))
-        what += QStringLiteral(". ") + root.print_uncertain_spooler_kept_text();
-    return cause.empty() ? what : what + u'\n' + qs(cause);
+        what += u'\n' + root.print_uncertain_spooler_kept_text();
+    return {what, screen_text(cause)};
 }
 
 }  // namespace native_runtime

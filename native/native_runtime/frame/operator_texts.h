@@ -3,6 +3,7 @@
 // own terms: times in the station's local time and the window's language, and a failed print
 // named by what was being printed, with the technical cause kept as a second line. UI thread.
 
+#include "native/native_runtime/frame/print_reasons.h"
 #include "native/weighing/root_state.h"
 
 #include <QDateTime>
@@ -33,15 +34,24 @@ QString stored_time_text(std::string_view stored,
 // 0 or less, "just now" under 10 s, then whole seconds, minutes, hours or days.
 QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64_t now_ms);
 
+// A label as the operator knows it, in the window's language: its kind ("pack", "box",
+// "pallet"; any other is "label"), number and product, "pack No. 2 · Milk 3.2%". An empty
+// product is left out.
+QString label_name(const weighing::RootState& root, std::string_view kind, std::string_view number,
+                   std::string_view product);
+
 // The attention text of a print that failed: what was being printed ("pack", "auto-pack",
-// "repeat", "box", "pallet"), in the window's language, then the cause on its own line.
-QString print_failure_text(const weighing::RootState& root, std::string_view source,
-                           std::string_view cause);
+// "repeat", "box", "pallet") and why (refused, unreachable, database busy, …), in the window's
+// language; the cause as it was reported is the detail, cut to screen size.
+AttentionText print_failure_text(const weighing::RootState& root, std::string_view source,
+                                 std::string_view cause);
 
 // The attention text of a label the printer did not confirm: it may be on paper, so the
-// operator looks at the printer before printing it again; in the window's language, then the
-// cause on its own line. Sources as print_failure_text's; any other is "the label".
-QString print_uncertain_text(const weighing::RootState& root, std::string_view source,
-                             std::string_view cause);
+// operator looks at the printer before printing it again; in the window's language, with the
+// printer's hold when it said it has the label, and the reported cause as the detail. Sources
+// as print_failure_text's; any other is "the label".
+AttentionText print_uncertain_text(const weighing::RootState& root, std::string_view source,
+                                   std::string_view cause,
+                                   printer::PrinterHold hold = printer::PrinterHold::none);
 
 }  // namespace native_runtime

@@ -69,9 +69,14 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
     } else if (name == "printer-status-update") {
         const std::string status = payload_text(event.payload, "status");
         if (status == "error" || status == "failed" || status == "unreachable") {
+            // A delivery failed: the chip says so at once, and an answer to a status query asked
+            // before it is older news that must not paint it ready again. The printer is then
+            // asked anew, so the chip ends on its own answer after the failure in every run.
+            (void)runtime.printer_chip.admit(runtime.printer_chip.take());  // always admitted
             root.set_printer_ready(false);
             root.show_text("printer_status_text", u"printer_chip_error_text");
-            show_alert(root, QStringLiteral("Ошибка транспорта принтера"));
+            spawn_pack_printer_status(runtime);
+            show_alert(root, root.printer_transport_error_text());
         }
     } else if (name == "sync-complete") {
         show_toast(root, QStringLiteral("Данные от сервера применены"));

@@ -11,7 +11,13 @@
 namespace native_runtime {
 
 void show_alert(weighing::RootState& root, const QString& text) {
-    root.set_alert_text(text);
+    show_alert(root, AttentionText{text, {}});
+}
+
+void show_alert(weighing::RootState& root, const AttentionText& text) {
+    // The text first: a new text clears the old detail, then its own detail follows.
+    root.set_alert_text(text.text);
+    root.set_alert_detail_text(text.detail);
     root.set_alert_visible(true);
 }
 

@@ -2,6 +2,7 @@
 // The two ways the runtime tells the operator something: the attention dialog, which stays
 // until acknowledged, and the toast, which hides itself after 1.8 s. UI thread only.
 
+#include "native/native_runtime/frame/print_reasons.h"
 #include "native/weighing/handler_support.h"
 #include "native/weighing/root_state.h"
 
@@ -14,6 +15,8 @@ namespace native_runtime {
 inline constexpr std::chrono::milliseconds kToastDuration = weighing::kToastDuration;
 
 void show_alert(weighing::RootState& root, const QString& text);
+// The text, and the raw cause that stands smaller beneath it.
+void show_alert(weighing::RootState& root, const AttentionText& text);
 
 // A later toast replaces the text; the earlier toast's timer still hides the banner when it
 // fires, so the later text may show for less than the full time.

@@ -10,6 +10,7 @@
 #include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/frame/form_fields.h"
 #include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
@@ -220,7 +221,8 @@ bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
         return true;
     }
     runtime.reprint_asked = which;
-    show_alert(root, root.reprint_uncertain_ask_text().arg(qs(last->number)));
+    show_alert(root, root.reprint_uncertain_ask_text().arg(label_name(
+                         root, last->kind, last->number, last->product_name.value_or(""))));
     return false;
 }
 

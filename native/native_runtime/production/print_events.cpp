@@ -232,14 +232,18 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
-    QString text = uncertain ? print_uncertain_text(root, source, message.result->uncertainCause)
-                             : success_text(source, *message.result);
+    AttentionText text = uncertain
+                             ? print_uncertain_text(root, source, message.result->uncertainCause)
+                             : AttentionText{success_text(source, *message.result), {}};
     for (const auto& warning : message.result->warnings)
-        text += QStringLiteral(" · ") + qs(warning);
+        text.text += QStringLiteral(" · ") + qs(warning);
     if (uncertain) {
+        // The printer did not confirm the label: the chip shows what it answers now, asked
+        // after the label, rather than whichever status answer happened to come last.
+        spawn_pack_printer_status(runtime);
         show_alert(root, text);
     } else {
-        show_toast(root, text);
+        show_toast(root, text.text);
     }
 }
 

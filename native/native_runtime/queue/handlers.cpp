@@ -5,6 +5,8 @@
 #include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
 #include "native/native_runtime/frame/handler_frame.h"
+#include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/queue/print_queue.h"
 
@@ -48,11 +50,14 @@ void start_queue_refresh(NativeRuntime& runtime) {
 // Retry hands the stored job back to its printer and waits for the delivery's outcome; cancel
 // ends a job that has not been accepted. Either way the queue is read again afterwards.
 common::Status run_job_action(const native_ui::ProductionServices& services,
-                              const std::string& action, const std::string& job_id) {
+                              const std::string& action, const std::string& job_id, bool& uncertain,
+                              printer::PrinterHold& held) {
     auto& printers = *services.station->printers();
     auto sink = services.station->events();
     if (action == "retry") {
         auto outcome = printer::retry_and_dispatch(printers, sink, job_id);
+        uncertain = printer::delivery_uncertain(outcome);
+        held = printer::held_at_printer(outcome);
         if (!outcome) return std::unexpected(outcome.error());
         return {};
     }
@@ -83,9 +88,12 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
             runtime.spawn(
                 [services = *runtime.services, sender = runtime.sender(), action,
                  job_id = job_id_argument(args)] {
-                    auto result = run_job_action(services, action, job_id);
+                    bool uncertain = false;
+                    auto held = printer::PrinterHold::none;
+                    auto result = run_job_action(services, action, job_id, uncertain, held);
                     sender.send(QueueJobAction{action, std::move(result),
-                                               load_print_queue(*services.station->printers())});
+                                               load_print_queue(*services.station->printers()),
+                                               uncertain, held});
                 },
                 [&runtime] {
                     runtime.running_actions.queue = false;
@@ -110,6 +118,18 @@ void keep_filtered_rows(RootState& root) {
     QObject::connect(&root, &RootState::durable_jobsChanged, &root, refilter);
     QObject::connect(&root, &RootState::queue_groupChanged, &root, refilter);
     refilter();
+}
+
+// Why a retry or a cancel did not happen, in the window's language, with what the printer or
+// the store said as the detail: a retry that may have printed says so by the delivery's flag.
+AttentionText job_action_failure(const RootState& root, const QueueJobAction& message) {
+    const std::string& cause = message.result.error().text;
+    if (message.uncertain) return print_uncertain_text(root, "other", cause, message.held);
+    QString text = message.action == "retry" ? root.queue_retry_failed_text()
+                                             : root.queue_cancel_failed_text();
+    const PrintReason reason = failure_reason(cause);
+    if (reason != PrintReason::other) text += u'\n' + reason_text(root, reason);
+    return {text, screen_text(cause)};
 }
 
 }  // namespace
@@ -180,9 +200,7 @@ void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
         show_toast(root, retry ? QStringLiteral("Задание повторно отправлено")
                                : QStringLiteral("Задание отменено"));
     } else {
-        show_alert(
-            root, (retry ? QStringLiteral("Повтор печати: ") : QStringLiteral("Отмена задания: ")) +
-                      QString::fromStdString(message.result.error().text));
+        show_alert(root, job_action_failure(root, message));
     }
 }
 

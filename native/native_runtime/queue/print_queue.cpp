@@ -1,6 +1,7 @@
 
 #include "native/native_runtime/queue/print_queue.h"
 #include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/queue/queue_rows.h"
@@ -81,6 +82,28 @@ QString queue_kind_text(const weighing::RootState& root, const std::string& kind
     return root.queue_kind_other_text();
 }
 
+// Why a job waits for the operator, in the window's language: the job's state says whether its
+// label may be on paper; a failed job's stored error is all that says why it failed.
+QString queue_reason_text(const weighing::RootState& root,
+                          const printer::durable::DurableJobRecord& job) {
+    if (job.state == "uncertain") return reason_text(root, unconfirmed_reason());
+    if (job.state == "failed")
+        return reason_text(root, failure_reason(job.last_error.value_or("")));
+    return {};
+}
+
+// The job as the operator knows its label: its pack, box or pallet by kind, number and
+// product, or its kind and short id for a job without such a record.
+QString queue_job_name(const weighing::RootState& root, const QueueLoad& queue,
+                       const printer::durable::DurableJobRecord& job) {
+    const auto label = queue.labels.find(job.job_id);
+    if (label != queue.labels.end())
+        return label_name(root, label->second.kind, label->second.number,
+                          label->second.product_name);
+    return queue_kind_text(root, job.action_kind) + QStringLiteral(" #") +
+           screen_text(job.job_id.substr(0, 8));
+}
+
 bool in_group(const QString& state, const QString& group) {
     if (group == u"active")
         return state == u"queued" || state == u"sending" || state == u"rendering";
@@ -116,6 +139,8 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
         row.insert(QStringLiteral("ageText"), age_text(root, job.updated_at_ms, now_ms));
         row.insert(QStringLiteral("stateText"), queue_state_text(root, job.state));
         row.insert(QStringLiteral("title"), queue_kind_text(root, job.action_kind));
+        row.insert(QStringLiteral("reasonText"), queue_reason_text(root, job));
+        row.insert(QStringLiteral("nameText"), queue_job_name(root, queue, job));
         row.insert(QStringLiteral("sizeText"),
                    readable_size(job.payload_bytes, root.size_units_text()));
         list.push_back(row);

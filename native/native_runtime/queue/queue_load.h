@@ -25,19 +25,33 @@ struct PackLabelFacts {
     double net_weight_kg = 0;
 };
 
+// What a pack, box or pallet label's job is, as the operator names it: its kind ("pack",
+// "box", "pallet"), number and product (none for a pallet).
+struct LabelFacts {
+    std::string kind;
+    std::string number;
+    std::string product_name;
+};
+
 struct QueueLoad {
     printer::durable::DurableSummary summary;
     std::vector<printer::durable::DurableJobRecord> jobs;  // newest created first
     std::map<std::string, PackLabelFacts> packs;           // by job id, pack labels only
+    std::map<std::string, LabelFacts> labels;              // by job id, packs, boxes, pallets
 };
 
 // The job id of a pack label's job names its pack by the idempotency key "native-pack:<id>";
 // the pack's id, or nothing for any other key.
 std::optional<std::int64_t> pack_of_idempotency_key(std::string_view key);
 
+// The box of a box label's job, by its key "native-box:<id>"; nothing for any other key.
+std::optional<std::int64_t> box_of_idempotency_key(std::string_view key);
+
 // The summary, then at most 100 jobs of every state; the first error ends the load. The pack
-// record of each pack label is read from the same database; a pack that cannot be read (gone,
-// or a database without packs) leaves its job without facts rather than failing the list.
+// record of each pack label, and the box record of each box label, is read from the same
+// database (a pallet sheet's key holds its pallet's number); a record that cannot be read
+// (gone, or a database without packs) leaves its job without facts rather than failing the
+// list.
 common::Result<QueueLoad> load_print_queue(printer::PrinterTransportState& printers);
 
 }  // namespace native_runtime

@@ -176,11 +176,15 @@ Rectangle {
         height: panel.track_height
         radius: panel.short_ ? 4 : 6
         color: "#e5e5e5"
+        // The share printed, filled from the left as the caption beneath counts it: a bar
+        // centred on the track reads as a busy sign with no progress at all.
         Rectangle {
             objectName: "progress_fill"
             width: panel.root.fixed_batch_total > 0
-                   ? parent.width * panel.root.fixed_batch_printed / panel.root.fixed_batch_total : 0
-            x: (parent.width - width) / 2
+                   ? parent.width * Math.max(0, Math.min(1, panel.root.fixed_batch_printed
+                                                            / panel.root.fixed_batch_total))
+                   : 0
+            x: 0
             height: parent.height
             radius: parent.radius
             color: panel.busy ? "#f59e0b" : "#10b981"

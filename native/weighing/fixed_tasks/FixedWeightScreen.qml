@@ -63,9 +63,10 @@ Rectangle {
                                          ? padding
                                          : Math.max(padding, toast_inset + 4 - card_padding
                                                                  - batch_padding)
-    // The weighing state: in tolerance, out of tolerance (stable), or waiting.
+    // The weighing state: in tolerance, out of tolerance (a stable load), or waiting (for a
+    // stable weight, or for an item on the empty scale).
     readonly property bool in_tolerance: root.fixed_weight_ok
-    readonly property bool out_of_tolerance: !root.fixed_weight_ok && root.weight_stable
+    readonly property bool out_of_tolerance: root.fixed_weight_out
 
     color: "#fafafa"
 
@@ -340,7 +341,9 @@ Rectangle {
                         text: "кг · " + (!screen.root.weight_stable
                                          ? screen.root.fixed_waiting_stable_text
                                          : screen.in_tolerance ? screen.root.fixed_in_tolerance_text
-                                                               : screen.root.fixed_out_of_tolerance_text)
+                                         : screen.out_of_tolerance
+                                           ? screen.root.fixed_out_of_tolerance_text
+                                           : screen.root.fixed_scale_empty_text)
                         color: screen.in_tolerance ? "#047857" : screen.out_of_tolerance ? "#b45309"
                                                                                           : "#737373"
                         font.pixelSize: 10

@@ -38,7 +38,8 @@ Rectangle {
         text: panel.root.fixed_product_id === 0 ? panel.root.fixed_choose_product_text
             : !panel.root.weight_stable ? panel.root.fixed_wait_stable_text
             : panel.in_tolerance ? panel.root.fixed_control_passed_text
-                                 : panel.root.fixed_out_of_range_text
+            : panel.root.fixed_weight_out ? panel.root.fixed_out_of_range_text
+                                          : panel.root.fixed_place_item_text
         color: panel.in_tolerance ? "#047857" : "#525252"
         font.pixelSize: panel.short_ ? 12 : 14
         font.weight: 650

@@ -1,8 +1,9 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// A row of choices for one text of the form: the option equal to `current` is lit, a tap
-// reports the option's id. The options share the row's width equally.
+// A row of choices for one text of the form: the option equal to `current` is lit, a tap on
+// another reports its id. A tap on the lit option changes nothing, so it reports nothing (the
+// form would count it as an unsaved change). The options share the row's width equally.
 Item {
     id: row
     property var options: []  // [{ id, text, name }]
@@ -22,7 +23,9 @@ Item {
             width: row.cell
             text: modelData.text
             selected: row.current === modelData.id
-            onClicked: row.chosen(modelData.id)
+            onClicked: {
+                if (modelData.id !== row.current) row.chosen(modelData.id)
+            }
         }
     }
 }

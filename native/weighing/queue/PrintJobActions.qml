@@ -16,7 +16,7 @@ Item {
     function ask(action, uncertain) {
         root.queue_confirm_action = action
         root.queue_confirm_job_id = job.jobId ?? ""
-        root.queue_confirm_job_title = job.shortId ?? ""
+        root.queue_confirm_job_title = job.nameText ?? job.shortId ?? ""
         root.queue_confirm_uncertain = uncertain
         // Last, once everything the dialog shows is in place.
         root.queue_confirm_visible = true

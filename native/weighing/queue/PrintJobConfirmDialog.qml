@@ -18,7 +18,8 @@ DialogCard {
     readonly property color accent_pressed_colour: cancelling ? "#b91c1c"
                                                    : uncertain_retry ? "#b45309" : "#047857"
     readonly property string action_icon: cancelling ? "trash" : "list_repeat"
-    readonly property string confirm_label: cancelling ? "ОТМЕНИТЬ" : "ПОВТОРИТЬ"
+    readonly property string confirm_label: cancelling ? root.queue_confirm_cancel_caption
+                                                       : root.queue_confirm_retry_caption
     readonly property real inner_width: card_width - 68
     property bool answered: false
 
@@ -77,7 +78,8 @@ DialogCard {
         y: column.positions[1] ?? 0
         width: dialog.inner_width
         horizontalAlignment: Text.AlignHCenter
-        text: dialog.cancelling ? "Отменить задание?" : "Повторить печать?"
+        text: dialog.cancelling ? dialog.root.queue_confirm_cancel_title_text
+                                : dialog.root.queue_confirm_retry_title_text
         color: "#171717"
         font.pixelSize: 27
         font.weight: 750
@@ -91,13 +93,12 @@ DialogCard {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
-        text: dialog.cancelling
-              ? "Задание #" + dialog.root.queue_confirm_job_title + " будет удалено из активной очереди."
-              : dialog.uncertain_retry
-                ? "Принтер мог уже принять задание #" + dialog.root.queue_confirm_job_title
-                  + ". Повтор может создать дубликат этикетки."
-                : "Задание #" + dialog.root.queue_confirm_job_title
-                  + " будет поставлено в очередь повторно."
+        // The job named as its row names its label: pack, box or pallet with its number and
+        // product, in the window's language.
+        text: (dialog.cancelling ? dialog.root.queue_confirm_cancel_body_text
+               : dialog.uncertain_retry ? dialog.root.queue_confirm_uncertain_body_text
+               : dialog.root.queue_confirm_retry_body_text)
+              .arg(dialog.root.queue_confirm_job_title)
         color: dialog.root.queue_confirm_uncertain ? "#b45309" : "#525252"
         font.pixelSize: 17
     }
@@ -120,7 +121,7 @@ DialogCard {
             x: buttons.positions[0] ?? 0
             width: buttons.sizes[0] ?? 0
             height: 56
-            text: "НАЗАД"
+            text: dialog.root.queue_confirm_back_caption
             icon: "cross"
             normal_color: "#525252"
             hover_color: "#737373"

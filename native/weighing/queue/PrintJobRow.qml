@@ -1,8 +1,9 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// One durable print job: printer and state pill, kind · route · size, id · attempt · age, the
-// last error while there is one, and the retry/cancel line while either applies. An uncertain
+// One durable print job: printer and state pill, kind · route · size, id · attempt · age, why it
+// waits for the operator in the window's language with the last error smaller beneath it, and
+// the retry/cancel line while either applies. An uncertain
 // job is drawn amber, a failed one red.
 Rectangle {
     id: row
@@ -89,15 +90,26 @@ Rectangle {
         }
         Loader {
             width: parent.width
-            active: (row.job.errorText ?? "") !== ""
+            active: (row.job.reasonText ?? "") !== ""
             visible: active
             sourceComponent: StatusBadge {
                 objectName: "PrintJobStateBadge"
                 width: row.inner_width
                 height: implicitHeight
                 warning: true
-                text: row.job.errorText ?? ""
+                text: row.job.reasonText ?? ""
             }
+        }
+        // The cause as the printer or the database reported it, for whoever looks further.
+        TextLabel {
+            objectName: "PrintJobError"
+            width: parent.width
+            visible: text !== ""
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            elide: Text.ElideNone
+            text: row.job.errorText ?? ""
+            color: "#737373"
+            font.pixelSize: 11
         }
         Loader {
             width: parent.width

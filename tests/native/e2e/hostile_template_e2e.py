@@ -76,8 +76,11 @@ def main():
         scale.weight = "0.512"
         wait_for("the load on screen", lambda: find_label("0.512"))
         tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
-        refusal = wait_for("the refusal of the label",
-                           lambda: alert_starting("Этикетка упаковки не напечатана"))
+        wait_for("the refusal of the label",
+                 lambda: alert_starting("Этикетка упаковки не напечатана"))
+        # The cause stands beneath the headline on a line of its own.
+        refusal = wait_for("the refusal's cause",
+                           lambda: alert_starting("шаблон этикетки #%d" % hostile))
         if "шаблон этикетки #%d, товар «" % hostile not in refusal:
             fail("the refusal does not name the template and product: %s" % refusal)
         if "text names exceeds" not in refusal:

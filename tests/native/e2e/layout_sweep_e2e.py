@@ -20,8 +20,13 @@ known to offer (the rail's toggle and operator control, a dialog's keys and butt
 push button; the layout check holds each button's caption inside it. The touch areas themselves are invisible to
 AT-SPI; the in-process walk over every screen finds each one and its button.
 
-Not reached here: the restore question (it needs a restore point) and the print queue's
-confirmation (it needs a failed job), which the queue and update walks reach.
+The attention dialog's ПОНЯТНО stands on the card's 40 px padding; with the longest reason
+a print can give, the in-process screen fit measures the same at every window size.
+
+Not reached here: the restore question (it needs a restore point), the print queue's
+confirmation (it needs a failed job), which the queue and update walks reach, and the question
+of УДАЛИТЬ (the sweep's box is empty, so the press is refused at once; the in-process screen fit
+lays the question out).
 """
 
 import json
@@ -278,9 +283,25 @@ def press(text, roles=TEXT_ROLES):
     tap(*wait_for("'%s' on screen" % text, lambda: find(text, roles)))
 
 
-def open_dialog(view, size, opener, title, closer, roles=TEXT_ROLES, buttons=()):
+def attention_margin(view, size):
+    """ПОНЯТНО stands inside the attention card on the card's padding: its foot 40 px above the
+    card's (a pixel given for rounding), whatever the text above it."""
+    items = settled()
+    cards = [box for role, _, box, *_ in items if role == "dialog"]
+    buttons = [box for role, name, box, *_ in items
+               if role == "push button" and name in forms("ПОНЯТНО")]
+    if not cards or not buttons:
+        fail("%s at %dx%d: no card or no ПОНЯТНО to measure" % (view, size[0], size[1]))
+    card, button = cards[-1], buttons[-1]
+    margin = card[1] + card[3] - (button[1] + button[3])
+    if not inside(button, card) or margin < 39:
+        fail("%s at %dx%d: ПОНЯТНО at %s ends %d px above its card's foot at %s"
+             % (view, size[0], size[1], button, margin, card))
+
+
+def open_dialog(view, size, opener, title, closer, roles=TEXT_ROLES, buttons=(), after=None):
     """Opens a dialog with a tap on `opener`, checks it once `title` shows (and that `buttons`
-    are push buttons), and closes it with its own `closer`."""
+    are push buttons, and `after` if given), and closes it with its own `closer`."""
     def opened():
         # A tap that lands while the screen beneath is still being laid out may be lost: tap
         # again while the dialog does not show. What a dialog covers is not listed, a dialog
@@ -290,6 +311,8 @@ def open_dialog(view, size, opener, title, closer, roles=TEXT_ROLES, buttons=())
         return try_wait(lambda: find(title, in_dialog=True), 10)
     wait_for("the %s" % view, opened)
     check(view, size, buttons=buttons)
+    if after:
+        after(view, size)
 
     def closed():
         # A tap that lands while the dialog is still being laid out may be lost: tap again
@@ -386,9 +409,12 @@ def weighing(size):
     # The product field shows the chosen product; a tap opens the picker with its keyboard.
     open_dialog("product picker", size, lambda: press("Колбаса Докторская"), "Выбор товара",
                 "ЗАКРЫТЬ")
-    open_dialog("delete last pack dialog", size,
-                lambda: press("УДАЛИТЬ", ("push button",)), "Удалить последнюю упаковку?",
-                "ОТМЕНА")
+    # The box is empty: УДАЛИТЬ is refused at once, without its question.
+    press("УДАЛИТЬ", ("push button",))
+    wait_for("the refused delete", lambda: find("В текущем коробе нет упаковок для удаления"))
+    if not absent("Удалить последнюю упаковку?"):
+        fail("УДАЛИТЬ with an empty box asks its question")
+    dismiss_alert()
     # No pack printer is set up, so a print is refused in the attention dialog; nothing went to
     # a printer, so its chip does not turn to an error.
     press("ПЕЧАТЬ ЭТИКЕТКИ", ("push button",))
@@ -398,7 +424,7 @@ def weighing(size):
     dismiss_alert()
     open_dialog("attention dialog", size,
                 lambda: press("ПЕЧАТЬ ЭТИКЕТКИ", ("push button",)), "ПОНЯТНО", "ПОНЯТНО",
-                buttons=["ПОНЯТНО"])
+                buttons=["ПОНЯТНО"], after=attention_margin)
 
 
 def fixed_weight(size):

@@ -177,7 +177,7 @@ def cancel(short_id, state_before, done):
     """Cancels the job through the question, which by itself changes nothing."""
     tap_until("the cancel button of #" + short_id, lambda: row_button(short_id, "Отменить"),
               lambda: find_label("Отменить задание?"))
-    if not find_label("Задание #%s будет удалено из активной очереди." % short_id):
+    if not find_label("Задание «Этикетка #%s» будет удалено из активной очереди." % short_id):
         fail("the cancel question does not name job #" + short_id)
     # The question covers the row, which is read once it is put aside; then asked again.
     tap_label("НАЗАД")
@@ -196,8 +196,8 @@ def retry(short_id, sends, done, uncertain=True):
     before = sends()
     tap_until("the retry button of #" + short_id, lambda: row_button(short_id, "Повторить"),
               lambda: find_label("Повторить печать?"))
-    warning = ("Принтер мог уже принять задание #%s. Повтор может создать дубликат этикетки."
-               % short_id)
+    warning = ("Принтер мог уже принять задание «Этикетка #%s». Повтор может создать дубликат "
+               "этикетки." % short_id)
     if bool(find_label(warning)) != uncertain:
         fail("the retry of %s job #%s %s of a duplicate"
              % ("uncertain" if uncertain else "failed", short_id,

@@ -169,7 +169,13 @@ TEST_F(FixedWeightRuntime, BatchStopsOnAPrinterFaultAndSaysWhatWasDone) {
     EXPECT_TRUE(status.starts_with("Тираж остановлен с ошибкой · принято 0 из 3 · учтено 1 · "))
         << status;
     EXPECT_TRUE(root.alert_visible());
-    EXPECT_EQ(root.alert_text(), root.fixed_status());
+    // The dialog says why in the window's language; the printer's words are its detail.
+    EXPECT_TRUE(root.alert_text().startsWith(
+        u"Тираж остановлен с ошибкой · принято 0 из 3 · учтено 1\n"_qs))
+        << root.alert_text().toStdString();
+    EXPECT_FALSE(root.alert_text().contains(root.alert_detail_text()));
+    EXPECT_TRUE(root.fixed_status().endsWith(root.alert_detail_text()));
+    EXPECT_FALSE(root.alert_detail_text().isEmpty());
     EXPECT_FALSE(root.printer_ready());
     // The pack whose label failed stays recorded with its one job.
     EXPECT_EQ(count("pack"), 1);

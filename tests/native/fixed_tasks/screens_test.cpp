@@ -94,16 +94,19 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
     root.set_fixed_min_weight(u"480"_qs);
     root.set_fixed_max_weight(u"∞"_qs);
     struct Case {
-        bool stable, ok;
+        bool stable, ok, out;
         const char* state;
         const char* fill;
     };
-    const Case cases[] = {{false, false, "кг · ОЖИДАНИЕ СТАБИЛЬНОГО ВЕСА", "#fafafa"},
-                          {true, false, "кг · ВНЕ ДОПУСКА", "#fffbeb"},
-                          {true, true, "кг · В ДОПУСКЕ", "#ecfdf5"}};
+    // A stable empty scale waits for the item: it is not out of tolerance, whatever the window.
+    const Case cases[] = {{false, false, false, "кг · ОЖИДАНИЕ СТАБИЛЬНОГО ВЕСА", "#fafafa"},
+                          {true, false, true, "кг · ВНЕ ДОПУСКА", "#fffbeb"},
+                          {true, false, false, "кг · ПОЛОЖИТЕ ТОВАР НА ВЕСЫ", "#fafafa"},
+                          {true, true, false, "кг · В ДОПУСКЕ", "#ecfdf5"}};
     for (const auto& c : cases) {
         root.set_weight_stable(c.stable);
         root.set_fixed_weight_ok(c.ok);
+        root.set_fixed_weight_out(c.out);
         station.settle();
         EXPECT_EQ(text_of(station.item(u"control_weight_state"_qs)), QString::fromUtf8(c.state));
         EXPECT_EQ(station.item(u"control_weight_tile"_qs)->property("color").toString(),
@@ -118,11 +121,13 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         bool stable, ok, printer, busy;
         const char* message;
         bool fires;
+        bool out = false;
     };
     const Case cases[] = {
         {0, true, true, true, false, "Выберите товар", false},
         {3, false, false, true, false, "Дождитесь стабильного веса", false},
-        {3, true, false, true, false, "Контрольный вес вне диапазона товара", false},
+        {3, true, false, true, false, "Контрольный вес вне диапазона товара", false, true},
+        {3, true, false, true, false, "Положите товар на весы", false},
         {3, true, true, false, false, "Контроль пройден — будет напечатан фиксированный вес",
          false},
         {3, true, true, true, true, "Контроль пройден — будет напечатан фиксированный вес", false},
@@ -133,6 +138,7 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         root.set_fixed_product_id(c.product);
         root.set_weight_stable(c.stable);
         root.set_fixed_weight_ok(c.ok);
+        root.set_fixed_weight_out(c.out);
         root.set_printer_ready(c.printer);
         root.set_fixed_busy(c.busy);
         station.settle();
@@ -187,6 +193,17 @@ TEST_F(FixedWeightScreen, TheBatchPanelSetsTheCountAndRunsAndStops) {
     EXPECT_EQ(text_of(station.item(u"start_buttonCaption"_qs)), u"ПЕЧАТЬ ПАРТИИ…"_qs);
     const auto* track = station.item(u"progress_track"_qs);
     EXPECT_NEAR(station.item(u"progress_fill"_qs)->width(), track->width() * 0.3, 0.01);
+    // The bar fills its share from the left, as the caption counts it.
+    EXPECT_DOUBLE_EQ(station.item(u"progress_fill"_qs)->x(), 0);
+    root.set_fixed_batch_total(400);
+    root.set_fixed_batch_printed(96);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"progress_text"_qs)), u"Напечатано 96 из 400"_qs);
+    EXPECT_DOUBLE_EQ(station.item(u"progress_fill"_qs)->x(), 0);
+    EXPECT_NEAR(station.item(u"progress_fill"_qs)->width(), track->width() * 0.24, 0.01);
+    root.set_fixed_batch_total(10);
+    root.set_fixed_batch_printed(3);
+    station.settle();
     runtime.clear();
     station.click(u"start_button"_qs);
     station.click(u"quick_key_5"_qs);

@@ -219,6 +219,42 @@ TEST(TaskModels, FixedListChoosesItsProductAndAnEmptyListKeepsTheProductFacts) {
     EXPECT_EQ(root.box_capacity(), 6);
 }
 
+// An empty scale is neither within nor out of tolerance, for a product of any weight as for one
+// with a window: only a stable load on the scale is judged out of it.
+TEST(TaskModels, AnEmptyScaleIsNeitherWithinNorOutOfTolerance) {
+    struct Case {
+        double min, max;
+        const char16_t* weight;
+        bool stable, ok, out;
+    };
+    const Case cases[] = {
+        {0, 0, u"0.000", true, false, false},      {0, 0, u"0.005", true, false, false},
+        {0, 0, u"0.250", true, true, false},       {0, 0, u"0.250", false, false, false},
+        {495, 510, u"0.000", true, false, false},  {495, 510, u"0.480", true, false, true},
+        {495, 510, u"0.480", false, false, false}, {495, 510, u"0.500", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.weight).toStdString() + (c.stable ? " stable" : "") +
+                     " window " + std::to_string(c.min) + "-" + std::to_string(c.max));
+        weighing::RootState root;
+        FixedTasksCells cells;
+        native_ui::FixedWeightProducts result;
+        result.products = {fixed(6, 250, c.min, c.max)};
+        result.selected_id = 6;
+        root.set_weight_text(QString::fromUtf16(c.weight));
+        root.set_weight_stable(c.stable);
+        fixed_weight_products_model(root, cells, result);
+        EXPECT_EQ(root.fixed_weight_ok(), c.ok);
+        EXPECT_EQ(root.fixed_weight_out(), c.out);
+        // The same verdict from a reading on the screen already shown.
+        root.set_fixed_weight_ok(!c.ok);
+        root.set_fixed_weight_out(!c.out);
+        refresh_weight_limits(root, cells);
+        EXPECT_EQ(root.fixed_weight_ok(), c.ok);
+        EXPECT_EQ(root.fixed_weight_out(), c.out);
+    }
+}
+
 // The fixed-weight screen's status lines are the station's words: in the window's language and
 // following a change of it; a failure's cause stays as it came.
 TEST(FixedWeightStatus, LinesFollowTheLanguageAndKeepTheirCause) {

@@ -93,8 +93,9 @@ TEST_F(AutoPrintRoad, AFailedPrintLatchesUntilTheScaleIsEmptied) {
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     EXPECT_EQ(root.auto_print_status(), QStringLiteral("ОШИБКА ПЕЧАТИ"));
     EXPECT_TRUE(root.alert_visible());
-    EXPECT_TRUE(root.alert_text().startsWith(QStringLiteral("Этикетка упаковки не напечатана\n")))
-        << root.alert_text().toStdString();
+    // The station's own refusal says what to do; it stands beneath as the detail.
+    EXPECT_EQ(root.alert_text(), QStringLiteral("Этикетка упаковки не напечатана"));
+    EXPECT_FALSE(root.alert_detail_text().isEmpty());
     EXPECT_TRUE(runtime.auto_print.error_latch);
     root.set_marking_date(QStringLiteral("15.01.2026"));
     reading(0.5);
@@ -116,9 +117,9 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     root.pallet_sheet();
     EXPECT_EQ(root.toast_text(), QStringLiteral("Формирование паллетного листа…"));
     ASSERT_TRUE(tick_until([&] { return root.alert_visible(); }));
-    EXPECT_EQ(root.alert_text(),
-              QStringLiteral("Паллетный лист не напечатан\nперед печатью паллетного листа "
-                             "закройте текущий короб"));
+    EXPECT_EQ(root.alert_text(), QStringLiteral("Паллетный лист не напечатан"));
+    EXPECT_EQ(root.alert_detail_text(),
+              QStringLiteral("перед печатью паллетного листа закройте текущий короб"));
     EXPECT_EQ(packs(), 1);
 }
 
@@ -144,20 +145,26 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     reading(0.5);
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     ASSERT_TRUE(root.alert_visible());
-    const QStringList lines = root.alert_text().split(u'\n');
-    ASSERT_GE(lines.size(), 2) << root.alert_text().toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("The package label may have been printed: look at the "
-                                       "printer before printing it again"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("DELIVERY_UNCERTAIN: TCP printer write: ")))
-        << lines[1].toStdString();
+    // The text the operator reads carries no protocol words; they are the detail beneath.
+    EXPECT_EQ(root.alert_text(), QStringLiteral("The package label may have been printed: look "
+                                                "at the printer before printing it again"));
+    EXPECT_TRUE(root.alert_detail_text().startsWith(
+        QStringLiteral("DELIVERY_UNCERTAIN: TCP printer write: ")))
+        << root.alert_detail_text().toStdString();
     EXPECT_EQ(packs(), 1);
     EXPECT_EQ(count("printer_delivery_jobs"), 1);
 
     root.set_alert_visible(false);
     root.reprint_last();
     ASSERT_TRUE(root.alert_visible());
-    EXPECT_TRUE(root.alert_text().startsWith(QStringLiteral("The last label (")))
+    // The label is named by its kind, number and product: pack 2 and box 2 differ.
+    const auto last = runtime.print_state->last_print();
+    ASSERT_TRUE(last && last->product_name && !last->product_name->empty());
+    EXPECT_TRUE(root.alert_text().startsWith(
+        QStringLiteral("The last label (pack No. ") +
+        QString::fromStdString(last->number + " · " + *last->product_name) + u')'))
         << root.alert_text().toStdString();
+    EXPECT_TRUE(root.alert_detail_text().isEmpty());
     EXPECT_TRUE(root.alert_text().contains(QStringLiteral("may already be on paper")));
     EXPECT_FALSE(root.reprint_busy());
     EXPECT_EQ(count("printer_delivery_jobs"), 1);  // nothing printed on the first press

@@ -24,5 +24,43 @@ TEST(LogSink, ASkippedProductIsToldOnceAndOtherWarningsEveryTime) {
     }
 }
 
+// A printer's warning is a failed print to the operator: what failed and why in the window's
+// language, the printer's own line as the detail only. Other warnings keep their words.
+TEST(LogSink, APrintersWarningIsToldInTheWindowsLanguageWithItsLineAsTheDetail) {
+    const native_ui::LogRecord recovery{
+        "printer", "WARN",
+        "durable print recovery failed: job=1ac47b09 error=TCP printer connect "
+        "127.0.0.1:46183: Connection refused (os error 111)"};
+    struct Case {
+        const char* language;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"ru",
+         u"Печать не выполнена\nПринтер отказал в соединении: проверьте, что он включён, и "
+         u"его адрес в настройках"},
+        {"en",
+         u"Printing failed\nThe printer refused the connection: check that it is switched "
+         u"on and its address in the settings"},
+        {"de",
+         u"Druck fehlgeschlagen\nDer Drucker hat die Verbindung abgelehnt: Prüfen Sie, ob "
+         u"er eingeschaltet ist, und seine Adresse in den Einstellungen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        ASSERT_TRUE(apply_log_record(root, recovery));
+        EXPECT_TRUE(root.alert_visible());
+        EXPECT_EQ(root.alert_text(), QString::fromUtf16(c.text));
+        EXPECT_EQ(root.alert_detail_text(), QString::fromStdString(recovery.message));
+    }
+    weighing::RootState root;
+    ASSERT_TRUE(apply_log_record(root, {"runtime", "ERROR", "scale port gone"}));
+    EXPECT_EQ(root.alert_text(), QStringLiteral("runtime: scale port gone"));
+    EXPECT_TRUE(root.alert_detail_text().isEmpty());
+    EXPECT_FALSE(apply_log_record(root, {"printer", "INFO", "sent"}));
+}
+
 }  // namespace
 }  // namespace native_runtime

@@ -124,7 +124,13 @@ TEST(Ages, SayHowLongAgoInTheLanguageOfTheWindow) {
     }
 }
 
-TEST(PrintFailures, NameWhatWasPrintedAndKeepTheCauseAsADetailLine) {
+// A failed print names what was printed and why in the window's language; what the transport
+// or the database said stands apart as the detail, never in the text the operator reads first.
+TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDetail) {
+    const char* refused = "TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)";
+    const char* locked = "failed to begin record-pack transaction: database is locked";
+    const char* silent = "TCP printer connect 10.0.0.9:9100: connection timed out";
+    const char* own = "перед печатью паллетного листа закройте текущий короб";
     struct Case {
         const char* language;
         const char* source;
@@ -132,21 +138,120 @@ TEST(PrintFailures, NameWhatWasPrintedAndKeepTheCauseAsADetailLine) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {"ru", "pack", "connection refused",
-         u"Этикетка упаковки не напечатана\nconnection refused"},
-        {"ru", "auto-pack", "x", u"Этикетка упаковки не напечатана\nx"},
-        {"ru", "repeat", "x", u"Повторная этикетка не напечатана\nx"},
-        {"ru", "box", "x", u"Этикетка короба не напечатана\nx"},
-        {"ru", "pallet", "x", u"Паллетный лист не напечатан\nx"},
-        {"ru", "fixed", "x", u"Печать не выполнена\nx"},
-        {"en", "pallet", "timeout", u"The pallet sheet was not printed\ntimeout"},
+        {"ru", "pack", refused,
+         u"Этикетка упаковки не напечатана\nПринтер отказал в соединении: проверьте, что он "
+         u"включён, и его адрес в настройках"},
+        {"en", "pack", refused,
+         u"The package label was not printed\nThe printer refused the connection: check that it "
+         u"is switched on and its address in the settings"},
+        {"de", "box", refused,
+         u"Das Kartonetikett wurde nicht gedruckt\nDer Drucker hat die Verbindung abgelehnt: "
+         u"Prüfen Sie, ob er eingeschaltet ist, und seine Adresse in den Einstellungen"},
+        {"ru", "auto-pack", locked,
+         u"Этикетка упаковки не напечатана\nБаза данных станции занята: подождите несколько "
+         u"секунд и повторите"},
+        {"en", "repeat", locked,
+         u"The label reprint was not printed\nThe station’s database is busy: wait a few seconds "
+         u"and try again"},
+        {"de", "pallet", silent,
+         u"Das Palettenblatt wurde nicht gedruckt\nDer Drucker ist nicht erreichbar: Prüfen Sie "
+         u"Kabel, Netzwerk und Stromversorgung"},
+        {"en", "fixed", silent,
+         u"Printing failed\nThe printer cannot be reached: check its cable, the network and its "
+         u"power"},
+        // The station's own refusal says what to do already: it stands beneath the headline.
+        {"ru", "pallet", own, u"Паллетный лист не напечатан"},
         {"en", "pack", "", u"The package label was not printed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.source + " " + c.cause);
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(c.language));
+        const AttentionText shown = print_failure_text(root, c.source, c.cause);
+        EXPECT_EQ(shown.text, QString::fromUtf16(c.text));
+        EXPECT_EQ(shown.detail, QString::fromUtf8(c.cause));
+    }
+}
+
+// Whether a label may be on paper is the delivery's flag, not its words; the words only sort a
+// failure, and anything unknown is "other" rather than a guess.
+TEST(PrintFailures, AreSortedByTheSystemsWordsForRefusalReachAndALockedDatabase) {
+    const std::pair<const char*, PrintReason> cases[] = {
+        {"TCP printer connect 127.0.0.1:1: Connection refused (os error 111)",
+         PrintReason::refused},
+        {"connect: os error 10061", PrintReason::refused},
+        {"TCP printer connect 192.0.2.1:9100: connection timed out", PrintReason::unreachable},
+        {"TCP printer connect: No route to host (os error 113)", PrintReason::unreachable},
+        {"serial printer /dev/ttyUSB9: No such file or directory", PrintReason::unreachable},
+        {"resolve printer.local: Name or service not known", PrintReason::unreachable},
+        {"failed to begin record-pack transaction: database is locked", PrintReason::database_busy},
+        {"durable store: SQLITE_BUSY", PrintReason::database_busy},
+        {"DELIVERY_UNCERTAIN: TCP printer write: Broken pipe", PrintReason::other},
+        {"шаблон этикетки #3 не найден", PrintReason::other},
+        {"", PrintReason::other},
+    };
+    for (const auto& [text, reason] : cases) EXPECT_EQ(failure_reason(text), reason) << text;
+    EXPECT_EQ(unconfirmed_reason(), PrintReason::unconfirmed);
+    for (auto hold : {printer::PrinterHold::paused, printer::PrinterHold::paper_out,
+                      printer::PrinterHold::head_open})
+        EXPECT_EQ(unconfirmed_reason(hold), PrintReason::held);
+}
+
+// A label the printer did not confirm keeps its headline (it may be on paper, look first); the
+// transport's words are the detail; a printer that said it holds the label adds that it prints
+// once ready. Every reason has its sentence in every language.
+TEST(PrintUncertain, KeepsTheProtocolTextOutOfTheHeadlineInEveryLanguage) {
+    const char* cause =
+        "DELIVERY_UNCERTAIN: TCP printer write: Connection reset by peer (os error 104) (2671 "
+        "bytes written, phase=flush); automatic replay suppressed";
+    for (const char* language : {"ru", "en", "de", "uk"}) {
+        SCOPED_TRACE(language);
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(language));
+        const AttentionText shown = print_uncertain_text(root, "box", cause);
+        EXPECT_EQ(shown.text, root.print_uncertain_box_text());
+        EXPECT_EQ(shown.detail, QString::fromUtf8(cause));
+        const AttentionText held =
+            print_uncertain_text(root, "pack", cause, printer::PrinterHold::paper_out);
+        EXPECT_EQ(held.text,
+                  root.print_uncertain_pack_text() + u'\n' + reason_text(root, PrintReason::held));
+        for (auto reason :
+             {PrintReason::unconfirmed, PrintReason::held, PrintReason::refused,
+              PrintReason::unreachable, PrintReason::database_busy, PrintReason::other}) {
+            const QString text = reason_text(root, reason);
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.contains(u"DELIVERY") || text.contains(u"TCP") ||
+                         text.contains(u"os error"))
+                << text.toStdString();
+        }
+    }
+}
+
+// A label is named by its kind, number and product in the window's language: pack 2 and box 2
+// are two labels.
+TEST(LabelNames, GiveKindNumberAndProductInTheWindowsLanguage) {
+    struct Case {
+        const char* language;
+        const char* kind;
+        const char* product;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {"ru", "pack", "Молоко 3,2%", u"упаковка №2 · Молоко 3,2%"},
+        {"ru", "box", "Молоко 3,2%", u"короб №2 · Молоко 3,2%"},
+        {"en", "pack", "Milk", u"pack No. 2 · Milk"},
+        {"en", "box", "Milk", u"box No. 2 · Milk"},
+        {"en", "pallet", "", u"pallet No. 2"},
+        {"de", "pack", "Milch", u"Packung Nr. 2 · Milch"},
+        {"de", "box", "", u"Karton Nr. 2"},
+        {"de", "pallet", "", u"Palette Nr. 2"},
+        {"uk", "repeat", "", u"етикетка №2"},
     };
     for (const auto& c : cases) {
         weighing::RootState root;
         root.set_language(QString::fromUtf8(c.language));
-        EXPECT_EQ(print_failure_text(root, c.source, c.cause), QString::fromUtf16(c.text))
-            << c.language << " " << c.source;
+        EXPECT_EQ(label_name(root, c.kind, "2", c.product), QString::fromUtf16(c.name))
+            << c.language << " " << c.kind;
     }
 }
 

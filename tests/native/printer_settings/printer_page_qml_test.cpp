@@ -118,6 +118,13 @@ TEST_F(PrinterPageWindow, ANetworkPrinterTypedInIsSavedAndTestPrinted) {
     EXPECT_NE(file().find("\"port\": " + std::to_string(printer.port())), std::string::npos);
     EXPECT_FALSE(station.root().printer_settings_dirty());
 
+    // A tap on the choices already made changes nothing, so nothing is left unsaved.
+    ASSERT_EQ(station.root().printer_connection(), QStringLiteral("tcp"));
+    click(QStringLiteral("PrinterKindNetwork"));
+    EXPECT_FALSE(station.root().printer_settings_dirty());
+    EXPECT_NE(item(QStringLiteral("PrinterActionNote"))->property("text").toString(),
+              QStringLiteral("Есть несохранённые изменения"));
+
     click(QStringLiteral("PrinterTestButton"));
     ASSERT_TRUE(idle());
     EXPECT_FALSE(station.root().alert_visible()) << station.root().alert_text().toStdString();

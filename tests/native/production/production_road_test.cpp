@@ -378,8 +378,11 @@ TEST_F(ProductionRoad, APrintRefusedOnAnEmptyScaleLeavesThePrinterChipReady) {
         return !runtime.auto_print.in_flight && !runtime.guards.pack_printer_status.in_flight;
     }));
     EXPECT_TRUE(root.alert_visible());
-    EXPECT_TRUE(root.alert_text().contains(QStringLiteral("вес брутто должен быть больше нуля")))
-        << root.alert_text().toStdString();
+    // The station's own refusal stands beneath the headline.
+    EXPECT_EQ(root.alert_text(), QStringLiteral("Этикетка упаковки не напечатана"));
+    EXPECT_TRUE(
+        root.alert_detail_text().contains(QStringLiteral("вес брутто должен быть больше нуля")))
+        << root.alert_detail_text().toStdString();
     EXPECT_EQ(live_packs(), 0);
     EXPECT_TRUE(root.printer_ready());
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));

@@ -602,8 +602,18 @@ TEST(WeighingButtons, EachButtonStartsItsActionAndTheProductFieldGuardsTheBox) {
     root.pallet_sheet_button_clicked();
     EXPECT_EQ(fired,
               (std::vector<QString>{"print_pack", "reprint_last", "close_box", "pallet_sheet"}));
+    // An empty box has nothing to delete: refused at once, without the question.
+    root.set_box_package_count(0);
+    root.delete_button_clicked();
+    EXPECT_FALSE(root.delete_pack_dialog_visible());
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.alert_text(), QStringLiteral("В текущем коробе нет упаковок для удаления"));
+    root.set_alert_visible(false);
+    root.set_box_package_count(1);
     root.delete_button_clicked();
     EXPECT_TRUE(root.delete_pack_dialog_visible());
+    EXPECT_FALSE(root.alert_visible());
+    root.set_delete_pack_dialog_visible(false);
 
     fired.clear();
     root.set_language(QStringLiteral("de"));

@@ -234,6 +234,27 @@ TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
     EXPECT_EQ(root.alert_text(), QStringLiteral("Ошибка транспорта принтера"));
 }
 
+// A failed delivery paints the chip at once, and an answer to a status query that was asked
+// before it arrives later without painting it ready again: the chip under one failed label
+// reads the same in every run. Only an answer asked after the failure is shown.
+TEST_F(StatusHeader, AStatusAnswerAskedBeforeAFailedDeliveryDoesNotRepaintTheChip) {
+    const std::uint64_t asked_before = runtime.printer_chip.take();
+    runtime.sender().send(RuntimeEventMessage{
+        native_ui::EmittedEvent{"printer-status-update", {{"id", "pack"}, {"status", "error"}}}});
+    runtime.tick();
+    ASSERT_FALSE(root.printer_ready());
+    ASSERT_EQ(root.printer_status_text(), QStringLiteral("Принтер: ошибка"));
+    runtime.sender().send(PackPrinterStatus{PackPrinterState{"ready", true}, asked_before});
+    runtime.tick();
+    EXPECT_FALSE(root.printer_ready());
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: ошибка"));
+    runtime.sender().send(
+        PackPrinterStatus{PackPrinterState{"ready", true}, runtime.printer_chip.take()});
+    runtime.tick();
+    EXPECT_TRUE(root.printer_ready());
+    EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
+}
+
 TEST(DeviceStatus, ThePrinterChipIsReadyOnlyForAReachableReadyPrinter) {
     struct Case {
         const char* language;

@@ -110,6 +110,101 @@ TEST_F(QueueHandlers, PackLabelRowsShowProductPackWeightAndLocalTime) {
     }
 }
 
+// A row that waits for the operator says why in the window's language: the job's state tells
+// an unconfirmed label, a failed one's stored error tells refused, unreachable or a busy
+// database. The stored error itself stays whole as the row's smaller detail. The row also
+// names its label by kind, number and product for the retry and cancel questions.
+TEST_F(QueueHandlers, WaitingRowsSayWhyInTheWindowsLanguageAndNameTheirLabel) {
+    using namespace printer::durable;
+    {
+        auto locked = store().lock();
+        ASSERT_TRUE(locked.connection.exec(
+            "PRAGMA foreign_keys=OFF;"
+            "INSERT INTO nomenclature(id, name, exp_date) VALUES (9001, 'Молоко 3,2%', 30);"
+            "INSERT INTO pack(id, number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+            "status) VALUES (2, '2', 5, 9001, 0.718, 0.73, 'Active');"
+            "INSERT INTO boxes(id, pallete_id, number, nomenclature_id) VALUES (5, 1, '2', 9001);"
+            "PRAGMA foreign_keys=ON;"));
+    }
+    const auto refused =
+        queue_test::register_label_job(store(), printer.port(), "R", 0, "native-pack:2");
+    const auto locked =
+        queue_test::register_label_job(store(), printer.port(), "L", 0, "native-box:5");
+    const auto silent =
+        queue_test::register_label_job(store(), printer.port(), "S", 0, "native-pallet:P-7");
+    const auto unconfirmed = queue_test::register_label_job(store(), printer.port(), "U");
+    ASSERT_FALSE(refused.empty() || locked.empty() || silent.empty() || unconfirmed.empty());
+    const std::string refused_text =
+        "TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)";
+    const std::string locked_text = "failed to begin record-pack transaction: database is locked";
+    const std::string silent_text = "TCP printer connect 192.0.2.1:9100: connection timed out";
+    ASSERT_TRUE(mark_terminal(store(), refused, JobState::Queued, JobState::Failed, refused_text));
+    ASSERT_TRUE(mark_terminal(store(), locked, JobState::Queued, JobState::Failed, locked_text));
+    ASSERT_TRUE(mark_terminal(store(), silent, JobState::Queued, JobState::Failed, silent_text));
+    // An unconfirmed job whose words look like a refusal is still an unconfirmed one.
+    ASSERT_TRUE(mark_sending(store(), unconfirmed).value_or(false));
+    ASSERT_TRUE(mark_terminal(store(), unconfirmed, JobState::Sending, JobState::Uncertain,
+                              "DELIVERY_UNCERTAIN: Connection refused (2671 bytes written, "
+                              "phase=flush); automatic replay suppressed"));
+
+    struct Case {
+        const char* language;
+        const char16_t* refused;
+        const char16_t* locked;
+        const char16_t* silent;
+        const char16_t* unconfirmed;
+        const char16_t* pack;
+        const char16_t* box;
+        const char16_t* pallet;
+    };
+    const Case cases[] = {
+        {"ru", u"Принтер отказал в соединении: проверьте, что он включён, и его адрес в настройках",
+         u"База данных станции занята: подождите несколько секунд и повторите",
+         u"Принтер недоступен: проверьте кабель, сеть и питание принтера",
+         u"Принтер не подтвердил приём: этикетка могла быть напечатана. Посмотрите на принтер, "
+         u"прежде чем повторять",
+         u"упаковка №2 · Молоко 3,2%", u"короб №2 · Молоко 3,2%", u"паллета №P-7"},
+        {"en",
+         u"The printer refused the connection: check that it is switched on and its address in "
+         u"the settings",
+         u"The station’s database is busy: wait a few seconds and try again",
+         u"The printer cannot be reached: check its cable, the network and its power",
+         u"The printer did not confirm the label: it may be on paper. Look at the printer "
+         u"before retrying",
+         u"pack No. 2 · Молоко 3,2%", u"box No. 2 · Молоко 3,2%", u"pallet No. P-7"},
+        {"de",
+         u"Der Drucker hat die Verbindung abgelehnt: Prüfen Sie, ob er eingeschaltet ist, und "
+         u"seine Adresse in den Einstellungen",
+         u"Die Datenbank der Station ist belegt: Warten Sie einige Sekunden und versuchen Sie es "
+         u"erneut",
+         u"Der Drucker ist nicht erreichbar: Prüfen Sie Kabel, Netzwerk und Stromversorgung",
+         u"Der Drucker hat das Etikett nicht bestätigt: Es ist möglicherweise gedruckt. Sehen "
+         u"Sie am Drucker nach, bevor Sie wiederholen",
+         u"Packung Nr. 2 · Молоко 3,2%", u"Karton Nr. 2 · Молоко 3,2%", u"Palette Nr. P-7"},
+    };
+    root.read_local_queue();
+    ASSERT_TRUE(idle());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // Rows already read follow the language without another read.
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(row_of(refused).value("reasonText").toString(), QString::fromUtf16(c.refused));
+        EXPECT_EQ(row_of(locked).value("reasonText").toString(), QString::fromUtf16(c.locked));
+        EXPECT_EQ(row_of(silent).value("reasonText").toString(), QString::fromUtf16(c.silent));
+        EXPECT_EQ(row_of(unconfirmed).value("reasonText").toString(),
+                  QString::fromUtf16(c.unconfirmed));
+        EXPECT_EQ(row_of(refused).value("errorText").toString(),
+                  QString::fromStdString(refused_text));
+        EXPECT_EQ(row_of(refused).value("nameText").toString(), QString::fromUtf16(c.pack));
+        EXPECT_EQ(row_of(locked).value("nameText").toString(), QString::fromUtf16(c.box));
+        EXPECT_EQ(row_of(silent).value("nameText").toString(), QString::fromUtf16(c.pallet));
+        // A job without a record is named by its kind and short id.
+        EXPECT_EQ(row_of(unconfirmed).value("nameText").toString(),
+                  root.queue_kind_raw_text() + u" #"_qs +
+                      QString::fromStdString(unconfirmed.substr(0, 8)));
+    }
+}
+
 TEST_F(QueueHandlers, ReadingTheQueueFillsCountsRowsAndTheStatusLine) {
     const auto failed = job(JobState::Failed, printer.port());
     job(JobState::Uncertain, printer.port());
@@ -275,21 +370,28 @@ TEST_F(QueueHandlers, RefusedActionsSayWhyAndKeepTheJob) {
         QString id;
         QString prefix;
     };
+    // The headline in the window's language; the store's own words are the detail beneath.
     const Case cases[] = {
         {&weighing::RootState::cancel_job, QString::fromStdString(accepted),
-         u"Отмена задания: "_qs},
-        {&weighing::RootState::resend_job, QString::fromStdString(accepted), u"Повтор печати: "_qs},
-        {&weighing::RootState::resend_job, u"not-a-job"_qs, u"Повтор печати: "_qs},
-        {&weighing::RootState::cancel_job, u""_qs, u"Отмена задания: "_qs},
+         u"Задание не отменено"_qs},
+        {&weighing::RootState::resend_job, QString::fromStdString(accepted),
+         u"Повтор печати не выполнен"_qs},
+        {&weighing::RootState::resend_job, u"not-a-job"_qs, u"Повтор печати не выполнен"_qs},
+        {&weighing::RootState::cancel_job, u""_qs, u"Задание не отменено"_qs},
     };
     for (const auto& c : cases) {
         root.set_alert_visible(false);
         (root.*c.action)(c.id);
         ASSERT_TRUE(idle());
         EXPECT_TRUE(root.alert_visible()) << c.id.toStdString();
-        EXPECT_TRUE(root.alert_text().startsWith(c.prefix)) << root.alert_text().toStdString();
-        EXPECT_GT(root.alert_text().size(), c.prefix.size());
+        EXPECT_EQ(root.alert_text(), c.prefix) << root.alert_text().toStdString();
+        EXPECT_FALSE(root.alert_detail_text().isEmpty());
     }
+    root.set_language(u"en"_qs);
+    root.set_alert_visible(false);
+    root.resend_job(u"not-a-job"_qs);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(root.alert_text(), u"The retry was not printed"_qs);
     EXPECT_EQ(row_of(accepted).value("state").toString(), u"accepted"_qs);
     EXPECT_TRUE(printer.connections().empty());
 }

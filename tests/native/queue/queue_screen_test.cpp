@@ -177,7 +177,8 @@ TEST_F(QueueScreen, RowsShowTheirStateAndOnlyTheActionsThatApply) {
     };
     const Case cases[] = {
         {u"ОШИБКА", "#fca5a5", "#fef2f2", true, true, true, true},
-        {u"НЕЯСНО", "#fcd34d", "#fffbeb", true, false, true, false},
+        // An unconfirmed job says why even without a stored error.
+        {u"НЕЯСНО", "#fcd34d", "#fffbeb", true, false, true, true},
         {u"ОЖИДАЕТ", "#e5e5e5", "#f5f5f5", false, false, true, false},
         {u"ОТМЕНЕНО", "#e5e5e5", "#f5f5f5", true, true, false, false},
         {u"ОТПРАВКА", "#e5e5e5", "#f5f5f5", false, false, false, false},
@@ -209,7 +210,10 @@ TEST_F(QueueScreen, RowsShowTheirStateAndOnlyTheActionsThatApply) {
     EXPECT_EQ(text_of(failed, "PrintJobDetail"), u"Этикетка"_qs);
     EXPECT_EQ(text_of(failed, "PrintJobIdLine"),
               u"#f0000000 · ZPL / TCP · 2.0 КБ · Попытка 2 · нет данных"_qs);
-    EXPECT_EQ(text_of(failed, "PrintJobStateBadgeText"), u"connection refused"_qs);
+    EXPECT_EQ(text_of(failed, "PrintJobStateBadgeText"),
+              u"Принтер отказал в соединении: проверьте, что он включён, и его адрес в "
+              u"настройках"_qs);
+    EXPECT_EQ(text_of(failed, "PrintJobError"), u"connection refused"_qs);
     // Retry left of cancel, 8 px apart, both flush right in the row.
     auto* retry = child(failed, u"PrintJobRetryButton"_qs);
     auto* cancel = child(failed, u"PrintJobCancelButton"_qs);
@@ -240,13 +244,14 @@ TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {
     };
     const Case cases[] = {
         {0, "PrintJobRetryButton", u"Повторить печать?",
-         u"Принтер мог уже принять задание #u0000000. Повтор может создать дубликат этикетки.",
+         u"Принтер мог уже принять задание «Этикетка #u0000000». Повтор может создать дубликат "
+         u"этикетки.",
          u"ПОВТОРИТЬ", u"resend_job(u0000000-0000-4000-8000-000000000001)"},
         {1, "PrintJobRetryButton", u"Повторить печать?",
-         u"Задание #f0000000 будет поставлено в очередь повторно.", u"ПОВТОРИТЬ",
+         u"Задание «Этикетка #f0000000» будет поставлено в очередь повторно.", u"ПОВТОРИТЬ",
          u"resend_job(f0000000-0000-4000-8000-000000000002)"},
         {0, "PrintJobCancelButton", u"Отменить задание?",
-         u"Задание #u0000000 будет удалено из активной очереди.", u"ОТМЕНИТЬ",
+         u"Задание «Этикетка #u0000000» будет удалено из активной очереди.", u"ОТМЕНИТЬ",
          u"cancel_job(u0000000-0000-4000-8000-000000000001)"},
     };
     for (const auto& c : cases) {
@@ -275,12 +280,9 @@ TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {
         EXPECT_EQ(station.item(u"PrintJobConfirmDialog"_qs), nullptr);
     }
 
-    // Back closes without acting; the language does not change the dialog's words.
+    // Back closes without acting.
     fired.clear();
-    root().set_language(u"en"_qs);
     click(child(shown(u"PrintJobRow"_qs)[1], u"PrintJobRetryButton"_qs));
-    EXPECT_EQ(station.item(u"PrintJobConfirmTitle"_qs)->property("text").toString(),
-              u"Повторить печать?"_qs);
     station.click(u"PrintJobConfirmBack"_qs);
     EXPECT_FALSE(root().queue_confirm_visible());
     EXPECT_TRUE(fired.isEmpty());
@@ -290,6 +292,99 @@ TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {
     station.settle();
     click(child(shown(u"PrintJobRow"_qs)[1], u"PrintJobRetryButton"_qs));
     EXPECT_FALSE(root().queue_confirm_visible());
+}
+
+// The questions name the label as its row does, by kind, number and product, and speak the
+// window's language: an English station asks in English about "pack No. 3".
+TEST_F(QueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
+    const std::string pack = "a0000000-0000-4000-8000-000000000001";
+    const std::string box = "b0000000-0000-4000-8000-000000000002";
+    QueueLoad load{{},
+                   {record(pack, "uncertain", "DELIVERY_UNCERTAIN: TCP printer write: reset"),
+                    record(box, "failed", "Connection refused (os error 111)")}};
+    load.summary.total = 2;
+    load.summary.uncertain = 1;
+    load.summary.failed = 1;
+    load.packs[pack] = PackLabelFacts{"Milk 3.2%", "3", 0.718};
+    load.labels[pack] = LabelFacts{"pack", "3", "Milk 3.2%"};
+    load.labels[box] = LabelFacts{"box", "2", "Milk 3.2%"};
+    struct Case {
+        const char* language;
+        int row;
+        const char* button;
+        const char16_t* title;
+        const char16_t* body;
+        const char16_t* confirm;
+        const char16_t* back;
+    };
+    const Case cases[] = {
+        {"en", 0, "PrintJobRetryButton", u"Print again?",
+         u"The printer may already have accepted the job “pack No. 3 · Milk 3.2%”. A retry may "
+         u"print a duplicate label.",
+         u"RETRY", u"BACK"},
+        {"en", 1, "PrintJobRetryButton", u"Print again?",
+         u"The job “box No. 2 · Milk 3.2%” will be queued again.", u"RETRY", u"BACK"},
+        {"de", 1, "PrintJobCancelButton", u"Auftrag abbrechen?",
+         u"Der Auftrag „Karton Nr. 2 · Milk 3.2%“ wird aus der aktiven Warteschlange entfernt.",
+         u"ABBRECHEN", u"ZURÜCK"},
+        {"ru", 0, "PrintJobCancelButton", u"Отменить задание?",
+         u"Задание «упаковка №3 · Milk 3.2%» будет удалено из активной очереди.", u"ОТМЕНИТЬ",
+         u"НАЗАД"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.button);
+        root().set_language(QString::fromUtf8(c.language));
+        apply_print_queue(root(), load, 0);
+        station.settle();
+        auto rows = shown(u"PrintJobRow"_qs);
+        ASSERT_EQ(rows.size(), 2);
+        click(child(rows[c.row], QString::fromUtf8(c.button)));
+        ASSERT_TRUE(root().queue_confirm_visible());
+        EXPECT_EQ(station.item(u"PrintJobConfirmTitle"_qs)->property("text").toString(),
+                  QString::fromUtf16(c.title));
+        EXPECT_EQ(station.item(u"PrintJobConfirmBody"_qs)->property("text").toString(),
+                  QString::fromUtf16(c.body));
+        EXPECT_EQ(station.item(u"PrintJobConfirmButton"_qs)->property("text").toString(),
+                  QString::fromUtf16(c.confirm));
+        EXPECT_EQ(station.item(u"PrintJobConfirmBack"_qs)->property("text").toString(),
+                  QString::fromUtf16(c.back));
+        station.click(u"PrintJobConfirmBack"_qs);
+        ASSERT_FALSE(root().queue_confirm_visible());
+    }
+    EXPECT_TRUE(fired.isEmpty());
+}
+
+// A card that waits for the operator says why in the window's language on its badge; the
+// printer's own words stand beneath in smaller type and never on the badge.
+TEST_F(QueueScreen, CardsSayWhyInTheWindowsLanguageWithTheCauseBeneath) {
+    const std::string refused_text =
+        "TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)";
+    const std::string uncertain_text =
+        "DELIVERY_UNCERTAIN: TCP printer write: Broken pipe (2671 bytes written, phase=flush); "
+        "automatic replay suppressed";
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(language);
+        root().set_language(QString::fromUtf8(language));
+        show({record("u0000000-0000-4000-8000-000000000001", "uncertain", uncertain_text),
+              record("f0000000-0000-4000-8000-000000000002", "failed", refused_text)});
+        auto rows = shown(u"PrintJobRow"_qs);
+        ASSERT_EQ(rows.size(), 2);
+        const QString reasons[] = {root().print_reason_unconfirmed_text(),
+                                   root().print_reason_refused_text()};
+        const std::string causes[] = {uncertain_text, refused_text};
+        for (int i = 0; i < 2; ++i) {
+            const QString badge = text_of(rows[i], "PrintJobStateBadge");
+            EXPECT_EQ(badge, reasons[i]);
+            for (const char* word : {"DELIVERY", "TCP", "os error", "Connection"})
+                EXPECT_FALSE(badge.contains(QString::fromUtf8(word))) << badge.toStdString();
+            auto* error = child(rows[i], u"PrintJobError"_qs);
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->property("text").toString(), QString::fromStdString(causes[i]));
+            auto* badge_item = child(rows[i], u"PrintJobStateBadge"_qs);
+            EXPECT_GT(error->mapToScene(QPointF(0, 0)).y(),
+                      badge_item->mapToScene(QPointF(0, 0)).y());
+        }
+    }
 }
 
 TEST_F(QueueScreen, TheDialogPanelFollowsTheWindowSize) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFont>
 
 namespace weighing {
 namespace {
@@ -166,6 +167,72 @@ TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
     station.click(u"AlertDialogButton"_qs);
     EXPECT_FALSE(station.root().alert_visible());
     EXPECT_EQ(station.root().alert_text(), u"Весы не подключены"_qs);
+}
+
+// The attention card grows with its text up to the window's room, and past it the text scrolls
+// in its place: ПОНЯТНО always stands inside the card on its 40 px padding, the raw cause
+// beneath the text in smaller type. Short texts keep the card's usual height.
+TEST(AlertDialog, GrowsWithItsTextAndKeepsTheButtonOnItsPadding) {
+    const QString unconfirmed =
+        u"The package label may have been printed: look at the printer before printing it "
+        u"again · the box was closed, its label is in the queue · the pallet counter was "
+        u"updated"_qs;
+    const QString cause =
+        u"DELIVERY_UNCERTAIN: TCP printer write: Connection reset by peer (os error 104) (2671 "
+        u"bytes written, phase=flush); automatic replay suppressed"_qs;
+    struct Case {
+        int width;
+        int height;
+        int repeat;  // how many times the text stands in the message
+        bool scrolls;
+    };
+    const Case cases[] = {{1366, 768, 1, false},
+                          {1024, 600, 1, false},
+                          {1366, 768, 4, false},
+                          {1024, 600, 8, true},
+                          {1920, 1080, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " x" +
+                     std::to_string(c.repeat));
+        native_test::StationWindow station(c.width, c.height);
+        QStringList lines;
+        for (int i = 0; i < c.repeat; ++i) lines << unconfirmed;
+        station.root().set_alert_text(lines.join(u'\n'));
+        station.root().set_alert_detail_text(cause);
+        station.root().set_alert_visible(true);
+        station.settle();
+        (void)station.window().grabWindow();  // positioners place their items for a frame
+        station.settle();
+        QQuickItem* card = station.item(u"AlertDialogCard"_qs);
+        QQuickItem* button = station.item(u"AlertDialogButton"_qs);
+        QQuickItem* area = station.item(u"AlertDialogTextArea"_qs);
+        QQuickItem* detail = station.item(u"AlertDialogDetail"_qs);
+        ASSERT_TRUE(card && button && area && detail);
+        const QRectF card_rect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF button_rect =
+            button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        const QRectF area_rect = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        EXPECT_NEAR(card_rect.bottom() - button_rect.bottom(), 40, 0.5);
+        EXPECT_GE(button_rect.top() - area_rect.bottom(), 16 - 0.5);
+        EXPECT_TRUE(QRectF(0, 0, c.width, c.height).contains(card_rect));
+        EXPECT_EQ(detail->property("text").toString(), cause);
+        EXPECT_LT(detail->property("font").value<QFont>().pixelSize(),
+                  station.item(u"AlertDialogText"_qs)->property("font").value<QFont>().pixelSize());
+        const double content = area->property("contentHeight").toDouble();
+        EXPECT_EQ(content > area->height() + 0.5, c.scrolls) << content << " in " << area->height();
+        if (c.scrolls) EXPECT_TRUE(area->property("interactive").toBool());
+    }
+
+    // A short text keeps the usual card, and a new text comes without the old cause.
+    native_test::StationWindow station(1366, 768);
+    station.root().set_alert_text(u"Весы не подключены"_qs);
+    station.root().set_alert_visible(true);
+    station.settle();
+    EXPECT_DOUBLE_EQ(station.item(u"AlertDialogCard"_qs)->height(), 430);
+    station.root().set_alert_text(u"x"_qs);
+    station.root().set_alert_detail_text(cause);
+    station.root().set_alert_text(u"Выберите товар"_qs);
+    EXPECT_TRUE(station.root().alert_detail_text().isEmpty());
 }
 
 TEST(Pictures, IconsTakeTheirTintAndShadowsFadeOut) {

@@ -672,6 +672,63 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
                                     std::to_string(info.param.height);
                          });
 
+// The longest attention text a print outcome gives in the window's language: a headline of
+// what was printed with the longest reason beneath it, with the longest transport cause as the
+// detail.
+QString longest_print_reason(const RootState& root) {
+    const QString headlines[] = {
+        root.print_uncertain_pack_text(),  root.print_uncertain_repeat_text(),
+        root.print_uncertain_box_text(),   root.print_uncertain_pallet_text(),
+        root.print_uncertain_other_text(), root.print_failed_pack_text(),
+        root.print_failed_repeat_text(),   root.print_failed_box_text(),
+        root.print_failed_pallet_text(),   root.print_failed_other_text()};
+    const QString reasons[] = {root.print_reason_held_text(), root.print_reason_refused_text(),
+                               root.print_reason_unreachable_text(),
+                               root.print_reason_database_busy_text()};
+    QString longest;
+    for (const QString& headline : headlines)
+        for (const QString& reason : reasons)
+            if (headline.size() + reason.size() + 1 > longest.size())
+                longest = headline + u'\n' + reason;
+    return longest;
+}
+
+const QString kLongestCause =
+    u"DELIVERY_UNCERTAIN: TCP printer write: Connection reset by peer (os error 104) (2671 bytes "
+    u"written, phase=flush); automatic replay suppressed"_qs;
+
+// ПОНЯТНО stands inside the attention card on the card's 40 px padding with the longest reason
+// and cause at every window size and language; the card grows for it, and nothing of it is cut
+// or leaves the card.
+TEST_P(ScreenFitAtSize, TheAttentionCardKeepsItsButtonOnItsPaddingWithTheLongestReason) {
+    const Size size = GetParam();
+    const QRectF window(0, 0, size.width, size.height);
+    StationWindow station(size.width, size.height);
+    RootState& root = station.root();
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_alert_text(longest_print_reason(root));
+        root.set_alert_detail_text(kLongestCause);
+        root.set_alert_visible(true);
+        frame(station);
+        const QQuickItem* card = station.item(u"AlertDialogCard"_qs);
+        const QQuickItem* button = station.item(u"AlertDialogButton"_qs);
+        ASSERT_TRUE(card && button);
+        const QRectF card_rect = scene_rect(card);
+        const QRectF button_rect = scene_rect(button);
+        EXPECT_TRUE(holds(window, card_rect)) << describe(card);
+        EXPECT_TRUE(holds(card_rect.adjusted(40, 40, -40, -40), button_rect))
+            << describe(button) << " in " << describe(card);
+        EXPECT_NEAR(card_rect.bottom() - button_rect.bottom(), 40, 0.5);
+        Findings found;
+        sweep(station.window().contentItem(), window, found);
+        for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
+        root.set_alert_visible(false);
+        frame(station);
+    }
+}
+
 // Whether something listens to a signal of `object`; a QML handler counts.
 class SignalProbe : public QObject {
   public:
