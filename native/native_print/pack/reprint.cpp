@@ -21,7 +21,9 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
     }
     auto key = common::new_uuid_v4();
     if (!key) return std::unexpected(key.error());
-    auto request = build_delivery_request(*rendered, "native-repeat:" + *key);
+    // A pack label's repeat names its pack, so the queue knows the pack has its label.
+    const std::string pack = stored->pack_id ? std::to_string(*stored->pack_id) + ":" : "";
+    auto request = build_delivery_request(*rendered, "native-repeat:" + pack + *key);
     if (!request) return std::unexpected(request.error());
     auto receipt =
         printer::submit_print_job(*services.station->printers(), services.station->events(),
