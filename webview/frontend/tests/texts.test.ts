@@ -40,6 +40,13 @@ describe('text table', () => {
   });
 });
 
+describe('station texts', () => {
+  it('names the screen\'s repeat button in the refused-label alert, in every language', () => {
+    for (const lang of LANGUAGES) expect(translate(lang, 'ws.printFailed', { num: '3' }), lang).toContain(translate(lang, 'ws.reprintSmall'));
+    expect(translate('de', 'ws.printFailed', { num: '3' })).not.toContain('Wiederholen');
+  });
+});
+
 describe('translate', () => {
   const cases: Array<{ lang: string; key: string; values?: Record<string, string | number>; expected: string }> = [
     { lang: 'ru', key: 'sidebar.weighing', expected: 'Весовой товар' },
