@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query } from './support/backend.mjs';
-import { startArmedPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { startArmedPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 
 const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
@@ -102,6 +102,28 @@ describe('the first labels after a start on a printer that answers its status', 
     await ctx.screen.locator('[data-testid="reprint"]').click();
     await ctx.printer.waitForConnections(from + 2, 1);
     assert.equal(await question.count(), 0);
+  });
+});
+
+describe('a label held by a paused printer', () => {
+  const ctx = weighingStation({ answersStatus: true });
+
+  it('says the printer is paused and the label prints when it is ready, and Повтор asks first', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    ctx.printer.answerStatus(ZPL_PAUSED_STATUS);
+    const from = ctx.printer.connections.length;
+    const pack = await ctx.weighPack(0.75);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
+    const text = await ctx.closeAlert();
+    assert.match(text, new RegExp(`Пачка №${pack.number} записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов`));
+    await ctx.printer.waitForConnections(from, 1);
+    await screenshot(ctx.page, 'held-paused');
+    ctx.printer.answerStatus(ZPL_READY_STATUS);
+    await ctx.screen.locator('[data-testid="reprint"]').click();
+    const question = ctx.page.locator('[data-testid="reprint-unconfirmed"]');
+    await question.waitFor();
+    await question.locator('[data-testid="reprint-cancel"]').click();
+    assert.equal(ctx.printer.connections.length, from + 1, 'nothing more went out while the operator was asked');
   });
 });
 

@@ -110,6 +110,8 @@ export async function startTcpScale() {
 
 /** The three "~HS" lines of a ZPL printer that is ready: paper in, head closed, nothing paused. */
 export const ZPL_READY_STATUS = '\x02030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n\x02000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x021234,0\x03\r\n';
+/** The same answer of a ZPL printer that is paused (its first line's pause flag set). */
+export const ZPL_PAUSED_STATUS = ZPL_READY_STATUS.replace('\x02030,0,0,', '\x02030,0,1,');
 const STATUS_QUERY = '~HS\r\n';
 
 /**
@@ -130,6 +132,7 @@ export async function startArmedPrinter() {
   const connections = [];
   const sockets = new Set();
   let answersStatus = false;
+  let statusReply = ZPL_READY_STATUS;
   const handle = (socket) => {
     sockets.add(socket);
     // A connection takes its behaviour with its first byte: the station's probes, which
@@ -147,7 +150,7 @@ export async function startArmedPrinter() {
     };
     const answerQueries = () => {
       const queries = Buffer.concat(chunks).toString('latin1').split(STATUS_QUERY).length - 1;
-      for (; answered < queries; answered += 1) socket.write(ZPL_READY_STATUS, 'latin1');
+      for (; answered < queries; answered += 1) socket.write(statusReply, 'latin1');
     };
     socket.on('data', (chunk) => {
       if (reset) return;
@@ -179,8 +182,10 @@ export async function startArmedPrinter() {
     arm(...behaviours) {
       armed.push(...behaviours);
     },
-    answerStatus() {
+    /** From now on answers "~HS" with `reply` (a ready printer's answer unless given). */
+    answerStatus(reply = ZPL_READY_STATUS) {
       answersStatus = true;
+      statusReply = reply;
     },
     /** The connections after the first `from`, once there are `count` of them. */
     async waitForConnections(from, count, timeoutMs = 15_000) {

@@ -26,6 +26,9 @@ using Json = nlohmann::json;
 
 using commands_test::kProgram;
 
+// The print data of one label of native_guard_label.
+constexpr std::size_t kLabelBytes = 4020;
+
 Json native_guard_config(int port, const std::string& key) {
     return {
         {"id", "pack"}, {"name", "Pack printer"}, {"connection", "tcp"},     {"ip", "127.0.0.1"},
@@ -146,7 +149,10 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
 
     // The web road's label for a native pack is refused, whatever became of the native one,
     // and nothing reaches the printer; a pack without any job still prints.
-    const auto before = printer.connections().size();
+    // (The station asks a printer whether it answers its status on a connection of its own
+    // before the first label of a run: that is no print data, so only the label connections
+    // are counted.)
+    const auto before = printer.job_connections().size();
     for (const std::int64_t id : {native_printed, native_unconfirmed}) {
         auto again =
             station_->call("desktop_printer_send_raw",
@@ -162,8 +168,8 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
         station_->call("desktop_printer_send_raw",
                        native_guard_label(printer.port(), "record-pack:" + std::to_string(none)));
     EXPECT_EQ(first["ok"], true) << first.dump();
-    ASSERT_TRUE(printer.wait_for_closed(before + 1, 5s));
-    EXPECT_EQ(printer.connections().size(), before + 1);
+    ASSERT_TRUE(printer.wait_for_print_data((before + 1) * kLabelBytes, 5s));
+    EXPECT_EQ(printer.job_connections().size(), before + 1);
 
     // The queue names every pack label by its pack.
     auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
@@ -199,8 +205,8 @@ TEST_F(PackLabels, ARefusedPackLabelSentAgainUnderItsKeyIsTheSameJob) {
     auto again =
         station_->call("desktop_printer_send_raw", native_guard_label(printer.port(), key));
     EXPECT_EQ(again["ok"], true) << again.dump();
-    ASSERT_TRUE(printer.wait_for_closed(1, 5s));
-    EXPECT_EQ(printer.connections().size(), 1u);
+    ASSERT_TRUE(printer.wait_for_print_data(kLabelBytes, 5s));
+    EXPECT_EQ(printer.job_connections().size(), 1u);
 
     auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
     ASSERT_EQ(jobs["ok"], true) << jobs.dump();
@@ -229,7 +235,7 @@ TEST_F(PackLabels, APackLabelPrintedByALaterRepeatIsDoneAndNotSentAgain) {
     auto repeat = station_->call("desktop_printer_send_raw",
                                  native_guard_label(printer.port(), "record-repeat:" + id + ":a1"));
     ASSERT_EQ(repeat["ok"], true) << repeat.dump();
-    ASSERT_TRUE(printer.wait_for_closed(1, 5s));
+    ASSERT_TRUE(printer.wait_for_print_data(kLabelBytes, 5s));
 
     auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
     ASSERT_EQ(jobs["ok"], true) << jobs.dump();
@@ -254,14 +260,40 @@ TEST_F(PackLabels, APackLabelPrintedByALaterRepeatIsDoneAndNotSentAgain) {
         station_->call("desktop_printer_retry_durable",
                        Json{{"jobId", by_key["record-pack:" + std::to_string(other)]["jobId"]}});
     EXPECT_EQ(other_retry["ok"], true) << other_retry.dump();
-    ASSERT_TRUE(printer.wait_for_closed(2, 5s));
-    EXPECT_EQ(printer.connections().size(), 2u);
+    ASSERT_TRUE(printer.wait_for_print_data(2 * kLabelBytes, 5s));
+    EXPECT_EQ(printer.job_connections().size(), 2u);
 
     // The page's second try under the pack's own key is no way round it either.
     auto resent = station_->call("desktop_printer_send_raw",
                                  native_guard_label(printer.port(), "record-pack:" + id));
     EXPECT_EQ(resent["ok"], false) << resent.dump();
-    EXPECT_EQ(printer.connections().size(), 2u);
+    EXPECT_EQ(printer.job_connections().size(), 2u);
+}
+
+// A printer that read the label and answered behind it that it is paused holds the label: the
+// answer says it may be on paper (it comes out once the printer is ready) and why.
+TEST_F(PackLabels, ALabelHeldByAPausedPrinterIsAnsweredWithTheHold) {
+    support::LoopbackPrinter printer;
+    printer.answer_status(
+        "\x02"
+        "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n\x02"
+        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x02"
+        "1234,0\x03\r\n");
+    const std::int64_t pack = record("H-1");
+    auto held =
+        station_->call("desktop_printer_send_raw",
+                       native_guard_label(printer.port(), "record-pack:" + std::to_string(pack)));
+    EXPECT_EQ(held["ok"], false) << held.dump();
+    EXPECT_EQ(held["delivery"], "uncertain") << held.dump();
+    EXPECT_EQ(held["held"], "paused") << held.dump();
+
+    // A refusal that is no hold carries no such field.
+    support::LoopbackPrinter refusing;
+    refusing.refuse();
+    auto refused = station_->call("desktop_printer_send_raw",
+                                  native_guard_label(refusing.port(), "record-pack:9999"));
+    EXPECT_EQ(refused["ok"], false) << refused.dump();
+    EXPECT_FALSE(refused.contains("held")) << refused.dump();
 }
 
 }  // namespace
