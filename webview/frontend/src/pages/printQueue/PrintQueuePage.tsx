@@ -14,6 +14,7 @@ import {
   createDebouncer,
   EMPTY_SUMMARY,
   FILTERS,
+  filterCount,
   formatPayloadBytes,
   formatUpdatedAt,
   packCaption,
@@ -203,7 +204,7 @@ export default function PrintQueuePage() {
               onClick={() => setFilter(entry.id)}
               className={`min-h-11 ${filter === entry.id ? '!bg-emerald-600 text-white' : ''}`}
             >
-              {t(entry.textKey)} <span className="ml-1 font-mono">{entry.count(summary)}</span>
+              {t(entry.textKey)} <span className="ml-1 font-mono">{filterCount(entry, summary, jobs)}</span>
             </button>
           ))}
         </div>

@@ -72,6 +72,13 @@ export const FILTERS: ReadonlyArray<{ id: QueueFilter; textKey: string; count: (
   { id: 'all', textKey: 'queue.filterAll', count: (s) => s.total },
 ];
 
+/** A filter's count from the summary; the jobs a later label of their pack has done ask for no attention. */
+export function filterCount(entry: (typeof FILTERS)[number], summary: QueueSummary, jobs: readonly QueueJob[]): number {
+  const count = entry.count(summary);
+  if (entry.id !== 'attention') return count;
+  return Math.max(0, count - jobs.filter((job) => ATTENTION_STATES.includes(job.state) && labelledLater(job)).length);
+}
+
 export function jobsForFilter(jobs: readonly QueueJob[], filter: QueueFilter): QueueJob[] {
   switch (filter) {
     case 'attention':
