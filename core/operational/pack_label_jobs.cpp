@@ -8,16 +8,62 @@
 namespace operational {
 
 std::optional<std::int64_t> pack_of_label_key(std::string_view key) {
+    bool repeat = false;
     if (key.starts_with(kWebPackLabelKey))
         key.remove_prefix(kWebPackLabelKey.size());
     else if (key.starts_with(kNativePackLabelKey))
         key.remove_prefix(kNativePackLabelKey.size());
+    else if (key.starts_with(kWebPackRepeatKey))
+        key.remove_prefix(kWebPackRepeatKey.size()), repeat = true;
+    else if (key.starts_with(kNativePackRepeatKey))
+        key.remove_prefix(kNativePackRepeatKey.size()), repeat = true;
     else
         return std::nullopt;
     std::int64_t id = 0;
-    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
-    if (ec != std::errc{} || end != key.data() + key.size() || id <= 0) return std::nullopt;
+    const char* last = key.data() + key.size();
+    const auto [end, ec] = std::from_chars(key.data(), last, id);
+    if (ec != std::errc{} || id <= 0) return std::nullopt;
+    // A repeat's id is followed by ":<n>"; a pack's own label key ends with its id.
+    if (repeat ? (last - end < 2 || *end != ':') : end != last) return std::nullopt;
     return id;
+}
+
+common::Result<std::optional<std::string>> later_pack_label(sqlite::Connection& conn,
+                                                            std::string_view job_id) {
+    auto job = detail::query_row(
+        conn, "SELECT id, idempotency_key FROM printer_delivery_jobs WHERE job_id = ?1",
+        {std::string(job_id)});
+    if (!job)
+        return std::unexpected(sql_context_error("failed to read the label job", job.error()));
+    if (!*job) return std::nullopt;
+    const auto row_id = detail::int_of((**job)[0]);
+    if (!row_id) return std::unexpected(row_id.error());
+    const auto key = detail::optional_text_of((**job)[1]);
+    if (!key) return std::unexpected(key.error());
+    const auto pack = *key ? pack_of_label_key(**key) : std::nullopt;
+    if (!pack) return std::nullopt;
+    const std::string id = std::to_string(*pack);
+    auto later = detail::query_row(
+        conn,
+        "SELECT job_id FROM printer_delivery_jobs WHERE id > ?1 AND state = 'accepted' AND "
+        "(idempotency_key IN (?2, ?3) OR substr(idempotency_key, 1, length(?4)) = ?4 OR "
+        "substr(idempotency_key, 1, length(?5)) = ?5) ORDER BY id DESC LIMIT 1",
+        {*row_id, std::string(kWebPackLabelKey) + id, std::string(kNativePackLabelKey) + id,
+         std::string(kWebPackRepeatKey) + id + ":", std::string(kNativePackRepeatKey) + id + ":"});
+    if (!later)
+        return std::unexpected(
+            sql_context_error("failed to look for a later label", later.error()));
+    if (!*later) return std::nullopt;
+    auto later_id = detail::text_of((**later)[0]);
+    if (!later_id) return std::unexpected(later_id.error());
+    return std::optional<std::string>(std::move(*later_id));
+}
+
+common::Result<std::optional<std::string>> later_pack_label(const SharedDatabase& db,
+                                                            std::string_view job_id) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    return later_pack_label(lock->connection(), job_id);
 }
 
 common::Status check_no_native_label_job(const SharedDatabase& db, std::string_view key) {
@@ -65,6 +111,27 @@ common::Result<std::map<std::int64_t, PackLabelFacts>> pack_label_facts(
         facts.emplace(id, std::move(pack));
     }
     return facts;
+}
+
+common::Result<std::optional<std::string>> failed_label_job(const SharedDatabase& db,
+                                                            std::string_view physical_key,
+                                                            std::string_view key) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto row = detail::query_row(lock->connection(),
+                                 "SELECT job_id, state FROM printer_delivery_jobs WHERE "
+                                 "physical_key = ?1 AND idempotency_key = ?2 ORDER BY id DESC "
+                                 "LIMIT 1",
+                                 {std::string(physical_key), std::string(key)});
+    if (!row)
+        return std::unexpected(sql_context_error("failed to read the label job", row.error()));
+    if (!*row) return std::nullopt;
+    auto state = detail::text_of((**row)[1]);
+    if (!state) return std::unexpected(state.error());
+    if (*state != "failed") return std::nullopt;
+    auto job_id = detail::text_of((**row)[0]);
+    if (!job_id) return std::unexpected(job_id.error());
+    return std::optional<std::string>(std::move(*job_id));
 }
 
 }  // namespace operational

@@ -6,6 +6,12 @@
 // native station already holds a job for. A native pack's job commits with the pack itself,
 // so there is no moment in which the pack exists without it.
 //
+// A repeat of a pack's label (Повтор) is a job of its own under "record-repeat:<pack id>:<n>"
+// (web view) or "native-repeat:<pack id>:<n>" (native station), <n> new for every press, so the
+// repeat is one more label and still names its pack. Once any label of a pack was accepted, an
+// older job of that pack that failed or went uncertain has been done by the later one: sending
+// it again would print the pack twice.
+//
 // Tables: printer_delivery_jobs (read), pack, nomenclature (read).
 
 #include "core/common/result.h"
@@ -22,10 +28,27 @@ namespace operational {
 
 inline constexpr std::string_view kWebPackLabelKey = "record-pack:";
 inline constexpr std::string_view kNativePackLabelKey = "native-pack:";
+inline constexpr std::string_view kWebPackRepeatKey = "record-repeat:";
+inline constexpr std::string_view kNativePackRepeatKey = "native-repeat:";
 
-// The pack a label job's key names ("record-pack:<id>" or "native-pack:<id>", a positive
-// decimal id), or none for any other key.
+// The pack a label job's key names ("record-pack:<id>", "native-pack:<id>", or a repeat's
+// "record-repeat:<id>:<n>" / "native-repeat:<id>:<n>", a positive decimal id and a non-empty
+// <n>), or none for any other key.
 std::optional<std::int64_t> pack_of_label_key(std::string_view key);
+
+// The job that has since given the pack of job `job_id` its label: the newest accepted job
+// registered after it whose key names the same pack (its label or a repeat, either station).
+// None when there is none or `job_id` is no pack label's job.
+common::Result<std::optional<std::string>> later_pack_label(sqlite::Connection& conn,
+                                                            std::string_view job_id);
+common::Result<std::optional<std::string>> later_pack_label(const SharedDatabase& db,
+                                                            std::string_view job_id);
+
+// The job registered last under `key` on the printer `physical_key` when it failed (not one
+// byte of it left the station), else none.
+common::Result<std::optional<std::string>> failed_label_job(const SharedDatabase& db,
+                                                            std::string_view physical_key,
+                                                            std::string_view key);
 
 // Fails when `key` is a web-view pack label key and the native station has a label job for the
 // same pack: "pack <id> already has a label job of the native station (<state>)". Any other

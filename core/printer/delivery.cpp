@@ -25,8 +25,10 @@ TransportResult<SendResult> send_action(WorkerConnections& c, const PrintJobMess
     const std::string_view job_key = m.durable_job_id ? *m.durable_job_id : std::string_view{};
     const std::string unsupported = "unsupported printer connection: " + config.connection;
     if (auto* raw = std::get_if<RawAction>(&m.action)) {
-        if (config.connection == "tcp")
+        if (config.connection == "tcp") {
+            if (c.tcp.status_answers) learn_status_answers(*c.tcp.status_answers, config);
             return tcp::send_tcp_raw(c.tcp, config, raw->data, counters);
+        }
         if (config.connection == "serial")
             return serial::send(c.serial, config, raw->data, counters);
         if (config.connection == "windows_driver")
@@ -82,6 +84,16 @@ PrintOutcome status_query(WorkerConnections& c, const PrintJobMessage& m,
 
 }  // namespace
 
+void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& config) {
+    if (config.connection != "tcp" || !status_command(config.protocol)) return;
+    const std::string key = physical_key(config);
+    if (answers.known(key)) return;
+    // A printer that cannot be reached now stays unknown: its label fails or is judged by its
+    // TCP, and the next label asks again.
+    if (auto report = status::query_status(config))
+        answers.record(key, report->supports_bidirectional_status);
+}
+
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
                                                     const PrinterDeviceConfig& config) {
     const bool reused = connection.port && connection.key == physical_key(config);
@@ -136,6 +148,18 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                 DeliveryError{common::Error{sent.error().message}, sent.error().uncertain});
         }
         c.fail_fast_until.reset();
+        if (sent->status_answer) {
+            // The printer read the label; whether it can print it now is in its answer.
+            const auto answer =
+                status::read_answer_behind_label(m.config.protocol, *sent->status_answer);
+            if (!answer.accepted()) {
+                tcp::close_tcp_connection(c.tcp);
+                if (answer.hold != PrinterHold::none)
+                    return delivery_held(answer.hold, answer.text);
+                return delivery_unconfirmed("DELIVERY_UNCERTAIN: TCP printer write: " +
+                                            answer.text + "; automatic replay suppressed");
+            }
+        }
         const auto [delivery, confirmation] = delivery_mode(m);
         PrintReceipt r;
         r.printer_id = m.config.id;

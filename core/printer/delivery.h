@@ -33,6 +33,13 @@ PrintOutcome deliver_print_job(WorkerConnections& connections, const PrintJobMes
                                const std::string& worker_key, TransportCounters& counters,
                                durable::DurableStore& store);
 
+// Before the first label of a run to a TCP printer whose language has a status query: asks it
+// once on a connection of its own and records whether it answers, so that even that first
+// label is proved by the printer's answer behind it rather than by its TCP. Every print road
+// goes through the printer workers, which call it before each TCP label; a printer already
+// asked in this run (here or by a status poll) is not asked again.
+void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& config);
+
 // Opens or reuses the worker's serial port: 0 bytes, 1 attempt, reused when it was open.
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
                                                     const PrinterDeviceConfig& config);

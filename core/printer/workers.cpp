@@ -38,7 +38,7 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                          std::shared_ptr<durable::DurableStore> store,
                          std::chrono::milliseconds fail_fast_hold,
                          std::shared_ptr<SpoolerCancelKeeper> cancel_keeper,
-                         std::shared_ptr<const StatusAnswers> status_answers) {
+                         std::shared_ptr<StatusAnswers> status_answers) {
     WorkerConnections connections;
     connections.fail_fast_hold = fail_fast_hold;
     connections.tcp.status_answers = std::move(status_answers);

@@ -52,6 +52,9 @@ class TcpSocket {
     // Bytes received (at least one), 0 when the peer closed the connection, an error of kind
     // timed_out when nothing arrived within the read time-out.
     io::IoResult<std::size_t> receive(std::span<std::uint8_t> buffer);
+    // Without waiting: the bytes already received (up to the buffer's size), 0 when none are
+    // waiting; the end of the stream is an error of kind disconnected.
+    io::IoResult<std::size_t> receive_waiting(std::span<std::uint8_t> buffer);
     // Without waiting: true when the peer has closed the connection or it is broken, also when
     // unread bytes precede the end of the stream. Bytes the peer sent meanwhile are discarded:
     // call it only on a connection whose incoming bytes nobody reads.
@@ -65,7 +68,10 @@ class TcpSocket {
     // Waits until the peer's TCP has acknowledged everything sent. Handing bytes to the kernel
     // is not delivery: a peer that stopped reading leaves them queued here once its window is
     // full. Fails with kind timed_out when nothing more is acknowledged for `idle_timeout`,
-    // and with kind disconnected when the peer resets or drops the connection first.
+    // and with kind disconnected when the peer resets or drops the connection first, even when
+    // the reset emptied the queue; that error's bytes_done is what was still unacknowledged at
+    // the last look before it (the largest size_t when there was none). A peer that closed
+    // cleanly after acknowledging everything is a success.
     io::IoResult<void> wait_acknowledged(std::chrono::milliseconds idle_timeout);
     // Ends both directions so the peer sees the end of the stream, then closes.
     void shutdown_and_close();

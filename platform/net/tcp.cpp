@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -162,33 +163,29 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
     // answering at once costs nothing and a slow one little.
     std::chrono::microseconds pause{100};
     bool watch_peer = true;
-    // The peer's answer can land between the look at the queue and the look at the connection:
-    // the acknowledgement of the end of the stream comes with the printer's own close, which
-    // ends the connection at once. What the queue says after the close decides.
-    const auto all_acknowledged = [this] {
-        auto queued = unacknowledged();
-        return queued && *queued == 0;
+    // A reset empties the send queue, so after one the queue reads "all acknowledged" though
+    // the peer's program never read what its stack took: the connection's state is looked at
+    // before the queue, and a reset is never taken for delivery.
+    const auto dropped = [&](io::IoError e) {
+        e.kind = io::ErrorKind::disconnected;
+        e.bytes_done = last.value_or(std::numeric_limits<std::size_t>::max());
+        return std::unexpected(std::move(e));
     };
     while (true) {
-        auto queued = unacknowledged();
-        if (!queued) return std::unexpected(queued.error());
-        if (*queued == 0) return {};
         int err = 0;
         socklen_t len = sizeof err;
         if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-        if (err != 0) {
-            if (all_acknowledged()) return {};
-            auto e = io::from_errno(err);
-            e.kind = io::ErrorKind::disconnected;
-            return std::unexpected(e);
-        }
+        if (err != 0) return dropped(io::from_errno(err));
+        auto queued = unacknowledged();
+        if (!queued) return std::unexpected(queued.error());
         tcp_info info{};
         len = sizeof info;
-        if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
-            info.tcpi_state == TCP_CLOSE) {
-            if (all_acknowledged()) return {};
-            return io::io_fail(io::ErrorKind::disconnected, "the peer dropped the connection");
-        }
+        const bool closed = ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+                            info.tcpi_state == TCP_CLOSE;
+        // Closed without an error: the peer closed cleanly first and acknowledged this side's
+        // end of the stream, which it does only after every byte before it.
+        if (*queued == 0) return {};
+        if (closed) return dropped(io::IoError{{}, "the peer dropped the connection"});
         const auto now = Clock::now();
         if (!last || *queued < *last) {
             last = *queued;
@@ -251,6 +248,16 @@ io::IoResult<std::size_t> TcpSocket::receive(std::span<std::uint8_t> buffer) {
     while (true) {
         ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::unexpected(io::from_errno(errno));
+    }
+}
+
+io::IoResult<std::size_t> TcpSocket::receive_waiting(std::span<std::uint8_t> buffer) {
+    while (true) {
+        const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n == 0) return io::io_fail(io::ErrorKind::disconnected, "end of stream");
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
         if (errno != EINTR) return std::unexpected(io::from_errno(errno));
     }
 }

@@ -129,6 +129,10 @@ describe('station screens printing to a loopback printer', () => {
     await waitUntil(async () => (await query(station, `SELECT status FROM boxes WHERE id = ${run[0].box_id}`))[0].status !== 'Open', 'the run box closed');
     await screen.locator('[data-testid="units-in-box"]', { hasText: /^0/ }).waitFor();
     await page.locator('[data-testid="station-alert"]', { hasText: 'Печать завершена' }).waitFor();
+    // A finished run is told as done: its title is no warning.
+    const done = page.getByRole('dialog');
+    assert.equal(await done.locator('#station-alert-title').innerText(), 'Готово');
+    assert.equal(await done.getByText('Внимание').count(), 0);
     await screenshot(page, 'fixed-weight-run');
     await page.getByRole('dialog').getByRole('button').click();
   });

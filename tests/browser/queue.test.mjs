@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { describe, it } from 'node:test';
-import { waitUntil, ZPL_READY_STATUS } from './support/peers.mjs';
+import { onlyStatusQueries, waitUntil, ZPL_READY_STATUS } from './support/peers.mjs';
 import { screenshot } from './support/station.mjs';
 import { ipc, suite } from './support/station_data.mjs';
 
@@ -17,13 +17,19 @@ const HOLD_FOREVER = { MORVENKAST_PRINTER_FAIL_FAST_MS: String(60 * 60 * 1000) }
 const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
 const LABEL = '^XA^FO20,20^A0N,40,40^FDQueue test^FS^XZ';
 
-/** A loopback printer that keeps what it receives; `close()` stops it. */
+/**
+ * A loopback printer that keeps what it receives, but for the status queries the station asks on
+ * connections of their own (they are no print data); `close()` stops it.
+ */
 function loopbackPrinter(port = 0) {
   const received = [];
   const server = createServer((socket) => {
     const chunks = [];
     socket.on('data', (chunk) => chunks.push(chunk));
-    socket.on('end', () => received.push(Buffer.concat(chunks).toString('latin1')));
+    socket.on('end', () => {
+      const bytes = Buffer.concat(chunks);
+      if (!onlyStatusQueries(bytes)) received.push(bytes.toString('latin1'));
+    });
     socket.on('error', () => {});
   });
   return new Promise((resolve, reject) => {

@@ -153,14 +153,20 @@ describe('a pack label the printer may or may not have taken', () => {
     assert.equal(await page.locator('[data-testid="reprint-unconfirmed"]').count(), 0);
   });
 
-  it('names each unconfirmed pack label in the print queue with its reason and time in the page language', async () => {
+  it('names each unconfirmed pack label in the print queue, done by its confirmed repeat, with its time in the page language', async () => {
     assert.equal(unconfirmedPacks.length, 2);
     await page.click('[data-tab-id="printQueue"]');
+    // The operator repeated both labels: each pack has its label, so its unconfirmed job no
+    // longer asks for attention and is listed among all jobs as done by the repeat.
+    await page.click('[data-page="printQueue"] [data-filter="all"]');
     for (const pack of unconfirmedPacks) {
-      const card = page.locator('[data-page="printQueue"] [data-job-id]', { has: page.locator('[data-testid="job-pack"]', { hasText: `Пачка №${pack.number} · ` }) });
+      const [job] = await query(station, `SELECT job_id FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}'`);
+      const card = page.locator(`[data-page="printQueue"] [data-job-id="${job.job_id}"]`);
       await card.waitFor();
       assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${pack.number} · .+ · \\d+\\.\\d{3} кг$`));
-      assert.match(await card.locator('[data-testid="job-reason"]').innerText(), /этикетка могла быть напечатана/);
+      assert.equal(await card.locator('[data-testid="job-state"]').innerText(), 'Напечатано повтором');
+      assert.match(await card.locator('[data-testid="job-reason"]').innerText(), /напечатана позже/);
+      assert.equal(await card.locator('[data-action="retry"]').count(), 0);
       const time = await card.locator('[data-testid="job-time"]').innerText();
       assert.match(time, /Обновлено: \d{2}\.\d{2}, \d{2}:\d{2}:\d{2}/);
       assert.doesNotMatch(time, /AM|PM/);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stop_token>
+#include <string_view>
 
 namespace support {
 
@@ -130,6 +133,18 @@ void LoopbackPrinter::answer_status(std::string reply, std::chrono::milliseconds
     status_delay_ = delay;
 }
 
+void LoopbackPrinter::answer_status_split(std::string first, std::string rest,
+                                          std::chrono::milliseconds delay) {
+    std::lock_guard lock(state_mutex_);
+    status_reply_ = std::move(first);
+    status_rest_ = {std::move(rest), delay};
+}
+
+void LoopbackPrinter::greet_on_connect(std::string bytes) {
+    std::lock_guard lock(state_mutex_);
+    greeting_ = std::move(bytes);
+}
+
 void LoopbackPrinter::reply_and_close_after(std::size_t job_bytes, std::string reply) {
     std::lock_guard lock(state_mutex_);
     reply_and_close_ = {job_bytes, std::move(reply)};
@@ -143,6 +158,42 @@ std::string LoopbackPrinter::received() const {
 std::vector<std::string> LoopbackPrinter::connections() const {
     std::lock_guard lock(state_mutex_);
     return per_connection_;
+}
+
+namespace {
+
+std::vector<std::string> without_status_queries(std::vector<std::string> connections) {
+    std::vector<std::string> jobs;
+    // A printer that reads one byte and closes read only the start of the query.
+    auto status_query = [](std::string_view c) {
+        return !c.empty() && (std::string_view("~HS\r\n").starts_with(c) ||
+                              std::string_view("\x1b!?").starts_with(c));
+    };
+    for (auto& c : connections)
+        if (!status_query(c)) jobs.push_back(std::move(c));
+    return jobs;
+}
+
+}  // namespace
+
+std::vector<std::string> LoopbackPrinter::job_connections() const {
+    return without_status_queries(connections());
+}
+
+bool LoopbackPrinter::wait_for_print_data(std::size_t count,
+                                          std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+        std::size_t size = 0;
+        for (const auto& c : without_status_queries(per_connection_)) size += c.size();
+        return size >= count;
+    });
+}
+
+std::string LoopbackPrinter::print_data() const {
+    std::string all;
+    for (const auto& c : job_connections()) all += c;
+    return all;
 }
 
 bool LoopbackPrinter::wait_for_bytes(std::size_t count, std::chrono::milliseconds timeout) const {
@@ -208,11 +259,22 @@ void LoopbackPrinter::run(std::stop_token stop) {
         }
         ::poll(fds.data(), fds.size(), timeout_ms);
         std::lock_guard lock(state_mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(delayed_, [&](const Delayed& d) {
+            if (d.due > now) return false;
+            const auto c = std::find_if(open_.begin(), open_.end(),
+                                        [&](const Conn& o) { return o.index == d.connection; });
+            if (c != open_.end() && c->fd >= 0)
+                (void)::send(c->fd, d.bytes.data(), d.bytes.size(), MSG_NOSIGNAL);
+            return true;
+        });
         for (const auto& p : fds) {
             if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             if (p.fd == listen_fd_) {
                 const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
+                    if (greeting_)
+                        (void)::send(fd, greeting_->data(), greeting_->size(), MSG_NOSIGNAL);
                     open_.push_back({fd, per_connection_.size(), {}, mode_});
                     per_connection_.emplace_back();
                     changed_.notify_all();
@@ -289,11 +351,16 @@ void LoopbackPrinter::run(std::stop_token stop) {
             it->pending += chunk;
             if (status_reply_ && (it->pending.find("~HS\r\n") != std::string::npos ||
                                   it->pending.find("\x1b!?") != std::string::npos)) {
-                if (status_delay_.count() > 0)
+                if (status_delay_.count() > 0) {
                     it->answer_at = std::chrono::steady_clock::now() + status_delay_;
-                else
+                } else {
                     (void)::send(it->fd, status_reply_->data(), status_reply_->size(),
                                  MSG_NOSIGNAL);
+                    if (status_rest_)
+                        delayed_.push_back({it->index,
+                                            std::chrono::steady_clock::now() + status_rest_->second,
+                                            status_rest_->first});
+                }
                 it->pending.clear();
             }
             if (it->pending.size() > 16) it->pending.erase(0, it->pending.size() - 16);

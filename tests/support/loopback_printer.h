@@ -72,6 +72,12 @@ class LoopbackPrinter {
     // Reply to a status command, `delay` after it arrived (a printer that answers once it has
     // dealt with what came before); nothing is answered when unset.
     void answer_status(std::string reply, std::chrono::milliseconds delay = {});
+    // Reply to each status command with `first` at once and `rest` after `delay` (a printer
+    // whose answer comes late, or split across the station's wait).
+    void answer_status_split(std::string first, std::string rest, std::chrono::milliseconds delay);
+    // Write `bytes` on every connection as soon as it is accepted, before reading anything (a
+    // printer that sends its status unasked).
+    void greet_on_connect(std::string bytes);
     // Once a connection has received `job_bytes`, write `reply` on it and close it cleanly (a
     // printer that acknowledges a job and then drops the connection).
     void reply_and_close_after(std::size_t job_bytes, std::string reply);
@@ -80,6 +86,13 @@ class LoopbackPrinter {
     std::string received() const;
     // The bytes of each accepted connection, in accept order.
     std::vector<std::string> connections() const;
+    // As connections() and received(), without the connections that carried nothing but one
+    // status query (or the part of it the printer read): the station asks a printer on a
+    // connection of its own before its first label whether it answers, which is no print data.
+    std::vector<std::string> job_connections() const;
+    std::string print_data() const;
+    // Waits until print_data() holds at least `count` bytes.
+    bool wait_for_print_data(std::size_t count, std::chrono::milliseconds timeout) const;
     // Waits until at least `count` bytes have arrived in total.
     bool wait_for_bytes(std::size_t count, std::chrono::milliseconds timeout) const;
     // Waits until `count` connections have been accepted.
@@ -121,6 +134,14 @@ class LoopbackPrinter {
     std::optional<std::pair<std::size_t, std::chrono::milliseconds>> pause_after_;
     std::optional<std::string> status_reply_;
     std::chrono::milliseconds status_delay_{};
+    std::optional<std::pair<std::string, std::chrono::milliseconds>> status_rest_;
+    std::optional<std::string> greeting_;
+    struct Delayed {
+        std::size_t connection;  // its index
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<Delayed> delayed_;
     std::optional<std::pair<std::size_t, std::string>> reply_and_close_;
     std::size_t closed_ = 0;
     std::jthread thread_;

@@ -163,10 +163,59 @@ common::Result<DurableJobsQuery> read_jobs_query(const json::Json& value) {
     return query;
 }
 
-// A delivery without a receipt tells the page, as a field of the answer, when the label may
-// have reached the printer; without it the label certainly was not sent.
+// What the page is told of a printer that has the label and cannot print it now.
+std::string_view hold_name(printer::PrinterHold hold) {
+    switch (hold) {
+        case printer::PrinterHold::paused:
+            return "paused";
+        case printer::PrinterHold::paper_out:
+            return "paper_out";
+        case printer::PrinterHold::head_open:
+            return "head_open";
+        case printer::PrinterHold::none:
+            break;
+    }
+    return {};
+}
+
+// A delivery without a receipt tells the page, as fields of the answer, when the label may
+// have reached the printer (without it the label certainly was not sent) and why a printer
+// that has it does not print it now.
 std::unexpected<shell::CommandError> delivery_refusal(const printer::PrintOutcome& outcome) {
-    return std::unexpected(shell::CommandError(outcome.error().text, outcome.error().uncertain));
+    shell::CommandError error(outcome.error().text, outcome.error().uncertain);
+    error.held = std::string(hold_name(printer::held_at_printer(outcome)));
+    return std::unexpected(std::move(error));
+}
+
+// One label per pack: a job whose pack has since got its label from a later job is not sent
+// again. A queue that cannot be read leaves the decision to the print road.
+common::Status not_labelled_later(Call& call, const std::string& job_id) {
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return common::ok();
+    auto later = operational::later_pack_label(**db, job_id);
+    if (!later) return std::unexpected(later.error());
+    if (!*later) return common::ok();
+    return common::fail("the pack of job " + job_id + " already has its label from the later job " +
+                        **later + "; this job is not sent again");
+}
+
+// The page sends a pack label that was refused (not one byte of it left the station) once more
+// under its key: that is the refused job sent again, not a duplicate to be turned away. None
+// when the key has no refused job; the print road then answers as it always does.
+std::optional<printer::PrintOutcome> resend_refused(Call& call, PrinterTransportState& printers,
+                                                    const json::Json& config) {
+    auto parsed = printer::parse_device_config(config);
+    if (!parsed || !parsed->job_idempotency_key ||
+        !operational::pack_of_label_key(*parsed->job_idempotency_key))
+        return std::nullopt;
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return std::nullopt;
+    auto job = operational::failed_label_job(**db, printer::physical_key(*parsed),
+                                             *parsed->job_idempotency_key);
+    if (!job || !*job) return std::nullopt;
+    if (auto free = not_labelled_later(call, **job); !free)
+        return printer::PrintOutcome(std::unexpected(free.error()));
+    return printer::retry_and_dispatch(printers, station_sink(call.app()), **job);
 }
 
 // A pack's label from the web road is not queued when the native station, printing into the
@@ -206,6 +255,8 @@ Body send_raw(bool fallback) {
         if (!payload) return std::unexpected(payload.error());
         if (auto free = native_label_guard(call, payload->config); !free)
             return std::unexpected(free.error());
+        if (auto again = resend_refused(call, **printers, payload->config))
+            return fallback ? count_fallback(call, *again) : receipt_reply(*again);
         auto outcome = printer::submit_raw_base64(**printers, station_sink(call.app()),
                                                   payload->config, payload->data_base64);
         return fallback ? count_fallback(call, outcome) : receipt_reply(outcome);
@@ -219,6 +270,8 @@ shell::CommandResult send_driver_bitmap(Call& call) {
     if (!payload) return std::unexpected(payload.error());
     if (auto free = native_label_guard(call, payload->config); !free)
         return std::unexpected(free.error());
+    if (auto again = resend_refused(call, **printers, payload->config))
+        return count_fallback(call, *again);
     return count_fallback(
         call, printer::submit_driver_bitmap(**printers, station_sink(call.app()), payload->config,
                                             payload->width_dots, payload->height_dots,
@@ -232,6 +285,8 @@ shell::CommandResult send_driver_page(Call& call) {
     if (!payload) return std::unexpected(payload.error());
     if (auto free = native_label_guard(call, payload->config); !free)
         return std::unexpected(free.error());
+    if (auto again = resend_refused(call, **printers, payload->config))
+        return count_fallback(call, *again);
     return count_fallback(
         call, printer::submit_driver_page(**printers, station_sink(call.app()), *payload));
 }
@@ -241,6 +296,7 @@ shell::CommandResult retry_durable(Call& call) {
     if (!printers) return std::unexpected(printers.error());
     auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
     if (!job_id) return std::unexpected(job_id.error());
+    if (auto free = not_labelled_later(call, *job_id); !free) return std::unexpected(free.error());
     return receipt_reply(
         printer::retry_and_dispatch(**printers, station_sink(call.app()), *job_id));
 }
@@ -284,6 +340,7 @@ Reply durable_jobs(Call& call) {
     auto jobs = printer::durable::list_jobs((*printers)->store(), state, q.limit);
     if (!jobs) return std::unexpected(jobs.error());
     auto packs = label_packs(call, *jobs);
+    auto db = call.state<operational::SharedDatabase>("operational");
     json::OrderedJson list = json::OrderedJson::array();
     for (const auto& job : *jobs) {
         json::OrderedJson row = durable_job_json(job);
@@ -293,6 +350,12 @@ Reply durable_jobs(Call& call) {
             row["pack"] = {{"number", found->second.number},
                            {"productName", found->second.product_name},
                            {"netWeightKg", found->second.net_weight_kg}};
+        }
+        // A pack label that did not print while a later one of its pack did is done by that
+        // one; a pack that cannot be read leaves the job as it stands.
+        if (pack && db && job.state != "accepted") {
+            if (auto later = operational::later_pack_label(**db, job.job_id); later && *later)
+                row["labelledBy"] = **later;
         }
         list.push_back(std::move(row));
     }
@@ -315,6 +378,12 @@ shell::CommandResult generate_and_send(Call& call) {
     if (!payload) return std::unexpected(payload.error());
     if (auto free = native_label_guard(call, payload->config); !free)
         return std::unexpected(free.error());
+    if (auto again = resend_refused(call, **printers, payload->config)) {
+        if (!*again) return delivery_refusal(*again);
+        json::OrderedJson reply;
+        reply["transport"] = (*again)->to_json();
+        return reply;
+    }
     auto generator_state = call.state<generator::GeneratorState>("generator");
     if (!generator_state) return std::unexpected(generator_state.error());
     auto generated = generator::generate_native_stream(**generator_state, *payload);

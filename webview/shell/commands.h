@@ -39,6 +39,9 @@ nlohmann::json ipc_arguments(std::string_view body);
 struct CommandError {
     std::string text;
     bool delivery_uncertain = false;
+    // Why a printer that has the label does not print it now ("paused", "paper_out",
+    // "head_open"); empty for every other refusal.
+    std::string held;
 
     CommandError(common::Error error) : text(std::move(error.text)) {}
     CommandError(std::string message, bool may_have_printed)

@@ -5,9 +5,9 @@
 
 #include "core/printer/model/text.h"
 
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,25 +20,28 @@ inline std::optional<Bytes> status_command(std::string_view protocol) {
     return std::nullopt;
 }
 
-// Physical keys of the printers whose last status query was answered. Shared by the status
-// queries and the printer workers; every call takes the lock.
+// Whether each printer answered its last status query, by physical key; a printer not yet
+// asked in this run is not known. Shared by the status queries and the printer workers; every
+// call takes the lock.
 class StatusAnswers {
   public:
     void record(const std::string& physical_key, bool answered) {
         std::lock_guard lock(mutex_);
-        if (answered)
-            keys_.insert(physical_key);
-        else
-            keys_.erase(physical_key);
+        answered_[physical_key] = answered;
     }
     bool answers(const std::string& physical_key) const {
         std::lock_guard lock(mutex_);
-        return keys_.contains(physical_key);
+        const auto it = answered_.find(physical_key);
+        return it != answered_.end() && it->second;
+    }
+    bool known(const std::string& physical_key) const {
+        std::lock_guard lock(mutex_);
+        return answered_.contains(physical_key);
     }
 
   private:
-    mutable std::mutex mutex_;  // guards keys_
-    std::set<std::string> keys_;
+    mutable std::mutex mutex_;  // guards answered_
+    std::map<std::string, bool> answered_;
 };
 
 }  // namespace printer::inline model

@@ -6,10 +6,12 @@
 // the message of an uncertain write keeps its "DELIVERY_UNCERTAIN:" prefix only for the people
 // and the stored rows that read it.
 
+#include "core/printer/model/text.h"
 #include "platform/io/io_error.h"
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,9 @@ struct SendResult {
     std::uint64_t bytes = 0;
     std::uint8_t attempts = 1;
     bool reused = false;
+    // The whole answer to the status query that followed the label on its connection, when
+    // one was asked: whether it lets the label count as taken is read above the transport.
+    std::optional<Bytes> status_answer;
 };
 
 // "<context>: <cause>", timed_out from the cause.

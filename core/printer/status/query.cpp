@@ -6,6 +6,7 @@
 #include "core/printer/tcp/tcp_transport.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <chrono>
 
 namespace printer::status {
@@ -276,6 +277,53 @@ StatusInterpretation interpret_response(std::string_view protocol, Bytes receive
                                "incomplete or malformed ZPL host-status frames");
     }
     return classify_text_response(std::move(received));
+}
+
+AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer) {
+    const std::string preview =
+        readable_preview(answer.data(), std::min<std::size_t>(64, answer.size()));
+    // One byte of seven status bits for TSPL; exactly the three host-status lines for ZPL.
+    const bool well_formed =
+        protocol == "tspl"
+            ? answer.size() == 1 && answer.front() < 0x80
+            : split_host_status_frames(
+                  std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size()))
+                  .has_value();
+    const StatusInterpretation in = interpret_response(protocol, answer);
+    if (!well_formed || in.status == "unknown")
+        return {PrinterHold::none,
+                fmt::format("the printer's answer to the status query after the label is no "
+                            "status answer ({} bytes: \"{}\")",
+                            answer.size(), preview)};
+    auto has = [&](std::string_view detail) {
+        return std::find(in.details.begin(), in.details.end(), detail) != in.details.end();
+    };
+    // The label waits in the printer and comes out once the printer is ready again.
+    static constexpr std::pair<const char*, PrinterHold> kHolds[] = {
+        {"head open", PrinterHold::head_open},
+        {"paper out", PrinterHold::paper_out},
+        {"paused", PrinterHold::paused}};
+    for (const auto& [detail, hold] : kHolds) {
+        if (!has(detail)) continue;
+        static constexpr std::pair<PrinterHold, const char*> kTexts[] = {
+            {PrinterHold::head_open, "open"},
+            {PrinterHold::paper_out, "out of paper"},
+            {PrinterHold::paused, "paused"}};
+        const char* state = "";
+        for (const auto& [h, t] : kTexts)
+            if (h == hold) state = t;
+        return {hold,
+                fmt::format("the printer is {}: the label will print when it is ready", state)};
+    }
+    static constexpr std::string_view kPrinting[] = {"ready", "printing", "busy", "buffer-full"};
+    if (std::find(std::begin(kPrinting), std::end(kPrinting), in.status) != std::end(kPrinting))
+        return {};
+    std::string details;
+    for (const auto& d : in.details) details += (details.empty() ? "" : ", ") + d;
+    return {PrinterHold::none,
+            fmt::format("the printer answered behind the label that it cannot print ({}); the "
+                        "label may print once that is mended",
+                        details)};
 }
 
 StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view printer_name) {

@@ -7,6 +7,7 @@
 // or something unreadable gives a report with status "unknown", not an error.
 
 #include "core/printer/model/device_config.h"
+#include "core/printer/model/receipt.h"
 #include "core/printer/model/status_report.h"
 #include "core/printer/model/text.h"
 #include "core/printer/model/transport_error.h"
@@ -53,6 +54,17 @@ std::optional<std::array<std::string, 3>> split_host_status_frames(std::string_v
 StatusInterpretation classify_text_response(Bytes received);
 // The spooler queue's PRINTER_STATUS flags.
 StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view printer_name);
+
+// What the printer's answer to the status query behind a label says of the label: it was read
+// and the printer can print it (`hold` none, `text` empty); it was read and waits in a stopped
+// printer (`hold` paused, paper out or head open); or it is not known to print (`text` says
+// why: an answer that is no well-formed status answer, or a printer stopped by a fault).
+struct AnswerBehindLabel {
+    PrinterHold hold = PrinterHold::none;
+    std::string text;
+    bool accepted() const { return hold == PrinterHold::none && text.empty(); }
+};
+AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer);
 
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,
                                  const StatusInterpretation& interpretation);

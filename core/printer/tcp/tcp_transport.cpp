@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -14,31 +15,16 @@ namespace net = platform::net;
 
 namespace {
 
-// Bytes handed to the kernel are not bytes the printer took: a printer that stopped reading
-// leaves them queued here once its window is full, and one that closed early resets the
-// connection. The job counts as delivered only once the printer's TCP has acknowledged every
-// byte. Under the "eof" boundary the end of the stream goes first, so a printer that reads to
-// the end and closes answers at once; one that never closes is done once everything is
-// acknowledged.
-TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_stream,
-                                            std::size_t bytes) {
-    constexpr std::string_view kContext = "TCP printer write";
-    // A connection the printer dropped before the end of the stream went out is no
-    // delivery, even when its TCP had acknowledged every byte.
-    io::IoResult<void> acknowledged;
-    if (end_of_stream) acknowledged = socket.shutdown_write();
-    const bool end_queued = end_of_stream && acknowledged.has_value();
-    if (acknowledged) acknowledged = socket.wait_acknowledged(kTcpWriteTimeout);
-    if (acknowledged) return {};
-    IoError cause = acknowledged.error();
-    // What is still queued, less the end of the stream, which is no byte of the job.
-    auto queued = socket.unacknowledged();
-    std::size_t pending = queued ? *queued : bytes;
-    if (end_queued && pending > 0) --pending;
+constexpr std::string_view kWriteContext = "TCP printer write";
+
+// The job is not known to be taken: the printer acknowledged less than all of it within the
+// wait, or ended the connection first. `unacknowledged` is what was still queued then, when
+// known; the end of the stream, queued under "eof", is no byte of the job.
+std::unexpected<TransportError> not_taken(IoError cause, std::optional<std::size_t> unacknowledged,
+                                          bool end_queued, std::size_t bytes) {
+    std::size_t pending = unacknowledged.value_or(bytes);
+    if (end_queued && unacknowledged && pending > 0) --pending;
     const std::size_t taken = bytes - std::min(pending, bytes);
-    // A printer that acknowledged every byte of the job and then reset the connection has
-    // the job as surely as one that closed it: only the end of the stream went unanswered.
-    if (queued && taken == bytes && !cause.timed_out()) return {};
     cause.text =
         cause.timed_out()
             ? fmt::format("the printer acknowledged {} of {} bytes and no more within {} ms", taken,
@@ -47,26 +33,65 @@ TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_
                   "the printer closed the connection after acknowledging {} of "
                   "{} bytes: {}",
                   taken, bytes, cause.text);
-    return std::unexpected(transport_write_failure(cause, bytes, "flush", kContext));
+    return std::unexpected(transport_write_failure(cause, bytes, "flush", kWriteContext));
 }
 
-// How many bytes make a whole answer to the status command.
+// Waits until the printer's TCP acknowledged every byte sent (and the end of the stream, once
+// shut down). A reset is never an acknowledgement: a printer's stack resets a connection when
+// its program closes with bytes unread, and then the queue reads empty.
+TransportResult<void> wait_taken(net::TcpSocket& socket, bool end_queued, std::size_t bytes) {
+    auto acknowledged = socket.wait_acknowledged(kTcpWriteTimeout);
+    if (acknowledged) return {};
+    const IoError& cause = acknowledged.error();
+    std::optional<std::size_t> pending;
+    if (cause.kind == io::ErrorKind::disconnected) {
+        if (cause.bytes_done != std::numeric_limits<std::size_t>::max()) pending = cause.bytes_done;
+    } else if (auto queued = socket.unacknowledged()) {
+        pending = *queued;
+    }
+    return not_taken(cause, pending, end_queued, bytes);
+}
+
+// Bytes handed to the kernel are not bytes the printer took: a printer that stopped reading
+// leaves them queued here once its window is full, and one that closed early resets the
+// connection. The job counts as delivered only once the printer's TCP has acknowledged every
+// byte and the connection was not reset. Under the "eof" boundary the end of the stream goes
+// first, so a printer that reads to the end and closes answers at once; one that never closes
+// is done once everything is acknowledged.
+TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_stream,
+                                            std::size_t bytes) {
+    if (end_of_stream) {
+        if (auto s = socket.shutdown_write(); !s) return not_taken(s.error(), {}, false, bytes);
+    }
+    return wait_taken(socket, end_of_stream, bytes);
+}
+
+// Whether the bytes read so far hold as much as a whole answer to the status command: three
+// ETX-ended host-status lines for ZPL, one byte for TSPL. Whether they are a well-formed answer
+// is judged by the caller.
 bool status_answer_complete(std::string_view protocol, const Bytes& got) {
     if (protocol == "tspl") return !got.empty();
-    // The three host-status lines, each ended by ETX.
     return std::count(got.begin(), got.end(), std::uint8_t{0x03}) >= 3;
 }
 
-// For a printer that answers its status: the query goes right behind the label, and only the
-// answer, which the printer gives once it has read everything before the query, proves the
-// label was read. The answer is read whole so nothing of it is left for a later job.
-TransportResult<void> confirm_by_status(net::TcpSocket& socket, const PrinterDeviceConfig& config,
-                                        const Bytes& command, std::size_t bytes) {
-    constexpr std::string_view kContext = "TCP printer write";
+// For a printer that answers its status: once its TCP took the whole label, whatever it sent
+// before (an earlier answer's tail, bytes sent on connect) is thrown away, the query goes out
+// right behind the label, and only what it answers after the query is returned. The printer
+// answers once it has read everything before the query, so a whole answer proves the label was
+// read; what the answer says about the printer is for the caller. The answer is read whole
+// (with anything that came with it), so nothing of it is left for a later job.
+TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, const PrinterDeviceConfig& config,
+                                         const Bytes& command, std::size_t bytes) {
     auto uncertain = [&](IoError cause, std::string text) {
         cause.text = std::move(text);
-        return std::unexpected(transport_write_failure(cause, bytes, "flush", kContext));
+        return std::unexpected(transport_write_failure(cause, bytes, "flush", kWriteContext));
     };
+    if (auto taken = wait_taken(socket, false, bytes); !taken)
+        return std::unexpected(taken.error());
+    if (socket.peer_closed())
+        return uncertain(io::io_fail(io::ErrorKind::disconnected, "closed").error(),
+                         "the printer closed the connection before the status query after the "
+                         "label");
     if (auto s = socket.send_all(command); !s)
         return uncertain(s.error(), fmt::format("the printer did not take the status query "
                                                 "after the label: {}",
@@ -75,31 +100,47 @@ TransportResult<void> confirm_by_status(net::TcpSocket& socket, const PrinterDev
     const auto deadline = Clock::now() + kTcpStatusWait;
     Bytes got;
     std::uint8_t chunk[512];
-    while (!status_answer_complete(config.protocol, got) && got.size() < 4096) {
+    while (!status_answer_complete(config.protocol, got)) {
+        if (got.size() >= kMaxStatusAnswer)
+            return uncertain(io::io_fail(io::ErrorKind::other, "no answer").error(),
+                             fmt::format("the printer sent {} bytes after the status query "
+                                         "behind the label without a whole status answer",
+                                         got.size()));
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) break;
-        if (auto s = socket.set_read_timeout(left); !s) break;
+        if (left.count() <= 0)
+            return uncertain(
+                io::io_fail(io::ErrorKind::timed_out, "no answer").error(),
+                got.empty()
+                    ? fmt::format("the printer did not answer the status query after the "
+                                  "label within {} ms; it may not have read the label",
+                                  kTcpStatusWait.count())
+                    : fmt::format("the printer answered the status query after the label with "
+                                  "{} bytes, not a whole status answer, within {} ms",
+                                  got.size(), kTcpStatusWait.count()));
+        if (auto s = socket.set_read_timeout(left); !s)
+            return uncertain(s.error(), "the status answer after the label could not be read: " +
+                                            s.error().text);
         auto n = socket.receive(chunk);
         if (n && *n > 0) {
             got.insert(got.end(), chunk, chunk + *n);
             continue;
         }
-        if (!got.empty()) break;
-        if (!n && n.error().timed_out()) break;
+        if (!n && n.error().timed_out()) continue;  // the deadline decides
         IoError cause = n ? io::io_fail(io::ErrorKind::disconnected, "closed").error() : n.error();
-        return uncertain(cause, fmt::format("the printer closed the connection without answering "
-                                            "the status query after the label ({})",
+        return uncertain(cause, fmt::format("the printer closed the connection without a whole "
+                                            "answer to the status query after the label ({})",
                                             n ? "end of stream" : n.error().text));
     }
-    if (!got.empty()) {
-        // The end of the stream is the job's end under "eof"; the label is read already.
-        if (!use_tcp_stream_boundary(config)) (void)socket.shutdown_write();
-        return {};
+    // What came with the answer belongs to it: a second answer or stray bytes make it no
+    // well-formed one.
+    while (got.size() < kMaxStatusAnswer) {
+        auto n = socket.receive_waiting(chunk);
+        if (!n || *n == 0) break;
+        got.insert(got.end(), chunk, chunk + *n);
     }
-    return uncertain(io::io_fail(io::ErrorKind::timed_out, "no answer").error(),
-                     fmt::format("the printer did not answer the status query after the label "
-                                 "within {} ms; it may not have read the label",
-                                 kTcpStatusWait.count()));
+    // The end of the stream is the job's end under "eof"; the label is read already.
+    if (!use_tcp_stream_boundary(config)) (void)socket.shutdown_write();
+    return got;
 }
 
 }  // namespace
@@ -193,9 +234,18 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
             const auto command = status_command(config.protocol);
             const bool ask = command && conn.status_answers &&
                              conn.status_answers->answers(physical_key(config));
-            auto taken = ask ? confirm_by_status(*conn.socket, config, *command, payload.size())
-                             : confirm_tcp_job_taken(*conn.socket, !use_tcp_stream_boundary(config),
-                                                     payload.size());
+            std::optional<Bytes> answer;
+            TransportResult<void> taken;
+            if (ask) {
+                auto answered = confirm_by_status(*conn.socket, config, *command, payload.size());
+                if (answered)
+                    answer = std::move(*answered);
+                else
+                    taken = std::unexpected(std::move(answered.error()));
+            } else {
+                taken = confirm_tcp_job_taken(*conn.socket, !use_tcp_stream_boundary(config),
+                                              payload.size());
+            }
             if (!taken) {
                 // Never retried: the printer may hold part or all of the job.
                 close_tcp_connection(conn);
@@ -203,7 +253,7 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
             }
             apply_tcp_boundary(conn, config);
             return SendResult{payload.size(), attempt,
-                              reuse_candidate && attempt == 1 && !reconnected};
+                              reuse_candidate && attempt == 1 && !reconnected, std::move(answer)};
         }
         const io::IoError& cause = sent.error();
         const bool retry = attempt == 1 && cause.bytes_done == 0 && !cause.timed_out();

@@ -6,10 +6,14 @@
 //
 // When a job counts as taken: a printer whose status queries are answered (StatusAnswers)
 // and whose language has a status command is asked for its status on the same connection
-// right after the label; its answer proves it read every byte before the query, and without
-// an answer within kTcpStatusWait the job is uncertain. Any other printer has the job once
-// its TCP acknowledged every byte of it (the end of the stream, under "eof", is no byte of
-// the job): the kernel's acknowledgement is all such a printer tells.
+// right after the label, once its TCP took the label and with whatever it sent before thrown
+// away; its answer proves it read every byte before the query, and without a whole answer
+// within kTcpStatusWait the job is uncertain. The answer goes back with the result
+// (SendResult::status_answer): whether it says the printer can print is read above. Any other
+// printer has the job once its TCP acknowledged every byte of it (the end of the stream,
+// under "eof", is no byte of the job) without resetting the connection: the kernel's
+// acknowledgement is all such a printer tells, and a reset is what its stack sends when its
+// program closes with the label unread.
 
 #include "core/printer/model/counters.h"
 #include "core/printer/model/device_config.h"
@@ -29,6 +33,9 @@ inline constexpr std::chrono::milliseconds kTcpConnectTimeout{3000};
 inline constexpr std::chrono::milliseconds kTcpWriteTimeout{3000};
 // How long a printer may take to answer the status query sent after a label.
 inline constexpr std::chrono::milliseconds kTcpStatusWait{3000};
+// More than any whole status answer: a printer that sends this much without one is not
+// answering the query.
+inline constexpr std::size_t kMaxStatusAnswer = 4096;
 
 struct TcpPrinterConnection {
     std::optional<std::string> key;
@@ -36,7 +43,7 @@ struct TcpPrinterConnection {
     std::optional<std::chrono::steady_clock::time_point> last_used;
     bool keep_open = false;
     // What the status queries learned; none: every printer is taken at its TCP's word.
-    std::shared_ptr<const StatusAnswers> status_answers;
+    std::shared_ptr<StatusAnswers> status_answers;
 };
 
 // Opens (or keeps) a socket for the configuration's physical key. A kept socket that the

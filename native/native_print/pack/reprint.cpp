@@ -49,7 +49,10 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
     if (!request) return std::unexpected(request.error());
     auto key = common::new_uuid_v4();
     if (!key) return std::unexpected(key.error());
-    request->config.job_idempotency_key = "native-repeat:" + *key;
+    // A pack label's repeat names its pack, so the queue knows the pack has its label.
+    const std::string pack =
+        stored->kind == "pack" && stored->pack_id ? std::to_string(*stored->pack_id) + ":" : "";
+    request->config.job_idempotency_key = "native-repeat:" + pack + *key;
     auto receipt =
         printer::submit_print_job(*services.station->printers(), services.station->events(),
                                   request->config, std::move(request->action));

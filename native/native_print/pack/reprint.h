@@ -1,11 +1,12 @@
 #pragma once
 // The button that repeats the last label: the last label tried (pack, box or pallet sheet, also
 // after a restart) is sent again, the bytes its durable job holds to the printer it first went
-// to, as a new job under a fresh "native-repeat:<uuid>" key, so each press is one more label,
-// never taken for a duplicate. A label an earlier version kept in "native-last-print.json"
-// has no job and is drawn again from its document and data. Nothing is stored: pressing again
-// repeats the same label. A label whose first print the printer never confirmed may be on paper
-// already: its repeat carries a warning.
+// to, as a new job under a fresh "native-repeat:<uuid>" key ("native-repeat:<pack id>:<uuid>"
+// for a pack's label, so it names its pack), so each press is one more label, never taken for
+// a duplicate. A label an earlier version kept in "native-last-print.json" has no job and is
+// drawn again from its document and data. Nothing is stored: pressing again repeats the same
+// label. A label whose first print the printer never confirmed may be on paper already: its
+// repeat carries a warning.
 
 #include "core/common/result.h"
 #include "native/native_print/pack/pack_road.h"

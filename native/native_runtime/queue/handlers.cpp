@@ -2,6 +2,7 @@
 // retry and cancel of one job (each already confirmed on the screen), the group filter, and
 // the re-reads while the page is shown (every 2 s and after every durable job change).
 
+#include "core/operational/pack_label_jobs.h"
 #include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
 #include "native/native_runtime/frame/handler_frame.h"
@@ -55,6 +56,15 @@ common::Status run_job_action(const native_ui::ProductionServices& services,
     auto& printers = *services.station->printers();
     auto sink = services.station->events();
     if (action == "retry") {
+        // One label per pack: a pack that got its label by a later job is not printed again.
+        auto later = [&] {
+            auto locked = printers.store().lock();
+            return operational::later_pack_label(locked.connection, job_id);
+        }();
+        if (!later) return std::unexpected(later.error());
+        if (*later)
+            return common::fail("у пачки уже есть этикетка (задание " + **later +
+                                "), это задание не отправляется повторно");
         auto outcome = printer::retry_and_dispatch(printers, sink, job_id);
         uncertain = printer::delivery_uncertain(outcome);
         held = printer::held_at_printer(outcome);

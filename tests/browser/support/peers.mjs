@@ -30,12 +30,19 @@ function closer(server, sockets) {
     });
 }
 
+/** Whether a connection's bytes are nothing but status queries (ZPL "~HS", TSPL ESC ! ?): no label. */
+export function onlyStatusQueries(bytes) {
+  return bytes.length > 0 && bytes.toString('latin1').replaceAll('~HS\r\n', '').replaceAll('\x1b!?', '') === '';
+}
+
 /**
  * A printer on 127.0.0.1 that never answers: `jobs` holds one Buffer per connection that sent
- * bytes, in the order the connections ended.
+ * bytes, in the order the connections ended; a connection that only asked the printer's status
+ * (the station asks it at start, as a chip) is no job and only counted in `statusQueries`.
  */
 export async function startLoopbackPrinter() {
   const jobs = [];
+  let statusQueries = 0;
   const sockets = new Set();
   const server = createServer((socket) => {
     sockets.add(socket);
@@ -44,7 +51,10 @@ export async function startLoopbackPrinter() {
     socket.on('error', () => {});
     socket.on('close', () => {
       sockets.delete(socket);
-      if (chunks.length > 0) jobs.push(Buffer.concat(chunks));
+      if (chunks.length === 0) return;
+      const bytes = Buffer.concat(chunks);
+      if (onlyStatusQueries(bytes)) statusQueries += 1;
+      else jobs.push(bytes);
     });
     socket.on('end', () => socket.end());
   });
@@ -52,6 +62,9 @@ export async function startLoopbackPrinter() {
   return {
     port,
     jobs,
+    get statusQueries() {
+      return statusQueries;
+    },
     /** The jobs after the first `from`, once there are `count` of them. */
     async waitForJobs(from, count, timeoutMs = 10_000) {
       await waitUntil(() => jobs.length >= from + count, `${count} print job(s) after ${from} (got ${jobs.length - from})`, timeoutMs);
@@ -97,24 +110,29 @@ export async function startTcpScale() {
 
 /** The three "~HS" lines of a ZPL printer that is ready: paper in, head closed, nothing paused. */
 export const ZPL_READY_STATUS = '\x02030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n\x02000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x021234,0\x03\r\n';
+/** The same answer of a ZPL printer that is paused (its first line's pause flag set). */
+export const ZPL_PAUSED_STATUS = ZPL_READY_STATUS.replace('\x02030,0,0,', '\x02030,0,1,');
 const STATUS_QUERY = '~HS\r\n';
 
 /**
  * A ZPL printer on 127.0.0.1 that behaves per connection as armed: each connection that sends
  * bytes takes the next behaviour of `arm(...)` ('print' when none is left): 'print' reads the label and closes
  * after the station's end; 'reset-after-label' reads up to the label's end (^XZ) and resets the
- * connection; 'reset-after-byte' reads one byte and resets. `refuse()` stops listening on the port
+ * connection; 'reset-after-byte' reads one byte and resets; 'never-read' lets its network stack take
+ * the label and never reads it, so it answers nothing on that connection. `refuse()` stops listening on the port
  * (connections are refused) until `listen()`. `connections` holds { behaviour, bytes } per
  * connection that sent bytes, in the order they closed.
- * After `answerStatus()` it answers "~HS" as a ready printer: a connection that starts with the
- * query is a status query (answered, taking no behaviour and not in `connections`), and a
- * 'print' connection answers each query that follows its label; a resetting one answers none.
+ * A connection that starts with "~HS" is a status query: it takes no behaviour and is not in
+ * `connections`. After `answerStatus()` it answers "~HS" as a ready printer: status queries are
+ * answered, and a 'print' connection answers each query that follows its label; a resetting one
+ * answers none.
  */
 export async function startArmedPrinter() {
   const armed = [];
   const connections = [];
   const sockets = new Set();
   let answersStatus = false;
+  let statusReply = ZPL_READY_STATUS;
   const handle = (socket) => {
     sockets.add(socket);
     // A connection takes its behaviour with its first byte: the station's probes, which
@@ -132,11 +150,12 @@ export async function startArmedPrinter() {
     };
     const answerQueries = () => {
       const queries = Buffer.concat(chunks).toString('latin1').split(STATUS_QUERY).length - 1;
-      for (; answered < queries; answered += 1) socket.write(ZPL_READY_STATUS, 'latin1');
+      for (; answered < queries; answered += 1) socket.write(statusReply, 'latin1');
     };
     socket.on('data', (chunk) => {
       if (reset) return;
-      if (behaviour === null && answersStatus && chunk.toString('latin1').startsWith('~HS')) behaviour = 'status';
+      // A status query (the station's chip asks one at start) takes no behaviour, answered or not.
+      if (behaviour === null && chunk.toString('latin1').startsWith('~HS')) behaviour = 'status';
       behaviour ??= armed.shift() ?? 'print';
       if (behaviour === 'reset-after-byte') {
         chunks.push(chunk.subarray(0, 1));
@@ -144,6 +163,7 @@ export async function startArmedPrinter() {
         return;
       }
       chunks.push(chunk);
+      if (behaviour === 'never-read') return;
       if (behaviour === 'reset-after-label' && Buffer.concat(chunks).includes('^XZ')) resetNow();
       else if (answersStatus) answerQueries();
     });
@@ -162,8 +182,10 @@ export async function startArmedPrinter() {
     arm(...behaviours) {
       armed.push(...behaviours);
     },
-    answerStatus() {
+    /** From now on answers "~HS" with `reply` (a ready printer's answer unless given). */
+    answerStatus(reply = ZPL_READY_STATUS) {
       answersStatus = true;
+      statusReply = reply;
     },
     /** The connections after the first `from`, once there are `count` of them. */
     async waitForConnections(from, count, timeoutMs = 15_000) {

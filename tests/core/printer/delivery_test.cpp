@@ -2,6 +2,7 @@
 #include "core/printer/durable_recovery.h"
 #include "core/printer/payloads.h"
 #include "core/printer/submission.h"
+#include "core/printer/tcp/tcp_transport.h"
 #include "tests/core/printer/printer_test_support.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -92,8 +93,8 @@ class DeliveryTest : public ::testing::Test {
 TEST_F(DeliveryTest, Submit_DeliversBytesStoresReceiptAndReportsEveryStep) {
     auto receipt = print(tcp_json(printer.port()), "^XA^FDpack 1^FS^XZ");
     ASSERT_TRUE(receipt) << receipt.error().text;
-    EXPECT_TRUE(printer.wait_for_bytes(18, 60s));
-    EXPECT_EQ(printer.received(), "^XA^FDpack 1^FS^XZ");
+    EXPECT_TRUE(printer.wait_for_print_data(18, 60s));
+    EXPECT_EQ(printer.print_data(), "^XA^FDpack 1^FS^XZ");
     EXPECT_EQ(receipt->bytes, 18u);
     EXPECT_EQ(receipt->attempts, 1);
     EXPECT_EQ(receipt->delivery_state, "transport-accepted");
@@ -145,8 +146,8 @@ TEST_F(DeliveryTest, Idempotency_SameKeyTwicePrintsOnceAndConflictsAreRefused) {
     EXPECT_TRUE(third->deduplicated);
     EXPECT_EQ(third->durable_job_id, first->durable_job_id);
 
-    ASSERT_TRUE(printer.wait_for_bytes(8, 60s));
-    EXPECT_EQ(printer.received(), "LABEL-42");
+    ASSERT_TRUE(printer.wait_for_print_data(8, 60s));
+    EXPECT_EQ(printer.print_data(), "LABEL-42");
     EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"), "1");
     EXPECT_EQ(transport_summary(*state).deduplicated_jobs, 1u);
 }
@@ -167,8 +168,8 @@ TEST_F(DeliveryTest, Idempotency_ConcurrentRepeatWaitsForTheFirstAttempt) {
     EXPECT_FALSE(ra->deduplicated);
     EXPECT_TRUE(rb->deduplicated);
     EXPECT_EQ(ra->durable_job_id, rb->durable_job_id);
-    ASSERT_TRUE(printer.wait_for_bytes(payload.size(), 60s));
-    EXPECT_EQ(printer.received().size(), payload.size());
+    ASSERT_TRUE(printer.wait_for_print_data(payload.size(), 60s));
+    EXPECT_EQ(printer.print_data().size(), payload.size());
 }
 
 TEST_F(DeliveryTest, Tcp_StreamBoundaryReusesOneConnectionAndEofOpensOnePerJob) {
@@ -180,27 +181,27 @@ TEST_F(DeliveryTest, Tcp_StreamBoundaryReusesOneConnectionAndEofOpensOnePerJob) 
     EXPECT_FALSE(r1->reused_connection);
     EXPECT_TRUE(r2->reused_connection);
     EXPECT_EQ(r2->attempts, 1);
-    ASSERT_TRUE(printer.wait_for_bytes(6, 60s));
-    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"onetwo"}));
+    ASSERT_TRUE(printer.wait_for_print_data(6, 60s));
+    EXPECT_EQ(printer.job_connections(), (std::vector<std::string>{"onetwo"}));
 
     support::LoopbackPrinter local;  // 127.0.0.1 without a boundary: one job per connection
     ASSERT_TRUE(print(tcp_json(local.port(), "p2"), "A"));
     ASSERT_TRUE(print(tcp_json(local.port(), "p2"), "B"));
-    ASSERT_TRUE(local.wait_for_bytes(2, 60s));
-    EXPECT_EQ(local.connections(), (std::vector<std::string>{"A", "B"}));
+    ASSERT_TRUE(local.wait_for_print_data(2, 60s));
+    EXPECT_EQ(local.job_connections(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(DeliveryTest, Tcp_KeptConnectionClosedByPrinterIsReopenedBeforeSending) {
     auto stream = tcp_json(printer.port());
     stream["tcpJobBoundary"] = "stream";
     ASSERT_TRUE(print(stream, "first"));
-    ASSERT_TRUE(printer.wait_for_bytes(5, 60s));
+    ASSERT_TRUE(printer.wait_for_print_data(5, 60s));
     printer.close_connections();
     auto second = print(stream, "second");
     ASSERT_TRUE(second) << second.error().text;
     EXPECT_FALSE(second->reused_connection);
-    ASSERT_TRUE(printer.wait_for_bytes(11, 60s));
-    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"first", "second"}));
+    ASSERT_TRUE(printer.wait_for_print_data(11, 60s));
+    EXPECT_EQ(printer.job_connections(), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(transport_summary(*state).reconnects, 1u);
 }
 
@@ -216,9 +217,10 @@ TEST_F(DeliveryTest, Tcp_PrinterThatAnswersAndClosesGetsEveryJobOnAFreshConnecti
         ASSERT_TRUE(receipt) << receipt.error().text;
         EXPECT_FALSE(receipt->reused_connection) << job;
         EXPECT_EQ(receipt->durable_state, "accepted");
-        ASSERT_TRUE(printer.wait_for_closed(n, 60s)) << job;
+        // The first connection closed was the one that asked whether it answers its status.
+        ASSERT_TRUE(printer.wait_for_closed(n + 1, 60s)) << job;
     }
-    EXPECT_EQ(printer.connections(), (std::vector<std::string>{"job-1", "job-2", "job-3"}));
+    EXPECT_EQ(printer.job_connections(), (std::vector<std::string>{"job-1", "job-2", "job-3"}));
     EXPECT_EQ(transport_summary(*state).reconnects, 2u);
 }
 
@@ -321,7 +323,7 @@ TEST_F(DeliveryTest, Tcp_JobIsAcceptedOnlyOnceThePrinterAcknowledgedEveryByte) {
         if (c.cause.empty()) {
             EXPECT_TRUE(outcome) << what << ": " << (outcome ? "" : outcome.error().text);
             EXPECT_EQ(stored, "accepted") << what;
-            EXPECT_TRUE(peer.wait_for_bytes(c.received.size(), 60s)) << what;
+            EXPECT_TRUE(peer.wait_for_print_data(c.received.size(), 60s)) << what;
         } else {
             EXPECT_EQ(stored, "uncertain") << what;
             if (outcome) {
@@ -341,15 +343,15 @@ TEST_F(DeliveryTest, Tcp_JobIsAcceptedOnlyOnceThePrinterAcknowledgedEveryByte) {
                 text.ends_with("(4800 bytes written, phase=flush); automatic replay suppressed"))
                 << text;
         }
-        EXPECT_EQ(peer.received(), c.received) << what;
+        EXPECT_EQ(peer.print_data(), c.received) << what;
     }
 }
 
 // A printer whose status poll is answered is asked on the label's own connection right behind
 // the label; only its answer, given once it has read everything before the query, makes the
 // label accepted. A printer that never answers its status, or speaks a language without a
-// status query, has the label once its TCP acknowledged every byte, as before; that includes
-// one that then resets the connection.
+// status query, has the label once its TCP acknowledged every byte, as before, unless it resets
+// the connection: its stack resets when its program closes with the label unread.
 TEST_F(DeliveryTest, Tcp_APrinterThatAnswersItsStatusHasTheLabelOnlyOnceItAnswersBehindIt) {
     const std::string label(4793, 'L');  // fits a printer's default receive window
     const std::string half(label.size() / 2, 'L');
@@ -380,7 +382,7 @@ TEST_F(DeliveryTest, Tcp_APrinterThatAnswersItsStatusHasTheLabelOnlyOnceItAnswer
         {"answers, pauses 5 s mid-label", "zpl", "eof", ready, pauses, false},
         {"answers, reads all then resets", "zpl", "eof", ready, resets, false},
         {"never answers, never reads", "zpl", "eof", "", never_reads, true},
-        {"never answers, reads all then resets", "zpl", "eof", "", resets, true},
+        {"never answers, reads all then resets", "zpl", "eof", "", resets, false},
         {"no status query in EPL, never reads", "epl", "stream", ready, never_reads, true},
     };
     for (const auto& c : cases) {
@@ -407,6 +409,142 @@ TEST_F(DeliveryTest, Tcp_APrinterThatAnswersItsStatusHasTheLabelOnlyOnceItAnswer
         EXPECT_EQ(stored, "uncertain") << c.what;
         EXPECT_TRUE(outcome.error().has_prefix("DELIVERY_UNCERTAIN: TCP printer write: "))
             << c.what << ": " << outcome.error().text;
+    }
+}
+
+// The three "~HS" lines of a ZPL printer with the paper-out (line 1, field 2), paused (line 1,
+// field 3) or head-open (line 2, field 3) flag set, as a real printer sends them.
+std::string host_status(int paper_out, int paused, int head_open) {
+    const auto flag = [](int on) { return std::string(on ? "1" : "0"); };
+    return "\x02"
+           "030," +
+           flag(paper_out) + "," + flag(paused) +
+           ",0245,000,0,0,0,000,0,0,0\x03\r\n"
+           "\x02"
+           "000,0," +
+           flag(head_open) +
+           ",0,0,2,4,0,00000000,1,000\x03\r\n"
+           "\x02"
+           "1234,0\x03\r\n";
+}
+
+// A printer known to answer its status (its status poll was answered as a ready printer's) is
+// asked behind each label; only a whole, well-formed answer of a printer that can print, read
+// after the query went out, makes the label accepted. A stopped printer holds the label
+// (uncertain, with what stops it); any other answer, or none, leaves it uncertain. The next
+// label never takes what was left of an earlier answer for its own.
+TEST_F(DeliveryTest, Tcp_OnlyAWholeReadyAnswerBehindTheLabelAcceptsIt) {
+    const std::string ready = support::kZplReadyStatus;
+    const std::string label(64 * 1024, 'L');  // more than the printer's window: it must read
+    using Printer = support::LoopbackPrinter;
+    using Hold = PrinterHold;
+    struct Case {
+        const char* what;
+        const char* protocol;
+        const char* boundary;
+        std::function<void(Printer&)> behind;  // how it answers the query behind the label
+        bool accepted;
+        Hold hold = Hold::none;
+    };
+    auto answers = [](std::string a) { return [a](Printer& p) { p.answer_status(a); }; };
+    const std::vector<Case> cases = {
+        {"ready", "zpl", "eof", answers(ready), true},
+        {"ready on a kept connection", "zpl", "stream", answers(ready), true},
+        {"paused", "zpl", "eof", answers(host_status(0, 1, 0)), false, Hold::paused},
+        {"paper out", "zpl", "stream", answers(host_status(1, 0, 0)), false, Hold::paper_out},
+        {"head open", "zpl", "eof", answers(host_status(0, 0, 1)), false, Hold::head_open},
+        {"garbage", "zpl", "eof", answers("garbage\r\n"), false},
+        {"a single STX", "zpl", "eof", answers("\x02"), false},
+        {"one byte", "zpl", "stream", answers("0"), false},
+        {"an endless stream", "zpl", "stream", answers(std::string(256 * 1024, '0')), false},
+        {"two answers for one query", "zpl", "stream", answers(ready + ready), false},
+        {"a ready status on connect, then none", "zpl", "eof",
+         [&](Printer& p) {
+             p.answer_status("");
+             p.greet_on_connect(ready);
+         },
+         false},
+        {"late, after the wait", "zpl", "stream",
+         [&](Printer& p) { p.answer_status_split("", ready, tcp::kTcpStatusWait + 1500ms); },
+         false},
+        {"split across the wait", "zpl", "eof",
+         [&](Printer& p) {
+             p.answer_status_split(ready.substr(0, 20), ready.substr(20),
+                                   tcp::kTcpStatusWait + 1500ms);
+         },
+         false},
+        {"TSPL ready", "tspl", "stream", answers(std::string(1, '\0')), true},
+        {"TSPL paused", "tspl", "eof", answers("\x10"), false, Hold::paused},
+        {"TSPL paper out", "tspl", "eof", answers("\x04"), false, Hold::paper_out},
+        {"TSPL head open", "tspl", "stream", answers("\x01"), false, Hold::head_open},
+        {"TSPL second status byte", "tspl", "stream", answers(std::string(2, '\0')), false},
+        {"TSPL garbage", "tspl", "eof", answers("garbage\r\n"), false},
+    };
+    for (const auto& c : cases) {
+        start();
+        Printer peer(4096);
+        peer.answer_status(c.protocol == std::string("tspl") ? std::string(1, '\0') : ready);
+        auto j = tcp_json(peer.port(), "p2");
+        j["protocol"] = c.protocol;
+        j["tcpJobBoundary"] = c.boundary;
+        auto polled = query_status_for_config_json(*state, j);
+        ASSERT_TRUE(polled) << c.what << ": " << polled.error().text;
+        c.behind(peer);
+        auto outcome = print(j, label);
+        const std::string stored =
+            query_text(db, "SELECT state FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1");
+        if (c.accepted) {
+            EXPECT_TRUE(outcome) << c.what << ": " << (outcome ? "" : outcome.error().text);
+            EXPECT_EQ(stored, "accepted") << c.what;
+        } else if (outcome) {
+            ADD_FAILURE() << c.what << ": accepted";
+        } else {
+            EXPECT_TRUE(outcome.error().uncertain) << c.what << ": " << outcome.error().text;
+            EXPECT_EQ(held_at_printer(outcome), c.hold) << c.what << ": " << outcome.error().text;
+            EXPECT_EQ(stored, "uncertain") << c.what;
+            if (c.hold != Hold::none)
+                EXPECT_TRUE(
+                    outcome.error().text.ends_with(": the label will print when it is "
+                                                   "ready"))
+                    << outcome.error().text;
+        }
+        // The next label, to a printer that now reads it and never answers, is not accepted
+        // by anything left of the answer before.
+        peer.answer_status("");
+        peer.greet_on_connect("");
+        auto next = print(j, "^XA^FDnext^FS^XZ");
+        EXPECT_FALSE(next) << c.what << ": the next label was accepted";
+    }
+}
+
+// Whether a printer answers its status is asked before its first label of a run, so that
+// label is proved by the answer behind it too; a printer that answers nothing is asked once
+// and then judged by its TCP.
+TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
+    const std::string label = "^XA^FDfirst^FS^XZ";
+    {
+        support::LoopbackPrinter peer;
+        peer.answer_status(host_status(0, 1, 0));  // paused from the start
+        auto held = print(tcp_json(peer.port(), "p2"), label);
+        ASSERT_FALSE(held);
+        EXPECT_EQ(held_at_printer(held), PrinterHold::paused) << held.error().text;
+        EXPECT_EQ(peer.connections(), (std::vector<std::string>{"~HS\r\n", label + "~HS\r\n"}));
+    }
+    {
+        support::LoopbackPrinter peer;  // reads everything, answers nothing
+        for (int n = 0; n < 2; ++n) {
+            auto outcome = print(tcp_json(peer.port(), "p3"), label);
+            EXPECT_TRUE(outcome) << (outcome ? "" : outcome.error().text);
+        }
+        EXPECT_TRUE(peer.wait_for_print_data(2 * label.size(), 60s));
+        EXPECT_EQ(peer.connections(), (std::vector<std::string>{"~HS\r\n", label, label}));
+    }
+    {
+        support::LoopbackPrinter peer;
+        peer.never_read();
+        auto outcome = print(tcp_json(peer.port(), "p4"), std::string(64 * 1024, 'L'));
+        ASSERT_FALSE(outcome);
+        EXPECT_TRUE(outcome.error().uncertain) << outcome.error().text;
     }
 }
 
@@ -547,8 +685,8 @@ TEST_F(DeliveryTest, Recovery_DeliversQueuedJobsOnceInOrderAndSkipsDamagedRows) 
     EXPECT_EQ(query_text(db, "SELECT last_error FROM printer_delivery_jobs WHERE job_id = '" +
                                  ids[1] + "'"),
               "unsupported durable action kind: pdf");
-    ASSERT_TRUE(printer.wait_for_bytes(4, 60s));
-    EXPECT_EQ(printer.received(), "R1R3");
+    ASSERT_TRUE(printer.wait_for_print_data(4, 60s));
+    EXPECT_EQ(printer.print_data(), "R1R3");
 
     start();
     auto again = start_recovery_worker(state, sink);
@@ -600,8 +738,8 @@ TEST_F(DeliveryTest, Retry_UncertainJobIsSentAgainOnlyOnRequest) {
     auto outcome = retry_and_dispatch(*state, sink, id);
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->durable_job_id, id);
-    ASSERT_TRUE(back.wait_for_bytes(5, 60s));
-    EXPECT_EQ(back.received(), "AGAIN");
+    ASSERT_TRUE(back.wait_for_print_data(5, 60s));
+    EXPECT_EQ(back.print_data(), "AGAIN");
     const auto states = durable_states(id);
     EXPECT_EQ(std::vector<std::string>(states.end() - 3, states.end()),
               (std::vector<std::string>{"queued", "sending", "accepted"}));

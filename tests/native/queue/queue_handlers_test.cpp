@@ -363,6 +363,25 @@ TEST_F(QueueHandlers, TheScreenStaysBusyUntilTheActionsOwnAnswer) {
     EXPECT_EQ(printer.connections().size(), 1u);
 }
 
+// One label per pack: after ПОВТОР printed a pack's label, the pack's own job that failed is
+// done by it, and its retry sends nothing.
+TEST_F(QueueHandlers, RetryOfAPackLabelThatARepeatPrintedSendsNothing) {
+    const auto failed = queue_test::register_label_job(store(), printer.port(), "PACK", 0,
+                                                       std::string("native-pack:5"));
+    ASSERT_TRUE(queue_test::move_job(store(), failed, JobState::Failed));
+    const auto repeat = queue_test::register_label_job(store(), printer.port(), "REPEAT", 0,
+                                                       std::string("native-repeat:5:r1"));
+    ASSERT_TRUE(queue_test::move_job(store(), repeat, JobState::Accepted));
+
+    root.resend_job(QString::fromStdString(failed));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_TRUE(root.alert_text().startsWith(u"Повтор печати: у пачки уже есть этикетка"_qs))
+        << root.alert_text().toStdString();
+    EXPECT_EQ(row_of(failed).value("state").toString(), u"failed"_qs);
+    EXPECT_TRUE(printer.connections().empty());
+}
+
 TEST_F(QueueHandlers, RefusedActionsSayWhyAndKeepTheJob) {
     const auto accepted = job(JobState::Accepted, printer.port());
     struct Case {

@@ -3,7 +3,9 @@
 // may have printed the label: the answer says "delivery": "uncertain"; a refused connection sent
 // nothing: the plain refusal. A pack the native station queued a label for ("native-pack:<id>") is
 // no pack without a label, its web-road label ("record-pack:<id>") is refused before anything is
-// sent, and the queue names both stations' pack labels by their pack.
+// sent, and the queue names both stations' pack labels by their pack. One label per pack: a
+// refused label sent once more under its key is the same job sent again, and a pack label that
+// a later job (a repeat, "record-repeat:<id>:<n>") printed is done by it, never sent again.
 
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +25,9 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 using commands_test::kProgram;
+
+// The print data of one label of native_guard_label.
+constexpr std::size_t kLabelBytes = 4020;
 
 Json native_guard_config(int port, const std::string& key) {
     return {
@@ -71,6 +76,16 @@ class PackLabels : public testing::Test {
         auto reply = station_->call("desktop_record_pack", native_guard_pack(number));
         EXPECT_EQ(reply["value"]["success"], true) << reply.dump();
         return reply["value"]["packId"].get<std::int64_t>();
+    }
+
+    // The station again on the same folder, with no fail-fast hold after a refused connection:
+    // a printer that listens again is tried at once.
+    void restart_without_hold() {
+        station_.reset();
+        station_.emplace(kProgram, dir_.path(),
+                         std::map<std::string, std::optional<std::string>>{
+                             {"MORVENKAST_PRINTER_FAIL_FAST_MS", "0"}});
+        ASSERT_TRUE(station_->ready()) << station_->output();
     }
 
     support::TempDir dir_;
@@ -134,7 +149,10 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
 
     // The web road's label for a native pack is refused, whatever became of the native one,
     // and nothing reaches the printer; a pack without any job still prints.
-    const auto before = printer.connections().size();
+    // (The station asks a printer whether it answers its status on a connection of its own
+    // before the first label of a run: that is no print data, so only the label connections
+    // are counted.)
+    const auto before = printer.job_connections().size();
     for (const std::int64_t id : {native_printed, native_unconfirmed}) {
         auto again =
             station_->call("desktop_printer_send_raw",
@@ -150,8 +168,8 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
         station_->call("desktop_printer_send_raw",
                        native_guard_label(printer.port(), "record-pack:" + std::to_string(none)));
     EXPECT_EQ(first["ok"], true) << first.dump();
-    ASSERT_TRUE(printer.wait_for_closed(before + 1, 5s));
-    EXPECT_EQ(printer.connections().size(), before + 1);
+    ASSERT_TRUE(printer.wait_for_print_data((before + 1) * kLabelBytes, 5s));
+    EXPECT_EQ(printer.job_connections().size(), before + 1);
 
     // The queue names every pack label by its pack.
     auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
@@ -168,6 +186,114 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
                            {"native-pack:" + std::to_string(native_unconfirmed), "N-2"},
                            {"record-pack:" + std::to_string(web), "W-3"},
                            {"record-pack:" + std::to_string(none), "X-4"}}));
+}
+
+TEST_F(PackLabels, ARefusedPackLabelSentAgainUnderItsKeyIsTheSameJob) {
+    restart_without_hold();
+    support::LoopbackPrinter printer;
+    const std::int64_t pack = record("R-1");
+    const std::string key = "record-pack:" + std::to_string(pack);
+    printer.refuse();
+    auto refused =
+        station_->call("desktop_printer_send_raw", native_guard_label(printer.port(), key));
+    ASSERT_EQ(refused["ok"], false) << refused.dump();
+    EXPECT_FALSE(refused.contains("delivery")) << refused.dump();
+
+    // The page's second try: nothing of the first left the station, so the same job goes out now
+    // that the printer listens, instead of a refusal as a duplicate of the first.
+    printer.accept_again();
+    auto again =
+        station_->call("desktop_printer_send_raw", native_guard_label(printer.port(), key));
+    EXPECT_EQ(again["ok"], true) << again.dump();
+    ASSERT_TRUE(printer.wait_for_print_data(kLabelBytes, 5s));
+    EXPECT_EQ(printer.job_connections().size(), 1u);
+
+    auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
+    ASSERT_EQ(jobs["ok"], true) << jobs.dump();
+    ASSERT_EQ(jobs["value"].size(), 1u) << jobs.dump();
+    EXPECT_EQ(jobs["value"][0]["state"], "accepted");
+    EXPECT_EQ(jobs["value"][0]["attemptCount"], 2);
+}
+
+TEST_F(PackLabels, APackLabelPrintedByALaterRepeatIsDoneAndNotSentAgain) {
+    restart_without_hold();
+    support::LoopbackPrinter printer;
+    const std::int64_t pack = record("L-1");
+    const std::int64_t other = record("L-2");
+    const std::string id = std::to_string(pack);
+    printer.refuse();
+    auto refused = station_->call("desktop_printer_send_raw",
+                                  native_guard_label(printer.port(), "record-pack:" + id));
+    ASSERT_EQ(refused["ok"], false) << refused.dump();
+    auto other_refused =
+        station_->call("desktop_printer_send_raw",
+                       native_guard_label(printer.port(), "record-pack:" + std::to_string(other)));
+    ASSERT_EQ(other_refused["ok"], false) << other_refused.dump();
+    printer.accept_again();
+
+    // Повтор prints the pack's label under a key of its own that names the pack.
+    auto repeat = station_->call("desktop_printer_send_raw",
+                                 native_guard_label(printer.port(), "record-repeat:" + id + ":a1"));
+    ASSERT_EQ(repeat["ok"], true) << repeat.dump();
+    ASSERT_TRUE(printer.wait_for_print_data(kLabelBytes, 5s));
+
+    auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
+    ASSERT_EQ(jobs["ok"], true) << jobs.dump();
+    std::map<std::string, Json> by_key;
+    for (const auto& job : jobs["value"]) by_key[job["idempotencyKey"].get<std::string>()] = job;
+    ASSERT_EQ(by_key.size(), 3u) << jobs.dump();
+    const Json& failed = by_key["record-pack:" + id];
+    const Json& repeated = by_key["record-repeat:" + id + ":a1"];
+    // The repeat is listed with its pack; the refused job is done by it.
+    EXPECT_EQ(repeated["pack"]["number"], "L-1") << repeated.dump();
+    EXPECT_EQ(failed["state"], "failed");
+    EXPECT_EQ(failed["labelledBy"], repeated["jobId"]) << failed.dump();
+    EXPECT_FALSE(by_key["record-pack:" + std::to_string(other)].contains("labelledBy"));
+
+    // Its retry is refused and nothing reaches the printer; the other pack's retry prints.
+    auto retry = station_->call("desktop_printer_retry_durable", Json{{"jobId", failed["jobId"]}});
+    EXPECT_EQ(retry["ok"], false) << retry.dump();
+    EXPECT_FALSE(retry.contains("delivery")) << retry.dump();
+    EXPECT_NE(retry["error"].get<std::string>().find("already has its label"), std::string::npos)
+        << retry.dump();
+    auto other_retry =
+        station_->call("desktop_printer_retry_durable",
+                       Json{{"jobId", by_key["record-pack:" + std::to_string(other)]["jobId"]}});
+    EXPECT_EQ(other_retry["ok"], true) << other_retry.dump();
+    ASSERT_TRUE(printer.wait_for_print_data(2 * kLabelBytes, 5s));
+    EXPECT_EQ(printer.job_connections().size(), 2u);
+
+    // The page's second try under the pack's own key is no way round it either.
+    auto resent = station_->call("desktop_printer_send_raw",
+                                 native_guard_label(printer.port(), "record-pack:" + id));
+    EXPECT_EQ(resent["ok"], false) << resent.dump();
+    EXPECT_EQ(printer.job_connections().size(), 2u);
+}
+
+// A printer that read the label and answered behind it that it is paused holds the label: the
+// answer says it may be on paper (it comes out once the printer is ready) and why.
+TEST_F(PackLabels, ALabelHeldByAPausedPrinterIsAnsweredWithTheHold) {
+    support::LoopbackPrinter printer;
+    printer.answer_status(
+        "\x02"
+        "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n\x02"
+        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x02"
+        "1234,0\x03\r\n");
+    const std::int64_t pack = record("H-1");
+    auto held =
+        station_->call("desktop_printer_send_raw",
+                       native_guard_label(printer.port(), "record-pack:" + std::to_string(pack)));
+    EXPECT_EQ(held["ok"], false) << held.dump();
+    EXPECT_EQ(held["delivery"], "uncertain") << held.dump();
+    EXPECT_EQ(held["held"], "paused") << held.dump();
+
+    // A refusal that is no hold carries no such field.
+    support::LoopbackPrinter refusing;
+    refusing.refuse();
+    auto refused = station_->call("desktop_printer_send_raw",
+                                  native_guard_label(refusing.port(), "record-pack:9999"));
+    EXPECT_EQ(refused["ok"], false) << refused.dump();
+    EXPECT_FALSE(refused.contains("held")) << refused.dump();
 }
 
 }  // namespace

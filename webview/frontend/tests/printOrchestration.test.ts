@@ -147,6 +147,35 @@ describe('label print roads', () => {
   }
 });
 
+describe('a label held at the printer', () => {
+  // The printer took the label and answered that it is stopped: the label waits in it and comes
+  // out once it is ready, so it is unconfirmed and says why, from the print road to the record.
+  const holds: Array<{ held: string; delivery?: string }> = [
+    { held: 'paused', delivery: 'uncertain' },
+    { held: 'paper_out', delivery: 'uncertain' },
+    { held: 'head_open', delivery: 'uncertain' },
+    { held: 'paused' },
+  ];
+  for (const { held, delivery } of holds) {
+    it(`reads a label held ${held}${delivery ? '' : ' (no delivery field)'} as unconfirmed and names the hold`, async () => {
+      const reply = () => unwrapEnvelope(200, JSON.stringify({ ok: false, error: 'printer reports paused', ...(delivery ? { delivery } : {}), held }));
+      const { printLabelResult } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: reply });
+      const result = await printLabelResult({ labelDoc: doc, printerConfig: zplPrinter, jobIdempotencyKey: 'record-pack:3' });
+      expect(result).toEqual({ outcome: 'uncertain', reason: 'printer reports paused', held });
+      const server = backend({ desktop_record_pack: { success: true, packId: 3, boxNumber: '1' } });
+      const recorded = await recordAndPrint(server.call, async () => result, { record: { number: '1' }, labelDoc: doc, printerConfig: zplPrinter });
+      expect(recorded).toMatchObject({ printOutcome: 'uncertain', printHeld: held, printError: 'printer reports paused' });
+    });
+  }
+
+  it('names no hold for an unknown word or a plain unconfirmed label', async () => {
+    for (const envelope of [{ ok: false, error: 'x', delivery: 'uncertain', held: 'sleeping' }, { ok: false, error: 'x', delivery: 'uncertain' }]) {
+      const { printLabelResult } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => unwrapEnvelope(200, JSON.stringify(envelope)) });
+      expect(await printLabelResult({ labelDoc: doc, printerConfig: zplPrinter })).toEqual({ outcome: 'uncertain', reason: 'x' });
+    }
+  });
+});
+
 describe('record and print', () => {
   const record = { number: '42', box_number: '1', nomenclature_id: 5 };
   const recorded = (answer: Record<string, unknown>) => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { buildCalibrationDoc, clampSizeMm, defaultSize } from '../src/pages/diagnostics/calibration';
 import { buildDiagnosticReport, connectionText, whitelistConfig } from '../src/pages/diagnostics/report';
-import { applyDetection, effectiveProfile, endpointKey, headerEndpoint, withField } from '../src/pages/settings/printerProfiles';
+import { applyDetection, effectiveProfile, endpointKey, headerEndpoint, onWindows, withField } from '../src/pages/settings/printerProfiles';
 import { connectionComplete, isConfigured } from '../src/shared/printerRoles';
 import {
   DEFAULT_PRINTER_SETTINGS,
@@ -101,6 +101,9 @@ describe('printer profiles', () => {
     expect(endpointKey({ connection: 'windows_driver' })).toBe('spooler:');
     expect(headerEndpoint({ connection: 'tcp' }, 'Default')).toBe('Ethernet · ?:9100');
     expect(headerEndpoint({ connection: 'windows_driver' }, 'Default')).toBe('Windows · Default');
+    expect(headerEndpoint({ connection: 'windows_driver', driverName: 'Zebra' }, 'Default', 'System printer (CUPS)')).toBe('System printer (CUPS) · Zebra');
+    expect(onWindows('Mozilla/5.0 (Windows NT 10.0; Win64; x64) QtWebEngine/6.4')).toBe(true);
+    expect(onWindows('Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4')).toBe(false);
   });
 
   it('keeps "image" when detection reports zpl', () => {

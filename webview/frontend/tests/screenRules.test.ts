@@ -5,7 +5,7 @@ import { keyCharacter, LAYOUT_ROWS } from '../src/dialogs/keyboard';
 import { loadErrorText } from '../src/dialogs/DeleteItemsDialog';
 import { translate } from '../src/i18n/lookup';
 import { switchBlockedLines } from '../src/operator/operator';
-import { createDebouncer, FILTERS, formatUpdatedAt, jobsForFilter, packCaption, printerCardTone, reasonKey, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
+import { createDebouncer, filterCount, FILTERS, formatUpdatedAt, jobsForFilter, labelledLater, packCaption, printerCardTone, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
 import { firstFailure, serverStatusOf } from '../src/pages/runtimeCheck/runtimeChecks';
 import { containerText, extraDataObject, filterProducts } from '../src/shared/products';
 import { formatBackupSize, statusAfterCheck } from '../src/pages/settings/updatesRules';
@@ -118,6 +118,26 @@ describe('print queue', () => {
     const summary = toSummary({ failed: 300, uncertain: 5, queued: 1, total: 900, maxListJobs: 'x' });
     expect(FILTERS.map((f) => f.count(summary))).toEqual([305, 1, 0, 900]);
     expect(summary.maxListJobs).toBe(200);
+  });
+
+  it('shows a pack label printed since by a later job as done, without Повторить', () => {
+    const cases: Array<{ job: QueueJob; done: boolean; retry: boolean }> = [
+      { job: { jobId: 'a', state: 'failed', labelledBy: 'r' }, done: true, retry: false },
+      { job: { jobId: 'b', state: 'uncertain', labelledBy: 'r' }, done: true, retry: false },
+      { job: { jobId: 'c', state: 'cancelled', labelledBy: 'r' }, done: true, retry: false },
+      { job: { jobId: 'd', state: 'failed' }, done: false, retry: true },
+      { job: { jobId: 'e', state: 'uncertain', labelledBy: '' }, done: false, retry: true },
+      { job: { jobId: 'f', state: 'accepted', labelledBy: 'r' }, done: false, retry: false },
+    ];
+    for (const { job: entry, done, retry } of cases) {
+      expect(labelledLater(entry), entry.jobId).toBe(done);
+      expect(retryable(entry), entry.jobId).toBe(retry);
+    }
+    // The jobs that ask for the operator are those still without a label, and so is their count.
+    expect(jobsForFilter(cases.map((c) => c.job), 'attention').map((j) => j.jobId)).toEqual(['d', 'e']);
+    const summary = toSummary({ failed: 3, uncertain: 1, accepted: 1, cancelled: 1, total: 6 });
+    expect(FILTERS.map((f) => filterCount(f, summary, cases.map((c) => c.job)))).toEqual([2, 0, 1, 6]);
+    for (const lang of ['ru', 'uk', 'de', 'en']) expect(translate(lang, 'queue.labelledLater', { id: 'r' }), lang).toMatch(/\(.*r\)/);
   });
 
   it('shortens job ids longer than 18 characters', () => {

@@ -8,7 +8,9 @@ import { packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/pa
 import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
-import { reprintStep } from '../src/station/stationActions';
+import { packRepeatKey, reprintLast, reprintStep } from '../src/station/stationActions';
+import { labelReasonKey } from '../src/station/labelReason';
+import { chipStatus } from '../src/station/usePrinterState';
 import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
@@ -170,6 +172,50 @@ describe('recording and printing a pack', () => {
     for (const { lastLabel, packPrinter: printer, step } of cases) {
       expect(reprintStep({ lastLabel, packPrinter: printer } as Parameters<typeof reprintStep>[0])).toBe(step);
     }
+  });
+
+  it('repeats a pack label under a key of its own that names the pack, new for every press', async () => {
+    const label = { doc: { id: 'pack' }, data: { pack_number: '9' }, packId: 77 };
+    const presses: Array<{ printed: boolean; unconfirmed: boolean }> = [];
+    const s = {
+      lastLabel: { ...label, unconfirmed: true } as Record<string, unknown>,
+      packPrinter,
+      t: (key: string) => key,
+      setAlert: vi.fn(),
+      setPrinterStatus: vi.fn(),
+      setLastLabel: vi.fn((next: Record<string, unknown>) => {
+        s.lastLabel = next;
+        presses.push({ printed: true, unconfirmed: next.unconfirmed === true });
+      }),
+      invoke: vi.fn(async () => true),
+    };
+    const run = (confirmed = false) => reprintLast(s as unknown as Parameters<typeof reprintLast>[0], 'ws.noReprintData', confirmed);
+    // Unconfirmed: asked first, nothing printed.
+    expect(await run()).toBe(true);
+    expect(s.invoke).not.toHaveBeenCalled();
+    // Agreed and accepted: the next Повтор prints at once, without the question.
+    expect(await run(true)).toBe(false);
+    expect(s.lastLabel.unconfirmed).toBe(false);
+    expect(await run()).toBe(false);
+    expect(s.invoke).toHaveBeenCalledTimes(2);
+    const keys = s.invoke.mock.calls.map((call) => (call as unknown as [string, { jobIdempotencyKey: string }])[1].jobIdempotencyKey);
+    for (const key of keys) expect(key).toMatch(/^record-repeat:77:[0-9a-z]+$/);
+    expect(new Set(keys).size).toBe(2);
+    expect(packRepeatKey(5, 'x')).toBe('record-repeat:5:x');
+    // A label of no pack (a box label) goes without a key, as before.
+    s.lastLabel = { doc: {}, data: {} };
+    await run();
+    expect((s.invoke.mock.calls[2] as unknown as [string, Record<string, unknown>])[1]).not.toHaveProperty('jobIdempotencyKey');
+  });
+
+  it('keeps a held label unconfirmed and says why the printer holds it', async () => {
+    const s = station({ 'record-and-print': { success: true, packId: 4, boxNumber: '1', printDispatched: false, printOutcome: 'uncertain', printError: 'printer is paused', printHeld: 'paused' } });
+    const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
+    expect([result.outcome, result.held, result.retry, result.lastLabel.unconfirmed, result.lastLabel.packId]).toEqual(['uncertain', 'paused', null, true, 4]);
+    for (const lang of ['ru', 'uk', 'de', 'en']) {
+      for (const held of ['paused', 'paper_out', 'head_open']) expect(translate(lang, `ws.printHeld.${held}`, { num: '12' }), `${lang} ${held}`).toMatch(/12/);
+    }
+    expect(translate('ru', 'ws.printHeld.paper_out', { num: '12' })).toMatch(/нет бумаги: этикетка напечатается, когда принтер будет готов/);
   });
 
   it('fails with the back end refusal or an unaccepted record', async () => {
@@ -390,5 +436,45 @@ describe('product after a catalogue load', () => {
 
   it('refreshes the shown product with the catalogue row', () => {
     expect(productAfterLoad(rows, { id: 2, name: 'Old ham' } as unknown as StationProduct, () => null)?.product).toBe(rows[1]);
+  });
+});
+
+describe('printer chip and label reasons', () => {
+  it('calls a printer ready only when it answered its status, as the native station does', () => {
+    const report = (status: string, answers: boolean) => ({ status, supportsBidirectionalStatus: answers });
+    const cases: Array<{ warmup: string; report: unknown; chip: string }> = [
+      { warmup: 'ready', report: report('ready', true), chip: 'ready' },
+      { warmup: 'ready', report: report('printing', true), chip: 'ready' },
+      { warmup: 'ready', report: report('unknown', false), chip: 'unknown-state' },
+      { warmup: 'ready', report: report('ready', false), chip: 'unknown-state' },
+      { warmup: 'ready', report: report('error', false), chip: 'unreachable' },
+      { warmup: 'ready', report: undefined, chip: 'unreachable' },
+      { warmup: 'ready', report: report('paused', true), chip: 'paused' },
+      { warmup: 'ready', report: report('paper-out', true), chip: 'paper-out' },
+      { warmup: 'ready', report: report('head-open', true), chip: 'head-open' },
+      { warmup: 'ready', report: report('ribbon-out', true), chip: 'error' },
+      { warmup: 'driver', report: undefined, chip: 'driver' },
+      { warmup: 'unreachable', report: undefined, chip: 'unreachable' },
+      { warmup: 'unconfigured', report: undefined, chip: 'unconfigured' },
+    ];
+    for (const { warmup, report: answer, chip } of cases) expect(chipStatus(warmup, answer), `${warmup} ${JSON.stringify(answer)}`).toBe(chip);
+    expect(translate('ru', 'ws.printerStatus.unknownState')).toBe('Принтер: состояние неизвестно');
+  });
+
+  it('gives the reason of a label that did not print in the page language', () => {
+    const cases: Array<{ cause: string; outcome: 'failed' | 'uncertain'; ru: RegExp }> = [
+      { cause: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)', outcome: 'failed', ru: /не принимает соединение/ },
+      { cause: 'TCP printer write timeout: timed out', outcome: 'uncertain', ru: /не ответил вовремя/ },
+      { cause: 'Connection reset by peer (os error 104)', outcome: 'uncertain', ru: /оборвал соединение/ },
+      { cause: 'TCP printer resolve nohost: Name or service not known', outcome: 'failed', ru: /адрес принтера не найден/ },
+      { cause: 'printer backend is not ready: no printer', outcome: 'failed', ru: /не готов к печати/ },
+      { cause: 'DELIVERY_UNCERTAIN: something else', outcome: 'uncertain', ru: /не подтвердил/ },
+      { cause: 'something else', outcome: 'failed', ru: /не отправлена/ },
+    ];
+    for (const { cause, outcome, ru } of cases) {
+      const key = labelReasonKey(cause, outcome);
+      expect(translate('ru', key), cause).toMatch(ru);
+      for (const lang of ['uk', 'de', 'en']) expect(translate(lang, key), `${lang} ${cause}`).not.toMatch(/TCP|os error|Connection/);
+    }
   });
 });

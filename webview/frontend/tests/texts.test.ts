@@ -19,8 +19,11 @@ describe('text table', () => {
     // label, the two of a page opened without its launch token, the texts for scale loss, the
     // simulator, print outcomes and printers not set up, the four printer-language descriptions,
     // the simulator's description and the scale form's two, the reason line and the question
-    // before a repeat of an unconfirmed label, and the queue's pack caption and reasons.
-    expect(ruKeys).toHaveLength(407);
+    // before a repeat of an unconfirmed label, and the queue's pack caption and reasons; the
+    // finished-run title, the three labels held at the printer, the seven label reasons, the
+    // chip's five printer states, the queue's two for a pack labelled by a later job, and the
+    // system printer (CUPS) where no Windows spooler is.
+    expect(ruKeys).toHaveLength(426);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
@@ -34,6 +37,13 @@ describe('text table', () => {
         expect(placeholders(TEXTS[lang][key]), `${lang} ${key}`).toEqual(placeholders(TEXTS.ru[key]));
       }
     }
+  });
+});
+
+describe('station texts', () => {
+  it('names the screen\'s repeat button in the refused-label alert, in every language', () => {
+    for (const lang of LANGUAGES) expect(translate(lang, 'ws.printFailed', { num: '3' }), lang).toContain(translate(lang, 'ws.reprintSmall'));
+    expect(translate('de', 'ws.printFailed', { num: '3' })).not.toContain('Wiederholen');
   });
 });
 

@@ -64,7 +64,8 @@ export function Sidebar(props: SidebarProps) {
               }`}
             >
               <Icon size={20} className="shrink-0" />
-              {!collapsed && <span className="truncate">{label}</span>}
+              {/* A long name takes a second line rather than being cut short. */}
+              {!collapsed && <span className="min-w-0 leading-tight break-words">{label}</span>}
             </button>
           );
         })}

@@ -31,12 +31,19 @@ export const NO_SHELL_TEXT =
  */
 export type DeliveryFate = 'uncertain' | 'failed' | null;
 
+/**
+ * Why a printer that has the label does not print it now, as the answer's "held" field: the
+ * label waits in the printer and comes out once it is ready again (so it is uncertain too).
+ */
+export type PrinterHeld = 'paused' | 'paper_out' | 'head_open';
+
 /** The back end answered and refused the command (as opposed to no answer at all). */
 export class CommandRefusedError extends Error {
   override name = 'CommandRefusedError';
   constructor(
     message: string,
     readonly delivery: DeliveryFate = null,
+    readonly held: PrinterHeld | null = null,
   ) {
     super(message);
   }
@@ -44,6 +51,10 @@ export class CommandRefusedError extends Error {
 
 function deliveryFate(value: unknown): DeliveryFate {
   return value === 'uncertain' || value === 'failed' ? value : null;
+}
+
+function printerHeld(value: unknown): PrinterHeld | null {
+  return value === 'paused' || value === 'paper_out' || value === 'head_open' ? value : null;
 }
 
 /** Turns the shell's reply envelope into the command's value or its error. */
@@ -55,10 +66,12 @@ export function unwrapEnvelope(status: number, body: string): unknown {
     throw new Error(`desktop shell answered HTTP ${status} without a JSON reply`);
   }
   if (envelope && typeof envelope === 'object' && !Array.isArray(envelope)) {
-    const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown; delivery?: unknown };
+    const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown; delivery?: unknown; held?: unknown };
     if (reply.ok === true) return reply.value ?? null;
     if (reply.ok === false) {
-      throw new CommandRefusedError(typeof reply.error === 'string' ? reply.error : String(reply.error), deliveryFate(reply.delivery));
+      // A held label is in the printer: whatever the answer says, it may come out.
+      const held = printerHeld(reply.held);
+      throw new CommandRefusedError(typeof reply.error === 'string' ? reply.error : String(reply.error), held ? 'uncertain' : deliveryFate(reply.delivery), held);
     }
   }
   throw new Error(`desktop shell answered HTTP ${status} with an unknown reply`);

@@ -73,7 +73,7 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
           ...(deps.packPrinter ? { printerConfig: deps.packPrinter } : {}),
           ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}),
         });
-        pendingLabel = { doc: packDoc, data: applied.printed };
+        pendingLabel = { doc: packDoc, data: applied.printed, ...(reply.packId !== undefined && reply.packId !== null ? { packId: reply.packId as number | string } : {}) };
         deps.onLastLabel(pendingLabel);
         const net = netPackWeight(plan.fixedKg, snapshot);
         local = { ...applied.counters, totalUnits: applied.counters.totalUnits + 1, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + net };

@@ -20,6 +20,8 @@ export interface PackPrintResult {
   outcome: PackPrintOutcome;
   /** Why the label was not sent, when it was not. */
   reason?: string;
+  /** The printer has the label and holds it until it is ready: 'paused', 'paper_out', 'head_open'. */
+  held?: string;
   /** The second print on the pack printer, when the first did not reach it. */
   retry: Promise<boolean> | null;
 }
@@ -101,9 +103,15 @@ export async function recordAndPrintPack(
     counters: { ...applied.counters, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + netWeight },
     netWeight,
     packNumber: String(data.pack_number),
-    lastLabel: { doc: packDoc, data: applied.printed, ...(outcome === 'uncertain' ? { unconfirmed: true } : {}) },
+    lastLabel: {
+      doc: packDoc,
+      data: applied.printed,
+      ...(outcome === 'uncertain' ? { unconfirmed: true } : {}),
+      ...(typeof answer.packId === 'number' || typeof answer.packId === 'string' ? { packId: answer.packId } : {}),
+    },
     outcome,
     ...(typeof answer.printError === 'string' && answer.printError !== '' ? { reason: answer.printError } : {}),
+    ...(outcome === 'uncertain' && typeof answer.printHeld === 'string' ? { held: answer.printHeld } : {}),
     retry,
   };
 }

@@ -7,7 +7,9 @@ import { nextBoxNumber } from './labelData';
 import { freshCounters } from './productLabels';
 import { type PackPrintResult, recordAndPrintPack } from './packPrint';
 import type { Counters, JsonObject } from './stationTypes';
+import { labelReasonKey } from './labelReason';
 import { errorMessage, type Station } from './useStation';
+import type { StationNotice } from './useStationNotices';
 import { boxLimit } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
 
@@ -34,15 +36,19 @@ function reportLabel(s: Station, result: PackPrintResult, manual: boolean): void
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));
   };
-  const withReason = (text: string) => (result.reason ? `${text}\n${s.t('ws.printReason', { reason: result.reason })}` : text);
+  // The reason in the page's language, the raw cause beneath it.
+  const withReason = (text: string, outcome: 'failed' | 'uncertain'): StationNotice =>
+    result.reason ? { text, reason: s.t(labelReasonKey(result.reason, outcome)), cause: result.reason } : text;
   const failed = () => {
     s.setLabelOutcome('failed');
-    s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber })));
+    s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber }), 'failed'));
   };
   if (result.outcome === 'sent') confirmed();
   else if (result.outcome === 'uncertain') {
     s.setLabelOutcome('uncertain');
-    s.setAlert(withReason(s.t('ws.printUncertain', { num: result.packNumber })));
+    // A printer that holds the label says why; it prints when the printer is ready again.
+    const text = result.held ? s.t(`ws.printHeld.${result.held}`, { num: result.packNumber }) : s.t('ws.printUncertain', { num: result.packNumber });
+    s.setAlert(result.held ? text : withReason(text, 'uncertain'));
   } else if (!result.retry) failed();
   if (result.retry) {
     void result.retry.then((printed) => {
@@ -143,6 +149,21 @@ export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-
 }
 
 /**
+ * The key of a deliberate repeat of a pack's label: "record-repeat:<pack>:<n>", <n> new for every
+ * press. A repeat is one more label, never taken for a duplicate, and it still names its pack, so
+ * the print queue knows the pack has its label and sends none of its older jobs again.
+ */
+export function packRepeatKey(packId: number | string, unique: string = repeatNonce()): string {
+  return `record-repeat:${String(packId)}:${unique}`;
+}
+
+function repeatNonce(): string {
+  const words = new Uint32Array(2);
+  crypto.getRandomValues(words);
+  return `${Date.now().toString(36)}${words[0].toString(36)}${words[1].toString(36)}`;
+}
+
+/**
  * Prints the last label again on the pack printer (a deliberate second print); `confirmed` once
  * the operator agreed to repeat a label that may already be on paper. Answers true when a
  * question must be put to the operator first (nothing was printed).
@@ -159,7 +180,12 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   }
   if (step === 'ask' && !confirmed) return true;
   const label = s.lastLabel!;
-  const options: JsonObject = { labelDoc: label.doc, data: label.data, printerConfig: s.packPrinter };
+  const options: JsonObject = {
+    labelDoc: label.doc,
+    data: label.data,
+    printerConfig: s.packPrinter,
+    ...(label.packId !== undefined ? { jobIdempotencyKey: packRepeatKey(label.packId) } : {}),
+  };
   let printed = false;
   try {
     printed = (await s.invoke('print-label', options)) === true;

@@ -81,4 +81,6 @@ export interface LastLabel {
   data: JsonObject;
   /** Its print was not confirmed: it may already be on paper, so a repeat asks first. */
   unconfirmed?: boolean;
+  /** The pack a pack label is for: its repeat names it, so the queue knows the pack has its label. */
+  packId?: number | string;
 }

@@ -9,10 +9,29 @@ import { isObject } from '../shared/json';
 import { isConfigured } from '../shared/printerRoles';
 import type { Invoke, JsonObject } from './stationTypes';
 
-export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured';
+export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured' | 'unknown-state' | 'paused' | 'paper-out' | 'head-open' | 'error';
+
+const HELD_STATUSES: readonly string[] = ['paused', 'paper-out', 'head-open'];
+
+/**
+ * The pack printer's chip after its warm-up and its status query: a printer is ready only when it
+ * answered that it is; one that never answered a status query is of unknown state, however well
+ * it takes connections.
+ */
+export function chipStatus(warmup: string, report: unknown): PrinterStatus {
+  if (warmup !== 'ready') return warmup as PrinterStatus;
+  if (!isObject(report)) return 'unreachable';
+  if (report.supportsBidirectionalStatus !== true) return report.status === 'error' ? 'unreachable' : 'unknown-state';
+  if (report.status === 'ready' || report.status === 'printing') return 'ready';
+  return HELD_STATUSES.includes(String(report.status)) ? (report.status as PrinterStatus) : 'error';
+}
 
 export function usePrinterState(invoke: Invoke) {
-  const [printerStatus, setPrinterStatus] = useState<PrinterStatus>('unknown');
+  const [printerStatus, setShownStatus] = useState<PrinterStatus>('unknown');
+  // Whether the pack printer answered its last status query: only then is a printer that took a
+  // label known to be ready.
+  const answered = useRef(false);
+  const setPrinterStatus = useCallback((status: PrinterStatus) => setShownStatus(status === 'ready' && !answered.current ? 'unknown-state' : status), []);
   const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
   // Status events are matched against the settings as they are when the event arrives.
   const settingsRef = useRef<JsonObject | null>(null);
@@ -40,7 +59,7 @@ export function usePrinterState(invoke: Invoke) {
         else if (payload.status === 'connected') setPrinterStatus('ready');
       }),
     ],
-    [],
+    [setPrinterStatus],
   );
 
   // Printer status follows the printer settings.
@@ -51,9 +70,14 @@ export function usePrinterState(invoke: Invoke) {
       return;
     }
     invoke('printer:warmup', { printerIds: ['pack', 'box'] })
-      .then((reply) => {
+      .then(async (reply) => {
         const status = isObject(reply) && isObject(reply.results) ? reply.results.pack : undefined;
-        if (typeof status === 'string') setPrinterStatus(status as PrinterStatus);
+        if (typeof status !== 'string') return;
+        // The pack printer is asked for its status, as the native station asks it at start: the
+        // chip tells what it answered, and the back end learns whether it answers at all.
+        const report = status === 'ready' && packPrinter ? await invoke('detect-printer-capabilities', packPrinter).catch(() => undefined) : undefined;
+        answered.current = isObject(report) && report.supportsBidirectionalStatus === true;
+        setShownStatus(chipStatus(status, report));
       })
       .catch((error) => console.error('[station] printer warm-up failed:', error));
     // The warm-up follows the loaded settings object, not the derived roles.

@@ -8,8 +8,14 @@ import { useToast } from '../shared/useToast';
 
 export const TOAST_MS = 1_800;
 
+/**
+ * The alert: a plain text, or a text with the reason in the page's language and the raw cause it
+ * came from (shown smaller beneath), or a finished piece of work (`tone: 'done'`, no warning).
+ */
+export type StationNotice = string | { text: string; reason?: string; cause?: string; tone?: 'done' };
+
 export function useStationNotices(t: TextFn) {
-  const [alert, setAlert] = useState<string | null>(null);
+  const [alert, setAlert] = useState<StationNotice | null>(null);
   const [toast, showToast] = useToast<string>(TOAST_MS);
   /** Shows a failure as the alert, after the error prefix. */
   const fail = useCallback((error: unknown) => setAlert(`${t('ws.errorPrefix')}: ${errorText(error)}`), [t]);

@@ -71,7 +71,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
     };
     try {
       await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });
-      if (!stopRef.current) s.setAlert(s.t('fw.completed'));
+      if (!stopRef.current) s.setAlert({ text: s.t('fw.completed'), tone: 'done' });
     } catch (error) {
       s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
     } finally {

@@ -14,13 +14,15 @@ import {
   createDebouncer,
   EMPTY_SUMMARY,
   FILTERS,
+  filterCount,
   formatPayloadBytes,
   formatUpdatedAt,
   packCaption,
   reasonKey,
   jobsForFilter,
+  labelledLater,
   printerCardTone,
-  RETRYABLE_STATES,
+  retryable,
   shortJobId,
   stateBadgeClass,
   toSummary,
@@ -202,7 +204,7 @@ export default function PrintQueuePage() {
               onClick={() => setFilter(entry.id)}
               className={`min-h-11 ${filter === entry.id ? '!bg-emerald-600 text-white' : ''}`}
             >
-              {t(entry.textKey)} <span className="ml-1 font-mono">{entry.count(summary)}</span>
+              {t(entry.textKey)} <span className="ml-1 font-mono">{filterCount(entry, summary, jobs)}</span>
             </button>
           ))}
         </div>
@@ -220,8 +222,8 @@ export default function PrintQueuePage() {
             <ul className="divide-y divide-neutral-200 dark:divide-neutral-800">
               {listed.map((job) => (
                 <li key={job.jobId} data-job-id={job.jobId} className="flex flex-wrap items-center gap-4 p-3">
-                  <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(job.state)}`}>
-                    {t(`queue.state.${job.state}`)}
+                  <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(labelledLater(job) ? 'accepted' : job.state)}`}>
+                    {t(labelledLater(job) ? 'queue.state.labelled' : `queue.state.${job.state}`)}
                   </span>
                   <div className="min-w-0 flex-1">
                     <div className="flex flex-wrap items-baseline gap-x-3">
@@ -239,7 +241,11 @@ export default function PrintQueuePage() {
                         {packCaption(job, t)}
                       </div>
                     )}
-                    {reasonKey(job.state) !== null && (
+                    {labelledLater(job) ? (
+                      <div data-testid="job-reason" className="text-sm text-emerald-700 dark:text-emerald-400">
+                        {t('queue.labelledLater', { id: shortJobId(job.labelledBy!) })}
+                      </div>
+                    ) : reasonKey(job.state) !== null && (
                       <div data-testid="job-reason" className={`text-sm ${job.state === 'cancelled' ? 'text-neutral-600' : 'text-red-600'}`}>
                         {t(reasonKey(job.state)!)}
                       </div>
@@ -254,7 +260,7 @@ export default function PrintQueuePage() {
                     </div>
                   </div>
                   <div className="flex gap-2">
-                    {RETRYABLE_STATES.includes(job.state) && (
+                    {retryable(job) && (
                       <button
                         type="button"
                         data-action="retry"

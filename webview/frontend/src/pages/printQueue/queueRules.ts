@@ -44,6 +44,18 @@ export interface QueueJob {
   lastError?: string;
   /** The pack a pack label's job is for, as the operator knows it. */
   pack?: { number: string; productName: string; netWeightKg: number };
+  /** The later job that has since printed this pack's label: this one is done by it. */
+  labelledBy?: string;
+}
+
+/** A pack label that did not print while a later one of its pack did: done, never sent again. */
+export function labelledLater(job: QueueJob): boolean {
+  return typeof job.labelledBy === 'string' && job.labelledBy !== '' && job.state !== 'accepted';
+}
+
+/** Whether the job offers Повторить: one that did not print and whose pack has no label since. */
+export function retryable(job: QueueJob): boolean {
+  return RETRYABLE_STATES.includes(job.state) && !labelledLater(job);
 }
 
 export const ACTIVE_STATES: readonly string[] = ['queued', 'rendering', 'sending'];
@@ -60,10 +72,17 @@ export const FILTERS: ReadonlyArray<{ id: QueueFilter; textKey: string; count: (
   { id: 'all', textKey: 'queue.filterAll', count: (s) => s.total },
 ];
 
+/** A filter's count from the summary; the jobs a later label of their pack has done ask for no attention. */
+export function filterCount(entry: (typeof FILTERS)[number], summary: QueueSummary, jobs: readonly QueueJob[]): number {
+  const count = entry.count(summary);
+  if (entry.id !== 'attention') return count;
+  return Math.max(0, count - jobs.filter((job) => ATTENTION_STATES.includes(job.state) && labelledLater(job)).length);
+}
+
 export function jobsForFilter(jobs: readonly QueueJob[], filter: QueueFilter): QueueJob[] {
   switch (filter) {
     case 'attention':
-      return jobs.filter((job) => ATTENTION_STATES.includes(job.state));
+      return jobs.filter((job) => ATTENTION_STATES.includes(job.state) && !labelledLater(job));
     case 'active':
       return jobs.filter((job) => ACTIVE_STATES.includes(job.state));
     case 'accepted':

@@ -15,6 +15,7 @@ import {
   CAPABILITY_STATUS_KEYS,
   effectiveProfile,
   headerEndpoint,
+  onWindows,
   protocolLabel,
   withField,
   type DetectionResult,
@@ -45,6 +46,11 @@ const PROTOCOLS: Array<{ id: string; labelKey?: string; label?: string; descKey:
 ];
 
 const CARD_BAUD_RATES = [9600, 19200, 38400, 57600, 115200];
+
+/** The system driver's choice says Windows only on Windows; elsewhere the printer is CUPS's. */
+function systemLabelKey(key: string): string {
+  return key === 'settings.protocolWindows' && !onWindows() ? 'settings.systemPrinter' : key;
+}
 
 function log(field: string, value: unknown) {
   console.log(`[PrinterSettings] Updating ${field}:`, value);
@@ -132,7 +138,7 @@ export function PrinterCard(props: PrinterCardProps) {
           <span className="block font-semibold">{props.title}</span>
           <span className="block text-sm text-neutral-500">{props.description}</span>
           <span className="mt-1 block truncate font-mono text-xs text-neutral-600 dark:text-neutral-400" data-testid="printer-summary">
-            {headerEndpoint(config, t('settings.systemDefault'))} · {protocolLabel(config.protocol)} · {config.dpi || 203} DPI
+            {headerEndpoint(config, t('settings.systemDefault'), onWindows() ? 'Windows' : t('settings.systemPrinter'))} · {protocolLabel(config.protocol)} · {config.dpi || 203} DPI
             {config.protocol !== 'browser' ? ` · ${profile}` : ''}
           </span>
         </span>
@@ -223,7 +229,7 @@ export function PrinterCard(props: PrinterCardProps) {
             <div className="grid grid-cols-2 gap-2 md:grid-cols-4">
               {PROTOCOLS.map((protocol) => (
                 <Choice key={protocol.id} testId={`protocol-${protocol.id}`} active={config.protocol === protocol.id} onClick={() => update('protocol', protocol.id)}>
-                  <span className="block font-semibold">{protocol.labelKey ? t(protocol.labelKey) : protocol.label}</span>
+                  <span className="block font-semibold">{protocol.labelKey ? t(systemLabelKey(protocol.labelKey)) : protocol.label}</span>
                   <span className="block text-xs opacity-75">{t(protocol.descKey)}</span>
                 </Choice>
               ))}

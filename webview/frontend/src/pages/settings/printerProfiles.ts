@@ -56,10 +56,16 @@ export function withField(config: PrinterConfig, field: string, value: unknown):
   return next;
 }
 
-export function headerEndpoint(config: PrinterConfig, systemDefault: string): string {
+/** `systemPrinter` names the system's printing: Windows there, the system printer (CUPS) elsewhere. */
+export function headerEndpoint(config: PrinterConfig, systemDefault: string, systemPrinter = 'Windows'): string {
   if (config.connection === 'tcp') return `Ethernet · ${config.ip || '?'}:${config.port || 9100}`;
   if (config.connection === 'serial') return `Serial · ${config.serialPort || '?'} · ${config.baudRate || 9600}`;
-  return `Windows · ${config.driverName || systemDefault}`;
+  return `${systemPrinter} · ${config.driverName || systemDefault}`;
+}
+
+/** Whether the page runs on Windows, where printers are driven by its spooler; elsewhere by CUPS. */
+export function onWindows(userAgent: string = typeof navigator === 'undefined' ? '' : navigator.userAgent): boolean {
+  return /Windows/i.test(userAgent);
 }
 
 export function protocolLabel(protocol: unknown): string {

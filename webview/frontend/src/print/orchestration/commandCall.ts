@@ -3,7 +3,9 @@
 // (an unconfirmed delivery); no answer at all (connection lost, time-out, garbled reply) leaves
 // open whether the job was taken. Either uncertain print must not be sent again unasked.
 
-import { CommandRefusedError } from '../../bridge/shellTransport';
+import { CommandRefusedError, type PrinterHeld } from '../../bridge/shellTransport';
+
+export type { PrinterHeld };
 
 export type CommandCall = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 
@@ -23,18 +25,27 @@ export function deliveryFailureOutcome(error: unknown): PrintOutcome {
   return error.delivery === 'uncertain' ? 'uncertain' : 'failed';
 }
 
+/** Why a printer holds a label it has, when the refusal says so. */
+export function deliveryHeld(error: unknown): PrinterHeld | undefined {
+  return error instanceof CommandRefusedError && error.held ? error.held : undefined;
+}
+
 /** What became of one label print, with the reason when it was not sent. */
 export interface LabelPrintResult {
   outcome: PrintOutcome;
   reason?: string;
+  /** The printer has the label and holds it (paused, out of paper, open); outcome 'uncertain'. */
+  held?: PrinterHeld;
 }
 
 /** A delivery whose outcome is not 'sent' carries the reason for the log. */
 export class DeliveryError extends Error {
+  readonly held: PrinterHeld | undefined;
   constructor(
     readonly outcome: PrintOutcome,
     readonly cause: unknown,
   ) {
     super(cause instanceof Error ? cause.message : String(cause));
+    this.held = deliveryHeld(cause);
   }
 }

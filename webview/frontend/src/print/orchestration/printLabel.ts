@@ -122,7 +122,8 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
     } catch (error) {
       log.error('[WebviewPrint] print-label failed:', error);
       const reason = error instanceof Error ? error.message : String(error);
-      return { outcome: error instanceof DeliveryError ? error.outcome : 'failed', reason };
+      if (!(error instanceof DeliveryError)) return { outcome: 'failed', reason };
+      return { outcome: error.outcome, reason, ...(error.held ? { held: error.held } : {}) };
     }
   }
 

@@ -14,6 +14,8 @@ export interface RecordAndPrintResult extends JsonObject {
   jobIdempotencyKey?: string;
   /** Why the label was not sent (the back end's or the print road's text). */
   printError?: string;
+  /** The printer has the label and holds it until it is ready (paused, out of paper, open). */
+  printHeld?: string;
 }
 
 const RECORD_PACK_PREFIX = 'record-pack:';
@@ -46,12 +48,13 @@ export async function recordAndPrint(call: CommandCall, print: LabelPrint, optio
     data.barcode = answer.barcodeValue;
   }
   const jobIdempotencyKey = recordPackJobKey(idempotencyBase(options, answer, record));
-  const { outcome, reason } = await print({ labelDoc, data, printerConfig, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
+  const { outcome, reason, held } = await print({ labelDoc, data, printerConfig, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
   return {
     ...answer,
     printDispatched: outcome === 'sent',
     printOutcome: outcome,
     ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}),
     ...(outcome !== 'sent' && reason ? { printError: reason } : {}),
+    ...(outcome !== 'sent' && held ? { printHeld: held } : {}),
   };
 }

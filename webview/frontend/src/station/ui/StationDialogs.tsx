@@ -1,6 +1,7 @@
 // The dialogs of a station screen: the alert, the batch keypad, the marking-date
 // picker and the delete dialog (each dialog's code loads when it first opens).
 
+import { CheckCircle2 } from 'lucide-react';
 import { lazy, Suspense } from 'react';
 import { DeleteItemsDialogLoader } from '../../dialogs/DeleteItemsDialogLoader';
 import { Modal } from '../../dialogs/Modal';
@@ -13,13 +14,29 @@ const DatePicker = lazy(() => import('../../dialogs/DatePicker'));
 export type OpenDialog = 'batch' | 'date' | 'delete' | null;
 
 export function StationAlert({ s }: { s: Station }) {
+  const notice = typeof s.alert === 'string' ? { text: s.alert } : s.alert;
   return (
     <>
-      {s.alert !== null && (
+      {notice && (
         <Modal onBackdrop={() => s.setAlert(null)} labelledBy="station-alert-title" className="w-full max-w-md p-6" layer={400}>
-          <WarningTitle id="station-alert-title">{s.t('ws.attention')}</WarningTitle>
+          {notice.tone === 'done' ? (
+            <div className="mb-3 flex items-center gap-3">
+              <CheckCircle2 className="text-emerald-600" size={26} />
+              <h2 id="station-alert-title" className="text-lg font-semibold">
+                {s.t('ws.done')}
+              </h2>
+            </div>
+          ) : (
+            <WarningTitle id="station-alert-title">{s.t('ws.attention')}</WarningTitle>
+          )}
           <p data-testid="station-alert" className="mb-5 whitespace-pre-line text-neutral-700 dark:text-neutral-300">
-            {s.alert}
+            {notice.text}
+            {notice.reason ? `\n${s.t('ws.printReason', { reason: notice.reason })}` : null}
+            {notice.cause ? (
+              <span data-testid="station-alert-cause" className="mt-1 block text-xs break-words text-neutral-500">
+                {notice.cause}
+              </span>
+            ) : null}
           </p>
           <button type="button" className="h-12 w-full !bg-emerald-600 font-semibold text-white" onClick={() => s.setAlert(null)}>
             {s.t('ws.ok')}

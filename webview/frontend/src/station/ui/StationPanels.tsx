@@ -19,6 +19,11 @@ const PRINTER_STATUS_KEYS: Record<string, string> = {
   driver: 'ws.printerStatus.driver',
   unreachable: 'ws.printerStatus.unreachable',
   unconfigured: 'ws.printerStatus.unconfigured',
+  'unknown-state': 'ws.printerStatus.unknownState',
+  paused: 'ws.printerStatus.paused',
+  'paper-out': 'ws.printerStatus.paper-out',
+  'head-open': 'ws.printerStatus.head-open',
+  error: 'ws.printerStatus.error',
 };
 
 export function scaleStatusKey(status: string): string {
@@ -76,7 +81,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
         <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
         </span>
-        <span data-testid="printer-status" className={`${badge} ${s.printerStatus === 'unreachable' ? 'bg-red-100 text-red-800' : 'bg-neutral-200 text-neutral-700'}`}>
+        <span data-testid="printer-status" className={`${badge} ${['unreachable', 'error'].includes(s.printerStatus) ? 'bg-red-100 text-red-800' : ['paused', 'paper-out', 'head-open'].includes(s.printerStatus) ? 'bg-amber-100 text-amber-900' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t(PRINTER_STATUS_KEYS[s.printerStatus] ?? 'ws.printerStatus')}
         </span>
         {showAutoPrint && s.autoPrintOnStable && (

@@ -1,0 +1,199 @@
+// The first pack label after a start, against the real program and loopback ZPL printers that
+// answer "~HS" as real ones do. The page asks the pack printer's status at start, as the native
+// station does: the chip tells what it answered ("Принтер готов" only for a printer that said it
+// is ready, "состояние неизвестно" for one that never answers), and from the first label on every
+// label to a printer that answers carries the query behind it. A printer that took the label into
+// its network stack and never read it answers nothing: the label may be on paper, never "printed".
+// One label per pack: after Повтор printed a refused pack's label, the queue shows the refused job
+// as done by the repeat (listed with its pack) and sends it no more.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { command, prepareStation, query } from './support/backend.mjs';
+import { startArmedPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
+import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+
+const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
+
+/** A station with its own printer and scale, the weighing screen open and the scale connected. */
+function weighingStation({ answersStatus }) {
+  const ctx = {};
+  before(async () => {
+    [ctx.station, ctx.browser, ctx.printer, ctx.scale] = await Promise.all([startStation({ env: NO_HOLD }), launchBrowser(), startArmedPrinter(), startTcpScale()]);
+    if (answersStatus) ctx.printer.answerStatus();
+    await prepareStation(ctx.station, ctx.printer, ctx.scale);
+    ({ page: ctx.page, context: ctx.context } = await openPage(ctx.browser, ctx.station.pageUrl()));
+    await ctx.page.locator('[data-tab-id="weighing"]').waitFor();
+    ctx.screen = ctx.page.locator('[data-testid="weighing-page"]');
+    await ctx.screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+  });
+  after(async () => {
+    await ctx.context?.close();
+    await ctx.browser?.close();
+    await ctx.station?.stop();
+    await ctx.printer?.close();
+    await ctx.scale?.close();
+  });
+  ctx.weighPack = async (kg) => {
+    const [{ count }] = await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack');
+    ctx.scale.set(0);
+    await ctx.screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    ctx.scale.set(kg);
+    await waitUntil(async () => (await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack'))[0].count === count + 1, 'the pack record');
+    const [pack] = await query(ctx.station, 'SELECT id, number FROM pack ORDER BY id DESC LIMIT 1');
+    return pack;
+  };
+  ctx.jobStates = async (key) => (await query(ctx.station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = '${key}' ORDER BY id`)).map((row) => row.state);
+  ctx.settled = (key) =>
+    waitUntil(async () => {
+      const states = await ctx.jobStates(key);
+      return states.length === 1 && ['uncertain', 'accepted', 'failed'].includes(states[0]) ? states[0] : null;
+    }, `the label job ${key} settled`);
+  ctx.closeAlert = async () => {
+    const alert = ctx.page.locator('[data-testid="station-alert"]');
+    await alert.waitFor();
+    const text = await alert.innerText();
+    await ctx.page.getByRole('dialog').filter({ has: alert }).getByRole('button').click();
+    await alert.waitFor({ state: 'detached' });
+    return text;
+  };
+  return ctx;
+}
+
+describe('the first labels after a start on a printer that answers its status', () => {
+  const ctx = weighingStation({ answersStatus: true });
+
+  it('shows the printer ready once it answered, and asks the query behind the very first label', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    const from = ctx.printer.connections.length;
+    const pack = await ctx.weighPack(0.75);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'accepted');
+    const [label] = await ctx.printer.waitForConnections(from, 1);
+    const bytes = label.bytes.toString('latin1');
+    assert.match(bytes, /\^XZ[\s\S]*~HS/, 'the status query follows the label on its connection');
+    await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+  });
+
+  it('never calls a label printed that the printer took into its network stack and never read', async () => {
+    const from = ctx.printer.connections.length;
+    ctx.printer.arm('never-read');
+    const pack = await ctx.weighPack(0.8);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
+    const text = await ctx.closeAlert();
+    assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
+    // The reason in the page's language, the raw cause smaller beneath it.
+    assert.match(text, /\nПричина: [а-яё]/);
+    await screenshot(ctx.page, 'first-label-never-read');
+    const [sent] = await ctx.printer.waitForConnections(from, 1);
+    assert.equal(sent.behaviour, 'never-read');
+
+    // Повтор asks first; once its repeat was accepted, the label is printed and the next Повтор
+    // prints at once.
+    await ctx.screen.locator('[data-testid="reprint"]').click();
+    const question = ctx.page.locator('[data-testid="reprint-unconfirmed"]');
+    await question.waitFor();
+    // The page has the repeat's answer once the delivery call's response reached it.
+    const answered = ctx.page.waitForResponse((response) => /\/ipc\/desktop_printer_(generate_and_send|send_raw|send_fallback_raw)$/.test(response.url()));
+    await question.locator('[data-testid="reprint-anyway"]').click();
+    const [repeat] = await ctx.printer.waitForConnections(from + 1, 1);
+    assert.equal(repeat.behaviour, 'print');
+    assert.equal((await (await answered).json()).ok, true);
+    const [{ n }] = await query(ctx.station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%' AND state = 'accepted'`);
+    assert.equal(n, 1);
+    await ctx.screen.locator('[data-testid="reprint"]').click();
+    await ctx.printer.waitForConnections(from + 2, 1);
+    assert.equal(await question.count(), 0);
+  });
+});
+
+describe('a label held by a paused printer', () => {
+  const ctx = weighingStation({ answersStatus: true });
+
+  it('says the printer is paused and the label prints when it is ready, and Повтор asks first', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    ctx.printer.answerStatus(ZPL_PAUSED_STATUS);
+    const from = ctx.printer.connections.length;
+    const pack = await ctx.weighPack(0.75);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
+    const text = await ctx.closeAlert();
+    assert.match(text, new RegExp(`Пачка №${pack.number} записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов`));
+    await ctx.printer.waitForConnections(from, 1);
+    await screenshot(ctx.page, 'held-paused');
+    ctx.printer.answerStatus(ZPL_READY_STATUS);
+    await ctx.screen.locator('[data-testid="reprint"]').click();
+    const question = ctx.page.locator('[data-testid="reprint-unconfirmed"]');
+    await question.waitFor();
+    await question.locator('[data-testid="reprint-cancel"]').click();
+    assert.equal(ctx.printer.connections.length, from + 1, 'nothing more went out while the operator was asked');
+  });
+});
+
+describe('the first label after a start on a printer that never answers its status', () => {
+  const ctx = weighingStation({ answersStatus: false });
+
+  it('says the printer state is unknown rather than ready', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер: состояние неизвестно' }).waitFor();
+    assert.equal(await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).count(), 0);
+    const from = ctx.printer.connections.length;
+    const pack = await ctx.weighPack(0.7);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'accepted');
+    await ctx.printer.waitForConnections(from, 1);
+    // A printer that took a label is still of unknown state.
+    await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+    assert.match(await ctx.screen.locator('[data-testid="printer-status"]').innerText(), /состояние неизвестно/);
+  });
+
+  it('prints a refused pack once: Повтор prints it, the queue shows the refused job done and sends it no more', async () => {
+    await ctx.printer.refuse();
+    let pack;
+    try {
+      pack = await ctx.weighPack(0.9);
+      const key = `record-pack:${pack.id}`;
+      // The page's own second try is the same job again, refused again: no duplicate refusal.
+      assert.equal(await ctx.settled(key), 'failed');
+      const text = await ctx.closeAlert();
+      assert.match(text, new RegExp(`Пачка №${pack.number} записана, но этикетка не напечатана`));
+      assert.doesNotMatch(text, /IDEMPOTENCY_OUTCOME_UNCERTAIN/);
+      const [{ attempts }] = await query(ctx.station, `SELECT attempt_count AS attempts FROM printer_delivery_jobs WHERE idempotency_key = '${key}'`);
+      assert.equal(attempts, 2);
+    } finally {
+      await ctx.printer.listen();
+    }
+    const from = ctx.printer.connections.length;
+    await ctx.screen.locator('[data-testid="reprint"]').click();
+    const [repeat] = await ctx.printer.waitForConnections(from, 1);
+    assert.match(repeat.bytes.toString('latin1'), /\^XA[\s\S]*\^XZ/);
+    const repeats = await query(ctx.station, `SELECT job_id, state FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%'`);
+    assert.equal(repeats.length, 1);
+    await waitUntil(async () => (await query(ctx.station, `SELECT state FROM printer_delivery_jobs WHERE job_id = '${repeats[0].job_id}'`))[0].state === 'accepted', 'the repeat accepted');
+
+    // The queue: nothing of the pack asks for attention; the refused job is done by the repeat,
+    // without Повторить, and the repeat is listed with its pack.
+    await ctx.page.click('[data-tab-id="printQueue"]');
+    const queue = ctx.page.locator('[data-page="printQueue"]');
+    const [refused] = await query(ctx.station, `SELECT job_id FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}'`);
+    await queue.locator('[data-filter="all"]').click();
+    const card = queue.locator(`[data-job-id="${refused.job_id}"]`);
+    await card.waitFor();
+    assert.equal(await card.locator('[data-testid="job-state"]').innerText(), 'Напечатано повтором');
+    assert.match(await card.locator('[data-testid="job-reason"]').innerText(), /напечатана позже/);
+    assert.equal(await card.locator('[data-action="retry"]').count(), 0);
+    const repeatCard = queue.locator(`[data-job-id="${repeats[0].job_id}"]`);
+    assert.match(await repeatCard.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${pack.number} · `));
+    await screenshot(ctx.page, 'queue-after-reprint');
+    await queue.locator('[data-filter="attention"]').click();
+    assert.equal(await queue.locator(`[data-job-id="${refused.job_id}"]`).count(), 0);
+
+    // Its retry asked of the back end directly is refused, and nothing reaches the printer.
+    const printed = ctx.printer.connections.length;
+    await assert.rejects(command(ctx.station, 'desktop_printer_retry_durable', { payload: { jobId: refused.job_id } }), /already has its label/);
+    assert.equal(ctx.printer.connections.length, printed);
+    assert.deepEqual(await ctx.jobStates(`record-pack:${pack.id}`), ['failed']);
+  });
+
+  it('does not cut the rail\'s page names at 1366×768', async () => {
+    await ctx.page.setViewportSize({ width: 1366, height: 768 });
+    const cut = await ctx.page.locator('nav [data-tab-id] span').evaluateAll((spans) => spans.filter((span) => span.scrollWidth > span.clientWidth + 1 || span.scrollHeight > span.clientHeight + 1).map((span) => span.textContent));
+    assert.deepEqual(cut, []);
+    assert.equal(await ctx.page.locator('[data-tab-id="printerDiagnostics"]').innerText(), 'Диагностика принтеров');
+  });
+});
