@@ -114,6 +114,20 @@ class TruthPrinter(LoopbackPeer):
             return sum(len(LABEL_FORMAT.findall(bytes(s))) for s in self.streams)
 
 
+def stop(pid):
+    """Stops the station and waits until its process is gone: a later start's clean stop is
+    already in the shared log, so the log alone does not tell this one ended."""
+    stop_station(pid)
+
+    def gone():
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().split(") ")[-1].startswith("Z")
+        except FileNotFoundError:
+            return True
+    wait_for("the station's process to end", gone)
+
+
 def latest_job_state():
     return query("SELECT state FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1")
 
@@ -204,7 +218,7 @@ def main():
                 dismiss()
             wait_for("the print button free", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ"))
     finally:
-        stop_station(pid)
+        stop(pid)
 
     # The first label of a run to a printer paused from the start: it was asked behind it.
     paused = TruthPrinter()
@@ -217,7 +231,7 @@ def main():
         if latest_job_state() != "uncertain":
             fail("the first label to a paused printer is %s" % latest_job_state())
     finally:
-        stop_station(pid)
+        stop(pid)
 
     # The first label of a run to a printer that never reads nor answers: unconfirmed.
     silent = TruthPrinter(never_read=True)
@@ -229,7 +243,7 @@ def main():
             fail("the first label to a printer that never reads is %s" % latest_job_state())
         wait_for("the unconfirmed label told", lambda: alert_starting(UNCONFIRMED))
     finally:
-        stop_station(pid)
+        stop(pid)
     print("printer truth end to end: ok", flush=True)
 
 

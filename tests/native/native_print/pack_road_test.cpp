@@ -192,7 +192,7 @@ TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
         EXPECT_EQ(services_.print->last_print()->pack_id, outcome->packId);
         EXPECT_TRUE(services_.print->last_print()->uncertain);
         EXPECT_EQ(rows("SELECT id FROM pack").size(), i + 1);
-        EXPECT_LT(peer.received().size(), 2u);
+        EXPECT_LT(peer.print_data().size(), 2u);
     }
 }
 
