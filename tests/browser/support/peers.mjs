@@ -32,7 +32,8 @@ function closer(server, sockets) {
 
 /**
  * A printer on 127.0.0.1 that never answers: `jobs` holds one Buffer per connection that sent
- * bytes, in the order the connections ended.
+ * bytes, in the order the connections ended, but for the status query alone that the station
+ * sends before its first label to learn whether the printer answers (no print job).
  */
 export async function startLoopbackPrinter() {
   const jobs = [];
@@ -44,7 +45,8 @@ export async function startLoopbackPrinter() {
     socket.on('error', () => {});
     socket.on('close', () => {
       sockets.delete(socket);
-      if (chunks.length > 0) jobs.push(Buffer.concat(chunks));
+      const bytes = Buffer.concat(chunks);
+      if (bytes.length > 0 && bytes.toString('latin1') !== STATUS_QUERY) jobs.push(bytes);
     });
     socket.on('end', () => socket.end());
   });
@@ -106,9 +108,10 @@ const STATUS_QUERY = '~HS\r\n';
  * connection; 'reset-after-byte' reads one byte and resets. `refuse()` stops listening on the port
  * (connections are refused) until `listen()`. `connections` holds { behaviour, bytes } per
  * connection that sent bytes, in the order they closed.
- * After `answerStatus()` it answers "~HS" as a ready printer: a connection that starts with the
- * query is a status query (answered, taking no behaviour and not in `connections`), and a
- * 'print' connection answers each query that follows its label; a resetting one answers none.
+ * A connection that starts with the "~HS" query is a status query (taking no behaviour and not in
+ * `connections`), as the station asks one before its first label; after `answerStatus()` it is
+ * answered as a ready printer's, and a 'print' connection answers each query that follows its
+ * label; a resetting one answers none.
  */
 export async function startArmedPrinter() {
   const armed = [];
@@ -136,7 +139,7 @@ export async function startArmedPrinter() {
     };
     socket.on('data', (chunk) => {
       if (reset) return;
-      if (behaviour === null && answersStatus && chunk.toString('latin1').startsWith('~HS')) behaviour = 'status';
+      if (behaviour === null && chunk.toString('latin1').startsWith('~HS')) behaviour = 'status';
       behaviour ??= armed.shift() ?? 'print';
       if (behaviour === 'reset-after-byte') {
         chunks.push(chunk.subarray(0, 1));

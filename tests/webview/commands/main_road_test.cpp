@@ -111,8 +111,8 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     EXPECT_EQ(receipt["deduplicated"], false);
     EXPECT_EQ(receipt["idempotencyKey"], key);
     const auto bytes = sent["value"]["generation"]["bytes"].get<std::size_t>();
-    ASSERT_TRUE(printer.wait_for_bytes(bytes, 60s));
-    const std::string printed = printer.received();
+    ASSERT_TRUE(printer.wait_for_print_data(bytes, 60s));
+    const std::string printed = printer.print_data();
     EXPECT_TRUE(printed.starts_with("^XA")) << printed.substr(0, 20);
     EXPECT_NE(printed.find("2000000000017"), std::string::npos);
 
@@ -142,7 +142,7 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     EXPECT_EQ(again["value"]["transport"]["deduplicated"], true);
     EXPECT_EQ(again["value"]["transport"]["durableJobId"], receipt["durableJobId"]);
     station.settle(300ms);
-    EXPECT_EQ(printer.received().size(), printed.size());
+    EXPECT_EQ(printer.print_data().size(), printed.size());
 
     auto counters = station.invoke("desktop_get_latest_counters")["value"];
     EXPECT_EQ(counters["totalUnits"], 1);
@@ -207,7 +207,7 @@ TEST(MainRoad, LabelThePrinterDidNotTakeIsUncertainNotAccepted) {
         ASSERT_EQ(jobs.size(), i + 1);
         EXPECT_EQ(jobs[0]["state"], "uncertain");  // newest first
         EXPECT_GE(jobs[0]["payloadBytes"].get<int>(), 4000);
-        EXPECT_LT(printer.received().size(), 2u);
+        EXPECT_LT(printer.print_data().size(), 2u);
     }
     auto summary = station.invoke("desktop_printer_durable_summary")["value"];
     EXPECT_EQ(summary["uncertain"], 2);

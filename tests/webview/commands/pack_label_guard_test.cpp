@@ -134,7 +134,8 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
 
     // The web road's label for a native pack is refused, whatever became of the native one,
     // and nothing reaches the printer; a pack without any job still prints.
-    const auto before = printer.connections().size();
+    const auto before = printer.job_connections().size();
+    const auto printed_before = printer.print_data().size();
     for (const std::int64_t id : {native_printed, native_unconfirmed}) {
         auto again =
             station_->call("desktop_printer_send_raw",
@@ -150,8 +151,8 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
         station_->call("desktop_printer_send_raw",
                        native_guard_label(printer.port(), "record-pack:" + std::to_string(none)));
     EXPECT_EQ(first["ok"], true) << first.dump();
-    ASSERT_TRUE(printer.wait_for_closed(before + 1, 5s));
-    EXPECT_EQ(printer.connections().size(), before + 1);
+    ASSERT_TRUE(printer.wait_for_print_data(printed_before + 1, 5s));
+    EXPECT_EQ(printer.job_connections().size(), before + 1);
 
     // The queue names every pack label by its pack.
     auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
