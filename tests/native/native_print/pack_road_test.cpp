@@ -205,8 +205,8 @@ class PackRepeat : public PrintFixture {
 
     // `peer` answers its status and the station has asked it once, then it drops the next label
     // after 10 bytes: the query sent behind that label goes unanswered, so the label is
-    // unconfirmed. (A printer that never answers its status has a label its TCP acknowledged
-    // whole, however it then drops the connection.)
+    // unconfirmed. (A printer that never answers its status and resets the connection leaves its
+    // label unconfirmed too.)
     void drop_next_label(support::LoopbackPrinter& peer, const json::Json& config) {
         peer.answer_status(support::kZplReadyStatus);
         auto polled = printer::query_status_for_config_json(*services_.station->printers(), config);

@@ -133,7 +133,7 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     root.set_language(QStringLiteral("en"));
     // The printer answers its status, as the station learns from asking it, and then drops the
     // label after 10 bytes: the query behind the label goes unanswered. (One that never answers
-    // its status has a label its TCP acknowledged whole, however it then drops the connection.)
+    // its status and resets the connection leaves its label unconfirmed too.)
     printer.answer_status(support::kZplReadyStatus);
     const auto& station = *runtime.services->station;
     auto polled = printer::query_status_for_config_json(
