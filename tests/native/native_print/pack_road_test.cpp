@@ -82,7 +82,7 @@ TEST_F(PackRoad, StableLoadPrintsOnceAndAgainOnlyAfterTheScaleWasEmpty) {
         EXPECT_EQ(jobs[i]["idempotency_key"], "native-pack:" + packs[i]["id"].dump());
         EXPECT_EQ(jobs[i]["state"], "accepted");
     }
-    const auto decoded = decoded_barcodes(printer_.received(), dir_.path());
+    const auto decoded = decoded_barcodes(printer_.print_data(), dir_.path());
     ASSERT_EQ(decoded.size(), 2u);
     EXPECT_EQ(decoded[0], packs[0]["barcode_value"]);
     EXPECT_EQ(decoded[1], packs[1]["barcode_value"]);
