@@ -1,7 +1,7 @@
 // What the weighing screen tells of a pack label whose delivery went wrong, against the real
 // program and a loopback ZPL printer armed per connection. A printer that never answers its
 // status tells the station nothing beyond its TCP's acknowledgements: one that read the whole
-// label before it reset took it, and the screen says printed. A printer that answers its status
+// label and closed the connection took it, and the screen says printed. A printer that answers its status
 // is asked behind every label, and one that resets after reading the whole label or a single
 // byte, leaving that query unanswered, may have printed it: the screen says the label may be on
 // paper (with the reason beneath) and Повтор asks before it prints. A printer that refuses the
@@ -83,8 +83,8 @@ describe('a pack label the printer may or may not have taken', () => {
 
   const labelOf = (bytes) => bytes.toString('latin1').match(/\^XA[\s\S]*\^XZ/)?.[0];
 
-  it('says printed when a printer that never answers its status read the whole label and reset', async () => {
-    const { pack, state } = await weighArmed('reset-after-label', 0.75);
+  it('says printed when a printer that never answers its status read the whole label and closed', async () => {
+    const { pack, state } = await weighArmed('print', 0.75);
     assert.equal(state, 'accepted');
     await screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
     assert.equal(await page.locator('[data-testid="station-alert"]').count(), 0);

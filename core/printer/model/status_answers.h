@@ -20,14 +20,16 @@ inline std::optional<Bytes> status_command(std::string_view protocol) {
     return std::nullopt;
 }
 
-// Whether each printer answered its last status query, by physical key; a printer not yet
-// asked in this run is not known. Shared by the status queries and the printer workers; every
-// call takes the lock.
+// Whether each printer answers its status queries, by physical key; a printer not yet asked in
+// this run is not known. A printer that answered once in this run stays one that answers: a
+// later query it left unanswered, or answered with something unreadable, must not let its labels
+// be taken at its TCP's word, the weaker proof. Shared by the status queries and the printer
+// workers; every call takes the lock.
 class StatusAnswers {
   public:
     void record(const std::string& physical_key, bool answered) {
         std::lock_guard lock(mutex_);
-        answered_[physical_key] = answered;
+        answered_[physical_key] |= answered;
     }
     bool answers(const std::string& physical_key) const {
         std::lock_guard lock(mutex_);

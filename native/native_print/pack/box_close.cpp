@@ -146,6 +146,7 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
     if (uncertain) {
         outcome.uncertain = true;
         outcome.uncertainCause = receipt.error().text;
+        outcome.held = receipt.error().held;
         record_print_error(db,
                            "Короб " + box_number +
                                ": печать этикетки не подтверждена принтером, она может быть "

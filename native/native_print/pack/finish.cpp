@@ -89,6 +89,7 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
         // screen tells the operator in its own language; the print log keeps the cause.
         outcome.uncertain = true;
         outcome.uncertainCause = delivery.error().text;
+        outcome.held = delivery.error().held;
         record_print_error(db,
                            fmt::format("Упаковка {}: печать не подтверждена принтером, этикетка "
                                        "может быть напечатана: {}",

@@ -112,6 +112,9 @@ struct NativePrintOutcome {
     // accepted, and `uncertainCause` says why.
     bool uncertain = false;
     std::string uncertainCause;
+    // Of an uncertain label: the printer answered behind it that it is stopped (paused, out of
+    // paper, open), so the label waits in it and prints when it is ready.
+    printer::PrinterHold held = printer::PrinterHold::none;
 };
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);

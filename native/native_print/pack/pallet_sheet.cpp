@@ -208,6 +208,7 @@ common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& serv
         // to look at the printer before printing the sheet again.
         outcome.uncertain = true;
         outcome.uncertainCause = delivery.error().text;
+        outcome.held = delivery.error().held;
         record_print_error(db,
                            "Паллетный лист " + sheet.number +
                                ": печать не подтверждена принтером, лист может быть напечатан: " +

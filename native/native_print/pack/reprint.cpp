@@ -64,6 +64,7 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
     } else {
         outcome.uncertain = true;
         outcome.uncertainCause = receipt.error().text;
+        outcome.held = receipt.error().held;
     }
     if (stored->uncertain)
         outcome.warnings.push_back("Первая печать " + stored->number +

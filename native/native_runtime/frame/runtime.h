@@ -149,6 +149,9 @@ class NativeRuntime {
     // The unconfirmed last label ("<kind> <number>") that ПОВТОР has just asked about: the next
     // press prints it.
     std::optional<std::string> reprint_asked;
+    // The kept label ("<kind> <number>") whose repeat the printer accepted in this run: on
+    // paper now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
+    std::optional<std::string> reprint_on_paper;
     // The product chosen on the weighing screen and its record as last resolved: a reload
     // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;

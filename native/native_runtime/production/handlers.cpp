@@ -207,15 +207,16 @@ void delete_last_pack(NativeRuntime& runtime, RootState& root) {
         [&root] { root.set_delete_pack_busy(false); });
 }
 
-// A last label the printer never confirmed may be on paper already: the first press of ПОВТОР
-// says so and asks for a second press, which prints it. Any other label prints at once.
+// A last label the printer never confirmed (or holds, stopped) may be on paper already: the first
+// press of ПОВТОР says so and asks for a second press, which prints it. Any other label prints at
+// once, and so does one whose repeat the printer has since accepted.
 bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
     const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
-    if (!last || !last->uncertain) {
+    const std::string which = last ? last->kind + " " + last->number : std::string();
+    if (!last || !last->uncertain || runtime.reprint_on_paper == which) {
         runtime.reprint_asked.reset();
         return true;
     }
-    const std::string which = last->kind + " " + last->number;
     if (runtime.reprint_asked == which) {
         runtime.reprint_asked.reset();
         return true;

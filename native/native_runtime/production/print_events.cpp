@@ -192,6 +192,37 @@ void offer_reading_to_new_operator(NativeRuntime& runtime) {
         auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
 }
 
+namespace {
+
+// The printer holds the label, stopped: what stops it, and that the label prints once it is
+// ready, in the window's language.
+QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
+    switch (held) {
+        case printer::PrinterHold::paused:
+            return root.print_held_paused_text();
+        case printer::PrinterHold::paper_out:
+            return root.print_held_paper_out_text();
+        case printer::PrinterHold::head_open:
+            return root.print_held_head_open_text();
+        case printer::PrinterHold::none:
+            break;
+    }
+    return QString();
+}
+
+// A repeat the printer accepted puts the kept label on paper: ПОВТОР of it asks no more. One it
+// did not confirm leaves the question.
+void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,
+                          const native_print::NativePrintOutcome& outcome) {
+    if (source != "repeat") return;
+    runtime.reprint_on_paper.reset();
+    const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
+    if (!outcome.uncertain && last && last->number == outcome.number)
+        runtime.reprint_on_paper = last->kind + " " + last->number;
+}
+
+}  // namespace
+
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     auto& root = runtime.root();
     const std::string& source = message.source;
@@ -227,14 +258,18 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         return;
     }
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
+    note_repeat_on_paper(runtime, source, *message.result);
     if (pack && root.auto_print_enabled())
         root.show_text("auto_print_status", u"auto_print_remove_item_text");
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
-    AttentionText text = uncertain
-                             ? print_uncertain_text(root, source, message.result->uncertainCause)
-                             : AttentionText{success_text(source, *message.result), {}};
+    const printer::PrinterHold held = message.result->held;
+    AttentionText text = !uncertain ? AttentionText{success_text(source, *message.result), {}}
+                                    : print_uncertain_text(root, source,
+                                                           message.result->uncertainCause, held);
+    // A printer that said it holds the label is named with what stops it.
+    if (uncertain && held != printer::PrinterHold::none) text.text = print_held_text(root, held);
     for (const auto& warning : message.result->warnings)
         text.text += QStringLiteral(" · ") + qs(warning);
     if (uncertain) {

@@ -198,6 +198,7 @@ class StallingPrinter(LoopbackPeer):
 
     def __init__(self, port=0):
         self.stalled = []
+        self.queries = []
         self.jobs = []
         self.lock = threading.Lock()
         self.working = threading.Event()
@@ -205,8 +206,14 @@ class StallingPrinter(LoopbackPeer):
 
     def serve(self, conn):
         if not self.working.is_set():
+            # The status query the station asks alone before its first label is no send: it is
+            # held unread (and unanswered) apart from the stalled sends.
+            try:
+                first = conn.recv(len(STATUS_QUERY), socket.MSG_PEEK | socket.MSG_WAITALL)
+            except OSError:
+                first = b""
             with self.lock:
-                self.stalled.append(conn)  # held open and unread
+                (self.queries if first == STATUS_QUERY else self.stalled).append(conn)
             return
         received = bytearray()
         with conn:
@@ -224,6 +231,11 @@ class StallingPrinter(LoopbackPeer):
     def stalled_connections(self):
         with self.lock:
             return len(self.stalled)
+
+    def job_connections(self):
+        """The connections taken, less the status queries asked alone while it stalled."""
+        with self.lock:
+            return self.connections - len(self.queries)
 
     def received_jobs(self):
         """The bytes of each connection read since recover() and closed by the sender, leaving

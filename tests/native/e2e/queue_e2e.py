@@ -258,7 +258,7 @@ def main():
             if view and view[0] == "ОТПРАВКА":
                 sending.append(view[1])
             return bool(sending)
-        retry(stalled_short, lambda: stalling.connections, being_sent, uncertain=False)
+        retry(stalled_short, stalling.job_connections, being_sent, uncertain=False)
         offered = sending[0] & {"Повторить", "Отменить"}
         # A look that began while the job was being sent and ended after the send gave up sees
         # the next state's buttons: only a row still being sent is judged by them.
@@ -271,7 +271,7 @@ def main():
                  lambda: row_label(stalled_short, "DELIVERY_UNCERTAIN: TCP printer write"))
         if stalling.stalled_connections() != 1 or stalling.received_jobs():
             fail("the stalling printer saw %d connections, expected the one stalled send"
-                 % stalling.connections)
+                 % stalling.job_connections())
 
         # Another program queues a job meanwhile. No event of this station announces it, so
         # only the page's own re-read every 2 s can show it.
@@ -297,7 +297,7 @@ def main():
         wait_for("the label at the printer", lambda: b"^FDE2E-1^FS" in refusing.received())
 
         stalling.recover()
-        retry(stalled_short, lambda: stalling.connections,
+        retry(stalled_short, stalling.job_connections,
               lambda: group_shows("Принято · 2") and group_shows("Требуют решения · 0"))
         jobs = wait_for("the stalled job at the recovered printer", stalling.received_jobs)
         if len(jobs) != 1 or len(jobs[0]) != STALLED_BYTES or b"^FDE2E-STALLED^FS" not in jobs[0]:
@@ -310,9 +310,9 @@ def main():
         if refusing.job_connections() != 1 or refusing.labels() != 1:
             fail("the refusing printer received %r, expected the one retried label"
                  % refusing.received())
-        if stalling.connections != 2:
+        if stalling.job_connections() != 2:
             fail("the stalling printer saw %d connections, expected the stalled send and the "
-                 "retry; the cancelled job must never go out" % stalling.connections)
+                 "retry; the cancelled job must never go out" % stalling.job_connections())
     finally:
         stop_station(pid)
 

@@ -82,7 +82,7 @@ TEST_F(PackRoad, StableLoadPrintsOnceAndAgainOnlyAfterTheScaleWasEmpty) {
         EXPECT_EQ(jobs[i]["idempotency_key"], "native-pack:" + packs[i]["id"].dump());
         EXPECT_EQ(jobs[i]["state"], "accepted");
     }
-    const auto decoded = decoded_barcodes(printer_.received(), dir_.path());
+    const auto decoded = decoded_barcodes(printer_.print_data(), dir_.path());
     ASSERT_EQ(decoded.size(), 2u);
     EXPECT_EQ(decoded[0], packs[0]["barcode_value"]);
     EXPECT_EQ(decoded[1], packs[1]["barcode_value"]);
@@ -192,7 +192,7 @@ TEST_F(PackRoad, LabelThePrinterDidNotTakeLeavesItsJobUncertain) {
         EXPECT_EQ(services_.print->last_print()->pack_id, outcome->packId);
         EXPECT_TRUE(services_.print->last_print()->uncertain);
         EXPECT_EQ(rows("SELECT id FROM pack").size(), i + 1);
-        EXPECT_LT(peer.received().size(), 2u);
+        EXPECT_LT(peer.print_data().size(), 2u);
     }
 }
 
@@ -205,8 +205,8 @@ class PackRepeat : public PrintFixture {
 
     // `peer` answers its status and the station has asked it once, then it drops the next label
     // after 10 bytes: the query sent behind that label goes unanswered, so the label is
-    // unconfirmed. (A printer that never answers its status has a label its TCP acknowledged
-    // whole, however it then drops the connection.)
+    // unconfirmed. (A printer that never answers its status and resets the connection leaves its
+    // label unconfirmed too.)
     void drop_next_label(support::LoopbackPrinter& peer, const json::Json& config) {
         peer.answer_status(support::kZplReadyStatus);
         auto polled = printer::query_status_for_config_json(*services_.station->printers(), config);

@@ -134,7 +134,7 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     root.set_language(QStringLiteral("en"));
     // The printer answers its status, as the station learns from asking it, and then drops the
     // label after 10 bytes: the query behind the label goes unanswered. (One that never answers
-    // its status has a label its TCP acknowledged whole, however it then drops the connection.)
+    // its status and resets the connection leaves its label unconfirmed too.)
     printer.answer_status(support::kZplReadyStatus);
     const auto& station = *runtime.services->station;
     auto polled = printer::query_status_for_config_json(
@@ -181,6 +181,68 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
         return n;
     };
     ASSERT_TRUE(tick_until([&] { return whole_labels() == 1; }));
+
+    // The repeat is on paper now: a further ПОВТОР prints at once and asks nothing.
+    root.set_alert_visible(false);
+    root.reprint_last();
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Повтор последней этикетки…"));
+    ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+    EXPECT_EQ(count("printer_delivery_jobs"), 3);
+}
+
+// A printer that answers behind the label that it is paused, out of paper or open has the label
+// and prints it once it is ready: the operator is told so in the window's language, never that it
+// was accepted, and ПОВТОР asks before a second copy goes to the stopped printer.
+TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatAsksFirst) {
+    const auto host_status = [](char paper_out, char paused, char head_open) {
+        return std::string(
+                   "\x02"
+                   "030,") +
+               paper_out + "," + paused +
+               ",0245,000,0,0,0,000,0,0,0\x03\r\n"
+               "\x02"
+               "000,0," +
+               head_open +
+               ",0,0,2,4,0,00000000,1,000\x03\r\n"
+               "\x02"
+               "1234,0\x03\r\n";
+    };
+    struct Case {
+        const char* language;
+        std::string status;
+        QString told;
+    };
+    const Case cases[] = {
+        {"en", host_status('0', '1', '0'),
+         QStringLiteral("The printer is paused: the label will print when it is ready")},
+        {"ru", host_status('1', '0', '0'),
+         QStringLiteral("В принтере нет бумаги: этикетка напечатается, когда принтер будет готов")},
+        {"de", host_status('0', '0', '1'),
+         QStringLiteral("Der Drucker ist offen: das Etikett wird gedruckt, sobald er bereit ist")},
+    };
+    std::int64_t jobs = 0;
+    for (const auto& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        root.set_alert_visible(false);
+        printer.answer_status(c.status);  // from the first query the station asks it on
+        ASSERT_TRUE(tick_until([&] {
+            reading(0.0);
+            return idle() && !runtime.auto_print.printed_latch && !runtime.auto_print.error_latch;
+        }));
+        reading(0.5);
+        ASSERT_TRUE(tick_until([&] { return idle(); }));
+        ++jobs;
+        ASSERT_TRUE(root.alert_visible()) << c.language;
+        EXPECT_EQ(root.alert_text(), c.told) << root.alert_text().toStdString();
+        EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+
+        root.set_alert_visible(false);
+        root.reprint_last();
+        ASSERT_TRUE(root.alert_visible()) << c.language;
+        EXPECT_FALSE(root.reprint_busy());
+        EXPECT_EQ(count("printer_delivery_jobs"), jobs) << c.language << ": printed at once";
+    }
 }
 
 TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
@@ -223,7 +285,7 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
         EXPECT_FALSE(root.pallet_sheet_busy());
         runtime.tick();
         EXPECT_EQ(packs(), printed);
-        EXPECT_EQ(printer.connections().size(), static_cast<std::size_t>(printed));
+        EXPECT_EQ(printer.job_connections().size(), static_cast<std::size_t>(printed));
 
         // The load already on the scale, reported once, prints once an operator has the
         // station.

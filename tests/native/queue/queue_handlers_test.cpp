@@ -309,6 +309,8 @@ TEST_F(QueueHandlers, ALanguageChangeRewritesWhatIsOnScreenWithoutAnotherRead) {
 }
 
 TEST_F(QueueHandlers, RetryPrintsTheStoredJobOnceAndCancelEndsAnother) {
+    // A printer that answers its status at once, as the station asks before its first label.
+    printer.answer_status(support::kZplReadyStatus);
     const auto failed = job(JobState::Failed, printer.port());
     const auto other = job(JobState::Failed, printer.port());
 
@@ -319,8 +321,8 @@ TEST_F(QueueHandlers, RetryPrintsTheStoredJobOnceAndCancelEndsAnother) {
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     EXPECT_EQ(root.toast_text(), u"Задание повторно отправлено"_qs);
     EXPECT_EQ(row_of(failed).value("state").toString(), u"accepted"_qs);
-    ASSERT_TRUE(printer.wait_for_bytes(1, 60s));
-    EXPECT_EQ(printer.connections().size(), 1u);
+    ASSERT_TRUE(printer.wait_for_print_data(1, 60s));
+    EXPECT_EQ(printer.job_connections().size(), 1u);
     EXPECT_NE(printer.received().find("^FDLABEL^FS"), std::string::npos);
 
     root.cancel_job(QString::fromStdString(other));
@@ -331,7 +333,7 @@ TEST_F(QueueHandlers, RetryPrintsTheStoredJobOnceAndCancelEndsAnother) {
     EXPECT_EQ(row_of(other).value("errorText").toString(), u"cancelled by operator"_qs);
     EXPECT_EQ(root.queue_total_count(), 2);
     // Nothing more reached the printer.
-    EXPECT_EQ(printer.connections().size(), 1u);
+    EXPECT_EQ(printer.job_connections().size(), 1u);
 }
 
 // The retry's own job events read the queue again while the retry still waits for its

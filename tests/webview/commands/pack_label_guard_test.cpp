@@ -149,10 +149,8 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
 
     // The web road's label for a native pack is refused, whatever became of the native one,
     // and nothing reaches the printer; a pack without any job still prints.
-    // (The station asks a printer whether it answers its status on a connection of its own
-    // before the first label of a run: that is no print data, so only the label connections
-    // are counted.)
     const auto before = printer.job_connections().size();
+    const auto printed_before = printer.print_data().size();
     for (const std::int64_t id : {native_printed, native_unconfirmed}) {
         auto again =
             station_->call("desktop_printer_send_raw",
@@ -168,7 +166,7 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
         station_->call("desktop_printer_send_raw",
                        native_guard_label(printer.port(), "record-pack:" + std::to_string(none)));
     EXPECT_EQ(first["ok"], true) << first.dump();
-    ASSERT_TRUE(printer.wait_for_print_data((before + 1) * kLabelBytes, 5s));
+    ASSERT_TRUE(printer.wait_for_print_data(printed_before + 1, 5s));
     EXPECT_EQ(printer.job_connections().size(), before + 1);
 
     // The queue names every pack label by its pack.
