@@ -100,7 +100,7 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
     if (reason != PrintReason::unconfirmed) what += u'\n' + reason_text(root, reason);
     // A system printer's job the print server still holds may yet come out after all.
     if (printer::spooler_cancel_kept(cause))
-        what += u'\n' + root.print_uncertain_spooler_kept_text();
+        what += QStringLiteral(". ") + root.print_uncertain_spooler_kept_text();
     return {what, screen_text(cause)};
 }
 

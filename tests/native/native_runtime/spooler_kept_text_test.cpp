@@ -50,9 +50,10 @@ TEST(UnconfirmedSpoolerLabel, SaysItMayStillComeOutWhenThePrintServerIsBack) {
     for (const auto& c : cases) {
         weighing::RootState root;
         root.set_language(QString::fromUtf8(c.language));
-        const QString shown = print_uncertain_text(root, c.source, c.cause);
-        EXPECT_EQ(shown, QString::fromUtf16(c.text) + u'\n' + QString::fromStdString(c.cause))
-            << c.language << " " << c.source;
+        const AttentionText shown = print_uncertain_text(root, c.source, c.cause);
+        EXPECT_EQ(shown.text, QString::fromUtf16(c.text)) << c.language << " " << c.source;
+        // The print server's own words stay beside it, as the detail.
+        EXPECT_EQ(shown.detail, QString::fromStdString(c.cause)) << c.language << " " << c.source;
     }
 }
 
