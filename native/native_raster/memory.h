@@ -16,7 +16,9 @@ namespace native_raster {
 std::uint64_t resident_bytes();
 
 // Gives back the free pages of every arena and the top of the calling thread's own (the one
-// that drew the label).
+// that drew the label). The first call fixes the allocator's thresholds for the whole process
+// where glibc's own raising of them ends (blocks of 32 MiB or more from a mapping of their
+// own, an arena's top kept up to 64 MiB), which trimming a worker's arena top needs.
 void give_back_free_memory();
 
 // Growth of the resident memory over one label past which what the label freed is given back:
