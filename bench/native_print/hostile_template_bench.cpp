@@ -3,8 +3,10 @@
 // generator meets each label first): 1024 filled rectangles, 1024 pictures (one file, and each
 // a file of its own), 64 large colour pictures, 1024 QR codes and DataMatrix codes, 1024
 // tables over 50,000 label-data rows, 1024 texts that repeat a long name by placeholders (a
-// gigabyte once filled), and a mixture. Goal: each ends, as a label or a refusal naming its
-// element, within 2 s, holding the print worker no longer than that.
+// gigabyte once filled), a mixture, and a progressive JPEG whose last scan is repeated 30000
+// times (a megabyte that a decoder goes over the whole picture for 30000 times). Goal: each ends,
+// as a label or a refusal naming its element, within 2 s, holding the print worker no longer than
+// that.
 #include "native/native_print/render.h"
 #include "tests/native/native_raster/hostile_templates.h"
 #include "tests/support/temp_dir.h"
@@ -77,6 +79,11 @@ const bool registered = [] {
             return json::Json{{"name", std::string(1000, 'x')}};
         });
     add("mixture", hostile::mixture, [] { return hostile::many_rows(50000); });
+    add("progressive_jpeg_30000_scans", [] {
+        return hostile::largest_label({hostile::covering(
+            "image", "scans",
+            {{"imageData", hostile::base64_of(hostile::progressive_jpeg(2000, 30000))}})});
+    });
     return true;
 }();
 

@@ -1,9 +1,10 @@
 // The worst labels a server may send, each ending as its bound says: a label whose lettering
 // spends the whole drawing allowance on the largest bitmap, 1024 wide texts, 20000 words on
-// one line, and a name repeated by placeholders far past what one text may hold. Goal: each
-// ends (label or error) within 2 s, while the pack label beside it in raster_bench.cpp keeps
-// its time.
+// one line, a name repeated by placeholders far past what one text may hold, and a progressive
+// JPEG whose last scan is repeated 30000 times. Goal: each ends (label or error) within 2 s,
+// while the pack label beside it in raster_bench.cpp keeps its time.
 #include "native/native_raster/raster.h"
+#include "tests/native/native_raster/hostile_templates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,5 +73,14 @@ void BM_NameRepeatedByPlaceholders(benchmark::State& state) {
         Json{{"name", std::string(1000, 'x')}});
 }
 BENCHMARK(BM_NameRepeatedByPlaceholders)->Unit(benchmark::kMillisecond);
+
+void BM_ProgressiveJpegWithRepeatedScans(benchmark::State& state) {
+    const Json picture = native_raster::hostile::covering(
+        "image", "scans",
+        {{"imageData", native_raster::hostile::base64_of(
+                           native_raster::hostile::progressive_jpeg(2000, 30000))}});
+    run(state, native_raster::hostile::largest_label(Json::array({picture})), Json::object());
+}
+BENCHMARK(BM_ProgressiveJpegWithRepeatedScans)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,11 +31,9 @@ common::Result<RenderedLabel> rasterise(PrintState& state, RenderedLabel label,
     return label;
 }
 
-}  // namespace
-
-common::Result<RenderedLabel> render_label(PrintState& state, generator::GeneratorState& generator,
-                                           json::Json config, json::Json document,
-                                           json::Json data) {
+common::Result<RenderedLabel> render(PrintState& state, generator::GeneratorState& generator,
+                                     const json::Json& config, const json::Json& document,
+                                     const json::Json& data) {
     RenderedLabel label;
     label.page = native_ui::member(config, "printTarget") == "page-sheet" ||
                  native_ui::member(native_ui::member(document, "canvas"), "labelType") == "pallet";
@@ -45,8 +43,12 @@ common::Result<RenderedLabel> render_label(PrintState& state, generator::Generat
     label.config = config;
     if (rasterised_protocol(protocol)) return rasterise(state, std::move(label), document, data);
 
-    generator::GenerationPayload payload{std::move(config), document, data};
-    auto stream = generator::generate_native_stream(generator, payload);
+    // The generator takes its own copy of the label; it is released before the bitmap road
+    // draws the label, so a large document is not held twice while it is drawn.
+    auto stream = [&] {
+        generator::GenerationPayload payload{config, document, data};
+        return generator::generate_native_stream(generator, payload);
+    }();
     if (stream) {
         label.output = std::move(*stream);
         return label;
@@ -54,6 +56,19 @@ common::Result<RenderedLabel> render_label(PrintState& state, generator::Generat
     if (stream.error().text.starts_with(generator::kBitmapFallbackPrefix))
         return rasterise(state, std::move(label), document, data);
     return std::unexpected(stream.error());
+}
+
+}  // namespace
+
+common::Result<RenderedLabel> render_label(PrintState& state, generator::GeneratorState& generator,
+                                           const json::Json& config, const json::Json& document,
+                                           const json::Json& data) {
+    // Ends after the generator's copies of the label are released too; the caller's own
+    // document and data are not copied.
+    native_raster::GiveBackWhatALabelTook give_back;
+    auto label = render(state, generator, config, document, data);
+    if (!label) give_back.label_refused();
+    return label;
 }
 
 common::Error label_render_error(std::string_view template_id, const json::Json& product,

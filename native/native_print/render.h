@@ -13,6 +13,7 @@
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/print_action.h"
 #include "native/native_print/print_state.h"
+#include "native/native_raster/memory.h"
 #include "native/native_raster/raster.h"
 
 #include <optional>
@@ -28,9 +29,11 @@ struct RenderedLabel {
     bool page = false;  // a page sheet (printTarget "page-sheet" or a pallet canvas)
 };
 
-// Errors: the generator's and the rasteriser's texts, unchanged.
+// Errors: the generator's and the rasteriser's texts, unchanged. What a label took beyond an
+// ordinary one is given back to the system once it is drawn or refused (native_raster/memory.h).
 common::Result<RenderedLabel> render_label(PrintState& state, generator::GeneratorState& generator,
-                                           json::Json config, json::Json document, json::Json data);
+                                           const json::Json& config, const json::Json& document,
+                                           const json::Json& data);
 
 // A label that cannot be drawn for its product names both, so the catalogue entry at fault
 // can be found: "шаблон этикетки #<id>, товар «<name>»: <cause>". A product without a name

@@ -32,6 +32,10 @@ inline constexpr std::uint64_t kBoxWorkPerDot = 2;
 inline constexpr std::uint64_t kPictureLookupBytesPerUnit = 4;
 inline constexpr std::uint64_t kPictureWorkPerSourceByte = 2;
 inline constexpr std::uint64_t kPictureWorkPerPixel = 6;
+// A progressive JPEG is decoded scan by scan, each scan over the whole picture: every scan
+// past the first costs a fixed part and a part per pixel.
+inline constexpr std::uint64_t kPictureWorkPerScan = 1024;
+inline constexpr std::uint64_t kPictureWorkPerScanPixel = 1;
 
 // Encoding a barcode symbol: a fixed part and a part per byte of its value (a large
 // two-dimensional symbol is encoded several times over to choose its mask).

@@ -10,7 +10,8 @@
 
 namespace native_raster {
 
-// Errors: "text <id> exceeds 1048576 bytes once its placeholders are filled".
+// Errors: "text <id> exceeds 1048576 bytes once its placeholders are filled", "text <id> box
+// is too large to turn" (a turned box whose centre lies beyond 2147483647 dots).
 Status draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json& element,
                  const json::Json& data);
 

@@ -1,5 +1,6 @@
 #include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
+#include "native/native_raster/jpeg_scans.h"
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/picture_cache.h"
 #include "native/native_raster/unicode.h"
@@ -103,6 +104,20 @@ Result<std::optional<QImage>> decode_picture(const std::vector<std::uint8_t>& by
     };
     const bool paid_ahead = claimed.isValid();
     if (paid_ahead && !font::spend(budget, pixel_work(claimed))) return std::nullopt;
+    // A progressive JPEG goes over its pixels once per scan: every scan past the first pays
+    // again, before any is decoded (for the most pixels a picture may have when the header
+    // tells no size).
+    if (format == "jpeg" || format == "jpg") {
+        const std::uint64_t scans = jpeg_scan_count(bytes);
+        const std::uint64_t pixels =
+            paid_ahead ? std::min<std::uint64_t>(static_cast<std::uint64_t>(claimed.width()) *
+                                                     static_cast<std::uint64_t>(claimed.height()),
+                                                 kMaxPicturePixels)
+                       : kMaxPicturePixels;
+        if (scans > 1 && !font::spend(budget, (scans - 1) * (kPictureWorkPerScan +
+                                                             pixels * kPictureWorkPerScanPixel)))
+            return std::nullopt;
+    }
     QImage image;
     if (!reader.read(&image)) {
         return common::fail("decode embedded image", reader.errorString().toStdString());

@@ -190,8 +190,10 @@ Result<RasterLabel> draw_document(const RasterRequest& request,
 
 Result<RasterLabel> rasterize_document(const RasterRequest& request) {
     const auto start = std::chrono::steady_clock::now();
-    return_large_blocks_when_freed();
     auto label = draw_document(request, start);
+    // Everything the drawing made is released by now. A refused label may have taken much
+    // before it was refused; what a drawn label took is the caller's to weigh (it may still
+    // hold copies of the document), see GiveBackWhatALabelTook.
     if (!label) give_back_free_memory();
     return label;
 }

@@ -25,6 +25,9 @@ std::string string_or(const json::Json& element, std::string_view key, std::stri
     return s ? *s : std::string(fallback);
 }
 
+// The farthest a turned text's centre may lie from the label's corner, in dots.
+constexpr double kMaxTurnCentreDots = 2147483647.0;
+
 }  // namespace
 
 double largest_font_size(const RasterContext& ctx) {
@@ -72,6 +75,13 @@ Status draw_text(BitmapView& bitmap, const RasterContext& ctx, const json::Json&
     const double sy = odd ? ctx.scale_x : ctx.scale_y;
     Turn turn{turns, (x + w / 2) * sx, (y + h / 2) * sy, (x + w / 2) * ctx.scale_x,
               (y + h / 2) * ctx.scale_y};
+    // A text is turned about its box's centre; one beyond the range of dots a box may span
+    // cannot carry a dot back to the label.
+    const auto placeable = [](double v) { return std::abs(v) <= kMaxTurnCentreDots; };
+    if (turns != 0 && !(placeable(turn.src_cx) && placeable(turn.src_cy) &&
+                        placeable(turn.dst_cx) && placeable(turn.dst_cy))) {
+        return common::fail("text " + element_id(element) + " box is too large to turn");
+    }
     const DotRect whole{0, 0, static_cast<std::int64_t>(ctx.width_dots),
                         static_cast<std::int64_t>(ctx.height_dots)};
     const double half_leading = (line_height - p) / 2;

@@ -248,8 +248,10 @@ std::optional<font::DotWindow> source_window(const BitmapView& bitmap, const Dot
         if (wx0 > wx1) std::swap(wx0, wx1);
         if (wy0 > wy1) std::swap(wy0, wy1);
     }
-    return font::DotWindow{round_to_i64(std::floor(wx0)) - 2, round_to_i64(std::floor(wy0)) - 2,
-                           round_to_i64(std::ceil(wx1)) + 2, round_to_i64(std::ceil(wy1)) + 2};
+    // A box turned about a centre far off the label carries the window out of the dots'
+    // range: the spare dot is added before rounding, which saturates at the range's ends.
+    return font::DotWindow{round_to_i64(std::floor(wx0) - 2), round_to_i64(std::floor(wy0) - 2),
+                           round_to_i64(std::ceil(wx1) + 2), round_to_i64(std::ceil(wy1) + 2)};
 }
 
 // A line's glyphs reach at most about an em above or below its ascender-to-descender box,

@@ -194,6 +194,8 @@ common::Result<NativePrintOutcome> close_box_entry(const PrintServices& services
                                                    std::int64_t product_id,
                                                    const std::string& batch,
                                                    const std::string& marking_text) {
+    // Ends after every copy this road made of the label is released.
+    const native_raster::GiveBackWhatALabelTook give_back;
     auto operation = services.print->begin_print_operation();
     if (!operation) return std::unexpected(operation.error());
     auto product = find_product(*services.station->database(), product_id);

@@ -118,6 +118,8 @@ void close_printed_pallet(const operational::SharedDatabase& db, const std::stri
 
 common::Result<NativePrintOutcome> print_pallet_sheet(
     const PrintServices& services, std::optional<std::int64_t> selected_product) {
+    // Ends after every copy this road made of the label is released.
+    const native_raster::GiveBackWhatALabelTook give_back;
     auto operation = services.print->begin_print_operation();
     if (!operation) return std::unexpected(operation.error());
     const auto& station = *services.station;

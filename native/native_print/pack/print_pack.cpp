@@ -10,6 +10,8 @@ namespace native_print {
 
 common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
                                               const PackPrintRequest& request) {
+    // Ends after every copy this road made of the label is released.
+    const native_raster::GiveBackWhatALabelTook give_back;
     if (!services.print) return common::fail("production print service is not configured");
     if (!services.station) return common::fail("production operational state is not configured");
     auto operation = services.print->begin_print_operation();

@@ -38,6 +38,8 @@ common::Result<DeliveryRequest> drawn_again(const PrintServices& services,
 }  // namespace
 
 common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
+    // Ends after every copy this road made of the label is released.
+    const native_raster::GiveBackWhatALabelTook give_back;
     auto operation = services.print->begin_print_operation();
     if (!operation) return std::unexpected(operation.error());
     auto stored = services.print->last_print();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace native_print::test {
 namespace {
@@ -187,6 +188,81 @@ TEST_F(HostileLabel, EveryRoadNamesTheTemplateAndProductOfALabelThatCannotBeDraw
         const std::string& error = refused.error().text;
         EXPECT_TRUE(error.starts_with(c.named)) << error;
         EXPECT_NE(error.find(c.element), std::string::npos) << error;
+    }
+}
+
+// What a refused or hostile label took is given back once the road is done with it: drawn on
+// a worker thread as the station draws its labels, the resident memory comes back to within
+// 30 MB of where it was, after a template of more elements than a label may hold (each a long
+// text: the template alone is tens of megabytes) with six normal labels behind it, and after a
+// table over 100,000 label-data rows, for a raster printer and a ZPL printer.
+TEST_F(HostileLabel, WhatARefusedOrHostileLabelTookIsGivenBack) {
+    constexpr std::uint64_t kGivenBackWithin = std::uint64_t{30} << 20;
+    const auto on_a_worker = [](const std::function<void()>& work) { std::thread(work).join(); };
+    {
+        Json many = Json::array();
+        for (int i = 0; i <= 1024; ++i)
+            many.push_back(text("many-" + std::to_string(i), std::string(48 * 1024, 'W')));
+        exec("INSERT INTO labels (id, name, structure) VALUES (7, 'too many', '" +
+             label(std::move(many)).dump() + "')");
+    }
+    const Json table = label({{{"type", "table"},
+                               {"id", "rows"},
+                               {"x", 1},
+                               {"y", 1},
+                               {"w", 56},
+                               {"h", 38},
+                               {"fontSize", 3},
+                               {"sortBy", "name"},
+                               {"groupBy", "batch"},
+                               {"columns",
+                                {{{"key", "name"}, {"title", "Товар"}},
+                                 {{"key", "batch_number"}, {"title", "Партия"}},
+                                 {{"key", "weight"}, {"title", "Вес"}}}}}});
+    const Json rows = native_raster::hostile::many_rows(100000);
+    for (const char* protocol : {"epl", "zpl"}) {
+        SCOPED_TRACE(protocol);
+        Json printer = loopback_config("pack");
+        printer["protocol"] = protocol;
+        set_printer("packPrinter", printer);
+        exec("UPDATE nomenclature SET templates_pack_label = 1 WHERE id = 1");
+        // The first label of a printer loads what every later one uses.
+        on_a_worker([&] {
+            auto warm = print_pack(services_, request(0.5));
+            EXPECT_TRUE(warm) << warm.error().text;
+        });
+
+        std::uint64_t before = native_raster::hostile::resident_bytes();
+        exec("UPDATE nomenclature SET templates_pack_label = 7 WHERE id = 1");
+        on_a_worker([&] {
+            auto refused = print_pack(services_, request(0.5));
+            ASSERT_FALSE(refused);
+            EXPECT_TRUE(refused.error().text.starts_with("шаблон этикетки #7"))
+                << refused.error().text;
+        });
+        exec("UPDATE nomenclature SET templates_pack_label = 1 WHERE id = 1");
+        for (int i = 0; i < 6; ++i) {
+            on_a_worker([&] {
+                auto normal = print_pack(services_, request(0.5));
+                EXPECT_TRUE(normal) << normal.error().text;
+            });
+        }
+        std::uint64_t after = native_raster::hostile::resident_bytes();
+        EXPECT_LT(after, before + kGivenBackWithin)
+            << "refused: resident " << (before >> 20) << " MB before, " << (after >> 20)
+            << " MB after";
+
+        before = native_raster::hostile::resident_bytes();
+        on_a_worker([&] {
+            const auto& station = *services_.station;
+            // Drawn for the raster printer; the generator refuses so large an input.
+            auto drawn = render_label(*services_.print, *station.generator(), printer, table, rows);
+            EXPECT_EQ(drawn.has_value(), std::string_view(protocol) == "epl");
+        });
+        after = native_raster::hostile::resident_bytes();
+        EXPECT_LT(after, before + kGivenBackWithin)
+            << "table: resident " << (before >> 20) << " MB before, " << (after >> 20)
+            << " MB after";
     }
 }
 

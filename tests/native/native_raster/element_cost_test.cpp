@@ -5,6 +5,8 @@
 #include "tests/native/native_raster/hostile_templates.h"
 #include "tests/native/native_raster/raster_fixture.h"
 
+#include "native/native_raster/jpeg_scans.h"
+
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -71,6 +73,36 @@ TEST(ElementCost, APictureIsDecodedOncePerLabel) {
                hostile::largest_label(
                    {picture("a", png), picture("b", hostile::tagged_png(png, "another file"))}));
     EXPECT_TRUE(refused_naming(different, "image b "));
+}
+
+TEST(ElementCost, AProgressiveJpegPaysForEveryScan) {
+    // A white picture of 2000 x 2000 pixels with a black square, written progressive, and the
+    // same file with its last scan repeated 30000 times: about a megabyte that a decoder goes
+    // over the whole picture for 30000 times.
+    const QByteArray ordinary = hostile::progressive_jpeg(2000, 0);
+    const QByteArray repeated = hostile::progressive_jpeg(2000, 30000);
+    const auto scans = [](const QByteArray& file) {
+        return jpeg_scan_count({reinterpret_cast<const std::uint8_t*>(file.constData()),
+                                static_cast<std::size_t>(file.size())});
+    };
+    ASSERT_GT(scans(ordinary), 1u) << "the writer made a progressive file";
+    EXPECT_EQ(scans(repeated), scans(ordinary) + 30000);
+    EXPECT_LT(repeated.size(), 2 << 20);
+    const auto picture = [](const std::string& id, const QByteArray& file) {
+        return hostile::covering("image", id, {{"imageData", hostile::base64_of(file)}});
+    };
+    const auto drawn =
+        render(hostile::raster_printer(), hostile::largest_label({picture("ordinary", ordinary)}));
+    ASSERT_TRUE(drawn) << drawn.error().text;
+    EXPECT_GT(black_dots(*drawn), 0u);
+    EXPECT_TRUE(refused_naming(
+        render(hostile::raster_printer(), hostile::largest_label({picture("scans", repeated)})),
+        "image scans "));
+    // No JPEG, no scans; a file cut short counts the scans it holds.
+    EXPECT_EQ(scans(hostile::png_bytes(hostile::colour_picture(8))), 0u);
+    const std::size_t half = scans(repeated.left(repeated.size() / 2));
+    EXPECT_GT(half, scans(ordinary));
+    EXPECT_LT(half, scans(repeated));
 }
 
 TEST(ElementCost, OrdinaryLabelsOfEveryKindStillDraw) {

@@ -10,9 +10,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,46 @@ inline Json qr_codes(const char* kind = "QR", std::size_t bytes = 2900) {
             {{"barcodeType", kind}, {"errorCorrection", "L"}, {"value", qr_value(i, bytes)}}));
     }
     return largest_label(std::move(elements));
+}
+
+// A white picture of `side` x `side` pixels with a black square in it, written as a
+// progressive JPEG, its last scan (the scan's header and data, its tables kept) repeated
+// `repeats` more times before the end of the image: each repeat is a few bytes that a decoder
+// goes over the whole picture for.
+inline QByteArray progressive_jpeg(int side, int repeats) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        // On whole blocks of 8 x 8 pixels: each block is flat, so its scans are a few bytes.
+        const int quarter = side / 32 * 8;
+        painter.fillRect(quarter, quarter, 2 * quarter, 2 * quarter, Qt::black);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const qsizetype last_scan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = bytes.size() - 2;  // the end-of-image marker
+    if (last_scan < 0 || !bytes.endsWith(QByteArray("\xFF\xD9", 2))) return bytes;
+    const QByteArray scan = bytes.mid(last_scan, end - last_scan);
+    QByteArray out = bytes.left(end);
+    out.reserve(out.size() + scan.size() * repeats + 2);
+    for (int i = 0; i < repeats; ++i) out += scan;
+    out += QByteArray("\xFF\xD9", 2);
+    return out;
+}
+
+// The process's resident memory in bytes, as the system counts it: what a hostile label leaves
+// behind once it is done.
+inline std::uint64_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
 // Label data with `rows` items, names and batches in reverse order so that sorting moves them.

@@ -154,6 +154,31 @@ TEST(TextElement, TurnsAboutTheBoxCentreByQuarterTurns) {
     EXPECT_NEAR(static_cast<double>(turned.top), 0, 4);
 }
 
+TEST(TextElement, ABoxTurnedAboutACentreBeyondTheDotsIsRefused) {
+    // A box about 10^19 mm wide puts its centre past the range of dots: turned about it, no
+    // dot can be carried back to the label. Unturned, the box draws as before.
+    for (double rotation : {90.0, 180.0, 270.0, -90.0}) {
+        SCOPED_TRACE(rotation);
+        auto label = render(
+            printer(), mm_document(Json::array(
+                           {text_element({{"id", "wide"}, {"w", 1e19}, {"rotation", rotation}})})));
+        ASSERT_FALSE(label);
+        EXPECT_EQ(label.error().text, "text wide box is too large to turn");
+        // Far above the label as well as far right of it.
+        label = render(printer(), mm_document(Json::array({text_element(
+                                      {{"id", "tall"}, {"h", 1e19}, {"rotation", rotation}})})));
+        ASSERT_FALSE(label);
+        EXPECT_EQ(label.error().text, "text tall box is too large to turn");
+    }
+    const Ink flat = text_ink({{"w", 1e19}, {"textAlign", "left"}});
+    EXPECT_GT(flat.right, flat.left) << "an unturned wide box still draws its text";
+    // Turned about a centre the dots reach, the text of a wide box lands far off the label.
+    const auto far = render(
+        printer(), mm_document(Json::array({text_element({{"w", 1e6}, {"rotation", 180}})})));
+    ASSERT_TRUE(far) << far.error().text;
+    EXPECT_EQ(black_dots(*far), 0u);
+}
+
 TEST(TextElement, UnderlineIsABarUnderEachLine) {
     auto count = [](Json extra) {
         auto label = render(printer(), mm_document(Json::array({text_element(std::move(extra))})));
