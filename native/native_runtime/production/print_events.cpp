@@ -251,7 +251,10 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         if (source == "pallet" && sheet_cannot_be_made(cause)) {
             // A pallet whose sheet cannot be made would stay open for good, and its operator
             // could not log out: the refusal offers to close it without the sheet.
-            root.set_pallet_close_offer(print_failure_text(root, source, cause).text);
+            const AttentionText refusal = print_failure_text(root, source, cause);
+            root.set_pallet_close_offer(refusal.detail.isEmpty()
+                                            ? refusal.text
+                                            : refusal.text + u'\n' + refusal.detail);
             return;
         }
         show_alert(root, print_failure_text(root, source, cause));

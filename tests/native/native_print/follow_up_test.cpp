@@ -58,7 +58,7 @@ TEST_F(FollowUp, DeleteLastPackTakesItOffTheBoxAndForgetsItsLabel) {
     auto counters = operational::get_latest_counters(*services_.station->database(), 1);
     ASSERT_TRUE(counters);
     EXPECT_EQ(counters->units_in_box, 1);
-    EXPECT_NEAR(counters->box_net_weight, 0.4, 0.001);
+    EXPECT_NEAR(counters->box_net_weight, 0.385, 0.001);  // 0.4 kg less the demo's 15 g tray
     EXPECT_FALSE(services_.print->last_print());
     // Nor after a restart, and no older label takes its place.
     EXPECT_FALSE(restarted_print_state()->last_print());

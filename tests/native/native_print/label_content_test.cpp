@@ -188,7 +188,8 @@ TEST_F(LabelContent, DemoBarcodeCarriesEachPacksWeightAndBothStationsComposeTheS
         const char* weight;
         const char* barcode;
     };
-    const Case cases[] = {{0.512, "0.512", "4600020.512"}, {0.730, "0.730", "4600020.730"}};
+    // The loads carry the demo's 15 g tray: the barcodes carry the net weights.
+    const Case cases[] = {{0.527, "0.512", "4600020.512"}, {0.745, "0.730", "4600020.730"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.barcode);
         auto printed = print_pack(services_, request(c.gross_kg, 2));
@@ -201,7 +202,7 @@ TEST_F(LabelContent, DemoBarcodeCarriesEachPacksWeightAndBothStationsComposeTheS
             {"number", "W" + pack["number"].get<std::string>()},
             {"box_number", "W1"},
             {"nomenclature_id", 2},
-            {"weight_netto", c.gross_kg},
+            {"weight_netto", std::stod(c.weight)},
             {"weight_brutto", c.gross_kg},
             {"barcode_value", "460002"},
             {"barcode_spec",

@@ -86,8 +86,9 @@ TEST_F(PackRoad, StableLoadPrintsOnceAndAgainOnlyAfterTheScaleWasEmpty) {
     ASSERT_EQ(decoded.size(), 2u);
     EXPECT_EQ(decoded[0], packs[0]["barcode_value"]);
     EXPECT_EQ(decoded[1], packs[1]["barcode_value"]);
-    EXPECT_EQ(packs[0]["barcode_value"], "2200000100500");
-    EXPECT_EQ(packs[1]["barcode_value"], "2200000200750");
+    // Each carries its net weight: the load less the demo's 15 g tray.
+    EXPECT_EQ(packs[0]["barcode_value"], "2200000100485");
+    EXPECT_EQ(packs[1]["barcode_value"], "2200000200735");
 }
 
 TEST_F(PackRoad, RefusedBeforeAnythingIsWritten) {
@@ -372,7 +373,7 @@ TEST_F(PackRoad, LastPrintSurvivesARestart) {
     const auto labels = received_labels(printer_, 2);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[1], labels[0]);
-    EXPECT_NE(labels[0].find("0.500"), std::string::npos) << labels[0];
+    EXPECT_NE(labels[0].find("0.485"), std::string::npos) << labels[0];  // 0.5 kg less the tray
 }
 
 }  // namespace

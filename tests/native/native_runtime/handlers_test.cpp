@@ -114,8 +114,10 @@ TEST_F(UiOnlyRuntime, TheTickShowsWarningsAndErrorsAndDropsTheRest) {
     runtime.sender().send(RuntimeEventMessage{native_ui::LogRecord{"printer", "WARN", "paper"}});
     runtime.tick();
     EXPECT_TRUE(root.alert_visible());
-    // Applied in arrival order: the later record is the one shown.
-    EXPECT_EQ(root.alert_text(), QStringLiteral("printer: paper"));
+    // Applied in arrival order: the later record is the one shown, a printer's as a failed
+    // print with the printer's words beneath.
+    EXPECT_EQ(root.alert_text(), root.print_failed_other_text());
+    EXPECT_EQ(root.alert_detail_text(), QStringLiteral("paper"));
 }
 
 TEST_F(UiOnlyRuntime, AWorkerThatCannotStartClearsItsBusyMarkAndSaysSo) {

@@ -43,7 +43,8 @@ TEST_F(WorkerFailure, APrintThatThrowsReleasesThePrintOperationForTheNextOne) {
     }));
     ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_TRUE(root.alert_visible());
-    EXPECT_TRUE(root.alert_text().contains(kBroken)) << root.alert_text().toStdString();
+    EXPECT_TRUE(root.alert_text().contains(kBroken) || root.alert_detail_text().contains(kBroken))
+        << root.alert_text().toStdString() << " / " << root.alert_detail_text().toStdString();
 
     // The next print takes the operation again: nothing is left "already running".
     root.set_alert_visible(false);

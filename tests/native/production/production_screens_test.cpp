@@ -265,13 +265,14 @@ TEST(NavigationRail, TheBrandRowAndTheTogglesOfBothForms) {
     EXPECT_EQ(logo, QRectF(header.x() + 1, header.y() + 24, 44, 44));
     QQuickItem* name = station.item("NavRailName");
     EXPECT_EQ(scene_rect(name).x(), header.x() + 56);
-    EXPECT_EQ(name->width(), 224 - 46 - 42 - 20);
+    EXPECT_EQ(name->width(), 224 - 46 - 44 - 20);
     const QFont font = name->property("font").value<QFont>();
     EXPECT_EQ(font.pixelSize(), 20);
     EXPECT_EQ(font.weight(), 800);
     EXPECT_EQ(text_of(name), QStringLiteral("Morvenkast"));
     const QRectF collapse = scene_rect(station.item("NavRailCollapse"));
-    EXPECT_EQ(collapse, QRectF(header.right() - 42, header.y() + 25, 42, 42));
+    // A touch target of 44 px, like every other.
+    EXPECT_EQ(collapse, QRectF(header.right() - 44, header.y() + 24, 44, 44));
     const QString collapse_icon = station.item("NavRailCollapse")->property("icon").toString();
 
     station.click("NavRailCollapse");

@@ -359,10 +359,13 @@ TEST_F(QueueHandlers, TheScreenStaysBusyUntilTheActionsOwnAnswer) {
 
     ASSERT_TRUE(idle());
     EXPECT_FALSE(runtime.running_actions.queue);
-    EXPECT_TRUE(root.alert_text().startsWith(u"Повтор печати: "_qs))
+    // The retry's own answer: the printer never read the label, so it may be on paper.
+    EXPECT_TRUE(root.alert_text().startsWith(root.print_uncertain_other_text()))
         << root.alert_text().toStdString();
     EXPECT_EQ(row_of(other).value("state").toString(), u"failed"_qs);
-    EXPECT_EQ(printer.connections().size(), 1u);
+    // The station's one question whether this printer answers its status, then the label: the
+    // printer reads neither, so both count.
+    EXPECT_EQ(printer.connections().size(), 2u);
 }
 
 // One label per pack: after ПОВТОР printed a pack's label, the pack's own job that failed is
@@ -378,8 +381,9 @@ TEST_F(QueueHandlers, RetryOfAPackLabelThatARepeatPrintedSendsNothing) {
     root.resend_job(QString::fromStdString(failed));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(root.alert_visible());
-    EXPECT_TRUE(root.alert_text().startsWith(u"Повтор печати: у пачки уже есть этикетка"_qs))
-        << root.alert_text().toStdString();
+    EXPECT_EQ(root.alert_text(), root.queue_retry_failed_text());
+    EXPECT_TRUE(root.alert_detail_text().startsWith(u"у пачки уже есть этикетка"_qs))
+        << root.alert_detail_text().toStdString();
     EXPECT_EQ(row_of(failed).value("state").toString(), u"failed"_qs);
     EXPECT_TRUE(printer.connections().empty());
 }
