@@ -87,8 +87,10 @@ describe('station screens printing to a loopback printer', () => {
     const recorded = await packs(station);
     assert.deepEqual(recorded.map((row) => [row.nomenclature_id, row.weight_brutto]), [[2, 1.234], [2, 0.85], [2, 0.85]]);
     assert.equal(new Set(recorded.map((row) => row.box_id)).size, 1, 'all three packs in the open box');
-    // The demo barcode template joins the article and the weight: each pack carries its own.
-    assert.deepEqual(recorded.map((row) => row.barcode_value), ['4600021.234', '4600020.850', '4600020.850']);
+    // The demo barcode template joins the article and the net weight (the load less the demo's
+    // 15 g tray): each pack carries its own.
+    recorded.forEach((row, i) => assert.ok(Math.abs(row.weight_netto - [1.219, 0.835, 0.835][i]) < 1e-9, `net ${row.weight_netto}`));
+    assert.deepEqual(recorded.map((row) => row.barcode_value), ['4600021.219', '4600020.835', '4600020.835']);
     await assertLabelsCarry([first, second, third], recorded.map((row) => row.barcode_value), 'weighing-pack');
     assert.equal((await screen.locator('[data-testid="units-in-box"]').innerText()).trim(), '3 / 6');
 
