@@ -10,7 +10,7 @@ import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, zplPrinter } from './support/backend.mjs';
-import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { artifactsDir, launchBrowser, openPage, screenshot } from './support/station.mjs';
 import { startWindowStation } from './support/window.mjs';
 
@@ -242,7 +242,10 @@ describe('the station window on its own engine', () => {
   const errors = [];
 
   before(async () => {
-    [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
+    // A printer that answers its status query as a ready ZPL printer does: the chip says ready
+    // only on such an answer.
+    [printer, scale] = await Promise.all([startArmedPrinter(), startTcpScale()]);
+    printer.answerStatus();
     window = await startWindowStation();
     if (window.skip) {
       skip = window.skip;
