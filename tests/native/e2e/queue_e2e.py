@@ -228,8 +228,11 @@ def main():
     first_short, second_short, stalled_short = first[:8], second[:8], stalled[:8]
 
     # No fail-fast hold: a retry right after a failure goes to the printer at once.
+    # A window tall enough for the three cards with their reason lines: the walk reads rows,
+    # it does not scroll the list.
     pid, _ = start_station(MORVENKAST_NATIVE_START_PAGE="queue",
-                           MORVENKAST_PRINTER_FAIL_FAST_MS="0")
+                           MORVENKAST_PRINTER_FAIL_FAST_MS="0",
+                           MORVENKAST_NATIVE_WINDOW_HEIGHT="1024")
 
     try:
         # The station delivers the jobs at start into closed ports; the page follows them with

@@ -135,15 +135,22 @@ def walk(language):
                            MORVENKAST_PRINTER_FAIL_FAST_MS="0")
     try:
         failed = text("queue_state_failed_text", language)
-        wait_for("two failed jobs (%s)" % language,
-                 lambda: len(labels(lambda n: n == failed)) == 2)
         # The failed deliveries at start are told in the attention dialog (the printer's log
         # line of each failure comes last), with the printer's words on the detail line only.
         detail = check_attention(language, text("print_failed_other_text", language))
         if not detail:
             fail("%s: the failed delivery's dialog has no detail line with the printer's words: "
                  "%r" % (language, dialog_labels()))
+        # What the dialog covers is not read: the cards are read once it is closed (and any
+        # later delivery's dialog with it).
         close_attention()
+
+        def two_failed():
+            if push_button("ПОНЯТНО"):
+                close_attention()
+                return False
+            return len(labels(lambda n: n == failed)) == 2
+        wait_for("two failed jobs (%s)" % language, two_failed)
 
         # Each card: the refusal's sentence, and the printer's words on their own line beneath.
         reason = text("print_reason_refused_text", language)
