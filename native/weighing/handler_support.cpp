@@ -2,7 +2,6 @@
 
 #include "native/weighing/root_state.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace weighing {
@@ -14,9 +13,19 @@ bool settings_busy(const RootState& root) {
 void show_brief_toast(RootState& root, const QString& text) {
     root.set_toast_text(text);
     root.set_toast_visible(true);
-    QTimer::singleShot(kToastDuration, &root, [window = QPointer(&root)] {
-        if (window) window->set_toast_visible(false);
-    });
+    // One timer per window, started again by every toast: a timer of the earlier toast would
+    // hide the later one's text a moment after it came, before anyone could read it.
+    const QString name = QStringLiteral("ToastTimer");
+    auto* timer = root.findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(&root);
+        timer->setObjectName(name);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, &root,
+                         [window = &root] { window->set_toast_visible(false); });
+    }
+    timer->start(kToastDuration);
 }
 
 void store_field(RootState& root, const QString& current, const QString& value,

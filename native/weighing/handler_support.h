@@ -22,9 +22,9 @@ bool settings_busy(const RootState& root);
 
 // Sets a form field to `value` and marks its form dirty; the same text again is no edit, so
 // the form stays clean.
-// Shows `text` in the toast banner and hides the banner after kToastDuration. A later toast
-// replaces the text; the earlier toast's timer still hides the banner when it fires, so the
-// later text may show for less than the full time.
+// Shows `text` in the toast banner and hides the banner kToastDuration after the latest toast:
+// a later toast replaces the text and stands its full time, as an outcome often follows the
+// toast that said its work began within moments.
 inline constexpr std::chrono::milliseconds kToastDuration{1800};
 void show_brief_toast(RootState& root, const QString& text);
 

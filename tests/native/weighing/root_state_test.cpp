@@ -1,11 +1,14 @@
+#include "native/weighing/handler_support.h"
 #include "native/weighing/root_state.h"
 
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -243,6 +246,25 @@ TEST(MarkupHandlers, SettingsTabsRefuseWhileBusyAndKeepUnsavedEdits) {
     root.open_settings_tab(4);
     root.open_settings_tab(1);
     EXPECT_EQ(calls.fired, (QStringList{"reset_scale_settings", "read_local_queue"}));
+}
+
+// Every toast stands its full time, counted from itself: an outcome that follows within moments
+// the toast saying its work began (a repeat sent from the print store, a logout called off) is
+// not hidden when the earlier toast's time runs out.
+TEST(MarkupHandlers, ALaterToastStandsItsFullTime) {
+    RootState root;
+    show_brief_toast(root, QStringLiteral("Повтор последней этикетки…"));
+    QTest::qWait(static_cast<int>(kToastDuration.count() / 2));
+    QElapsedTimer since_outcome;
+    since_outcome.start();
+    show_brief_toast(root, QStringLiteral("Этикетка повторно принята принтером"));
+    QSignalSpy hidden(&root, &RootState::toast_visibleChanged);
+    ASSERT_TRUE(hidden.wait(60'000));
+    EXPECT_FALSE(root.toast_visible());
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Этикетка повторно принята принтером"));
+    // A timer is never early; on a busy machine it is only late.
+    EXPECT_GE(since_outcome.elapsed(), kToastDuration.count())
+        << "the outcome's toast was hidden by the earlier toast's time";
 }
 
 TEST(MarkupHandlers, ConfigureDeviceOpensThatPrintersSettingsUnlessBusy) {
