@@ -4,6 +4,7 @@
 #include "core/persisted/printer_config.h"
 #include "native/native_print/numbering.h"
 #include "native/native_print/text.h"
+#include "native/native_raster/memory.h"
 #include "native/native_ui/json_values.h"
 
 #include <fmt/format.h>
@@ -80,7 +81,13 @@ common::Result<PreparedPackLabel> prepare_pack(const PrintServices& services,
         kept->numbering == numbering)
         return from_cache(services, request, *kept);
 
-    kept.reset();
+    if (kept) {
+        // What the kept product, template and data held goes back to the system at once: a
+        // template can be tens of megabytes, and a change of product, an import or a settings
+        // save is rare beside the packs.
+        kept.reset();
+        native_raster::give_back_free_memory();
+    }
     auto product = find_product(db, request.product_id);
     if (!product) return std::unexpected(product.error());
     if (!*product)
