@@ -36,14 +36,12 @@ import time
 
 from loopback_peers import StationServer
 from station_session import (TEXT_ROLES, WORK, fail, screen_size, start_station, station_app,
-                             stop_station, tap, try_wait, wait_for)
+                             stop_station, tap, try_wait, ui_text_rows, wait_for)
 
 import pyatspi
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SAMPLE = os.path.join(ROOT, "docs", "sample-sync.json")
-# The window's texts in each language, by their Russian text.
-UI_TEXTS = os.path.join(ROOT, "native", "weighing", "ui_texts.tsv")
 # PIN "1234" as the station server stores it.
 PIN_HASH = "pbkdf2_sha256$1000$mksalt$mBZ3nNPXudYJ/+bDVVc5zzb+7MRnO9NTLphZ4bimzkg="
 PIN_OPERATOR = "Оператор с ПИН-кодом"
@@ -71,12 +69,8 @@ LANGUAGE = ["ru"]
 def load_translations():
     """Russian text -> its English texts, as the window's text table gives them."""
     table = {}
-    with open(UI_TEXTS, encoding="utf-8") as f:
-        for line in f:
-            columns = line.rstrip("\n").split("\t")
-            if line.startswith("#") or len(columns) < 3:
-                continue
-            table.setdefault(columns[1], set()).add(columns[2])
+    for columns in ui_text_rows(3):
+        table.setdefault(columns[1], set()).add(columns[2])
     return table
 
 

@@ -22,10 +22,9 @@ import socket
 import subprocess
 
 from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, start_station,
-                             station_app, station_env, stop_station, tap, try_wait, wait_for)
+                             station_app, station_env, stop_station, tap, try_wait,
+                             ui_text_rows, wait_for)
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-UI_TEXTS = os.path.join(ROOT, "native", "weighing", "ui_texts.tsv")
 SEED = os.path.join(BUILD, "tests", "native", "queue", "queue_seed")
 COLUMNS = {"ru": 1, "en": 2, "de": 3}
 # The transport's and the database's own words: never in the text the operator reads first.
@@ -33,18 +32,7 @@ PROTOCOL = re.compile(r"DELIVERY_UNCERTAIN|TCP printer|os error|Connection refus
                       r"database is locked|phase=")
 
 
-def load_table():
-    table = {}
-    with open(UI_TEXTS, encoding="utf-8") as f:
-        for line in f:
-            columns = line.rstrip("\n").split("\t")
-            if line.startswith("#") or len(columns) < 5:
-                continue
-            table[columns[0]] = columns
-    return table
-
-
-TABLE = load_table()
+TABLE = {columns[0]: columns for columns in ui_text_rows(5)}
 
 
 def text(name, language):

@@ -62,6 +62,21 @@ def shown_labels():
                       if role == "label" and name)[:4000]
 
 
+# The window's text table: one row a text, its name then its Russian, English, German and
+# Ukrainian forms.
+UI_TEXTS = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", "native",
+                                        "weighing", "ui_texts.tsv"))
+
+
+def ui_text_rows(min_columns):
+    """The rows of the text table with at least `min_columns` columns, comments left out."""
+    with open(UI_TEXTS, encoding="utf-8") as f:
+        for line in f:
+            columns = line.rstrip("\n").split("\t")
+            if not line.startswith("#") and len(columns) >= min_columns:
+                yield columns
+
+
 def station_env(**extra):
     """The station's environment. Checks of a screen other than the login skip the operator
     prompt; a check passes NAME=None to leave a variable out."""
