@@ -33,6 +33,9 @@ std::string type_mismatch(const json::Json& value, std::string_view expected);
 class Call {
   public:
     Call(shell::App& app, std::string name, const json::Json& args);
+    // A call keeps only a reference to its arguments: a temporary would be gone before the
+    // command reads it.
+    Call(shell::App& app, std::string name, json::Json&& args) = delete;
 
     shell::App& app() const { return app_; }
     const std::string& name() const { return name_; }

@@ -36,5 +36,8 @@ export default defineConfig({
   test: {
     include: ['tests/**/*.test.ts'],
     environment: 'node',
+    // The suite runs beside compiles and browser tests on a loaded machine: a test that builds a
+    // raster of many megabytes may take seconds there, and its limit must not measure the machine.
+    testTimeout: 60_000,
   },
 });

@@ -5,8 +5,10 @@
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_print/pack/reprint.h"
 #include "native/native_print/settings_test.h"
+#include "native/native_raster/memory.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/native_raster/hostile_templates.h"
+#include "tests/support/sanitizers.h"
 
 #include <chrono>
 #include <fstream>
@@ -197,6 +199,8 @@ TEST_F(HostileLabel, EveryRoadNamesTheTemplateAndProductOfALabelThatCannotBeDraw
 // text: the template alone is tens of megabytes) with six normal labels behind it, and after a
 // table over 100,000 label-data rows, for a raster printer and a ZPL printer.
 TEST_F(HostileLabel, WhatARefusedOrHostileLabelTookIsGivenBack) {
+    if (support::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's allocator gives nothing back";
     constexpr std::uint64_t kGivenBackWithin = std::uint64_t{30} << 20;
     const auto on_a_worker = [](const std::function<void()>& work) { std::thread(work).join(); };
     {
@@ -232,7 +236,7 @@ TEST_F(HostileLabel, WhatARefusedOrHostileLabelTookIsGivenBack) {
             EXPECT_TRUE(warm) << warm.error().text;
         });
 
-        std::uint64_t before = native_raster::hostile::resident_bytes();
+        std::uint64_t before = native_raster::resident_bytes();
         exec("UPDATE nomenclature SET templates_pack_label = 7 WHERE id = 1");
         on_a_worker([&] {
             auto refused = print_pack(services_, request(0.5));
@@ -247,19 +251,19 @@ TEST_F(HostileLabel, WhatARefusedOrHostileLabelTookIsGivenBack) {
                 EXPECT_TRUE(normal) << normal.error().text;
             });
         }
-        std::uint64_t after = native_raster::hostile::resident_bytes();
+        std::uint64_t after = native_raster::resident_bytes();
         EXPECT_LT(after, before + kGivenBackWithin)
             << "refused: resident " << (before >> 20) << " MB before, " << (after >> 20)
             << " MB after";
 
-        before = native_raster::hostile::resident_bytes();
+        before = native_raster::resident_bytes();
         on_a_worker([&] {
             const auto& station = *services_.station;
             // Drawn for the raster printer; the generator refuses so large an input.
             auto drawn = render_label(*services_.print, *station.generator(), printer, table, rows);
             EXPECT_EQ(drawn.has_value(), std::string_view(protocol) == "epl");
         });
-        after = native_raster::hostile::resident_bytes();
+        after = native_raster::resident_bytes();
         EXPECT_LT(after, before + kGivenBackWithin)
             << "table: resident " << (before >> 20) << " MB before, " << (after >> 20)
             << " MB after";

@@ -6,6 +6,8 @@
 #include "tests/native/native_raster/raster_fixture.h"
 
 #include "native/native_raster/jpeg_scans.h"
+#include "native/native_raster/memory.h"
+#include "tests/support/sanitizers.h"
 
 #include <fstream>
 #include <functional>
@@ -144,15 +146,9 @@ TEST(ElementCost, OrdinaryLabelsOfEveryKindStillDraw) {
     EXPECT_GT(black_dots(*label), 0u);
 }
 
-std::uint64_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * 4096;
-}
-
 TEST(ElementCost, WhatARefusedLabelTookIsGivenBack) {
+    if (support::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's allocator gives nothing back";
     // Refused labels that take tens of megabytes for a while, drawn on four worker threads as
     // the print workers draw them: the station's resident memory comes back to what it was.
     std::vector<Json> docs = {hostile::large_colour_pictures(2), hostile::pictures(true, 2000, 16),

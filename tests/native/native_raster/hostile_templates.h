@@ -203,16 +203,6 @@ inline QByteArray progressive_jpeg(int side, int repeats) {
     return out;
 }
 
-// The process's resident memory in bytes, as the system counts it: what a hostile label leaves
-// behind once it is done.
-inline std::uint64_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Label data with `rows` items, names and batches in reverse order so that sorting moves them.
 inline Json many_rows(int rows) {
     Json items = Json::array();

@@ -15,7 +15,8 @@ struct Unregistered {};
 TEST(Call, StateNotManagedNamesKeyAndCommand) {
     shell::QueueLoop loop;
     shell::App app(loop);
-    commands::Call call(app, "desktop_record_pack", Json::object());
+    const Json no_args = Json::object();
+    commands::Call call(app, "desktop_record_pack", no_args);
     auto state = call.state<Unregistered>("operational");
     ASSERT_FALSE(state);
     EXPECT_EQ(state.error().text,
@@ -33,9 +34,11 @@ TEST(Call, OptionalKindsTakeMissingAndNullAsNone) {
         EXPECT_EQ(call.optional_value().value(), std::nullopt) << args;
     }
     // A required JSON value takes null as the value null, but refuses a missing key.
-    commands::Call with_null(app, "desktop_usb_export", Json{{"payload", nullptr}});
+    const Json null_payload{{"payload", nullptr}};
+    commands::Call with_null(app, "desktop_usb_export", null_payload);
     EXPECT_TRUE(with_null.value().value().is_null());
-    commands::Call without(app, "desktop_usb_export", Json::object());
+    const Json no_payload = Json::object();
+    commands::Call without(app, "desktop_usb_export", no_payload);
     EXPECT_EQ(without.value().error().text,
               "invalid args `payload` for command `desktop_usb_export`: command "
               "desktop_usb_export missing required key payload");

@@ -2,18 +2,14 @@
 
 import type { MonoBitmap } from '../raster/monoBitmap';
 import { configNumber, joinBytes } from './bytes';
-import { checkRasterStream } from './rasterLimit';
+import { checkRasterSize, checkRasterStream } from './rasterLimit';
 
 export function encodeEplBitmap(bitmap: MonoBitmap, config: Record<string, unknown>): Uint8Array {
   const dpi = configNumber(config.dpi, 203);
   const gapDots = Math.max(0, Math.round((configNumber(config.gapMm, 2) * dpi) / 25.4));
-  const stream = joinBytes([
-    'N\n',
-    `q${bitmap.widthDots}\n`,
-    `Q${bitmap.heightDots},${gapDots}\n`,
-    `GW0,0,${bitmap.bytesPerRow},${bitmap.heightDots},`,
-    bitmap.mono,
-    '\nP1\n',
-  ]);
+  const head = `N\nq${bitmap.widthDots}\nQ${bitmap.heightDots},${gapDots}\nGW0,0,${bitmap.bytesPerRow},${bitmap.heightDots},`;
+  const tail = '\nP1\n';
+  checkRasterSize('epl', head.length + bitmap.mono.length + tail.length);
+  const stream = joinBytes([head, bitmap.mono, tail]);
   return checkRasterStream('epl', stream);
 }

@@ -3,8 +3,14 @@
 import { STREAM_LIMIT } from './bytes';
 
 export function checkRasterStream(language: string, stream: Uint8Array): Uint8Array {
-  if (stream.length === 0 || stream.length > STREAM_LIMIT) {
+  checkRasterSize(language, stream.length);
+  return stream;
+}
+
+/** The same check on a size known before the stream is built: a label that cannot be sent is
+ * refused without first writing megabytes of it. */
+export function checkRasterSize(language: string, size: number): void {
+  if (size === 0 || size > STREAM_LIMIT) {
     throw new Error(`${language.toUpperCase()} raster must contain 1..${STREAM_LIMIT} bytes`);
   }
-  return stream;
 }
