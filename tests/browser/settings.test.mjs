@@ -6,7 +6,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { waitUntil } from './support/peers.mjs';
-import { screenshot } from './support/station.mjs';
+import { artifactsDir, screenshot } from './support/station.mjs';
 import { ipc, suite } from './support/station_data.mjs';
 
 const PAGES = ['weighing', 'fixedWeight', 'printJob', 'printQueue', 'printerDiagnostics', 'products', 'settings'];
@@ -38,6 +38,24 @@ describe('settings and pages with demonstration data', () => {
     const [first] = await ipc(ctx.station, 'desktop_get_products');
     await page.click('[data-tab-id="products"]');
     await page.locator('[data-page="products"]', { hasText: first.name }).first().waitFor();
+    assert.deepEqual(consoleErrors, []);
+    await context.close();
+  });
+
+  // The README's picture of this screen, taken from the page as it is: scripts/docs-pictures
+  // names docs/ as the folder, a test run leaves it with the other artifacts.
+  it("takes the README's picture of the settings: language flags drawn, demo mode's exit shown", async () => {
+    const { page, context, consoleErrors } = await ctx.open();
+    await page.click('[data-tab-id="settings"]');
+    await page.locator('[data-testid="exit-demo"]').waitFor();
+    await page.waitForLoadState('networkidle');
+    const flags = await page.$$eval('[data-lang] img', (images) =>
+      images.map((image) => ({ complete: image.complete, width: image.naturalWidth })),
+    );
+    assert.equal(flags.length, 4);
+    for (const flag of flags) assert.ok(flag.complete && flag.width > 0, JSON.stringify(flags));
+    const folder = process.env.MORVENKAST_DOCS_PICTURES_DIR || artifactsDir;
+    await page.screenshot({ path: join(folder, 'settings-screen.png') });
     assert.deepEqual(consoleErrors, []);
     await context.close();
   });
