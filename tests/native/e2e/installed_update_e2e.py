@@ -18,14 +18,13 @@ import json
 import os
 import shlex
 import shutil
-import signal
 import subprocess
 
 from loopback_peers import ReleaseFeed
 from station_session import BUILD, DEADLINE, WORK, fail, find_label, station_app, station_env
 from station_session import tap, wait_for
-from update_session import (find_item, open_update_screen, read, station_pids,
-                            station_running_from, tap_label, transaction_of, wait_for_status)
+from update_session import (download, find_item, open_update_screen, read, station_running_from,
+                            stop_stations, tap_label, transaction_of, wait_for_status)
 
 SOURCE = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                        ".."))
@@ -235,18 +234,12 @@ def main():
         package, manifest = make_update(later, package_url)
         feed.files["/native/morvenkast-%s.zip" % later] = package
         feed.files["/native/native-latest.json"] = manifest
-        open_update_screen()
-        wait_for("the offer of " + later, lambda: find_label("ДОСТУПНО: " + later))
-        tap_label("СКАЧАТЬ")
+        download(later)
         wait_for("the verified package", lambda: find_label("100%"))
         tap_label("УСТАНОВИТЬ И ПЕРЕЗАПУСТИТЬ")
         installed(later, {first, second})
     finally:
-        for pid in station_pids():
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        stop_stations()
         feed.close()
     print("installed station update end to end: ok", flush=True)
 

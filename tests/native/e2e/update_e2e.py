@@ -24,15 +24,15 @@ import hashlib
 import json
 import os
 import shutil
-import signal
 import subprocess
 import zipfile
 
 from loopback_peers import LoopbackPeer, ReleaseFeed
 from station_session import (BUILD, WORK, fail, find_label, selector_log, station_app, station_env,
                              tap, wait_for)
-from update_session import (find_item, open_update_screen, read, shown_labels, station_pids,
-                            station_running_from, tap_label, transaction_of, wait_for_status)
+from update_session import (download, find_item, open_update_screen, read, shown_labels,
+                            station_running_from, stop_stations, tap_label, transaction_of,
+                            wait_for_status)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
@@ -139,10 +139,6 @@ def offline_refusals(feed, package):
             fail("the USB file of %s was staged" % version)
 
 
-def download(version):
-    open_update_screen()
-    wait_for("the offer of " + version, lambda: find_label("ДОСТУПНО: " + version))
-    tap_label("СКАЧАТЬ")
 
 
 def install_folder_is_previous(original, what):
@@ -253,11 +249,7 @@ def main():
                  lambda: station_running_from(STATION, {restarted, updated}))
         wait_for("its window", station_app)
     finally:
-        for pid in station_pids():
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        stop_stations()
         feed.close()
     print("native update end to end: ok", flush=True)
 

@@ -3,6 +3,7 @@ screen's labels and taps, and the helper's status files in an update transaction
 
 import json
 import os
+import signal
 
 from station_session import (DEADLINE, TEXT_ROLES, WORK, accessible_items, fail, find_label,
                              station_app, tap, try_wait, wait_for)
@@ -76,6 +77,12 @@ def shown_labels():
     return [name for role, name, _, _ in items if role in TEXT_ROLES]
 
 
+def download(version):
+    open_update_screen()
+    wait_for("the offer of " + version, lambda: find_label("ДОСТУПНО: " + version))
+    tap_label("СКАЧАТЬ")
+
+
 def status_state(transaction, name):
     text = read(os.path.join(transaction, name))
     return json.loads(text)["state"] if text else None
@@ -105,3 +112,12 @@ def transaction_of(data, version):
     return wait_for("the transaction of " + version, lambda: [
         os.path.join(transactions, n) for n in os.listdir(transactions)
         if n.startswith(version + "-")] if os.path.isdir(transactions) else None)[0]
+
+
+def stop_stations():
+    """Ends every process running a program file of this test's own folders."""
+    for pid in station_pids():
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
