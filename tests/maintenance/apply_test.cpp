@@ -1,4 +1,5 @@
 #include "maintenance/entry.h"
+#include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "platform/process/process.h"
 #include "tests/maintenance/update_rig.h"
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 namespace maintenance_test {
@@ -73,6 +75,15 @@ TEST_F(ApplyUpdate, OnlyTheTestsOwnHelperTakesAPackageSignedWithTheTestKey) {
     EXPECT_EQ(seam.exit_code, 0) << seam.stderr_text;
     EXPECT_EQ(status_state(plan.status_path), "confirmed");
     EXPECT_TRUE(station_logged("v2 --update-health-token=" + plan.health_token + " rollback=0"));
+}
+
+// The station scripts/run starts lies in the build folder; its update hands over to the helper
+// it finds beside itself, which must be the helper a user gets.
+TEST(HelperLookup, TheBuildFoldersStationFindsTheShippedHelperBesideIt) {
+    ASSERT_EQ(::unsetenv(std::string(native_update::kMaintenanceExecutableEnv).c_str()), 0);
+    auto helper = native_update::maintenance_executable(MORVENKAST_RUN_STATION_FOLDER);
+    ASSERT_TRUE(helper) << helper.error().text;
+    EXPECT_TRUE(std::filesystem::equivalent(*helper, MORVENKAST_SHIPPED_MAINTENANCE_PROGRAM));
 }
 
 TEST_F(ApplyUpdate, WaitsForTheStationToExitFirst) {

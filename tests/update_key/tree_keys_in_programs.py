@@ -13,30 +13,8 @@ import base64
 import os
 import sys
 
-SKIPPED_FOLDERS = {".git", "node_modules"}
-PUBLIC_FIRST_LINE = "untrusted comment: minisign public key"
-
-
-def build_folder(path):
-    return os.path.exists(os.path.join(path, "CMakeCache.txt"))
-
-
-def key_files(root):
-    for folder, subfolders, files in os.walk(root):
-        subfolders[:] = [s for s in subfolders if s not in SKIPPED_FOLDERS
-                         and not build_folder(os.path.join(folder, s))]
-        for name in files:
-            path = os.path.join(folder, name)
-            try:
-                if os.path.getsize(path) > 4096:
-                    continue
-                with open(path, "rb") as f:
-                    text = f.read().decode("utf-8")
-            except (OSError, UnicodeDecodeError):
-                continue
-            lines = text.splitlines()
-            if len(lines) >= 2 and lines[0].startswith("untrusted comment:"):
-                yield path, text, lines
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+from tree_keys import PUBLIC_FIRST_LINE, key_files  # noqa: E402
 
 
 def needles(text, lines):

@@ -24,14 +24,15 @@ import hashlib
 import json
 import os
 import shutil
-import signal
 import subprocess
 import zipfile
 
 from loopback_peers import LoopbackPeer, ReleaseFeed
-from station_session import (BUILD, DEADLINE, TEXT_ROLES, WORK, accessible_items, fail, find_label,
-                             selector_log, station_app, station_env, tap, try_wait,
-                             wait_for)
+from station_session import (BUILD, WORK, fail, find_label, selector_log, station_app, station_env,
+                             tap, wait_for)
+from update_session import (download, find_item, open_update_screen, read, shown_labels,
+                            station_running_from, stop_stations, tap_label, transaction_of,
+                            wait_for_status)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
@@ -97,81 +98,12 @@ def manifest(version, url, package, sha=None):
             "size": len(data), "format": "portable-zip"}}}).encode()
 
 
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
-
-
-def running(pid):
-    """The process exists and has not ended (a zombie has ended)."""
-    stat = read("/proc/%d/stat" % pid)
-    return stat is not None and stat.rsplit(b")", 1)[1].split()[0] != b"Z"
-
-
-def station_pids():
-    """Processes running a program file of this test's own folders."""
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            exe = os.readlink("/proc/%s/exe" % entry)
-        except OSError:
-            continue
-        if exe.startswith(WORK):
-            pids.append(int(entry))
-    return pids
-
-
-def installed_station(excluded):
-    """The pid of a running station started from the install folder's current program file,
-    other than the `excluded` ones."""
-    for pid in station_pids():
-        try:
-            exe = os.readlink("/proc/%d/exe" % pid)
-        except OSError:
-            continue
-        if exe == STATION and pid not in excluded and running(pid):
-            return pid
-    return None
-
-
-def tap_label(text):
-    found = try_wait(lambda: find_label(text), DEADLINE)
-    if not found:
-        fail("timed out waiting for label %s; station output:\n%s" % (text, (read(os.path.join(
-            WORK, "station.out")) or b"").decode(errors="replace")[-3000:]))
-    tap(*found)
-
-
-def open_update_screen():
-    """Opening the screen checks the feed."""
-    tap_label("Обновление")
-
-
 def told_once(text):
     """A refusal on the update screen is told there once, by the card's banner: no attention
     dialog and no status line repeats it."""
     told = [name for name in shown_labels() if name.endswith(text)]
     if len(told) != 1 or "ПОНЯТНО" in shown_labels():
         fail("the refusal %r is told as %s" % (text, " | ".join(shown_labels())))
-
-
-def find_item(name):
-    app = station_app()
-    for _, found, x, y in accessible_items(app, []) if app else []:
-        if found == name:
-            return (x, y)
-    return None
-
-
-def shown_labels():
-    app = station_app()
-    items = accessible_items(app, []) if app else []
-    return [name for role, name, _, _ in items if role in TEXT_ROLES]
 
 
 def offline_refusals(feed, package):
@@ -207,40 +139,6 @@ def offline_refusals(feed, package):
             fail("the USB file of %s was staged" % version)
 
 
-def download(version):
-    open_update_screen()
-    wait_for("the offer of " + version, lambda: find_label("ДОСТУПНО: " + version))
-    tap_label("СКАЧАТЬ")
-
-
-def status_state(transaction, name):
-    text = read(os.path.join(transaction, name))
-    return json.loads(text)["state"] if text else None
-
-
-def report(transaction):
-    """What the helper and the stations left, for a failure message."""
-    lines = ["transaction: " + ", ".join(sorted(os.listdir(transaction)))]
-    for name in ("status.json", "manual-rollback-status.json"):
-        lines.append("%s: %s" % (name, read(os.path.join(transaction, name))))
-    lines.append("station output:\n" + (read(os.path.join(WORK, "station.out")) or b"").decode(
-        errors="replace")[-3000:])
-    return "\n".join(lines)
-
-
-def wait_for_status(transaction, name, state):
-    try:
-        wait_for("%s %s" % (name, state), lambda: status_state(transaction, name) == state)
-    except SystemExit:
-        print(report(transaction), flush=True)
-        raise
-
-
-def transaction_of(version):
-    transactions = os.path.join(DATA, "updates", "transactions")
-    return wait_for("the transaction of " + version, lambda: [
-        os.path.join(transactions, n) for n in os.listdir(transactions)
-        if n.startswith(version + "-")] if os.path.isdir(transactions) else None)[0]
 
 
 def install_folder_is_previous(original, what):
@@ -311,14 +209,15 @@ def main():
             first.wait(timeout=60)
         except subprocess.TimeoutExpired:
             fail("the station did not end after the install hand-over")
-        broken_transaction = transaction_of("2.0.6")
+        broken_transaction = transaction_of(DATA, "2.0.6")
         wait_for_status(broken_transaction, "status.json", "rolled-back")
         if not (read(BROKEN_STARTED) or b"").startswith(b"--update-health-token="):
             fail("the helper never started the station of 2.0.6")
         install_folder_is_previous(original, "after the automatic rollback")
         if os.path.exists(RESTORE_POINT):
             fail("the rolled-back update is still offered for a restore")
-        restarted = wait_for("the old station started again", lambda: installed_station(set()))
+        restarted = wait_for("the old station started again",
+                             lambda: station_running_from(STATION, set()))
         if b"--update-rollback-restart" not in read("/proc/%d/cmdline" % restarted):
             fail("the running station is not the helper's restart of the old one")
         wait_for("its window", station_app)
@@ -329,13 +228,14 @@ def main():
         download("2.0.5")
         wait_for("the verified package", lambda: find_label("100%"))
         tap_label("УСТАНОВИТЬ И ПЕРЕЗАПУСТИТЬ")
-        transaction = transaction_of("2.0.5")
+        transaction = transaction_of(DATA, "2.0.5")
         wait_for_status(transaction, "status.json", "confirmed")
         if read(RELEASE_NOTE) != b"2.0.5" or read(STATION) != original:
             fail("the install folder does not hold the new release")
 
         # From the new release, the previous version is restored.
-        updated = wait_for("the new station", lambda: installed_station({restarted}))
+        updated = wait_for("the new station",
+                           lambda: station_running_from(STATION, {restarted}))
         wait_for("its window", station_app)
         open_update_screen()
         tap_label("ВОССТАНОВИТЬ ПРЕДЫДУЩУЮ ВЕРСИЮ")
@@ -345,14 +245,11 @@ def main():
         install_folder_is_previous(original, "after the restore")
         if os.path.exists(RESTORE_POINT):
             fail("the restore point is still offered after the restore")
-        wait_for("the previous station", lambda: installed_station({restarted, updated}))
+        wait_for("the previous station",
+                 lambda: station_running_from(STATION, {restarted, updated}))
         wait_for("its window", station_app)
     finally:
-        for pid in station_pids():
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        stop_stations()
         feed.close()
     print("native update end to end: ok", flush=True)
 
