@@ -138,14 +138,16 @@ common::Result<std::string> column_list(sqlite::Connection& conn, std::string_vi
     return columns;
 }
 
+common::Status put_back_sequences(sqlite::Connection& conn) {
+    return conn.exec(
+        "DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence SELECT * "
+        "FROM " +
+        copy_name("sqlite_sequence") + ";");
+}
+
 common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
     // Sequences first: the rows inserted below raise them further where they need to.
-    if (auto s = conn.exec("DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence "
-                           "SELECT * FROM " +
-                           copy_name("sqlite_sequence") + ";");
-        !s) {
-        return s;
-    }
+    if (auto s = put_back_sequences(conn); !s) return s;
     for (std::string_view table : kTables) {
         if (table == "sqlite_sequence") continue;
         std::string main = "main." + std::string(table);
@@ -175,6 +177,9 @@ common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
             "TABLE temp.reset_meanwhile;";
         if (auto s = conn.exec(sql); !s) return s;
     }
+    // An insert into a table without a sequence row leaves one at 0 even when it inserted
+    // nothing: put back exactly, the sequences are the copy's once more.
+    if (how == SnapshotRestore::exactly) return put_back_sequences(conn);
     return common::ok();
 }
 
