@@ -2,7 +2,8 @@
 // Demo-data mode: a station tried without a station server. Entering it imports a small
 // catalogue (one operator, two containers, one barcode and one label template, three
 // products) under the placeholder station "demo-0000-0000-0000-000000000001"; leaving it
-// imports the station's real identity again, with empty master data.
+// imports the station's real identity again, with empty master data, and then puts back the
+// records kept aside (below).
 //
 // What the station recorded before the mode (packs, boxes, pallets, print jobs, the print
 // queue, the catalogue and operators) is not the demo's to delete: the entry that empties the
