@@ -12,11 +12,24 @@
 namespace operational {
 namespace {
 
-// Children before parents, so the order also holds with foreign keys on.
-constexpr std::string_view kTables[] = {
-    "pack",         "boxes",     "pallet",         "print_jobs", "printer_delivery_jobs",
-    "print_errors", "operators", "nomenclature",   "container",  "barcodes",
-    "labels",       "station",   "sqlite_sequence"};
+// Children before parents, so the order also holds with foreign keys on. The answers kept for
+// repeated pack requests and the dismissed label reminders name packs by id: they go with the
+// packs, or a later pack under the same id would inherit them.
+constexpr std::string_view kTables[] = {"pack_requests",
+                                        "pack_label_dismissals",
+                                        "pack",
+                                        "boxes",
+                                        "pallet",
+                                        "print_jobs",
+                                        "printer_delivery_jobs",
+                                        "print_errors",
+                                        "operators",
+                                        "nomenclature",
+                                        "container",
+                                        "barcodes",
+                                        "labels",
+                                        "station",
+                                        "sqlite_sequence"};
 
 constexpr std::string_view kSnapshotSchema = "reset_snapshot";
 
@@ -104,57 +117,69 @@ struct KeptRows {
 constexpr KeptRows kKeptRows[] = {
     {"print_jobs", "job_id"}, {"print_errors", "event_uid"}, {"printer_delivery_jobs", "job_id"}};
 
-common::Result<std::string> columns_without_id(sqlite::Connection& conn, std::string_view table) {
-    auto stmt = conn.prepare("SELECT name FROM pragma_table_info(?1) WHERE name != 'id'");
+// The quoted column names of `table` in `schema`, but for "id" when `with_id` is false.
+common::Result<std::string> column_list(sqlite::Connection& conn, std::string_view schema,
+                                        std::string_view table, bool with_id) {
+    auto stmt = conn.prepare("SELECT name FROM pragma_table_info(?1, ?2)");
     if (!stmt) return std::unexpected(stmt.error());
-    if (auto s = stmt->bind_all({std::string(table)}); !s) return std::unexpected(s.error());
+    if (auto s = stmt->bind_all({std::string(table), std::string(schema)}); !s) {
+        return std::unexpected(s.error());
+    }
     std::string columns;
     while (true) {
         auto row = stmt->step();
         if (!row) return std::unexpected(row.error());
         if (!*row) break;
+        std::string name = stmt->column_text(0);
+        if (!with_id && name == "id") continue;
         if (!columns.empty()) columns += ", ";
-        columns += "\"" + stmt->column_text(0) + "\"";
+        columns += "\"" + name + "\"";
     }
     return columns;
 }
 
-common::Status put_back(sqlite::Connection& conn) {
+common::Status put_back_sequences(sqlite::Connection& conn) {
+    return conn.exec(
+        "DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence SELECT * "
+        "FROM " +
+        copy_name("sqlite_sequence") + ";");
+}
+
+common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
     // Sequences first: the rows inserted below raise them further where they need to.
-    if (auto s = conn.exec("DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence "
-                           "SELECT * FROM " +
-                           copy_name("sqlite_sequence") + ";");
-        !s) {
-        return s;
-    }
+    if (auto s = put_back_sequences(conn); !s) return s;
     for (std::string_view table : kTables) {
         if (table == "sqlite_sequence") continue;
         std::string main = "main." + std::string(table);
+        // By the copy's own columns: a column added to the table since the copy was taken (a
+        // newer program opened the database) takes its default.
+        auto copied = column_list(conn, kSnapshotSchema, "copy_" + std::string(table), true);
+        if (!copied) return std::unexpected(copied.error());
+        const std::string put_copy = "INSERT INTO " + main + " (" + *copied + ") SELECT " +
+                                     *copied + " FROM " + copy_name(table) + ";";
         auto kept = std::find_if(std::begin(kKeptRows), std::end(kKeptRows),
                                  [&](const KeptRows& k) { return k.table == table; });
-        if (kept == std::end(kKeptRows)) {
-            if (auto s = conn.exec("DELETE FROM " + main + "; INSERT INTO " + main +
-                                   " SELECT * FROM " + copy_name(table) + ";");
-                !s) {
-                return s;
-            }
+        if (how == SnapshotRestore::exactly || kept == std::end(kKeptRows)) {
+            if (auto s = conn.exec("DELETE FROM " + main + "; " + put_copy); !s) return s;
             continue;
         }
-        auto columns = columns_without_id(conn, table);
+        auto columns = column_list(conn, "main", table, false);
         if (!columns) return std::unexpected(columns.error());
         const std::string key(kept->key);
         // Rows committed since the reset come back with new ids above the snapshot's.
         const std::string sql =
             "DROP TABLE IF EXISTS temp.reset_meanwhile; CREATE TEMP TABLE reset_meanwhile AS "
             "SELECT * FROM " +
-            main + "; DELETE FROM " + main + "; INSERT INTO " + main + " SELECT * FROM " +
-            copy_name(table) + "; DELETE FROM " + main + " WHERE " + key + " IN (SELECT " + key +
-            " FROM temp.reset_meanwhile); INSERT INTO " + main + " (" + *columns + ") SELECT " +
-            *columns +
+            main + "; DELETE FROM " + main + "; " + put_copy + " DELETE FROM " + main + " WHERE " +
+            key + " IN (SELECT " + key + " FROM temp.reset_meanwhile); INSERT INTO " + main + " (" +
+            *columns + ") SELECT " + *columns +
             " FROM temp.reset_meanwhile ORDER BY id; DROP "
             "TABLE temp.reset_meanwhile;";
         if (auto s = conn.exec(sql); !s) return s;
     }
+    // An insert into a table without a sequence row leaves one at 0 even when it inserted
+    // nothing: put back exactly, the sequences are the copy's once more.
+    if (how == SnapshotRestore::exactly) return put_back_sequences(conn);
     return common::ok();
 }
 
@@ -181,24 +206,32 @@ common::Status reset_operational_data(const SharedDatabase& db,
 }
 
 common::Status restore_reset_snapshot(const SharedDatabase& db,
-                                      const std::filesystem::path& snapshot) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(snapshot, ec)) return common::ok();
-    auto lock = db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    sqlite::Connection& conn = lock->connection();
+                                      const std::filesystem::path& snapshot, SnapshotRestore how) {
     auto failed = [](const common::Error& e) {
         return std::unexpected(sql_context_error("failed to restore operational database", e));
     };
+    const bool exactly = how == SnapshotRestore::exactly;
+    auto incomplete = [&] {
+        return failed(common::Error{"no complete copy of the records in " + snapshot.string()});
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(snapshot, ec)) {
+        if (exactly) return incomplete();
+        return common::ok();
+    }
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    sqlite::Connection& conn = lock->connection();
     if (auto s = attach(conn, snapshot); !s) return failed(s.error());
     auto complete = snapshot_complete(conn);
     if (!complete || !*complete) {
         detach_quietly(conn);
         if (!complete) return failed(complete.error());
+        if (exactly) return incomplete();
         return common::ok();
     }
     auto s = conn.exec("PRAGMA foreign_keys = OFF; BEGIN IMMEDIATE;");
-    if (s) s = put_back(conn);
+    if (s) s = put_back(conn, how);
     if (s) s = conn.exec("COMMIT;");
     if (!s) detail::rollback_quietly(conn);
     (void)conn.exec("PRAGMA foreign_keys = ON;");

@@ -1,6 +1,7 @@
 #pragma once
 // Empties every table of the operational database (the database reset, leaving the demo,
-// seeding the demo). Runs in one "BEGIN IMMEDIATE" transaction under the shared connection's
+// seeding the demo) but for the two counters the triggers keep (operational_totals,
+// catalogue_changes). Runs in one "BEGIN IMMEDIATE" transaction under the shared connection's
 // mutex, with foreign keys off for its run; the totals triggers bring operational_totals down
 // to zero row by row, and emptying sqlite_sequence numbers new rows from 1 again. Settings
 // files are not touched.
@@ -38,14 +39,27 @@ common::Status reset_operational_data(const SharedDatabase& db,
                                       const StopPrintDelivery& stop_print_delivery,
                                       const std::filesystem::path& snapshot);
 
-// Puts back what a reset emptied, from its snapshot, after the maintenance it began failed.
-// The station's other writers keep working meanwhile: the print jobs that the ingress
-// listener took, the telemetry events and the durable print queue keep the rows committed
-// since the reset (a row with the key of a snapshot row replaces it: it is the newer one);
-// every other table gets exactly its snapshot rows. A snapshot whose reset never committed
-// (none, or without copies) changes nothing. One "BEGIN IMMEDIATE" transaction with foreign
-// keys off. Error: "failed to restore operational database: ..".
+// How a snapshot goes back.
+enum class SnapshotRestore {
+    // After a failed maintenance begun by the reset: the print jobs that the ingress listener
+    // took, the telemetry events and the durable print queue keep the rows committed since the
+    // reset (a row with the key of a snapshot row replaces it: it is the newer one); every
+    // other table gets exactly its snapshot rows. A snapshot whose reset never committed
+    // (none, or without copies) changes nothing.
+    keep_meanwhile,
+    // Records kept aside for a while (demo-data mode): every table gets exactly its snapshot
+    // rows, whatever was written since. No snapshot, or one without every copy, is an error and
+    // changes nothing. The caller stops print delivery first, as for the reset.
+    exactly,
+};
+
+// Puts back what a reset emptied, from its snapshot; the station's other writers keep working
+// meanwhile. Rows go back by the snapshot's columns, so a column added since takes its default.
+// One "BEGIN IMMEDIATE" transaction with foreign keys off; the snapshot file is only read.
+// Errors: "failed to restore operational database: ..", also "..: no complete copy of the
+// records in <path>" when restoring `exactly`.
 common::Status restore_reset_snapshot(const SharedDatabase& db,
-                                      const std::filesystem::path& snapshot);
+                                      const std::filesystem::path& snapshot,
+                                      SnapshotRestore how = SnapshotRestore::keep_meanwhile);
 
 }  // namespace operational

@@ -1,8 +1,11 @@
 #include "core/transfer/demo.h"
 
+#include "core/operational/reset.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
 #include "core/processor/import.h"
+#include "core/transfer/local_files.h"
+#include "core/transfer/texts.h"
 #include "platform/fs/fs.h"
 
 #include <chrono>
@@ -23,6 +26,11 @@ constexpr std::uint64_t kIdentityBackupLimit = 1'048'576;
 // station had no such file. The demo import writes its own server address there.
 constexpr std::string_view kPrinterConfigBackup = "printer_config_pre_demo.json";
 constexpr std::uint64_t kPrinterConfigLimit = 4'194'304;
+// report_state.json as it was when the mode began, empty when there was none: the demo's packs
+// move the cursor on past ids that the station's own unreported packs have.
+constexpr std::string_view kCursorFile = "report_state.json";  // the telemetry's report cursor
+constexpr std::string_view kCursorBackup = kKeptDemoFiles[0];
+constexpr std::uint64_t kCursorLimit = 1'048'576;
 
 // The exchange-file primitives of this module (write through a temporary file, bounded read)
 // and its timestamp text are used here through these three helpers, so that demo mode keeps
@@ -109,6 +117,64 @@ common::Status restore_printer_config(const persisted::PersistedState& state) {
         return put_back;
     }
     remove_quietly(backup);
+    return {};
+}
+
+// Moves the reset's copy into place as the kept records, the cursor first: a copy without its
+// cursor is never left behind.
+common::Status keep_records(const persisted::PersistedState& state,
+                            const std::filesystem::path& reset_snapshot) {
+    auto failed = [](const common::Error& e) {
+        return std::unexpected(common::context("failed to keep the station's records", e));
+    };
+    const std::filesystem::path cursor = state.file(kCursorFile);
+    const std::filesystem::path cursor_backup = state.file(kCursorBackup);
+    std::string bytes;
+    std::error_code ec;
+    if (std::filesystem::exists(cursor, ec)) {
+        auto read = demo_read_file(cursor, kCursorLimit);
+        if (!read) return failed(read.error());
+        bytes = std::move(*read);
+    }
+    if (auto written = demo_write_file(cursor_backup, bytes); !written) {
+        return failed(written.error());
+    }
+    if (auto moved = platform::fs::replace_file(reset_snapshot, state.file(kRecordsPreDemoFile));
+        !moved) {
+        remove_quietly(cursor_backup);
+        return failed(moved.error());
+    }
+    return {};
+}
+
+// The kept records and cursor back in place; the kept files stay.
+common::Status put_back_records(const persisted::PersistedState& state,
+                                const operational::SharedDatabase& db) {
+    const std::filesystem::path records = state.file(kRecordsPreDemoFile);
+    auto failed = [&](const common::Error& e) {
+        return std::unexpected(common::context(
+            "the station's records of before the demo mode were not put back; they stay kept "
+            "in " +
+                display_text(records),
+            e));
+    };
+    auto restored =
+        operational::restore_reset_snapshot(db, records, operational::SnapshotRestore::exactly);
+    if (!restored) return failed(restored.error());
+    const std::filesystem::path cursor_backup = state.file(kCursorBackup);
+    std::error_code ec;
+    if (!std::filesystem::exists(cursor_backup, ec)) return {};
+    auto bytes = demo_read_file(cursor_backup, kCursorLimit);
+    if (!bytes) return failed(bytes.error());
+    const std::filesystem::path cursor = state.file(kCursorFile);
+    if (bytes->empty()) {
+        std::filesystem::remove(cursor, ec);
+        if (ec)
+            return failed(
+                common::Error{"failed to remove " + display_text(cursor) + ": " + ec.message()});
+        return {};
+    }
+    if (auto written = demo_write_file(cursor, *bytes); !written) return failed(written.error());
     return {};
 }
 
@@ -228,11 +294,16 @@ bool demo_mode_on(const persisted::PersistedState& state) {
     return std::filesystem::exists(state.file(kDemoFlagFile), ec);
 }
 
-common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
-                                          std::string_view client_version) {
+namespace {
+
+common::Result<DemoSeeded> seed(const persisted::PersistedState& state,
+                                std::string_view client_version,
+                                const std::filesystem::path* reset_snapshot) {
+    std::error_code ec;
+    const bool keeps_records = reset_snapshot && !demo_mode_on(state) &&
+                               !std::filesystem::exists(state.file(kRecordsPreDemoFile), ec);
     std::filesystem::path backup = state.file(kIdentityBackup);
     if (auto identity = persisted::load_identity(state)) {
-        std::error_code ec;
         if (!is_demo_identity(*identity) && !std::filesystem::is_regular_file(backup, ec)) {
             std::string text;
             try {
@@ -253,11 +324,19 @@ common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state
     if (auto flag = demo_write_file(state.file(kDemoFlagFile), "1"); !flag) {
         return std::unexpected(flag.error());
     }
+    // Last, so that a seed failing before leaves no kept records behind a station that is not
+    // in the mode.
+    if (keeps_records) {
+        if (auto kept = keep_records(state, *reset_snapshot); !kept) {
+            return std::unexpected(kept.error());
+        }
+    }
     return DemoSeeded{summary->master_rows};
 }
 
-common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
-                                        std::string_view client_version) {
+common::Result<DemoExit> leave(const persisted::PersistedState& state,
+                               std::string_view client_version,
+                               const operational::SharedDatabase* db) {
     std::filesystem::path backup_path = state.file(kIdentityBackup);
     std::optional<Json> backup;
     std::error_code ec;
@@ -304,11 +383,48 @@ common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
         auto summary = import_waived(state, client_version, restoring);
         if (!summary) return std::unexpected(summary.error());
     }
+    // After the import, which empties the catalogue it does not bring, and before any kept file
+    // goes: a failure here leaves everything needed to try again.
+    const std::filesystem::path records = state.file(kRecordsPreDemoFile);
+    const bool has_records = db && std::filesystem::exists(records, ec);
+    if (has_records) {
+        if (auto put_back = put_back_records(state, *db); !put_back) {
+            return std::unexpected(put_back.error());
+        }
+    }
     remove_quietly(backup_path);
     if (auto put_back = restore_printer_config(state); !put_back) {
         return std::unexpected(put_back.error());
     }
-    return DemoExit{backup.has_value()};
+    if (has_records) {
+        remove_quietly(records);
+        remove_quietly(state.file(kCursorBackup));
+    }
+    return DemoExit{backup.has_value(), has_records};
+}
+
+}  // namespace
+
+common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
+                                          std::string_view client_version) {
+    return seed(state, client_version, nullptr);
+}
+
+common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
+                                          std::string_view client_version,
+                                          const std::filesystem::path& reset_snapshot) {
+    return seed(state, client_version, &reset_snapshot);
+}
+
+common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
+                                        std::string_view client_version) {
+    return leave(state, client_version, nullptr);
+}
+
+common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
+                                        std::string_view client_version,
+                                        const operational::SharedDatabase& db) {
+    return leave(state, client_version, &db);
 }
 
 }  // namespace transfer

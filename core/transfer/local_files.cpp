@@ -14,6 +14,15 @@ common::Status remove_local_data_files(const std::filesystem::path& data_dir) {
         std::filesystem::remove(path, ec);
         if (ec) return common::fail("failed to remove " + display_text(path), ec.message());
     }
+    // Then the records a demo kept aside: with demo mode gone, no exit would put them back,
+    // and a later demo would bring back the records of a station that was reset.
+    for (std::string_view name : kKeptDemoFiles) {
+        std::error_code ec;
+        std::filesystem::remove(data_dir / name, ec);
+        if (ec) {
+            return common::fail("failed to remove " + display_text(data_dir / name), ec.message());
+        }
+    }
     return common::ok();
 }
 

@@ -15,8 +15,13 @@ namespace transfer {
 inline constexpr std::array<std::string_view, 4> kStationFiles = {
     "identity.json", "demo.flag", "identity_pre_demo.json", "report_state.json"};
 
-// Removes the four files in this order; a missing one is passed over. The first failure
-// stops it: "failed to remove <path>: ...". Running it again completes the removal.
+// The files in which demo-data mode keeps the station's records of before it.
+inline constexpr std::array<std::string_view, 2> kKeptDemoFiles = {"report_state_pre_demo.json",
+                                                                   "records_pre_demo.db"};
+
+// Removes the four files in this order, then the kept demo files; a missing one is passed
+// over. The first failure stops it: "failed to remove <path>: ...". Running it again completes
+// the removal.
 common::Status remove_local_data_files(const std::filesystem::path& data_dir);
 
 }  // namespace transfer

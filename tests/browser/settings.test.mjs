@@ -7,7 +7,8 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { waitUntil } from './support/peers.mjs';
 import { artifactsDir, screenshot } from './support/station.mjs';
-import { ipc, suite } from './support/station_data.mjs';
+import { query } from './support/backend.mjs';
+import { importDocument, ipc, stationDocument, suite } from './support/station_data.mjs';
 
 const PAGES = ['weighing', 'fixedWeight', 'printJob', 'printQueue', 'printerDiagnostics', 'products', 'settings'];
 
@@ -98,7 +99,12 @@ describe('settings and pages with demonstration data', () => {
 describe('demonstration mode entered and left on a station with settings of its own', () => {
   // The station's own settings: a server address and no pack printer.
   const before = `${JSON.stringify({ serverIp: 'line-server:5000', language: 'ru' }, null, 2)}\n`;
+  // The station's own catalogue and operator, which the demo must give back.
+  const RECORDS = 'SELECT (SELECT json_group_array(name) FROM nomenclature) AS products, (SELECT json_group_array(full_name) FROM operators) AS operators, (SELECT uuid FROM station) AS station';
+  let records = null;
   const ctx = suite(async (station) => {
+    await importDocument(station, stationDocument([{ uuid: 'op-anna', full_name: 'Анна' }]));
+    records = await query(station, RECORDS);
     writeFileSync(join(station.dataDir, 'printer-config.json'), before);
     const seeded = await ipc(station, 'desktop_seed_demo_data');
     assert.equal(seeded.success, true, JSON.stringify(seeded));
@@ -155,6 +161,8 @@ describe('demonstration mode entered and left on a station with settings of its 
     await page.click('[data-testid="exit-demo"]');
     await waitUntil(async () => !(await ipc(ctx.station, 'desktop_demo_status')).isDemo, 'demo mode left');
     assert.equal(readFileSync(join(ctx.station.dataDir, 'printer-config.json'), 'utf8'), before);
+    assert.deepEqual(await query(ctx.station, RECORDS), records);
+    assert.match(records[0].operators, /Анна/);
     assert.deepEqual(consoleErrors, []);
     await context.close();
   });

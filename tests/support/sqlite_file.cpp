@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,74 @@ void damage_sqlite_page(const std::filesystem::path& path, int page) {
     f.seekp(static_cast<std::streamoff>(page - 1) * 4096 + 8);
     std::string garbage(600, '\xA5');
     f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+std::string table_rows(const std::filesystem::path& db,
+                       std::initializer_list<std::string_view> tables) {
+    sqlite3* conn = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(conn);
+        return "cannot open " + db.string();
+    }
+    sqlite3_busy_timeout(conn, 10'000);
+    std::string out;
+    for (std::string_view table : tables) {
+        out += std::string(table) + ":\n";
+        const std::string sql = "SELECT * FROM \"" + std::string(table) + "\" ORDER BY rowid";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            out += std::string("  unreadable: ") + sqlite3_errmsg(conn) + "\n";
+            continue;
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            out += " ";
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                out += " ";
+                switch (sqlite3_column_type(stmt, i)) {
+                    case SQLITE_INTEGER:
+                        out += "i:" + std::to_string(sqlite3_column_int64(stmt, i));
+                        break;
+                    case SQLITE_FLOAT: {
+                        char number[32];
+                        std::snprintf(number, sizeof number, "%.17g",
+                                      sqlite3_column_double(stmt, i));
+                        out += std::string("r:") + number;
+                        break;
+                    }
+                    case SQLITE_TEXT:
+                        out += "t:" + std::string(reinterpret_cast<const char*>(
+                                          sqlite3_column_text(stmt, i)));
+                        break;
+                    case SQLITE_BLOB: {
+                        const auto* bytes =
+                            static_cast<const unsigned char*>(sqlite3_column_blob(stmt, i));
+                        out += "b:";
+                        for (int b = 0; b < sqlite3_column_bytes(stmt, i); ++b) {
+                            char hex[3];
+                            std::snprintf(hex, sizeof hex, "%02x", bytes[b]);
+                            out += hex;
+                        }
+                        break;
+                    }
+                    default:
+                        out += "null";
+                }
+            }
+            out += "\n";
+        }
+        if (rc != SQLITE_DONE) out += std::string("  unreadable: ") + sqlite3_errmsg(conn) + "\n";
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(conn);
+    return out;
+}
+
+std::string station_records(const std::filesystem::path& db) {
+    return table_rows(
+        db, {"pack", "pack_requests", "pack_label_dismissals", "boxes", "pallet", "print_jobs",
+             "printer_delivery_jobs", "print_errors", "operators", "nomenclature", "container",
+             "barcodes", "labels", "station", "sqlite_sequence", "operational_totals"});
 }
 
 }  // namespace support

@@ -2,10 +2,12 @@
 // the failure object ({message, success: false}) and a dialog closed without a choice with the
 // cancelled object; the page reads `success`.
 
+#include "core/operational/catalogue.h"
 #include "core/operational/reset.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/state.h"
 #include "core/printer/transport_state.h"
+#include "core/session/session.h"
 #include "core/telemetry/id_floor.h"
 #include "core/transfer/data_export.h"
 #include "core/transfer/demo.h"
@@ -116,10 +118,11 @@ operational::StopPrintDelivery stop_delivery(shell::App& app) {
     };
 }
 
-// Empties the database, then runs `then`; all of it or nothing. Answers the reply of `then`
-// (after "data-updated") or the failure object.
-Reply reset_then(Call& call,
-                 const std::function<common::Result<json::Json>(const PersistedState&)>& then) {
+// Empties the database, then runs `then` with the reset's copy of what it emptied; all of it or
+// nothing. Answers the reply of `then` (after "data-updated") or the failure object.
+using AfterReset = std::function<common::Result<json::Json>(const PersistedState&,
+                                                            const std::filesystem::path& snapshot)>;
+Reply reset_then(Call& call, const AfterReset& then) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
     auto state = call.state<PersistedState>("persisted");
@@ -137,7 +140,7 @@ Reply reset_then(Call& call,
                 !floor) {
                 return std::unexpected(floor.error());
             }
-            return then(**state);
+            return then(**state, snapshot);
         });
     if (!done) return error_reply(done.error().text);
     call.app().emit("data-updated");
@@ -145,25 +148,50 @@ Reply reset_then(Call& call,
 }
 
 Reply reset_database(Call& call) {
-    return reset_then(call, [](const PersistedState& state) -> common::Result<json::Json> {
-        if (auto removed = transfer::remove_local_data_files(state.data_dir()); !removed) {
-            return std::unexpected(removed.error());
-        }
-        return json::Json{{"message", "Database reset successfully"}, {"success", true}};
-    });
+    return reset_then(
+        call,
+        [](const PersistedState& state,
+           const std::filesystem::path&) -> common::Result<json::Json> {
+            if (auto removed = transfer::remove_local_data_files(state.data_dir()); !removed) {
+                return std::unexpected(removed.error());
+            }
+            return json::Json{{"message", "Database reset successfully"}, {"success", true}};
+        });
 }
 
+// The station's records go aside with the first entry's reset and come back with the exit.
 Reply seed_demo_data(Call& call) {
     const std::string version(call.app().config().version);
-    return reset_then(call, [&](const PersistedState& state) {
-        return reply_form(transfer::seed_demo_data(state, version), demo_seeded_json);
-    });
+    return reset_then(
+        call, [&](const PersistedState& state, const std::filesystem::path& snapshot) {
+            return reply_form(transfer::seed_demo_data(state, version, snapshot), demo_seeded_json);
+        });
+}
+
+// An operator logged in whom the database no longer holds as active (the demo's, or one the
+// records brought back without) is logged out, so the rail shows nobody rather than them.
+void log_out_unknown_operator(Call& call, const SharedDatabase& db) {
+    auto store = call.state<session::OperatorSessionStore>("session");
+    if (!store) return;
+    auto current = session::current_operator(**store);
+    if (!current) return;
+    auto operators = operational::list_operators(db);
+    // Unreadable: the session stays as it was rather than on a guess.
+    if (!operators) return;
+    for (const auto& op : *operators) {
+        if (op.uuid == current->uuid) return;
+    }
+    if (session::clear_operator_session(**store)) call.app().emit("session-changed");
 }
 
 Reply exit_demo(Call& call) {
     const std::string version(call.app().config().version);
-    return reset_then(call, [&](const PersistedState& state) {
-        return reply_form(transfer::exit_demo_mode(state, version), demo_exit_json);
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    return reset_then(call, [&](const PersistedState& state, const std::filesystem::path&) {
+        auto left = transfer::exit_demo_mode(state, version, **db);
+        if (left) log_out_unknown_operator(call, **db);
+        return reply_form(std::move(left), demo_exit_json);
     });
 }
 

@@ -150,4 +150,20 @@ TEST_F(Reset, SnapshotOfAFailedResetRestoresNothing) {
     EXPECT_EQ(rows_left(), 11);
 }
 
+// Records kept for a while go back exactly, even after a newer program added a column: rows
+// written since the copy go, and the new column takes its default.
+TEST_F(Reset, ExactRestoreTakesOnlyTheSnapshotRowsAndToleratesANewColumn) {
+    const auto snapshot = dir_ / "records_pre_demo.db";
+    ASSERT_TRUE(operational::reset_operational_data(
+        db(), [] { return common::ok(); }, snapshot));
+    sql("INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) VALUES "
+        "(900, 7, 'Meanwhile', 1); ALTER TABLE pack ADD COLUMN origin TEXT DEFAULT 'kept'");
+    auto restored =
+        operational::restore_reset_snapshot(db(), snapshot, operational::SnapshotRestore::exactly);
+    ASSERT_TRUE(restored) << restored.error().text;
+    EXPECT_EQ(rows_left(), 10);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM print_jobs WHERE job_id = 900"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack WHERE origin = 'kept'"), 2);
+}
+
 }  // namespace

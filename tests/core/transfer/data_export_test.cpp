@@ -121,14 +121,17 @@ TEST(DataExportTexts, DefaultFileNameTakesStationNumberAndUtcDate) {
 
 TEST(LocalFiles, ResetRemovesStationFilesAndKeepsSettings) {
     support::TempDir dir;
+    // With the records a demo kept aside: no exit would put them back after the reset.
     for (const char* name :
-         {"identity.json", "demo.flag", "report_state.json", "printer-config.json"}) {
+         {"identity.json", "demo.flag", "report_state.json", "printer-config.json",
+          "records_pre_demo.db", "report_state_pre_demo.json"}) {
         support::write_text(dir / name, "{}");
     }
     ASSERT_TRUE(transfer::remove_local_data_files(dir.path()));
-    EXPECT_FALSE(stdfs::exists(dir / "identity.json"));
-    EXPECT_FALSE(stdfs::exists(dir / "demo.flag"));
-    EXPECT_FALSE(stdfs::exists(dir / "report_state.json"));
+    for (const char* gone : {"identity.json", "demo.flag", "report_state.json",
+                             "records_pre_demo.db", "report_state_pre_demo.json"}) {
+        EXPECT_FALSE(stdfs::exists(dir / gone)) << gone;
+    }
     EXPECT_TRUE(stdfs::exists(dir / "printer-config.json"));
     EXPECT_TRUE(transfer::remove_local_data_files(dir.path()));  // nothing left to remove
 }

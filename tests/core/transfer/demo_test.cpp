@@ -1,9 +1,12 @@
 #include "core/transfer/demo.h"
 #include "core/generator/label_doc.h"
 #include "core/operational/database.h"
+#include "core/operational/reset.h"
+#include "core/operational/shared_database.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
 #include "core/processor/import.h"
+#include "tests/support/sqlite_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unified_document.h"
 
@@ -182,6 +185,139 @@ TEST_F(DemoMode, LeavingItPutsThePrinterSettingsBackAsTheyWere) {
         }
         EXPECT_FALSE(fs::exists(dir / "printer_config_pre_demo.json"));
     }
+}
+
+// A working station: its catalogue and operators from its server, a pallet and box with two
+// packs (the second without its label job, neither reported yet), a dismissed reminder, an
+// answered pack request, a print job taken in, a queued label, an event, and the report cursor
+// below the packs. Entering and leaving demo mode go as the station's commands take them: the
+// reset that empties the database with its copy, then the seed or the exit.
+class DemoKeepsRecords : public DemoMode {
+  protected:
+    void SetUp() override {
+        auto summary = processor::import_unified_data(
+            state_, kVersion,
+            support::make_unified_document(
+                {.products = 2, .containers = 2, .barcodes = 1, .labels = 1, .operators = 2}));
+        ASSERT_TRUE(summary) << summary.error().text;
+        sql("INSERT INTO pallet (number) VALUES ('P07-1');"
+            "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B07-1', 1);"
+            "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+            "barcode_value, status, operator_uuid, operator_name) VALUES "
+            "('U1', 1, 1, 1.25, 1.27, '2900001', 'Printed', 'op-1', 'Anna'), "
+            "('U2', 1, 1, 0.75, 0.77, '2900002', 'Printed', 'op-1', 'Anna');"
+            "INSERT INTO pack_requests VALUES ('req-2', 2, 1, 'B07-1', 0, '2900002');"
+            "INSERT INTO pack_label_dismissals (pack_id) VALUES (1);"
+            "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
+            "VALUES (41, 1, 'Fillet', 12);"
+            "INSERT INTO print_errors (event_uid, message, created_at) VALUES "
+            "('ev-1', 'printer offline', '2024-05-14T06:00:00Z');"
+            "INSERT INTO printer_delivery_jobs (job_id, state, printer_id, physical_key, "
+            "protocol, connection, idempotency_key, fingerprint, config_json, action_kind, "
+            "action_json, payload, payload_bytes, created_at_ms, updated_at_ms) VALUES ('j-1', "
+            "'queued', 'pack', 'tcp:printer.line:9100', 'zpl', 'tcp', 'record-pack:1', 'f', "
+            "'{}', 'raw', '{}', x'5e58415e585a', 6, 1, 1)");
+        support::write_text(
+            dir_ / "report_state.json",
+            R"({"lastPackId":0,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
+    }
+    void sql(const std::string& text) {
+        auto conn = operational::open_operational_db(dir_.path());
+        ASSERT_TRUE(conn);
+        auto done = conn->exec(text);
+        ASSERT_TRUE(done) << done.error().text;
+    }
+    std::string records() { return support::station_records(dir_ / "client_data.db"); }
+    common::Status reset() {
+        return operational::reset_operational_data(
+            db_, [] { return common::ok(); }, snapshot_);
+    }
+    common::Result<transfer::DemoSeeded> enter() {
+        if (auto emptied = reset(); !emptied) return std::unexpected(emptied.error());
+        return transfer::seed_demo_data(state_, kVersion, snapshot_);
+    }
+    common::Result<transfer::DemoExit> leave() {
+        if (auto emptied = reset(); !emptied) return std::unexpected(emptied.error());
+        return transfer::exit_demo_mode(state_, kVersion, db_);
+    }
+    // The demo at work: a pack of the demo product, its reminder dismissed, a job taken in,
+    // and a report that moved the cursor past the ids of the station's own packs.
+    void work_in_the_demo() {
+        sql("INSERT INTO pallet (number) VALUES ('P00-1');"
+            "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B00-1', 1);"
+            "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+            "status) VALUES ('D1', 1, 1, 0.5, 0.515, 'Printed');"
+            "INSERT INTO pack_label_dismissals (pack_id) VALUES (2);"
+            "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
+            "VALUES (900, 1, 'Demo', 1)");
+        support::write_text(
+            dir_ / "report_state.json",
+            R"({"lastPackId":9,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
+    }
+
+    const fs::path snapshot_ = dir_ / ".maintenance-snapshot.db";
+    operational::SharedDatabase db_ = *operational::open_shared_database(dir_.path());
+};
+
+TEST_F(DemoKeepsRecords, LeavingTheDemoBringsBackEveryRecordOfBefore) {
+    const std::string before = records();
+    const std::string cursor = support::read_text(dir_ / "report_state.json");
+    const Json real = identity();
+    auto entered = enter();
+    ASSERT_TRUE(entered) << entered.error().text;
+    EXPECT_EQ(count("pack") + count("boxes") + count("print_jobs") + count("pack_requests"), 0);
+    EXPECT_EQ(count("operators"), 1);
+    const std::string kept = support::read_text(dir_ / "records_pre_demo.db");
+    work_in_the_demo();
+
+    // Entering again while in the demo keeps the records of before the first entry.
+    ASSERT_TRUE(enter());
+    EXPECT_EQ(support::read_text(dir_ / "records_pre_demo.db"), kept);
+    work_in_the_demo();
+
+    auto left = leave();
+    ASSERT_TRUE(left) << left.error().text;
+    EXPECT_TRUE(left->restored);
+    EXPECT_TRUE(left->records_restored);
+    EXPECT_EQ(records(), before);
+    EXPECT_EQ(support::read_text(dir_ / "report_state.json"), cursor);
+    EXPECT_EQ(identity(), real);
+    for (const char* gone : {"records_pre_demo.db", "report_state_pre_demo.json",
+                             "identity_pre_demo.json", "demo.flag"}) {
+        EXPECT_FALSE(fs::exists(dir_ / gone)) << gone;
+    }
+}
+
+TEST_F(DemoKeepsRecords, AnUnreadableCopyStopsTheExitAndStaysKept) {
+    const std::string before = records();
+    ASSERT_TRUE(enter());
+    const std::string kept = support::read_text(dir_ / "records_pre_demo.db");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    } cases[] = {
+        {"emptied to nothing", "", "no complete copy of the records in "},
+        {"overwritten", std::string(8192, 'x'), "file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::write_text(dir_ / "records_pre_demo.db", c.bytes);
+        auto left = leave();
+        ASSERT_FALSE(left);
+        EXPECT_TRUE(left.error().text.starts_with(
+            "the station's records of before the demo mode were not put back; they stay kept in "))
+            << left.error().text;
+        EXPECT_NE(left.error().text.find(c.cause), std::string::npos) << left.error().text;
+        EXPECT_EQ(support::read_text(dir_ / "records_pre_demo.db"), c.bytes);
+        EXPECT_TRUE(fs::exists(dir_ / "identity_pre_demo.json"));
+        EXPECT_TRUE(fs::exists(dir_ / "report_state_pre_demo.json"));
+    }
+    // With the copy whole again, the exit goes through.
+    support::write_text(dir_ / "records_pre_demo.db", kept);
+    auto left = leave();
+    ASSERT_TRUE(left) << left.error().text;
+    EXPECT_EQ(records(), before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // station's IPC.
 
 #include "tests/support/fake_station_server.h"
+#include "tests/support/sqlite_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/webview_station.h"
 #include "tests/webview/commands/station_data.h"
@@ -79,6 +80,66 @@ TEST_F(StationCommands, FailedDemoExitLeavesTheDataAsItWas) {
     EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
     EXPECT_EQ(support::read_text(data("identity_pre_demo.json")), "{not json");
     EXPECT_FALSE(fs::exists(data(".maintenance-snapshot.db")));
+}
+
+// A working station enters the demo and leaves it: what it recorded is there again, and the rail
+// shows the operator who was at work, or nobody when the demo's operator was logged in.
+TEST_F(StationCommands, LeavingTheDemoGivesBackTheRecordsAndTheOperatorOfBefore) {
+    const fs::path db = data("client_data.db");
+    commands_test::exec_sql(
+        db,
+        "INSERT INTO station (uuid, number, name) VALUES ('st-real', 7, 'Line 7');"
+        "INSERT INTO operators (uuid, full_name, short_code) VALUES ('op-anna', 'Анна', 'A1');"
+        "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (5, 'Fillet', 'F-5', 7);"
+        "INSERT INTO pallet (number) VALUES ('P07-1');"
+        "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B07-1', 5);"
+        "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+        "barcode_value, status, operator_uuid, operator_name) VALUES ('U1', 1, 5, 1.25, 1.27, "
+        "'2900001', 'Printed', 'op-anna', 'Анна'), ('U2', 1, 5, 0.75, 0.77, '2900002', "
+        "'Printed', 'op-anna', 'Анна');"
+        "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) VALUES "
+        "(41, 5, 'Fillet', 12);");
+    auto logged_in = station_->call("desktop_session_set", {{"uuid", "op-anna"}, {"pin", ""}});
+    ASSERT_EQ(logged_in["value"]["ok"], true) << logged_in.dump();
+    const std::string before = support::station_records(db);
+
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    EXPECT_EQ(support::table_rows(db, {"pack", "print_jobs"}), "pack:\nprint_jobs:\n");
+    const std::string kept = support::read_text(data("records_pre_demo.db"));
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    EXPECT_EQ(support::read_text(data("records_pre_demo.db")), kept);
+
+    // A damaged copy: the exit says so and changes nothing; the copy stays for another try.
+    support::write_text(data("records_pre_demo.db"), std::string(8192, 'x'));
+    auto refused = station_->invoke("desktop_exit_demo");
+    EXPECT_EQ(refused["value"]["success"], false);
+    EXPECT_TRUE(refused["value"]["message"].get<std::string>().starts_with(
+        "the station's records of before the demo mode were not put back; they stay kept in "))
+        << refused.dump();
+    EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
+    EXPECT_EQ(support::read_text(data("records_pre_demo.db")), std::string(8192, 'x'));
+    EXPECT_EQ(station_->invoke("desktop_list_operators")["value"]["operators"].size(), 1u);
+
+    support::write_text(data("records_pre_demo.db"), kept);
+    auto left = station_->invoke("desktop_exit_demo");
+    ASSERT_EQ(left["value"]["success"], true) << left.dump();
+    EXPECT_EQ(support::station_records(db), before);
+    EXPECT_FALSE(fs::exists(data("records_pre_demo.db")));
+    EXPECT_EQ(station_->invoke("desktop_session_get")["value"]["uuid"], "op-anna");
+    EXPECT_EQ(station_->invoke("desktop_get_identity")["value"]["station_uuid"], "st-real");
+
+    // The demo's operator at work when the demo ends: nobody is logged in after it.
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    ASSERT_EQ(station_->call("desktop_session_set",
+                             {{"uuid", "demo-operator"}, {"pin", ""}})["value"]["ok"],
+              true);
+    const std::size_t changes = station_->events("session-changed").size();
+    ASSERT_EQ(station_->invoke("desktop_exit_demo")["value"]["success"], true);
+    EXPECT_EQ(station_->invoke("desktop_session_get")["value"], nullptr);
+    auto logged_out = station_->wait_event("session-changed", 60s, changes);
+    ASSERT_TRUE(logged_out);
+    EXPECT_TRUE(logged_out->payload.is_null()) << logged_out->payload.dump();
+    EXPECT_EQ(support::station_records(db), before);
 }
 
 TEST_F(StationCommands, NetworkViewAndConnectionTest) {

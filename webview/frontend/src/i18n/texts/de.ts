@@ -429,15 +429,15 @@ export const de: Record<string, string> = {
   'demo.seedHint':
     'Der Demomodus lädt Beispielartikel und -vorlagen, damit Sie das Drucken ohne Server ausprobieren können.',
   'demo.seedInline':
-    'Der Demomodus ersetzt die lokalen Daten durch Beispielartikel und -vorlagen für Probedrucke ohne Server.',
+    'Bis Sie ihn verlassen, ersetzt der Demomodus die lokalen Daten durch Beispielartikel und -vorlagen für Probedrucke ohne Server.',
   'demo.seedWipe':
-    'Demomodus einschalten? Dies ERSETZT alle lokalen Daten (Artikel, Vorlagen, Barcodes) durch Beispiele.',
+    'Demomodus einschalten? Bis Sie ihn verlassen, werden die lokalen Daten (Artikel, Vorlagen, Barcodes) durch Beispiele ersetzt; die Aufzeichnungen der Station bleiben erhalten und kehren beim Verlassen zurück.',
   'demo.seedWipeProvisioned':
-    'Achtung: Die Station ist bereits eingerichtet. Der Demomodus LÖSCHT alle aktuellen lokalen Daten und ersetzt sie durch Beispiele.',
+    'Achtung: Die Station ist bereits eingerichtet. Bis Sie den Demomodus verlassen, werden ihre Daten durch Beispiele ersetzt. Packungen, Kartons, Aufträge, Artikel und Bediener der Station werden beiseitegelegt und kehren beim Verlassen des Demomodus zurück.',
   'demo.seedFailed': 'Demodaten konnten nicht geladen werden',
   'demo.exitButton': 'Demomodus beenden',
   'demo.exitConfirm':
-    'Demomodus beenden? Die Demodaten werden gelöscht und die echte Serverbindung der Station wiederhergestellt.',
+    'Demomodus beenden? Die Demodaten werden gelöscht, und die Aufzeichnungen der Station sowie ihre Serverbindung werden so wiederhergestellt, wie sie vor dem Demomodus waren.',
   'demo.exitFailed': 'Demomodus konnte nicht beendet werden',
 
   'common.cancel': 'Abbrechen',

@@ -424,14 +424,15 @@ export const en: Record<string, string> = {
   'demo.seedButton': 'Demo mode',
   'demo.seedHint': 'Demo mode loads sample products and templates so you can try printing without a server.',
   'demo.seedInline':
-    'Demo mode replaces the local data with sample products and templates for trial printing without a server.',
-  'demo.seedWipe': 'Enable demo mode? This REPLACES all local data (products, templates, barcodes) with samples.',
+    'Until you leave it, demo mode replaces the local data with sample products and templates for trial printing without a server.',
+  'demo.seedWipe':
+    "Enable demo mode? Until you leave it, the local data (products, templates, barcodes) is replaced with samples; the station's records are kept and come back when you leave.",
   'demo.seedWipeProvisioned':
-    'Warning: the station is already set up. Enabling demo mode DELETES all current local data and replaces it with samples.',
+    "Warning: the station is already set up. Until you leave demo mode its data is replaced with samples. The station's packs, boxes, jobs, products and operators are kept aside and come back when you leave demo mode.",
   'demo.seedFailed': 'Failed to load demo data',
   'demo.exitButton': 'Exit demo mode',
   'demo.exitConfirm':
-    "Exit demo mode? The demo data will be removed and the station's real server binding restored.",
+    "Exit demo mode? The demo data will be removed, and the station's records and its server binding restored as they were before demo mode.",
   'demo.exitFailed': 'Failed to exit demo mode',
 
   'common.cancel': 'Cancel',
