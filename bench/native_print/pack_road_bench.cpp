@@ -65,7 +65,13 @@ struct Bench {
     ~Bench() { services.station->shutdown(); }
 };
 
-void report(benchmark::State& state, std::vector<double>& micros) {
+// A label that did not end accepted (uncertain, held, failed) is a fault of the road, not a
+// slow sample: the run counts them and fails when there is any.
+void report(benchmark::State& state, std::vector<double>& micros, int not_accepted) {
+    state.counters["not_accepted"] = not_accepted;
+    if (not_accepted > 0)
+        state.SkipWithError(
+            (std::to_string(not_accepted) + " labels did not end accepted").c_str());
     std::ranges::sort(micros);
     if (micros.empty()) return;
     state.counters["median_ms"] = micros[micros.size() / 2] / 1000;
@@ -76,16 +82,15 @@ void native_road(benchmark::State& state, const char* protocol,
                  Status status = Status::never_answered) {
     Bench bench(protocol, status);
     std::vector<double> micros;
+    int not_accepted = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         auto printed = native_print::print_pack(bench.services, {"B", "15.01.2026", 1, 0.5});
-        if (!printed) {
-            state.SkipWithError(printed.error().text.c_str());
-            return;
-        }
+        // The pack is recorded either way; its label is in the queue when it was not accepted.
+        if (!printed || printed->uncertain || !printed->receipt) ++not_accepted;
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    report(state, micros);
+    report(state, micros, not_accepted);
 }
 
 void BM_NativePackZpl(benchmark::State& state) {
@@ -110,6 +115,7 @@ void web_road(benchmark::State& state, Status status) {
     const auto doc = json::Json::parse(row["structure"].get<std::string>());
     std::vector<double> micros;
     int n = 0;
+    int not_accepted = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         ++n;
@@ -150,13 +156,10 @@ void web_road(benchmark::State& state, Status status) {
         config->job_idempotency_key = "record-pack:" + std::to_string(recorded->pack_id);
         auto receipt = printer::submit_print_job(*station.printers(), station.events(), *config,
                                                  printer::RawAction{std::move(bytes)});
-        if (!receipt) {
-            state.SkipWithError(receipt.error().text.c_str());
-            return;
-        }
+        if (!receipt) ++not_accepted;
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    report(state, micros);
+    report(state, micros, not_accepted);
 }
 
 void BM_WebRecordAndPrint(benchmark::State& state) {

@@ -86,12 +86,12 @@ PrintOutcome status_query(WorkerConnections& c, const PrintJobMessage& m,
 
 void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& config) {
     if (config.connection != "tcp" || !status_command(config.protocol)) return;
-    const std::string key = physical_key(config);
-    if (answers.known(key)) return;
-    // A printer that cannot be reached now stays unknown: its label fails or is judged by its
-    // TCP, and the next label asks again.
-    if (auto report = status::query_status(config))
-        answers.record(key, report->supports_bidirectional_status);
+    if (answers.known(config)) return;
+    // As long as the answer behind a label may take: a printer busy or waking from power save
+    // that answers late is still one that answers. A printer that cannot be reached now stays
+    // unknown: its label fails or is judged by its TCP, and the next label asks again.
+    if (auto report = status::query_status(config, tcp::kTcpStatusWait))
+        answers.record(config, report->supports_bidirectional_status);
 }
 
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
@@ -143,7 +143,10 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         const auto start = now;
         auto sent = send_action(c, m, counters);
         if (!sent) {
-            c.fail_fast_until = Clock::now() + c.fail_fast_hold;
+            // Only a printer that took nothing (no connection, not one byte sent) is failed
+            // fast; one that took the label but answered badly behind it is reachable, and its
+            // next label must be tried.
+            if (!sent.error().uncertain) c.fail_fast_until = Clock::now() + c.fail_fast_hold;
             return std::unexpected(
                 DeliveryError{common::Error{sent.error().message}, sent.error().uncertain});
         }

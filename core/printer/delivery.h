@@ -34,10 +34,11 @@ PrintOutcome deliver_print_job(WorkerConnections& connections, const PrintJobMes
                                durable::DurableStore& store);
 
 // Before the first label of a run to a TCP printer whose language has a status query: asks it
-// once on a connection of its own and records whether it answers, so that even that first
-// label is proved by the printer's answer behind it rather than by its TCP. Every print road
-// goes through the printer workers, which call it before each TCP label; a printer already
-// asked in this run (here or by a status poll) is not asked again.
+// once on a connection of its own, waiting as long as for the answer behind a label, and
+// records whether it answers, so that even that first label is proved by the printer's answer
+// behind it rather than by its TCP. Every print road goes through the printer workers, which
+// call it before each TCP label; a printer known to answer (from this run's polls or an
+// earlier run, under the same settings) or asked here before in this run is not asked again.
 void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& config);
 
 // Opens or reuses the worker's serial port: 0 bytes, 1 attempt, reused when it was open.

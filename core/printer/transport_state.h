@@ -108,7 +108,8 @@ class PrinterTransportState {
     const std::shared_ptr<TransportCounters>& counters() const { return counters_; }
     std::chrono::milliseconds fail_fast_hold() const { return fail_fast_hold_; }
     const std::shared_ptr<SpoolerCancelKeeper>& cancel_keeper() const { return cancel_keeper_; }
-    // Which printers answered their last status query (query_printer_status records it).
+    // Which printers answer their status query: kept in the print store across starts, found by
+    // query_printer_status and by the question before a printer's first label.
     const std::shared_ptr<StatusAnswers>& status_answers() const { return status_answers_; }
 
     // The worker map; reached through the operations below.
@@ -176,8 +177,8 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
                                 const std::optional<std::string>& durable_job_id);
 
 // Direct query, except for a serial printer whose worker holds the port: then the query waits
-// in that worker's queue. Never starts a worker. Whether the printer answered is remembered
-// for its worker (status_answers); a query that could not reach it changes nothing.
+// in that worker's queue. Never starts a worker. A printer that answered is remembered as one
+// that answers (status_answers); no answer within the query's short wait changes nothing.
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
                                                          const SharedSink& sink,
                                                          const PrinterDeviceConfig& config);

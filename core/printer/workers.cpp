@@ -1,4 +1,5 @@
 #include "core/printer/delivery.h"
+#include "core/printer/durable/status_answers.h"
 #include "core/printer/events.h"
 #include "core/printer/model/text.h"
 #include "core/printer/status/query.h"
@@ -139,7 +140,15 @@ PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableSto
     : store_(std::move(store)),
       counters_(std::make_shared<TransportCounters>()),
       fail_fast_hold_(fail_fast_hold),
-      cancel_keeper_(std::make_shared<SpoolerCancelKeeper>(store_)) {}
+      cancel_keeper_(std::make_shared<SpoolerCancelKeeper>(store_)) {
+    // A row that cannot be read or kept only costs a question before the printer's next label.
+    if (auto kept = durable::kept_status_answers(*store_))
+        for (const auto& [key, settings] : *kept) status_answers_->restore(key, settings);
+    status_answers_->keep_with(
+        [store = store_](const std::string& key, const std::string& settings) {
+            (void)durable::keep_status_answer(*store, key, settings);
+        });
+}
 
 PrinterTransportState::~PrinterTransportState() {
     stop_all_workers(*this);
@@ -245,7 +254,9 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
     auto direct = [&]() -> common::Result<PrinterStatusReport> {
         auto report = status::query_status(config);
         if (!report) return common::fail(report.error().message);
-        state.status_answers()->record(key, report->supports_bidirectional_status);
+        // An answer shows the printer answers; none within the poll's short wait shows nothing
+        // (busy, waking, still starting): the question before its next label waits longer.
+        if (report->supports_bidirectional_status) state.status_answers()->record(config, true);
         return *report;
     };
     if (config.connection != "serial") return direct();

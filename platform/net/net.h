@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,8 +72,11 @@ class TcpSocket {
     // and with kind disconnected when the peer resets or drops the connection first, even when
     // the reset emptied the queue; that error's bytes_done is what was still unacknowledged at
     // the last look before it (the largest size_t when there was none). A peer that closed
-    // cleanly after acknowledging everything is a success.
-    io::IoResult<void> wait_acknowledged(std::chrono::milliseconds idle_timeout);
+    // cleanly after acknowledging everything is a success. `between_reads`, when set, runs
+    // between the look at the connection's state and the look at its queue (tests use it to
+    // let the peer act there).
+    io::IoResult<void> wait_acknowledged(std::chrono::milliseconds idle_timeout,
+                                         const std::function<void()>& between_reads = {});
     // Ends both directions so the peer sees the end of the stream, then closes.
     void shutdown_and_close();
 

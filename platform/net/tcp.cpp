@@ -155,7 +155,8 @@ io::IoResult<std::size_t> TcpSocket::unacknowledged() const {
     return static_cast<std::size_t>(std::max(queued, 0));
 }
 
-io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_timeout) {
+io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_timeout,
+                                                const std::function<void()>& between_reads) {
     using Clock = std::chrono::steady_clock;
     std::optional<std::size_t> last;
     auto last_progress = Clock::now();
@@ -163,27 +164,31 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
     // answering at once costs nothing and a slow one little.
     std::chrono::microseconds pause{100};
     bool watch_peer = true;
-    // A reset empties the send queue, so after one the queue reads "all acknowledged" though
-    // the peer's program never read what its stack took: the connection's state is looked at
-    // before the queue, and a reset is never taken for delivery.
     const auto dropped = [&](io::IoError e) {
         e.kind = io::ErrorKind::disconnected;
         e.bytes_done = last.value_or(std::numeric_limits<std::size_t>::max());
         return std::unexpected(std::move(e));
     };
     while (true) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-        if (err != 0) return dropped(io::from_errno(err));
-        auto queued = unacknowledged();
-        if (!queued) return std::unexpected(queued.error());
+        // The state is read first, then the queue, then the error. A close seen first came
+        // before the queue was read, so an empty queue after it holds nothing the peer did not
+        // acknowledge; read the other way round, a clean close landing between the reads paired
+        // an older, non-empty queue with a closed connection and looked like a drop. A reset
+        // before the last read has left its error there, so an empty queue is never one a
+        // reset cleared.
         tcp_info info{};
-        len = sizeof info;
+        socklen_t len = sizeof info;
         const bool closed = ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
                             info.tcpi_state == TCP_CLOSE;
-        // Closed without an error: the peer closed cleanly first and acknowledged this side's
-        // end of the stream, which it does only after every byte before it.
+        if (between_reads) between_reads();
+        auto queued = unacknowledged();
+        if (!queued) return std::unexpected(queued.error());
+        int err = 0;
+        len = sizeof err;
+        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (err != 0) return dropped(io::from_errno(err));
+        // Everything acknowledged and no reset: a peer that then closed cleanly acknowledged
+        // this side's end of the stream too, which it does only after every byte before it.
         if (*queued == 0) return {};
         if (closed) return dropped(io::IoError{{}, "the peer dropped the connection"});
         const auto now = Clock::now();

@@ -15,11 +15,12 @@ import { launchBrowser, openPage, screenshot, startStation } from './support/sta
 const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
 
 /** A station with its own printer and scale, the weighing screen open and the scale connected. */
-function weighingStation({ answersStatus }) {
+function weighingStation({ answersStatus, firstStatusUnanswered = false }) {
   const ctx = {};
   before(async () => {
     [ctx.station, ctx.browser, ctx.printer, ctx.scale] = await Promise.all([startStation({ env: NO_HOLD }), launchBrowser(), startArmedPrinter(), startTcpScale()]);
     if (answersStatus) ctx.printer.answerStatus();
+    if (firstStatusUnanswered) ctx.printer.leaveStatusUnanswered(1);
     await prepareStation(ctx.station, ctx.printer, ctx.scale);
     ({ page: ctx.page, context: ctx.context } = await openPage(ctx.browser, ctx.station.pageUrl()));
     await ctx.page.locator('[data-tab-id="weighing"]').waitFor();
@@ -102,6 +103,24 @@ describe('the first labels after a start on a printer that answers its status', 
     await ctx.screen.locator('[data-testid="reprint"]').click();
     await ctx.printer.waitForConnections(from + 2, 1);
     assert.equal(await question.count(), 0);
+  });
+});
+
+describe('the first label to a printer that was still starting when the page asked its status', () => {
+  const ctx = weighingStation({ answersStatus: true, firstStatusUnanswered: true });
+
+  it('asks again before the label, so a never-reading printer leaves it unconfirmed, not printed', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер: состояние неизвестно' }).waitFor();
+    const from = ctx.printer.connections.length;
+    ctx.printer.arm('never-read');
+    const pack = await ctx.weighPack(0.8);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
+    const text = await ctx.closeAlert();
+    assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
+    const [sent] = await ctx.printer.waitForConnections(from, 1);
+    assert.equal(sent.behaviour, 'never-read');
+    assert.match(sent.bytes.toString('latin1'), /\^XZ[\s\S]*~HS/, 'the label carried the status query behind it');
+    assert.equal(await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).count(), 0);
   });
 });
 

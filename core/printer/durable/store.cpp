@@ -3,6 +3,7 @@
 #include "core/encoding/hex.h"
 #include "core/operational/schema.h"
 #include "core/printer/durable/spooler_cancels.h"
+#include "core/printer/durable/status_answers.h"
 
 #include <openssl/rand.h>
 
@@ -47,8 +48,9 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
                             "PRAGMA wal_autocheckpoint = 10000;");
         !s)
         return common::fail("configure durable print database", s.error());
-    for (std::string_view part : {operational::kDeliveryJobsTableSql,
-                                  operational::kDeliveryJobsIndexesSql, kSpoolerCancelsTableSql})
+    for (std::string_view part :
+         {operational::kDeliveryJobsTableSql, operational::kDeliveryJobsIndexesSql,
+          kSpoolerCancelsTableSql, kStatusAnswersTableSql})
         if (auto s = conn->exec(part); !s)
             return common::fail("initialize durable print schema", s.error());
 

@@ -3,13 +3,16 @@
 // queries learned, read by the TCP transport to prove a label was read (a printer reads its
 // input in order, so its answer to a query sent after the label means it read the label).
 
+#include "core/printer/model/device_config.h"
 #include "core/printer/model/text.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace printer::inline model {
 
@@ -20,30 +23,61 @@ inline std::optional<Bytes> status_command(std::string_view protocol) {
     return std::nullopt;
 }
 
-// Whether each printer answers its status queries, by physical key; a printer not yet asked in
-// this run is not known. A printer that answered once in this run stays one that answers: a
-// later query it left unanswered, or answered with something unreadable, must not let its labels
-// be taken at its TCP's word, the weaker proof. Shared by the status queries and the printer
-// workers; every call takes the lock.
+// The printer's settings that what it answers holds for: all of them but the key of one job.
+inline std::string status_settings(const PrinterDeviceConfig& config) {
+    PrinterDeviceConfig settings = config;
+    settings.job_idempotency_key.reset();
+    return device_config_to_json(settings).dump();
+}
+
+// Whether each printer answers its status queries, by physical key and settings. A printer that
+// answered once is one that answers for as long as its settings stay the same, also across
+// starts (the keeper stores it, restore brings it back): a later query it left unanswered or
+// answered late or with something unreadable must not let its labels be taken at its TCP's
+// word, the weaker proof. A printer asked before a label in this run without answering is
+// known not to answer until it does. Shared by the status queries and the printer workers;
+// every call takes the lock.
 class StatusAnswers {
   public:
-    void record(const std::string& physical_key, bool answered) {
+    // Told once of each printer and settings newly found to answer.
+    using Keeper =
+        std::function<void(const std::string& physical_key, const std::string& settings)>;
+    void keep_with(Keeper keeper) {
         std::lock_guard lock(mutex_);
-        answered_[physical_key] |= answered;
+        keeper_ = std::move(keeper);
     }
-    bool answers(const std::string& physical_key) const {
+    // A printer that answered under these settings before this run.
+    void restore(const std::string& physical_key, const std::string& settings) {
         std::lock_guard lock(mutex_);
-        const auto it = answered_.find(physical_key);
+        answered_[{physical_key, settings}] = true;
+    }
+    void record(const PrinterDeviceConfig& config, bool answered) {
+        auto entry = std::make_pair(physical_key(config), status_settings(config));
+        Keeper keeper;
+        {
+            std::lock_guard lock(mutex_);
+            bool& known = answered_[entry];
+            if (!answered || known) return;
+            known = true;
+            keeper = keeper_;
+        }
+        if (keeper) keeper(entry.first, entry.second);
+    }
+    bool answers(const PrinterDeviceConfig& config) const {
+        std::lock_guard lock(mutex_);
+        const auto it = answered_.find({physical_key(config), status_settings(config)});
         return it != answered_.end() && it->second;
     }
-    bool known(const std::string& physical_key) const {
+    // Answered, or asked before a label in this run.
+    bool known(const PrinterDeviceConfig& config) const {
         std::lock_guard lock(mutex_);
-        return answered_.contains(physical_key);
+        return answered_.contains({physical_key(config), status_settings(config)});
     }
 
   private:
-    mutable std::mutex mutex_;  // guards answered_
-    std::map<std::string, bool> answered_;
+    mutable std::mutex mutex_;  // guards everything below
+    std::map<std::pair<std::string, std::string>, bool> answered_;
+    Keeper keeper_;
 };
 
 }  // namespace printer::inline model

@@ -36,13 +36,14 @@ bool collection_complete(std::string_view protocol, const Bytes& got) {
 // answers the bytes read, 0 when the collection is over (end of stream, time-out), or the
 // error that ends the query.
 template <class Write, class Read>
-TransportResult<StatusInterpretation> exchange(const PrinterDeviceConfig& config, Write&& write,
-                                               Read&& read) {
+TransportResult<StatusInterpretation> exchange(
+    const PrinterDeviceConfig& config, Write&& write, Read&& read,
+    std::chrono::milliseconds wait = kStatusReadTimeout) {
     auto command = status_command(config.protocol);
     if (!command) return no_command(config);
     if (auto s = write(*command); !s)
         return std::unexpected(transport_error("printer status command write", s.error()));
-    const auto deadline = Clock::now() + kStatusReadTimeout;
+    const auto deadline = Clock::now() + wait;
     Bytes got;
     std::uint8_t chunk[512];
     while (got.size() < kMaxStatusResponse) {
@@ -71,7 +72,8 @@ TransportResult<std::size_t> read_outcome(const io::IoResult<std::size_t>& n) {
 }  // namespace
 
 TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& config,
-                                                   platform::net::TcpSocket& socket) {
+                                                   platform::net::TcpSocket& socket,
+                                                   std::chrono::milliseconds read_timeout) {
     return exchange(
         config, [&](const Bytes& cmd) { return socket.send_all(cmd); },
         [&](std::span<std::uint8_t> buf,
@@ -80,7 +82,8 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
                 return std::unexpected(
                     transport_error("printer status remaining read timeout", s.error()));
             return read_outcome(socket.receive(buf));
-        });
+        },
+        read_timeout);
 }
 
 TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,
@@ -382,7 +385,8 @@ PrinterStatusReport build_report(const PrinterDeviceConfig& config,
     return r;
 }
 
-TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config) {
+TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config,
+                                                  std::chrono::milliseconds read_timeout) {
     if (config.connection == "windows_driver") {
         auto queue = spooler::query_queue_status(config);
         if (!queue) return std::unexpected(queue.error());
@@ -409,13 +413,13 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
         if (!socket)
             return std::unexpected(transport_error(
                 "TCP printer status connect " + address->to_string(), socket.error()));
-        if (auto s = socket->set_read_timeout(kStatusReadTimeout); !s)
+        if (auto s = socket->set_read_timeout(read_timeout); !s)
             return std::unexpected(transport_error("TCP printer status read timeout", s.error()));
         if (auto s = socket->set_write_timeout(kStatusReadTimeout); !s)
             return std::unexpected(transport_error("TCP printer status write timeout", s.error()));
         if (auto s = socket->set_no_delay(true); !s)
             return std::unexpected(transport_error("TCP printer status TCP_NODELAY", s.error()));
-        auto in = exchange_tcp(config, *socket);
+        auto in = exchange_tcp(config, *socket, read_timeout);
         socket->shutdown_and_close();
         if (!in) return std::unexpected(in.error());
         return build_report(config, *in);

@@ -35,18 +35,23 @@ struct StatusInterpretation {
     bool supports_bidirectional_status = false;
 };
 
-TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config);
+// `read_timeout`: how long the answer may take (the question before a first label waits as
+// long as the one behind a label).
+TransportResult<PrinterStatusReport> query_status(
+    const PrinterDeviceConfig& config, std::chrono::milliseconds read_timeout = kStatusReadTimeout);
 
 // The status query over a worker's open serial port (time-out 700 ms during the exchange,
 // the port's own 3000 ms restored afterwards).
 TransportResult<PrinterStatusReport> query_status_on_connection(
     serial::SerialPrinterConnection& conn, const PrinterDeviceConfig& config);
 
-// Send the language's status command and collect the answer (at most 4096 bytes, 700 ms).
+// Send the language's status command and collect the answer (at most 4096 bytes, 700 ms
+// unless told otherwise).
 TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,
                                                       platform::serial::SerialPort& port);
-TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& config,
-                                                   platform::net::TcpSocket& socket);
+TransportResult<StatusInterpretation> exchange_tcp(
+    const PrinterDeviceConfig& config, platform::net::TcpSocket& socket,
+    std::chrono::milliseconds read_timeout = kStatusReadTimeout);
 
 StatusInterpretation interpret_response(std::string_view protocol, Bytes received);
 // The contents of exactly three STX..ETX frames with only ASCII white space around them.

@@ -232,8 +232,7 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
         auto sent = conn.socket->send_all(payload);
         if (sent) {
             const auto command = status_command(config.protocol);
-            const bool ask = command && conn.status_answers &&
-                             conn.status_answers->answers(physical_key(config));
+            const bool ask = command && conn.status_answers && conn.status_answers->answers(config);
             std::optional<Bytes> answer;
             TransportResult<void> taken;
             if (ask) {

@@ -133,6 +133,7 @@ export async function startArmedPrinter() {
   const sockets = new Set();
   let answersStatus = false;
   let statusReply = ZPL_READY_STATUS;
+  let unansweredStatusConnections = 0;
   const handle = (socket) => {
     sockets.add(socket);
     // A connection takes its behaviour with its first byte: the station's probes, which
@@ -141,7 +142,7 @@ export async function startArmedPrinter() {
     const chunks = [];
     let reset = false;
     let answered = 0;
-    const record = () => behaviour !== null && behaviour !== 'status' && connections.push({ behaviour, bytes: Buffer.concat(chunks) });
+    const record = () => behaviour !== null && !behaviour.startsWith('status') && connections.push({ behaviour, bytes: Buffer.concat(chunks) });
     const resetNow = () => {
       if (reset) return;
       reset = true;
@@ -155,8 +156,15 @@ export async function startArmedPrinter() {
     socket.on('data', (chunk) => {
       if (reset) return;
       // A status query (the station's chip asks one at start) takes no behaviour, answered or not.
-      if (behaviour === null && chunk.toString('latin1').startsWith('~HS')) behaviour = 'status';
+      if (behaviour === null && chunk.toString('latin1').startsWith('~HS')) {
+        behaviour = 'status';
+        if (unansweredStatusConnections > 0) {
+          unansweredStatusConnections -= 1;
+          behaviour = 'status-unanswered';
+        }
+      }
       behaviour ??= armed.shift() ?? 'print';
+      if (behaviour === 'status-unanswered') return;
       if (behaviour === 'reset-after-byte') {
         chunks.push(chunk.subarray(0, 1));
         resetNow();
@@ -186,6 +194,10 @@ export async function startArmedPrinter() {
     answerStatus(reply = ZPL_READY_STATUS) {
       answersStatus = true;
       statusReply = reply;
+    },
+    /** The next `count` connections that only ask the status get no answer (a printer still starting). */
+    leaveStatusUnanswered(count = 1) {
+      unansweredStatusConnections += count;
     },
     /** The connections after the first `from`, once there are `count` of them. */
     async waitForConnections(from, count, timeoutMs = 15_000) {

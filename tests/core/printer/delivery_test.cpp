@@ -512,8 +512,13 @@ TEST_F(DeliveryTest, Tcp_OnlyAWholeReadyAnswerBehindTheLabelAcceptsIt) {
         // by anything left of the answer before.
         peer.answer_status("");
         peer.greet_on_connect("");
+        // The printer was reached, so that label is sent and waits for its answer, not
+        // failed fast as unreachable.
         auto next = print(j, "^XA^FDnext^FS^XZ");
-        EXPECT_FALSE(next) << c.what << ": the next label was accepted";
+        ASSERT_FALSE(next) << c.what << ": the next label was accepted";
+        EXPECT_TRUE(next.error().uncertain) << c.what << ": " << next.error().text;
+        EXPECT_EQ(next.error().text.find("unreachable"), std::string::npos)
+            << c.what << ": " << next.error().text;
     }
 }
 
@@ -545,6 +550,51 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
         auto outcome = print(tcp_json(peer.port(), "p4"), std::string(64 * 1024, 'L'));
         ASSERT_FALSE(outcome);
         EXPECT_TRUE(outcome.error().uncertain) << outcome.error().text;
+    }
+}
+
+// A printer that answered its status once, however late within the wait behind a label, is
+// one that answers: asked behind every later label, also after a restart, until its settings
+// change. A poll's short wait left unanswered (a printer busy, waking or still starting) does
+// not make it one that does not answer, and neither does the question before its first label
+// when the answer takes longer than the poll would wait.
+TEST_F(DeliveryTest, Tcp_APrinterThatAnsweredOnceIsAskedBehindEveryLabelAcrossStarts) {
+    const std::string label(4793, 'L');  // fits a printer's window: its TCP takes it unread
+    struct Case {
+        std::chrono::milliseconds delay;  // how long it takes to answer its status
+        bool polled;                      // the station's chip asked before the first label
+    };
+    for (const Case c : {Case{200ms, true}, Case{1000ms, false}, Case{2500ms, true}}) {
+        const std::string what = std::to_string(c.delay.count()) + " ms";
+        start();
+        support::LoopbackPrinter peer;
+        peer.answer_status(support::kZplReadyStatus, c.delay);
+        auto j = tcp_json(peer.port(), "p2");
+        j["tcpJobBoundary"] = "eof";
+        if (c.polled) ASSERT_TRUE(query_status_for_config_json(*state, j)) << what;
+        auto first = print(j, label);
+        ASSERT_TRUE(first) << what << ": " << first.error().text;
+        EXPECT_EQ(peer.connections().back(), label + "~HS\r\n") << what;
+        // The same printer stops reading: its TCP still takes each label, its answer never
+        // comes, in this run and after a restart, which asks it nothing before the label.
+        peer.never_read(false);
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) start();
+            const auto before = peer.connections().size();
+            auto unread = print(j, label);
+            ASSERT_FALSE(unread) << what << ", run " << run << ": accepted";
+            EXPECT_TRUE(unread.error().uncertain) << what << ": " << unread.error().text;
+            EXPECT_NE(unread.error().text.find("did not answer the status query after the label"),
+                      std::string::npos)
+                << what << ": " << unread.error().text;
+            EXPECT_TRUE(peer.wait_for_connections(before + 1, 60s));
+            EXPECT_EQ(peer.connections().size(), before + 1) << what << ", run " << run;
+        }
+        // Other settings: what it answered no longer holds, so it is asked again first.
+        j["name"] = "Line 2";
+        const auto before = peer.connections().size();
+        (void)print(j, label);
+        EXPECT_TRUE(peer.wait_for_connections(before + 2, 60s)) << what;
     }
 }
 

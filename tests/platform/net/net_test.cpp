@@ -1,8 +1,12 @@
 #include "platform/net/net.h"
 
+#include "tests/support/loopback_printer.h"
 #include "tests/support/loopback_server.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <string>
 #include <thread>
@@ -85,6 +89,43 @@ TEST(TcpSocket, ClosedPeerIsSeenAndSendingNeverRaisesSigpipe) {
     for (int i = 0; i < 50 && sent; ++i) sent = sock->send_all(bytes_of(block));
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().kind, ErrorKind::disconnected) << sent.error().text;
+}
+
+// A peer that reads everything, then closes cleanly at the end of the stream, has it all; its
+// close landing between two looks at the connection is no drop.
+TEST(TcpSocket, CleanCloseBetweenTheLooksAtTheConnectionIsAcknowledgement) {
+    support::LoopbackPrinter peer(4096);  // a small window, so the bytes wait for its reads
+    peer.stall(true);
+    auto to = platform::net::resolve("127.0.0.1", peer.port());
+    ASSERT_TRUE(to);
+    auto sock = TcpSocket::connect(to->front(), 30s);
+    ASSERT_TRUE(sock) << sock.error().text;
+    // Room for the whole job here while the peer reads nothing.
+    const int send_buffer = 1 << 20;
+    ::setsockopt(sock->native_handle(), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+    const std::string job(64 * 1024, 'L');
+    ASSERT_TRUE(sock->send_all(bytes_of(job)));
+    ASSERT_TRUE(sock->shutdown_write());
+    const auto state = [&] {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        ::getsockopt(sock->native_handle(), IPPROTO_TCP, TCP_INFO, &info, &len);
+        return info.tcpi_state;
+    };
+    bool released = false;
+    auto acknowledged = sock->wait_acknowledged(30s, [&] {
+        if (released) return;
+        released = true;
+        // The peer reads it all and closes while this side is between its looks.
+        peer.stall(false);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (state() != TCP_CLOSE && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+    });
+    ASSERT_TRUE(released);
+    EXPECT_EQ(state(), TCP_CLOSE);
+    EXPECT_TRUE(acknowledged) << acknowledged.error().text;
+    EXPECT_EQ(peer.print_data(), job);
 }
 
 TEST(TcpSocket, RefusedConnectionIsAnError) {
