@@ -216,3 +216,38 @@ describe('the first label after a start on a printer that never answers its stat
     assert.equal(await ctx.page.locator('[data-tab-id="printerDiagnostics"]').innerText(), 'Диагностика принтеров');
   });
 });
+
+describe('a load put on while the previous pack\'s label is still on its way', () => {
+  const ctx = weighingStation({ answersStatus: true });
+
+  it('is recorded and printed once that label settled, with the load still on the pan', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    const from = ctx.printer.connections.length;
+    // The first label goes into the printer's network stack and is never read: its road waits
+    // for an answer that does not come.
+    ctx.printer.arm('never-read');
+    const first = await ctx.weighPack(0.8);
+    ctx.scale.set(0);
+    await ctx.screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    ctx.scale.set(0.9);
+    await ctx.screen.locator('[data-testid="weight-gross"]', { hasText: '0.900' }).waitFor();
+    const [onItsWay] = await ctx.jobStates(`record-pack:${first.id}`);
+    assert.ok(['queued', 'sending'].includes(onItsWay), `the first label is still on its way (${onItsWay})`);
+    const [{ count }] = await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack');
+    assert.equal(count, 1, 'the second load waits for the first label');
+
+    assert.equal(await ctx.settled(`record-pack:${first.id}`), 'uncertain');
+    await ctx.closeAlert();
+    await waitUntil(async () => (await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack'))[0].count === 2, 'the second pack record');
+    const [second] = await query(ctx.station, 'SELECT id, weight_brutto FROM pack ORDER BY id DESC LIMIT 1');
+    assert.equal(second.weight_brutto, 0.9);
+    assert.equal(await ctx.settled(`record-pack:${second.id}`), 'accepted');
+    const [label] = await ctx.printer.waitForConnections(from + 1, 1);
+    assert.equal(label.behaviour, 'print');
+    // Once: the load stays on the pan and prints nothing more.
+    const polled = ctx.scale.polls;
+    await waitUntil(() => ctx.scale.polls >= polled + 10, 'ten more polls of the scale');
+    const [{ count: after }] = await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack');
+    assert.equal(after, 2);
+  });
+});

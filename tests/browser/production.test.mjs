@@ -1,6 +1,8 @@
 // The working screens against the real program with demo data, a loopback A&D scale and a
 // loopback ZPL printer: weighing with the automatic print on a stable reading, record-and-print,
-// closing a box and the reprint; a counted fixed-weight run; a print task worked to completion.
+// closing a box and the reprint; a fixed-weight pack passing over the scale and a counted run,
+// each labelled with the weight the screen shows; a print task worked to completion; no pack
+// after a reload before the page showed a reading.
 // Every label that reaches the printer is rendered by an independent ZPL renderer and its
 // barcode read back: it must carry the value recorded for its pack.
 import assert from 'node:assert/strict';
@@ -108,12 +110,35 @@ describe('station screens printing to a loopback printer', () => {
     await screenshot(page, 'weighing-after-reprint');
   });
 
+  it('labels a fixed-weight pack passing over the scale with the weight its caption shows', async () => {
+    scale.set(0);
+    await page.click('[data-tab-id="fixedWeight"]');
+    const screen = page.locator('[data-testid="fixed-weight-page"]');
+    await screen.locator('[data-testid="product"]', { hasText: 'Молоко 3,2%' }).waitFor();
+    const before = (await packs(station)).length;
+    const printedBefore = printer.jobs.length;
+    // The README's milk, 1,000 g in a 15 g tray, has no weight window: a pack of 0.802 kg passes
+    // and is recorded at its own weight; its label states its net, as the caption does.
+    scale.set(0.802);
+    await screen.locator('[data-testid="label-weight"]', { hasText: '0.787' }).waitFor();
+    const [label] = await printer.waitForJobs(printedBefore, 1);
+    await waitUntil(async () => (await packs(station)).length === before + 1, 'the pass-through pack');
+    const [pack] = (await packs(station)).slice(before);
+    assert.deepEqual([pack.nomenclature_id, pack.weight_brutto, pack.barcode_value], [3, 0.802, '4600030.787']);
+    await assertLabelsCarry([label], ['4600030.787'], 'fixed-weight-pass-through');
+    assert.equal((await screen.locator('[data-testid="label-weight"]').innerText()).trim(), '0.787');
+    scale.set(0);
+    await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+  });
+
   it('runs a counted fixed-weight run: every pack recorded at the fixed weight and labelled, the box closed', async () => {
     scale.set(0);
     await page.click('[data-tab-id="fixedWeight"]');
     const screen = page.locator('[data-testid="fixed-weight-page"]');
     await screen.locator('[data-testid="product"]', { hasText: 'Молоко 3,2%' }).waitFor();
     await click(screen, 'mode-count');
+    // Counted packs are recorded at the fixed weight; their labels state its net.
+    assert.equal((await screen.locator('[data-testid="label-weight"]').innerText()).trim(), '0.985');
     for (const [field, digit] of [['packs-per-box', '3'], ['total-boxes', '1']]) {
       await click(screen, field);
       const keypad = page.getByRole('dialog');
@@ -125,7 +150,7 @@ describe('station screens printing to a loopback printer', () => {
     await click(screen, 'run');
     await waitUntil(async () => (await packs(station)).length === before + 3, 'three fixed-weight packs');
     const run = (await packs(station)).slice(before);
-    assert.deepEqual(run.map((row) => [row.nomenclature_id, row.weight_brutto]), [[3, 1], [3, 1], [3, 1]]);
+    assert.deepEqual(run.map((row) => [row.nomenclature_id, row.weight_brutto, row.barcode_value]), [[3, 1, '4600030.985'], [3, 1, '4600030.985'], [3, 1, '4600030.985']]);
     const labels = await printer.waitForJobs(printedBefore, 3);
     await assertLabelsCarry(labels, run.map((row) => row.barcode_value), 'fixed-weight-pack');
     await waitUntil(async () => (await query(station, `SELECT status FROM boxes WHERE id = ${run[0].box_id}`))[0].status !== 'Open', 'the run box closed');
@@ -176,5 +201,31 @@ describe('station screens printing to a loopback printer', () => {
     assert.equal(task.printed_qty, 2);
     assert.ok(task.completed_at);
     assert.deepEqual(consoleErrors.filter((text) => !/favicon/.test(text)), []);
+  });
+
+  it('records no pack after a reload until the page has shown a reading of the scale', async () => {
+    await page.click('[data-tab-id="weighing"]');
+    const screen = page.locator('[data-testid="weighing-page"]');
+    scale.set(0);
+    await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    const before = (await packs(station)).length;
+    // The scale repeats no unchanged reading: after the reload the page hears none.
+    await page.reload();
+    await screen.locator('[data-testid="product"]', { hasText: 'Колбаса Докторская' }).waitFor();
+    await screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+    const button = screen.locator('[data-testid="print"]');
+    await button.filter({ hasText: 'Ожидание показаний весов' }).waitFor();
+    assert.equal(await button.isDisabled(), true);
+    await button.click({ force: true });
+    const polled = scale.polls;
+    await waitUntil(() => scale.polls >= polled + 10, 'ten more polls of the scale');
+    assert.equal((await packs(station)).length, before, 'no pack without a reading');
+
+    scale.set(0.64);
+    await button.filter({ hasText: 'ПЕЧАТЬ ЭТИКЕТКИ' }).waitFor();
+    await waitUntil(async () => (await packs(station)).length === before + 1, 'the pack of the shown reading');
+    const [pack] = (await packs(station)).slice(before);
+    assert.equal(pack.weight_brutto, 0.64);
+    assert.deepEqual((await query(station, 'SELECT id FROM pack WHERE weight_brutto <= 0')), []);
   });
 });

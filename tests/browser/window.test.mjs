@@ -153,8 +153,12 @@ async function click(page, selector) {
 }
 
 /** The walk over the screens; answers what it read on each. */
-async function walk(page, station, printer) {
+async function walk(page, station, printer, scale) {
   const seen = {};
+  // The scale repeats no unchanged reading, and the page prints only a reading it showed: the
+  // load changes once the page is open.
+  await waitForText(page, '[data-testid="weighing-page"] [data-testid="scale-status"]', 'Подключено');
+  scale.set(scale.weight === 1.25 ? 1.26 : 1.25);
   await waitFor(page, '[data-testid="weighing-page"] [data-testid="print"]:not([disabled])', 'the weighing screen ready to print');
   // The chips are read once the devices' state has settled, the same in either engine.
   await waitForText(page, '[data-testid="weighing-page"] [data-testid="scale-status"]', 'Подключено');
@@ -189,6 +193,8 @@ async function walk(page, station, printer) {
   await click(page, '[data-tab-id="printJob"]');
   await waitFor(page, '[data-testid="job-501"] button', 'the imported task');
   await click(page, '[data-testid="job-501"] button');
+  // Readings count on the shown screen only: the task screen waits for one of its own.
+  scale.set(scale.weight === 1.25 ? 1.26 : 1.25);
   await waitFor(page, '[data-testid="print-job-page"] [data-testid="print"]:not([disabled])', 'the task ready to print');
   Object.assign(seen, await page.evaluate(measure, ELEMENTS.printJob));
 
@@ -292,13 +298,13 @@ describe('the station window on its own engine', () => {
     if (skip) return t.skip(skip);
     const engine = await window.page.evaluate(() => [navigator.userAgent, innerWidth, innerHeight]);
     t.diagnostic(`window engine: ${engine[0]}, ${engine[1]} × ${engine[2]}`);
-    const inWindow = await walk(window.page, window.station, printer);
+    const inWindow = await walk(window.page, window.station, printer, scale);
     const shot = await window.page.send('Page.captureScreenshot', { format: 'png' });
     writeFileSync(join(artifactsDir, 'window-print-queue.png'), Buffer.from(shot.data, 'base64'));
 
     const { page, context } = await openPage(browser, window.station.pageUrl());
     await page.setViewportSize({ width: engine[1], height: engine[2] });
-    const inChromium = await walk(page, window.station, printer);
+    const inChromium = await walk(page, window.station, printer, scale);
     await screenshot(page, 'window-reference-print-queue');
     await context.close();
 

@@ -30,6 +30,9 @@ Reply record_pack(Call& call) {
     auto payload = call.record<operational::RecordPackPayload>(
         "RecordPackPayload", operational::read_record_pack_payload);
     if (!payload) return std::unexpected(payload.error());
+    // A pack is weighed before it is recorded: no load on the scale is no pack, whatever the
+    // page sends (the native station refuses the same press in these words).
+    if (!(payload->weight_brutto > 0)) return common::fail("вес брутто должен быть больше нуля");
 
     std::optional<operational::PackOperator> op;
     if (auto current = session::current_operator(**store)) {

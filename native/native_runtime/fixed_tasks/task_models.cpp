@@ -51,6 +51,13 @@ bool within_limits(const NativeProduct& product, double kg) {
            (product.max_weight_grams <= 0 || product.max_weight_grams >= grams);
 }
 
+// What a fixed-weight pack's label states: it is recorded at the fixed weight as its gross, and
+// the label carries its net, the fixed weight less the pack's container, never below zero.
+double fixed_label_net_kg(const NativeProduct& product) {
+    const double tare = std::isfinite(product.portion_weight) ? product.portion_weight : 0;
+    return std::max((product.fixed_weight_grams - tare) / 1000, 0.0);
+}
+
 bool weighs_something(double kg, bool stable) {
     return stable && std::isfinite(kg) && kg > kEmptyKg;
 }
@@ -261,7 +268,7 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         root.set_fixed_product_id(clamp_to_int(chosen->id));
         root.set_fixed_product_name(screen_text(chosen->name));
         root.set_fixed_product_article(screen_text(chosen->article));
-        root.set_fixed_label_weight(qs(kg3(chosen->fixed_weight_grams / 1000)));
+        root.set_fixed_label_weight(qs(kg3(fixed_label_net_kg(*chosen))));
         root.set_fixed_min_weight(qs(whole(std::max(chosen->min_weight_grams, 0.0))));
         root.set_fixed_max_weight(qs(max_text(chosen->max_weight_grams)));
         root.set_product_shelf_life_days(clamp_to_int(chosen->exp_date));

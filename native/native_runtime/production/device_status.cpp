@@ -27,7 +27,7 @@ constexpr StatusText kStatuses[] = {
     {"error", u"printer_word_unreachable_text", false, u"printer_chip_error_text"},
     {"unreachable", u"printer_word_unreachable_text", false, u"printer_unavailable_text"},
     {"unconfigured", u"printer_word_unconfigured_text", false, u"printer_chip_unconfigured_text"},
-    {"unknown", u"printer_word_unknown_text", false, u"printer_chip_unknown_text"},
+    {"unknown", u"printer_word_unknown_text", true, u"printer_chip_unknown_text"},
     {"head-open", u"printer_word_head_open_text", false, u"printer_chip_head_open_text"},
     {"paper-out", u"printer_word_paper_out_text", false, u"printer_chip_paper_out_text"},
     {"paper-jam", u"printer_word_paper_jam_text", false, u"printer_chip_paper_jam_text"},
@@ -79,6 +79,10 @@ PrinterStatusLine printer_status_line(const weighing::RootState& root, const std
     } else if (entry) {
         ready = entry->ready;
         chip = entry->chip;
+    } else {
+        // A reachable printer whose answer names no state it could be in: as one that never
+        // answers its status, it takes labels; nothing says it would refuse them.
+        ready = true;
     }
     return {ready, chip, root.table_text(chip)};
 }

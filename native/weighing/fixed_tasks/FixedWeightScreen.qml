@@ -144,8 +144,7 @@ Rectangle {
                 icon: "printer"
                 compact: screen.narrow
                 ok: screen.root.printer_ready
-                text: screen.root.printer_ready ? screen.root.printer_ready_text
-                                                : screen.root.printer_unavailable_text
+                text: screen.root.printer_status_text
             }
             StatusIndicator {
                 objectName: "auto_print_tile"

@@ -133,8 +133,7 @@ Item {
             icon: "printer"
             compact: detail.root.narrow_window
             ok: detail.root.printer_ready
-            text: detail.root.printer_ready ? detail.root.printer_ready_text
-                                            : detail.root.printer_unavailable_text
+            text: detail.root.printer_status_text
         }
         StatusIndicator {
             objectName: "TaskAutoPrintChip"
@@ -183,7 +182,7 @@ Item {
             title: detail.root.task_current_weight_text
             value: detail.root.weight_text + " kg"
             note: detail.completed ? detail.root.task_state_completed_text
-                : !detail.root.printer_ready ? detail.root.printer_unavailable_text
+                : !detail.root.printer_ready ? detail.root.printer_status_text
                 : detail.root.task_weight_ok ? detail.root.ready_to_print_text
                 : detail.root.weight_stable ? detail.root.task_check_weight_text
                                             : detail.root.wait_stability_text

@@ -63,9 +63,12 @@ Rectangle {
             TextLabel {
                 objectName: "PrinterSettingsSubtitle"
                 width: parent.width
+                // The pack printer's state is the one the header chip tells; of the other roles
+                // only whether they are switched on is known here.
                 text: page.root.printer_role_caption + " · "
-                      + (page.root.printer_role_enabled ? page.root.printer_role_ready_caption
-                                                        : page.root.printer_role_disabled_caption)
+                      + (!page.root.printer_role_enabled ? page.root.printer_role_disabled_caption
+                         : page.root.printer_role === "packPrinter" ? page.root.printer_status_text
+                         : page.root.printer_role_ready_caption)
                 wrapMode: Text.WordWrap
                 elide: Text.ElideNone
                 color: "#737373"

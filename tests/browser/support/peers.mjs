@@ -100,6 +100,10 @@ export async function startTcpScale() {
     get polls() {
       return polls;
     },
+    /** The weight last set, in kilograms. */
+    get weight() {
+      return weight;
+    },
     set(kg, isStable = true) {
       weight = kg;
       stable = isStable;

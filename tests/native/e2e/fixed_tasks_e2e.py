@@ -151,7 +151,8 @@ def walk_fixed_weight(scale, printer, product):
     press("Фиксированный вес")
     wait_for("the fixed-weight screen", lambda: find("ТОВАР И КОНТРОЛЬ ВЕСА"))
     wait_for("the fixed-weight product " + product, lambda: find(product))
-    wait_for("the label weight", lambda: find("0.500") and find("кг · ДОПУСК 480–520 г"))
+    # 500 g less the demo tray of 15 g: the net every label of the product states.
+    wait_for("the label weight", lambda: find("0.485") and find("кг · ДОПУСК 480–520 г"))
 
     # The window's bounds pass; 520.4 g shows as 0.520 and is refused all the same. The scale
     # publishes changes of more than a gram only, so an empty scale separates 520.4 g and 520 g.

@@ -4,6 +4,8 @@
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
 
+#include <fmt/format.h>
+
 #include <QObject>
 
 namespace native_runtime::test {
@@ -108,7 +110,8 @@ TEST_F(FixedWeightRuntime, ALanguageChangeRewritesTheShownProductsWithoutAnother
 }
 
 TEST_F(FixedWeightRuntime, VerifyPrintsInsideTheWindowAtTheFixedWeight) {
-    EXPECT_EQ(root.fixed_label_weight(), u"0.500"_qs);
+    // 500 g less the demo's 15 g tray: the net the label states.
+    EXPECT_EQ(root.fixed_label_weight(), u"0.485"_qs);
     EXPECT_EQ(root.fixed_min_weight(), u"480"_qs);
     EXPECT_EQ(root.fixed_max_weight(), u"520"_qs);
     const std::pair<double, bool> verdicts[] = {
@@ -139,6 +142,73 @@ TEST_F(FixedWeightRuntime, VerifyPrintsInsideTheWindowAtTheFixedWeight) {
     EXPECT_EQ(packs[0]["weight_brutto"], 0.5);
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
     EXPECT_EQ(root.box_package_count(), 1);
+}
+
+// The README's milk: 1,000 g in a 15 g tray, no weight window. In both modes the caption shows
+// what every label and its barcode carry, and the record keeps the fixed weight as its gross.
+TEST_F(FixedWeightRuntime, TheLabelWeightShownIsTheWeightEveryLabelCarries) {
+    exec(
+        "UPDATE nomenclature SET fixed_weight_grams = 1000, min_weight_grams = 0, "
+        "max_weight_grams = 0 WHERE id = 3");
+    root.load_fixed_weight();
+    ASSERT_TRUE(idle());
+    const std::string caption = root.fixed_label_weight().toStdString();
+    EXPECT_EQ(caption, "0.985");
+    const auto check_last_label = [&](const char* mode) {
+        SCOPED_TRACE(mode);
+        const auto last = runtime.print_state->last_print();
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->data.value("weight", json::Json()).dump(), "\"" + caption + "\"");
+        EXPECT_EQ(root.fixed_label_weight().toStdString(), caption);
+    };
+
+    reading(0.787);
+    root.fixed_weight_print();
+    ASSERT_TRUE(idle());
+    ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    check_last_label("verify");
+
+    root.set_fixed_mode(u"batch"_qs);
+    root.set_fixed_batch_count(u"2"_qs);
+    root.fixed_weight_batch();
+    ASSERT_TRUE(idle());
+    ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    check_last_label("batch");
+
+    const auto packs = rows("SELECT weight_brutto, weight_netto, barcode_value FROM pack");
+    ASSERT_EQ(packs.size(), 3u);
+    for (const auto& pack : packs) {
+        EXPECT_EQ(pack["weight_brutto"], 1.0);
+        EXPECT_EQ(fmt::format("{:.3f}", pack["weight_netto"].get<double>()), caption);
+        // The demo barcode is the article followed by the label's weight.
+        EXPECT_EQ(pack["barcode_value"], "460003" + caption);
+    }
+    EXPECT_EQ(native_print::test::received_labels(printer, 3).size(), 3u);
+}
+
+// A printer that takes connections but never answers its status can be printed to here as on
+// the weighing screen, and the screen names its state with the header chip's words.
+TEST_F(FixedWeightRuntime, APrinterThatNeverAnswersItsStatusIsPrintedTo) {
+    spawn_pack_printer_status(runtime);
+    ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
+    EXPECT_EQ(root.printer_status_text(), u"Принтер: состояние неизвестно"_qs);
+    EXPECT_TRUE(root.printer_ready());
+
+    reading(0.500);
+    root.fixed_weight_print();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(count("pack"), 1);
+    EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    reading(0.002);
+    reading(0.500);
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && !root.fixed_busy(); }));
+    EXPECT_EQ(count("pack"), 2);
+    EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
 }
 
 TEST_F(FixedWeightRuntime, BatchRunsToTheEndShowingItsProgress) {

@@ -152,6 +152,30 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
     }
 }
 
+// The printer tile says what the header chip says, in its words: a printer of unknown state is
+// not called unavailable.
+TEST_F(FixedWeightScreen, ThePrinterTileTellsTheChipsState) {
+    auto& root = station.root();
+    const std::pair<const char16_t*, bool> states[] = {{u"printer_chip_unknown_text", true},
+                                                       {u"printer_ready_text", true},
+                                                       {u"printer_chip_paper_out_text", false},
+                                                       {u"printer_unavailable_text", false}};
+    for (const char* language : {"ru", "de"}) {
+        root.set_language(QString::fromUtf8(language));
+        for (const auto& [line, ready] : states) {
+            root.set_printer_ready(ready);
+            root.show_text("printer_status_text", line);
+            station.settle();
+            EXPECT_EQ(text_of(station.item(u"printer_status_tile"_qs)), root.table_text(line))
+                << language;
+        }
+    }
+    root.set_language(u"ru"_qs);
+    root.show_text("printer_status_text", u"printer_chip_unknown_text");
+    EXPECT_EQ(text_of(station.item(u"printer_status_tile"_qs)),
+              u"Принтер: состояние неизвестно"_qs);
+}
+
 TEST_F(FixedWeightScreen, TheBatchPanelSetsTheCountAndRunsAndStops) {
     auto& root = station.root();
     root.set_fixed_product_id(3);

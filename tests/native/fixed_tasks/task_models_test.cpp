@@ -200,7 +200,8 @@ TEST(TaskModels, FixedListChoosesItsProductAndAnEmptyListKeepsTheProductFacts) {
     fixed_weight_products_model(root, cells, result);
     EXPECT_EQ(root.fixed_product_rows().size(), 2);
     EXPECT_EQ(root.fixed_product_id(), 7);
-    EXPECT_EQ(root.fixed_label_weight(), u"0.500"_qs);
+    // The label states the net: 500 g less the 15 g container.
+    EXPECT_EQ(root.fixed_label_weight(), u"0.485"_qs);
     EXPECT_EQ(root.fixed_min_weight(), u"495"_qs);
     EXPECT_EQ(root.fixed_max_weight(), u"510"_qs);
     EXPECT_EQ(root.product_shelf_life_days(), 12);

@@ -352,6 +352,42 @@ TEST(PrinterPageTexts, FollowTheLanguageWithoutAReload) {
     }
 }
 
+// The pack printer's card names the state the header chip shows; another role's card only says
+// whether it is switched on, never that an unasked printer is ready.
+TEST(PrinterPageTexts, TheCardNamesThePackPrintersStateAsTheChipDoes) {
+    native_test::StationWindow station;
+    NativeRuntime runtime(station.root(), &station.window(), Switches{});
+    runtime.mode = Mode::ui_only;
+    install_handlers(runtime);
+    auto& root = station.root();
+    root.set_printer_role_enabled(true);
+    root.set_printer_ready(true);
+    root.show_text("printer_status_text", u"printer_chip_unknown_text");
+    root.set_current_page(3);
+    const auto subtitle = [&] {
+        (void)station.window().grabWindow();
+        QQuickItem* found = station.item(QStringLiteral("PrinterSettingsSubtitle"));
+        return found ? found->property("text").toString().toStdString() : std::string("<none>");
+    };
+    struct Case {
+        const char* language;
+        const char* role;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"ru", "packPrinter", "Этикетка упаковки · Принтер: состояние неизвестно"},
+        {"en", "packPrinter", "Package label · Printer: state unknown"},
+        {"ru", "boxPrinter", "Этикетка короба · ВКЛЮЧЁН"},
+        {"de", "boxPrinter", "Kartonetikett · EINGESCHALTET"},
+        {"uk", "boxPrinter", "Етикетка короба · УВІМКНЕНО"},
+    };
+    for (const Case& c : cases) {
+        root.set_language(QString::fromUtf8(c.language));
+        root.set_printer_role(QString::fromUtf8(c.role));
+        EXPECT_EQ(subtitle(), c.subtitle) << c.language << " " << c.role;
+    }
+}
+
 // The network fields share their row equally until the port field reaches 228 px; from there
 // the address field takes the rest, at every window size and in both languages.
 TEST(PrinterNetworkFieldsLayout, ThePortFieldStopsAt228) {

@@ -255,7 +255,7 @@ TEST_F(StatusHeader, AStatusAnswerAskedBeforeAFailedDeliveryDoesNotRepaintTheChi
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
 }
 
-TEST(DeviceStatus, ThePrinterChipIsReadyOnlyForAReachableReadyPrinter) {
+TEST(DeviceStatus, ThePrinterChipIsReadyForAReachablePrinterThatCanTakeLabels) {
     struct Case {
         const char* language;
         const char* status;
@@ -270,17 +270,20 @@ TEST(DeviceStatus, ThePrinterChipIsReadyOnlyForAReachableReadyPrinter) {
         {"ru", "printing", true, true, "Принтер: печатает", "ПЕЧАТЬ"},
         {"ru", "paper-out", true, false, "Принтер: нет бумаги", "НЕТ БУМАГИ"},
         {"ru", "unconfigured", true, false, "Принтер: не настроен", "НЕ НАСТРОЕН"},
-        {"ru", "Ready", true, false, "Принтер: состояние неизвестно", "ОТВЕТ ПОЛУЧЕН"},
+        // A state the station cannot read takes labels as one that never answers: the weighing
+        // and fixed-weight screens print to it alike.
+        {"ru", "Ready", true, true, "Принтер: состояние неизвестно", "ОТВЕТ ПОЛУЧЕН"},
         {"en", "ready", true, true, "Printer: ready", "READY"},
         {"en", "ready", false, false, "Printer: unavailable", "READY"},
         {"en", "busy", true, false, "Printer: waiting for an operation to end", "WAITING"},
-        {"en", "Ready", true, false, "Printer: state unknown", "ANSWERED"},
+        {"en", "Ready", true, true, "Printer: state unknown", "ANSWERED"},
         {"de", "paper-jam", true, false, "Drucker: Papierstau", "PAPIERSTAU"},
         {"de", "unconfigured", true, false, "Drucker: nicht eingerichtet", "NICHT EINGERICHTET"},
         {"de", "offline", true, false, "Drucker: nicht verfügbar", "OFFLINE"},
         {"uk", "printing", true, true, "Принтер: друкує", "ДРУК"},
         {"uk", "head-open", true, false, "Принтер: відкрита кришка", "КРИШКА ВІДКРИТА"},
-        {"uk", "unknown", true, false, "Принтер: стан невідомий", "СТАН НЕВІДОМИЙ"},
+        {"uk", "unknown", true, true, "Принтер: стан невідомий", "СТАН НЕВІДОМИЙ"},
+        {"ru", "unknown", false, false, "Принтер: недоступен", "СТАТУС НЕИЗВЕСТЕН"},
     };
     weighing::RootState root;
     for (const auto& c : cases) {

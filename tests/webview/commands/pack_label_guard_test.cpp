@@ -92,6 +92,24 @@ class PackLabels : public testing::Test {
     std::optional<support::WebviewStation> station_;
 };
 
+// Nothing on the scale is no pack: a record of no gross weight is refused and leaves no pack
+// behind, so the next pack opens the first box.
+TEST_F(PackLabels, APackOfNoGrossWeightIsRefused) {
+    for (const Json& gross : {Json(0), Json(0.0), Json(-0.0)}) {
+        Json pack = native_guard_pack("Z-1");
+        pack["weight_brutto"] = gross;
+        pack["weight_netto"] = 0;
+        auto refused = station_->call("desktop_record_pack", pack);
+        EXPECT_EQ(refused["ok"], false) << refused.dump();
+        EXPECT_EQ(refused.value("error", ""), "вес брутто должен быть больше нуля")
+            << refused.dump();
+    }
+    auto first = station_->call("desktop_record_pack", native_guard_pack("Z-2"));
+    ASSERT_EQ(first["ok"], true) << first.dump();
+    EXPECT_EQ(first["value"]["packId"], 1) << first.dump();
+    EXPECT_EQ(first["value"]["boxNumber"], "1") << first.dump();
+}
+
 TEST_F(PackLabels, AFailedDeliveryAnswersWhetherTheLabelMayBeOnPaper) {
     // Bytes reached the printer before it dropped the connection: it may have printed.
     support::LoopbackPrinter dropping;

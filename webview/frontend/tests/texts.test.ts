@@ -22,8 +22,9 @@ describe('text table', () => {
     // before a repeat of an unconfirmed label, and the queue's pack caption and reasons; the
     // finished-run title, the three labels held at the printer, the seven label reasons, the
     // chip's five printer states, the queue's two for a pack labelled by a later job, and the
-    // system printer (CUPS) where no Windows spooler is.
-    expect(ruKeys).toHaveLength(426);
+    // system printer (CUPS) where no Windows spooler is; the fixed-weight screen's label weight,
+    // and the print button's wait for a scale reading with the refusal of a pack of no weight.
+    expect(ruKeys).toHaveLength(429);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

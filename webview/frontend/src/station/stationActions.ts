@@ -90,6 +90,16 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     s.setAlert(printerNotSetUpText(s, 'packPrinter'));
     return false;
   }
+  // A pack is weighed first: before the screen showed a reading of the scale, or with nothing
+  // on it, there is no pack to record.
+  if (!s.weighed) {
+    s.setAlert(s.t('ws.waitingForReading'));
+    return false;
+  }
+  if (!(gross > 0)) {
+    s.setAlert(s.t('ws.grossNotPositive'));
+    return false;
+  }
   s.setLabelOutcome(null);
   let result: PackPrintResult;
   try {

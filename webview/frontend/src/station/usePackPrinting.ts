@@ -1,6 +1,7 @@
 // One print at a time on a station screen, and the automatic print on a stable reading: it
-// fires once per placement (the next one needs a reading below 0.01 kg first) and only once the
-// screen has been shown for a moment, and never from the simulator outside demo mode. Without a
+// fires once per placement (the next one needs a reading below 0.01 kg first), also for a load
+// put on while another pack printed, once that print ended; only once the screen has been shown
+// for a moment, and never from the simulator outside demo mode. Without a
 // pack printer it says so once, not on every placement.
 
 import { useEffect, useRef, useState } from 'react';
@@ -19,6 +20,8 @@ export function usePackPrinting(s: Station, printPack: (automatic: boolean) => P
 
   const run = async (automatic: boolean) => {
     if (printingRef.current) return;
+    // A press prints the load on the pan: once it ends, that load is not printed again on its own.
+    if (!automatic && s.weighed && s.weight > PRINT_THRESHOLD_KG) s.setAutoPrinted(true);
     printingRef.current = true;
     setPrinting(true);
     try {
@@ -31,7 +34,7 @@ export function usePackPrinting(s: Station, printPack: (automatic: boolean) => P
 
   useEffect(() => {
     if (!autoAllowed || !autoPrintAllowed(s.scaleSource, s.demo) || !s.ready || !s.autoPrintOnStable || !s.stable || !s.product || !s.labels.packDoc) return;
-    if (s.autoPrinted || printingRef.current || !s.active || !(s.weight > PRINT_THRESHOLD_KG)) return;
+    if (s.autoPrinted || printingRef.current || !s.active || !s.weighed || !(s.weight > PRINT_THRESHOLD_KG)) return;
     s.setAutoPrinted(true);
     const step = automaticPrintStep(hasPackPrinter, toldNoPrinterRef.current);
     if (step === 'tell-no-printer') {
@@ -40,9 +43,11 @@ export function usePackPrinting(s: Station, printPack: (automatic: boolean) => P
     }
     if (step !== 'print') return;
     void run(true);
-    // The check runs again on every stable reading (the counter), not on every state change.
+    // The check runs again on every stable reading (the counter), not on every state change, and
+    // once the print before has ended: the scale repeats no unchanged reading, so a load put on
+    // while that print ran would otherwise wait on the pan for ever.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [s.stable, s.product, s.labels.packDoc, s.autoPrintOnStable, s.ready, s.stableCount, autoAllowed, s.scaleSource, s.demo]);
+  }, [s.stable, s.product, s.labels.packDoc, s.autoPrintOnStable, s.ready, s.stableCount, autoAllowed, s.scaleSource, s.demo, printing]);
 
   return { printing, run };
 }

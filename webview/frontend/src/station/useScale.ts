@@ -32,6 +32,9 @@ export function useScale(
   const [weight, setWeight] = useState(0);
   const [stable, setStable] = useState(false);
   const [stableCount, setStableCount] = useState(0);
+  // Whether the screen has shown a reading of the connected scale: until then the weight on it
+  // is no weighing, and no pack is recorded at it.
+  const [weighed, setWeighed] = useState(false);
   const [scaleStatus, setScaleStatus] = useState('disconnected');
   const [scaleSource, setScaleSource] = useState<ScaleSource>('unknown');
   const [scaleLoss, setScaleLoss] = useState<ScaleLoss | null>(null);
@@ -59,6 +62,7 @@ export function useScale(
       setWeightText('—');
       setWeight(0);
       setStable(false);
+      setWeighed(false);
       // A (re)started worker may run another scale: the settings were saved.
       if (status === 'reconnecting') void loadScaleSource();
     },
@@ -94,6 +98,7 @@ export function useScale(
         }
         setWeightText(reading.text);
         setWeight(reading.weight);
+        setWeighed(true);
         setStable(reading.stable);
         if (reading.stable) setStableCount((count) => count + 1);
         if (reading.weight < PRINT_THRESHOLD_KG) onUnloaded();
@@ -106,5 +111,8 @@ export function useScale(
     [activeRef, followScaleStatus, onUnloaded, options.scaleErrors, options.textReadings, reportScaleLoss],
   );
 
-  return { weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus, follow };
+  /** The screen's tab was left: the reading it shows may be old when the operator comes back. */
+  const forgetReading = useCallback(() => setWeighed(false), []);
+
+  return { weightText, weight, stable, stableCount, weighed, forgetReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus, follow };
 }

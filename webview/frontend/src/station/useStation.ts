@@ -49,7 +49,7 @@ export function useStation(options: StationOptions) {
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters } = usePrinterState(invoke);
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded } = usePrintOutcome();
-  const { weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded);
+  const { weightText, weight, stable, stableCount, weighed, forgetReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
   const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData } = useProductSelection(invoke, options.products);
   const [batch, setBatch] = useState('');
@@ -69,6 +69,10 @@ export function useStation(options: StationOptions) {
     queryScaleStatus();
     return () => clearTimeout(timer);
   }, [loadStationInfo, loadContainers, loadNumbering, loadProducts, loadPrinterSettings, queryScaleStatus]);
+
+  useEffect(() => {
+    if (!active) forgetReading();
+  }, [active, forgetReading]);
 
   // Events.
   useEffect(() => {
@@ -109,7 +113,7 @@ export function useStation(options: StationOptions) {
   return useMemo(
     () => ({
       t, invoke, active, operator,
-      weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo,
+      weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo,
       printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable,
       labelOutcome, setLabelOutcome,
       containers, numbering, stationNumber,
@@ -119,7 +123,7 @@ export function useStation(options: StationOptions) {
       alert, setAlert, fail, toast, showToast,
       autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

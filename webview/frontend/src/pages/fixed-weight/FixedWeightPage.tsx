@@ -11,6 +11,7 @@ import { ProductBar } from '../../station/ui/ProductBar';
 import { usePackPrinting } from '../../station/usePackPrinting';
 import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
+import { kg3, netPackWeight } from '../../station/weights';
 import { useStation } from '../../station/useStation';
 
 const NumericKeypad = lazy(() => import('../../dialogs/NumericKeypad'));
@@ -84,6 +85,10 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const done = progress ? (progress.box - 1) * perBox + progress.pack : 0;
   const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected' && inRange) && !printing;
   const connected = s.scaleStatus === 'connected';
+  // What the next label will state: the net of the load on the scale when packs pass over it
+  // (they are recorded at their own weight), the net of the fixed weight in a counted run.
+  const snapshot = s.snapshot();
+  const labelKg = !snapshot || !product ? null : mode === 'count' ? netPackWeight(fixedWeightKg(product), snapshot) : connected ? netPackWeight(s.weight, snapshot) : null;
 
   return (
     <div className="flex h-full flex-col gap-3 p-4 xl:gap-4 xl:p-6" data-testid="fixed-weight-page">
@@ -100,6 +105,15 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       </header>
       <section className="rounded-2xl border border-neutral-200 bg-white p-4 dark:border-neutral-800 dark:bg-neutral-900">
         <ProductBar s={s} />
+        {product && (
+          <p className="mt-2 text-lg font-semibold">
+            {s.t('fw.labelWeight')}:{' '}
+            <span data-testid="label-weight" className="font-mono">
+              {labelKg === null ? '—' : kg3(labelKg)}
+            </span>{' '}
+            {s.t('ws.kg')}
+          </p>
+        )}
         {product && (
           <p className="mt-2 text-sm text-neutral-500">
             {s.t('fw.fixedWeight')}: {Number(product.fixed_weight_grams ?? 0)}г · {s.t('fw.minWeight')}: {Number(product.min_weight_grams ?? 0)}г · {s.t('fw.maxWeight')}: {Number(product.max_weight_grams ?? 0) || '∞'}г

@@ -197,6 +197,8 @@ export function ActionBar({
     void reprintLast(s, noReprintKey, true);
   };
   const onPallet = () => void printPalletOf(s, palletBusy);
+  // A press that could print but has no reading of the scale to record says what it waits for.
+  const waiting = canPrint && !s.weighed;
   // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
   // own width decides, as the print-job screen shares it with the task list.
   const row = useRef<HTMLDivElement>(null);
@@ -204,8 +206,8 @@ export function ActionBar({
   return (
     <div ref={row}>
       <div className={wide ? 'flex gap-3 short:gap-2' : 'grid grid-cols-[1fr_1fr_1fr_auto] gap-3 short:gap-2'}>
-        <button type="button" data-testid="print" data-one-line disabled={!canPrint} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
-          <Printer size={24} className="shrink-0" /> {s.t(printLabelKey)}
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
+          <Printer size={24} className="shrink-0" /> {s.t(waiting ? 'ws.waitingForReading' : printLabelKey)}
         </button>
         <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
           <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
