@@ -22,8 +22,9 @@ describe('text table', () => {
     // before a repeat of an unconfirmed label, and the queue's pack caption and reasons; the
     // finished-run title, the three labels held at the printer, the seven label reasons, the
     // chip's five printer states, the queue's two for a pack labelled by a later job, and the
-    // system printer (CUPS) where no Windows spooler is.
-    expect(ruKeys).toHaveLength(426);
+    // system printer (CUPS) where no Windows spooler is; and the three for a label refused for its
+    // template (the pack's alert, the repeat's and the list's heading).
+    expect(ruKeys).toHaveLength(429);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
