@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { LABEL_WORK_BUDGET, LabelBudget, PAGE_BARCODE_ENCODER_FACTOR, utf8Bytes } from '../src/print/raster/drawingBudget';
+import { jpegScanCount } from '../src/print/raster/jpegScans';
+// The cases and refusal texts the station rasteriser's own test reads too.
+import refusedLabels from '../../../tests/support/refused_labels.json';
 import { pictureSize } from '../src/print/raster/pictureSize';
 import { dataKeyCount, fillPlaceholders, withIndexedData } from '../src/print/raster/placeholders';
 import { paidNativeZplBarcodeCommands, renderWebviewBitmap } from '../src/print/raster/renderBitmap';
@@ -146,7 +149,8 @@ const cases: Case[] = [
   {
     name: 'a text of two million characters',
     doc: { ...small, elements: [{ id: 'essay', type: 'text', text: 'слово '.repeat(350_000), x: 0, y: 0, w: 464, h: 320, fontSize: 8 }] },
-    refused: refusal('text', 'essay'),
+    // Past what one text may hold, as the station's rasteriser says it.
+    refused: 'text essay exceeds 1048576 bytes once its placeholders are filled',
   },
   {
     name: '1,024 texts naming a placeholder the 50,000 keys of the data lack',
@@ -231,5 +235,68 @@ describe('the label drawing budget', () => {
     const jpeg = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, 0x01, 0xe0, 0x02, 0x80, 3, 0, 0, 0]);
     expect(pictureSize(jpeg)).toEqual({ width: 640, height: 480 });
     expect(pictureSize(new Uint8Array([1, 2, 3]))).toBeNull();
+  });
+});
+
+// A progressive JPEG's frame header claiming its size, then its last scan (header and a few bytes
+// of data) `scans` times: what the rasteriser reads before it decodes.
+function progressiveJpeg(side: number, scans: number): Uint8Array {
+  const head = [0xff, 0xd8, 0xff, 0xc2, 0, 11, 8, side >> 8, side & 0xff, side >> 8, side & 0xff, 1, 1, 0x11, 0];
+  const scan = [0xff, 0xda, 0, 8, 1, 1, 0, 1, 1, 0x10, 0x3f, 0xff, 0x00, 0x12];
+  const bytes = new Uint8Array(head.length + scan.length * scans + 2);
+  bytes.set(head);
+  for (let i = 0; i < scans; i += 1) bytes.set(scan, head.length + i * scan.length);
+  bytes.set([0xff, 0xd9], bytes.length - 2);
+  return bytes;
+}
+
+interface RefusedCase {
+  name: string;
+  refusal: string | null;
+  jpegScans?: number;
+  columns?: number;
+  placeholders?: number;
+  valueChars?: number;
+  code128Digits?: number;
+}
+
+const shared = refusedLabels as { cases: RefusedCase[] };
+
+/** The document of a shared case, as the station's rasteriser test builds it. */
+function refusedLabel(c: RefusedCase): { doc: Record<string, unknown>; data: Record<string, unknown> } {
+  const mm = (elements: unknown[], width = 58, height = 40) => ({ widthMm: width, heightMm: height, canvas: { width, height }, elements });
+  if (c.jpegScans !== undefined) {
+    const bytes = progressiveJpeg(2000, c.jpegScans);
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    const side = 375.4;
+    return { doc: mm([{ id: 'scans', type: 'image', imageData: `data:image/jpeg;base64,${btoa(binary)}`, x: 0, y: 0, w: 375, h: 375 }], side, side), data: {} };
+  }
+  if (c.columns !== undefined) {
+    return { doc: mm([{ id: 'wide', type: 'table', x: 0, y: 0, w: 58, h: 40, columns: many(c.columns, (i) => ({ key: `c${i}` })) }]), data: {} };
+  }
+  if (c.placeholders !== undefined) {
+    return { doc: mm([{ id: 'names', type: 'text', x: 0, y: 0, w: 58, h: 40, text: '{{x}}'.repeat(c.placeholders) }]), data: { x: 'x'.repeat(c.valueChars ?? 0) } };
+  }
+  return { doc: mm([{ id: 'long', type: 'barcode', barcodeType: 'code128', x: 0, y: 0, w: 150, h: 30, value: '7'.repeat(c.code128Digits ?? 0) }], 150, 40), data: {} };
+}
+
+describe('templates either rasteriser refuses for their content', () => {
+  it.each(shared.cases)(
+    '$name: refused in the station rasteriser\'s words',
+    async (c) => {
+      const { doc, data } = refusedLabel(c);
+      const { surface, counts } = countingSurface();
+      const drawn = renderWebviewBitmap({ config: { dpi: 203, protocol: 'epl' }, doc, data }, {}, surface);
+      if (c.refusal === null) await expect(drawn).resolves.toBeTruthy();
+      else await expect(drawn).rejects.toThrow(new RegExp(`^${c.refusal.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`));
+      // Refused before the decoder or the encoder ran.
+      if (c.refusal !== null) expect(counts.decoded + counts.encoded).toBe(0);
+    },
+    60_000,
+  );
+
+  it('counts the scans of a JPEG as a decoder reads them', () => {
+    expect([jpegScanCount(progressiveJpeg(16, 1)), jpegScanCount(progressiveJpeg(16, 1000)), jpegScanCount(new Uint8Array([1, 2, 3, 4]))]).toEqual([1, 1000, 0]);
   });
 });

@@ -11,14 +11,18 @@ import {
   fillWork,
   LabelBudget,
   MAX_DECODER_SIDE,
+  MAX_FILLED_TEXT_BYTES,
   MAX_PICTURE_PIXELS,
   OverBudget,
   overBudgetText,
   PICTURE_LOOKUP_BYTES_PER_UNIT,
   PICTURE_WORK_PER_PIXEL,
+  PICTURE_WORK_PER_SCAN,
+  PICTURE_WORK_PER_SCAN_PIXEL,
   PICTURE_WORK_PER_SOURCE_BYTE,
   placeholderWork,
   shapingWork,
+  TABLE_WORK_PER_COLUMN,
   TABLE_WORK_PER_KEY_COMPARED,
   TABLE_WORK_PER_ROW,
   TABLE_WORK_PER_SORT_BYTE,
@@ -28,11 +32,12 @@ import {
 import { labelGeometry, type LabelGeometry } from './geometry';
 import type { MonoBitmap } from './monoBitmap';
 import { nativeZplPlan } from './nativeZpl';
+import { jpegScanCount } from './jpegScans';
 import { pictureSize } from './pictureSize';
-import { barcodeValue, fillPlaceholders, valueAsText, withIndexedData } from './placeholders';
+import { barcodeValue, fillPlaceholdersWithin, valueAsText, withIndexedData } from './placeholders';
 import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { assertBarcodeValuePrintable, barcodeScale, symbologyFor } from './symbology';
+import { assertBarcodeValueFits, assertBarcodeValuePrintable, barcodeScale, symbologyFor } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
 import { blockTop, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
@@ -102,7 +107,8 @@ function drawText(d: Drawing, element: JsonObject, rotated: boolean): void {
   ctx.textBaseline = 'top';
   const written = element.text === undefined || element.text === null ? '' : valueAsText(element.text);
   d.budget.pay(placeholderWork(written, d.data));
-  const text = fillPlaceholders(written, d.data);
+  const text = fillPlaceholdersWithin(written, d.data, MAX_FILLED_TEXT_BYTES);
+  if (text === null) throw new Error(`text ${elementName(element)} exceeds ${MAX_FILLED_TEXT_BYTES} bytes once its placeholders are filled`);
   // Each measurement shapes the text it measures.
   const lines = wrapLines(text, box.width, (line) => {
     d.budget.pay(shapingWork(line));
@@ -192,6 +198,13 @@ async function labelPicture(d: Drawing, source: string, element: JsonObject): Pr
     checkSize(claimed.width, claimed.height);
     d.budget.pay(pixelWork(claimed.width, claimed.height));
   }
+  // A progressive JPEG goes over its pixels once per scan: every scan past the first pays again,
+  // before any is decoded (for the most pixels a picture may have when the header tells no size).
+  const scans = jpegScanCount(bytes);
+  if (scans > 1) {
+    const pixels = claimed ? Math.min(claimed.width * claimed.height, MAX_PICTURE_PIXELS) : MAX_PICTURE_PIXELS;
+    d.budget.pay((scans - 1) * (PICTURE_WORK_PER_SCAN + pixels * PICTURE_WORK_PER_SCAN_PIXEL));
+  }
   const picture = await d.surface.decodePicture(bytes);
   d.pictures.set(source, picture);
   checkSize(picture.width, picture.height);
@@ -226,6 +239,7 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   }
   const bcid = symbologyFor(element.barcodeType);
   // Checked before drawing: the renderer's own refusal would send the value on as Code 128.
+  assertBarcodeValueFits(bcid, value);
   assertBarcodeValuePrintable(bcid, value, elementName(element));
   const request = { bcid, text: value, boxWidth: box.width, boxHeight: box.height, showText: element.showText === true };
   // The same symbol at the same module scale is encoded once per label.
@@ -277,6 +291,9 @@ function paidTableRows(d: Drawing, element: JsonObject): JsonObject[] {
 function drawTable(d: Drawing, element: JsonObject): void {
   const { ctx, g } = d;
   const box = plainBox(element, g);
+  if (!Array.isArray(element.columns)) throw new Error(`table ${elementName(element)} has no columns`);
+  // Every column is paid for before any is laid out.
+  d.budget.pay(element.columns.length * TABLE_WORK_PER_COLUMN);
   const columns = tableColumns(element.columns);
   if (columns.length === 0) throw new Error(`table ${elementName(element)} has no columns`);
   const scale = Math.min(g.scaleX, g.scaleY);
@@ -284,7 +301,11 @@ function drawTable(d: Drawing, element: JsonObject): void {
   const padding = Math.max(2, 4 * scale);
   const rowHeight = 1.2 * size + 2 * padding;
   const widths = columnWidths(columns, box.width);
-  const lefts = widths.map((_, index) => box.left + widths.slice(0, index).reduce((sum, width) => sum + width, 0));
+  const lefts: number[] = [];
+  widths.reduce((left, width) => {
+    lefts.push(left);
+    return left + width;
+  }, box.left);
   const borders = element.showBorders !== false;
   const family = { fontFamily: element.fontFamily };
   ctx.textBaseline = 'top';
