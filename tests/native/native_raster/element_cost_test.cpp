@@ -4,10 +4,10 @@
 // of every kind still draw, and what a refused label took is given back to the system.
 #include "tests/native/native_raster/hostile_templates.h"
 #include "tests/native/native_raster/raster_fixture.h"
+#include "tests/native/native_raster/refused_labels.h"
 
 #include "native/native_raster/jpeg_scans.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -54,67 +54,20 @@ TEST(ElementCost, TheWorstTemplateOfEachKindIsRefusedNamingItsElement) {
     }
 }
 
-// The document a case of tests/support/refused_labels.json names; the page's rasteriser test
-// builds the same one from the same case.
-Json refused_label_case(const Json& c) {
-    if (c.contains("jpegScans")) {
-        return hostile::largest_label({hostile::covering(
-            "image", "scans",
-            {{"imageData",
-              hostile::base64_of(hostile::progressive_jpeg(2000, c["jpegScans"].get<int>()))}})});
-    }
-    if (c.contains("columns")) {
-        Json columns = Json::array();
-        for (int i = 0; i < c["columns"].get<int>(); ++i)
-            columns.push_back({{"key", "c" + std::to_string(i)}});
-        return mm_document({{{"type", "table"},
-                             {"id", "wide"},
-                             {"x", 0},
-                             {"y", 0},
-                             {"w", 58},
-                             {"h", 40},
-                             {"columns", std::move(columns)}}});
-    }
-    if (c.contains("placeholders")) {
-        std::string text;
-        for (int i = 0; i < c["placeholders"].get<int>(); ++i) text += "{{x}}";
-        return mm_document({{{"type", "text"},
-                             {"id", "names"},
-                             {"x", 0},
-                             {"y", 0},
-                             {"w", 58},
-                             {"h", 40},
-                             {"text", std::move(text)}}});
-    }
-    return mm_document({{{"type", "barcode"},
-                         {"id", "long"},
-                         {"barcodeType", "code128"},
-                         {"x", 0},
-                         {"y", 0},
-                         {"w", 150},
-                         {"h", 30},
-                         {"value", std::string(c["code128Digits"].get<std::size_t>(), '7')}}},
-                       150, 40);
-}
-
 TEST(ElementCost, TemplatesRefusedForTheirContentAreRefusedInTheSharedWords) {
-    const char* root = std::getenv("MORVENKAST_TEST_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    std::ifstream file(std::string(root) + "/tests/support/refused_labels.json");
-    ASSERT_TRUE(file) << "tests/support/refused_labels.json";
-    const Json cases = Json::parse(file)["cases"];
-    ASSERT_FALSE(cases.empty());
-    for (const Json& c : cases) {
+    const auto cases = refused::load_cases();
+    ASSERT_TRUE(cases) << cases.error();
+    ASSERT_FALSE(cases->empty());
+    for (const Json& c : *cases) {
         SCOPED_TRACE(c["name"].get<std::string>());
-        const Json data = c.contains("valueChars")
-                              ? Json{{"x", std::string(c["valueChars"].get<std::size_t>(), 'x')}}
-                              : Json::object();
-        const auto label = render(hostile::raster_printer(), refused_label_case(c), data);
+        const refused::Label built = refused::label_of(c);
+        const auto label = render(hostile::raster_printer(), built.doc, built.data);
         if (c["refusal"].is_null()) {
             EXPECT_TRUE(label) << label.error().text;
         } else {
-            ASSERT_FALSE(label);
-            EXPECT_EQ(label.error().text, c["refusal"].get<std::string>());
+            EXPECT_FALSE(label) << "drawn, not refused";
+            if (!label)
+                EXPECT_TRUE(refused::is_refusal(c, label.error().text)) << label.error().text;
         }
     }
 }

@@ -3,6 +3,7 @@ import { LABEL_WORK_BUDGET, LabelBudget, PAGE_BARCODE_ENCODER_FACTOR, utf8Bytes 
 import { jpegScanCount } from '../src/print/raster/jpegScans';
 // The cases and refusal texts the station rasteriser's own test reads too.
 import refusedLabels from '../../../tests/support/refused_labels.json';
+import { many, pngClaiming, progressiveJpeg, type RefusedCase, refusedLabel, rows } from './support/refusedLabels';
 import { pictureSize } from '../src/print/raster/pictureSize';
 import { dataKeyCount, fillPlaceholders, withIndexedData } from '../src/print/raster/placeholders';
 import { paidNativeZplBarcodeCommands, renderWebviewBitmap } from '../src/print/raster/renderBitmap';
@@ -48,22 +49,9 @@ function countingSurface() {
   return { surface, counts };
 }
 
-// A PNG's signature and header chunk claiming a size; enough for the header reader and the
-// counting decoder.
-function pngClaiming(width: number, height: number, salt = 0): string {
-  const bytes = new Uint8Array(33 + (salt % 7));
-  bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
-  new DataView(bytes.buffer).setUint32(16, width);
-  new DataView(bytes.buffer).setUint32(20, height);
-  bytes[32] = salt & 0xff;
-  return `data:image/png;base64,${btoa(String.fromCharCode(...bytes))}`;
-}
-
-const many = <T>(count: number, element: (index: number) => T): T[] => Array.from({ length: count }, (_, index) => element(index));
 // 58 × 40 mm at 203 dpi, and the largest label the rasteriser takes: 150 × 100 mm at 600 dpi.
 const small = { canvas: { width: 464, height: 320 }, widthMm: 58, heightMm: 40 };
 const large = { canvas: { width: 1500, height: 1000 }, widthMm: 150, heightMm: 100 };
-const rows = (count: number) => many(count, (i) => ({ name: `Позиция ${(i * 7919) % count}`, article: String(i), production_date_batch: `2024-05-${(i % 28) + 1}` }));
 const refusal = (type: string, id: string) => `${type} ${id} takes more drawing than one label may cost`;
 
 interface Case {
@@ -143,7 +131,7 @@ const cases: Case[] = [
   {
     name: 'a picture larger than the decoder takes',
     doc: { ...small, elements: [{ id: 'huge', type: 'image', imageData: pngClaiming(9000, 100), x: 0, y: 0, w: 100, h: 100 }] },
-    refused: 'image huge: image size 9000x100 exceeds the decoder limit of 8192 per side',
+    refused: 'decode embedded image: image size 9000x100 exceeds the decoder limit of 8192 per side',
     decoded: 0,
   },
   {
@@ -238,48 +226,10 @@ describe('the label drawing budget', () => {
   });
 });
 
-// A progressive JPEG's frame header claiming its size, then its last scan (header and a few bytes
-// of data) `scans` times: what the rasteriser reads before it decodes.
-function progressiveJpeg(side: number, scans: number): Uint8Array {
-  const head = [0xff, 0xd8, 0xff, 0xc2, 0, 11, 8, side >> 8, side & 0xff, side >> 8, side & 0xff, 1, 1, 0x11, 0];
-  const scan = [0xff, 0xda, 0, 8, 1, 1, 0, 1, 1, 0x10, 0x3f, 0xff, 0x00, 0x12];
-  const bytes = new Uint8Array(head.length + scan.length * scans + 2);
-  bytes.set(head);
-  for (let i = 0; i < scans; i += 1) bytes.set(scan, head.length + i * scan.length);
-  bytes.set([0xff, 0xd9], bytes.length - 2);
-  return bytes;
-}
-
-interface RefusedCase {
-  name: string;
-  refusal: string | null;
-  jpegScans?: number;
-  columns?: number;
-  placeholders?: number;
-  valueChars?: number;
-  code128Digits?: number;
-}
+/** The case's refusal as a whole-text pattern: "{i}" stands for any element's index. */
+const refusalPattern = (refusal: string) => new RegExp(`^${refusal.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replaceAll('\\{i\\}', '\\d+')}$`);
 
 const shared = refusedLabels as { cases: RefusedCase[] };
-
-/** The document of a shared case, as the station's rasteriser test builds it. */
-function refusedLabel(c: RefusedCase): { doc: Record<string, unknown>; data: Record<string, unknown> } {
-  const mm = (elements: unknown[], width = 58, height = 40) => ({ widthMm: width, heightMm: height, canvas: { width, height }, elements });
-  if (c.jpegScans !== undefined) {
-    const bytes = progressiveJpeg(2000, c.jpegScans);
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    const side = 375.4;
-    return { doc: mm([{ id: 'scans', type: 'image', imageData: `data:image/jpeg;base64,${btoa(binary)}`, x: 0, y: 0, w: 375, h: 375 }], side, side), data: {} };
-  }
-  if (c.columns !== undefined) {
-    return { doc: mm([{ id: 'wide', type: 'table', x: 0, y: 0, w: 58, h: 40, columns: many(c.columns, (i) => ({ key: `c${i}` })) }]), data: {} };
-  }
-  if (c.placeholders !== undefined) {
-    return { doc: mm([{ id: 'names', type: 'text', x: 0, y: 0, w: 58, h: 40, text: '{{x}}'.repeat(c.placeholders) }]), data: { x: 'x'.repeat(c.valueChars ?? 0) } };
-  }
-  return { doc: mm([{ id: 'long', type: 'barcode', barcodeType: 'code128', x: 0, y: 0, w: 150, h: 30, value: '7'.repeat(c.code128Digits ?? 0) }], 150, 40), data: {} };
-}
 
 describe('templates either rasteriser refuses for their content', () => {
   it.each(shared.cases)(
@@ -289,9 +239,9 @@ describe('templates either rasteriser refuses for their content', () => {
       const { surface, counts } = countingSurface();
       const drawn = renderWebviewBitmap({ config: { dpi: 203, protocol: 'epl' }, doc, data }, {}, surface);
       if (c.refusal === null) await expect(drawn).resolves.toBeTruthy();
-      else await expect(drawn).rejects.toThrow(new RegExp(`^${c.refusal.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`));
-      // Refused before the decoder or the encoder ran.
-      if (c.refusal !== null) expect(counts.decoded + counts.encoded).toBe(0);
+      else await expect(drawn).rejects.toThrow(refusalPattern(c.refusal));
+      // A single element is refused before the decoder or the encoder ran.
+      if (c.refusal !== null && (c.count ?? 1) === 1) expect(counts.decoded + counts.encoded).toBe(0);
     },
     60_000,
   );

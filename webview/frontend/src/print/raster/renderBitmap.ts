@@ -178,7 +178,7 @@ function drawRect(d: Drawing, element: JsonObject): void {
  * The picture of `source` as this label has it: found among those it decoded, or decoded and
  * kept. Its source bytes and its pixels are paid for before the decoder runs.
  */
-async function labelPicture(d: Drawing, source: string, element: JsonObject): Promise<DecodedPicture> {
+async function labelPicture(d: Drawing, source: string): Promise<DecodedPicture> {
   d.budget.pay(Math.floor(source.length / PICTURE_LOOKUP_BYTES_PER_UNIT));
   const kept = d.pictures.get(source);
   if (kept) return kept;
@@ -188,14 +188,15 @@ async function labelPicture(d: Drawing, source: string, element: JsonObject): Pr
     throw new Error(`embedded image must contain 1..${MAX_PICTURE_BYTES} decoded bytes`);
   }
   const pixelWork = (width: number, height: number) => Math.min(width * height, MAX_PICTURE_PIXELS) * PICTURE_WORK_PER_PIXEL;
-  const checkSize = (width: number, height: number) => {
+  // In the station rasteriser's words: the size its header claims, or the decoded one unnamed.
+  const checkSize = (width: number, height: number, told: boolean) => {
     if (width > MAX_DECODER_SIDE || height > MAX_DECODER_SIDE) {
-      throw new Error(`image ${elementName(element)}: image size ${width}x${height} exceeds the decoder limit of ${MAX_DECODER_SIDE} per side`);
+      throw new Error(`decode embedded image: image size ${told ? `${width}x${height} ` : ''}exceeds the decoder limit of ${MAX_DECODER_SIDE} per side`);
     }
   };
   const claimed = pictureSize(bytes);
   if (claimed) {
-    checkSize(claimed.width, claimed.height);
+    checkSize(claimed.width, claimed.height, true);
     d.budget.pay(pixelWork(claimed.width, claimed.height));
   }
   // A progressive JPEG goes over its pixels once per scan: every scan past the first pays again,
@@ -207,7 +208,7 @@ async function labelPicture(d: Drawing, source: string, element: JsonObject): Pr
   }
   const picture = await d.surface.decodePicture(bytes);
   d.pictures.set(source, picture);
-  checkSize(picture.width, picture.height);
+  checkSize(picture.width, picture.height, false);
   const pixels = picture.width * picture.height;
   if (pixels <= 0 || pixels > MAX_PICTURE_PIXELS) {
     throw new Error(`embedded image dimensions ${picture.width}x${picture.height} exceed the ${MAX_PICTURE_PIXELS}-pixel limit`);
@@ -230,7 +231,7 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   ctx.imageSmoothingEnabled = false;
   if (value === '' || value.includes('{{')) {
     if (typeof element.imageData === 'string' && element.imageData.trim() !== '') {
-      const picture = await labelPicture(d, element.imageData, element);
+      const picture = await labelPicture(d, element.imageData);
       payBox(d, box.left, box.top, box.width, box.height);
       ctx.drawImage(picture.image, box.left, box.top, box.width, box.height);
       return;
@@ -364,7 +365,7 @@ async function drawImage(d: Drawing, element: JsonObject): Promise<void> {
   const box = plainBox(element, d.g);
   const source = [element.imageData, element.src].find((value) => typeof value === 'string' && value.trim() !== '');
   if (typeof source !== 'string') throw new Error(`image ${elementName(element)} has no source`);
-  const picture = await labelPicture(d, source, element);
+  const picture = await labelPicture(d, source);
   const scale = Math.min(box.width / picture.width, box.height / picture.height);
   const width = Math.max(1, picture.width * scale);
   const height = Math.max(1, picture.height * scale);
