@@ -24,9 +24,10 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunS
         lock->connection(),
         "SELECT p.id, p.number, p.nomenclature_id, n.name AS product_name, p.weight_netto, "
         "p.weight_brutto, p.barcode_value, b.number AS box_number, p.created_at, "
-        "p.production_date, p.expiration_date, p.batch FROM pack p "
+        "p.production_date, p.expiration_date, p.batch, r.reason AS label_refusal FROM pack p "
         "LEFT JOIN boxes b ON b.id = p.box_id LEFT JOIN nomenclature n ON n.id = "
-        "p.nomenclature_id WHERE p.id <= ?1 AND p.status != 'Deleted' AND p.created_at >= "
+        "p.nomenclature_id LEFT JOIN pack_label_refusals r ON r.pack_id = p.id WHERE (p.id <= "
+        "?1 OR r.pack_id IS NOT NULL) AND p.status != 'Deleted' AND p.created_at >= "
         "datetime('now', "
         "'-1 day') AND NOT EXISTS (SELECT 1 FROM printer_delivery_jobs j WHERE "
         "j.idempotency_key IN ('record-pack:' || p.id, 'native-pack:' || p.id)) AND NOT "
@@ -47,6 +48,29 @@ common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pa
     if (!done) {
         return std::unexpected(
             sql_context_error("failed to dismiss unlabelled pack", done.error()));
+    }
+    return common::ok();
+}
+
+common::Status note_pack_label_refusal(const SharedDatabase& db, std::int64_t pack_id,
+                                       std::string_view reason) {
+    if (pack_id <= 0) return common::fail("packId must be a positive integer");
+    if (reason.empty()) return common::fail("reason must not be empty");
+    if (reason.size() > kMaxLabelRefusalBytes) {
+        std::size_t cut = kMaxLabelRefusalBytes;
+        while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;
+        reason = reason.substr(0, cut);
+    }
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto done = detail::execute(lock->connection(),
+                                "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (?1, ?2) "
+                                "ON CONFLICT(pack_id) DO UPDATE SET reason = excluded.reason, "
+                                "refused_at = CURRENT_TIMESTAMP",
+                                {pack_id, std::string(reason)});
+    if (!done) {
+        return std::unexpected(
+            sql_context_error("failed to store the label refusal", done.error()));
     }
     return common::ok();
 }

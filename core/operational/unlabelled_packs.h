@@ -6,19 +6,27 @@
 // that key, so a label that did make it is not printed twice) or dismiss it. Nothing is
 // printed by itself.
 //
-// Recent means: recorded within the last 24 hours, the newest 50, and before this run of the
-// station began. A pack of the running station whose label failed is already reported to the
-// operator by its print; only a station that died can leave one unnoticed. Deleted packs and
-// dismissed ones (table pack_label_dismissals) are left out, and so is a pack with a label job
-// of either station (pack_label_jobs.h): the native station may print into the same folder.
+// A pack whose label the page refused to draw (its template asks for more than a label may
+// cost, or holds what no printer can carry) has no label job either, and never gets one by
+// itself: the page stores why (table pack_label_refusals) and the pack is listed with that
+// reason from then on, in this run and after a restart, until it is printed or dismissed.
 //
-// Tables: pack, boxes, nomenclature, printer_delivery_jobs (read), pack_label_dismissals.
+// Recent means: recorded within the last 24 hours, the newest 50, and before this run of the
+// station began or with a stored refusal. A pack of the running station whose label failed at
+// the printer is reported to the operator by its print; only a station that died can leave one
+// unnoticed. Deleted packs and dismissed ones (table pack_label_dismissals) are left out, and
+// so is a pack with a label job of either station (pack_label_jobs.h): the native station may
+// print into the same folder.
+//
+// Tables: pack, boxes, nomenclature, printer_delivery_jobs (read), pack_label_dismissals,
+// pack_label_refusals.
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace operational {
 
@@ -30,11 +38,21 @@ common::Result<RunStart> read_run_start(const SharedDatabase& db);
 
 // Rows {"id", "number", "nomenclature_id", "product_name", "weight_netto", "weight_brutto",
 // "barcode_value", "box_number", "created_at", "production_date", "expiration_date",
-// "batch"}, newest first. Errors as query_json_rows reports them.
+// "batch", "label_refusal"}, newest first; "label_refusal" is the stored reason or null.
+// Errors as query_json_rows reports them.
 common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run);
 
 // The operator saw the pack and wants no label for it. Errors: "packId must be a positive
 // integer", "failed to dismiss unlabelled pack: ...".
 common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pack_id);
+
+// The longest refusal reason kept; a longer one is cut at a character boundary.
+inline constexpr std::size_t kMaxLabelRefusalBytes = 2048;
+
+// Why the pack's label was refused; the latest reason replaces an earlier one. Errors: "packId
+// must be a positive integer", "reason must not be empty", "failed to store the label refusal:
+// ...".
+common::Status note_pack_label_refusal(const SharedDatabase& db, std::int64_t pack_id,
+                                       std::string_view reason);
 
 }  // namespace operational

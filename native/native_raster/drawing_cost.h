@@ -47,6 +47,9 @@ inline constexpr std::uint64_t kBarcodeWorkPerByte = 1024;
 inline constexpr std::uint64_t kTableWorkPerRow = 256;
 inline constexpr std::uint64_t kTableWorkPerSortByte = 16;
 inline constexpr std::uint64_t kTableWorkPerKeyCompared = 64;
+// Laying out one column of a table (its share, its title and its border), paid for every
+// column before any is laid out.
+inline constexpr std::uint64_t kTableWorkPerColumn = 8192;
 
 // Filling placeholders reads every key of the label data lower-cased.
 inline constexpr std::uint64_t kPlaceholderWorkPerKey = 64;

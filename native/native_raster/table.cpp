@@ -152,6 +152,8 @@ Result<TableCounts> draw_table(BitmapView& bitmap, const RasterContext& ctx,
     const std::int64_t footer_band = round_to_i64(3.0 * static_cast<double>(row_height));
     const std::int64_t bottom_limit = top + table_h - footer_band;
 
+    // The budget is spent: the rasteriser names this table.
+    if (!font::spend(bitmap.budget, columns_it->size() * kTableWorkPerColumn)) return TableCounts{};
     const auto prepared = prepare_table_columns(*columns_it, table_w);
     if (!prepared) return std::unexpected(prepared.error());
     const std::vector<TableColumn>& columns = *prepared;

@@ -3,11 +3,14 @@
 // 50,000 rows: printing it from "Упаковки без этикетки" ends in a refusal naming the element
 // that passes the budget, the page keeps answering script while the label is worked on (it is
 // drawn in the rasteriser's worker, off the page's thread), nothing reaches the printer, and the
-// pack stays listed with its reason, after a restart too.
+// pack stays listed with its reason, after a restart too. A pack weighed onto such a template is
+// told as the template's refusal, never as a printer fault: the alert and Повтор say why, the pack
+// is listed with that reason at once and after a restart, the printer's chip keeps what the
+// printer says, and nothing reaches the printer.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, zplPrinter } from './support/backend.mjs';
-import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { command, query, zplPrinter } from './support/backend.mjs';
+import { startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { openPage, screenshot, stationSuite } from './support/station.mjs';
 import { startWindowStation } from './support/window.mjs';
 import { stationDocument } from './support/station_data.mjs';
@@ -132,6 +135,87 @@ describe('a label template that asks for too much drawing', () => {
     await station.crashAndRestart();
     const again = await openWithoutOperator(suite);
     await again.page.locator('[data-testid="unlabelled-pack"]', { hasText: '№H-1' }).waitFor();
+    await again.context.close();
+  });
+});
+
+/** Label 1 of the server's document: one table of 20,000 columns, refused before its layout. */
+function wideTableDocument() {
+  const document = stationDocument([]);
+  const columns = Array.from({ length: 20_000 }, (_, i) => ({ key: `c${i}` }));
+  document.payload.labels[0].structure = { canvas: { width: 58, height: 40 }, widthMm: 58, heightMm: 40, elements: [{ id: 'wide', type: 'table', x: 0, y: 0, w: 58, h: 40, columns }] };
+  return document;
+}
+
+describe('a pack weighed onto a template that asks for too much drawing', () => {
+  const suite = stationSuite();
+  const cause = 'шаблон этикетки #1, товар «Филе куриное 1»: table wide takes more drawing than one label may cost';
+  let station;
+  let printer;
+  let scale;
+
+  before(async () => {
+    station = suite.station;
+    [printer, scale] = await Promise.all([startArmedPrinter(), startTcpScale()]);
+    printer.answerStatus();
+    await pushAsServer(station, wideTableDocument());
+    await command(station, 'desktop_save_printer_config', {
+      payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
+    });
+    await command(station, 'desktop_save_scale_config', { payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 } });
+  });
+
+  after(async () => {
+    await printer?.close();
+    await scale?.close();
+  });
+
+  it('says why the template cannot print, lists the pack with that reason and leaves the printer alone', async () => {
+    const { page, context } = await openWithoutOperator(suite);
+    const screen = page.locator('[data-testid="weighing-page"]');
+    await page.locator('[data-testid="product"]', { hasText: 'Филе куриное 1' }).waitFor();
+    await screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+    await screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    scale.set(0.75);
+    await waitUntil(async () => (await query(station, 'SELECT COUNT(*) AS count FROM pack'))[0].count === 1, 'the pack record', 30_000);
+    const [pack] = await query(station, 'SELECT id, number FROM pack');
+
+    // The alert names the template and what in it cannot be drawn; the printer is not blamed.
+    const alert = page.locator('[data-testid="station-alert"]');
+    const closeAlert = async () => {
+      await page.getByRole('dialog').filter({ has: alert }).getByRole('button').click();
+      await alert.waitFor({ state: 'detached' });
+    };
+    await alert.waitFor({ timeout: 30_000 });
+    const told = await alert.innerText();
+    assert.match(told, new RegExp(`^Пачка №${pack.number} записана, но этикетка не напечатана: её шаблон нельзя напечатать\\.`));
+    assert.doesNotMatch(told, /Проверьте принтер/);
+    assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), cause);
+    await screenshot(page, 'label-budget-weighed-refused');
+    await closeAlert();
+
+    // Where the alert points: the pack stands in the list with the reason, before any restart.
+    const listed = `Этикетка упаковки №${pack.number} не напечатана: ${cause}`;
+    const row = page.locator('[data-testid="unlabelled-pack"]', { hasText: `№${pack.number} ` });
+    await row.locator('[data-testid="unlabelled-pack-reason"]', { hasText: listed }).waitFor();
+
+    // Повтор says why it cannot print instead of trying the printer again.
+    await screen.locator('[data-testid="reprint"]').click();
+    await alert.waitFor();
+    assert.match(await alert.innerText(), /^Повтор невозможен: шаблон этикетки нельзя напечатать\./);
+    assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), cause);
+    await closeAlert();
+
+    assert.equal(await screen.locator('[data-testid="printer-status"]').innerText(), 'Принтер готов');
+    assert.deepEqual(printer.connections, [], 'no label reached the printer');
+    assert.deepEqual(await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-%:${pack.id}%'`), []);
+    await context.close();
+
+    // The reason is stored: after a restart the pack is listed with it at once.
+    await station.crashAndRestart();
+    const again = await openWithoutOperator(suite);
+    await again.page.locator('[data-testid="unlabelled-pack"]', { hasText: `№${pack.number} ` }).locator('[data-testid="unlabelled-pack-reason"]', { hasText: listed }).waitFor();
+    assert.equal(printer.connections.length, 0);
     await again.context.close();
   });
 });

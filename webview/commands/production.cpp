@@ -59,6 +59,28 @@ Reply dismiss_unlabelled_pack(Call& call) {
     return forward_status(operational::dismiss_unlabelled_pack(**db, *id));
 }
 
+// {"packId": <pack>, "reason": <text>}: the page refused to draw the pack's label.
+common::Result<std::pair<std::int64_t, std::string>> read_label_refusal(const json::Json& value) {
+    if (!value.is_object()) return common::fail("label refusal must be an object");
+    const auto id = value.find("packId");
+    const auto reason = value.find("reason");
+    if (id == value.end() || !id->is_number_integer())
+        return common::fail("packId must be a positive integer");
+    if (reason == value.end() || !reason->is_string())
+        return common::fail("reason must be a string");
+    return std::pair{id->get<std::int64_t>(), reason->get<std::string>()};
+}
+
+Reply note_pack_label_refusal(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto refusal =
+        call.record<std::pair<std::int64_t, std::string>>("LabelRefusal", read_label_refusal);
+    if (!refusal) return std::unexpected(refusal.error());
+    return forward_status(
+        operational::note_pack_label_refusal(**db, refusal->first, refusal->second));
+}
+
 Reply close_box(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
@@ -180,6 +202,7 @@ void register_production(shell::App& app) {
     add_sync(app, "desktop_record_pack", record_pack);
     add_sync(app, "desktop_get_unlabelled_packs", unlabelled_packs);
     add_sync(app, "desktop_dismiss_unlabelled_pack", dismiss_unlabelled_pack);
+    add_sync(app, "desktop_note_pack_label_refusal", note_pack_label_refusal);
     add_sync(app, "desktop_close_box", close_box);
     add_sync(app, "desktop_delete_pack", delete_by_id(operational::delete_pack, deleted_pack_json));
     add_sync(app, "desktop_delete_box", delete_by_id(operational::delete_box, deleted_box_json));

@@ -4,6 +4,7 @@
 // of every kind still draw, and what a refused label took is given back to the system.
 #include "tests/native/native_raster/hostile_templates.h"
 #include "tests/native/native_raster/raster_fixture.h"
+#include "tests/native/native_raster/refused_labels.h"
 
 #include "native/native_raster/jpeg_scans.h"
 #include "native/native_raster/memory.h"
@@ -52,6 +53,24 @@ TEST(ElementCost, TheWorstTemplateOfEachKindIsRefusedNamingItsElement) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(refused_naming(render(hostile::raster_printer(), c.doc(), c.data), c.named));
+    }
+}
+
+TEST(ElementCost, TemplatesRefusedForTheirContentAreRefusedInTheSharedWords) {
+    const auto cases = refused::load_cases();
+    ASSERT_TRUE(cases) << cases.error();
+    ASSERT_FALSE(cases->empty());
+    for (const Json& c : *cases) {
+        SCOPED_TRACE(c["name"].get<std::string>());
+        const refused::Label built = refused::label_of(c);
+        const auto label = render(hostile::raster_printer(), built.doc, built.data);
+        if (c["refusal"].is_null()) {
+            EXPECT_TRUE(label) << label.error().text;
+        } else {
+            EXPECT_FALSE(label) << "drawn, not refused";
+            if (!label)
+                EXPECT_TRUE(refused::is_refusal(c, label.error().text)) << label.error().text;
+        }
     }
 }
 

@@ -204,6 +204,44 @@ TEST_F(PackLabels, APackOfEitherStationHasItsLabelAndIsNotLabelledTwice) {
                            {"record-pack:" + std::to_string(none), "X-4"}}));
 }
 
+TEST_F(PackLabels, APackWhoseLabelThePageRefusedIsListedWithItsReasonAtOnceAndAfterARestart) {
+    const std::int64_t refused = record("R-1");
+    const std::int64_t other = record("R-2");
+    const std::string why =
+        "шаблон этикетки #3, товар «Fillet»: table t1 takes more drawing than one label may cost";
+    auto noted = station_->call("desktop_note_pack_label_refusal",
+                                Json{{"packId", refused}, {"reason", why}});
+    ASSERT_EQ(noted["ok"], true) << noted.dump();
+    // Listed in this run, with the reason; a pack of this run without one is not.
+    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], refused);
+    EXPECT_EQ(listed[0]["label_refusal"], why);
+    EXPECT_EQ(station_->call("desktop_note_pack_label_refusal",
+                             Json{{"packId", other}, {"reason", ""}})["ok"],
+              false);
+
+    // After a restart the reason is the stored one, not a stopped station's.
+    station_.reset();
+    station_.emplace(kProgram, dir_.path());
+    ASSERT_TRUE(station_->ready()) << station_->output();
+    listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    ASSERT_EQ(listed.size(), 2u) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], other);
+    EXPECT_TRUE(listed[0]["label_refusal"].is_null()) << listed.dump();
+    EXPECT_EQ(listed[1]["label_refusal"], why);
+
+    // Once it has its label job it is no pack without a label.
+    support::LoopbackPrinter printer;
+    auto printed = station_->call(
+        "desktop_printer_send_raw",
+        native_guard_label(printer.port(), "record-pack:" + std::to_string(refused)));
+    ASSERT_EQ(printed["ok"], true) << printed.dump();
+    listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], other);
+}
+
 TEST_F(PackLabels, ARefusedPackLabelSentAgainUnderItsKeyIsTheSameJob) {
     restart_without_hold();
     support::LoopbackPrinter printer;

@@ -147,6 +147,22 @@ describe('label print roads', () => {
   }
 });
 
+describe('a label the rasteriser refuses', () => {
+  it('is refused before the printer, with the rasteriser\'s words, and recorded packs say so', async () => {
+    const { printLabelResult, server, bitmaps } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: false } });
+    bitmaps.render.mockRejectedValue(new Error('table t3 takes more drawing than one label may cost'));
+    const options = { labelDoc: doc, printerConfig: { ...zplPrinter, protocol: 'epl' } };
+    expect(await printLabelResult(options)).toEqual({ outcome: 'failed', reason: 'table t3 takes more drawing than one label may cost', refused: true });
+    expect(server.names()).not.toContain('desktop_printer_send_fallback_raw');
+    const recorded = backend({ desktop_record_pack: { success: true, packId: 7, boxNumber: '1' } });
+    const answer = await recordAndPrint(recorded.call, printLabelResult, { record: { number: '1' }, ...options });
+    expect(answer).toMatchObject({ printOutcome: 'failed', printRefused: true, printError: 'table t3 takes more drawing than one label may cost' });
+    // A printer that fails is no refusal.
+    const down = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => { throw new CommandRefusedError('connection refused'); } });
+    expect(await down.printLabelResult(options)).not.toHaveProperty('refused');
+  });
+});
+
 describe('a label held at the printer', () => {
   // The printer took the label and answered that it is stopped: the label waits in it and comes
   // out once it is ready, so it is unconfirmed and says why, from the print road to the record.

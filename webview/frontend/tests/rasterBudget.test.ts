@@ -1,66 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { LABEL_WORK_BUDGET, LabelBudget, PAGE_BARCODE_ENCODER_FACTOR, utf8Bytes } from '../src/print/raster/drawingBudget';
+import { jpegScanCount } from '../src/print/raster/jpegScans';
+// The cases and refusal texts the station rasteriser's own test reads too.
+import refusedLabels from '../../../tests/support/refused_labels.json';
+import { countingSurface } from './support/countingSurface';
+import { many, pngClaiming, progressiveJpeg, type RefusedCase, refusedLabel, rows } from './support/refusedLabels';
 import { pictureSize } from '../src/print/raster/pictureSize';
 import { dataKeyCount, fillPlaceholders, withIndexedData } from '../src/print/raster/placeholders';
 import { paidNativeZplBarcodeCommands, renderWebviewBitmap } from '../src/print/raster/renderBitmap';
-import { defaultRasterSurface, type RasterSurface } from '../src/print/raster/rasterSurface';
 
-// A canvas that draws nothing but measures text as a font of its size would (0.55 em a
-// character) and reads back a white label; and a surface that counts what the rasteriser asked
-// of the barcode encoder and the picture decoder.
-function countingSurface() {
-  const counts = { encoded: 0, decoded: 0, drawn: 0 };
-  const context = (width: number, height: number) => {
-    let px = 10;
-    const target: Record<string, unknown> = {
-      measureText: (text: string) => ({ width: text.length * px * 0.55 }),
-      getImageData: () => ({ data: new Uint8ClampedArray(width * height * 4).fill(255) }),
-      fillText: () => (counts.drawn += 1),
-      drawImage: () => (counts.drawn += 1),
-      fill: () => (counts.drawn += 1),
-    };
-    return new Proxy(target, {
-      get: (object, key: string) => (key in object ? object[key] : () => undefined),
-      set: (object, key: string, value) => {
-        if (key === 'font') px = Number(/(\d+(?:\.\d+)?)px/.exec(String(value))?.[1] ?? px);
-        object[key] = value;
-        return true;
-      },
-    });
-  };
-  const surface: RasterSurface = {
-    createCanvas: (width, height) => ({ width, height, getContext: () => context(width, height) }) as unknown as OffscreenCanvas,
-    loadFonts: async () => {},
-    pictureBytes: defaultRasterSurface.pictureBytes,
-    decodePicture: async (bytes) => {
-      counts.decoded += 1;
-      const size = pictureSize(bytes) ?? { width: 1, height: 1 };
-      return { image: {} as CanvasImageSource, ...size, close: () => {} };
-    },
-    renderSymbol: async () => {
-      counts.encoded += 1;
-      return {} as CanvasImageSource;
-    },
-  };
-  return { surface, counts };
-}
 
-// A PNG's signature and header chunk claiming a size; enough for the header reader and the
-// counting decoder.
-function pngClaiming(width: number, height: number, salt = 0): string {
-  const bytes = new Uint8Array(33 + (salt % 7));
-  bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
-  new DataView(bytes.buffer).setUint32(16, width);
-  new DataView(bytes.buffer).setUint32(20, height);
-  bytes[32] = salt & 0xff;
-  return `data:image/png;base64,${btoa(String.fromCharCode(...bytes))}`;
-}
-
-const many = <T>(count: number, element: (index: number) => T): T[] => Array.from({ length: count }, (_, index) => element(index));
 // 58 × 40 mm at 203 dpi, and the largest label the rasteriser takes: 150 × 100 mm at 600 dpi.
 const small = { canvas: { width: 464, height: 320 }, widthMm: 58, heightMm: 40 };
 const large = { canvas: { width: 1500, height: 1000 }, widthMm: 150, heightMm: 100 };
-const rows = (count: number) => many(count, (i) => ({ name: `Позиция ${(i * 7919) % count}`, article: String(i), production_date_batch: `2024-05-${(i % 28) + 1}` }));
 const refusal = (type: string, id: string) => `${type} ${id} takes more drawing than one label may cost`;
 
 interface Case {
@@ -140,13 +92,14 @@ const cases: Case[] = [
   {
     name: 'a picture larger than the decoder takes',
     doc: { ...small, elements: [{ id: 'huge', type: 'image', imageData: pngClaiming(9000, 100), x: 0, y: 0, w: 100, h: 100 }] },
-    refused: 'image huge: image size 9000x100 exceeds the decoder limit of 8192 per side',
+    refused: 'decode embedded image: image size 9000x100 exceeds the decoder limit of 8192 per side',
     decoded: 0,
   },
   {
     name: 'a text of two million characters',
     doc: { ...small, elements: [{ id: 'essay', type: 'text', text: 'слово '.repeat(350_000), x: 0, y: 0, w: 464, h: 320, fontSize: 8 }] },
-    refused: refusal('text', 'essay'),
+    // Past what one text may hold, as the station's rasteriser says it.
+    refused: 'text essay exceeds 1048576 bytes once its placeholders are filled',
   },
   {
     name: '1,024 texts naming a placeholder the 50,000 keys of the data lack',
@@ -231,5 +184,30 @@ describe('the label drawing budget', () => {
     const jpeg = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, 0x01, 0xe0, 0x02, 0x80, 3, 0, 0, 0]);
     expect(pictureSize(jpeg)).toEqual({ width: 640, height: 480 });
     expect(pictureSize(new Uint8Array([1, 2, 3]))).toBeNull();
+  });
+});
+
+/** The case's refusal as a whole-text pattern: "{i}" stands for any element's index. */
+const refusalPattern = (refusal: string) => new RegExp(`^${refusal.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replaceAll('\\{i\\}', '\\d+')}$`);
+
+const shared = refusedLabels as { cases: RefusedCase[] };
+
+describe('templates either rasteriser refuses for their content', () => {
+  it.each(shared.cases)(
+    '$name: refused in the station rasteriser\'s words',
+    async (c) => {
+      const { doc, data } = refusedLabel(c);
+      const { surface, counts } = countingSurface();
+      const drawn = renderWebviewBitmap({ config: { dpi: 203, protocol: 'epl' }, doc, data }, {}, surface);
+      if (c.refusal === null) await expect(drawn).resolves.toBeTruthy();
+      else await expect(drawn).rejects.toThrow(refusalPattern(c.refusal));
+      // A single element is refused before the decoder or the encoder ran.
+      if (c.refusal !== null && (c.count ?? 1) === 1) expect(counts.decoded + counts.encoded).toBe(0);
+    },
+    60_000,
+  );
+
+  it('counts the scans of a JPEG as a decoder reads them', () => {
+    expect([jpegScanCount(progressiveJpeg(16, 1)), jpegScanCount(progressiveJpeg(16, 1000)), jpegScanCount(new Uint8Array([1, 2, 3, 4]))]).toEqual([1, 1000, 0]);
   });
 });

@@ -9,6 +9,7 @@ import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
 import { packRepeatKey, reprintLast, reprintStep } from '../src/station/stationActions';
+import { labelTemplateCause } from '../src/station/labelReason';
 import { labelReasonKey } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
 import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
@@ -160,10 +161,43 @@ describe('recording and printing a pack', () => {
     expect([notSent.outcome, notSent.reason, notSent.lastLabel.unconfirmed]).toEqual(['failed', 'connection refused', undefined]);
   });
 
+  it('prints no second time a label refused before the printer', async () => {
+    const s = station({ 'record-and-print': { success: true, packId: 3, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printRefused: true, printError: 'table t3 takes more drawing than one label may cost' } });
+    const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
+    expect([result.outcome, result.refused, result.retry, result.reason, s.channels()]).toEqual(['failed', true, null, 'table t3 takes more drawing than one label may cost', ['record-and-print']]);
+    expect(labelTemplateCause(12, 'Филе куриное', 'table t3 takes more drawing than one label may cost')).toBe(
+      'шаблон этикетки #12, товар «Филе куриное»: table t3 takes more drawing than one label may cost',
+    );
+    expect(labelTemplateCause(12, 'я'.repeat(100), 'x')).toBe(`шаблон этикетки #12, товар «${'я'.repeat(60)}…»: x`);
+  });
+
+  it('says why a refused label cannot be repeated, and leaves the printer\'s chip alone', async () => {
+    const cause = 'шаблон этикетки #12, товар «Сыр»: table t3 takes more drawing than one label may cost';
+    const refusal = { outcome: 'failed', reason: 'table t3 takes more drawing than one label may cost', refused: true };
+    for (const lastLabel of [{ doc: {}, data: {}, packId: 3, refused: cause }, { doc: {}, data: {}, packId: 3 }]) {
+      const s = {
+        lastLabel: lastLabel as Record<string, unknown>,
+        packPrinter,
+        product: { templates_pack_label: 12, name: 'Сыр' },
+        t: (key: string) => key,
+        setAlert: vi.fn(),
+        setPrinterStatus: vi.fn(),
+        setLastLabel: vi.fn(),
+        invoke: vi.fn(async () => refusal),
+      };
+      expect(await reprintLast(s as unknown as Parameters<typeof reprintLast>[0])).toBe(false);
+      expect(s.setAlert).toHaveBeenCalledWith({ text: 'ws.repeatRefused', cause });
+      expect(s.setPrinterStatus).not.toHaveBeenCalled();
+      // Known refused: not drawn again.
+      expect(s.invoke).toHaveBeenCalledTimes(lastLabel.refused ? 0 : 1);
+    }
+  });
+
   it('asks before repeating a label that may be on paper, and only then', () => {
     const label = { doc: {}, data: {} };
-    const cases: Array<{ lastLabel: typeof label & { unconfirmed?: boolean } | null; packPrinter: object | null; step: string }> = [
+    const cases: Array<{ lastLabel: typeof label & { unconfirmed?: boolean; refused?: string } | null; packPrinter: object | null; step: string }> = [
       { lastLabel: null, packPrinter, step: 'no-label' },
+      { lastLabel: { ...label, refused: 'why' }, packPrinter, step: 'refused' },
       { lastLabel: label, packPrinter: null, step: 'no-printer' },
       { lastLabel: { ...label, unconfirmed: true }, packPrinter, step: 'ask' },
       { lastLabel: { ...label, unconfirmed: false }, packPrinter, step: 'print' },
@@ -187,7 +221,7 @@ describe('recording and printing a pack', () => {
         s.lastLabel = next;
         presses.push({ printed: true, unconfirmed: next.unconfirmed === true });
       }),
-      invoke: vi.fn(async () => true),
+      invoke: vi.fn(async () => ({ outcome: 'sent' })),
     };
     const run = (confirmed = false) => reprintLast(s as unknown as Parameters<typeof reprintLast>[0], 'ws.noReprintData', confirmed);
     // Unconfirmed: asked first, nothing printed.

@@ -23,8 +23,10 @@ describe('text table', () => {
     // finished-run title, the three labels held at the printer, the seven label reasons, the
     // chip's five printer states, the queue's two for a pack labelled by a later job, and the
     // system printer (CUPS) where no Windows spooler is; the fixed-weight screen's label weight,
-    // and the print button's wait for a scale reading with the refusal of a pack of no weight.
-    expect(ruKeys).toHaveLength(429);
+    // and the print button's wait for a scale reading with the refusal of a pack of no weight; and
+    // the three for a label refused for its template (the pack's alert, the repeat's and the
+    // list's heading).
+    expect(ruKeys).toHaveLength(432);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -92,6 +92,7 @@ export interface InvokeChannelMap {
   'record-pack': Channel<[record: Record<string, unknown>], Record<string, unknown> | null>;
   'get-unlabelled-packs': NoArgs;
   'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
+  'note-pack-label-refusal': Channel<[refusal: { packId: number; reason: string }], unknown>;
   'close-box': Channel<[box: { boxId: Id; weightNetto: number; weightBrutto: number }], { success?: unknown } | null>;
   'get-latest-counters': Channel<[productId?: unknown], unknown>;
   'get-open-pallet-content': Channel<[nomenclatureId?: Id], unknown>;
@@ -106,7 +107,7 @@ export interface InvokeChannelMap {
   // Served by the front end's own print modules.
   'print-label': Channel<[request: unknown], unknown>;
   /** The same print with its outcome and, when not sent, the reason. */
-  'print-label-outcome': Channel<[request: unknown], { outcome?: string; reason?: string } | null>;
+  'print-label-outcome': Channel<[request: unknown], { outcome?: string; reason?: string; refused?: boolean } | null>;
   'record-and-print': Channel<[request: unknown], unknown>;
   'detect-printer-capabilities': Channel<[config: unknown], DetectionResult | null>;
   'test-print': Channel<[config: unknown], ActionReply | null>;

@@ -46,6 +46,7 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
   'record-pack': 'desktop_record_pack',
   'get-unlabelled-packs': 'desktop_get_unlabelled_packs',
   'dismiss-unlabelled-pack': 'desktop_dismiss_unlabelled_pack',
+  'note-pack-label-refusal': 'desktop_note_pack_label_refusal',
   'close-box': 'desktop_close_box',
   'get-latest-counters': 'desktop_get_latest_counters',
   'get-open-pallet-content': 'desktop_get_open_pallet_content',

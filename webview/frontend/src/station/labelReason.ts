@@ -15,3 +15,27 @@ export function labelReasonKey(cause: string, outcome: 'failed' | 'uncertain' | 
   for (const [pattern, key] of CAUSES) if (pattern.test(cause)) return key;
   return outcome === 'uncertain' ? 'ws.labelReason.unconfirmed' : 'ws.labelReason.notSent';
 }
+
+/** The longest product name a refusal shows: a name as long as the server cares to send would bury the cause. */
+const SHOWN_NAME_BYTES = 120;
+
+function cutToBytes(text: string, bytes: number): string {
+  const encoded = new TextEncoder().encode(text);
+  if (encoded.length <= bytes) return text;
+  let cut = bytes;
+  while (cut > 0 && (encoded[cut] & 0xc0) === 0x80) cut -= 1;
+  return `${new TextDecoder().decode(encoded.subarray(0, cut))}…`;
+}
+
+/**
+ * Why a template was refused, in the words the native station uses for it: "шаблон этикетки #<id>,
+ * товар «<name>»: <cause>", so either station's operator and log read the same text.
+ */
+export function labelTemplateCause(templateId: unknown, productName: unknown, cause: string): string {
+  const id = templateId === undefined || templateId === null || templateId === '' ? '0' : String(templateId);
+  let named = `шаблон этикетки #${id}`;
+  if (productName !== undefined && productName !== null) {
+    named += `, товар «${cutToBytes(typeof productName === 'string' ? productName : JSON.stringify(productName), SHOWN_NAME_BYTES)}»`;
+  }
+  return `${named}: ${cause}`;
+}

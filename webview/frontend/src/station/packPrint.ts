@@ -24,6 +24,8 @@ export interface PackPrintResult {
   held?: string;
   /** The second print on the pack printer, when the first did not reach it. */
   retry: Promise<boolean> | null;
+  /** The label was refused before the printer (its template cannot be drawn): no second print. */
+  refused?: true;
 }
 
 export const RECORD_FAILED = 'Database recording failed';
@@ -93,8 +95,9 @@ export async function recordAndPrintPack(
   if (answer.success !== true) throw new Error(RECORD_FAILED);
   const applied = applyRecordAnswer(snapshot.counters, data, answer);
   const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');
+  const refused = answer.printRefused === true;
   let retry: Promise<boolean> | null = null;
-  if (outcome !== 'sent' && outcome !== 'uncertain' && packPrinter) {
+  if (outcome !== 'sent' && outcome !== 'uncertain' && !refused && packPrinter) {
     const jobIdempotencyKey = (answer.jobIdempotencyKey as string | undefined) ?? recordPackJobKey(answer.packId);
     retry = printLabelSafely(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
   }
@@ -112,6 +115,7 @@ export async function recordAndPrintPack(
     outcome,
     ...(typeof answer.printError === 'string' && answer.printError !== '' ? { reason: answer.printError } : {}),
     ...(outcome === 'uncertain' && typeof answer.printHeld === 'string' ? { held: answer.printHeld } : {}),
+    ...(refused ? { refused: true as const } : {}),
     retry,
   };
 }

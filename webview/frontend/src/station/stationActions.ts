@@ -7,7 +7,8 @@ import { nextBoxNumber } from './labelData';
 import { freshCounters } from './productLabels';
 import { type PackPrintResult, recordAndPrintPack } from './packPrint';
 import type { Counters, JsonObject } from './stationTypes';
-import { labelReasonKey } from './labelReason';
+import { labelReasonKey, labelTemplateCause } from './labelReason';
+import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type Station } from './useStation';
 import type { StationNotice } from './useStationNotices';
 import { boxLimit } from './weights';
@@ -30,7 +31,7 @@ export function printerNotSetUpText(s: Pick<Station, 't'>, role: PrinterRole): s
  * Tells the operator what became of the pack's label: the badge follows the outcome, and a label
  * that did not print (after its one second attempt) is said so, with the pack number.
  */
-function reportLabel(s: Station, result: PackPrintResult, manual: boolean): void {
+function reportLabel(s: Station, result: PackPrintResult, manual: boolean, refusal: string | null): void {
   const confirmed = () => {
     s.setLabelOutcome('sent');
     s.markPrinted(result.packNumber);
@@ -43,7 +44,11 @@ function reportLabel(s: Station, result: PackPrintResult, manual: boolean): void
     s.setLabelOutcome('failed');
     s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber }), 'failed'));
   };
-  if (result.outcome === 'sent') confirmed();
+  if (refusal !== null) {
+    // The printer had no part in it: its chip keeps what the printer itself says.
+    s.setLabelOutcome('failed');
+    s.setAlert({ text: s.t('ws.labelRefused', { num: result.packNumber }), cause: refusal });
+  } else if (result.outcome === 'sent') confirmed();
   else if (result.outcome === 'uncertain') {
     s.setLabelOutcome('uncertain');
     // A printer that holds the label says why; it prints when the printer is ready again.
@@ -109,8 +114,13 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     s.fail(error);
     return false;
   }
-  reportLabel(s, result, options.manual);
-  s.setLastLabel(result.lastLabel);
+  const refusal = result.refused ? labelTemplateCause(snapshot.product.templates_pack_label, snapshot.product.name, result.reason ?? '') : null;
+  reportLabel(s, result, options.manual, refusal);
+  s.setLastLabel(refusal === null ? result.lastLabel : { ...result.lastLabel, refused: refusal });
+  if (refusal !== null) {
+    // The pack is listed with its reason at once, and after a restart.
+    void notePackLabelRefusal(s.invoke, result.lastLabel.packId, refusal).then(s.unlabelledChanged);
+  }
   s.setCounters(result.counters);
   try {
     await options.afterRecord?.(result);
@@ -152,8 +162,9 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
  * whose print was not confirmed (it may be on paper already: the operator is asked first), or
  * print at once.
  */
-export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'no-printer' | 'ask' | 'print' {
+export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'refused' | 'no-printer' | 'ask' | 'print' {
   if (!s.lastLabel) return 'no-label';
+  if (s.lastLabel.refused) return 'refused';
   if (!s.packPrinter) return 'no-printer';
   return s.lastLabel.unconfirmed ? 'ask' : 'print';
 }
@@ -184,6 +195,10 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     s.setAlert(s.t(noDataKey));
     return false;
   }
+  if (step === 'refused') {
+    s.setAlert({ text: s.t('ws.repeatRefused'), cause: s.lastLabel!.refused });
+    return false;
+  }
   if (step === 'no-printer') {
     s.setAlert(printerNotSetUpText(s, 'packPrinter'));
     return false;
@@ -198,7 +213,15 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   };
   let printed = false;
   try {
-    printed = (await s.invoke('print-label', options)) === true;
+    const outcome = await s.invoke('print-label-outcome', options);
+    printed = outcome?.outcome === 'sent';
+    if (outcome?.refused) {
+      // Refused before the printer: the repeat says why and the printer's chip stays as it is.
+      const cause = labelTemplateCause(s.product?.templates_pack_label, s.product?.name, outcome.reason ?? '');
+      s.setAlert({ text: s.t('ws.repeatRefused'), cause });
+      s.setLastLabel({ ...label, refused: cause });
+      return false;
+    }
   } catch (error) {
     console.error('[station] reprint failed:', error);
   }

@@ -83,4 +83,6 @@ export interface LastLabel {
   unconfirmed?: boolean;
   /** The pack a pack label is for: its repeat names it, so the queue knows the pack has its label. */
   packId?: number | string;
+  /** Why its template cannot be drawn: a repeat would meet the same refusal, so it says so. */
+  refused?: string;
 }

@@ -23,6 +23,23 @@ export interface UnlabelledPack extends JsonObject {
   production_date: string | null;
   expiration_date: string | null;
   batch: string | null;
+  /** Why the page refused to draw its label, as stored when it did; null for a station that stopped. */
+  label_refusal?: string | null;
+}
+
+/**
+ * Stores why the pack's label was refused, so the pack is listed with that reason from now on,
+ * after a restart too; false when it could not be stored (the console says why).
+ */
+export async function notePackLabelRefusal(invoke: Invoke, packId: unknown, reason: string): Promise<boolean> {
+  if (typeof packId !== 'number' || !Number.isInteger(packId) || packId <= 0) return false;
+  try {
+    await invoke('note-pack-label-refusal', { packId, reason });
+    return true;
+  } catch (error) {
+    console.error('[station] storing the label refusal failed:', error);
+    return false;
+  }
 }
 
 export async function loadUnlabelledPacks(invoke: Invoke): Promise<UnlabelledPack[]> {

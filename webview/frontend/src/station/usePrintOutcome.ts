@@ -13,6 +13,10 @@ export function usePrintOutcome() {
   const [lastLabel, setLastLabel] = useState<LastLabel | null>(null);
   const [lastPrinted, setLastPrinted] = useState<{ pack: string; time: string } | null>(null);
   const [autoPrinted, setAutoPrinted] = useState(false);
+  // Counts the packs that joined the list of packs without a label during the run: the list
+  // asks for itself again on every change.
+  const [unlabelledRevision, setUnlabelledRevision] = useState(0);
+  const unlabelledChanged = useCallback(() => setUnlabelledRevision((n) => n + 1), []);
   /** Told when the load went below the print threshold: the next stable load may print again. */
   const unloaded = useCallback(() => setAutoPrinted(false), []);
 
@@ -21,5 +25,5 @@ export function usePrintOutcome() {
     setLastPrinted({ pack, time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}` });
   }, []);
 
-  return { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded };
+  return { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded, unlabelledRevision, unlabelledChanged };
 }

@@ -36,6 +36,27 @@ export interface LabelPrintResult {
   reason?: string;
   /** The printer has the label and holds it (paused, out of paper, open); outcome 'uncertain'. */
   held?: PrinterHeld;
+  /**
+   * The label was refused before anything went to the printer (outcome 'failed'): drawing its
+   * template ended in a refusal, which the same template and data meet again on any printer.
+   */
+  refused?: true;
+}
+
+/** A label the rasteriser would not draw: the template's fault, never the printer's. */
+export class LabelRefusedError extends Error {
+  constructor(readonly cause: unknown) {
+    super(cause instanceof Error ? cause.message : String(cause));
+  }
+}
+
+/** The drawing's result, or its failure as the label's refusal. */
+export async function drawn<T>(draw: () => T | Promise<T>): Promise<T> {
+  try {
+    return await draw();
+  } catch (error) {
+    throw new LabelRefusedError(error);
+  }
 }
 
 /** A delivery whose outcome is not 'sent' carries the reason for the log. */

@@ -9,6 +9,8 @@ import {
   type CommandCall,
   DeliveryError,
   deliveryFailureOutcome,
+  drawn,
+  LabelRefusedError,
   type LabelPrintResult,
   type PrintLog,
   type PrintOutcome,
@@ -68,7 +70,7 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
     if (backend.printTarget === 'page-sheet') {
       const bitmaps = await loadBitmapModule();
       const pageConfig = { ...config, protocol: 'browser', printTarget: 'page-sheet', dpi: backend.rasterDpi };
-      const bitmap = await bitmaps.renderWebviewBitmap({ config: pageConfig, doc, data: checked.data });
+      const bitmap = await drawn(() => bitmaps.renderWebviewBitmap({ config: pageConfig, doc, data: checked.data }));
       const margins = isObject(config.pageMarginsMm) ? config.pageMarginsMm : { top: 0, right: 0, bottom: 0, left: 0 };
       await deliver('desktop_printer_send_driver_page', {
         config: pageConfig,
@@ -95,11 +97,11 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
     const started = now();
     const bitmaps = await loadBitmapModule();
     const protocol = String(config.protocol || generationPlan.effectiveProtocol || '').toLowerCase();
-    const nativeCommands = protocol === 'zpl' || protocol === 'image' ? await bitmaps.collectNativeZplBarcodeCommands(request) : [];
+    const nativeCommands = protocol === 'zpl' || protocol === 'image' ? await drawn(() => bitmaps.collectNativeZplBarcodeCommands(request)) : [];
     if (protocol !== 'browser' && !RASTER_PROTOCOLS.has(protocol)) {
       throw new Error(`unsupported raster adapter protocol: ${protocol}`);
     }
-    const bitmap = await bitmaps.renderWebviewBitmap(request, { omitNativeZplBarcodes: nativeCommands.length > 0 });
+    const bitmap = await drawn(() => bitmaps.renderWebviewBitmap(request, { omitNativeZplBarcodes: nativeCommands.length > 0 }));
     if (protocol === 'browser') {
       await deliver('desktop_printer_send_driver_bitmap', { config, ...bitmapPayload(bitmap, bitmaps.bytesToBase64) });
       return;
@@ -122,6 +124,7 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
     } catch (error) {
       log.error('[WebviewPrint] print-label failed:', error);
       const reason = error instanceof Error ? error.message : String(error);
+      if (error instanceof LabelRefusedError) return { outcome: 'failed', reason, refused: true };
       if (!(error instanceof DeliveryError)) return { outcome: 'failed', reason };
       return { outcome: error.outcome, reason, ...(error.held ? { held: error.held } : {}) };
     }

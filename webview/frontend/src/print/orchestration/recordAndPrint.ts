@@ -16,6 +16,8 @@ export interface RecordAndPrintResult extends JsonObject {
   printError?: string;
   /** The printer has the label and holds it until it is ready (paused, out of paper, open). */
   printHeld?: string;
+  /** The label was refused before the printer: its template cannot be drawn (see printError). */
+  printRefused?: true;
 }
 
 const RECORD_PACK_PREFIX = 'record-pack:';
@@ -48,7 +50,7 @@ export async function recordAndPrint(call: CommandCall, print: LabelPrint, optio
     data.barcode = answer.barcodeValue;
   }
   const jobIdempotencyKey = recordPackJobKey(idempotencyBase(options, answer, record));
-  const { outcome, reason, held } = await print({ labelDoc, data, printerConfig, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
+  const { outcome, reason, held, refused } = await print({ labelDoc, data, printerConfig, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
   return {
     ...answer,
     printDispatched: outcome === 'sent',
@@ -56,5 +58,6 @@ export async function recordAndPrint(call: CommandCall, print: LabelPrint, optio
     ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}),
     ...(outcome !== 'sent' && reason ? { printError: reason } : {}),
     ...(outcome !== 'sent' && held ? { printHeld: held } : {}),
+    ...(outcome !== 'sent' && refused ? { printRefused: true as const } : {}),
   };
 }

@@ -30,6 +30,12 @@ export const BOX_WORK_PER_DOT = 2;
 export const PICTURE_LOOKUP_BYTES_PER_UNIT = 4;
 export const PICTURE_WORK_PER_SOURCE_BYTE = 2;
 export const PICTURE_WORK_PER_PIXEL = 6;
+/**
+ * A progressive JPEG is decoded scan by scan, each scan over the whole picture: every scan past the
+ * first costs a fixed part and a part per pixel.
+ */
+export const PICTURE_WORK_PER_SCAN = 1024;
+export const PICTURE_WORK_PER_SCAN_PIXEL = 1;
 /** The most pixels one picture may have, and the longest side the decoder takes. */
 export const MAX_PICTURE_PIXELS = 16_000_000;
 export const MAX_DECODER_SIDE = 8192;
@@ -54,9 +60,14 @@ export const PAGE_BARCODE_ENCODER_FACTOR = 256;
 export const TABLE_WORK_PER_ROW = 256;
 export const TABLE_WORK_PER_SORT_BYTE = 16;
 export const TABLE_WORK_PER_KEY_COMPARED = 64;
+/** Laying out one column of a table (its share, its title and its border), before any is laid out. */
+export const TABLE_WORK_PER_COLUMN = 8192;
 
 /** Filling placeholders reads every key of the label data lower-cased. */
 export const PLACEHOLDER_WORK_PER_KEY = 64;
+/** Bytes one element's text may hold once its placeholders are filled, and a barcode value. */
+export const MAX_FILLED_TEXT_BYTES = 1_048_576;
+export const MAX_BARCODE_VALUE_BYTES = 4096;
 
 /** Shaping a text: a fixed part for every run and a part for each of its bytes. */
 export const SHAPE_WORK_PER_RUN = 512;

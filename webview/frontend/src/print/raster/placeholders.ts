@@ -1,6 +1,7 @@
 // Placeholder filling for texts, barcode values and table cells: "{{ name }}" becomes the data
 // value whose key is the name (else the key equal to it ignoring case); unknown names stay.
 
+import { MAX_BARCODE_VALUE_BYTES, utf8Bytes } from './drawingBudget';
 import type { JsonObject } from './request';
 
 const PLACEHOLDER = /\{\{\s*([^{}]*?)\s*\}\}/g;
@@ -59,8 +60,35 @@ export function fillPlaceholders(text: string, data: JsonObject): string {
   });
 }
 
-/** The element's barcode value: `value`, else `text`, with placeholders filled. */
+/**
+ * The same, or null as soon as the filled text would pass `maxBytes` UTF-8 bytes: a few
+ * placeholders naming a long value must not build a text of any size. Each piece is counted
+ * before it is added, so the text never grows past the bound.
+ */
+export function fillPlaceholdersWithin(text: string, data: JsonObject, maxBytes: number): string | null {
+  if (utf8Bytes(text) > maxBytes) return null;
+  if (!text.includes('{{')) return text;
+  const parts: string[] = [];
+  let bytes = 0;
+  let at = 0;
+  const add = (piece: string) => {
+    bytes += utf8Bytes(piece);
+    parts.push(piece);
+    return bytes <= maxBytes;
+  };
+  for (const match of text.matchAll(PLACEHOLDER)) {
+    const value = lookup(data, match[1].trim());
+    if (!add(text.slice(at, match.index)) || !add(value === undefined || value === null ? match[0] : valueAsText(value))) return null;
+    at = match.index + match[0].length;
+  }
+  return add(text.slice(at)) ? parts.join('') : null;
+}
+
+/** The element's barcode value: `value`, else `text`, with placeholders filled; throws past its bound. */
 export function barcodeValue(element: JsonObject, data: JsonObject): string {
   const raw = element.value ?? element.text;
-  return raw === undefined || raw === null ? '' : fillPlaceholders(valueAsText(raw), data);
+  if (raw === undefined || raw === null) return '';
+  const value = fillPlaceholdersWithin(valueAsText(raw), data, MAX_BARCODE_VALUE_BYTES);
+  if (value === null) throw new Error(`barcode value exceeds ${MAX_BARCODE_VALUE_BYTES} UTF-8 bytes`);
+  return value;
 }

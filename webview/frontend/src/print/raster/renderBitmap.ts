@@ -11,14 +11,18 @@ import {
   fillWork,
   LabelBudget,
   MAX_DECODER_SIDE,
+  MAX_FILLED_TEXT_BYTES,
   MAX_PICTURE_PIXELS,
   OverBudget,
   overBudgetText,
   PICTURE_LOOKUP_BYTES_PER_UNIT,
   PICTURE_WORK_PER_PIXEL,
+  PICTURE_WORK_PER_SCAN,
+  PICTURE_WORK_PER_SCAN_PIXEL,
   PICTURE_WORK_PER_SOURCE_BYTE,
   placeholderWork,
   shapingWork,
+  TABLE_WORK_PER_COLUMN,
   TABLE_WORK_PER_KEY_COMPARED,
   TABLE_WORK_PER_ROW,
   TABLE_WORK_PER_SORT_BYTE,
@@ -28,11 +32,12 @@ import {
 import { labelGeometry, type LabelGeometry } from './geometry';
 import type { MonoBitmap } from './monoBitmap';
 import { nativeZplPlan } from './nativeZpl';
+import { jpegScanCount } from './jpegScans';
 import { pictureSize } from './pictureSize';
-import { barcodeValue, fillPlaceholders, valueAsText, withIndexedData } from './placeholders';
+import { barcodeValue, fillPlaceholdersWithin, valueAsText, withIndexedData } from './placeholders';
 import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { assertBarcodeValuePrintable, barcodeScale, symbologyFor } from './symbology';
+import { assertBarcodeValueFits, assertBarcodeValuePrintable, barcodeScale, symbologyFor } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
 import { blockTop, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
@@ -102,7 +107,8 @@ function drawText(d: Drawing, element: JsonObject, rotated: boolean): void {
   ctx.textBaseline = 'top';
   const written = element.text === undefined || element.text === null ? '' : valueAsText(element.text);
   d.budget.pay(placeholderWork(written, d.data));
-  const text = fillPlaceholders(written, d.data);
+  const text = fillPlaceholdersWithin(written, d.data, MAX_FILLED_TEXT_BYTES);
+  if (text === null) throw new Error(`text ${elementName(element)} exceeds ${MAX_FILLED_TEXT_BYTES} bytes once its placeholders are filled`);
   // Each measurement shapes the text it measures.
   const lines = wrapLines(text, box.width, (line) => {
     d.budget.pay(shapingWork(line));
@@ -172,7 +178,7 @@ function drawRect(d: Drawing, element: JsonObject): void {
  * The picture of `source` as this label has it: found among those it decoded, or decoded and
  * kept. Its source bytes and its pixels are paid for before the decoder runs.
  */
-async function labelPicture(d: Drawing, source: string, element: JsonObject): Promise<DecodedPicture> {
+async function labelPicture(d: Drawing, source: string): Promise<DecodedPicture> {
   d.budget.pay(Math.floor(source.length / PICTURE_LOOKUP_BYTES_PER_UNIT));
   const kept = d.pictures.get(source);
   if (kept) return kept;
@@ -182,19 +188,27 @@ async function labelPicture(d: Drawing, source: string, element: JsonObject): Pr
     throw new Error(`embedded image must contain 1..${MAX_PICTURE_BYTES} decoded bytes`);
   }
   const pixelWork = (width: number, height: number) => Math.min(width * height, MAX_PICTURE_PIXELS) * PICTURE_WORK_PER_PIXEL;
-  const checkSize = (width: number, height: number) => {
+  // In the station rasteriser's words: the size its header claims, or the decoded one unnamed.
+  const checkSize = (width: number, height: number, told: boolean) => {
     if (width > MAX_DECODER_SIDE || height > MAX_DECODER_SIDE) {
-      throw new Error(`image ${elementName(element)}: image size ${width}x${height} exceeds the decoder limit of ${MAX_DECODER_SIDE} per side`);
+      throw new Error(`decode embedded image: image size ${told ? `${width}x${height} ` : ''}exceeds the decoder limit of ${MAX_DECODER_SIDE} per side`);
     }
   };
   const claimed = pictureSize(bytes);
   if (claimed) {
-    checkSize(claimed.width, claimed.height);
+    checkSize(claimed.width, claimed.height, true);
     d.budget.pay(pixelWork(claimed.width, claimed.height));
+  }
+  // A progressive JPEG goes over its pixels once per scan: every scan past the first pays again,
+  // before any is decoded (for the most pixels a picture may have when the header tells no size).
+  const scans = jpegScanCount(bytes);
+  if (scans > 1) {
+    const pixels = claimed ? Math.min(claimed.width * claimed.height, MAX_PICTURE_PIXELS) : MAX_PICTURE_PIXELS;
+    d.budget.pay((scans - 1) * (PICTURE_WORK_PER_SCAN + pixels * PICTURE_WORK_PER_SCAN_PIXEL));
   }
   const picture = await d.surface.decodePicture(bytes);
   d.pictures.set(source, picture);
-  checkSize(picture.width, picture.height);
+  checkSize(picture.width, picture.height, false);
   const pixels = picture.width * picture.height;
   if (pixels <= 0 || pixels > MAX_PICTURE_PIXELS) {
     throw new Error(`embedded image dimensions ${picture.width}x${picture.height} exceed the ${MAX_PICTURE_PIXELS}-pixel limit`);
@@ -217,7 +231,7 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   ctx.imageSmoothingEnabled = false;
   if (value === '' || value.includes('{{')) {
     if (typeof element.imageData === 'string' && element.imageData.trim() !== '') {
-      const picture = await labelPicture(d, element.imageData, element);
+      const picture = await labelPicture(d, element.imageData);
       payBox(d, box.left, box.top, box.width, box.height);
       ctx.drawImage(picture.image, box.left, box.top, box.width, box.height);
       return;
@@ -226,6 +240,7 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   }
   const bcid = symbologyFor(element.barcodeType);
   // Checked before drawing: the renderer's own refusal would send the value on as Code 128.
+  assertBarcodeValueFits(bcid, value);
   assertBarcodeValuePrintable(bcid, value, elementName(element));
   const request = { bcid, text: value, boxWidth: box.width, boxHeight: box.height, showText: element.showText === true };
   // The same symbol at the same module scale is encoded once per label.
@@ -277,6 +292,9 @@ function paidTableRows(d: Drawing, element: JsonObject): JsonObject[] {
 function drawTable(d: Drawing, element: JsonObject): void {
   const { ctx, g } = d;
   const box = plainBox(element, g);
+  if (!Array.isArray(element.columns)) throw new Error(`table ${elementName(element)} has no columns`);
+  // Every column is paid for before any is laid out.
+  d.budget.pay(element.columns.length * TABLE_WORK_PER_COLUMN);
   const columns = tableColumns(element.columns);
   if (columns.length === 0) throw new Error(`table ${elementName(element)} has no columns`);
   const scale = Math.min(g.scaleX, g.scaleY);
@@ -284,7 +302,11 @@ function drawTable(d: Drawing, element: JsonObject): void {
   const padding = Math.max(2, 4 * scale);
   const rowHeight = 1.2 * size + 2 * padding;
   const widths = columnWidths(columns, box.width);
-  const lefts = widths.map((_, index) => box.left + widths.slice(0, index).reduce((sum, width) => sum + width, 0));
+  const lefts: number[] = [];
+  widths.reduce((left, width) => {
+    lefts.push(left);
+    return left + width;
+  }, box.left);
   const borders = element.showBorders !== false;
   const family = { fontFamily: element.fontFamily };
   ctx.textBaseline = 'top';
@@ -343,7 +365,7 @@ async function drawImage(d: Drawing, element: JsonObject): Promise<void> {
   const box = plainBox(element, d.g);
   const source = [element.imageData, element.src].find((value) => typeof value === 'string' && value.trim() !== '');
   if (typeof source !== 'string') throw new Error(`image ${elementName(element)} has no source`);
-  const picture = await labelPicture(d, source, element);
+  const picture = await labelPicture(d, source);
   const scale = Math.min(box.width / picture.width, box.height / picture.height);
   const width = Math.max(1, picture.width * scale);
   const height = Math.max(1, picture.height * scale);

@@ -68,6 +68,32 @@ export function barcodeValueMismatch(symbology: string, value: string): string |
   return null;
 }
 
+/** The longest value, in bytes, each symbology's encoder takes on the bitmap road. */
+const VALUE_LIMITS: ReadonlyMap<string, number> = new Map([
+  ['ean8', 8],
+  ['ean13', 13],
+  ['upca', 12],
+  ['upce', 8],
+  ['code39', 128],
+  ['code128', 80],
+  ['gs1-128', 80],
+  ['interleaved2of5', 128],
+  ['qrcode', 4096],
+  ['gs1qrcode', 4096],
+  ['datamatrix', 3116],
+  ['gs1datamatrix', 3116],
+  ['pdf417', 1850],
+  ['azteccode', 3067],
+]);
+
+/** Refuses a value longer than its symbology takes: its bars would not fit a label nor scan. */
+export function assertBarcodeValueFits(symbology: string, value: string): void {
+  const limit = VALUE_LIMITS.get(symbology);
+  if (limit !== undefined && new TextEncoder().encode(value).length > limit) {
+    throw new Error(`barcode ${symbology} exceeds its ${limit}-byte limit`);
+  }
+}
+
 /** Refuses a barcode element whose printed value would differ from the document's. */
 export function assertBarcodeValuePrintable(symbology: string, value: string, elementName: string): void {
   const mismatch = barcodeValueMismatch(symbology, value);

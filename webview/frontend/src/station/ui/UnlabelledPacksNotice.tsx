@@ -1,10 +1,12 @@
-// The packs that may have lost their label when the station went down, shown once after the
-// start until the operator printed or removed each one.
+// The packs that may have lost their label when the station went down, and those whose label the
+// page refused to draw (listed from the moment of the refusal, with its stored reason), shown
+// until the operator printed or removed each one.
 
 import { AlertTriangle } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { labelTemplateCause } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
-import { loadUnlabelledPacks, type UnlabelledPack, unlabelledPackPrint } from '../unlabelledPacks';
+import { loadUnlabelledPacks, notePackLabelRefusal, type UnlabelledPack, unlabelledPackPrint } from '../unlabelledPacks';
 import { errorMessage, type Station } from '../useStation';
 
 export function UnlabelledPacksNotice({ s }: { s: Station }) {
@@ -18,7 +20,7 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     loadUnlabelledPacks(s.invoke)
       .then(setPacks)
       .catch((error) => console.error('[station] unlabelled packs failed:', error));
-  }, [s.invoke]);
+  }, [s.invoke, s.unlabelledRevision]);
 
   if (packs.length === 0) return null;
   const done = (pack: UnlabelledPack) => setPacks((list) => list.filter((p) => p.id !== pack.id));
@@ -37,12 +39,16 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     }
     const printed = await s
       .invoke('print-label-outcome', unlabelledPackPrint(snapshot, pack, s.packPrinter))
-      .catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error) }));
+      .catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error), refused: false }));
     if (printed?.outcome === 'sent') {
       done(pack);
       return;
     }
-    failed(pack, printed?.reason || s.t('ws.printerStatus.unreachable'));
+    if (printed?.refused) {
+      const cause = labelTemplateCause(product?.templates_pack_label, product?.name, printed.reason ?? '');
+      failed(pack, cause);
+      await notePackLabelRefusal(s.invoke, pack.id, cause);
+    } else failed(pack, printed?.reason || s.t('ws.printerStatus.unreachable'));
     // The list is asked again: a pack whose label job turned up meanwhile (the other station
     // printed it) is no longer one without a label.
     loadUnlabelledPacks(s.invoke)
@@ -67,9 +73,13 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
       <h2 className="mb-1 flex items-center gap-2 font-semibold text-amber-800 dark:text-amber-200">
         <AlertTriangle size={18} /> {s.t('ws.unlabelled.title')}
       </h2>
-      <p className="mb-3 text-sm text-amber-800 dark:text-amber-200">{s.t('ws.unlabelled.text')}</p>
+      <p className="mb-3 text-sm text-amber-800 dark:text-amber-200">
+        {s.t(packs.every((pack) => pack.label_refusal) ? 'ws.unlabelled.refusedText' : 'ws.unlabelled.text')}
+      </p>
       <ul className="flex flex-col gap-2">
-        {packs.map((pack) => (
+        {packs.map((pack) => {
+          const reason = reasons[pack.id] ?? pack.label_refusal;
+          return (
           <li key={pack.id} data-testid="unlabelled-pack" className="flex flex-wrap items-center gap-3">
             <span className="flex-1 font-mono">
               №{pack.number} · {pack.product_name ?? pack.nomenclature_id} · {pack.weight_netto.toFixed(3)} {s.t('ws.kg')} · {pack.created_at ?? ''}
@@ -80,13 +90,14 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
             <button type="button" disabled={busy !== null} onClick={() => act(pack, dismiss)} className="h-10 px-4 disabled:opacity-50">
               {s.t('ws.unlabelled.dismiss')}
             </button>
-            {reasons[pack.id] && (
+            {reason && (
               <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
-                {s.t('ws.unlabelled.printFailed', { num: pack.number, error: reasons[pack.id] })}
+                {s.t('ws.unlabelled.printFailed', { num: pack.number, error: reason })}
               </span>
             )}
           </li>
-        ))}
+          );
+        })}
       </ul>
     </section>
   );
