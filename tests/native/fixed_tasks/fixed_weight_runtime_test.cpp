@@ -3,6 +3,7 @@
 // and the automatic print of a stable pack.
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
+#include "tests/native/support/road_latch.h"
 
 #include <QObject>
 
@@ -227,6 +228,38 @@ TEST_F(FixedWeightRuntime, AStablePackInsideTheWindowPrintsOnceAutomatically) {
     EXPECT_FALSE(runtime.auto_print.in_flight);
     EXPECT_EQ(count("pack"), 1);
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+}
+
+// A pack put on while the previous one is still on its way (held at its record here) waits for
+// it, and is recorded and labelled once that one ends.
+TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEnds) {
+    using native_print::PackRoadStage;
+    auto latch = std::make_shared<native_test::RoadLatch>();
+    runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
+    const native_test::OpenAtExit open_at_exit{latch};
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+
+    latch->arm(PackRoadStage::recording);
+    reading(0.500);
+    ASSERT_TRUE(latch->wait_arrival());
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == u"АВТОПЕЧАТЬ: ГОТОВА"_qs;
+    }));
+    reading(0.505);
+    EXPECT_EQ(root.auto_print_status(), u"АВТОПЕЧАТЬ: ОЖИДАНИЕ"_qs);
+    latch->open();
+    ASSERT_TRUE(tick_until([&] {
+        return count("pack") == 2 && !runtime.auto_print.in_flight && !root.fixed_busy();
+    })) << count("pack")
+        << " packs";
+    for (int i = 0; i < 3; ++i) reading(0.505);
+    EXPECT_EQ(count("pack"), 2);
+    EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
+    EXPECT_EQ(root.auto_print_status(), u"СНИМИТЕ ТОВАР"_qs);
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
 }
 
 }  // namespace

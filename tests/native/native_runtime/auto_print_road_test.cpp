@@ -322,6 +322,39 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
     EXPECT_EQ(packs(), printed + 1);
 }
 
+// A synchronisation that lands just after the pan was emptied reads the printer settings again:
+// the line tells the latch the emptied pan still holds, not the weight alone, and the next load,
+// put on once the line says ready, is recorded and labelled.
+TEST_F(AutoPrintRoad, ASyncJustAfterThePanWasEmptiedTellsTheRealState) {
+    const auto& persisted = *runtime.services->station->persisted();
+    json::Json config = persisted::load_printer_config(persisted);
+    config["autoPrintOnStable"] = true;
+    ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+    const auto sync = [&] {
+        WorkstationLoaded loaded;
+        loaded.printer_config = persisted::read_printer_config(persisted).config;
+        apply_workstation_loaded(runtime, loaded);
+    };
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    ASSERT_EQ(packs(), 1);
+    reading(0.0);
+    sync();  // well within the 1.5 s the emptied pan waits
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    ASSERT_TRUE(tick_until(
+        [&] { return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"); }));
+    sync();
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+
+    reading(0.7);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+    EXPECT_EQ(count("printer_delivery_jobs"), 2);
+    ASSERT_TRUE(printer.wait_for_connections(2, 60s));
+    sync();
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    EXPECT_EQ(packs(), 2);
+}
+
 // A damaged scale settings file leaves the station on the simulator: its random weights
 // record nothing outside demo mode, and print as before in it.
 TEST_F(AutoPrintRoad, TheSimulatorPrintsNothingOutsideDemoMode) {
