@@ -262,5 +262,27 @@ TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEn
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
 }
 
+// A pack put on while the server's new data is read in (the list and the workstation read again)
+// waits for the list, and is recorded and labelled once it is in.
+TEST_F(FixedWeightRuntime, APackPutOnWhileTheListIsReadAgainPrintsOnceItIsIn) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    // Both in one turn of the tick: the pack comes while the read the data asked for runs.
+    runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"data-updated", {}}});
+    runtime.sender().send(RuntimeEventMessage{
+        native_ui::EmittedEvent{"scale-reading", {{"weight", 0.500}, {"stable", true}}}});
+    runtime.tick();
+    EXPECT_TRUE(root.fixed_busy());
+    ASSERT_TRUE(tick_until([&] {
+        return count("pack") == 1 && !runtime.auto_print.in_flight && !root.fixed_busy();
+    })) << count("pack")
+        << " packs";
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(count("pack"), 1);
+    EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+    EXPECT_EQ(root.auto_print_status(), u"СНИМИТЕ ТОВАР"_qs);
+}
+
 }  // namespace
 }  // namespace native_runtime::test
