@@ -102,7 +102,7 @@ PrintOperation::~PrintOperation() {
 
 common::Result<PrintOperation> PrintState::begin_print_operation() {
     std::lock_guard lock(operation_mutex_);
-    if (operation_running_) return common::fail("другая операция печати или учёта уже выполняется");
+    if (operation_running_) return common::fail(kOperationRunning);
     operation_running_ = true;
     return PrintOperation(this);
 }

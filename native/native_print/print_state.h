@@ -36,6 +36,8 @@ namespace native_print {
 
 inline constexpr std::size_t kTimingHistory = 512;
 inline constexpr const char* kLastPrintFile = "native-last-print.json";
+// Why a print or accounting operation was refused: another one holds the station's printer.
+inline constexpr char kOperationRunning[] = "другая операция печати или учёта уже выполняется";
 
 // The thirteen phases of one print, whole microseconds (queueMs, sendMs in milliseconds).
 struct TimingPhases {
@@ -110,7 +112,7 @@ class PrintState {
     explicit PrintState(std::filesystem::path data_dir,
                         printer::durable::DurableStore* store = nullptr);
 
-    // Error: "другая операция печати или учёта уже выполняется".
+    // Error: kOperationRunning.
     common::Result<PrintOperation> begin_print_operation();
 
     std::optional<std::string> station_number() const;

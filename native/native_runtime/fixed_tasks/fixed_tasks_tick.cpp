@@ -96,21 +96,36 @@ void apply(NativeRuntime& runtime, FixedWeightProductsLoaded& m) {
                 m.products, [&runtime](const native_ui::FixedWeightProducts& products) {
                     fixed_weight_products_model(runtime.root(), runtime.fixed_tasks, products);
                 });
+    // A stable pack put on while the list was read waited for it; it may print now.
+    if (runtime.root().current_page() == kFixedWeightPage && !runtime.root().fixed_busy() &&
+        runtime.print_roads == 0)
+        offer_last_reading(runtime);
 }
 
-void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
+// Shows the fixed-weight print's result; false when the load on the scale is not to be
+// offered again at once (the automatic print refused for an operation started elsewhere).
+bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
     RootState& root = runtime.root();
-    runtime.auto_print.in_flight = false;
     root.set_fixed_busy(false);
     if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
-    if (!m.result) {
-        runtime.auto_print.error_latch = runtime.auto_print.enabled;
-        root.show_text("fixed_status", u"fixed_print_error_text");
+    if (!m.result && refused_for_running_operation(m.result.error())) {
+        // Nothing was recorded: no pack's label failed. An automatic print's load waits on the
+        // scale for the end of that operation.
+        runtime.auto_print.in_flight = false;
+        if (m.automatic) runtime.auto_print.printed_latch = false;
+        root.show_text("fixed_status", u"wait_operation_text");
         if (root.auto_print_enabled())
-            root.show_text("auto_print_status", u"auto_print_print_error_text");
+            root.show_text("auto_print_status", u"auto_print_waiting_text");
+        if (!m.automatic) show_toast(root, root.wait_operation_text());
+        return !m.automatic;
+    }
+    finish_auto_print(runtime.auto_print, m.result.has_value());
+    if (!m.result) {
+        root.show_text("fixed_status", u"fixed_print_error_text");
+        show_auto_print_state(runtime);
         printer_failed(runtime);
         show_alert(root, print_failure_text(root, "pack", m.result.error().text));
-        return;
+        return true;
     }
     const auto& outcome = *m.result;
     show_last_label(root, outcome);
@@ -119,21 +134,25 @@ void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
                                                          : u"fixed_printed_box_closed_text")
                                    : m.automatic ? u"fixed_printed_auto_text"
                                                  : u"fixed_check_passed_text");
-    if (root.auto_print_enabled())
-        root.show_text("auto_print_status", u"auto_print_remove_item_text");
+    show_auto_print_state(runtime);
     // A label the printer did not confirm may be on paper: no "printed", and no passing toast.
     if (outcome.uncertain) {
         show_alert(root, with_warnings(print_uncertain_text(root, "pack", outcome.uncertainCause),
                                        outcome.warnings));
-        return;
+        return true;
     }
     show_toast(
         root, with_warnings(m.automatic ? QStringLiteral("Автопечать фиксированного веса выполнена")
                                         : QStringLiteral("Этикетка фиксированного веса напечатана"),
                             outcome.warnings));
+    return true;
 }
 
-void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
+void apply(NativeRuntime& runtime, FixedWeightPrinted& m) {
+    end_print_road(runtime, show_fixed_weight_printed(runtime, m));
+}
+
+void show_batch_finished(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
     RootState& root = runtime.root();
     root.set_fixed_busy(false);
     if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
@@ -154,6 +173,11 @@ void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
     }
     if (summary.last) show_last_label(root, *summary.last);
     if (!summary.failure) show_toast(root, line);
+}
+
+void apply(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
+    show_batch_finished(runtime, m);
+    end_print_road(runtime);
 }
 
 // Shows a task list. A list loaded for a task that has left the shown tab (its last label
@@ -178,10 +202,16 @@ void apply(NativeRuntime& runtime, PrintJobsLoaded& m) {
         [&runtime](const native_print::PrintTasksView& view) { show_print_jobs(runtime, view); });
 }
 
-void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
+void show_job_printed(NativeRuntime& runtime, PrintJobPrinted& m) {
     RootState& root = runtime.root();
     end_print_task_action(runtime, "print");
     if (m.view) show_print_jobs(runtime, *m.view);
+    if (!m.result && refused_for_running_operation(m.result.error())) {
+        // Nothing was recorded or printed for the task.
+        root.show_text("production_jobs_status", u"wait_operation_text");
+        show_toast(root, root.wait_operation_text());
+        return;
+    }
     if (!m.result) {
         root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
         printer_failed(runtime);
@@ -204,6 +234,11 @@ void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
                with_warnings(finished ? QStringLiteral("Последняя этикетка задания напечатана")
                                       : QStringLiteral("Прогресс задания обновлён"),
                              printed.outcome.warnings));
+}
+
+void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
+    show_job_printed(runtime, m);
+    end_print_road(runtime);
 }
 
 void apply(NativeRuntime& runtime, PrintJobChanged& m) {

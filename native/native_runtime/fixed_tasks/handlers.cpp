@@ -63,7 +63,8 @@ bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, doub
                               bool automatic, const std::function<void()>& busy_off) {
     if (!runtime.services) return false;
     RootState& root = runtime.root();
-    return runtime.spawn(
+    return spawn_print_road(
+        runtime,
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
          product, kg, automatic, batch = root.batch_number().toStdString(),
          date = root.marking_date().toStdString(), owner = hold_road_owner(*runtime.services)] {
@@ -130,12 +131,9 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 }
                 const double kg = current_weight_kg(root, runtime.fixed_tasks);
                 auto& state = runtime.auto_print;
-                // One print at a time with the pack print and the automatic print; a pack printed
-                // by hand is not printed again automatically while it stays on the scale.
-                if (state.in_flight) {
-                    show_toast(root, QStringLiteral("Печать уже выполняется"));
-                    return;
-                }
+                // One road at a time holds the printer; a pack printed by hand is not printed
+                // again automatically while it stays on the scale.
+                if (refuse_while_road_runs(runtime)) return;
                 state.in_flight = true;
                 if (kg > 0.01 && state.enabled) state.printed_latch = true;
                 root.set_fixed_busy(true);
@@ -161,12 +159,14 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 show_alert(root, QStringLiteral("Количество этикеток должно быть от 1 до 5000"));
                 return;
             }
+            if (refuse_while_road_runs(runtime)) return;
             root.set_fixed_busy(true);
             root.set_fixed_batch_printed(0);
             root.set_fixed_batch_total(static_cast<int>(*count));
             root.show_text("fixed_status", u"fixed_batch_progress_text",
                            {QStringLiteral("0"), QString::number(*count)});
-            runtime.spawn(
+            spawn_print_road(
+                runtime,
                 [services = *runtime.services, print = runtime.print_state,
                  sender = runtime.sender(), product = *product, count = *count,
                  batch = root.batch_number().toStdString(),
@@ -256,10 +256,12 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                     show_alert(root, QStringLiteral("Дождитесь стабильного допустимого веса"));
                     return;
                 }
+                if (refuse_while_road_runs(runtime)) return;
                 const double kg = current_weight_kg(root, runtime.fixed_tasks);
                 begin_print_task_action(runtime, "print");
                 root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));
-                runtime.spawn(
+                spawn_print_road(
+                    runtime,
                     [services = *runtime.services, print = runtime.print_state,
                      sender = runtime.sender(), job_id = *job_id, kg,
                      owner = hold_road_owner(*runtime.services)] {

@@ -136,6 +136,11 @@ class NativeRuntime {
     std::optional<LastReading> last_reading;
     // The login or the PIN dialog was up at the end of the last tick.
     bool operator_awaited = false;
+    // The roads started here that take the station's one print operation (a pack, a repeat, a
+    // box, a pallet, a fixed-weight print or run, a task's print, a pack deletion) and whose
+    // results are not shown yet. While one runs the load on the scale waits for it, and is
+    // offered to the automatic print again once the last has ended.
+    int print_roads = 0;
     // The logout on its way, until its answer is shown: the operator may cancel it while it
     // waits for held packs, and no second logout starts meanwhile.
     std::optional<std::stop_source> logout;
@@ -257,6 +262,28 @@ using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>
 // refused the job.
 bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
                  PrintRoad road);
+
+// Runs `job` on the pool as spawn() does, as one of the print roads. Its result's apply ends
+// it with end_print_road; one that cannot start, or throws without `if_thrown`, ends here.
+bool spawn_print_road(NativeRuntime& runtime, std::function<void()> job,
+                      const std::function<void()>& busy_off = {},
+                      std::function<RuntimeMessage()> if_thrown = {});
+// A print road's result is shown. When none runs any more the load on the scale is offered to
+// the automatic print again, unless `offer_load` is false (the road was the automatic print
+// itself, refused because an operation started elsewhere held the printer).
+void end_print_road(NativeRuntime& runtime, bool offer_load = true);
+// For the buttons that start a print road: true while one runs, and a toast says to wait (the
+// second press of a double tap says so, and starts nothing).
+bool refuse_while_road_runs(NativeRuntime& runtime);
+// The cause a road was refused with because another operation held the printer: nothing was
+// recorded or printed by it.
+bool refused_for_running_operation(const common::Error& error);
+// The scale's last reading again, as if it had just come: a load that could not print then
+// prints now if it may.
+void offer_last_reading(NativeRuntime& runtime);
+// The automatic print's status line as its state is: printing, failed, latched (remove the
+// item) or ready.
+void show_auto_print_state(NativeRuntime& runtime);
 
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);

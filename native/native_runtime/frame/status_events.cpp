@@ -46,12 +46,16 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
     if (name == "scale-status") {
         const std::string status = payload_text(event.payload, nullptr);
         const bool connected = status == "connected";
+        // A scale that went away says nothing more of its load: none is offered again from its
+        // last reading.
+        if (!connected) runtime.last_reading.reset();
         root.set_scale_connected(connected);
         root.show_text("scale_status_line", connected ? u"scale_connected_text"
                                             : status == "connecting" || status == "reconnecting"
                                                 ? u"scale_chip_connecting_text"
                                                 : u"scale_offline_text");
     } else if (name == "scale-error") {
+        runtime.last_reading.reset();
         root.set_scale_connected(false);
         root.show_text("scale_status_line", u"scale_chip_error_text");
         const bool text = event.payload.is_string();

@@ -43,11 +43,15 @@ void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config, 
         }
     }
     root.set_auto_print_enabled(automatic);
-    if (!automatic)
+    if (!automatic) {
         root.set_auto_print_status(QString());
-    else
-        root.show_text("auto_print_status", weight > kEmptyScaleKg ? u"auto_print_remove_item_text"
-                                                                   : u"auto_print_ready_text");
+    } else {
+        // The line tells what the automatic print will do with the next load, never the weight
+        // alone: a pan emptied moments ago still holds the last load's latch. A load waiting on
+        // the scale is offered again, and says why it waits if it still cannot print.
+        show_auto_print_state(runtime);
+        offer_last_reading(runtime);
+    }
     if (!show_chip) return;
     root.set_printer_ready(false);
     root.show_text("printer_status_text", configured ? u"printer_chip_connecting_text"

@@ -45,7 +45,8 @@ bool weights_may_auto_print(const std::optional<scale::ScaleConfig>& running, bo
 
 void finish_auto_print(AutoPrintState& state, bool succeeded) {
     state.in_flight = false;
-    if (!succeeded) state.error_latch = state.enabled;
+    // A load lifted while its print was on its way took the failure with it.
+    if (!succeeded) state.error_latch = state.enabled && state.printed_latch;
 }
 
 }  // namespace native_runtime

@@ -39,8 +39,8 @@ bool rearm_if_emptied(AutoPrintState& state, const AutoPrintClock& clock,
 // their own. `running`: the configuration the scale worker runs with, none without a worker.
 bool weights_may_auto_print(const std::optional<scale::ScaleConfig>& running, bool demo_mode);
 
-// A pack print's result came back; with automatic printing on, a failure keeps the scale
-// latched until emptied.
+// A pack print's result came back; with automatic printing on, a failure keeps the load it
+// was for latched until the scale is emptied (none when the scale was emptied meanwhile).
 void finish_auto_print(AutoPrintState& state, bool succeeded);
 
 }  // namespace native_runtime

@@ -63,12 +63,10 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
         show_alert(root, QStringLiteral("Выберите товар перед печатью"));
         return;
     }
+    // One road at a time holds the printer: a press while another runs only says to wait.
+    if (refuse_while_road_runs(runtime)) return;
     const double weight = screen_weight_kg(root.weight_text());
     auto& state = runtime.auto_print;
-    if (state.in_flight) {
-        show_toast(root, QStringLiteral("Печать уже выполняется"));
-        return;
-    }
     state.in_flight = true;
     // The automatic print must not print this load again after the manual one.
     if (weight > kEmptyScaleKg && state.enabled) state.printed_latch = true;
@@ -109,6 +107,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
         show_alert(root, QStringLiteral("Выберите товар перед закрытием короба"));
         return;
     }
+    if (refuse_while_road_runs(runtime)) return;
     if (root.box_package_count() == 0) {
         show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
         return;
@@ -136,6 +135,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
 
 void pallet_sheet(NativeRuntime& runtime, RootState& root) {
     if (refuse_without_operator(root)) return;
+    if (refuse_while_road_runs(runtime)) return;
     std::optional<std::int64_t> product = runtime.selected_product_id;
     const auto task = open_task(runtime, root);
     if (task) {
@@ -158,6 +158,7 @@ void pallet_sheet(NativeRuntime& runtime, RootState& root) {
 // The answer to a pallet sheet that cannot be made: the pallet closes without it.
 void close_pallet_without_sheet(NativeRuntime& runtime, RootState& root) {
     if (refuse_without_operator(root)) return;
+    if (refuse_while_road_runs(runtime)) return;
     std::optional<std::int64_t> product = runtime.selected_product_id;
     const auto task = open_task(runtime, root);
     if (task) {
@@ -190,12 +191,14 @@ void delete_last_pack(NativeRuntime& runtime, RootState& root) {
         show_alert(root, QStringLiteral("Выберите товар перед удалением упаковки"));
         return;
     }
+    if (refuse_while_road_runs(runtime)) return;
     // The back end finds the newest pack of the open box itself, so the count on screen is
     // not tested here.
     const std::int64_t product = *runtime.selected_product_id;
     show_toast(root, QStringLiteral("Удаление последней упаковки…"));
     root.set_delete_pack_busy(true);
-    runtime.spawn(
+    spawn_print_road(
+        runtime,
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
          product] {
             common::Result<std::int64_t> deleted =
@@ -252,6 +255,7 @@ void install_weighing_actions(NativeRuntime& runtime) {
         },
         [&runtime](RootState& root, const QVariantList&) {
             if (refuse_without_operator(root)) return;
+            if (refuse_while_road_runs(runtime)) return;
             if (!reprint_confirmed(runtime, root)) return;
             show_toast(root, QStringLiteral("Повтор последней этикетки…"));
             root.set_reprint_busy(true);

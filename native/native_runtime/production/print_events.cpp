@@ -69,9 +69,14 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     // pack; decide_auto_print still sees the reading, so an emptied scale re-arms as always.
     const bool owned = !awaiting_operator(root);
     const bool genuine = owned && genuine_weights(runtime);
-    const bool fixed = genuine && page == 5 && fixed_weight_auto_candidate(runtime, weight, stable);
-    const bool candidate = fixed || (genuine && page == 0 && weighed_pack_candidate(runtime) &&
-                                     runtime.services && runtime.print_state);
+    // While another road holds the printer the load is not printed, nor latched: it would only
+    // be refused. It waits on the scale, and the end of that road offers it again.
+    const bool road = runtime.print_roads > 0;
+    const bool fixed =
+        genuine && !road && page == 5 && fixed_weight_auto_candidate(runtime, weight, stable);
+    const bool weighed = genuine && page == 0 && weighed_pack_candidate(runtime) &&
+                         runtime.services && runtime.print_state;
+    const bool candidate = fixed || (weighed && !road);
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
     if (decision.rearmed) root.show_text("auto_print_status", u"auto_print_ready_text");
@@ -87,12 +92,19 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
         }
         return;
     }
-    if (weight > kEmptyScaleKg && stable && root.auto_print_enabled() && !candidate)
-        root.show_text("auto_print_status",
-                       !owned      ? u"auto_print_choose_operator_text"
-                       : !genuine  ? u"auto_print_simulator_text"
-                       : page == 5 ? fixed_weight_waiting_reason(runtime, weight, stable)
-                                   : waiting_reason(runtime, page));
+    if (!(weight > kEmptyScaleKg && stable && root.auto_print_enabled()) || candidate) return;
+    if (weighed && road) {
+        // A load already printed (or refused) stays as the line tells it.
+        const auto& state = runtime.auto_print;
+        if (!state.printed_latch && !state.error_latch)
+            root.show_text("auto_print_status", u"auto_print_waiting_text");
+        return;
+    }
+    root.show_text("auto_print_status", !owned     ? u"auto_print_choose_operator_text"
+                                        : !genuine ? u"auto_print_simulator_text"
+                                        : page == 5
+                                            ? fixed_weight_waiting_reason(runtime, weight, stable)
+                                            : waiting_reason(runtime, page));
 }
 
 void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
@@ -153,7 +165,8 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
                                             common::fail("counters not read after a failed job"),
                                             source}};
     };
-    return runtime.spawn(
+    return spawn_print_road(
+        runtime,
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
          source = std::move(source), product, road = std::move(road),
          owner = hold_road_owner(*runtime.services)] {
@@ -164,6 +177,51 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
             sender.send(PrintFinished{std::move(result), std::move(counters), source});
         },
         {}, std::move(broken));
+}
+
+bool spawn_print_road(NativeRuntime& runtime, std::function<void()> job,
+                      const std::function<void()>& busy_off,
+                      std::function<RuntimeMessage()> if_thrown) {
+    ++runtime.print_roads;
+    return runtime.spawn(
+        std::move(job),
+        [&runtime, busy_off] {
+            end_print_road(runtime, false);
+            if (busy_off) busy_off();
+        },
+        std::move(if_thrown));
+}
+
+void end_print_road(NativeRuntime& runtime, bool offer_load) {
+    if (runtime.print_roads > 0) --runtime.print_roads;
+    if (runtime.print_roads == 0 && offer_load) offer_last_reading(runtime);
+}
+
+bool refuse_while_road_runs(NativeRuntime& runtime) {
+    if (runtime.print_roads == 0 && !runtime.auto_print.in_flight) return false;
+    auto& root = runtime.root();
+    show_toast(root, runtime.auto_print.in_flight ? QStringLiteral("Печать уже выполняется")
+                                                  : root.wait_operation_text());
+    return true;
+}
+
+bool refused_for_running_operation(const common::Error& error) {
+    return error.text == native_print::kOperationRunning;
+}
+
+void offer_last_reading(NativeRuntime& runtime) {
+    if (runtime.last_reading)
+        auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
+}
+
+void show_auto_print_state(NativeRuntime& runtime) {
+    auto& root = runtime.root();
+    const auto& state = runtime.auto_print;
+    // A print on its way has said so already, automatic or pressed.
+    if (!root.auto_print_enabled() || state.in_flight) return;
+    root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
+                                        : state.printed_latch ? u"auto_print_remove_item_text"
+                                                              : u"auto_print_ready_text");
 }
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
@@ -183,13 +241,9 @@ void offer_reading_to_new_operator(NativeRuntime& runtime) {
     // The line said the station waits for its operator; a load printed before the login came
     // up stays latched, and the line says so again.
     auto& root = runtime.root();
-    const auto& state = runtime.auto_print;
     if (root.auto_print_status() == root.auto_print_choose_operator_text())
-        root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
-                                            : state.printed_latch ? u"auto_print_remove_item_text"
-                                                                  : u"auto_print_ready_text");
-    if (runtime.last_reading)
-        auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
+        show_auto_print_state(runtime);
+    offer_last_reading(runtime);
 }
 
 namespace {
@@ -221,9 +275,26 @@ void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,
         runtime.reprint_on_paper = last->kind + " " + last->number;
 }
 
-}  // namespace
+// A pack road refused because another operation held the printer recorded and printed
+// nothing: no pack's label failed. The automatic print's load stays unlatched on the scale, for
+// the end of that operation to offer again; a press is told to wait.
+void tell_pack_refused_for_operation(NativeRuntime& runtime, const std::string& source) {
+    auto& root = runtime.root();
+    auto& state = runtime.auto_print;
+    state.in_flight = false;
+    if (source == "auto-pack") {
+        state.printed_latch = false;
+        if (root.auto_print_enabled())
+            root.show_text("auto_print_status", u"auto_print_waiting_text");
+        return;
+    }
+    show_auto_print_state(runtime);
+    show_toast(root, root.wait_operation_text());
+}
 
-void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
+// Shows a print worker's result; false when the load on the scale is not to be offered again
+// at once (the automatic print was refused for an operation started elsewhere).
+bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     auto& root = runtime.root();
     const std::string& source = message.source;
     const bool pack = source == "pack" || source == "auto-pack";
@@ -231,7 +302,13 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     if (source == "box" || pallet) end_print_task_action(runtime, source);
     if (pallet) root.set_pallet_sheet_busy(false);
     if (source == "repeat") root.set_reprint_busy(false);
-    if (pack) finish_auto_print(runtime.auto_print, message.result.has_value());
+    const bool refused_for_operation =
+        pack && !message.result && refused_for_running_operation(message.result.error());
+    if (refused_for_operation) {
+        tell_pack_refused_for_operation(runtime, source);
+    } else if (pack) {
+        finish_auto_print(runtime.auto_print, message.result.has_value());
+    }
     if (!message.counters) {
         selector_log::append_selector_log("post-print counters: " + message.counters.error().text);
         show_toast(root, QStringLiteral("Счётчики требуют обновления"));
@@ -240,9 +317,9 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         // as much as the weighing screen's own.
         apply_selection_counters(root, message.counters->counters, true);
     }
+    if (refused_for_operation) return source != "auto-pack";
     if (!message.result) {
-        if (pack && root.auto_print_enabled())
-            root.show_text("auto_print_status", u"auto_print_print_error_text");
+        if (pack) show_auto_print_state(runtime);
         // Most refusals come before anything reaches the printer (an empty scale, a missing
         // template): the chip is the printer's own answer, so it is asked again rather than
         // painted red.
@@ -252,25 +329,24 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
             // A pallet whose sheet cannot be made would stay open for good, and its operator
             // could not log out: the refusal offers to close it without the sheet.
             const AttentionText refusal = print_failure_text(root, source, cause);
-            root.set_pallet_close_offer(refusal.detail.isEmpty()
-                                            ? refusal.text
-                                            : refusal.text + u'\n' + refusal.detail);
-            return;
+            root.set_pallet_close_offer(
+                refusal.detail.isEmpty() ? refusal.text : refusal.text + u'\n' + refusal.detail);
+            return true;
         }
         show_alert(root, print_failure_text(root, source, cause));
-        return;
+        return true;
     }
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
     note_repeat_on_paper(runtime, source, *message.result);
-    if (pack && root.auto_print_enabled())
-        root.show_text("auto_print_status", u"auto_print_remove_item_text");
+    // A pan emptied while the label was on its way is ready for the next load already.
+    if (pack) show_auto_print_state(runtime);
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
     const printer::PrinterHold held = message.result->held;
-    AttentionText text = !uncertain ? AttentionText{success_text(source, *message.result), {}}
-                                    : print_uncertain_text(root, source,
-                                                           message.result->uncertainCause, held);
+    AttentionText text =
+        !uncertain ? AttentionText{success_text(source, *message.result), {}}
+                   : print_uncertain_text(root, source, message.result->uncertainCause, held);
     // A printer that said it holds the label is named with what stops it.
     if (uncertain && held != printer::PrinterHold::none) text.text = print_held_text(root, held);
     for (const auto& warning : message.result->warnings)
@@ -283,6 +359,14 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     } else {
         show_toast(root, text.text);
     }
+    return true;
+}
+
+}  // namespace
+
+void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
+    const bool offer = show_print_finished(runtime, message);
+    end_print_road(runtime, offer);
 }
 
 }  // namespace native_runtime

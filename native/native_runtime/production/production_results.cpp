@@ -47,11 +47,11 @@ void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message) {
     root.set_delete_pack_busy(false);
     if (message.snapshot)
         status_header(runtime, std::move(*message.snapshot), false, local_today());
-    if (!message.result) {
+    if (!message.result)
         show_alert(root, qs("Удаление: " + message.result.error().text));
-        return;
-    }
-    show_toast(root, qs(fmt::format("Упаковка #{} удалена", *message.result)));
+    else
+        show_toast(root, qs(fmt::format("Упаковка #{} удалена", *message.result)));
+    end_print_road(runtime);
 }
 
 void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {

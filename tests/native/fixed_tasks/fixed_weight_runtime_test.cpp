@@ -3,6 +3,7 @@
 // and the automatic print of a stable pack.
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
+#include "tests/native/support/road_latch.h"
 
 #include <fmt/format.h>
 
@@ -297,6 +298,60 @@ TEST_F(FixedWeightRuntime, AStablePackInsideTheWindowPrintsOnceAutomatically) {
     EXPECT_FALSE(runtime.auto_print.in_flight);
     EXPECT_EQ(count("pack"), 1);
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+}
+
+// A pack put on while the previous one is still on its way (held at its record here) waits for
+// it, and is recorded and labelled once that one ends.
+TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEnds) {
+    using native_print::PackRoadStage;
+    auto latch = std::make_shared<native_test::RoadLatch>();
+    runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
+    const native_test::OpenAtExit open_at_exit{latch};
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+
+    latch->arm(PackRoadStage::recording);
+    reading(0.500);
+    ASSERT_TRUE(latch->wait_arrival());
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == u"АВТОПЕЧАТЬ: ГОТОВА"_qs;
+    }));
+    reading(0.505);
+    EXPECT_EQ(root.auto_print_status(), u"АВТОПЕЧАТЬ: ОЖИДАНИЕ"_qs);
+    latch->open();
+    ASSERT_TRUE(tick_until([&] {
+        return count("pack") == 2 && !runtime.auto_print.in_flight && !root.fixed_busy();
+    })) << count("pack")
+        << " packs";
+    for (int i = 0; i < 3; ++i) reading(0.505);
+    EXPECT_EQ(count("pack"), 2);
+    EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
+    EXPECT_EQ(root.auto_print_status(), u"СНИМИТЕ ТОВАР"_qs);
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+}
+
+// A pack put on while the server's new data is read in (the list and the workstation read again)
+// waits for the list, and is recorded and labelled once it is in.
+TEST_F(FixedWeightRuntime, APackPutOnWhileTheListIsReadAgainPrintsOnceItIsIn) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    // Both in one turn of the tick: the pack comes while the read the data asked for runs.
+    runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"data-updated", {}}});
+    runtime.sender().send(RuntimeEventMessage{
+        native_ui::EmittedEvent{"scale-reading", {{"weight", 0.500}, {"stable", true}}}});
+    runtime.tick();
+    EXPECT_TRUE(root.fixed_busy());
+    ASSERT_TRUE(tick_until([&] {
+        return count("pack") == 1 && !runtime.auto_print.in_flight && !root.fixed_busy();
+    })) << count("pack")
+        << " packs";
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(count("pack"), 1);
+    EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+    EXPECT_EQ(root.auto_print_status(), u"СНИМИТЕ ТОВАР"_qs);
 }
 
 }  // namespace

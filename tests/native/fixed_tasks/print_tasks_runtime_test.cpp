@@ -6,6 +6,7 @@
 #include "native/native_runtime/frame/screen_text.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
+#include "tests/native/support/road_latch.h"
 
 #include <fmt/format.h>
 
@@ -370,6 +371,32 @@ TEST_F(PrintTasksRuntime, ALongBatchShowsCutAndTheTasksBoxLabelCarriesItWhole) {
     ASSERT_TRUE(label);
     EXPECT_EQ(label->kind, "box");
     EXPECT_EQ(label->data["batch_number"], batch);
+}
+
+// A second press of the task's print while the first is on its way (held at its record here)
+// starts nothing and says only that the first still runs: one pack, one label.
+TEST_F(PrintTasksRuntime, ASecondPressWhileTheTasksPrintRunsPrintsNothing) {
+    using native_print::PackRoadStage;
+    auto latch = std::make_shared<native_test::RoadLatch>();
+    runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
+    const native_test::OpenAtExit open_at_exit{latch};
+    open(7);
+    reading(0.5);
+    ASSERT_TRUE(root.task_weight_ok());
+    latch->arm(PackRoadStage::recording);
+    root.print_by_job();
+    ASSERT_TRUE(latch->wait_arrival());
+    root.print_by_job();
+    EXPECT_EQ(root.toast_text(), root.wait_operation_text());
+    runtime.tick();
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    latch->open();
+    ASSERT_TRUE(tick_until([&] { return settled() && count("pack") == 1; }));
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_EQ(count("pack"), 1);
+    EXPECT_EQ(task(7)["printed_qty"], 1.0);
+    EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/printer/transport_state.h"
 #include "native/native_print/pack/pack_road.h"
 #include "tests/native/support/backend_fixture.h"
+#include "tests/native/support/road_latch.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,72 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
     for (int i = 0; i < 3; ++i) runtime.tick();
     EXPECT_FALSE(runtime.auto_print.in_flight);
     EXPECT_EQ(packs(), printed + 1);
+}
+
+// A synchronisation that lands just after the pan was emptied reads the printer settings again:
+// the line tells the latch the emptied pan still holds, not the weight alone, and the next load,
+// put on once the line says ready, is recorded and labelled.
+TEST_F(AutoPrintRoad, ASyncJustAfterThePanWasEmptiedTellsTheRealState) {
+    const auto& persisted = *runtime.services->station->persisted();
+    json::Json config = persisted::load_printer_config(persisted);
+    config["autoPrintOnStable"] = true;
+    ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+    const auto sync = [&] {
+        WorkstationLoaded loaded;
+        loaded.printer_config = persisted::read_printer_config(persisted).config;
+        apply_workstation_loaded(runtime, loaded);
+    };
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    ASSERT_EQ(packs(), 1);
+    reading(0.0);
+    sync();  // well within the 1.5 s the emptied pan waits
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    ASSERT_TRUE(tick_until(
+        [&] { return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"); }));
+    sync();
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА"));
+
+    reading(0.7);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+    EXPECT_EQ(count("printer_delivery_jobs"), 2);
+    ASSERT_TRUE(printer.wait_for_connections(2, 60s));
+    sync();
+    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    EXPECT_EQ(packs(), 2);
+}
+
+// A load waits on the scale while the previous pack is on its way (held at its record here). A
+// scale that goes away meanwhile says nothing of that load any more: the end of the pack prints
+// nothing from its last reading, and the load prints once the scale is back and reports it.
+TEST_F(AutoPrintRoad, ALoadWaitingWhenTheScaleGoesAwayPrintsOnlyOnceItIsReportedAgain) {
+    using native_print::PackRoadStage;
+    auto latch = std::make_shared<native_test::RoadLatch>();
+    runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
+    const native_test::OpenAtExit open_at_exit{latch};
+    const auto scale = [&](const char* status) {
+        runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"scale-status", status}});
+        runtime.tick();
+    };
+    latch->arm(PackRoadStage::recording);
+    reading(0.5);
+    ASSERT_TRUE(latch->wait_arrival());
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА");
+    }));
+    reading(0.6);
+    scale("disconnected");
+    latch->open();
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(packs(), 1);
+    EXPECT_FALSE(runtime.auto_print.in_flight);
+
+    scale("connected");
+    reading(0.6);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+    EXPECT_EQ(count("printer_delivery_jobs"), 2);
 }
 
 // A damaged scale settings file leaves the station on the simulator: its random weights

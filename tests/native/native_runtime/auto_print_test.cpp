@@ -71,6 +71,14 @@ TEST(AutoPrint, FailedPrintKeepsTheLoadLatchedUntilTheScaleIsEmptied) {
     EXPECT_TRUE(rearmed.rearmed);
     EXPECT_FALSE(state.error_latch);
     EXPECT_TRUE(decide_auto_print(state, clock, 0.5, true, true, t0 + 4s).fire);
+
+    // A load lifted while its print was on its way takes the failure with it: the next load,
+    // put on after the scale was emptied meanwhile, prints.
+    decide_auto_print(state, clock, 0.0, true, true, t0 + 5s);
+    EXPECT_TRUE(decide_auto_print(state, clock, 0.0, true, true, t0 + 6500ms).rearmed);
+    finish_auto_print(state, false);
+    EXPECT_FALSE(state.error_latch);
+    EXPECT_TRUE(decide_auto_print(state, clock, 0.6, true, true, t0 + 7s).fire);
 }
 
 TEST(AutoPrint, SimulatedWeightsPrintOnTheirOwnOnlyInDemoMode) {

@@ -5,7 +5,9 @@
 #include "core/persisted/printer_config.h"
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_runtime/production/status_header.h"
+#include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
+#include "tests/native/support/road_latch.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,11 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <thread>
 
 namespace native_runtime {
@@ -222,38 +221,7 @@ TEST_F(ProductionRoad, TheOperatorLogsInWithPinAndCannotLeaveAnOpenBox) {
 }
 
 // Holds the pack road's worker at the stage it is armed for until opened.
-class RoadLatch {
-  public:
-    void arm(native_print::PackRoadStage stage) {
-        std::lock_guard lock(mutex_);
-        stage_ = stage;
-        arrived_ = false;
-        open_ = false;
-    }
-    void at(native_print::PackRoadStage stage) {
-        std::unique_lock lock(mutex_);
-        if (stage != stage_ || open_) return;
-        arrived_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
-    }
-    bool wait_arrival() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 60s, [this] { return arrived_; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<native_print::PackRoadStage> stage_;
-    bool arrived_ = false;
-    bool open_ = false;
-};
+using native_test::RoadLatch;
 
 // A logout pressed while a pack is on its way, at each moment of the road between the gate and
 // the record: the pack is recorded in the name of the operator it was let through for, and the
@@ -269,11 +237,7 @@ TEST_F(ProductionRoad, ALogoutDuringAPackWaitsForItAndThePackKeepsItsOperator) {
 
     auto latch = std::make_shared<RoadLatch>();
     runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
-    // A failed check must not leave the worker held: the fixture waits for its workers.
-    struct OpenAtExit {
-        std::shared_ptr<RoadLatch> latch;
-        ~OpenAtExit() { latch->open(); }
-    } open_at_exit{latch};
+    const native_test::OpenAtExit open_at_exit{latch};
     const auto store = runtime.services->station->session();
     for (PackRoadStage stage : {PackRoadStage::started, PackRoadStage::recording}) {
         SCOPED_TRACE(static_cast<int>(stage));
@@ -314,6 +278,179 @@ TEST_F(ProductionRoad, ALogoutDuringAPackWaitsForItAndThePackKeepsItsOperator) {
             auto lock = runtime.services->station->database()->lock();
             ASSERT_TRUE((**lock).exec("UPDATE pack SET deleted_at = CURRENT_TIMESTAMP"));
         }
+    }
+}
+
+// The printer takes each label at once but answers the status query behind it only after a
+// while, as a busy printer does: every road that prints stays on its way meanwhile.
+constexpr auto kLateAnswer = 1500ms;
+
+class RoadOnItsWay : public ProductionRoad {
+  protected:
+    void SetUp() override {
+        ProductionRoad::SetUp();
+        runtime.print_state->pack_road_pause = [latch = latch](native_print::PackRoadStage stage) {
+            latch->at(stage);
+        };
+        printer.answer_status(support::kZplReadyStatus);
+        // The box gets a label too, so closing it waits for the printer as a pack does.
+        auto lock = runtime.services->station->database()->lock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(
+            (**lock).exec("UPDATE nomenclature SET templates_box_label = "
+                          "templates_pack_label"));
+    }
+    // A failed check must not leave a worker held: the fixture waits for its workers.
+    void TearDown() override {
+        latch->open();
+        ProductionRoad::TearDown();
+    }
+
+    void put_on(double kg) { native_test::reading(runtime, kg); }
+    // Until the automatic print is ready for the next load.
+    void empty_pan() {
+        ASSERT_TRUE(tick_until([&] {
+            put_on(0.0);
+            return root.auto_print_status() == QStringLiteral("АВТОПЕЧАТЬ: ГОТОВА");
+        }));
+    }
+    void print_automatically() {
+        runtime.auto_print.enabled = true;
+        runtime.auto_print.armed = true;
+        root.set_auto_print_enabled(true);
+    }
+    std::size_t labels() { return native_print::test::zpl_labels(printer.received()).size(); }
+    std::int64_t closed_boxes() {
+        return count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'");
+    }
+    std::int64_t open_pallets() {
+        return count(
+            "SELECT count(*) AS n FROM pallet p WHERE p.status = 'Open' AND EXISTS (SELECT 1 "
+            "FROM boxes b WHERE b.pallete_id = p.id)");
+    }
+    // The failure told of a pack's label, which needs a pack.
+    bool pack_label_failure_told() {
+        return root.alert_visible() && root.alert_text().startsWith(root.print_failed_pack_text());
+    }
+
+    std::shared_ptr<RoadLatch> latch = std::make_shared<RoadLatch>();
+};
+
+// A load put on while another road waits for the printer (ПОВТОР, КОРОБ, the previous pack's
+// label, a logout waiting for that pack) is recorded and labelled once that road ends, once, and
+// no pack's label is said to have failed meanwhile.
+TEST_F(RoadOnItsWay, ALoadPutOnMeanwhileIsRecordedAndLabelledWhenItEnds) {
+    using native_print::PackRoadStage;
+    log_in();
+    print_automatically();
+    // The first pack, while the printer answers at once: the station learns that it answers.
+    put_on(0.400);
+    ASSERT_TRUE(tick_until([&] { return live_packs() == 1 && !runtime.auto_print.in_flight; }));
+    empty_pan();
+    printer.answer_status(support::kZplReadyStatus, kLateAnswer);
+
+    // The previous pack waits at its record, then for its printer; the pan is emptied meanwhile.
+    const auto previous_pack = [&] {
+        latch->arm(PackRoadStage::recording);
+        put_on(0.450);
+        ASSERT_TRUE(latch->wait_arrival());
+        empty_pan();
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> start;
+        int packs;            // recorded by the road itself
+        const char* waiting;  // the line while the load waits
+        const char* alert;    // what the road itself tells at its end, if anything
+    };
+    const Road roads[] = {
+        {"ПОВТОР", [&] { root.reprint_last(); }, 0, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
+        {"КОРОБ", [&] { root.close_box(); }, 0, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
+        {"the previous pack's label", previous_pack, 1, "АВТОПЕЧАТЬ: ОЖИДАНИЕ", nullptr},
+        {"a logout waiting for the previous pack",
+         [&] {
+             previous_pack();
+             root.logout_operator();
+         },
+         1, "АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА", "Смена оператора: закройте короб "},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        root.set_alert_visible(false);
+        const auto packs = live_packs() + road.packs + 1;
+        const auto printed = labels() + 2;  // the road's label and the load's
+        road.start();
+        put_on(0.600);
+        EXPECT_EQ(root.auto_print_status(), QString::fromUtf8(road.waiting));
+        EXPECT_FALSE(pack_label_failure_told()) << root.alert_text().toStdString();
+        latch->open();
+        ASSERT_TRUE(tick_until([&] {
+            return live_packs() == packs && labels() == printed && !runtime.auto_print.in_flight &&
+                   !root.operator_login_busy() && !root.reprint_busy();
+        })) << live_packs()
+            << " packs, " << labels() << " labels, " << root.alert_text().toStdString();
+        for (int i = 0; i < 3; ++i) runtime.tick();
+        EXPECT_EQ(live_packs(), packs);
+        EXPECT_EQ(labels(), printed);
+        EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+        if (road.alert)
+            EXPECT_TRUE(root.alert_text().startsWith(QString::fromUtf8(road.alert)))
+                << root.alert_text().toStdString();
+        else
+            EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        EXPECT_FALSE(root.operator_login_visible());
+        empty_pan();
+    }
+}
+
+// A double tap on a print or close button while its road waits for the printer: the second
+// press starts nothing and says only that the first still runs.
+TEST_F(RoadOnItsWay, EachPrintOrCloseActionTakesOnePressWhileItsRoadRuns) {
+    work_without_operator();
+    root.print_pack();  // the station learns that the printer answers
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+    printer.answer_status(support::kZplReadyStatus, kLateAnswer);
+    const QString wait = root.wait_operation_text();
+    struct Tap {
+        const char* name;
+        void (weighing::RootState::*press)();
+        QString second;
+        const char* told;  // the end of what the first press's outcome says
+        int packs, labels, boxes, pallets;
+    };
+    const Tap taps[] = {
+        {"ПЕЧАТЬ ЭТИКЕТКИ", &weighing::RootState::print_pack,
+         QStringLiteral("Печать уже выполняется"), "Принтер принял этикетку", 1, 1, 0, 0},
+        {"ПОВТОР", &weighing::RootState::reprint_last, wait, "Этикетка повторно принята принтером",
+         0, 1, 0, 0},
+        {"КОРОБ", &weighing::RootState::close_box, wait, "Короб закрыт, этикетка принята принтером",
+         0, 1, 1, 0},
+        {"the pallet closed without its sheet", &weighing::RootState::close_pallet_without_sheet,
+         wait, "закрыта без паллетного листа", 0, 0, 0, 1},
+    };
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.name);
+        root.set_alert_visible(false);
+        const auto packs = live_packs() + tap.packs;
+        const auto printed = labels() + tap.labels;
+        const auto boxes = closed_boxes() + tap.boxes;
+        const auto pallets = open_pallets() - tap.pallets;
+        (root.*tap.press)();
+        (root.*tap.press)();
+        EXPECT_EQ(root.toast_text(), tap.second);
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        ASSERT_TRUE(tick_until([&] {
+            return root.toast_text().endsWith(QString::fromUtf8(tap.told)) &&
+                   live_packs() == packs && labels() == printed && closed_boxes() == boxes &&
+                   open_pallets() == pallets;
+        })) << live_packs()
+            << " packs, " << labels() << " labels, " << closed_boxes() << " closed boxes, "
+            << open_pallets() << " open pallets, " << root.alert_text().toStdString();
+        for (int i = 0; i < 3; ++i) runtime.tick();
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        EXPECT_EQ(live_packs(), packs);
+        EXPECT_EQ(labels(), printed);
+        EXPECT_EQ(closed_boxes(), boxes);
     }
 }
 
@@ -477,10 +614,7 @@ TEST_F(ProductionRoad, ALogoutPressedAgainAndAgainDuringAPackWaitsOnceOnScreenAn
     close_box_after(1);
     auto latch = std::make_shared<RoadLatch>();
     runtime.print_state->pack_road_pause = [latch](PackRoadStage stage) { latch->at(stage); };
-    struct OpenAtExit {
-        std::shared_ptr<RoadLatch> latch;
-        ~OpenAtExit() { latch->open(); }
-    } open_at_exit{latch};
+    const native_test::OpenAtExit open_at_exit{latch};
     const auto store = runtime.services->station->session();
 
     latch->arm(PackRoadStage::recording);
