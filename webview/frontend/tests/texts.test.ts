@@ -22,8 +22,11 @@ describe('text table', () => {
     // before a repeat of an unconfirmed label, and the queue's pack caption and reasons; the
     // finished-run title, the three labels held at the printer, the seven label reasons, the
     // chip's five printer states, the queue's two for a pack labelled by a later job, and the
-    // system printer (CUPS) where no Windows spooler is.
-    expect(ruKeys).toHaveLength(426);
+    // system printer (CUPS) where no Windows spooler is; the names of a pack's and a box's label,
+    // the three stops of a printer that holds a label, the question before repeating a held
+    // label (title, text, button), the three outcomes of a repeat, a box as the last label, and
+    // the queue's held state, its reason, what a cancel leaves in the printer and a cancelled TCP job.
+    expect(ruKeys).toHaveLength(442);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -52,7 +52,7 @@ export async function closeBoxAndLabel(
     if (!printed) console.error('[printBoxLabel] print failed');
     return printed;
   });
-  return { closed: true, error: null, lastLabel: { doc: boxDoc, data }, labelPrint };
+  return { closed: true, error: null, lastLabel: { doc: boxDoc, data, kind: 'box' }, labelPrint };
 }
 
 /** Counters once a box is closed: empty box, one more box on the pallet, no open box. */

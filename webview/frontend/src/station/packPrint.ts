@@ -7,6 +7,7 @@ import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData, expiryDate, packBarcode } from './labelData';
 import type { RecordKeys } from './recordKeys';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
+import { isHold } from './labelName';
 import { netPackWeight } from './weights';
 
 export type PackPrintOutcome = 'sent' | 'failed' | 'uncertain' | 'not-sent';
@@ -22,8 +23,15 @@ export interface PackPrintResult {
   reason?: string;
   /** The printer has the label and holds it until it is ready: 'paused', 'paper_out', 'head_open'. */
   held?: string;
-  /** The second print on the pack printer, when the first did not reach it. */
-  retry: Promise<boolean> | null;
+  /** The second print on the pack printer, when the first did not reach it: its own outcome. */
+  retry: Promise<RetryOutcome> | null;
+}
+
+/** What became of the page's second print of a label that did not reach the printer. */
+export interface RetryOutcome {
+  outcome: 'sent' | 'failed' | 'uncertain';
+  reason?: string;
+  held?: string;
 }
 
 export const RECORD_FAILED = 'Database recording failed';
@@ -62,6 +70,25 @@ export function applyRecordAnswer(counters: Counters, data: JsonObject, answer: 
   return { counters: next, printed };
 }
 
+/**
+ * The print with its outcome, never rejecting: a second try that reached the printer without
+ * being confirmed (or that the printer holds) is uncertain, never "not printed".
+ */
+export function printLabelOutcome(invoke: Invoke, options: JsonObject): Promise<RetryOutcome> {
+  return invoke('print-label-outcome', options).then(
+    (reply) => {
+      const answer = isObject(reply) ? reply : {};
+      const outcome = answer.outcome === 'sent' || answer.outcome === 'uncertain' ? answer.outcome : 'failed';
+      return {
+        outcome,
+        ...(typeof answer.reason === 'string' && answer.reason !== '' ? { reason: answer.reason } : {}),
+        ...(outcome === 'uncertain' && isHold(answer.held) ? { held: answer.held } : {}),
+      };
+    },
+    (error: unknown) => ({ outcome: 'failed' as const, reason: error instanceof Error ? error.message : String(error) }),
+  );
+}
+
 export function printLabelSafely(invoke: Invoke, options: JsonObject): Promise<boolean> {
   return invoke('print-label', options).then(
     (printed) => printed === true,
@@ -93,10 +120,10 @@ export async function recordAndPrintPack(
   if (answer.success !== true) throw new Error(RECORD_FAILED);
   const applied = applyRecordAnswer(snapshot.counters, data, answer);
   const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');
-  let retry: Promise<boolean> | null = null;
+  let retry: Promise<RetryOutcome> | null = null;
   if (outcome !== 'sent' && outcome !== 'uncertain' && packPrinter) {
     const jobIdempotencyKey = (answer.jobIdempotencyKey as string | undefined) ?? recordPackJobKey(answer.packId);
-    retry = printLabelSafely(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
+    retry = printLabelOutcome(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
   }
   const netWeight = netPackWeight(gross, snapshot);
   return {
@@ -106,7 +133,9 @@ export async function recordAndPrintPack(
     lastLabel: {
       doc: packDoc,
       data: applied.printed,
+      kind: 'pack',
       ...(outcome === 'uncertain' ? { unconfirmed: true } : {}),
+      ...(outcome === 'uncertain' && isHold(answer.printHeld) ? { held: answer.printHeld } : {}),
       ...(typeof answer.packId === 'number' || typeof answer.packId === 'string' ? { packId: answer.packId } : {}),
     },
     outcome,

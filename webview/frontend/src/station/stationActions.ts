@@ -5,10 +5,11 @@ import { countersAfterClose, closeBoxAndLabel } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber } from './labelData';
 import { freshCounters } from './productLabels';
-import { type PackPrintResult, recordAndPrintPack } from './packPrint';
-import type { Counters, JsonObject } from './stationTypes';
+import { type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
+import type { Counters, JsonObject, LastLabel } from './stationTypes';
+import { holdText, labelKind, labelName } from './labelName';
 import { labelReasonKey } from './labelReason';
-import { errorMessage, type Station } from './useStation';
+import { errorMessage, type PrinterStatus, type Station } from './useStation';
 import type { StationNotice } from './useStationNotices';
 import { boxLimit } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
@@ -26,37 +27,56 @@ export function printerNotSetUpText(s: Pick<Station, 't'>, role: PrinterRole): s
   return s.t('ws.printerNotSetUp', { printer: s.t(ROLE_TITLE_KEYS[role]) });
 }
 
+/** The chip of a printer that holds a label: it shows the same stop the label's text names. */
+export function heldChip(held: string): PrinterStatus {
+  return held === 'paper_out' ? 'paper-out' : held === 'head_open' ? 'head-open' : 'paused';
+}
+
 /**
  * Tells the operator what became of the pack's label: the badge follows the outcome, and a label
- * that did not print (after its one second attempt) is said so, with the pack number.
+ * that did not print (after its one second attempt) is said so, with the pack number. The page's
+ * own second attempt is awaited: its outcome decides what the label is (a second attempt that the
+ * printer may have taken, or holds, is uncertain, never "not printed"), so what Повтор asks never
+ * depends on which answer came first. Answers the label as Повтор is to see it.
  */
-function reportLabel(s: Station, result: PackPrintResult, manual: boolean): void {
+async function reportLabel(s: Station, result: PackPrintResult, manual: boolean): Promise<LastLabel> {
   const confirmed = () => {
     s.setLabelOutcome('sent');
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));
   };
   // The reason in the page's language, the raw cause beneath it.
-  const withReason = (text: string, outcome: 'failed' | 'uncertain'): StationNotice =>
-    result.reason ? { text, reason: s.t(labelReasonKey(result.reason, outcome)), cause: result.reason } : text;
-  const failed = () => {
+  const withReason = (text: string, outcome: 'failed' | 'uncertain', reason: string | undefined): StationNotice =>
+    reason ? { text, reason: s.t(labelReasonKey(reason, outcome)), cause: reason } : text;
+  const failed = (reason: string | undefined) => {
     s.setLabelOutcome('failed');
-    s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber }), 'failed'));
+    s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber }), 'failed', reason));
   };
-  if (result.outcome === 'sent') confirmed();
-  else if (result.outcome === 'uncertain') {
+  const uncertain = (held: string | undefined, reason: string | undefined) => {
     s.setLabelOutcome('uncertain');
     // A printer that holds the label says why; it prints when the printer is ready again.
-    const text = result.held ? s.t(`ws.printHeld.${result.held}`, { num: result.packNumber }) : s.t('ws.printUncertain', { num: result.packNumber });
-    s.setAlert(result.held ? text : withReason(text, 'uncertain'));
-  } else if (!result.retry) failed();
-  if (result.retry) {
-    void result.retry.then((printed) => {
-      s.setPrinterStatus(printed ? 'ready' : 'unreachable');
-      if (printed) confirmed();
-      else failed();
-    });
+    if (held) {
+      s.setPrinterStatus(heldChip(held));
+      s.setAlert(s.t(`ws.printHeld.${held}`, { num: result.packNumber }));
+    } else s.setAlert(withReason(s.t('ws.printUncertain', { num: result.packNumber }), 'uncertain', reason));
+  };
+  if (result.outcome === 'sent') confirmed();
+  else if (result.outcome === 'uncertain') uncertain(result.held, result.reason);
+  else if (!result.retry) failed(result.reason);
+  if (!result.retry) return result.lastLabel;
+  const second = await result.retry;
+  if (second.outcome === 'sent') {
+    s.setPrinterStatus('ready');
+    confirmed();
+    return result.lastLabel;
   }
+  if (second.outcome === 'uncertain') {
+    uncertain(second.held, second.reason ?? result.reason);
+    return { ...result.lastLabel, unconfirmed: true, ...(second.held ? { held: second.held } : {}) };
+  }
+  s.setPrinterStatus('unreachable');
+  failed(second.reason ?? result.reason);
+  return result.lastLabel;
 }
 
 /** Closes the open box when the pack filled it; the counters reset only when it closed. */
@@ -99,9 +119,8 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     s.fail(error);
     return false;
   }
-  reportLabel(s, result, options.manual);
-  s.setLastLabel(result.lastLabel);
   s.setCounters(result.counters);
+  s.setLastLabel(await reportLabel(s, result, options.manual));
   try {
     await options.afterRecord?.(result);
   } catch (error) {
@@ -137,14 +156,19 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
   await close.labelPrint;
 }
 
+/** The question Повтор puts before it prints: the label may be on paper, or the printer holds it. */
+export type ReprintQuestion = 'ask' | 'ask-held';
+
 /**
  * What Повтор does with the last label: nothing to repeat, a printer to set up first, a label
- * whose print was not confirmed (it may be on paper already: the operator is asked first), or
- * print at once.
+ * whose print was not confirmed (it may be on paper already: the operator is asked first), a
+ * label the printer holds (it prints once the printer is ready, so a repeat is a second copy:
+ * asked first too), or print at once.
  */
-export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'no-printer' | 'ask' | 'print' {
+export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'no-printer' | ReprintQuestion | 'print' {
   if (!s.lastLabel) return 'no-label';
   if (!s.packPrinter) return 'no-printer';
+  if (s.lastLabel.held) return 'ask-held';
   return s.lastLabel.unconfirmed ? 'ask' : 'print';
 }
 
@@ -165,20 +189,22 @@ function repeatNonce(): string {
 
 /**
  * Prints the last label again on the pack printer (a deliberate second print); `confirmed` once
- * the operator agreed to repeat a label that may already be on paper. Answers true when a
- * question must be put to the operator first (nothing was printed).
+ * the operator agreed to repeat a label that may already be on paper or that the printer holds.
+ * Answers the question to put to the operator first (nothing was printed), or null. What became
+ * of the repeat is told naming the label, and the label stays one to ask about unless the
+ * repeat was confirmed.
  */
-export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', confirmed = false): Promise<boolean> {
+export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', confirmed = false): Promise<ReprintQuestion | null> {
   const step = reprintStep(s);
   if (step === 'no-label') {
     s.setAlert(s.t(noDataKey));
-    return false;
+    return null;
   }
   if (step === 'no-printer') {
     s.setAlert(printerNotSetUpText(s, 'packPrinter'));
-    return false;
+    return null;
   }
-  if (step === 'ask' && !confirmed) return true;
+  if ((step === 'ask' || step === 'ask-held') && !confirmed) return step;
   const label = s.lastLabel!;
   const options: JsonObject = {
     labelDoc: label.doc,
@@ -186,17 +212,32 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     printerConfig: s.packPrinter,
     ...(label.packId !== undefined ? { jobIdempotencyKey: packRepeatKey(label.packId) } : {}),
   };
-  let printed = false;
-  try {
-    printed = (await s.invoke('print-label', options)) === true;
-  } catch (error) {
-    console.error('[station] reprint failed:', error);
+  const result = await printLabelOutcome(s.invoke, options);
+  const subject = labelName(label, s.t);
+  if (result.outcome === 'sent') {
+    s.setLastLabel({ ...label, unconfirmed: false, held: undefined });
+    const kind = labelKind(label);
+    s.markPrinted(String(label.data[kind === 'pack' ? 'pack_number' : 'box_number'] ?? ''), kind);
+    s.showToast(s.t('ws.printSentToast'));
+    return null;
   }
-  if (!printed) s.setPrinterStatus('unreachable');
-  // The print channel does not tell a refused repeat from an unconfirmed one: a repeat that did
-  // not print for sure leaves the label one to ask about.
-  s.setLastLabel({ ...label, unconfirmed: !printed });
-  return false;
+  if (result.outcome === 'uncertain') {
+    // The repeat may be on paper, or waits in the printer with the label before it.
+    s.setLastLabel({ ...label, unconfirmed: true, held: result.held });
+    if (result.held) {
+      s.setPrinterStatus(heldChip(result.held));
+      s.setAlert({ subject, text: s.t('ws.repeatHeld', { hold: holdText(result.held, s.t) }) });
+    } else {
+      const text = s.t('ws.repeatUncertain');
+      s.setAlert(result.reason ? { subject, text, reason: s.t(labelReasonKey(result.reason, 'uncertain')), cause: result.reason } : { subject, text });
+    }
+    return null;
+  }
+  // Nothing of the repeat left the station: the label stays what it was.
+  s.setPrinterStatus('unreachable');
+  const text = s.t('ws.repeatFailed');
+  s.setAlert(result.reason ? { subject, text, reason: s.t(labelReasonKey(result.reason, 'failed')), cause: result.reason } : { subject, text });
+  return null;
 }
 
 /** After a deletion the counters come from the back end again. */

@@ -146,6 +146,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         s={s}
         canPrint={mode === 'scale' && canPrint && !running}
         onPrint={() => void run(false)}
+        busy={printing || running}
         onDelete={() => setDialog('delete')}
       />
       {entry && (
