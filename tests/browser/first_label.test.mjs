@@ -220,6 +220,32 @@ describe('one press, one road', () => {
     }
   });
 
+  it('takes no Повтор while the label of the pack is on its way, and asks once its printer said it holds it', async () => {
+    const reprint = ctx.screen.locator('[data-testid="reprint"]');
+    const from = ctx.printer.connections.length;
+    ctx.printer.holdAnswers();
+    const pack = await ctx.weighPack(0.65);
+    await waitUntil(() => ctx.printer.answersWaiting === 1, 'the label at the printer, its answer held');
+    // Pressed before the label's outcome is known, Повтор repeats nothing: not the label on its
+    // way, not the one before it.
+    await reprint.click({ force: true, noWaitAfter: true });
+    ctx.printer.answerStatus(ZPL_PAUSED_STATUS);
+    ctx.printer.releaseAnswers();
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
+    assert.match(await ctx.closeAlert(), /Принтер на паузе: этикетка напечатается/);
+    await reprint.click();
+    const question = ctx.page.locator('[data-testid="reprint-unconfirmed"]');
+    await question.waitFor();
+    assert.equal(await question.getAttribute('data-question'), 'ask-held');
+    await question.locator('[data-testid="reprint-cancel"]').click();
+    await question.waitFor({ state: 'detached' });
+    await waitUntil(() => ctx.printer.connections.length >= from + 1, 'the held label\'s connection closed');
+    const repeats = await query(ctx.station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:%' AND created_at_ms > (SELECT created_at_ms FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}')`);
+    assert.equal(repeats[0].n, 0, 'no repeat went out');
+    assert.equal(ctx.printer.connections.length, from + 1);
+    ctx.printer.answerStatus(ZPL_READY_STATUS);
+  });
+
   it('closes a box once for a double tap on Закрыть короб and says nothing untrue', async () => {
     const closeBox = ctx.screen.locator('[data-testid="close-box"]');
     await ctx.screen.locator('[data-testid="close-box"]:enabled').waitFor();

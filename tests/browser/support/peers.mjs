@@ -199,6 +199,10 @@ export async function startArmedPrinter() {
     holdAnswers() {
       answersHeld = true;
     },
+    /** How many labels wait for their held answer. */
+    get answersWaiting() {
+      return waitingAnswers.size;
+    },
     releaseAnswers() {
       answersHeld = false;
       const waiting = [...waitingAnswers];
