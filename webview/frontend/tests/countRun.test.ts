@@ -24,6 +24,7 @@ function harness(printReplies: boolean[] = []) {
       return { success: true };
     }
     if (channel === 'print-label') return printReplies.length > 0 ? printReplies.shift() : true;
+    if (channel === 'print-label-outcome') return { outcome: 'sent' };
     return null;
   });
   let stop = false;
@@ -59,7 +60,8 @@ describe('count run', () => {
     const h = harness();
     const counters = await runCountRun(h.deps, { fixedKg: 0.5, packsPerBox: 3, boxes: 2, start: ZERO_COUNTERS });
     const count = (name: string) => h.channels.filter((channel) => channel === name).length;
-    expect([count('record-pack'), count('print-label'), count('close-box')]).toEqual([6, 8, 2]);
+    // The box labels go with their outcome.
+    expect([count('record-pack'), count('print-label'), count('close-box'), count('print-label-outcome')]).toEqual([6, 6, 2, 2]);
     expect(counters).toMatchObject({ totalUnits: 6, totalBoxes: 2, boxesInPallet: 2, unitsInBox: 0, currentBoxId: null });
     expect(h.stopped()).toBe(false);
     const records = h.invoke.mock.calls.filter(([channel]) => channel === 'record-pack').map(([, payload]) => payload);

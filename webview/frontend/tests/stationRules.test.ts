@@ -8,7 +8,7 @@ import { packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/pa
 import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
-import { packRepeatKey, printPackAndCount, reprintLast, reprintStep } from '../src/station/stationActions';
+import { closeBoxByHand, packRepeatKey, printPackAndCount, reprintLast, reprintStep } from '../src/station/stationActions';
 import { labelName } from '../src/station/labelName';
 import { labelReasonKey } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
@@ -335,6 +335,29 @@ describe('a label the printer holds, and its repeat', () => {
     }
   });
 
+  it('tells what became of a closed box and its label, naming the label', async () => {
+    const subject = 'Этикетка короба №0007 · Сыр';
+    const open = { ...ZERO_COUNTERS, unitsInBox: 2, boxNetWeight: 1, currentBoxId: 9, currentBoxNumber: '0007' };
+    const cases: Array<{ name: string; close: unknown; label?: unknown; alert: unknown; printed: unknown[][]; next: string | null }> = [
+      { name: 'printed', close: { success: true }, label: { outcome: 'sent' }, alert: null, printed: [['0007', 'box']], next: 'print' },
+      { name: 'held', close: { success: true }, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [], next: 'ask-held' },
+      { name: 'not confirmed', close: { success: true }, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [], next: 'ask' },
+      { name: 'not sent', close: { success: true }, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [], next: 'ask' },
+      // Another press or screen closed it first: said in the page's language, nothing printed.
+      { name: 'no longer open', close: { success: false }, alert: 'Короб №0007 не закрыт этим нажатием: он уже закрыт или удалён.', printed: [], next: null },
+    ];
+    for (const c of cases) {
+      const { s, state, shown, calls } = screen({ 'close-box': c.close, 'print-label-outcome': c.label });
+      (state as Record<string, unknown>).snapshot = () => snapshot({ counters: open });
+      (state as Record<string, unknown>).boxPrinter = packPrinter;
+      await closeBoxByHand(s);
+      expect(shown.alert, c.name).toEqual(c.alert);
+      expect(shown.printed, c.name).toEqual(c.printed);
+      expect(calls.map((call) => call.channel), c.name).toEqual(c.label ? ['close-box', 'print-label-outcome'] : ['close-box']);
+      expect(state.lastLabel ? reprintStep(state as Parameters<typeof reprintStep>[0]) : null, c.name).toBe(c.next);
+    }
+  });
+
   it('names a label by kind, number and product in every language', () => {
     const box = { doc: {}, data: { box_number: '0005', name: 'Ham' }, kind: 'box' as const };
     const cases: Array<[string, object, string]> = [
@@ -382,10 +405,10 @@ describe('closing a box', () => {
   const box = { boxId: 8, boxNumber: '0008', boxNet: 1.5, count: 3, labelCount: 3 };
 
   it('labels the box only after it closed', async () => {
-    const s = station({ 'close-box': { success: true }, 'print-label': true });
+    const s = station({ 'close-box': { success: true }, 'print-label-outcome': { outcome: 'sent' } });
     const result = await closeBoxAndLabel(s.invoke, snapshot(), box, packPrinter);
-    expect(await result.labelPrint).toBe(true);
-    expect(s.channels()).toEqual(['close-box', 'print-label']);
+    expect(await result.labelPrint).toEqual({ outcome: 'sent' });
+    expect(s.channels()).toEqual(['close-box', 'print-label-outcome']);
     expect(s.calls[0].payload).toEqual({ boxId: 8, weightNetto: 1.5, weightBrutto: 2 });
   });
 

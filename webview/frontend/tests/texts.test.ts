@@ -25,8 +25,8 @@ describe('text table', () => {
     // system printer (CUPS) where no Windows spooler is; the names of a pack's and a box's label,
     // the three stops of a printer that holds a label, the question before repeating a held
     // label (title, text, button), the three outcomes of a repeat, a box as the last label, and
-    // the queue's held state, its reason, what a cancel leaves in the printer and a cancelled TCP job.
-    expect(ruKeys).toHaveLength(442);
+    // the queue's held state, its reason, what a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label held, not confirmed or not printed.
+    expect(ruKeys).toHaveLength(446);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

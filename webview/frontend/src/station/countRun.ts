@@ -21,7 +21,8 @@ export interface CountRunDeps {
   onCounters: (counters: Counters) => void;
   onLastLabel: (label: LastLabel) => void;
   onPrintFailed: () => void;
-  boxNotClosedText: (boxNumber: string, error: string) => string;
+  /** The operator's text for a box that did not close; `notOpen` when it was no longer open. */
+  boxNotClosedText: (boxNumber: string, error: string, notOpen: boolean) => string;
 }
 
 export interface CountRunPlan {
@@ -90,7 +91,7 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
             { boxId: local.currentBoxId, boxNumber: closedNumber, boxNet: local.boxNetWeight, count: plan.packsPerBox, labelCount: Number(closing.product.close_box_counter ?? 0) || 0 },
             deps.boxPrinter,
           );
-          if (!close.closed) throw new Error(deps.boxNotClosedText(closedNumber, close.error ?? ''));
+          if (!close.closed) throw new Error(deps.boxNotClosedText(closedNumber, close.error ?? '', close.notOpen === true));
           if (close.lastLabel) deps.onLastLabel(close.lastLabel);
           local = countersAfterClose(local);
           deps.onCounters(local);

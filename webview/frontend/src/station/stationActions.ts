@@ -1,7 +1,7 @@
 // The print operations the station screens share: one pack with its box close, closing a box by
 // hand, the reprint and the counters after a deletion. Each reports failures in the alert.
 
-import { countersAfterClose, closeBoxAndLabel } from './boxClose';
+import { type BoxCloseResult, countersAfterClose, closeBoxAndLabel } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber } from './labelData';
 import { freshCounters } from './productLabels';
@@ -79,6 +79,37 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean)
   return result.lastLabel;
 }
 
+/** Why the box did not close, in the page's language: a box no longer open says so, not a raw text. */
+function boxNotClosedText(s: Pick<Station, 't'>, boxNumber: string, close: BoxCloseResult): string {
+  if (close.notOpen) return s.t('ws.boxNotOpen', { num: boxNumber });
+  return `${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`;
+}
+
+/**
+ * Tells what became of a closed box's label, naming it: printed (the last label), held by the
+ * printer, maybe on paper, or not sent; the label stays one Повтор asks about unless printed.
+ */
+async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> {
+  const label = close.lastLabel;
+  if (!label || !close.labelPrint) return;
+  s.setLastLabel(label);
+  const result = await close.labelPrint;
+  const subject = labelName(label, s.t);
+  if (result.outcome === 'sent') {
+    s.markPrinted(String(label.data.box_number ?? ''), 'box');
+    return;
+  }
+  s.setLastLabel({ ...label, unconfirmed: true, held: result.held });
+  if (result.held) {
+    s.setPrinterStatus(heldChip(result.held));
+    s.setAlert({ subject, text: s.t('ws.labelHeld', { hold: holdText(result.held, s.t) }) });
+    return;
+  }
+  const outcome = result.outcome === 'uncertain' ? 'uncertain' : 'failed';
+  const text = s.t(outcome === 'uncertain' ? 'ws.labelUncertain' : 'ws.labelFailed');
+  s.setAlert(result.reason ? { subject, text, reason: s.t(labelReasonKey(result.reason, outcome)), cause: result.reason } : { subject, text });
+}
+
 /** Closes the open box when the pack filled it; the counters reset only when it closed. */
 async function closeIfFull(s: Station, result: PackPrintResult, options: PackOptions): Promise<Counters> {
   const counters = result.counters;
@@ -93,11 +124,11 @@ async function closeIfFull(s: Station, result: PackPrintResult, options: PackOpt
     s.boxPrinter,
   );
   if (!close.closed) {
-    s.setAlert(`${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`);
+    s.setAlert(boxNotClosedText(s, boxNumber, close));
     return { ...counters, totalUnits: counters.totalUnits + 1 };
   }
   if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
-  if (close.lastLabel) s.setLastLabel(close.lastLabel);
+  await reportBoxLabel(s, close);
   return countersAfterClose(counters, 1);
 }
 
@@ -147,13 +178,12 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
     s.boxPrinter,
   );
   if (!close.closed) {
-    s.setAlert(`${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`);
+    s.setAlert(boxNotClosedText(s, boxNumber, close));
     return;
   }
   s.setCounters(countersAfterClose(counters));
   if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
-  if (close.lastLabel) s.setLastLabel(close.lastLabel);
-  await close.labelPrint;
+  await reportBoxLabel(s, close);
 }
 
 /** The question Повтор puts before it prints: the label may be on paper, or the printer holds it. */

@@ -122,6 +122,10 @@ export const de: Record<string, string> = {
   'ws.unlabelled.dismiss': 'Entfernen',
   'ws.unlabelled.printFailed': 'Das Etikett der Packung Nr. {num} wurde nicht gedruckt: {error}',
   'ws.boxNotClosed': 'Karton Nr. {num} wurde nicht geschlossen: {error}',
+  'ws.boxNotOpen': 'Karton Nr. {num} wurde hiermit nicht geschlossen: Er ist schon geschlossen oder gelöscht.',
+  'ws.labelHeld': '{hold}. Das Etikett wartet im Drucker und wird gedruckt, sobald der Drucker bereit ist.',
+  'ws.labelUncertain': 'Das Etikett ist nicht als gesendet bestätigt: Es wurde womöglich gedruckt. Sehen Sie am Drucker nach, bevor Sie es erneut drucken.',
+  'ws.labelFailed': 'Das Etikett wurde nicht gedruckt: Es hat den Drucker nicht erreicht. Drucker prüfen und „Nachdruck“ drücken.',
 
   'fw.title': 'Festgewicht',
   'fw.modeScale': 'Über die Waage',

@@ -121,6 +121,10 @@ export const en: Record<string, string> = {
   'ws.unlabelled.dismiss': 'Remove',
   'ws.unlabelled.printFailed': 'The label of pack №{num} was not printed: {error}',
   'ws.boxNotClosed': 'Box №{num} was not closed: {error}',
+  'ws.boxNotOpen': 'Box №{num} was not closed by this press: it is already closed or deleted.',
+  'ws.labelHeld': '{hold}. The label waits in the printer and prints when the printer is ready.',
+  'ws.labelUncertain': 'The label was not confirmed as sent: it may have been printed. Look at the printer before printing it again.',
+  'ws.labelFailed': 'The label was not printed: it did not reach the printer. Check the printer and press Reprint.',
 
   'fw.title': 'Fixed Weight',
   'fw.modeScale': 'Pass over the scale',

@@ -67,7 +67,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       onCounters: s.setCounters,
       onLastLabel: s.setLastLabel,
       onPrintFailed: () => s.packPrinter && s.setPrinterStatus('unreachable'),
-      boxNotClosedText: (num, error) => s.t('ws.boxNotClosed', { num, error }),
+      boxNotClosedText: (num, error, notOpen) => (notOpen ? s.t('ws.boxNotOpen', { num }) : s.t('ws.boxNotClosed', { num, error })),
     };
     try {
       await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });

@@ -50,6 +50,8 @@ export default function PrintQueuePage() {
   // What a finished cancel left behind that the operator must know (a label still in the printer).
   const [notice, setNotice] = useState<string | null>(null);
   const [busyJob, setBusyJob] = useState<string | null>(null);
+  // Read at the press: a second tap before the page drew the first one's busy state is no second retry.
+  const working = useRef(false);
   const [confirmJob, setConfirmJob] = useState<QueueJob | null>(null);
   const [checking, setChecking] = useState(false);
   const [configs, setConfigs] = useState<Partial<Record<PrinterRole, PrinterConfig>>>({});
@@ -108,6 +110,8 @@ export default function PrintQueuePage() {
   }, [hasBackend, reload]);
 
   const retry = async (job: QueueJob) => {
+    if (working.current) return;
+    working.current = true;
     setBusyJob(job.jobId);
     setBanner(null);
     try {
@@ -119,11 +123,14 @@ export default function PrintQueuePage() {
       setConfirmJob(null);
       setBanner(errorText(error));
     } finally {
+      working.current = false;
       setBusyJob(null);
     }
   };
 
   const cancel = async (job: QueueJob) => {
+    if (working.current) return;
+    working.current = true;
     setBusyJob(job.jobId);
     setBanner(null);
     setNotice(null);
@@ -135,6 +142,7 @@ export default function PrintQueuePage() {
     } catch (error) {
       setBanner(errorText(error));
     } finally {
+      working.current = false;
       setBusyJob(null);
     }
   };
@@ -235,73 +243,73 @@ export default function PrintQueuePage() {
               {listed.map((job) => {
                 const held = heldReason(job);
                 return (
-                <li key={job.jobId} data-job-id={job.jobId} data-held={held ?? undefined} className="flex flex-wrap items-center gap-4 p-3">
-                  <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(labelledLater(job) ? 'accepted' : job.state)}`}>
-                    {t(labelledLater(job) ? 'queue.state.labelled' : held ? 'queue.state.held' : `queue.state.${job.state}`)}
-                  </span>
-                  <div className="min-w-0 flex-1">
-                    <div className="flex flex-wrap items-baseline gap-x-3">
-                      <span className="font-bold">{job.printerName}</span>
-                      <span className="font-mono text-xs text-neutral-500" title={job.jobId}>
-                        ID {shortJobId(job.jobId)}
-                      </span>
-                      <span className="text-xs text-neutral-500">
-                        {(job.protocol ?? '').toUpperCase()} / {job.connection}
-                      </span>
-                      <span className="font-mono text-xs text-neutral-500">{formatPayloadBytes(job.payloadBytes)}</span>
+                  <li key={job.jobId} data-job-id={job.jobId} data-held={held ?? undefined} className="flex flex-wrap items-center gap-4 p-3">
+                    <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(labelledLater(job) ? 'accepted' : job.state)}`}>
+                      {t(labelledLater(job) ? 'queue.state.labelled' : held ? 'queue.state.held' : `queue.state.${job.state}`)}
+                    </span>
+                    <div className="min-w-0 flex-1">
+                      <div className="flex flex-wrap items-baseline gap-x-3">
+                        <span className="font-bold">{job.printerName}</span>
+                        <span className="font-mono text-xs text-neutral-500" title={job.jobId}>
+                          ID {shortJobId(job.jobId)}
+                        </span>
+                        <span className="text-xs text-neutral-500">
+                          {(job.protocol ?? '').toUpperCase()} / {job.connection}
+                        </span>
+                        <span className="font-mono text-xs text-neutral-500">{formatPayloadBytes(job.payloadBytes)}</span>
+                      </div>
+                      {packCaption(job, t) !== null && (
+                        <div data-testid="job-pack" className="font-semibold">
+                          {packCaption(job, t)}
+                        </div>
+                      )}
+                      {labelledLater(job) ? (
+                        <div data-testid="job-reason" className="text-sm text-emerald-700 dark:text-emerald-400">
+                          {t('queue.labelledLater', { id: shortJobId(job.labelledBy!) })}
+                        </div>
+                      ) : held ? (
+                        <div data-testid="job-reason" className="text-sm text-amber-800 dark:text-amber-300">
+                          {t('queue.reason.held', { hold: t(`ws.hold.${held}`) })}
+                        </div>
+                      ) : reasonKey(job.state, job) !== null && (
+                        <div data-testid="job-reason" className={`text-sm ${job.state === 'cancelled' ? 'text-neutral-600' : 'text-red-600'}`}>
+                          {t(reasonKey(job.state, job)!)}
+                        </div>
+                      )}
+                      {job.lastError ? (
+                        <div data-testid="job-error" className="line-clamp-2 text-xs text-neutral-500">
+                          {job.lastError}
+                        </div>
+                      ) : null}
+                      <div data-testid="job-time" className="text-xs text-neutral-500">
+                        {t('queue.attempts')}: {job.attemptCount ?? 0} · {t('queue.updated')}: {formatUpdatedAt(job.updatedAtMs, lang)}
+                      </div>
                     </div>
-                    {packCaption(job, t) !== null && (
-                      <div data-testid="job-pack" className="font-semibold">
-                        {packCaption(job, t)}
-                      </div>
-                    )}
-                    {labelledLater(job) ? (
-                      <div data-testid="job-reason" className="text-sm text-emerald-700 dark:text-emerald-400">
-                        {t('queue.labelledLater', { id: shortJobId(job.labelledBy!) })}
-                      </div>
-                    ) : held ? (
-                      <div data-testid="job-reason" className="text-sm text-amber-800 dark:text-amber-300">
-                        {t('queue.reason.held', { hold: t(`ws.hold.${held}`) })}
-                      </div>
-                    ) : reasonKey(job.state, job) !== null && (
-                      <div data-testid="job-reason" className={`text-sm ${job.state === 'cancelled' ? 'text-neutral-600' : 'text-red-600'}`}>
-                        {t(reasonKey(job.state, job)!)}
-                      </div>
-                    )}
-                    {job.lastError ? (
-                      <div data-testid="job-error" className="line-clamp-2 text-xs text-neutral-500">
-                        {job.lastError}
-                      </div>
-                    ) : null}
-                    <div data-testid="job-time" className="text-xs text-neutral-500">
-                      {t('queue.attempts')}: {job.attemptCount ?? 0} · {t('queue.updated')}: {formatUpdatedAt(job.updatedAtMs, lang)}
+                    <div className="flex gap-2">
+                      {retryable(job) && (
+                        <button
+                          type="button"
+                          data-action="retry"
+                          disabled={busyJob === job.jobId}
+                          onClick={() => (job.state === 'uncertain' ? setConfirmJob(job) : void retry(job))}
+                          className="flex min-h-11 items-center gap-1"
+                        >
+                          <RotateCcw size={16} className={busyJob === job.jobId ? 'animate-spin' : ''} /> {t('queue.retry')}
+                        </button>
+                      )}
+                      {CANCELLABLE_STATES.includes(job.state) && (
+                        <button
+                          type="button"
+                          data-action="cancel"
+                          disabled={busyJob === job.jobId}
+                          onClick={() => void cancel(job)}
+                          className="flex min-h-11 items-center gap-1 text-red-600"
+                        >
+                          <XCircle size={16} /> {t('queue.cancel')}
+                        </button>
+                      )}
                     </div>
-                  </div>
-                  <div className="flex gap-2">
-                    {retryable(job) && (
-                      <button
-                        type="button"
-                        data-action="retry"
-                        disabled={busyJob === job.jobId}
-                        onClick={() => (job.state === 'uncertain' ? setConfirmJob(job) : void retry(job))}
-                        className="flex min-h-11 items-center gap-1"
-                      >
-                        <RotateCcw size={16} className={busyJob === job.jobId ? 'animate-spin' : ''} /> {t('queue.retry')}
-                      </button>
-                    )}
-                    {CANCELLABLE_STATES.includes(job.state) && (
-                      <button
-                        type="button"
-                        data-action="cancel"
-                        disabled={busyJob === job.jobId}
-                        onClick={() => void cancel(job)}
-                        className="flex min-h-11 items-center gap-1 text-red-600"
-                      >
-                        <XCircle size={16} /> {t('queue.cancel')}
-                      </button>
-                    )}
-                  </div>
-                </li>
+                  </li>
                 );
               })}
             </ul>
