@@ -79,6 +79,11 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean)
   return result.lastLabel;
 }
 
+/** An alert about a named label: the text, and the reason in the page's language with its raw cause. */
+function labelNotice(s: Pick<Station, 't'>, subject: string, text: string, reason: string | undefined, outcome: 'failed' | 'uncertain'): StationNotice {
+  return reason ? { subject, text, reason: s.t(labelReasonKey(reason, outcome)), cause: reason } : { subject, text };
+}
+
 /** Why the box did not close, in the page's language: a box no longer open says so, not a raw text. */
 function boxNotClosedText(s: Pick<Station, 't'>, boxNumber: string, close: BoxCloseResult): string {
   if (close.notOpen) return s.t('ws.boxNotOpen', { num: boxNumber });
@@ -87,7 +92,7 @@ function boxNotClosedText(s: Pick<Station, 't'>, boxNumber: string, close: BoxCl
 
 /**
  * Tells what became of a closed box's label, naming it: printed (the last label), held by the
- * printer, maybe on paper, or not sent; the label stays one Повтор asks about unless printed.
+ * printer, maybe on paper, or not sent.
  */
 async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> {
   const label = close.lastLabel;
@@ -99,7 +104,9 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
     s.markPrinted(String(label.data.box_number ?? ''), 'box');
     return;
   }
-  s.setLastLabel({ ...label, unconfirmed: true, held: result.held });
+  // One the printer may have taken, or holds, is asked about before a repeat; one that never
+  // left the station is not.
+  if (result.outcome === 'uncertain') s.setLastLabel({ ...label, unconfirmed: true, held: result.held });
   if (result.held) {
     s.setPrinterStatus(heldChip(result.held));
     s.setAlert({ subject, text: s.t('ws.labelHeld', { hold: holdText(result.held, s.t) }) });
@@ -107,7 +114,7 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
   }
   const outcome = result.outcome === 'uncertain' ? 'uncertain' : 'failed';
   const text = s.t(outcome === 'uncertain' ? 'ws.labelUncertain' : 'ws.labelFailed');
-  s.setAlert(result.reason ? { subject, text, reason: s.t(labelReasonKey(result.reason, outcome)), cause: result.reason } : { subject, text });
+  s.setAlert(labelNotice(s, subject, text, result.reason, outcome));
 }
 
 /** Closes the open box when the pack filled it; the counters reset only when it closed. */
@@ -258,15 +265,13 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
       s.setPrinterStatus(heldChip(result.held));
       s.setAlert({ subject, text: s.t('ws.repeatHeld', { hold: holdText(result.held, s.t) }) });
     } else {
-      const text = s.t('ws.repeatUncertain');
-      s.setAlert(result.reason ? { subject, text, reason: s.t(labelReasonKey(result.reason, 'uncertain')), cause: result.reason } : { subject, text });
+      s.setAlert(labelNotice(s, subject, s.t('ws.repeatUncertain'), result.reason, 'uncertain'));
     }
     return null;
   }
   // Nothing of the repeat left the station: the label stays what it was.
   s.setPrinterStatus('unreachable');
-  const text = s.t('ws.repeatFailed');
-  s.setAlert(result.reason ? { subject, text, reason: s.t(labelReasonKey(result.reason, 'failed')), cause: result.reason } : { subject, text });
+  s.setAlert(labelNotice(s, subject, s.t('ws.repeatFailed'), result.reason, 'failed'));
   return null;
 }
 
