@@ -186,6 +186,7 @@ describe('recording and printing a pack', () => {
       setPrinterStatus: vi.fn(),
       markPrinted: vi.fn(),
       showToast: vi.fn(),
+      probed: () => Promise.resolve(),
       setLastLabel: vi.fn((next: Record<string, unknown>) => {
         s.lastLabel = next;
         presses.push({ printed: true, unconfirmed: next.unconfirmed === true });
@@ -266,6 +267,7 @@ describe('a label the printer holds, and its repeat', () => {
       markPrinted: (...args: unknown[]) => shown.printed.push(args),
       showToast: () => (shown.toasts += 1),
       fail: (error: unknown) => (shown.alert = error),
+      probed: () => Promise.resolve(),
     };
     return { s: s as unknown as Parameters<typeof reprintLast>[0], state: s, shown, calls };
   }
@@ -355,6 +357,27 @@ describe('a label the printer holds, and its repeat', () => {
       expect(shown.printed, c.name).toEqual(c.printed);
       expect(calls.map((call) => call.channel), c.name).toEqual(c.label ? ['close-box', 'print-label-outcome'] : ['close-box']);
       expect(state.lastLabel ? reprintStep(state as Parameters<typeof reprintStep>[0]) : null, c.name).toBe(c.next);
+    }
+  });
+
+  it('sends a label only once the status question in flight has its answer, whichever comes first', async () => {
+    const reply = { success: true, packId: 8, boxNumber: '3', printDispatched: true, printOutcome: 'sent' };
+    for (const order of ['answer first', 'press first']) {
+      const { s, state, calls } = screen({ 'record-and-print': reply, 'print-label-outcome': { outcome: 'sent' } }, { ...heldLabel, held: undefined, unconfirmed: false });
+      let answer = () => undefined as void;
+      const question = new Promise<void>((resolve) => (answer = resolve));
+      (state as Record<string, unknown>).probed = () => question;
+      if (order === 'answer first') answer();
+      const pack = printPackAndCount(s, 0.52, { manual: true });
+      const repeat = reprintLast(s);
+      // Let every step that does not wait for the answer run.
+      for (let turn = 0; turn < 20; turn += 1) await Promise.resolve();
+      if (order === 'press first') {
+        expect(calls, order).toEqual([]);
+        answer();
+      }
+      await Promise.all([pack, repeat]);
+      expect(calls.map((call) => call.channel).sort(), order).toEqual(['print-label-outcome', 'record-and-print']);
     }
   });
 

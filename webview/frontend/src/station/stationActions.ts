@@ -151,6 +151,9 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   s.setLabelOutcome(null);
   let result: PackPrintResult;
   try {
+    // The label goes once the printer's status question in flight has its answer, whichever
+    // came first: what the label's outcome rests on does not depend on that order.
+    await s.probed();
     result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys);
   } catch (error) {
     if (!options.manual) console.error('[station] automatic print failed:', error);
@@ -249,6 +252,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     printerConfig: s.packPrinter,
     ...(label.packId !== undefined ? { jobIdempotencyKey: packRepeatKey(label.packId) } : {}),
   };
+  await s.probed();
   const result = await printLabelOutcome(s.invoke, options);
   const subject = labelName(label, s.t);
   if (result.outcome === 'sent') {
