@@ -3,7 +3,7 @@
 
 import { errorText } from '../bridge/errorReport';
 import { boxLabelData } from './labelData';
-import { printLabelOutcome, type RetryOutcome } from './packPrint';
+import { printLabelOutcome, type LabelPrintOutcome } from './packPrint';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
 import { boxGrossWeight } from './weights';
 
@@ -24,7 +24,7 @@ export interface BoxCloseResult {
   notOpen?: boolean;
   lastLabel: LastLabel | null;
   /** What became of the box label: printed, held by the printer, maybe on paper, or not sent. */
-  labelPrint: Promise<RetryOutcome> | null;
+  labelPrint: Promise<LabelPrintOutcome> | null;
   /** The box has a label but no active box printer: it closed unlabelled. */
   printerMissing?: boolean;
 }

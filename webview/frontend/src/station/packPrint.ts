@@ -24,11 +24,11 @@ export interface PackPrintResult {
   /** The printer has the label and holds it until it is ready: 'paused', 'paper_out', 'head_open'. */
   held?: string;
   /** The second print on the pack printer, when the first did not reach it: its own outcome. */
-  retry: Promise<RetryOutcome> | null;
+  retry: Promise<LabelPrintOutcome> | null;
 }
 
-/** What became of the page's second print of a label that did not reach the printer. */
-export interface RetryOutcome {
+/** What became of one label print: sent, maybe on paper (or held by the printer), or not sent. */
+export interface LabelPrintOutcome {
   outcome: 'sent' | 'failed' | 'uncertain';
   reason?: string;
   held?: string;
@@ -74,7 +74,7 @@ export function applyRecordAnswer(counters: Counters, data: JsonObject, answer: 
  * The print with its outcome, never rejecting: a second try that reached the printer without
  * being confirmed (or that the printer holds) is uncertain, never "not printed".
  */
-export function printLabelOutcome(invoke: Invoke, options: JsonObject): Promise<RetryOutcome> {
+export function printLabelOutcome(invoke: Invoke, options: JsonObject): Promise<LabelPrintOutcome> {
   return invoke('print-label-outcome', options).then(
     (reply) => {
       const answer = isObject(reply) ? reply : {};
@@ -86,13 +86,6 @@ export function printLabelOutcome(invoke: Invoke, options: JsonObject): Promise<
       };
     },
     (error: unknown) => ({ outcome: 'failed' as const, reason: error instanceof Error ? error.message : String(error) }),
-  );
-}
-
-export function printLabelSafely(invoke: Invoke, options: JsonObject): Promise<boolean> {
-  return invoke('print-label', options).then(
-    (printed) => printed === true,
-    () => false,
   );
 }
 
@@ -120,7 +113,7 @@ export async function recordAndPrintPack(
   if (answer.success !== true) throw new Error(RECORD_FAILED);
   const applied = applyRecordAnswer(snapshot.counters, data, answer);
   const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');
-  let retry: Promise<RetryOutcome> | null = null;
+  let retry: Promise<LabelPrintOutcome> | null = null;
   if (outcome !== 'sent' && outcome !== 'uncertain' && packPrinter) {
     const jobIdempotencyKey = (answer.jobIdempotencyKey as string | undefined) ?? recordPackJobKey(answer.packId);
     retry = printLabelOutcome(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });

@@ -45,20 +45,19 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean)
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));
   };
-  // The reason in the page's language, the raw cause beneath it.
-  const withReason = (text: string, outcome: 'failed' | 'uncertain', reason: string | undefined): StationNotice =>
-    reason ? { text, reason: s.t(labelReasonKey(reason, outcome)), cause: reason } : text;
+  // The label named above the text, the reason in the page's language and the raw cause beneath.
+  const subject = labelName(result.lastLabel, s.t);
   const failed = (reason: string | undefined) => {
     s.setLabelOutcome('failed');
-    s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber }), 'failed', reason));
+    s.setAlert(labelNotice(s, subject, s.t('ws.printFailed', { num: result.packNumber }), reason, 'failed'));
   };
   const uncertain = (held: string | undefined, reason: string | undefined) => {
     s.setLabelOutcome('uncertain');
     // A printer that holds the label says why; it prints when the printer is ready again.
     if (held) {
       s.setPrinterStatus(heldChip(held));
-      s.setAlert(s.t(`ws.printHeld.${held}`, { num: result.packNumber }));
-    } else s.setAlert(withReason(s.t('ws.printUncertain', { num: result.packNumber }), 'uncertain', reason));
+      s.setAlert({ subject, text: s.t(`ws.printHeld.${held}`, { num: result.packNumber }) });
+    } else s.setAlert(labelNotice(s, subject, s.t('ws.printUncertain', { num: result.packNumber }), reason, 'uncertain'));
   };
   if (result.outcome === 'sent') confirmed();
   else if (result.outcome === 'uncertain') uncertain(result.held, result.reason);
