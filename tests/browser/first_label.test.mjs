@@ -126,23 +126,158 @@ describe('the first label to a printer that was still starting when the page ask
 
 describe('a label held by a paused printer', () => {
   const ctx = weighingStation({ answersStatus: true });
+  const question = () => ctx.page.locator('[data-testid="reprint-unconfirmed"]');
 
-  it('says the printer is paused and the label prints when it is ready, and Повтор asks first', async () => {
+  it('says the printer holds the label, asks before a second copy, and tells each copy by its label', async () => {
     await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    const printed = await ctx.weighPack(0.7);
+    assert.equal(await ctx.settled(`record-pack:${printed.id}`), 'accepted');
+    await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${printed.number} ` }).waitFor();
+
     ctx.printer.answerStatus(ZPL_PAUSED_STATUS);
     const from = ctx.printer.connections.length;
     const pack = await ctx.weighPack(0.75);
+    ctx.pack = pack;
     assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
     const text = await ctx.closeAlert();
     assert.match(text, new RegExp(`Пачка №${pack.number} записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов`));
     await ctx.printer.waitForConnections(from, 1);
+    // The chip says what the label's text says of the same printer.
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'пауза' }).waitFor();
     await screenshot(ctx.page, 'held-paused');
-    ctx.printer.answerStatus(ZPL_READY_STATUS);
+
+    // Повтор says the printer holds this label and that a repeat is a second copy; declined,
+    // nothing goes out.
     await ctx.screen.locator('[data-testid="reprint"]').click();
+    await question().waitFor();
+    assert.equal(await question().getAttribute('data-question'), 'ask-held');
+    assert.match(await question().locator('[data-testid="reprint-label"]').innerText(), new RegExp(`^Этикетка пачки №${pack.number} · \\S`));
+    const asked = await question().innerText();
+    assert.match(asked, /Принтер на паузе\. Этикетка ждёт в принтере и напечатается, когда принтер будет готов\. Повтор даст вторую копию\./);
+    assert.doesNotMatch(asked, /могла уже выйти|Посмотрите на принтер/);
+    await screenshot(ctx.page, 'held-reprint-question');
+    await question().locator('[data-testid="reprint-cancel"]').click();
+    await question().waitFor({ state: 'detached' });
+    assert.equal(ctx.printer.connections.length, from + 1, 'nothing more went out while the operator was asked');
+
+    // Agreed: one second copy, which the paused printer holds too; the alert names the label.
+    await ctx.screen.locator('[data-testid="reprint"]').click();
+    await question().locator('[data-testid="reprint-anyway"]').click();
+    const [copy] = await ctx.printer.waitForConnections(from + 1, 1);
+    assert.match(copy.bytes.toString('latin1'), /\^XA[\s\S]*\^XZ/);
+    const told = await ctx.closeAlert();
+    assert.match(told, new RegExp(`^Этикетка пачки №${pack.number} · \\S.*\\nПринтер на паузе\\. Повтор ждёт в принтере и напечатается, когда принтер будет готов\\.`));
+    assert.equal(ctx.printer.connections.length, from + 2);
+  });
+
+  it('shows the held label in the queue as waiting in the printer, and says a cancel cannot take it back', async () => {
+    await ctx.page.click('[data-tab-id="printQueue"]');
+    const queue = ctx.page.locator('[data-page="printQueue"]');
+    await queue.locator('[data-filter="all"]').click();
+    const [held] = await query(ctx.station, `SELECT job_id FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${ctx.pack.id}:%' AND state = 'uncertain'`);
+    const card = queue.locator(`[data-job-id="${held.job_id}"]`);
+    await card.waitFor();
+    assert.equal(await card.locator('[data-testid="job-state"]').innerText(), 'Ждёт в принтере');
+    const reason = await card.locator('[data-testid="job-reason"]').innerText();
+    assert.match(reason, /^Принтер на паузе\. Этикетка ждёт в принтере/);
+    assert.doesNotMatch(reason, /могла быть напечатана/);
+    assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${ctx.pack.number} · `));
+    await screenshot(ctx.page, 'queue-held');
+
+    const sent = ctx.printer.connections.length;
+    await card.locator('[data-action="cancel"]').click();
+    const notice = queue.locator('[data-testid="queue-notice"]');
+    await notice.waitFor();
+    assert.match(await notice.innerText(), /станция не может|забрать этикетку из принтера станция не может/);
+    await card.locator('[data-testid="job-state"]', { hasText: 'Отменено' }).waitFor();
+    assert.doesNotMatch(await card.locator('[data-testid="job-reason"]').innerText(), /^Задание отменено\.$/);
+    assert.equal(ctx.printer.connections.length, sent);
+  });
+
+  it('prints the held label once more when the operator asks with the printer ready, and names it the last label', async () => {
+    await ctx.page.click('[data-tab-id="weighing"]');
+    ctx.printer.answerStatus(ZPL_READY_STATUS);
+    const from = ctx.printer.connections.length;
+    await ctx.screen.locator('[data-testid="reprint"]').click();
+    await question().waitFor();
+    assert.equal(await question().getAttribute('data-question'), 'ask-held');
+    await question().locator('[data-testid="reprint-anyway"]').click();
+    await ctx.printer.waitForConnections(from, 1);
+    await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${ctx.pack.number} ` }).waitFor();
+    await ctx.screen.locator('[data-testid="reprint"]:enabled').waitFor();
+    assert.equal(ctx.printer.connections.length, from + 1);
+  });
+});
+
+describe('one press, one road', () => {
+  const ctx = weighingStation({ answersStatus: true });
+
+  it('prints one copy for two quick taps on Повтор, whatever the gap', async () => {
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
+    const pack = await ctx.weighPack(0.6);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'accepted');
+    const reprint = ctx.screen.locator('[data-testid="reprint"]');
+    let repeatJobs = 0;
+    for (const gapMs of [0, 40, 300, 800]) {
+      const from = ctx.printer.connections.length;
+      // The printer answers behind the label only once both taps came: the second tap lands
+      // while the repeat's print runs.
+      ctx.printer.holdAnswers();
+      await reprint.click();
+      if (gapMs > 0) await ctx.page.waitForTimeout(gapMs);
+      await reprint.click({ force: true, noWaitAfter: true });
+      ctx.printer.releaseAnswers();
+      await ctx.screen.locator('[data-testid="reprint"]:enabled').waitFor();
+      // A marker press once the road ended: every copy the taps sent is at the printer before it.
+      await reprint.click();
+      await ctx.printer.waitForConnections(from, 2);
+      await ctx.screen.locator('[data-testid="reprint"]:enabled').waitFor();
+      const repeats = await query(ctx.station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%'`);
+      assert.equal(ctx.printer.connections.length, from + 2, `taps ${gapMs} ms apart sent one copy`);
+      repeatJobs += 2;
+      assert.equal(repeats[0].n, repeatJobs, `taps ${gapMs} ms apart made one repeat job`);
+    }
+  });
+
+  it('takes no Повтор while the label of the pack is on its way, and asks once its printer said it holds it', async () => {
+    const reprint = ctx.screen.locator('[data-testid="reprint"]');
+    const from = ctx.printer.connections.length;
+    ctx.printer.holdAnswers();
+    const pack = await ctx.weighPack(0.65);
+    await waitUntil(() => ctx.printer.answersWaiting === 1, 'the label at the printer, its answer held');
+    // Pressed before the label's outcome is known, Повтор repeats nothing: not the label on its
+    // way, not the one before it.
+    await reprint.click({ force: true, noWaitAfter: true });
+    ctx.printer.answerStatus(ZPL_PAUSED_STATUS);
+    ctx.printer.releaseAnswers();
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
+    assert.match(await ctx.closeAlert(), /Принтер на паузе: этикетка напечатается/);
+    await reprint.click();
     const question = ctx.page.locator('[data-testid="reprint-unconfirmed"]');
     await question.waitFor();
+    assert.equal(await question.getAttribute('data-question'), 'ask-held');
     await question.locator('[data-testid="reprint-cancel"]').click();
-    assert.equal(ctx.printer.connections.length, from + 1, 'nothing more went out while the operator was asked');
+    await question.waitFor({ state: 'detached' });
+    await waitUntil(() => ctx.printer.connections.length >= from + 1, 'the held label\'s connection closed');
+    const repeats = await query(ctx.station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:%' AND created_at_ms > (SELECT created_at_ms FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}')`);
+    assert.equal(repeats[0].n, 0, 'no repeat went out');
+    assert.equal(ctx.printer.connections.length, from + 1);
+    ctx.printer.answerStatus(ZPL_READY_STATUS);
+  });
+
+  it('closes a box once for a double tap on Закрыть короб and says nothing untrue', async () => {
+    const closeBox = ctx.screen.locator('[data-testid="close-box"]');
+    await ctx.screen.locator('[data-testid="close-box"]:enabled').waitFor();
+    const from = ctx.printer.connections.length;
+    const [{ closed: before }] = await query(ctx.station, "SELECT COUNT(*) AS closed FROM boxes WHERE status = 'Closed'");
+    await closeBox.dblclick();
+    await ctx.screen.locator('[data-testid="units-in-box"]', { hasText: /^0\b/ }).waitFor();
+    await ctx.screen.locator('[data-testid="reprint"]:enabled').waitFor();
+    const [{ closed }] = await query(ctx.station, "SELECT COUNT(*) AS closed FROM boxes WHERE status = 'Closed'");
+    assert.equal(closed, before + 1);
+    assert.equal(await ctx.page.locator('[data-testid="station-alert"]').count(), 0, 'no alert after the second tap');
+    await screenshot(ctx.page, 'double-tap-close-box');
+    assert.ok(ctx.printer.connections.length - from <= 1, 'at most the one box label');
   });
 });
 

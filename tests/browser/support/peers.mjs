@@ -129,7 +129,8 @@ const STATUS_QUERY = '~HS\r\n';
  * A connection that starts with "~HS" is a status query: it takes no behaviour and is not in
  * `connections`. After `answerStatus()` it answers "~HS" as a ready printer: status queries are
  * answered, and a 'print' connection answers each query that follows its label; a resetting one
- * answers none.
+ * answers none. `holdAnswers()` keeps a label's answer back until `releaseAnswers()`, so a
+ * test acts while that label's print still runs.
  */
 export async function startArmedPrinter() {
   const armed = [];
@@ -138,6 +139,9 @@ export async function startArmedPrinter() {
   let answersStatus = false;
   let statusReply = ZPL_READY_STATUS;
   let unansweredStatusConnections = 0;
+  // While answers are held, queries that follow a label wait for `releaseAnswers()`.
+  let answersHeld = false;
+  const waitingAnswers = new Set();
   const handle = (socket) => {
     sockets.add(socket);
     // A connection takes its behaviour with its first byte: the station's probes, which
@@ -154,6 +158,10 @@ export async function startArmedPrinter() {
       socket.resetAndDestroy();
     };
     const answerQueries = () => {
+      if (answersHeld && behaviour !== 'status') {
+        waitingAnswers.add(answerQueries);
+        return;
+      }
       const queries = Buffer.concat(chunks).toString('latin1').split(STATUS_QUERY).length - 1;
       for (; answered < queries; answered += 1) socket.write(statusReply, 'latin1');
     };
@@ -202,6 +210,20 @@ export async function startArmedPrinter() {
     /** The next `count` connections that only ask the status get no answer (a printer still starting). */
     leaveStatusUnanswered(count = 1) {
       unansweredStatusConnections += count;
+    },
+    /** From now on the answer to a query behind a label waits (the label's print runs) until `releaseAnswers()`. */
+    holdAnswers() {
+      answersHeld = true;
+    },
+    /** How many labels wait for their held answer. */
+    get answersWaiting() {
+      return waitingAnswers.size;
+    },
+    releaseAnswers() {
+      answersHeld = false;
+      const waiting = [...waitingAnswers];
+      waitingAnswers.clear();
+      for (const answer of waiting) answer();
     },
     /** The connections after the first `from`, once there are `count` of them. */
     async waitForConnections(from, count, timeoutMs = 15_000) {

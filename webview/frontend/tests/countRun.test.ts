@@ -6,7 +6,8 @@ import { weightInRange } from '../src/station/tolerance';
 
 const product = { id: 5, name: 'Сыр', article: '1', exp_date: 5, close_box_counter: 0, fixed_weight_grams: 500 };
 
-function harness(printReplies: boolean[] = []) {
+/** `printReplies`: the outcomes of the next prints in turn (true sent, false not confirmed, or an outcome), then sent. */
+function harness(printReplies: Array<boolean | object> = []) {
   const channels: string[] = [];
   let packId = 0;
   let boxId = 100;
@@ -23,7 +24,10 @@ function harness(printReplies: boolean[] = []) {
       openBox = null;
       return { success: true };
     }
-    if (channel === 'print-label') return printReplies.length > 0 ? printReplies.shift() : true;
+    if (channel === 'print-label-outcome') {
+      const reply = printReplies.length > 0 ? printReplies.shift() : true;
+      return reply === true ? { outcome: 'sent' } : reply === false ? { outcome: 'uncertain' } : reply;
+    }
     return null;
   });
   let stop = false;
@@ -59,24 +63,28 @@ describe('count run', () => {
     const h = harness();
     const counters = await runCountRun(h.deps, { fixedKg: 0.5, packsPerBox: 3, boxes: 2, start: ZERO_COUNTERS });
     const count = (name: string) => h.channels.filter((channel) => channel === name).length;
-    expect([count('record-pack'), count('print-label'), count('close-box')]).toEqual([6, 8, 2]);
+    // The box labels go with their outcome.
+    expect([count('record-pack'), count('print-label-outcome'), count('close-box')]).toEqual([6, 8, 2]);
     expect(counters).toMatchObject({ totalUnits: 6, totalBoxes: 2, boxesInPallet: 2, unitsInBox: 0, currentBoxId: null });
     expect(h.stopped()).toBe(false);
     const records = h.invoke.mock.calls.filter(([channel]) => channel === 'record-pack').map(([, payload]) => payload);
     expect(records.every((record: any) => record.weight_brutto === 0.5)).toBe(true);
-    const packPrints = h.invoke.mock.calls.filter(([channel, payload]) => channel === 'print-label' && (payload as any).jobIdempotencyKey);
+    const packPrints = h.invoke.mock.calls.filter(([channel, payload]) => channel === 'print-label-outcome' && (payload as any).jobIdempotencyKey);
     expect(packPrints.map(([, payload]) => (payload as any).jobIdempotencyKey)).toEqual([1, 2, 3, 4, 5, 6].map((id) => `record-pack:${id}`));
   });
 
   it('stops before the next record when a pack label is refused', async () => {
-    const h = harness([false]);
-    await runCountRun(h.deps, { fixedKg: 0.5, packsPerBox: 3, boxes: 2, start: ZERO_COUNTERS });
-    expect(h.channels).toEqual(['record-pack', 'print-label']);
-    expect(h.deps.onPrintFailed).toHaveBeenCalled();
-    expect(h.stopped()).toBe(true);
-    // The label that did not print for sure is the one Повтор repeats, after asking.
-    const labels = (h.deps.onLastLabel as ReturnType<typeof vi.fn>).mock.calls.map(([label]) => label);
-    expect(labels.at(-1)).toMatchObject({ unconfirmed: true, data: { barcode: 'B1' } });
+    // Not confirmed, or held by a stopped printer: the run stops, and Повтор asks its own question.
+    for (const [reply, held] of [[false, undefined], [{ outcome: 'uncertain', held: 'paused' }, 'paused']] as const) {
+      const h = harness([reply]);
+      await runCountRun(h.deps, { fixedKg: 0.5, packsPerBox: 3, boxes: 2, start: ZERO_COUNTERS });
+      expect(h.channels).toEqual(['record-pack', 'print-label-outcome']);
+      expect(h.deps.onPrintFailed).toHaveBeenCalledWith(held);
+      expect(h.stopped()).toBe(true);
+      // The label that did not print for sure is the one Повтор repeats, after asking.
+      const labels = (h.deps.onLastLabel as ReturnType<typeof vi.fn>).mock.calls.map(([label]) => label);
+      expect(labels.at(-1)).toMatchObject({ unconfirmed: true, data: { barcode: 'B1' }, ...(held ? { held } : {}) });
+    }
   });
 
   it('ends after the pack in progress when stopped', async () => {

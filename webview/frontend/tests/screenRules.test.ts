@@ -5,7 +5,7 @@ import { keyCharacter, LAYOUT_ROWS } from '../src/dialogs/keyboard';
 import { loadErrorText } from '../src/dialogs/DeleteItemsDialog';
 import { translate } from '../src/i18n/lookup';
 import { switchBlockedLines } from '../src/operator/operator';
-import { createDebouncer, filterCount, FILTERS, formatUpdatedAt, jobsForFilter, labelledLater, packCaption, printerCardTone, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
+import { cancelLeavesLabelInPrinter, createDebouncer, filterCount, FILTERS, formatUpdatedAt, heldReason, jobsForFilter, labelledLater, packCaption, printerCardTone, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
 import { firstFailure, serverStatusOf } from '../src/pages/runtimeCheck/runtimeChecks';
 import { containerText, extraDataObject, filterProducts } from '../src/shared/products';
 import { formatBackupSize, statusAfterCheck } from '../src/pages/settings/updatesRules';
@@ -155,6 +155,30 @@ describe('print queue', () => {
     expect(reasons[0]).toMatch(/могла быть напечатана/);
     expect(reasons[1]).toMatch(/не отправлена/);
     expect(reasons.slice(2)).toEqual([expect.any(String), null, null]);
+  });
+
+  it('tells a label the printer holds from one that may be on paper, and what a cancel leaves in the printer', () => {
+    const cases: Array<{ job: QueueJob; held: string | null; leftInPrinter: boolean }> = [
+      { job: { jobId: 'a', state: 'uncertain', connection: 'tcp', lastError: 'the printer is paused: the label will print when it is ready' }, held: 'paused', leftInPrinter: true },
+      { job: { jobId: 'b', state: 'uncertain', connection: 'tcp', lastError: 'the printer is out of paper: the label will print when it is ready' }, held: 'paper_out', leftInPrinter: true },
+      { job: { jobId: 'c', state: 'uncertain', connection: 'tcp', lastError: 'the printer is open: the label will print when it is ready' }, held: 'head_open', leftInPrinter: true },
+      { job: { jobId: 'd', state: 'uncertain', connection: 'tcp', lastError: 'DELIVERY_UNCERTAIN: TCP printer write: connection reset' }, held: null, leftInPrinter: true },
+      { job: { jobId: 'e', state: 'failed', connection: 'tcp', lastError: 'connection refused' }, held: null, leftInPrinter: false },
+      { job: { jobId: 'f', state: 'queued', connection: 'tcp' }, held: null, leftInPrinter: false },
+      { job: { jobId: 'g', state: 'cancelled', connection: 'tcp', lastError: 'the printer is paused: the label will print when it is ready' }, held: null, leftInPrinter: false },
+    ];
+    for (const { job, held, leftInPrinter } of cases) {
+      expect(heldReason(job), job.jobId).toBe(held);
+      expect(cancelLeavesLabelInPrinter(job), job.jobId).toBe(leftInPrinter);
+    }
+    const ru = translate('ru', 'queue.reason.held', { hold: translate('ru', 'ws.hold.paused') });
+    expect(ru).toMatch(/^Принтер на паузе\. Этикетка ждёт в принтере/);
+    expect(ru).not.toMatch(/могла быть напечатана/);
+    for (const lang of ['ru', 'uk', 'de', 'en']) expect(translate(lang, 'queue.cancelledInPrinter'), lang).not.toBe(translate(lang, 'queue.reason.cancelled'));
+    // A cancelled job that went to a TCP printer is not called simply cancelled.
+    expect(reasonKey('cancelled', { connection: 'tcp', attemptCount: 1 })).toBe('queue.reason.cancelledTcp');
+    expect(reasonKey('cancelled', { connection: 'tcp', attemptCount: 0 })).toBe('queue.reason.cancelled');
+    expect(reasonKey('cancelled', { connection: 'windows_driver', attemptCount: 1 })).toBe('queue.reason.cancelled');
   });
 
   it('writes the queue time in the page language on a 24-hour clock, whatever the browser speaks', () => {

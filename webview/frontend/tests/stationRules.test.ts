@@ -8,7 +8,8 @@ import { packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/pa
 import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
-import { packRepeatKey, reprintLast, reprintStep } from '../src/station/stationActions';
+import { closeBoxByHand, packRepeatKey, printPackAndCount, reprintLast, reprintStep } from '../src/station/stationActions';
+import { labelName } from '../src/station/labelName';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelReasonKey } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
@@ -136,11 +137,11 @@ describe('recording and printing a pack', () => {
   it('prints once more under the same duplicate guard when the first print failed', async () => {
     const s = station({
       'record-and-print': { success: true, packId: 1234, boxId: 8, boxNumber: '0008', newBoxCreated: true, barcodeValue: '99', printDispatched: false, printOutcome: 'failed', jobIdempotencyKey: 'record-pack:1234' },
-      'print-label': true,
+      'print-label-outcome': { outcome: 'sent' },
     });
     const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
-    expect(await result.retry).toBe(true);
-    expect(s.calls[1]).toMatchObject({ channel: 'print-label', payload: { jobIdempotencyKey: 'record-pack:1234', data: { box_number: '0008', barcode: '99' } } });
+    expect(await result.retry).toEqual({ outcome: 'sent' });
+    expect(s.calls[1]).toMatchObject({ channel: 'print-label-outcome', payload: { jobIdempotencyKey: 'record-pack:1234', data: { box_number: '0008', barcode: '99' } } });
     expect(result.counters).toMatchObject({ totalBoxes: 1, unitsInBox: 3, currentBoxId: 8, currentBoxNumber: '0008' });
     expect(result.counters.boxNetWeight).toBeCloseTo(1.5);
     const record = s.calls[0].payload.record;
@@ -156,7 +157,7 @@ describe('recording and printing a pack', () => {
     expect([result.outcome, result.retry, s.channels()]).toEqual(['uncertain', null, ['record-and-print']]);
     expect(result.reason).toBe('connection reset by peer');
     expect(result.lastLabel.unconfirmed).toBe(true);
-    const failed = station({ 'record-and-print': { success: true, packId: 2, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError: 'connection refused' }, 'print-label': false });
+    const failed = station({ 'record-and-print': { success: true, packId: 2, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError: 'connection refused' }, 'print-label-outcome': { outcome: 'failed' } });
     const notSent = await recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter);
     expect([notSent.outcome, notSent.reason, notSent.lastLabel.unconfirmed]).toEqual(['failed', 'connection refused', undefined]);
   });
@@ -184,9 +185,10 @@ describe('recording and printing a pack', () => {
         setPrinterStatus: vi.fn(),
         setLastLabel: vi.fn(),
         invoke: vi.fn(async () => refusal),
+        probed: () => Promise.resolve(),
       };
-      expect(await reprintLast(s as unknown as Parameters<typeof reprintLast>[0])).toBe(false);
-      expect(s.setAlert).toHaveBeenCalledWith({ text: 'ws.repeatRefused', cause });
+      expect(await reprintLast(s as unknown as Parameters<typeof reprintLast>[0])).toBe(null);
+      expect(s.setAlert).toHaveBeenCalledWith(expect.objectContaining({ text: 'ws.repeatRefused', cause }));
       expect(s.setPrinterStatus).not.toHaveBeenCalled();
       // Known refused: not drawn again.
       expect(s.invoke).toHaveBeenCalledTimes(lastLabel.refused ? 0 : 1);
@@ -217,6 +219,9 @@ describe('recording and printing a pack', () => {
       t: (key: string) => key,
       setAlert: vi.fn(),
       setPrinterStatus: vi.fn(),
+      markPrinted: vi.fn(),
+      showToast: vi.fn(),
+      probed: () => Promise.resolve(),
       setLastLabel: vi.fn((next: Record<string, unknown>) => {
         s.lastLabel = next;
         presses.push({ printed: true, unconfirmed: next.unconfirmed === true });
@@ -225,12 +230,12 @@ describe('recording and printing a pack', () => {
     };
     const run = (confirmed = false) => reprintLast(s as unknown as Parameters<typeof reprintLast>[0], 'ws.noReprintData', confirmed);
     // Unconfirmed: asked first, nothing printed.
-    expect(await run()).toBe(true);
+    expect(await run()).toBe('ask');
     expect(s.invoke).not.toHaveBeenCalled();
     // Agreed and accepted: the next Повтор prints at once, without the question.
-    expect(await run(true)).toBe(false);
+    expect(await run(true)).toBe(null);
     expect(s.lastLabel.unconfirmed).toBe(false);
-    expect(await run()).toBe(false);
+    expect(await run()).toBe(null);
     expect(s.invoke).toHaveBeenCalledTimes(2);
     const keys = s.invoke.mock.calls.map((call) => (call as unknown as [string, { jobIdempotencyKey: string }])[1].jobIdempotencyKey);
     for (const key of keys) expect(key).toMatch(/^record-repeat:77:[0-9a-z]+$/);
@@ -275,6 +280,163 @@ describe('recording and printing a pack', () => {
   });
 });
 
+describe('a label the printer holds, and its repeat', () => {
+  const heldLabel = { doc: { id: 'pack' }, data: { pack_number: '12', box_number: '3', name: 'Филе' }, kind: 'pack' as const, packId: 7, unconfirmed: true, held: 'paused' };
+
+  /** A station screen as the print road sees it, recording what it shows. */
+  function screen(replies: Record<string, unknown>, lastLabel: Record<string, unknown> | null = null) {
+    const { invoke, calls } = station(replies);
+    const shown = { alert: null as unknown, chip: null as string | null, printed: [] as unknown[][], toasts: 0, outcome: null as unknown };
+    const s = {
+      t,
+      invoke,
+      lastLabel,
+      packPrinter,
+      product: { ...product, close_box_counter: 100 },
+      snapshot: () => snapshot(),
+      setAlert: (alert: unknown) => (shown.alert = alert),
+      setPrinterStatus: (chip: string) => (shown.chip = chip),
+      setLastLabel: (next: Record<string, unknown>) => (s.lastLabel = next),
+      setLabelOutcome: (outcome: unknown) => (shown.outcome = outcome),
+      setCounters: () => undefined,
+      markPrinted: (...args: unknown[]) => shown.printed.push(args),
+      showToast: () => (shown.toasts += 1),
+      fail: (error: unknown) => (shown.alert = error),
+      probed: () => Promise.resolve(),
+      // The screen has shown a reading of the scale: a pack may be recorded.
+      weighed: true,
+    };
+    return { s: s as unknown as Parameters<typeof reprintLast>[0], state: s, shown, calls };
+  }
+
+  it('asks before a repeat of a held label, naming it, and tells what became of the repeat', async () => {
+    const subject = 'Этикетка пачки №12 · Филе';
+    const cases: Array<{ name: string; reply: unknown; label: object; alert: unknown; chip: string | null; printed: unknown[][]; next: string }> = [
+      { name: 'printed', reply: { outcome: 'sent' }, label: { unconfirmed: false, held: undefined }, alert: null, chip: null, printed: [['12', 'pack']], next: 'print' },
+      {
+        name: 'held again',
+        reply: { outcome: 'uncertain', held: 'paused', reason: 'the printer is paused: the label will print when it is ready' },
+        label: { unconfirmed: true, held: 'paused' },
+        alert: { subject, text: 'Принтер на паузе. Повтор ждёт в принтере и напечатается, когда принтер будет готов.' },
+        chip: 'paused',
+        printed: [],
+        next: 'ask-held',
+      },
+      {
+        name: 'not confirmed',
+        reply: { outcome: 'uncertain', reason: 'connection reset by peer' },
+        label: { unconfirmed: true, held: undefined },
+        alert: { subject, text: expect.stringMatching(/^Отправка повтора не подтверждена: этикетка могла быть напечатана/), reason: 'принтер оборвал соединение', cause: 'connection reset by peer' },
+        chip: null,
+        printed: [],
+        next: 'ask',
+      },
+      {
+        name: 'not sent',
+        reply: { outcome: 'failed', reason: 'connection refused' },
+        label: { unconfirmed: true, held: 'paused' },
+        alert: { subject, text: 'Повтор не напечатан: этикетка не дошла до принтера.', reason: 'принтер не принимает соединение', cause: 'connection refused' },
+        chip: 'unreachable',
+        printed: [],
+        next: 'ask-held',
+      },
+    ];
+    for (const c of cases) {
+      const { s, state, shown, calls } = screen({ 'print-label-outcome': c.reply }, heldLabel);
+      expect(await reprintLast(s), c.name).toBe('ask-held');
+      expect(calls, c.name).toEqual([]);
+      expect(await reprintLast(s, 'ws.noReprintData', true), c.name).toBeNull();
+      expect(calls.map((call) => call.channel), c.name).toEqual(['print-label-outcome']);
+      expect(state.lastLabel, c.name).toMatchObject(c.label);
+      expect(shown.alert, c.name).toEqual(c.alert);
+      expect([shown.chip, shown.printed], c.name).toEqual([c.chip, c.printed]);
+      expect(reprintStep(state as Parameters<typeof reprintStep>[0]), c.name).toBe(c.next);
+    }
+  });
+
+  it('keeps the outcome of the second print of the page: one the printer may have taken or holds is never "not printed"', async () => {
+    const first = { success: true, packId: 7, boxNumber: '3', printDispatched: false, printOutcome: 'failed', printError: 'connection refused', jobIdempotencyKey: 'record-pack:7' };
+    const cases = [
+      { name: 'held', second: { outcome: 'uncertain', held: 'paused' }, alert: /^Пачка №42 записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов/, next: 'ask-held', outcome: 'uncertain' },
+      { name: 'not confirmed', second: { outcome: 'uncertain', reason: 'connection reset by peer' }, alert: /^Пачка №42 записана, но отправка этикетки не подтверждена/, next: 'ask', outcome: 'uncertain' },
+      { name: 'printed', second: { outcome: 'sent' }, alert: null, next: 'print', outcome: 'sent' },
+      { name: 'not sent', second: { outcome: 'failed', reason: 'connection refused' }, alert: /^Пачка №42 записана, но этикетка не напечатана/, next: 'print', outcome: 'failed' },
+    ];
+    for (const c of cases) {
+      const { s, state, shown } = screen({ 'record-and-print': first, 'print-label-outcome': c.second });
+      expect(await printPackAndCount(s, 0.52, { manual: true }), c.name).toBe(true);
+      const alert = shown.alert as string | { text: string } | null;
+      const text = typeof alert === 'string' ? alert : (alert?.text ?? null);
+      if (c.alert) expect(text, c.name).toMatch(c.alert);
+      else expect(text, c.name).toBeNull();
+      expect(shown.outcome, c.name).toBe(c.outcome);
+      expect(reprintStep(state as Parameters<typeof reprintStep>[0]), c.name).toBe(c.next);
+    }
+  });
+
+  it('tells what became of a closed box and its label, naming the label', async () => {
+    const subject = 'Этикетка короба №0007 · Сыр';
+    const open = { ...ZERO_COUNTERS, unitsInBox: 2, boxNetWeight: 1, currentBoxId: 9, currentBoxNumber: '0007' };
+    const cases: Array<{ name: string; close: unknown; label?: unknown; alert: unknown; printed: unknown[][]; next: string | null }> = [
+      { name: 'printed', close: { success: true }, label: { outcome: 'sent' }, alert: null, printed: [['0007', 'box']], next: 'print' },
+      { name: 'held', close: { success: true }, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [], next: 'ask-held' },
+      { name: 'not confirmed', close: { success: true }, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [], next: 'ask' },
+      { name: 'not sent', close: { success: true }, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [], next: 'print' },
+      // Another press or screen closed it first: said in the page's language, nothing printed.
+      { name: 'no longer open', close: { success: false }, alert: 'Короб №0007 не закрыт этим нажатием: он уже закрыт или удалён.', printed: [], next: null },
+    ];
+    for (const c of cases) {
+      const { s, state, shown, calls } = screen({ 'close-box': c.close, 'print-label-outcome': c.label });
+      (state as Record<string, unknown>).snapshot = () => snapshot({ counters: open });
+      (state as Record<string, unknown>).boxPrinter = packPrinter;
+      await closeBoxByHand(s);
+      expect(shown.alert, c.name).toEqual(c.alert);
+      expect(shown.printed, c.name).toEqual(c.printed);
+      expect(calls.map((call) => call.channel), c.name).toEqual(c.label ? ['close-box', 'print-label-outcome'] : ['close-box']);
+      expect(state.lastLabel ? reprintStep(state as Parameters<typeof reprintStep>[0]) : null, c.name).toBe(c.next);
+    }
+  });
+
+  it('sends a label only once the status question in flight has its answer, whichever comes first', async () => {
+    const reply = { success: true, packId: 8, boxNumber: '3', printDispatched: true, printOutcome: 'sent' };
+    for (const order of ['answer first', 'press first']) {
+      const { s, state, calls } = screen({ 'record-and-print': reply, 'print-label-outcome': { outcome: 'sent' } }, { ...heldLabel, held: undefined, unconfirmed: false });
+      let answer = () => undefined as void;
+      const question = new Promise<void>((resolve) => (answer = resolve));
+      (state as Record<string, unknown>).probed = () => question;
+      if (order === 'answer first') answer();
+      const pack = printPackAndCount(s, 0.52, { manual: true });
+      const repeat = reprintLast(s);
+      // Let every step that does not wait for the answer run.
+      for (let turn = 0; turn < 20; turn += 1) await Promise.resolve();
+      if (order === 'press first') {
+        expect(calls, order).toEqual([]);
+        answer();
+      }
+      await Promise.all([pack, repeat]);
+      expect(calls.map((call) => call.channel).sort(), order).toEqual(['print-label-outcome', 'record-and-print']);
+    }
+  });
+
+  it('names a label by kind, number and product in every language', () => {
+    const box = { doc: {}, data: { box_number: '0005', name: 'Ham' }, kind: 'box' as const };
+    const cases: Array<[string, object, string]> = [
+      ['ru', heldLabel, 'Этикетка пачки №12 · Филе'],
+      ['en', heldLabel, 'Label of pack No. 12 · Филе'],
+      ['de', box, 'Etikett des Kartons Nr. 0005 · Ham'],
+      ['uk', box, 'Етикетка короба №0005 · Ham'],
+    ];
+    for (const [lang, label, expected] of cases) expect(labelName(label as Parameters<typeof labelName>[0], (k, v) => translate(lang, k, v))).toBe(expected);
+    for (const lang of ['ru', 'uk', 'de', 'en']) {
+      for (const held of ['paused', 'paper_out', 'head_open']) {
+        const text = translate(lang, 'ws.reprintHeldText', { hold: translate(lang, `ws.hold.${held}`) });
+        expect(text, `${lang} ${held}`).not.toMatch(/\{|ws\./);
+      }
+    }
+    expect(translate('ru', 'ws.reprintHeldText', { hold: translate('ru', 'ws.hold.paused') })).toBe('Принтер на паузе. Этикетка ждёт в принтере и напечатается, когда принтер будет готов. Повтор даст вторую копию.');
+  });
+});
+
 describe('packs without a label after a restart', () => {
   const pack = {
     id: 77, number: '0042', nomenclature_id: 5, product_name: 'Сыр', weight_netto: 0.48, weight_brutto: 0.5,
@@ -303,10 +465,10 @@ describe('closing a box', () => {
   const box = { boxId: 8, boxNumber: '0008', boxNet: 1.5, count: 3, labelCount: 3 };
 
   it('labels the box only after it closed', async () => {
-    const s = station({ 'close-box': { success: true }, 'print-label': true });
+    const s = station({ 'close-box': { success: true }, 'print-label-outcome': { outcome: 'sent' } });
     const result = await closeBoxAndLabel(s.invoke, snapshot(), box, packPrinter);
-    expect(await result.labelPrint).toBe(true);
-    expect(s.channels()).toEqual(['close-box', 'print-label']);
+    expect(await result.labelPrint).toEqual({ outcome: 'sent' });
+    expect(s.channels()).toEqual(['close-box', 'print-label-outcome']);
     expect(s.calls[0].payload).toEqual({ boxId: 8, weightNetto: 1.5, weightBrutto: 2 });
   });
 

@@ -23,10 +23,14 @@ describe('text table', () => {
     // finished-run title, the three labels held at the printer, the seven label reasons, the
     // chip's five printer states, the queue's two for a pack labelled by a later job, and the
     // system printer (CUPS) where no Windows spooler is; the fixed-weight screen's label weight,
-    // and the print button's wait for a scale reading with the refusal of a pack of no weight; and
+    // and the print button's wait for a scale reading with the refusal of a pack of no weight;
     // the three for a label refused for its template (the pack's alert, the repeat's and the
-    // list's heading).
-    expect(ruKeys).toHaveLength(432);
+    // list's heading); the names of a pack's and a box's label, the three stops of a printer that
+    // holds a label, the question before repeating a held label (title, text, button), the three
+    // outcomes of a repeat, a box as the last label, and the queue's held state, its reason, what
+    // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
+    // held, not confirmed or not printed.
+    expect(ruKeys).toHaveLength(452);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -107,7 +107,7 @@ export interface InvokeChannelMap {
   // Served by the front end's own print modules.
   'print-label': Channel<[request: unknown], unknown>;
   /** The same print with its outcome and, when not sent, the reason. */
-  'print-label-outcome': Channel<[request: unknown], { outcome?: string; reason?: string; refused?: boolean } | null>;
+  'print-label-outcome': Channel<[request: unknown], { outcome?: string; reason?: string; refused?: boolean; held?: string } | null>;
   'record-and-print': Channel<[request: unknown], unknown>;
   'detect-printer-capabilities': Channel<[config: unknown], DetectionResult | null>;
   'test-print': Channel<[config: unknown], ActionReply | null>;

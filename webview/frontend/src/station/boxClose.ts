@@ -3,7 +3,7 @@
 
 import { errorText } from '../bridge/errorReport';
 import { boxLabelData } from './labelData';
-import { printLabelSafely } from './packPrint';
+import { printLabelOutcome, type LabelPrintOutcome } from './packPrint';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
 import { boxGrossWeight } from './weights';
 
@@ -20,8 +20,11 @@ export interface BoxToClose {
 export interface BoxCloseResult {
   closed: boolean;
   error: string | null;
+  /** The box was no longer open (closed by another press or screen, or deleted): nothing changed. */
+  notOpen?: boolean;
   lastLabel: LastLabel | null;
-  labelPrint: Promise<boolean> | null;
+  /** What became of the box label: printed, held by the printer, maybe on paper, or not sent. */
+  labelPrint: Promise<LabelPrintOutcome> | null;
   /** The box has a label but no active box printer: it closed unlabelled. */
   printerMissing?: boolean;
 }
@@ -39,7 +42,7 @@ export async function closeBoxAndLabel(
         weightNetto: box.boxNet,
         weightBrutto: boxGrossWeight(box.boxNet, snapshot),
       });
-      if (reply?.success !== true) return { closed: false, error: `box ${box.boxNumber} is not open`, lastLabel: null, labelPrint: null };
+      if (reply?.success !== true) return { closed: false, error: `box ${box.boxNumber} is not open`, notOpen: true, lastLabel: null, labelPrint: null };
     } catch (error) {
       return { closed: false, error: errorText(error), lastLabel: null, labelPrint: null };
     }
@@ -48,11 +51,11 @@ export async function closeBoxAndLabel(
   if (!boxDoc) return { closed: true, error: null, lastLabel: null, labelPrint: null };
   if (!boxPrinter) return { closed: true, error: null, lastLabel: null, labelPrint: null, printerMissing: true };
   const data = boxLabelData(snapshot, { boxNet: box.boxNet, count: box.count, boxNumber: box.boxNumber, limit: box.labelCount, batch: box.batch });
-  const labelPrint = printLabelSafely(invoke, { labelDoc: boxDoc, data, printerConfig: boxPrinter }).then((printed) => {
-    if (!printed) console.error('[printBoxLabel] print failed');
-    return printed;
+  const labelPrint = printLabelOutcome(invoke, { labelDoc: boxDoc, data, printerConfig: boxPrinter }).then((result) => {
+    if (result.outcome !== 'sent') console.error('[printBoxLabel] print not confirmed:', result.outcome, result.reason ?? '');
+    return result;
   });
-  return { closed: true, error: null, lastLabel: { doc: boxDoc, data }, labelPrint };
+  return { closed: true, error: null, lastLabel: { doc: boxDoc, data, kind: 'box' }, labelPrint };
 }
 
 /** Counters once a box is closed: empty box, one more box on the pallet, no open box. */

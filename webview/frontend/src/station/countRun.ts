@@ -4,7 +4,7 @@
 
 import { closeBoxAndLabel, countersAfterClose } from './boxClose';
 import { buildLabelData, nextBoxNumber } from './labelData';
-import { applyRecordAnswer, packRecord, printLabelSafely } from './packPrint';
+import { applyRecordAnswer, packRecord, printLabelOutcome, type LabelPrintOutcome } from './packPrint';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
 import { netPackWeight } from './weights';
@@ -20,8 +20,10 @@ export interface CountRunDeps {
   onProgress: (box: number, pack: number) => void;
   onCounters: (counters: Counters) => void;
   onLastLabel: (label: LastLabel) => void;
-  onPrintFailed: () => void;
-  boxNotClosedText: (boxNumber: string, error: string) => string;
+  /** A pack label did not print for sure; `held` when the printer holds it. */
+  onPrintFailed: (held?: string) => void;
+  /** The operator's text for a box that did not close; `notOpen` when it was no longer open. */
+  boxNotClosedText: (boxNumber: string, error: string, notOpen: boolean) => string;
 }
 
 export interface CountRunPlan {
@@ -37,17 +39,18 @@ export const RUN_RECORD_FAILED = 'DB record failed';
 export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promise<Counters> {
   const { invoke } = deps;
   let local: Counters = { ...plan.start };
-  let pending: Promise<boolean> | null = null;
+  let pending: Promise<LabelPrintOutcome> | null = null;
   let pendingLabel: LastLabel | null = null;
   const settle = async () => {
     if (!pending) return true;
-    const printed = await pending;
+    const result = await pending;
     pending = null;
+    const printed = result.outcome === 'sent';
     if (!printed) {
-      // The print channel does not tell a refused label from an unconfirmed one: the label
-      // that did not print for sure may be on paper, so a repeat of it asks first.
-      if (pendingLabel) deps.onLastLabel({ ...pendingLabel, unconfirmed: true });
-      deps.onPrintFailed();
+      // The label that did not print for sure may be on paper (or waits in a stopped printer),
+      // so a repeat of it asks first.
+      if (pendingLabel) deps.onLastLabel({ ...pendingLabel, unconfirmed: true, ...(result.held ? { held: result.held } : {}) });
+      deps.onPrintFailed(result.held);
       deps.requestStop();
     }
     return printed;
@@ -67,13 +70,13 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
         if (reply?.success !== true) throw new Error(RUN_RECORD_FAILED);
         const applied = applyRecordAnswer(local, data, reply);
         const jobIdempotencyKey = recordPackJobKey(reply.packId);
-        pending = printLabelSafely(invoke, {
+        pending = printLabelOutcome(invoke, {
           labelDoc: packDoc,
           data: applied.printed,
           ...(deps.packPrinter ? { printerConfig: deps.packPrinter } : {}),
           ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}),
         });
-        pendingLabel = { doc: packDoc, data: applied.printed, ...(reply.packId !== undefined && reply.packId !== null ? { packId: reply.packId as number | string } : {}) };
+        pendingLabel = { doc: packDoc, data: applied.printed, kind: 'pack', ...(reply.packId !== undefined && reply.packId !== null ? { packId: reply.packId as number | string } : {}) };
         deps.onLastLabel(pendingLabel);
         const net = netPackWeight(plan.fixedKg, snapshot);
         local = { ...applied.counters, totalUnits: applied.counters.totalUnits + 1, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + net };
@@ -90,7 +93,7 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
             { boxId: local.currentBoxId, boxNumber: closedNumber, boxNet: local.boxNetWeight, count: plan.packsPerBox, labelCount: Number(closing.product.close_box_counter ?? 0) || 0 },
             deps.boxPrinter,
           );
-          if (!close.closed) throw new Error(deps.boxNotClosedText(closedNumber, close.error ?? ''));
+          if (!close.closed) throw new Error(deps.boxNotClosedText(closedNumber, close.error ?? '', close.notOpen === true));
           if (close.lastLabel) deps.onLastLabel(close.lastLabel);
           local = countersAfterClose(local);
           deps.onCounters(local);
@@ -99,7 +102,7 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
     }
   } catch (error) {
     deps.requestStop();
-    await pending?.catch(() => false);
+    await pending;
     deps.onCounters(local);
     throw error;
   }

@@ -7,6 +7,7 @@ import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData, expiryDate, packBarcode } from './labelData';
 import type { RecordKeys } from './recordKeys';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
+import { isHold } from './labelName';
 import { netPackWeight } from './weights';
 
 export type PackPrintOutcome = 'sent' | 'failed' | 'uncertain' | 'not-sent';
@@ -22,9 +23,18 @@ export interface PackPrintResult {
   reason?: string;
   /** The printer has the label and holds it until it is ready: 'paused', 'paper_out', 'head_open'. */
   held?: string;
-  /** The second print on the pack printer, when the first did not reach it. */
-  retry: Promise<boolean> | null;
+  /** The second print on the pack printer, when the first did not reach it: its own outcome. */
+  retry: Promise<LabelPrintOutcome> | null;
   /** The label was refused before the printer (its template cannot be drawn): no second print. */
+  refused?: true;
+}
+
+/** What became of one label print: sent, maybe on paper (or held by the printer), or not sent. */
+export interface LabelPrintOutcome {
+  outcome: 'sent' | 'failed' | 'uncertain';
+  reason?: string;
+  held?: string;
+  /** Refused before the printer: its template cannot be drawn. */
   refused?: true;
 }
 
@@ -64,10 +74,23 @@ export function applyRecordAnswer(counters: Counters, data: JsonObject, answer: 
   return { counters: next, printed };
 }
 
-export function printLabelSafely(invoke: Invoke, options: JsonObject): Promise<boolean> {
-  return invoke('print-label', options).then(
-    (printed) => printed === true,
-    () => false,
+/**
+ * The print with its outcome, never rejecting: a second try that reached the printer without
+ * being confirmed (or that the printer holds) is uncertain, never "not printed".
+ */
+export function printLabelOutcome(invoke: Invoke, options: JsonObject): Promise<LabelPrintOutcome> {
+  return invoke('print-label-outcome', options).then(
+    (reply) => {
+      const answer = isObject(reply) ? reply : {};
+      const outcome = answer.outcome === 'sent' || answer.outcome === 'uncertain' ? answer.outcome : 'failed';
+      return {
+        outcome,
+        ...(typeof answer.reason === 'string' && answer.reason !== '' ? { reason: answer.reason } : {}),
+        ...(outcome === 'uncertain' && isHold(answer.held) ? { held: answer.held } : {}),
+        ...(answer.refused === true ? { refused: true as const } : {}),
+      };
+    },
+    (error: unknown) => ({ outcome: 'failed' as const, reason: error instanceof Error ? error.message : String(error) }),
   );
 }
 
@@ -96,10 +119,10 @@ export async function recordAndPrintPack(
   const applied = applyRecordAnswer(snapshot.counters, data, answer);
   const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');
   const refused = answer.printRefused === true;
-  let retry: Promise<boolean> | null = null;
+  let retry: Promise<LabelPrintOutcome> | null = null;
   if (outcome !== 'sent' && outcome !== 'uncertain' && !refused && packPrinter) {
     const jobIdempotencyKey = (answer.jobIdempotencyKey as string | undefined) ?? recordPackJobKey(answer.packId);
-    retry = printLabelSafely(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
+    retry = printLabelOutcome(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
   }
   const netWeight = netPackWeight(gross, snapshot);
   return {
@@ -109,7 +132,9 @@ export async function recordAndPrintPack(
     lastLabel: {
       doc: packDoc,
       data: applied.printed,
+      kind: 'pack',
       ...(outcome === 'uncertain' ? { unconfirmed: true } : {}),
+      ...(outcome === 'uncertain' && isHold(answer.printHeld) ? { held: answer.printHeld } : {}),
       ...(typeof answer.packId === 'number' || typeof answer.packId === 'string' ? { packId: answer.packId } : {}),
     },
     outcome,

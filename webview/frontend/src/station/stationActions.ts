@@ -1,15 +1,16 @@
 // The print operations the station screens share: one pack with its box close, closing a box by
 // hand, the reprint and the counters after a deletion. Each reports failures in the alert.
 
-import { countersAfterClose, closeBoxAndLabel } from './boxClose';
+import { type BoxCloseResult, countersAfterClose, closeBoxAndLabel } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber } from './labelData';
 import { freshCounters } from './productLabels';
-import { type PackPrintResult, recordAndPrintPack } from './packPrint';
-import type { Counters, JsonObject } from './stationTypes';
+import { type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
+import type { Counters, JsonObject, LastLabel } from './stationTypes';
+import { holdText, labelKind, labelName } from './labelName';
 import { labelReasonKey, labelTemplateCause } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
-import { errorMessage, type Station } from './useStation';
+import { errorMessage, type PrinterStatus, type Station } from './useStation';
 import type { StationNotice } from './useStationNotices';
 import { boxLimit } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
@@ -27,41 +28,99 @@ export function printerNotSetUpText(s: Pick<Station, 't'>, role: PrinterRole): s
   return s.t('ws.printerNotSetUp', { printer: s.t(ROLE_TITLE_KEYS[role]) });
 }
 
+/** The chip of a printer that holds a label: it shows the same stop the label's text names. */
+export function heldChip(held: string): PrinterStatus {
+  return held === 'paper_out' ? 'paper-out' : held === 'head_open' ? 'head-open' : 'paused';
+}
+
 /**
  * Tells the operator what became of the pack's label: the badge follows the outcome, and a label
- * that did not print (after its one second attempt) is said so, with the pack number.
+ * that did not print (after its one second attempt) is said so, with the pack number. The page's
+ * own second attempt is awaited: its outcome decides what the label is (a second attempt that the
+ * printer may have taken, or holds, is uncertain, never "not printed"), so what Повтор asks never
+ * depends on which answer came first. Answers the label as Повтор is to see it.
  */
-function reportLabel(s: Station, result: PackPrintResult, manual: boolean, refusal: string | null): void {
+async function reportLabel(s: Station, result: PackPrintResult, manual: boolean, refusal: string | null): Promise<LastLabel> {
   const confirmed = () => {
     s.setLabelOutcome('sent');
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));
   };
-  // The reason in the page's language, the raw cause beneath it.
-  const withReason = (text: string, outcome: 'failed' | 'uncertain'): StationNotice =>
-    result.reason ? { text, reason: s.t(labelReasonKey(result.reason, outcome)), cause: result.reason } : text;
-  const failed = () => {
+  // The label named above the text, the reason in the page's language and the raw cause beneath.
+  const subject = labelName(result.lastLabel, s.t);
+  const failed = (reason: string | undefined) => {
     s.setLabelOutcome('failed');
-    s.setAlert(withReason(s.t('ws.printFailed', { num: result.packNumber }), 'failed'));
+    s.setAlert(labelNotice(s, subject, s.t('ws.printFailed', { num: result.packNumber }), reason, 'failed'));
+  };
+  const uncertain = (held: string | undefined, reason: string | undefined) => {
+    s.setLabelOutcome('uncertain');
+    // A printer that holds the label says why; it prints when the printer is ready again.
+    if (held) {
+      s.setPrinterStatus(heldChip(held));
+      s.setAlert({ subject, text: s.t(`ws.printHeld.${held}`, { num: result.packNumber }) });
+    } else s.setAlert(labelNotice(s, subject, s.t('ws.printUncertain', { num: result.packNumber }), reason, 'uncertain'));
   };
   if (refusal !== null) {
     // The printer had no part in it: its chip keeps what the printer itself says.
     s.setLabelOutcome('failed');
-    s.setAlert({ text: s.t('ws.labelRefused', { num: result.packNumber }), cause: refusal });
-  } else if (result.outcome === 'sent') confirmed();
-  else if (result.outcome === 'uncertain') {
-    s.setLabelOutcome('uncertain');
-    // A printer that holds the label says why; it prints when the printer is ready again.
-    const text = result.held ? s.t(`ws.printHeld.${result.held}`, { num: result.packNumber }) : s.t('ws.printUncertain', { num: result.packNumber });
-    s.setAlert(result.held ? text : withReason(text, 'uncertain'));
-  } else if (!result.retry) failed();
-  if (result.retry) {
-    void result.retry.then((printed) => {
-      s.setPrinterStatus(printed ? 'ready' : 'unreachable');
-      if (printed) confirmed();
-      else failed();
-    });
+    s.setAlert({ subject, text: s.t('ws.labelRefused', { num: result.packNumber }), cause: refusal });
+    return { ...result.lastLabel, refused: refusal };
   }
+  if (result.outcome === 'sent') confirmed();
+  else if (result.outcome === 'uncertain') uncertain(result.held, result.reason);
+  else if (!result.retry) failed(result.reason);
+  if (!result.retry) return result.lastLabel;
+  const second = await result.retry;
+  if (second.outcome === 'sent') {
+    s.setPrinterStatus('ready');
+    confirmed();
+    return result.lastLabel;
+  }
+  if (second.outcome === 'uncertain') {
+    uncertain(second.held, second.reason ?? result.reason);
+    return { ...result.lastLabel, unconfirmed: true, ...(second.held ? { held: second.held } : {}) };
+  }
+  s.setPrinterStatus('unreachable');
+  failed(second.reason ?? result.reason);
+  return result.lastLabel;
+}
+
+/** An alert about a named label: the text, and the reason in the page's language with its raw cause. */
+function labelNotice(s: Pick<Station, 't'>, subject: string, text: string, reason: string | undefined, outcome: 'failed' | 'uncertain'): StationNotice {
+  return reason ? { subject, text, reason: s.t(labelReasonKey(reason, outcome)), cause: reason } : { subject, text };
+}
+
+/** Why the box did not close, in the page's language: a box no longer open says so, not a raw text. */
+function boxNotClosedText(s: Pick<Station, 't'>, boxNumber: string, close: BoxCloseResult): string {
+  if (close.notOpen) return s.t('ws.boxNotOpen', { num: boxNumber });
+  return `${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`;
+}
+
+/**
+ * Tells what became of a closed box's label, naming it: printed (the last label), held by the
+ * printer, maybe on paper, or not sent.
+ */
+async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> {
+  const label = close.lastLabel;
+  if (!label || !close.labelPrint) return;
+  s.setLastLabel(label);
+  const result = await close.labelPrint;
+  const subject = labelName(label, s.t);
+  if (result.outcome === 'sent') {
+    s.markPrinted(String(label.data.box_number ?? ''), 'box');
+    return;
+  }
+  // One the printer may have taken, or holds, is asked about before a repeat; one that never
+  // left the station is not.
+  if (result.outcome === 'uncertain') s.setLastLabel({ ...label, unconfirmed: true, held: result.held });
+  if (result.held) {
+    s.setPrinterStatus(heldChip(result.held));
+    s.setAlert({ subject, text: s.t('ws.labelHeld', { hold: holdText(result.held, s.t) }) });
+    return;
+  }
+  const outcome = result.outcome === 'uncertain' ? 'uncertain' : 'failed';
+  const text = s.t(outcome === 'uncertain' ? 'ws.labelUncertain' : 'ws.labelFailed');
+  s.setAlert(labelNotice(s, subject, text, result.reason, outcome));
 }
 
 /** Closes the open box when the pack filled it; the counters reset only when it closed. */
@@ -78,11 +137,11 @@ async function closeIfFull(s: Station, result: PackPrintResult, options: PackOpt
     s.boxPrinter,
   );
   if (!close.closed) {
-    s.setAlert(`${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`);
+    s.setAlert(boxNotClosedText(s, boxNumber, close));
     return { ...counters, totalUnits: counters.totalUnits + 1 };
   }
   if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
-  if (close.lastLabel) s.setLastLabel(close.lastLabel);
+  await reportBoxLabel(s, close);
   return countersAfterClose(counters, 1);
 }
 
@@ -108,6 +167,9 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   s.setLabelOutcome(null);
   let result: PackPrintResult;
   try {
+    // The label goes once the printer's status question in flight has its answer, whichever
+    // came first: what the label's outcome rests on does not depend on that order.
+    await s.probed();
     result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys);
   } catch (error) {
     if (!options.manual) console.error('[station] automatic print failed:', error);
@@ -115,13 +177,12 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     return false;
   }
   const refusal = result.refused ? labelTemplateCause(snapshot.product.templates_pack_label, snapshot.product.name, result.reason ?? '') : null;
-  reportLabel(s, result, options.manual, refusal);
-  s.setLastLabel(refusal === null ? result.lastLabel : { ...result.lastLabel, refused: refusal });
   if (refusal !== null) {
     // The pack is listed with its reason at once, and after a restart.
     void notePackLabelRefusal(s.invoke, result.lastLabel.packId, refusal).then(s.unlabelledChanged);
   }
   s.setCounters(result.counters);
+  s.setLastLabel(await reportLabel(s, result, options.manual, refusal));
   try {
     await options.afterRecord?.(result);
   } catch (error) {
@@ -148,24 +209,28 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
     s.boxPrinter,
   );
   if (!close.closed) {
-    s.setAlert(`${s.t('ws.errorPrefix')}: ${s.t('ws.boxNotClosed', { num: boxNumber, error: close.error ?? '' })}`);
+    s.setAlert(boxNotClosedText(s, boxNumber, close));
     return;
   }
   s.setCounters(countersAfterClose(counters));
   if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
-  if (close.lastLabel) s.setLastLabel(close.lastLabel);
-  await close.labelPrint;
+  await reportBoxLabel(s, close);
 }
+
+/** The question Повтор puts before it prints: the label may be on paper, or the printer holds it. */
+export type ReprintQuestion = 'ask' | 'ask-held';
 
 /**
  * What Повтор does with the last label: nothing to repeat, a printer to set up first, a label
- * whose print was not confirmed (it may be on paper already: the operator is asked first), or
- * print at once.
+ * whose print was not confirmed (it may be on paper already: the operator is asked first), a
+ * label the printer holds (it prints once the printer is ready, so a repeat is a second copy:
+ * asked first too), or print at once.
  */
-export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'refused' | 'no-printer' | 'ask' | 'print' {
+export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
   if (!s.lastLabel) return 'no-label';
   if (s.lastLabel.refused) return 'refused';
   if (!s.packPrinter) return 'no-printer';
+  if (s.lastLabel.held) return 'ask-held';
   return s.lastLabel.unconfirmed ? 'ask' : 'print';
 }
 
@@ -186,24 +251,26 @@ function repeatNonce(): string {
 
 /**
  * Prints the last label again on the pack printer (a deliberate second print); `confirmed` once
- * the operator agreed to repeat a label that may already be on paper. Answers true when a
- * question must be put to the operator first (nothing was printed).
+ * the operator agreed to repeat a label that may already be on paper or that the printer holds.
+ * Answers the question to put to the operator first (nothing was printed), or null. What became
+ * of the repeat is told naming the label, and the label stays one to ask about unless the
+ * repeat was confirmed.
  */
-export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', confirmed = false): Promise<boolean> {
+export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', confirmed = false): Promise<ReprintQuestion | null> {
   const step = reprintStep(s);
   if (step === 'no-label') {
     s.setAlert(s.t(noDataKey));
-    return false;
+    return null;
   }
   if (step === 'refused') {
-    s.setAlert({ text: s.t('ws.repeatRefused'), cause: s.lastLabel!.refused });
-    return false;
+    s.setAlert({ subject: labelName(s.lastLabel!, s.t), text: s.t('ws.repeatRefused'), cause: s.lastLabel!.refused });
+    return null;
   }
   if (step === 'no-printer') {
     s.setAlert(printerNotSetUpText(s, 'packPrinter'));
-    return false;
+    return null;
   }
-  if (step === 'ask' && !confirmed) return true;
+  if ((step === 'ask' || step === 'ask-held') && !confirmed) return step;
   const label = s.lastLabel!;
   const options: JsonObject = {
     labelDoc: label.doc,
@@ -211,25 +278,38 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     printerConfig: s.packPrinter,
     ...(label.packId !== undefined ? { jobIdempotencyKey: packRepeatKey(label.packId) } : {}),
   };
-  let printed = false;
-  try {
-    const outcome = await s.invoke('print-label-outcome', options);
-    printed = outcome?.outcome === 'sent';
-    if (outcome?.refused) {
-      // Refused before the printer: the repeat says why and the printer's chip stays as it is.
-      const cause = labelTemplateCause(s.product?.templates_pack_label, s.product?.name, outcome.reason ?? '');
-      s.setAlert({ text: s.t('ws.repeatRefused'), cause });
-      s.setLastLabel({ ...label, refused: cause });
-      return false;
-    }
-  } catch (error) {
-    console.error('[station] reprint failed:', error);
+  await s.probed();
+  const result = await printLabelOutcome(s.invoke, options);
+  const subject = labelName(label, s.t);
+  if (result.refused) {
+    // Refused before the printer: the repeat says why and the printer's chip stays as it is.
+    const cause = labelTemplateCause(s.product?.templates_pack_label, s.product?.name, result.reason ?? '');
+    s.setAlert({ subject, text: s.t('ws.repeatRefused'), cause });
+    s.setLastLabel({ ...label, refused: cause });
+    return null;
   }
-  if (!printed) s.setPrinterStatus('unreachable');
-  // The print channel does not tell a refused repeat from an unconfirmed one: a repeat that did
-  // not print for sure leaves the label one to ask about.
-  s.setLastLabel({ ...label, unconfirmed: !printed });
-  return false;
+  if (result.outcome === 'sent') {
+    s.setLastLabel({ ...label, unconfirmed: false, held: undefined });
+    const kind = labelKind(label);
+    s.markPrinted(String(label.data[kind === 'pack' ? 'pack_number' : 'box_number'] ?? ''), kind);
+    s.showToast(s.t('ws.printSentToast'));
+    return null;
+  }
+  if (result.outcome === 'uncertain') {
+    // The repeat may be on paper, or waits in the printer with the label before it.
+    s.setLastLabel({ ...label, unconfirmed: true, held: result.held });
+    if (result.held) {
+      s.setPrinterStatus(heldChip(result.held));
+      s.setAlert({ subject, text: s.t('ws.repeatHeld', { hold: holdText(result.held, s.t) }) });
+    } else {
+      s.setAlert(labelNotice(s, subject, s.t('ws.repeatUncertain'), result.reason, 'uncertain'));
+    }
+    return null;
+  }
+  // Nothing of the repeat left the station: the label stays what it was.
+  s.setPrinterStatus('unreachable');
+  s.setAlert(labelNotice(s, subject, s.t('ws.repeatFailed'), result.reason, 'failed'));
+  return null;
 }
 
 /** After a deletion the counters come from the back end again. */

@@ -79,8 +79,12 @@ export interface StationSnapshot {
 export interface LastLabel {
   doc: JsonObject;
   data: JsonObject;
+  /** What the label is of; the operator's texts name it by kind, number and product. */
+  kind?: 'pack' | 'box';
   /** Its print was not confirmed: it may already be on paper, so a repeat asks first. */
   unconfirmed?: boolean;
+  /** The printer has it and holds it (paused, out of paper, open): it prints once the printer is ready. */
+  held?: string;
   /** The pack a pack label is for: its repeat names it, so the queue knows the pack has its label. */
   packId?: number | string;
   /** Why its template cannot be drawn: a repeat would meet the same refusal, so it says so. */

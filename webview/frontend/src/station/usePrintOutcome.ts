@@ -11,7 +11,7 @@ export type LabelOutcome = 'sent' | 'failed' | 'uncertain' | null;
 export function usePrintOutcome() {
   const [labelOutcome, setLabelOutcome] = useState<LabelOutcome>(null);
   const [lastLabel, setLastLabel] = useState<LastLabel | null>(null);
-  const [lastPrinted, setLastPrinted] = useState<{ pack: string; time: string } | null>(null);
+  const [lastPrinted, setLastPrinted] = useState<{ pack: string; time: string; kind: 'pack' | 'box' } | null>(null);
   const [autoPrinted, setAutoPrinted] = useState(false);
   // Counts the packs that joined the list of packs without a label during the run: the list
   // asks for itself again on every change.
@@ -20,9 +20,10 @@ export function usePrintOutcome() {
   /** Told when the load went below the print threshold: the next stable load may print again. */
   const unloaded = useCallback(() => setAutoPrinted(false), []);
 
-  const markPrinted = useCallback((pack: string) => {
+  /** The label printed last, a pack's or (by Повтор) a box's: the line follows every confirmed print. */
+  const markPrinted = useCallback((pack: string, kind: 'pack' | 'box' = 'pack') => {
     const now = new Date();
-    setLastPrinted({ pack, time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}` });
+    setLastPrinted({ pack, kind, time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}` });
   }, []);
 
   return { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded, unlabelledRevision, unlabelledChanged };

@@ -33,6 +33,11 @@ export function usePrinterState(invoke: Invoke) {
   const answered = useRef(false);
   const setPrinterStatus = useCallback((status: PrinterStatus) => setShownStatus(status === 'ready' && !answered.current ? 'unknown-state' : status), []);
   const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
+  // The warm-up and status question in flight: a label waits for it, so the back end knows
+  // whether the printer answers before the label goes, and a printer that serves one connection at
+  // a time is never asked by the page and sent the label at once.
+  const probe = useRef<Promise<void> | null>(null);
+  const probed = useCallback(() => probe.current ?? Promise.resolve(), []);
   // Status events are matched against the settings as they are when the event arrives.
   const settingsRef = useRef<JsonObject | null>(null);
   settingsRef.current = printerSettings;
@@ -69,7 +74,7 @@ export function usePrinterState(invoke: Invoke) {
       setPrinterStatus('unconfigured');
       return;
     }
-    invoke('printer:warmup', { printerIds: ['pack', 'box'] })
+    const asking = invoke('printer:warmup', { printerIds: ['pack', 'box'] })
       .then(async (reply) => {
         const status = isObject(reply) && isObject(reply.results) ? reply.results.pack : undefined;
         if (typeof status !== 'string') return;
@@ -79,10 +84,14 @@ export function usePrinterState(invoke: Invoke) {
         answered.current = isObject(report) && report.supportsBidirectionalStatus === true;
         setShownStatus(chipStatus(status, report));
       })
-      .catch((error) => console.error('[station] printer warm-up failed:', error));
+      .catch((error) => console.error('[station] printer warm-up failed:', error))
+      .finally(() => {
+        if (probe.current === asking) probe.current = null;
+      });
+    probe.current = asking;
     // The warm-up follows the loaded settings object, not the derived roles.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, printerSettings]);
 
-  return { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow };
+  return { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow, probed };
 }

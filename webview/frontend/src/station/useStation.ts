@@ -47,7 +47,7 @@ export function useStation(options: StationOptions) {
   activeRef.current = active;
 
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
-  const { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters } = usePrinterState(invoke);
+  const { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed } = usePrinterState(invoke);
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded, unlabelledRevision, unlabelledChanged } = usePrintOutcome();
   const { weightText, weight, stable, stableCount, weighed, forgetReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
@@ -114,7 +114,7 @@ export function useStation(options: StationOptions) {
     () => ({
       t, invoke, active, operator,
       weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo,
-      printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable,
+      printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed,
       labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged,
       containers, numbering, stationNumber,
       products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData,
@@ -123,7 +123,7 @@ export function useStation(options: StationOptions) {
       alert, setAlert, fail, toast, showToast,
       autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

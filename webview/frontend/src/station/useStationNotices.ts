@@ -11,8 +11,9 @@ export const TOAST_MS = 1_800;
 /**
  * The alert: a plain text, or a text with the reason in the page's language and the raw cause it
  * came from (shown smaller beneath), or a finished piece of work (`tone: 'done'`, no warning).
+ * `subject` names what the text is about (the label, by kind, number and product) above it.
  */
-export type StationNotice = string | { text: string; reason?: string; cause?: string; tone?: 'done' };
+export type StationNotice = string | { text: string; subject?: string; reason?: string; cause?: string; tone?: 'done' };
 
 export function useStationNotices(t: TextFn) {
   const [alert, setAlert] = useState<StationNotice | null>(null);

@@ -4,7 +4,7 @@
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { countersAfterDelete, errorMessage, printerNotSetUpText, printPackAndCount } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, heldChip, printerNotSetUpText, printPackAndCount } from '../../station/stationActions';
 import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
@@ -67,8 +67,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       onProgress: (box, pack) => setProgress({ box, pack }),
       onCounters: s.setCounters,
       onLastLabel: s.setLastLabel,
-      onPrintFailed: () => s.packPrinter && s.setPrinterStatus('unreachable'),
-      boxNotClosedText: (num, error) => s.t('ws.boxNotClosed', { num, error }),
+      onPrintFailed: (held) => s.packPrinter && s.setPrinterStatus(held ? heldChip(held) : 'unreachable'),
+      boxNotClosedText: (num, error, notOpen) => (notOpen ? s.t('ws.boxNotOpen', { num }) : s.t('ws.boxNotClosed', { num, error })),
     };
     try {
       await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });
@@ -160,6 +160,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         s={s}
         canPrint={mode === 'scale' && canPrint && !running}
         onPrint={() => void run(false)}
+        busy={printing || running}
         onDelete={() => setDialog('delete')}
       />
       {entry && (

@@ -13,8 +13,10 @@ import {
   CANCELLABLE_STATES,
   createDebouncer,
   EMPTY_SUMMARY,
+  cancelLeavesLabelInPrinter,
   FILTERS,
   filterCount,
+  heldReason,
   formatPayloadBytes,
   formatUpdatedAt,
   packCaption,
@@ -45,7 +47,11 @@ export default function PrintQueuePage() {
   const [filter, setFilter] = useState<QueueFilter>('attention');
   const [loading, setLoading] = useState(true);
   const [banner, setBanner] = useState<string | null>(null);
+  // What a finished cancel left behind that the operator must know (a label still in the printer).
+  const [notice, setNotice] = useState<string | null>(null);
   const [busyJob, setBusyJob] = useState<string | null>(null);
+  // Read at the press: a second tap before the page drew the first one's busy state is no second retry.
+  const working = useRef(false);
   const [confirmJob, setConfirmJob] = useState<QueueJob | null>(null);
   const [checking, setChecking] = useState(false);
   const [configs, setConfigs] = useState<Partial<Record<PrinterRole, PrinterConfig>>>({});
@@ -104,6 +110,8 @@ export default function PrintQueuePage() {
   }, [hasBackend, reload]);
 
   const retry = async (job: QueueJob) => {
+    if (working.current) return;
+    working.current = true;
     setBusyJob(job.jobId);
     setBanner(null);
     try {
@@ -115,19 +123,26 @@ export default function PrintQueuePage() {
       setConfirmJob(null);
       setBanner(errorText(error));
     } finally {
+      working.current = false;
       setBusyJob(null);
     }
   };
 
   const cancel = async (job: QueueJob) => {
+    if (working.current) return;
+    working.current = true;
     setBusyJob(job.jobId);
     setBanner(null);
+    setNotice(null);
     try {
       await desktopCommands().printerCancelDurable(job.jobId);
+      // The cancel takes the job off the station's queue; a label the printer took stays there.
+      if (cancelLeavesLabelInPrinter(job)) setNotice(t('queue.cancelledInPrinter'));
       await reload(false);
     } catch (error) {
       setBanner(errorText(error));
     } finally {
+      working.current = false;
       setBusyJob(null);
     }
   };
@@ -191,6 +206,11 @@ export default function PrintQueuePage() {
           {banner}
         </div>
       )}
+      {notice && (
+        <div role="status" data-testid="queue-notice" className="rounded-xl border border-amber-300 bg-amber-50 p-3 text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+          {notice}
+        </div>
+      )}
       <StatTiles tiles={stats.map(([key, value]) => [t(key), value])} className="grid-cols-2 md:grid-cols-6" />
       <section className="rounded-2xl border border-neutral-200 bg-white dark:border-neutral-800 dark:bg-neutral-900">
         <div className="flex flex-wrap gap-2 border-b border-neutral-200 p-3 dark:border-neutral-800" role="tablist">
@@ -220,71 +240,78 @@ export default function PrintQueuePage() {
             </div>
           ) : (
             <ul className="divide-y divide-neutral-200 dark:divide-neutral-800">
-              {listed.map((job) => (
-                <li key={job.jobId} data-job-id={job.jobId} className="flex flex-wrap items-center gap-4 p-3">
-                  <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(labelledLater(job) ? 'accepted' : job.state)}`}>
-                    {t(labelledLater(job) ? 'queue.state.labelled' : `queue.state.${job.state}`)}
-                  </span>
-                  <div className="min-w-0 flex-1">
-                    <div className="flex flex-wrap items-baseline gap-x-3">
-                      <span className="font-bold">{job.printerName}</span>
-                      <span className="font-mono text-xs text-neutral-500" title={job.jobId}>
-                        ID {shortJobId(job.jobId)}
-                      </span>
-                      <span className="text-xs text-neutral-500">
-                        {(job.protocol ?? '').toUpperCase()} / {job.connection}
-                      </span>
-                      <span className="font-mono text-xs text-neutral-500">{formatPayloadBytes(job.payloadBytes)}</span>
+              {listed.map((job) => {
+                const held = heldReason(job);
+                return (
+                  <li key={job.jobId} data-job-id={job.jobId} data-held={held ?? undefined} className="flex flex-wrap items-center gap-4 p-3">
+                    <span data-testid="job-state" className={`rounded-full px-3 py-1 text-xs font-semibold ${stateBadgeClass(labelledLater(job) ? 'accepted' : job.state)}`}>
+                      {t(labelledLater(job) ? 'queue.state.labelled' : held ? 'queue.state.held' : `queue.state.${job.state}`)}
+                    </span>
+                    <div className="min-w-0 flex-1">
+                      <div className="flex flex-wrap items-baseline gap-x-3">
+                        <span className="font-bold">{job.printerName}</span>
+                        <span className="font-mono text-xs text-neutral-500" title={job.jobId}>
+                          ID {shortJobId(job.jobId)}
+                        </span>
+                        <span className="text-xs text-neutral-500">
+                          {(job.protocol ?? '').toUpperCase()} / {job.connection}
+                        </span>
+                        <span className="font-mono text-xs text-neutral-500">{formatPayloadBytes(job.payloadBytes)}</span>
+                      </div>
+                      {packCaption(job, t) !== null && (
+                        <div data-testid="job-pack" className="font-semibold">
+                          {packCaption(job, t)}
+                        </div>
+                      )}
+                      {labelledLater(job) ? (
+                        <div data-testid="job-reason" className="text-sm text-emerald-700 dark:text-emerald-400">
+                          {t('queue.labelledLater', { id: shortJobId(job.labelledBy!) })}
+                        </div>
+                      ) : held ? (
+                        <div data-testid="job-reason" className="text-sm text-amber-800 dark:text-amber-300">
+                          {t('queue.reason.held', { hold: t(`ws.hold.${held}`) })}
+                        </div>
+                      ) : reasonKey(job.state, job) !== null && (
+                        <div data-testid="job-reason" className={`text-sm ${job.state === 'cancelled' ? 'text-neutral-600' : 'text-red-600'}`}>
+                          {t(reasonKey(job.state, job)!)}
+                        </div>
+                      )}
+                      {job.lastError ? (
+                        <div data-testid="job-error" className="line-clamp-2 text-xs text-neutral-500">
+                          {job.lastError}
+                        </div>
+                      ) : null}
+                      <div data-testid="job-time" className="text-xs text-neutral-500">
+                        {t('queue.attempts')}: {job.attemptCount ?? 0} · {t('queue.updated')}: {formatUpdatedAt(job.updatedAtMs, lang)}
+                      </div>
                     </div>
-                    {packCaption(job, t) !== null && (
-                      <div data-testid="job-pack" className="font-semibold">
-                        {packCaption(job, t)}
-                      </div>
-                    )}
-                    {labelledLater(job) ? (
-                      <div data-testid="job-reason" className="text-sm text-emerald-700 dark:text-emerald-400">
-                        {t('queue.labelledLater', { id: shortJobId(job.labelledBy!) })}
-                      </div>
-                    ) : reasonKey(job.state) !== null && (
-                      <div data-testid="job-reason" className={`text-sm ${job.state === 'cancelled' ? 'text-neutral-600' : 'text-red-600'}`}>
-                        {t(reasonKey(job.state)!)}
-                      </div>
-                    )}
-                    {job.lastError ? (
-                      <div data-testid="job-error" className="line-clamp-2 text-xs text-neutral-500">
-                        {job.lastError}
-                      </div>
-                    ) : null}
-                    <div data-testid="job-time" className="text-xs text-neutral-500">
-                      {t('queue.attempts')}: {job.attemptCount ?? 0} · {t('queue.updated')}: {formatUpdatedAt(job.updatedAtMs, lang)}
+                    <div className="flex gap-2">
+                      {retryable(job) && (
+                        <button
+                          type="button"
+                          data-action="retry"
+                          disabled={busyJob === job.jobId}
+                          onClick={() => (job.state === 'uncertain' ? setConfirmJob(job) : void retry(job))}
+                          className="flex min-h-11 items-center gap-1"
+                        >
+                          <RotateCcw size={16} className={busyJob === job.jobId ? 'animate-spin' : ''} /> {t('queue.retry')}
+                        </button>
+                      )}
+                      {CANCELLABLE_STATES.includes(job.state) && (
+                        <button
+                          type="button"
+                          data-action="cancel"
+                          disabled={busyJob === job.jobId}
+                          onClick={() => void cancel(job)}
+                          className="flex min-h-11 items-center gap-1 text-red-600"
+                        >
+                          <XCircle size={16} /> {t('queue.cancel')}
+                        </button>
+                      )}
                     </div>
-                  </div>
-                  <div className="flex gap-2">
-                    {retryable(job) && (
-                      <button
-                        type="button"
-                        data-action="retry"
-                        disabled={busyJob === job.jobId}
-                        onClick={() => (job.state === 'uncertain' ? setConfirmJob(job) : void retry(job))}
-                        className="flex min-h-11 items-center gap-1"
-                      >
-                        <RotateCcw size={16} className={busyJob === job.jobId ? 'animate-spin' : ''} /> {t('queue.retry')}
-                      </button>
-                    )}
-                    {CANCELLABLE_STATES.includes(job.state) && (
-                      <button
-                        type="button"
-                        data-action="cancel"
-                        disabled={busyJob === job.jobId}
-                        onClick={() => void cancel(job)}
-                        className="flex min-h-11 items-center gap-1 text-red-600"
-                      >
-                        <XCircle size={16} /> {t('queue.cancel')}
-                      </button>
-                    )}
-                  </div>
-                </li>
-              ))}
+                  </li>
+                );
+              })}
             </ul>
           )}
         </div>
@@ -315,7 +342,9 @@ export default function PrintQueuePage() {
       {confirmJob && (
         <Modal layer={300} labelledBy="retry-title" className="w-full max-w-md p-6">
           <WarningTitle id="retry-title">{t('queue.retryUncertainTitle')}</WarningTitle>
-          <p className="mb-2 text-neutral-600 dark:text-neutral-300">{t('queue.retryUncertainText')}</p>
+          <p className="mb-2 text-neutral-600 dark:text-neutral-300">
+            {heldReason(confirmJob) ? t('queue.reason.held', { hold: t(`ws.hold.${heldReason(confirmJob)!}`) }) : t('queue.retryUncertainText')}
+          </p>
           <p className="mb-4 font-mono text-sm">
             {confirmJob.printerName} · {shortJobId(confirmJob.jobId)}
           </p>

@@ -151,11 +151,41 @@ export function packCaption(job: QueueJob, t: Translate): string | null {
   return t('queue.packLabel', { num: pack.number, product: pack.productName || '—', weight });
 }
 
-/** What the operator reads about a job that did not print, in the page's language. */
-export function reasonKey(state: string): string | null {
+// The queue keeps the printer's own answer behind the label as the job's last error: a printer
+// that read the label and is stopped answers "the printer is paused: the label will print when
+// it is ready" (out of paper, open). Such a label lies in the printer and comes out once it is
+// ready again: it is held, not "may be on paper".
+const HELD_ANSWERS: ReadonlyArray<[string, string]> = [
+  ['paused', 'paused'],
+  ['out of paper', 'paper_out'],
+  ['open', 'head_open'],
+];
+
+/** Why the printer holds the job's label ('paused', 'paper_out', 'head_open'), or null. */
+export function heldReason(job: Pick<QueueJob, 'state' | 'lastError'>): string | null {
+  if (job.state !== 'uncertain' || typeof job.lastError !== 'string') return null;
+  const answer = /^the printer is (.+): the label will print when it is ready$/.exec(job.lastError.trim());
+  if (!answer) return null;
+  return HELD_ANSWERS.find(([text]) => text === answer[1])?.[1] ?? null;
+}
+
+/**
+ * Whether a cancel leaves the job's label where the station cannot reach it: a TCP printer that
+ * may have taken it (or holds it) keeps it, whatever the station's queue says.
+ */
+export function cancelLeavesLabelInPrinter(job: Pick<QueueJob, 'state' | 'connection'>): boolean {
+  return job.state === 'uncertain' && job.connection === 'tcp';
+}
+
+/**
+ * What the operator reads about a job that did not print, in the page's language. A cancelled
+ * job that went to a TCP printer is off the station's queue, but whatever of it reached the
+ * printer stays there: its text does not call it simply cancelled.
+ */
+export function reasonKey(state: string, job?: Pick<QueueJob, 'connection' | 'attemptCount'>): string | null {
   if (state === 'uncertain') return 'queue.reason.uncertain';
   if (state === 'failed') return 'queue.reason.failed';
-  if (state === 'cancelled') return 'queue.reason.cancelled';
+  if (state === 'cancelled') return job?.connection === 'tcp' && (job.attemptCount ?? 0) > 0 ? 'queue.reason.cancelledTcp' : 'queue.reason.cancelled';
   return null;
 }
 

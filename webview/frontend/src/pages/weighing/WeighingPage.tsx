@@ -39,6 +39,7 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
         s={s}
         canPrint={canPrint}
         onPrint={() => void run(false)}
+        busy={printing}
         onDelete={() => setDialog('delete')}
       />
       <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} />

@@ -30,6 +30,11 @@ export function StationAlert({ s }: { s: Station }) {
             <WarningTitle id="station-alert-title">{s.t('ws.attention')}</WarningTitle>
           )}
           <p data-testid="station-alert" className="mb-5 whitespace-pre-line text-neutral-700 dark:text-neutral-300">
+            {notice.subject ? (
+              <span data-testid="station-alert-subject" className="mb-1 block font-semibold">
+                {notice.subject}
+              </span>
+            ) : null}
             {notice.text}
             {notice.reason ? `\n${s.t('ws.printReason', { reason: notice.reason })}` : null}
             {notice.cause ? (

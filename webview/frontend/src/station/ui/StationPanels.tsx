@@ -6,7 +6,9 @@ import { type ReactNode, useRef, useState } from 'react';
 import { Modal } from '../../dialogs/Modal';
 import { useWideRow } from '../../shared/useWideRow';
 import { WarningTitle } from '../../shared/ui';
-import { closeBoxByHand, printPalletOf, reprintLast } from '../stationActions';
+import { closeBoxByHand, printPalletOf, type ReprintQuestion, reprintLast } from '../stationActions';
+import { holdText, labelName } from '../labelName';
+import { useOnePress } from './useOnePress';
 import { dottedDate } from '../markingDates';
 import { nextBoxNumber, nextPackNumber } from '../labelData';
 import type { Station } from '../useStation';
@@ -149,7 +151,7 @@ export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
       )}
       {s.lastPrinted && (
         <p data-testid="last-printed" className="mt-3 text-sm text-neutral-500">
-          {s.t('ws.lastPrinted')}: №{s.lastPrinted.pack} · {s.lastPrinted.time}
+          {s.t('ws.lastPrinted')}: {s.lastPrinted.kind === 'box' ? s.t('ws.lastPrintedBox', { num: s.lastPrinted.pack }) : `№${s.lastPrinted.pack}`} · {s.lastPrinted.time}
         </p>
       )}
     </section>
@@ -177,9 +179,12 @@ export function ActionBar({
   emptyBoxKey = 'ws.emptyBox',
   noReprintKey = 'ws.noReprintData',
   printLabelKey = 'ws.print',
+  busy = false,
 }: {
   s: Station;
   canPrint: boolean;
+  /** The screen's own pack print runs: its label's outcome is not known yet. */
+  busy?: boolean;
   onPrint: () => void;
   onDelete: () => void;
   emptyBoxKey?: string;
@@ -188,17 +193,24 @@ export function ActionBar({
 }) {
   // The pallet sheet's latch lives as long as the screen's action row.
   const palletBusy = useRef(false);
-  const onCloseBox = () => void closeBoxByHand(s, emptyBoxKey);
-  // A label whose print was not confirmed may be on paper already: Повтор asks before it prints.
-  const [confirmReprint, setConfirmReprint] = useState(false);
-  const onReprint = () => void reprintLast(s, noReprintKey).then(setConfirmReprint);
+  // Closing a box and repeating a label share one road: each takes one press while it runs, and
+  // neither starts while the screen's pack print runs, so Повтор decides on the outcome of the
+  // label it repeats, never on one that is still on its way.
+  const { press, busy: roadBusy } = useOnePress();
+  const labelRoadBusy = busy || roadBusy('label');
+  const onCloseBox = () => !busy && press('label', () => closeBoxByHand(s, emptyBoxKey));
+  // A label whose print was not confirmed may be on paper already, and one the printer holds
+  // comes out once it is ready: Повтор asks before it prints either again.
+  const [question, setQuestion] = useState<ReprintQuestion | null>(null);
+  const onReprint = () => !busy && press('label', async () => setQuestion(await reprintLast(s, noReprintKey)));
   const onReprintAnyway = () => {
-    setConfirmReprint(false);
-    void reprintLast(s, noReprintKey, true);
+    setQuestion(null);
+    press('label', () => reprintLast(s, noReprintKey, true));
   };
   const onPallet = () => void printPalletOf(s, palletBusy);
   // A press that could print but has no reading of the scale to record says what it waits for.
   const waiting = canPrint && !s.weighed;
+  const asked = question ? s.lastLabel : null;
   // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
   // own width decides, as the print-job screen shares it with the task list.
   const row = useRef<HTMLDivElement>(null);
@@ -209,10 +221,10 @@ export function ActionBar({
         <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
           <Printer size={24} className="shrink-0" /> {s.t(waiting ? 'ws.waitingForReading' : printLabelKey)}
         </button>
-        <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
+        <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0 || labelRoadBusy} aria-busy={labelRoadBusy} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
           <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
         </button>
-        <button type="button" data-testid="reprint" data-one-line onClick={onReprint} className={action}>
+        <button type="button" data-testid="reprint" data-one-line disabled={labelRoadBusy} aria-busy={labelRoadBusy} onClick={onReprint} className={`${action} disabled:opacity-50`}>
           <RotateCcw size={20} className="shrink-0" /> {s.t('ws.reprintSmall')}
         </button>
         <button type="button" data-testid="pallet-sheet" data-one-line onClick={onPallet} className={action}>
@@ -222,17 +234,22 @@ export function ActionBar({
           <Trash2 size={20} />
         </button>
       </div>
-      {confirmReprint && (
-        <Modal layer={300} labelledBy="reprint-unconfirmed-title" className="w-full max-w-md p-6" onBackdrop={() => setConfirmReprint(false)}>
-          <div data-testid="reprint-unconfirmed">
-            <WarningTitle id="reprint-unconfirmed-title">{s.t('ws.reprintUnconfirmedTitle')}</WarningTitle>
-            <p className="mb-4 text-neutral-700 dark:text-neutral-300">{s.t('ws.reprintUnconfirmedText')}</p>
+      {question && asked && (
+        <Modal layer={300} labelledBy="reprint-unconfirmed-title" className="w-full max-w-md p-6" onBackdrop={() => setQuestion(null)}>
+          <div data-testid="reprint-unconfirmed" data-question={question}>
+            <WarningTitle id="reprint-unconfirmed-title">{s.t(question === 'ask-held' ? 'ws.reprintHeldTitle' : 'ws.reprintUnconfirmedTitle')}</WarningTitle>
+            <p data-testid="reprint-label" className="mb-2 font-semibold">
+              {labelName(asked, s.t)}
+            </p>
+            <p className="mb-4 text-neutral-700 dark:text-neutral-300">
+              {question === 'ask-held' && asked.held ? s.t('ws.reprintHeldText', { hold: holdText(asked.held, s.t) }) : s.t('ws.reprintUnconfirmedText')}
+            </p>
             <div className="flex gap-2">
-              <button type="button" data-testid="reprint-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setConfirmReprint(false)}>
+              <button type="button" data-testid="reprint-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setQuestion(null)}>
                 {s.t('ws.reprintUnconfirmedCancel')}
               </button>
               <button type="button" data-testid="reprint-anyway" className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white" onClick={onReprintAnyway}>
-                {s.t('ws.reprintUnconfirmedConfirm')}
+                {s.t(question === 'ask-held' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
               </button>
             </div>
           </div>
