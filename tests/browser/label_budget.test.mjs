@@ -110,7 +110,7 @@ describe('a label template that asks for too much drawing', () => {
       beats += 1;
       if (answered === true) break;
     }
-    assert.match(await reason.innerText(), /Этикетка упаковки №H-1 не напечатана: table t\d+ takes more drawing than one label may cost/);
+    assert.match(await reason.innerText(), /Этикетка упаковки №H-1 не напечатана: шаблон этикетки #\d+, товар «[^»]+»: table t\d+ takes more drawing than one label may cost/);
     await screenshot(page, 'label-budget-refused');
     assert.ok(
       workers.some((url) => /rasterWorker/.test(url)),
@@ -188,7 +188,8 @@ describe('a pack weighed onto a template that asks for too much drawing', () => 
     };
     await alert.waitFor({ timeout: 30_000 });
     const told = await alert.innerText();
-    assert.match(told, new RegExp(`^Пачка №${pack.number} записана, но этикетка не напечатана: её шаблон нельзя напечатать\\.`));
+    // The label is named above the text.
+    assert.match(told, new RegExp(`^Этикетка пачки №${pack.number} · Филе куриное 1\nПачка №${pack.number} записана, но этикетка не напечатана: её шаблон нельзя напечатать\\.`));
     assert.doesNotMatch(told, /Проверьте принтер/);
     assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), cause);
     await screenshot(page, 'label-budget-weighed-refused');
@@ -202,7 +203,7 @@ describe('a pack weighed onto a template that asks for too much drawing', () => 
     // Повтор says why it cannot print instead of trying the printer again.
     await screen.locator('[data-testid="reprint"]').click();
     await alert.waitFor();
-    assert.match(await alert.innerText(), /^Повтор невозможен: шаблон этикетки нельзя напечатать\./);
+    assert.match(await alert.innerText(), new RegExp(`^Этикетка пачки №${pack.number} · Филе куриное 1\nПовтор невозможен: шаблон этикетки нельзя напечатать\\.`));
     assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), cause);
     await closeAlert();
 
