@@ -35,6 +35,7 @@
 #include <stop_token>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace native_runtime {
@@ -146,12 +147,16 @@ class NativeRuntime {
     std::unordered_set<std::string> told_warnings;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
-    // The unconfirmed last label ("<kind> <number>") that ПОВТОР has just asked about: the next
-    // press prints it.
+    // The unconfirmed last label (its native_print::label_key, never its number, which a
+    // deleted pack hands to the next one) that ПОВТОР has just asked about: the next press
+    // prints it.
     std::optional<std::string> reprint_asked;
-    // The kept label ("<kind> <number>") whose repeat the printer accepted in this run: on
-    // paper now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
+    // The kept label (its label_key) whose repeat the printer accepted in this run: on paper
+    // now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
     std::optional<std::string> reprint_on_paper;
+    // The kept label (its label_key) whose last repeat the printer took but holds, stopped, and
+    // what stops it: ПОВТОР of it says a further copy waits there too.
+    std::optional<std::pair<std::string, printer::PrinterHold>> reprint_held;
     // The product chosen on the weighing screen and its record as last resolved: a reload
     // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;

@@ -130,7 +130,7 @@ QString success_text(const std::string& source, const native_print::NativePrintO
     if (source == "pack")
         return outcome.boxClosed ? QStringLiteral("Упаковка напечатана, короб автоматически закрыт")
                                  : QStringLiteral("Принтер принял этикетку");
-    if (source == "repeat") return QStringLiteral("Этикетка повторно принята принтером");
+
     if (source == "pallet") return QStringLiteral("Паллетный лист напечатан, паллета закрыта");
     if (source == "pallet-close")
         return qs("Паллета " + outcome.number + " закрыта без паллетного листа");
@@ -211,14 +211,31 @@ QString print_held_text(const weighing::RootState& root, printer::PrinterHold he
 }
 
 // A repeat the printer accepted puts the kept label on paper: ПОВТОР of it asks no more. One it
-// did not confirm leaves the question.
+// did not confirm leaves the question; one it holds, stopped, has the question say so.
 void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,
                           const native_print::NativePrintOutcome& outcome) {
     if (source != "repeat") return;
     runtime.reprint_on_paper.reset();
+    runtime.reprint_held.reset();
     const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
-    if (!outcome.uncertain && last && last->number == outcome.number)
-        runtime.reprint_on_paper = last->kind + " " + last->number;
+    if (!last || !outcome.repeated || native_print::label_key(*last) != outcome.repeated->key)
+        return;
+    if (!outcome.uncertain) runtime.reprint_on_paper = outcome.repeated->key;
+    if (outcome.held != printer::PrinterHold::none)
+        runtime.reprint_held.emplace(outcome.repeated->key, outcome.held);
+}
+
+// What a repeat adds about the label it sent again, named by kind, number and product: its
+// first print may be on paper already, or lies in the stopped printer, so this may be a second
+// copy. Empty for a label whose first print the printer accepted.
+QString repeat_warning(const weighing::RootState& root,
+                       const native_print::NativePrintOutcome& outcome) {
+    if (!outcome.repeated || !outcome.repeated->first_uncertain) return {};
+    const auto& label = *outcome.repeated;
+    const QString name = label_name(root, label.kind, label.number, label.product_name);
+    return (label.first_held == printer::PrinterHold::none ? root.repeat_first_unconfirmed_text()
+                                                           : root.repeat_first_held_text())
+        .arg(name);
 }
 
 }  // namespace
@@ -252,9 +269,8 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
             // A pallet whose sheet cannot be made would stay open for good, and its operator
             // could not log out: the refusal offers to close it without the sheet.
             const AttentionText refusal = print_failure_text(root, source, cause);
-            root.set_pallet_close_offer(refusal.detail.isEmpty()
-                                            ? refusal.text
-                                            : refusal.text + u'\n' + refusal.detail);
+            root.set_pallet_close_offer(
+                refusal.detail.isEmpty() ? refusal.text : refusal.text + u'\n' + refusal.detail);
             return;
         }
         show_alert(root, print_failure_text(root, source, cause));
@@ -268,11 +284,19 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
     const printer::PrinterHold held = message.result->held;
-    AttentionText text = !uncertain ? AttentionText{success_text(source, *message.result), {}}
-                                    : print_uncertain_text(root, source,
-                                                           message.result->uncertainCause, held);
+    const bool repeat = source == "repeat" && message.result->repeated;
+    const QString accepted =
+        repeat ? root.repeat_accepted_text().arg(label_name(root, message.result->repeated->kind,
+                                                            message.result->repeated->number,
+                                                            message.result->repeated->product_name))
+               : success_text(source, *message.result);
+    AttentionText text =
+        !uncertain ? AttentionText{accepted, {}}
+                   : print_uncertain_text(root, source, message.result->uncertainCause, held);
     // A printer that said it holds the label is named with what stops it.
     if (uncertain && held != printer::PrinterHold::none) text.text = print_held_text(root, held);
+    if (const QString warning = repeat_warning(root, *message.result); !warning.isEmpty())
+        text.text += QStringLiteral(" · ") + warning;
     for (const auto& warning : message.result->warnings)
         text.text += QStringLiteral(" · ") + qs(warning);
     if (uncertain) {
