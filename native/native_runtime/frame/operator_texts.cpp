@@ -104,4 +104,18 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
     return {what, screen_text(cause)};
 }
 
+QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
+    switch (held) {
+        case printer::PrinterHold::paused:
+            return root.print_held_paused_text();
+        case printer::PrinterHold::paper_out:
+            return root.print_held_paper_out_text();
+        case printer::PrinterHold::head_open:
+            return root.print_held_head_open_text();
+        case printer::PrinterHold::none:
+            break;
+    }
+    return QString();
+}
+
 }  // namespace native_runtime

@@ -194,22 +194,6 @@ void offer_reading_to_new_operator(NativeRuntime& runtime) {
 
 namespace {
 
-// The printer holds the label, stopped: what stops it, and that the label prints once it is
-// ready, in the window's language.
-QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
-    switch (held) {
-        case printer::PrinterHold::paused:
-            return root.print_held_paused_text();
-        case printer::PrinterHold::paper_out:
-            return root.print_held_paper_out_text();
-        case printer::PrinterHold::head_open:
-            return root.print_held_head_open_text();
-        case printer::PrinterHold::none:
-            break;
-    }
-    return QString();
-}
-
 // A repeat the printer accepted puts the kept label on paper: ПОВТОР of it asks no more. One it
 // did not confirm leaves the question; one it holds, stopped, has the question say so.
 void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,

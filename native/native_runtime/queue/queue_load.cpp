@@ -1,5 +1,7 @@
 #include "native/native_runtime/queue/queue_load.h"
 
+#include "core/operational/pack_label_jobs.h"
+
 #include <charconv>
 
 namespace native_runtime {
@@ -25,7 +27,8 @@ void read_pack_facts(printer::durable::DurableStore& store, QueueLoad& load) {
         "LEFT JOIN nomenclature n ON n.id = p.nomenclature_id WHERE p.id = ?1");
     if (!stmt) return;  // a database without packs: the rows keep their kind captions
     for (const auto& job : load.jobs) {
-        const auto pack = pack_of_idempotency_key(job.idempotency_key.value_or(""));
+        // A repeat's own key names its pack: the card says which pack the copy was for.
+        const auto pack = operational::pack_of_label_key(job.idempotency_key.value_or(""));
         if (!pack) continue;
         stmt->reset();
         if (!stmt->bind_all({*pack})) continue;
@@ -82,6 +85,20 @@ std::optional<std::int64_t> pack_of_idempotency_key(std::string_view key) {
 
 std::optional<std::int64_t> box_of_idempotency_key(std::string_view key) {
     return id_after(key, kBoxKeyPrefix);
+}
+
+printer::PrinterHold stored_hold(std::string_view last_error) {
+    static constexpr std::pair<std::string_view, printer::PrinterHold> kHolds[] = {
+        {"the printer is paused: the label will print when it is ready",
+         printer::PrinterHold::paused},
+        {"the printer is out of paper: the label will print when it is ready",
+         printer::PrinterHold::paper_out},
+        {"the printer is open: the label will print when it is ready",
+         printer::PrinterHold::head_open},
+    };
+    for (const auto& [text, hold] : kHolds)
+        if (last_error == text) return hold;
+    return printer::PrinterHold::none;
 }
 
 common::Result<QueueLoad> load_print_queue(printer::PrinterTransportState& printers) {
