@@ -6,6 +6,7 @@
 #include "native/native_runtime/frame/snapshot.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/update/update_actions.h"
 #include "native/native_runtime/update/update_texts.h"
 
@@ -128,7 +129,7 @@ void NativeRuntime::tick() {
             message);
     }
     if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
-        root_->show_text("auto_print_status", u"auto_print_ready_text");
+        show_auto_print_ready(*root_);
     offer_reading_to_new_operator(*this);
 }
 

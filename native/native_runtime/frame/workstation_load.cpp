@@ -47,7 +47,7 @@ void apply_printer_config(NativeRuntime& runtime, const nlohmann::json& config, 
         root.set_auto_print_status(QString());
     else
         root.show_text("auto_print_status", weight > kEmptyScaleKg ? u"auto_print_remove_item_text"
-                                                                   : u"auto_print_ready_text");
+                                                                   : auto_print_ready_name(root));
     if (!show_chip) return;
     root.set_printer_ready(false);
     root.show_text("printer_status_text", configured ? u"printer_chip_connecting_text"

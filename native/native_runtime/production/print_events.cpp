@@ -8,6 +8,7 @@
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/production/operator_gate.h"
 #include "native/native_runtime/production/status_header.h"
 
@@ -74,7 +75,7 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
                                      runtime.services && runtime.print_state);
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
-    if (decision.rearmed) root.show_text("auto_print_status", u"auto_print_ready_text");
+    if (decision.rearmed) show_auto_print_ready(root);
     if (decision.fire) {
         root.show_text("auto_print_status", u"auto_print_printing_text");
         const bool started = fixed ? start_fixed_weight_auto_print(runtime, weight)
@@ -187,7 +188,7 @@ void offer_reading_to_new_operator(NativeRuntime& runtime) {
     if (root.auto_print_status() == root.auto_print_choose_operator_text())
         root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
                                             : state.printed_latch ? u"auto_print_remove_item_text"
-                                                                  : u"auto_print_ready_text");
+                                                                  : auto_print_ready_name(root));
     if (runtime.last_reading)
         auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
 }

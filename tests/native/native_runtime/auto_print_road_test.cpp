@@ -125,6 +125,50 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     EXPECT_EQ(packs(), 1);
 }
 
+// The auto-print line and the printer chip speak of one printer: beside "paused" the line says
+// the printer is stopped, never "ready", however it came to say ready (the chip's answer, an
+// emptied scale), and says ready again once the printer is.
+TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
+    const std::string paused =
+        "\x02"
+        "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
+        "\x02"
+        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+        "\x02"
+        "1234,0\x03\r\n";
+    const auto chip_answers = [&](const std::string& status) {
+        printer.answer_status(status);
+        spawn_pack_printer_status(runtime);
+        return tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; });
+    };
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.show_text("auto_print_status", u"auto_print_ready_text");
+        ASSERT_TRUE(chip_answers(paused));
+        EXPECT_EQ(root.printer_status_text(), root.printer_chip_paused_text());
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
+        // A load prints (the paused printer holds its label); the emptied scale then arms the
+        // next one: still no "ready" beside the paused printer.
+        reading(0.5);
+        ASSERT_TRUE(tick_until([&] { return idle(); }));
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+        root.set_alert_visible(false);
+        ASSERT_TRUE(tick_until([&] {
+            reading(0.0);
+            return !runtime.auto_print.printed_latch &&
+                   !runtime.guards.pack_printer_status.in_flight;
+        }));
+        EXPECT_EQ(root.printer_status_text(), root.printer_chip_paused_text());
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
+        ASSERT_TRUE(chip_answers(support::kZplReadyStatus));
+        EXPECT_EQ(root.printer_status_text(), root.printer_ready_text());
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_ready_text());
+    }
+    EXPECT_EQ(root.auto_print_printer_stopped_text(),
+              QStringLiteral("AUTODRUCK: DRUCKER ANGEHALTEN"));
+}
+
 // A label the printer read part of and then dropped may be on paper: the operator is told so in
 // the window's language with the cause beneath, and ПОВТОР asks before it prints it again.
 class UnconfirmedLabel : public AutoPrintRoad {
