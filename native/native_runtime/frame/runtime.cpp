@@ -93,7 +93,13 @@ void NativeRuntime::tick() {
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, RuntimeEventMessage>) {
                     if (auto* record = std::get_if<native_ui::LogRecord>(&m.event)) {
-                        if (first_telling(told_warnings, *record))
+                        // While a logout is on its way or the login it brought up stands,
+                        // the only labels sent are those of the roads let through before it,
+                        // and each road tells its own outcome to whose label it is: the
+                        // printer's log line would stand alone over the next login.
+                        const bool told_by_road =
+                            record->target == "printer" && (logout || after_logout);
+                        if (!told_by_road && first_telling(told_warnings, *record))
                             apply_log_record(*root_, *record);
                     } else if (auto* event = std::get_if<native_ui::EmittedEvent>(&m.event)) {
                         apply_runtime_event(*this, *event);

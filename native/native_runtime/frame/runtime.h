@@ -9,6 +9,7 @@
 #include "native/native_runtime/catalogue/catalogue_state.h"
 #include "native/native_runtime/device_settings/diagnostics_rows.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks_state.h"
+#include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/result_channel.h"
 #include "native/native_runtime/frame/switches.h"
 #include "native/native_runtime/frame/worker_pool.h"
@@ -157,6 +158,17 @@ class NativeRuntime {
     // The kept label (its label_key) whose last repeat the printer took but holds, stopped, and
     // what stops it: ПОВТОР of it says a further copy waits there too.
     std::optional<std::pair<std::string, printer::PrinterHold>> reprint_held;
+    // What a print said while a logout was on its way or the login stood open: it is not laid
+    // over the login of whoever comes next. The operator still at work (a logout refused or
+    // called off) is told at once; the next one, after logging in, as a past event naming the
+    // label (`label`, empty when the print named none).
+    struct KeptPrintAlert {
+        AttentionText text;
+        QString label;
+    };
+    std::vector<KeptPrintAlert> kept_print_alerts;
+    // A logout ended with the login up and nobody has taken the station since.
+    bool after_logout = false;
     // The product chosen on the weighing screen and its record as last resolved: a reload
     // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;
@@ -274,6 +286,12 @@ void refresh_queue_if_shown(NativeRuntime& runtime);
 // The results of the weighing screen's delete and of the operator login, applied by the tick.
 void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message);
 void apply_operator_session(NativeRuntime& runtime, OperatorSession& message);
+// Shows a print's attention text, or keeps it while a logout is on its way or the login it
+// brought up stands.
+void tell_print_alert(NativeRuntime& runtime, const AttentionText& text, const QString& label);
+// Shows the kept print alerts in one dialog: to the next operator (`past`) each named as a past
+// event, else as they were; `first`, when not empty, stands above them.
+void tell_kept_print_alerts(NativeRuntime& runtime, bool past, const AttentionText& first = {});
 
 // Reads the workstation again on a worker: the state, the printer settings or both. While a
 // read runs, further requests only note what they ask for, and one follow-up reads it all.

@@ -359,7 +359,12 @@ void install_operator_actions(NativeRuntime& runtime) {
         root.set_pin_error_text(QString());
         show_toast(root, QStringLiteral("Работа без оператора включена"));
     };
-    install(runtime, u"continue_without_operator", without_operator, without_operator);
+    install(runtime, u"continue_without_operator", without_operator,
+            [&runtime, without_operator](RootState& root, const QVariantList& args) {
+                without_operator(root, args);
+                // Whoever takes the station now hears of the last operator's prints as past.
+                tell_kept_print_alerts(runtime, true);
+            });
 
     // The bypass ends and the error line clears with or without a back end.
     auto window = runtime.root_handle();

@@ -223,7 +223,53 @@ QString repeat_warning(const weighing::RootState& root,
         .arg(name);
 }
 
+// The label a print outcome is about, as the operator knows it: its kind, number and, for the
+// label kept for ПОВТОР, its product.
+QString outcome_label_name(const NativeRuntime& runtime,
+                           const native_print::NativePrintOutcome& outcome) {
+    const auto& root = runtime.root();
+    if (outcome.repeated)
+        return label_name(root, outcome.repeated->kind, outcome.repeated->number,
+                          outcome.repeated->product_name);
+    if (outcome.number.empty()) return {};
+    const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
+    const bool kept = last && last->kind == outcome.kind && last->number == outcome.number;
+    return label_name(root, outcome.kind, outcome.number,
+                      kept ? last->product_name.value_or("") : std::string());
+}
+
 }  // namespace
+
+void tell_print_alert(NativeRuntime& runtime, const AttentionText& text, const QString& label) {
+    if (!runtime.logout && !runtime.after_logout) {
+        show_alert(runtime.root(), text);
+        return;
+    }
+    runtime.kept_print_alerts.push_back({text, label});
+}
+
+void tell_kept_print_alerts(NativeRuntime& runtime, bool past, const AttentionText& first) {
+    auto& root = runtime.root();
+    if (past) runtime.after_logout = false;
+    if (runtime.kept_print_alerts.empty()) {
+        if (!first.text.isEmpty()) show_alert(root, first);
+        return;
+    }
+    AttentionText shown = first;
+    for (const auto& kept : runtime.kept_print_alerts) {
+        QString text = kept.text.text;
+        if (past)
+            text = (kept.label.isEmpty() ? root.past_print_event_text()
+                                         : root.past_label_event_text().arg(kept.label)) +
+                   u'\n' + text;
+        shown.text += (shown.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + text;
+        if (!kept.text.detail.isEmpty())
+            shown.detail +=
+                (shown.detail.isEmpty() ? QString() : QStringLiteral("\n")) + kept.text.detail;
+    }
+    runtime.kept_print_alerts.clear();
+    show_alert(root, shown);
+}
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     auto& root = runtime.root();
@@ -258,7 +304,7 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
                 refusal.detail.isEmpty() ? refusal.text : refusal.text + u'\n' + refusal.detail);
             return;
         }
-        show_alert(root, print_failure_text(root, source, cause));
+        tell_print_alert(runtime, print_failure_text(root, source, cause), QString());
         return;
     }
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
@@ -288,7 +334,7 @@ void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         // The printer did not confirm the label: the chip shows what it answers now, asked
         // after the label, rather than whichever status answer happened to come last.
         spawn_pack_printer_status(runtime);
-        show_alert(root, text);
+        tell_print_alert(runtime, text, outcome_label_name(runtime, *message.result));
     } else {
         show_toast(root, text.text);
     }

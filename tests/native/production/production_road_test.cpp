@@ -533,6 +533,38 @@ TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
     EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'"), 1);
 }
 
+// A label that stays unconfirmed while its operator logs out (the printer never reads it) is not
+// laid over the login of whoever comes next: the next operator, once logged in, is told of it
+// as a past event that names the label.
+TEST_F(ProductionRoad, ALabelsAlertDuringALogoutReachesTheNextOperatorNamedAsPast) {
+    log_in();
+    close_box_after(1);
+    printer.never_read();
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return live_packs() == 1; }));
+    root.logout_operator();
+    ASSERT_TRUE(
+        tick_until([&] { return !root.operator_login_busy() && !runtime.auto_print.in_flight; }));
+    ASSERT_TRUE(root.operator_login_visible());
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString() << " | "
+                                       << root.alert_detail_text().toStdString();
+
+    log_in();
+    ASSERT_TRUE(root.alert_visible());
+    const auto number = [&] {
+        auto lock = runtime.services->station->database()->lock();
+        auto rows = operational::query_json_rows(**lock, "SELECT number FROM pack", {});
+        return rows && rows->size() == 1 ? (*rows)[0]["number"].get<std::string>() : "";
+    }();
+    ASSERT_FALSE(number.empty());
+    const QString text = root.alert_text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("До смены оператора — этикетка (упаковка №") +
+                                QString::fromStdString(number)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(root.print_uncertain_pack_text())) << text.toStdString();
+    EXPECT_FALSE(root.alert_detail_text().isEmpty());
+}
+
 // The README's sample has no pallet sheet template: with a pallet printer set, the operator's
 // logout asks for the pallet to be closed, the sheet is refused and offers to close the pallet
 // without it, and after that the operator logs out.
