@@ -517,7 +517,9 @@ TEST_F(ProductionRoad, ALogoutPressedAgainAndAgainDuringAPackWaitsOnceOnScreenAn
 
 // A logout pressed while the pack that fills its box waits for the printer (one that never
 // reads the label, so each label waits until the write gives up): the logout waits until that
-// box has closed, and then finds nothing open.
+// box has closed, and then finds nothing open. The label, unconfirmed meanwhile, is not laid
+// over the login of whoever comes next: the next operator, once logged in, is told of it as a
+// past event that names the label.
 TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
     log_in();
     close_box_after(1);
@@ -529,25 +531,10 @@ TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
         tick_until([&] { return !root.operator_login_busy() && !runtime.auto_print.in_flight; }));
     EXPECT_FALSE(root.alert_text().startsWith(QStringLiteral("Смена оператора")))
         << root.alert_text().toStdString();
-    EXPECT_TRUE(root.operator_login_visible());
-    EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'"), 1);
-}
-
-// A label that stays unconfirmed while its operator logs out (the printer never reads it) is not
-// laid over the login of whoever comes next: the next operator, once logged in, is told of it
-// as a past event that names the label.
-TEST_F(ProductionRoad, ALabelsAlertDuringALogoutReachesTheNextOperatorNamedAsPast) {
-    log_in();
-    close_box_after(1);
-    printer.never_read();
-    root.print_pack();
-    ASSERT_TRUE(tick_until([&] { return live_packs() == 1; }));
-    root.logout_operator();
-    ASSERT_TRUE(
-        tick_until([&] { return !root.operator_login_busy() && !runtime.auto_print.in_flight; }));
     ASSERT_TRUE(root.operator_login_visible());
-    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString() << " | "
-                                       << root.alert_detail_text().toStdString();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'"), 1);
+    EXPECT_FALSE(root.alert_visible())
+        << root.alert_text().toStdString() << " | " << root.alert_detail_text().toStdString();
 
     log_in();
     ASSERT_TRUE(root.alert_visible());
