@@ -5,6 +5,7 @@
 #include "core/operational/pack_label_jobs.h"
 #include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
+#include "native/native_print/last_label.h"
 #include "native/native_runtime/frame/handler_frame.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/screen_text.h"
@@ -68,7 +69,7 @@ CancelledAtPrinter label_left_at_printer(printer::durable::DurableStore& store,
     if (!row || !*row || stmt->column_text(0) != "uncertain" ||
         stmt->column_text(1) == "windows_driver")
         return {};
-    return {true, stored_hold(stmt->column_optional_text(2).value_or(""))};
+    return {true, native_print::hold_in_stored_error(stmt->column_optional_text(2).value_or(""))};
 }
 
 common::Status run_job_action(const native_ui::ProductionServices& services,
@@ -241,8 +242,7 @@ void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
                              ? root.queue_cancel_held_at_printer_text()
                              : root.queue_cancel_left_at_printer_text());
     } else if (message.result) {
-        show_toast(root, retry ? QStringLiteral("Задание повторно отправлено")
-                               : QStringLiteral("Задание отменено"));
+        show_toast(root, retry ? root.queue_resent_text() : root.queue_cancelled_text());
     } else {
         show_alert(root, job_action_failure(root, message));
     }

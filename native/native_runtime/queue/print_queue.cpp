@@ -1,5 +1,6 @@
 
 #include "native/native_runtime/queue/print_queue.h"
+#include "native/native_print/last_label.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/qt_strings.h"
@@ -140,8 +141,9 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
         row.insert(QStringLiteral("ageText"), age_text(root, job.updated_at_ms, now_ms));
         // A label a stopped printer holds is no "may be on paper": it is there, and prints once
         // the printer is ready, so a retry is a second copy.
-        const auto hold = job.state == "uncertain" ? stored_hold(job.last_error.value_or(""))
-                                                   : printer::PrinterHold::none;
+        const auto hold = job.state == "uncertain"
+                              ? native_print::hold_in_stored_error(job.last_error.value_or(""))
+                              : printer::PrinterHold::none;
         const bool held = hold != printer::PrinterHold::none;
         row.insert(QStringLiteral("held"), held);
         row.insert(QStringLiteral("stateText"),

@@ -87,20 +87,6 @@ std::optional<std::int64_t> box_of_idempotency_key(std::string_view key) {
     return id_after(key, kBoxKeyPrefix);
 }
 
-printer::PrinterHold stored_hold(std::string_view last_error) {
-    static constexpr std::pair<std::string_view, printer::PrinterHold> kHolds[] = {
-        {"the printer is paused: the label will print when it is ready",
-         printer::PrinterHold::paused},
-        {"the printer is out of paper: the label will print when it is ready",
-         printer::PrinterHold::paper_out},
-        {"the printer is open: the label will print when it is ready",
-         printer::PrinterHold::head_open},
-    };
-    for (const auto& [text, hold] : kHolds)
-        if (last_error == text) return hold;
-    return printer::PrinterHold::none;
-}
-
 common::Result<QueueLoad> load_print_queue(printer::PrinterTransportState& printers) {
     QueueLoad load;
     auto summary = printer::durable::summarize(printers.store());

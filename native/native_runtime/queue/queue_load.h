@@ -4,7 +4,6 @@
 
 #include "core/common/result.h"
 #include "core/printer/durable/list.h"
-#include "core/printer/model/receipt.h"
 #include "core/printer/transport_state.h"
 
 #include <cstdint>
@@ -47,13 +46,6 @@ std::optional<std::int64_t> pack_of_idempotency_key(std::string_view key);
 
 // The box of a box label's job, by its key "native-box:<id>"; nothing for any other key.
 std::optional<std::int64_t> box_of_idempotency_key(std::string_view key);
-
-// What keeps a job's label in its printer, from the error its delivery stored: a printer that
-// answered behind the label that it is paused, out of paper or open holds it and prints it once
-// it is ready. The stored row keeps nothing but these words (the delivery's own flag is gone
-// by the next read), so the transport's exact sentences are matched, whole; any other text is
-// PrinterHold::none.
-printer::PrinterHold stored_hold(std::string_view last_error);
 
 // The summary, then at most 100 jobs of every state; the first error ends the load. The pack
 // record of each pack label and of each repeat of one (which names its pack), and the box record of

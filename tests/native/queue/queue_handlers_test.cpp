@@ -413,7 +413,8 @@ TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheL
                   root.print_reason_unconfirmed_text());
     }
     EXPECT_EQ(root.queue_state_held_text(), u"ANGEHALTEN"_qs);
-    root.set_language(u"ru"_qs);
+    // The cancels' answers in English: every word of this road is in the window's language.
+    root.set_language(u"en"_qs);
 
     struct Case {
         const std::string* job;
@@ -431,7 +432,7 @@ TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheL
         EXPECT_EQ(row_of(*c.job).value("state").toString(), u"cancelled"_qs);
         if (c.told.isEmpty()) {
             EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-            EXPECT_EQ(root.toast_text(), u"Задание отменено"_qs);
+            EXPECT_EQ(root.toast_text(), u"The job is cancelled"_qs);
         } else {
             ASSERT_TRUE(root.alert_visible());
             EXPECT_EQ(root.alert_text(), c.told);
