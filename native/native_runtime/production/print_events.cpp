@@ -132,6 +132,8 @@ QString success_text(const std::string& source, const native_print::NativePrintO
         return outcome.boxClosed ? QStringLiteral("Упаковка напечатана, короб автоматически закрыт")
                                  : QStringLiteral("Принтер принял этикетку");
 
+    // A repeat names the label it sent again (apply_print_finished); one that names none:
+    if (source == "repeat") return QStringLiteral("Этикетка повторно принята принтером");
     if (source == "pallet") return QStringLiteral("Паллетный лист напечатан, паллета закрыта");
     if (source == "pallet-close")
         return qs("Паллета " + outcome.number + " закрыта без паллетного листа");
