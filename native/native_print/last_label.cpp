@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace native_print {
 namespace {
@@ -44,12 +45,27 @@ bool may_be_on_paper(std::string_view state) {
 
 }  // namespace
 
+printer::PrinterHold hold_in_stored_error(std::string_view last_error) {
+    static constexpr std::pair<std::string_view, printer::PrinterHold> kHolds[] = {
+        {"the printer is paused: the label will print when it is ready",
+         printer::PrinterHold::paused},
+        {"the printer is out of paper: the label will print when it is ready",
+         printer::PrinterHold::paper_out},
+        {"the printer is open: the label will print when it is ready",
+         printer::PrinterHold::head_open},
+    };
+    for (const auto& [text, hold] : kHolds)
+        if (last_error == text) return hold;
+    return printer::PrinterHold::none;
+}
+
 common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableStore& store) {
     auto locked = store.lock();
     auto& conn = locked.connection;
     // The row id grows with every registration, whatever the wall clock said.
     auto stmt = conn.prepare_cached(
-        "SELECT job_id, idempotency_key, state, config_json FROM printer_delivery_jobs WHERE "
+        "SELECT job_id, idempotency_key, state, config_json, last_error FROM "
+        "printer_delivery_jobs WHERE "
         "substr(idempotency_key, 1, 12) = 'native-pack:' OR substr(idempotency_key, 1, 11) = "
         "'native-box:' OR substr(idempotency_key, 1, 14) = 'native-pallet:' ORDER BY id DESC "
         "LIMIT 1");
@@ -61,6 +77,8 @@ common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableSt
     label.job_id = (*stmt)->column_text(0);
     const std::string key = (*stmt)->column_text(1);
     label.uncertain = may_be_on_paper((*stmt)->column_text(2));
+    if (label.uncertain)
+        label.held = hold_in_stored_error((*stmt)->column_optional_text(4).value_or(""));
     auto config = json::parse((*stmt)->column_text(3));
     label.printer_config = config ? std::move(*config) : json::Json();
     (*stmt)->reset();

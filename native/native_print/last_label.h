@@ -12,6 +12,7 @@
 #include "native/native_print/print_state.h"
 
 #include <optional>
+#include <string_view>
 
 namespace printer::durable {
 class DurableStore;
@@ -25,6 +26,13 @@ struct LastLabelInStore {
     // since (that label is never repeated, and no older one takes its place).
     std::optional<StoredPrint> label;
 };
+
+// What keeps a job's label in its printer, from the error its delivery stored: a printer that
+// answered behind the label that it is paused, out of paper or open holds it and prints it once
+// it is ready. The stored row keeps nothing but these words (the delivery's own flag is gone
+// with the run that sent it), so the transport's exact sentences are matched, whole; any other
+// text is PrinterHold::none.
+printer::PrinterHold hold_in_stored_error(std::string_view last_error);
 
 // Errors: the database's ("read last label: <cause>").
 common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableStore& store);

@@ -20,6 +20,10 @@ std::optional<StoredPrint> read_last_print_file(const std::filesystem::path& pat
 
 }  // namespace
 
+std::string label_key(const StoredPrint& print) {
+    return print.job_id ? "job " + *print.job_id : print.kind + " " + print.number;
+}
+
 // Members in file order; the three JSON values keep their own (sorted) key order.
 json::OrderedJson stored_print_json(const StoredPrint& p) {
     json::OrderedJson out = json::OrderedJson::object();

@@ -15,6 +15,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/printer/model/receipt.h"
 
 #include <array>
 #include <atomic>
@@ -67,6 +68,10 @@ struct StoredPrint {
     // The printer did not confirm this label in time: it may have printed, so a reprint of it
     // may be a duplicate.
     bool uncertain = false;
+    // Of an uncertain label: the printer answered behind it that it is stopped (paused, out of
+    // paper, open), so the label lies in it and prints once it is ready. Known only in the run
+    // that sent it.
+    printer::PrinterHold held = printer::PrinterHold::none;
     // What the label was drawn from, so that a reprint that cannot be drawn names the
     // catalogue template and the product as the first print would. Files written before
     // these were kept have neither.
@@ -77,6 +82,10 @@ struct StoredPrint {
     // one found in the store after a restart has only this (its `document` and `data` null).
     std::optional<std::string> job_id;
 };
+
+// What tells one kept label from another: its durable job, or its kind and number for a label
+// without one. A number comes back (a deleted pack's, to the next pack); a job never does.
+std::string label_key(const StoredPrint& print);
 
 // The members of "native-last-print.json" as earlier versions wrote them.
 json::OrderedJson stored_print_json(const StoredPrint& print);

@@ -142,6 +142,7 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
         {spec->printer_config, spec->document, data, box_number, "box", std::nullopt, uncertain},
         product, "templates_box_label");
     print.job_id = **job_id;
+    print.held = printer::held_at_printer(receipt);
     store_last_print(services, std::move(print), outcome.warnings);
     if (uncertain) {
         outcome.uncertain = true;

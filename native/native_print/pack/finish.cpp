@@ -64,6 +64,7 @@ common::Result<NativePrintOutcome> finish_pack_print(const PrintServices& servic
                                         job.pack_number, "pack", recorded.pack_id, may_be_on_paper},
                                        p.product, "templates_pack_label");
         print.job_id = recorded.job_id;
+        if (may_be_on_paper) print.held = printer::held_at_printer(delivery);
         return print;
     };
     if (!delivery && !uncertain) {

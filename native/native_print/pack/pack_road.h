@@ -98,6 +98,16 @@ struct RecordedPack {
     int retries = 0;          // recordings refused because the counters had moved
 };
 
+// A kept label as the operator knows it, and what became of its first print.
+struct StoredLabelName {
+    std::string key;   // label_key of the kept label
+    std::string kind;  // "pack", "box", "pallet"
+    std::string number;
+    std::string product_name;
+    bool first_uncertain = false;
+    printer::PrinterHold first_held = printer::PrinterHold::none;
+};
+
 struct NativePrintOutcome {
     std::optional<std::int64_t> packId;
     std::string kind;  // "pack", "box", "pallet", "repeat"
@@ -115,6 +125,10 @@ struct NativePrintOutcome {
     // Of an uncertain label: the printer answered behind it that it is stopped (paused, out of
     // paper, open), so the label waits in it and prints when it is ready.
     printer::PrinterHold held = printer::PrinterHold::none;
+    // Of a repeat: the label it sent again, so the screen names it by kind, number and product
+    // in its own language and says whether the first print may be on paper too (or lies in a
+    // stopped printer): then the repeat may be a second copy.
+    std::optional<StoredLabelName> repeated;
 };
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);

@@ -202,6 +202,7 @@ common::Result<NativePrintOutcome> finish_pallet_sheet(const PrintServices& serv
                       uncertain};
     if (sheet.template_id) print = drawn_from(std::move(print), sheet.product, *sheet.template_id);
     if (delivery) print.job_id = delivery->durable_job_id;
+    print.held = printer::held_at_printer(delivery);
     store_last_print(services, std::move(print), outcome.warnings);
     // Not printed: the pallet stays open for the sheet.
     if (!delivery && !uncertain) return std::unexpected(delivery.error());

@@ -68,9 +68,12 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
         outcome.uncertainCause = receipt.error().text;
         outcome.held = receipt.error().held;
     }
-    if (stored->uncertain)
-        outcome.warnings.push_back("Первая печать " + stored->number +
-                                   " не подтверждена принтером: возможен дубликат этикетки");
+    outcome.repeated = StoredLabelName{.key = label_key(*stored),
+                                       .kind = stored->kind,
+                                       .number = stored->number,
+                                       .product_name = stored->product_name.value_or(""),
+                                       .first_uncertain = stored->uncertain,
+                                       .first_held = stored->held};
     return outcome;
 }
 

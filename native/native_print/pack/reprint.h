@@ -5,8 +5,8 @@
 // for a pack's label, so it names its pack), so each press is one more label, never taken for
 // a duplicate. A label an earlier version kept in "native-last-print.json" has no job and is
 // drawn again from its document and data. Nothing is stored: pressing again repeats the same
-// label. A label whose first print the printer never confirmed may be on paper already: its
-// repeat carries a warning.
+// label. The outcome names the label it repeated and whether its first print was unconfirmed
+// (or lies in a stopped printer): then the repeat may be a second copy, and the screen says so.
 
 #include "core/common/result.h"
 #include "native/native_print/pack/pack_road.h"

@@ -60,6 +60,9 @@ struct QueueJobAction {
     // why the printer holds it when it said so.
     bool uncertain = false;
     printer::PrinterHold held = printer::PrinterHold::none;
+    // A cancel of a job whose label may already be in its printer (or is, held there): the
+    // queue lets go of it, but no TCP or serial printer gives a label back.
+    bool left_at_printer = false;
 };
 
 class NativeRuntime;

@@ -98,10 +98,28 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
     // said it holds the label adds that it prints once ready.
     const PrintReason reason = unconfirmed_reason(hold);
     if (reason != PrintReason::unconfirmed) what += u'\n' + reason_text(root, reason);
+    // Why it is unconfirmed, in the window's language: the raw cause beneath is for whoever
+    // reads logs.
+    const QString why = unconfirmed_cause_text(root, unconfirmed_cause(cause));
+    if (reason == PrintReason::unconfirmed && !why.isEmpty()) what += u'\n' + why;
     // A system printer's job the print server still holds may yet come out after all.
     if (printer::spooler_cancel_kept(cause))
         what += QStringLiteral(". ") + root.print_uncertain_spooler_kept_text();
     return {what, screen_text(cause)};
+}
+
+QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
+    switch (held) {
+        case printer::PrinterHold::paused:
+            return root.print_held_paused_text();
+        case printer::PrinterHold::paper_out:
+            return root.print_held_paper_out_text();
+        case printer::PrinterHold::head_open:
+            return root.print_held_head_open_text();
+        case printer::PrinterHold::none:
+            break;
+    }
+    return QString();
 }
 
 }  // namespace native_runtime

@@ -54,4 +54,8 @@ AttentionText print_uncertain_text(const weighing::RootState& root, std::string_
                                    std::string_view cause,
                                    printer::PrinterHold hold = printer::PrinterHold::none);
 
+// The printer holds the label, stopped: what stops it (paused, out of paper, open) and that the
+// label prints once it is ready, in the window's language; empty for PrinterHold::none.
+QString print_held_text(const weighing::RootState& root, printer::PrinterHold held);
+
 }  // namespace native_runtime

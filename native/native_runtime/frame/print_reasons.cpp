@@ -26,6 +26,38 @@ PrintReason unconfirmed_reason(printer::PrinterHold hold) {
     return hold == printer::PrinterHold::none ? PrintReason::unconfirmed : PrintReason::held;
 }
 
+UnconfirmedCause unconfirmed_cause(std::string_view text) {
+    const std::string t = lower_ascii(text);
+    // A print server's job is told by what the server said of it, not by these.
+    if (t.find("spooler") != std::string::npos) return UnconfirmedCause::unknown;
+    // The printer's TCP took part of the label and then nothing more, or a write that could not
+    // go on: it stopped reading.
+    if (contains_any(t, {"and no more", "did not take the status query"}) ||
+        (t.find("phase=write") != std::string::npos && contains_any(t, {"timed out", "timeout"})))
+        return UnconfirmedCause::stopped_reading;
+    if (contains_any(t,
+                     {"closed the connection", "connection reset", "reset by peer", "broken pipe",
+                      "end of stream", "os error 104", "os error 32", "os error 10054"}))
+        return UnconfirmedCause::closed;
+    if (contains_any(t, {"did not answer", "no answer", "status answer", "completion timed out"}))
+        return UnconfirmedCause::no_answer;
+    return UnconfirmedCause::unknown;
+}
+
+QString unconfirmed_cause_text(const weighing::RootState& root, UnconfirmedCause cause) {
+    switch (cause) {
+        case UnconfirmedCause::no_answer:
+            return root.unconfirmed_cause_no_answer_text();
+        case UnconfirmedCause::closed:
+            return root.unconfirmed_cause_closed_text();
+        case UnconfirmedCause::stopped_reading:
+            return root.unconfirmed_cause_stopped_reading_text();
+        case UnconfirmedCause::unknown:
+            break;
+    }
+    return {};
+}
+
 PrintReason failure_reason(std::string_view text) {
     const std::string t = lower_ascii(text);
     // SQLite's own words for a write lock another connection holds.

@@ -27,6 +27,16 @@ enum class PrintReason {
 // holds the label is `held`, any other is `unconfirmed`.
 PrintReason unconfirmed_reason(printer::PrinterHold hold = printer::PrinterHold::none);
 
+// Why an unconfirmed label is unconfirmed, as the operator reads it: the printer took the label
+// but did not answer behind it, closed the connection before confirming it, or stopped reading
+// it part way. From the transport's own words (the delivery carries nothing else); `unknown`
+// when they say none of these.
+enum class UnconfirmedCause { unknown, no_answer, closed, stopped_reading };
+UnconfirmedCause unconfirmed_cause(std::string_view text);
+
+// The cause's sentence in the window's language; empty for `unknown`.
+QString unconfirmed_cause_text(const weighing::RootState& root, UnconfirmedCause cause);
+
 // A print that failed, from its error's text: the failed roads carry nothing but the text, and
 // the stored queue rows keep nothing else. Never `unconfirmed` or `held`: whether a label may
 // be on paper is decided on the delivery's flag or the job's state, not on words.

@@ -11,6 +11,7 @@
 #include "native/native_runtime/frame/start_failure.h"
 #include "native/native_runtime/frame/start_settings.h"
 #include "native/native_runtime/frame/ui_feedback.h"
+#include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/production/status_header.h"
 #include "native/native_runtime/update/update_texts.h"
 #include "native/weighing/station_window.h"
@@ -220,7 +221,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
             // A reading meanwhile may have said why it did not print; that line stays.
             auto& shown = runtime.root();
             if (shown.auto_print_status() == shown.auto_print_preparing_text())
-                shown.show_text("auto_print_status", u"auto_print_ready_text");
+                show_auto_print_ready(shown);
         });
     }
 

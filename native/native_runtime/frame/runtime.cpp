@@ -6,6 +6,7 @@
 #include "native/native_runtime/frame/snapshot.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/update/update_actions.h"
 #include "native/native_runtime/update/update_texts.h"
 
@@ -92,7 +93,13 @@ void NativeRuntime::tick() {
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, RuntimeEventMessage>) {
                     if (auto* record = std::get_if<native_ui::LogRecord>(&m.event)) {
-                        if (first_telling(told_warnings, *record))
+                        // While a logout is on its way or the login it brought up stands,
+                        // the only labels sent are those of the roads let through before it,
+                        // and each road tells its own outcome to whose label it is: the
+                        // printer's log line would stand alone over the next login.
+                        const bool told_by_road =
+                            record->target == "printer" && (logout || after_logout);
+                        if (!told_by_road && first_telling(told_warnings, *record))
                             apply_log_record(*root_, *record);
                     } else if (auto* event = std::get_if<native_ui::EmittedEvent>(&m.event)) {
                         apply_runtime_event(*this, *event);
@@ -128,7 +135,7 @@ void NativeRuntime::tick() {
             message);
     }
     if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
-        root_->show_text("auto_print_status", u"auto_print_ready_text");
+        show_auto_print_ready(*root_);
     offer_reading_to_new_operator(*this);
 }
 

@@ -9,6 +9,7 @@
 #include "native/native_runtime/catalogue/catalogue_state.h"
 #include "native/native_runtime/device_settings/diagnostics_rows.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks_state.h"
+#include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/result_channel.h"
 #include "native/native_runtime/frame/switches.h"
 #include "native/native_runtime/frame/worker_pool.h"
@@ -35,6 +36,7 @@
 #include <stop_token>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace native_runtime {
@@ -151,12 +153,27 @@ class NativeRuntime {
     std::unordered_set<std::string> told_warnings;
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
-    // The unconfirmed last label ("<kind> <number>") that ПОВТОР has just asked about: the next
-    // press prints it.
+    // The unconfirmed last label (its native_print::label_key, never its number, which a
+    // deleted pack hands to the next one) that ПОВТОР has just asked about: the next press
+    // prints it.
     std::optional<std::string> reprint_asked;
-    // The kept label ("<kind> <number>") whose repeat the printer accepted in this run: on
-    // paper now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
+    // The kept label (its label_key) whose repeat the printer accepted in this run: on paper
+    // now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
     std::optional<std::string> reprint_on_paper;
+    // The kept label (its label_key) whose last repeat the printer took but holds, stopped, and
+    // what stops it: ПОВТОР of it says a further copy waits there too.
+    std::optional<std::pair<std::string, printer::PrinterHold>> reprint_held;
+    // What a print said while a logout was on its way or the login stood open: it is not laid
+    // over the login of whoever comes next. The operator still at work (a logout refused or
+    // called off) is told at once; the next one, after logging in, as a past event naming the
+    // label (`label`, empty when the print named none).
+    struct KeptPrintAlert {
+        AttentionText text;
+        QString label;
+    };
+    std::vector<KeptPrintAlert> kept_print_alerts;
+    // A logout ended with the login up and nobody has taken the station since.
+    bool after_logout = false;
     // The product chosen on the weighing screen and its record as last resolved: a reload
     // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;
@@ -296,6 +313,12 @@ void refresh_queue_if_shown(NativeRuntime& runtime);
 // The results of the weighing screen's delete and of the operator login, applied by the tick.
 void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message);
 void apply_operator_session(NativeRuntime& runtime, OperatorSession& message);
+// Shows a print's attention text, or keeps it while a logout is on its way or the login it
+// brought up stands.
+void tell_print_alert(NativeRuntime& runtime, const AttentionText& text, const QString& label);
+// Shows the kept print alerts in one dialog: to the next operator (`past`) each named as a past
+// event, else as they were; `first`, when not empty, stands above them.
+void tell_kept_print_alerts(NativeRuntime& runtime, bool past, const AttentionText& first = {});
 
 // Reads the workstation again on a worker: the state, the printer settings or both. While a
 // read runs, further requests only note what they ask for, and one follow-up reads it all.

@@ -80,7 +80,10 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
             root.set_printer_ready(false);
             root.show_text("printer_status_text", u"printer_chip_error_text");
             spawn_pack_printer_status(runtime);
-            show_alert(root, root.printer_transport_error_text());
+            // During a logout the road that sent the label tells its outcome to whose label it
+            // is; this bare line would stand over the next login.
+            if (!runtime.logout && !runtime.after_logout)
+                show_alert(root, root.printer_transport_error_text());
         }
     } else if (name == "sync-complete") {
         show_toast(root, QStringLiteral("Данные от сервера применены"));

@@ -87,10 +87,33 @@ PrinterStatusLine printer_status_line(const weighing::RootState& root, const std
     return {ready, chip, root.table_text(chip)};
 }
 
+namespace {
+
+constexpr const char16_t* kStoppedChips[] = {
+    u"printer_chip_paused_text", u"printer_chip_paper_out_text", u"printer_chip_head_open_text"};
+
+}  // namespace
+
+const char16_t* auto_print_ready_name(const weighing::RootState& root) {
+    for (const char16_t* chip : kStoppedChips)
+        if (root.printer_status_text() == root.table_text(chip))
+            return u"auto_print_printer_stopped_text";
+    return u"auto_print_ready_text";
+}
+
+void show_auto_print_ready(weighing::RootState& root) {
+    root.show_text("auto_print_status", auto_print_ready_name(root));
+}
+
 void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable) {
     const PrinterStatusLine line = printer_status_line(root, status, reachable);
     root.set_printer_ready(line.ready);
     root.show_text("printer_status_text", line.text_name);
+    // The auto-print line and the chip speak of one printer: a "ready" beside a stopped printer
+    // (or "stopped" beside a ready one) follows the chip.
+    const QString shown = root.auto_print_status();
+    if (shown == root.auto_print_ready_text() || shown == root.auto_print_printer_stopped_text())
+        show_auto_print_ready(root);
 }
 
 nlohmann::json virtual_pack_printer_config(const EnvRead& env) {

@@ -30,6 +30,14 @@ PrinterStatusLine printer_status_line(const weighing::RootState& root, const std
 // The chip follows a later change of the window's language by itself.
 void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable);
 
+// The auto-print line's word for "ready to print the next load": a printer the chip shows
+// stopped (paused, out of paper, open) holds what it is sent, so the line says so rather than
+// "ready" beside it.
+const char16_t* auto_print_ready_name(const weighing::RootState& root);
+
+// Shows auto_print_ready_name in the auto-print line.
+void show_auto_print_ready(weighing::RootState& root);
+
 using EnvRead = std::function<std::optional<std::string>(const char*)>;
 
 // The virtual ZPL printer that the printer host override prints to (MORVENKAST_PRINTER_HOST,

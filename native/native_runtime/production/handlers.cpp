@@ -212,10 +212,11 @@ void delete_last_pack(NativeRuntime& runtime, RootState& root) {
 
 // A last label the printer never confirmed (or holds, stopped) may be on paper already: the first
 // press of ПОВТОР says so and asks for a second press, which prints it. Any other label prints at
-// once, and so does one whose repeat the printer has since accepted.
+// once, and so does one whose repeat the printer has since accepted. Both marks belong to the
+// label's job: a deleted pack's number comes back on the next pack, whose label is another.
 bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
     const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
-    const std::string which = last ? last->kind + " " + last->number : std::string();
+    const std::string which = last ? native_print::label_key(*last) : std::string();
     if (!last || !last->uncertain || runtime.reprint_on_paper == which) {
         runtime.reprint_asked.reset();
         return true;
@@ -225,8 +226,15 @@ bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
         return true;
     }
     runtime.reprint_asked = which;
-    show_alert(root, root.reprint_uncertain_ask_text().arg(label_name(
-                         root, last->kind, last->number, last->product_name.value_or(""))));
+    // A stopped printer shows nothing yet: "look at the printer" would send the operator to
+    // press again, and both copies would come out once it is ready.
+    auto hold = last->held;
+    if (runtime.reprint_held && runtime.reprint_held->first == which)
+        hold = runtime.reprint_held->second;
+    const QString ask = hold == printer::PrinterHold::none ? root.reprint_uncertain_ask_text()
+                                                           : root.reprint_held_ask_text();
+    show_alert(
+        root, ask.arg(label_name(root, last->kind, last->number, last->product_name.value_or(""))));
     return false;
 }
 
@@ -257,7 +265,7 @@ void install_weighing_actions(NativeRuntime& runtime) {
             if (refuse_without_operator(root)) return;
             if (refuse_while_road_runs(runtime)) return;
             if (!reprint_confirmed(runtime, root)) return;
-            show_toast(root, QStringLiteral("Повтор последней этикетки…"));
+            show_toast(root, root.reprint_sending_text());
             root.set_reprint_busy(true);
             if (!spawn_print(runtime, "repeat", runtime.selected_product_id,
                              native_print::reprint_last))
@@ -355,7 +363,12 @@ void install_operator_actions(NativeRuntime& runtime) {
         root.set_pin_error_text(QString());
         show_toast(root, QStringLiteral("Работа без оператора включена"));
     };
-    install(runtime, u"continue_without_operator", without_operator, without_operator);
+    install(runtime, u"continue_without_operator", without_operator,
+            [&runtime, without_operator](RootState& root, const QVariantList& args) {
+                without_operator(root, args);
+                // Whoever takes the station now hears of the last operator's prints as past.
+                tell_kept_print_alerts(runtime, true);
+            });
 
     // The bypass ends and the error line clears with or without a back end.
     auto window = runtime.root_handle();

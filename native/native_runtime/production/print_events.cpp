@@ -8,6 +8,7 @@
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/production/operator_gate.h"
 #include "native/native_runtime/production/status_header.h"
 
@@ -79,7 +80,7 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     const bool candidate = fixed || (weighed && !road);
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
-    if (decision.rearmed) root.show_text("auto_print_status", u"auto_print_ready_text");
+    if (decision.rearmed) show_auto_print_ready(root);
     if (decision.fire) {
         root.show_text("auto_print_status", u"auto_print_printing_text");
         const bool started = fixed ? start_fixed_weight_auto_print(runtime, weight)
@@ -142,6 +143,8 @@ QString success_text(const std::string& source, const native_print::NativePrintO
     if (source == "pack")
         return outcome.boxClosed ? QStringLiteral("Упаковка напечатана, короб автоматически закрыт")
                                  : QStringLiteral("Принтер принял этикетку");
+
+    // A repeat names the label it sent again (apply_print_finished); one that names none:
     if (source == "repeat") return QStringLiteral("Этикетка повторно принята принтером");
     if (source == "pallet") return QStringLiteral("Паллетный лист напечатан, паллета закрыта");
     if (source == "pallet-close")
@@ -221,7 +224,7 @@ void show_auto_print_state(NativeRuntime& runtime) {
     if (!root.auto_print_enabled() || state.in_flight) return;
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
                                         : state.printed_latch ? u"auto_print_remove_item_text"
-                                                              : u"auto_print_ready_text");
+                                                              : auto_print_ready_name(root));
 }
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
@@ -246,33 +249,80 @@ void offer_reading_to_new_operator(NativeRuntime& runtime) {
     offer_last_reading(runtime);
 }
 
-namespace {
-
-// The printer holds the label, stopped: what stops it, and that the label prints once it is
-// ready, in the window's language.
-QString print_held_text(const weighing::RootState& root, printer::PrinterHold held) {
-    switch (held) {
-        case printer::PrinterHold::paused:
-            return root.print_held_paused_text();
-        case printer::PrinterHold::paper_out:
-            return root.print_held_paper_out_text();
-        case printer::PrinterHold::head_open:
-            return root.print_held_head_open_text();
-        case printer::PrinterHold::none:
-            break;
+void tell_print_alert(NativeRuntime& runtime, const AttentionText& text, const QString& label) {
+    if (!runtime.logout && !runtime.after_logout) {
+        show_alert(runtime.root(), text);
+        return;
     }
-    return QString();
+    runtime.kept_print_alerts.push_back({text, label});
 }
 
+void tell_kept_print_alerts(NativeRuntime& runtime, bool past, const AttentionText& first) {
+    auto& root = runtime.root();
+    if (past) runtime.after_logout = false;
+    if (runtime.kept_print_alerts.empty()) {
+        if (!first.text.isEmpty()) show_alert(root, first);
+        return;
+    }
+    AttentionText shown = first;
+    for (const auto& kept : runtime.kept_print_alerts) {
+        QString text = kept.text.text;
+        if (past)
+            text = (kept.label.isEmpty() ? root.past_print_event_text()
+                                         : root.past_label_event_text().arg(kept.label)) +
+                   u'\n' + text;
+        shown.text += (shown.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + text;
+        if (!kept.text.detail.isEmpty())
+            shown.detail +=
+                (shown.detail.isEmpty() ? QString() : QStringLiteral("\n")) + kept.text.detail;
+    }
+    runtime.kept_print_alerts.clear();
+    show_alert(root, shown);
+}
+
+namespace {
+
 // A repeat the printer accepted puts the kept label on paper: ПОВТОР of it asks no more. One it
-// did not confirm leaves the question.
+// did not confirm leaves the question; one it holds, stopped, has the question say so.
 void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,
                           const native_print::NativePrintOutcome& outcome) {
     if (source != "repeat") return;
     runtime.reprint_on_paper.reset();
+    runtime.reprint_held.reset();
     const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
-    if (!outcome.uncertain && last && last->number == outcome.number)
-        runtime.reprint_on_paper = last->kind + " " + last->number;
+    if (!last || !outcome.repeated || native_print::label_key(*last) != outcome.repeated->key)
+        return;
+    if (!outcome.uncertain) runtime.reprint_on_paper = outcome.repeated->key;
+    if (outcome.held != printer::PrinterHold::none)
+        runtime.reprint_held.emplace(outcome.repeated->key, outcome.held);
+}
+
+// What a repeat adds about the label it sent again, named by kind, number and product: its
+// first print may be on paper already, or lies in the stopped printer, so this may be a second
+// copy. Empty for a label whose first print the printer accepted.
+QString repeat_warning(const weighing::RootState& root,
+                       const native_print::NativePrintOutcome& outcome) {
+    if (!outcome.repeated || !outcome.repeated->first_uncertain) return {};
+    const auto& label = *outcome.repeated;
+    const QString name = label_name(root, label.kind, label.number, label.product_name);
+    return (label.first_held == printer::PrinterHold::none ? root.repeat_first_unconfirmed_text()
+                                                           : root.repeat_first_held_text())
+        .arg(name);
+}
+
+// The label a print outcome is about, as the operator knows it: its kind, number and, for the
+// label kept for ПОВТОР, its product.
+QString outcome_label_name(const NativeRuntime& runtime,
+                           const native_print::NativePrintOutcome& outcome) {
+    const auto& root = runtime.root();
+    if (outcome.repeated)
+        return label_name(root, outcome.repeated->kind, outcome.repeated->number,
+                          outcome.repeated->product_name);
+    if (outcome.number.empty()) return {};
+    const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
+    const bool kept = last && last->kind == outcome.kind && last->number == outcome.number;
+    return label_name(root, outcome.kind, outcome.number,
+                      kept ? last->product_name.value_or("") : std::string());
 }
 
 // A pack road refused because another operation held the printer recorded and printed
@@ -333,7 +383,7 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
                 refusal.detail.isEmpty() ? refusal.text : refusal.text + u'\n' + refusal.detail);
             return true;
         }
-        show_alert(root, print_failure_text(root, source, cause));
+        tell_print_alert(runtime, print_failure_text(root, source, cause), QString());
         return true;
     }
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
@@ -344,18 +394,26 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
     const printer::PrinterHold held = message.result->held;
+    const bool repeat = source == "repeat" && message.result->repeated;
+    const QString accepted =
+        repeat ? root.repeat_accepted_text().arg(label_name(root, message.result->repeated->kind,
+                                                            message.result->repeated->number,
+                                                            message.result->repeated->product_name))
+               : success_text(source, *message.result);
     AttentionText text =
-        !uncertain ? AttentionText{success_text(source, *message.result), {}}
+        !uncertain ? AttentionText{accepted, {}}
                    : print_uncertain_text(root, source, message.result->uncertainCause, held);
     // A printer that said it holds the label is named with what stops it.
     if (uncertain && held != printer::PrinterHold::none) text.text = print_held_text(root, held);
+    if (const QString warning = repeat_warning(root, *message.result); !warning.isEmpty())
+        text.text += QStringLiteral(" · ") + warning;
     for (const auto& warning : message.result->warnings)
         text.text += QStringLiteral(" · ") + qs(warning);
     if (uncertain) {
         // The printer did not confirm the label: the chip shows what it answers now, asked
         // after the label, rather than whichever status answer happened to come last.
         spawn_pack_printer_status(runtime);
-        show_alert(root, text);
+        tell_print_alert(runtime, text, outcome_label_name(runtime, *message.result));
     } else {
         show_toast(root, text.text);
     }

@@ -63,12 +63,19 @@ void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
     }
     if (message.snapshot)
         status_header(runtime, std::move(*message.snapshot), false, local_today());
+    // A logout refused or called off leaves the operator at work: what their prints said
+    // meanwhile is theirs, told now.
     if (!message.result && message.result.error().text == session::kLogoutCancelled) {
         show_toast(root, QStringLiteral("Смена оператора отменена"));
+        if (message.action == "logout") tell_kept_print_alerts(runtime, false);
         return;
     }
     if (!message.result) {
-        show_alert(root, qs("Сессия оператора: " + message.result.error().text));
+        const AttentionText refusal{qs("Сессия оператора: " + message.result.error().text), {}};
+        if (message.action == "logout")
+            tell_kept_print_alerts(runtime, false, refusal);
+        else
+            show_alert(root, refusal);
         return;
     }
     const json::OrderedJson& answer = *message.result;
@@ -83,13 +90,19 @@ void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
         root.set_operator_login_visible(!login);
         show_toast(root, login ? QStringLiteral("Оператор выбран")
                                : QStringLiteral("Выберите следующего оператора"));
+        // What the last operator's prints said during the logout reaches the next one only
+        // now, as past events that name their labels.
+        if (login) tell_kept_print_alerts(runtime, true);
+        if (!login) runtime.after_logout = true;
     } else if (why == "bad_pin") {
         root.set_pin_entry(QString());
         root.set_pin_dialog_visible(true);
         root.set_operator_login_visible(true);
         root.set_pin_error_text(QStringLiteral("Неверный PIN"));
     } else if (why == "open_entities") {
-        show_alert(root, QStringLiteral("Смена оператора: ") + open_work_text(answer));
+        tell_kept_print_alerts(
+            runtime, false,
+            AttentionText{QStringLiteral("Смена оператора: ") + open_work_text(answer), {}});
     } else {
         root.set_pin_entry(QString());
         root.set_pin_dialog_visible(false);

@@ -5,6 +5,7 @@
 #include "core/operational/pack_label_jobs.h"
 #include "core/printer/durable_recovery.h"
 #include "core/printer/events.h"
+#include "native/native_print/last_label.h"
 #include "native/native_runtime/frame/handler_frame.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/screen_text.h"
@@ -50,9 +51,30 @@ void start_queue_refresh(NativeRuntime& runtime) {
 
 // Retry hands the stored job back to its printer and waits for the delivery's outcome; cancel
 // ends a job that has not been accepted. Either way the queue is read again afterwards.
+// What a cancel lets go of: a job whose bytes may have reached a TCP or serial printer is off
+// the queue, but its label stays in the printer (a system printer's spooler may still give
+// one back). Read before the cancel, which overwrites the stored error.
+struct CancelledAtPrinter {
+    bool left = false;
+    printer::PrinterHold hold = printer::PrinterHold::none;
+};
+
+CancelledAtPrinter label_left_at_printer(printer::durable::DurableStore& store,
+                                         const std::string& job_id) {
+    auto locked = store.lock();
+    auto stmt = locked.connection.prepare(
+        "SELECT state, connection, last_error FROM printer_delivery_jobs WHERE job_id = ?1");
+    if (!stmt || !stmt->bind_all({job_id})) return {};
+    auto row = stmt->step();
+    if (!row || !*row || stmt->column_text(0) != "uncertain" ||
+        stmt->column_text(1) == "windows_driver")
+        return {};
+    return {true, native_print::hold_in_stored_error(stmt->column_optional_text(2).value_or(""))};
+}
+
 common::Status run_job_action(const native_ui::ProductionServices& services,
                               const std::string& action, const std::string& job_id, bool& uncertain,
-                              printer::PrinterHold& held) {
+                              printer::PrinterHold& held, bool& left_at_printer) {
     auto& printers = *services.station->printers();
     auto sink = services.station->events();
     if (action == "retry") {
@@ -71,8 +93,11 @@ common::Status run_job_action(const native_ui::ProductionServices& services,
         if (!outcome) return std::unexpected(outcome.error());
         return {};
     }
+    const CancelledAtPrinter before = label_left_at_printer(printers.store(), job_id);
     auto cancelled = printer::durable::cancel_job(printers.store(), job_id);
     if (!cancelled) return std::unexpected(cancelled.error());
+    left_at_printer = before.left;
+    held = before.hold;
     printer::emit_durable_job_update(*sink, cancelled->job_id,
                                      printer::durable::JobState::Cancelled, cancelled->last_error);
     return {};
@@ -99,11 +124,13 @@ void install_job_action(NativeRuntime& runtime, const char16_t* callback, std::s
                 [services = *runtime.services, sender = runtime.sender(), action,
                  job_id = job_id_argument(args)] {
                     bool uncertain = false;
+                    bool left_at_printer = false;
                     auto held = printer::PrinterHold::none;
-                    auto result = run_job_action(services, action, job_id, uncertain, held);
+                    auto result =
+                        run_job_action(services, action, job_id, uncertain, held, left_at_printer);
                     sender.send(QueueJobAction{action, std::move(result),
                                                load_print_queue(*services.station->printers()),
-                                               uncertain, held});
+                                               uncertain, held, left_at_printer});
                 },
                 [&runtime] {
                     runtime.running_actions.queue = false;
@@ -134,6 +161,9 @@ void keep_filtered_rows(RootState& root) {
 // the store said as the detail: a retry that may have printed says so by the delivery's flag.
 AttentionText job_action_failure(const RootState& root, const QueueJobAction& message) {
     const std::string& cause = message.result.error().text;
+    // A stopped printer has the label: what stops it, and that it prints once ready.
+    if (message.uncertain && message.held != printer::PrinterHold::none)
+        return {print_held_text(root, message.held), screen_text(cause)};
     if (message.uncertain) return print_uncertain_text(root, "other", cause, message.held);
     QString text = message.action == "retry" ? root.queue_retry_failed_text()
                                              : root.queue_cancel_failed_text();
@@ -206,9 +236,13 @@ void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message) {
     show_queue_busy(runtime);
     if (message.queue) show_queue(runtime, std::move(*message.queue));
     const bool retry = message.action == "retry";
-    if (message.result) {
-        show_toast(root, retry ? QStringLiteral("Задание повторно отправлено")
-                               : QStringLiteral("Задание отменено"));
+    if (message.result && message.left_at_printer) {
+        // Not a passing toast: the label may still come out, and only the printer can stop it.
+        show_alert(root, message.held != printer::PrinterHold::none
+                             ? root.queue_cancel_held_at_printer_text()
+                             : root.queue_cancel_left_at_printer_text());
+    } else if (message.result) {
+        show_toast(root, retry ? root.queue_resent_text() : root.queue_cancelled_text());
     } else {
         show_alert(root, job_action_failure(root, message));
     }

@@ -1,5 +1,6 @@
 
 #include "native/native_runtime/queue/print_queue.h"
+#include "native/native_print/last_label.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/qt_strings.h"
@@ -85,8 +86,9 @@ QString queue_kind_text(const weighing::RootState& root, const std::string& kind
 // Why a job waits for the operator, in the window's language: the job's state says whether its
 // label may be on paper; a failed job's stored error is all that says why it failed.
 QString queue_reason_text(const weighing::RootState& root,
-                          const printer::durable::DurableJobRecord& job) {
-    if (job.state == "uncertain") return reason_text(root, unconfirmed_reason());
+                          const printer::durable::DurableJobRecord& job,
+                          printer::PrinterHold hold) {
+    if (job.state == "uncertain") return reason_text(root, unconfirmed_reason(hold));
     if (job.state == "failed")
         return reason_text(root, failure_reason(job.last_error.value_or("")));
     return {};
@@ -137,9 +139,19 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
                        ? date_time_text(QDateTime::fromMSecsSinceEpoch(job.created_at_ms))
                        : QString());
         row.insert(QStringLiteral("ageText"), age_text(root, job.updated_at_ms, now_ms));
-        row.insert(QStringLiteral("stateText"), queue_state_text(root, job.state));
+        // A label a stopped printer holds is no "may be on paper": it is there, and prints once
+        // the printer is ready, so a retry is a second copy.
+        const auto hold = job.state == "uncertain"
+                              ? native_print::hold_in_stored_error(job.last_error.value_or(""))
+                              : printer::PrinterHold::none;
+        const bool held = hold != printer::PrinterHold::none;
+        row.insert(QStringLiteral("held"), held);
+        row.insert(QStringLiteral("stateText"),
+                   held ? root.queue_state_held_text() : queue_state_text(root, job.state));
         row.insert(QStringLiteral("title"), queue_kind_text(root, job.action_kind));
-        row.insert(QStringLiteral("reasonText"), queue_reason_text(root, job));
+        row.insert(QStringLiteral("reasonText"), queue_reason_text(root, job, hold));
+        row.insert(QStringLiteral("atPrinter"),
+                   job.state == "uncertain" && job.connection != "windows_driver");
         row.insert(QStringLiteral("nameText"), queue_job_name(root, queue, job));
         row.insert(QStringLiteral("sizeText"),
                    readable_size(job.payload_bytes, root.size_units_text()));

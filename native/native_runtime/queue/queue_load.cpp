@@ -1,5 +1,7 @@
 #include "native/native_runtime/queue/queue_load.h"
 
+#include "core/operational/pack_label_jobs.h"
+
 #include <charconv>
 
 namespace native_runtime {
@@ -25,7 +27,8 @@ void read_pack_facts(printer::durable::DurableStore& store, QueueLoad& load) {
         "LEFT JOIN nomenclature n ON n.id = p.nomenclature_id WHERE p.id = ?1");
     if (!stmt) return;  // a database without packs: the rows keep their kind captions
     for (const auto& job : load.jobs) {
-        const auto pack = pack_of_idempotency_key(job.idempotency_key.value_or(""));
+        // A repeat's own key names its pack: the card says which pack the copy was for.
+        const auto pack = operational::pack_of_label_key(job.idempotency_key.value_or(""));
         if (!pack) continue;
         stmt->reset();
         if (!stmt->bind_all({*pack})) continue;

@@ -48,10 +48,10 @@ std::optional<std::int64_t> pack_of_idempotency_key(std::string_view key);
 std::optional<std::int64_t> box_of_idempotency_key(std::string_view key);
 
 // The summary, then at most 100 jobs of every state; the first error ends the load. The pack
-// record of each pack label, and the box record of each box label, is read from the same
-// database (a pallet sheet's key holds its pallet's number); a record that cannot be read
-// (gone, or a database without packs) leaves its job without facts rather than failing the
-// list.
+// record of each pack label and of each repeat of one (which names its pack), and the box record of
+// each box label, is read from the same database (a pallet sheet's key holds its pallet's number);
+// a record that cannot be read (gone, or a database without packs) leaves its job without facts
+// rather than failing the list.
 common::Result<QueueLoad> load_print_queue(printer::PrinterTransportState& printers);
 
 }  // namespace native_runtime

@@ -18,6 +18,10 @@ Item {
         root.queue_confirm_job_id = job.jobId ?? ""
         root.queue_confirm_job_title = job.nameText ?? job.shortId ?? ""
         root.queue_confirm_uncertain = uncertain
+        // A label a stopped printer holds, or one that may be in its printer: neither a retry
+        // nor a cancel takes it back, and the question says so.
+        root.queue_confirm_held = job.held === true
+        root.queue_confirm_at_printer = job.atPrinter === true
         // Last, once everything the dialog shows is in place.
         root.queue_confirm_visible = true
     }

@@ -95,8 +95,14 @@ DialogCard {
         elide: Text.ElideNone
         // The job named as its row names its label: pack, box or pallet with its number and
         // product, in the window's language.
-        text: (dialog.cancelling ? dialog.root.queue_confirm_cancel_body_text
-               : dialog.uncertain_retry ? dialog.root.queue_confirm_uncertain_body_text
+        text: (dialog.cancelling
+               ? (dialog.root.queue_confirm_held ? dialog.root.queue_confirm_cancel_held_body_text
+                  : dialog.root.queue_confirm_at_printer
+                  ? dialog.root.queue_confirm_cancel_at_printer_body_text
+                  : dialog.root.queue_confirm_cancel_body_text)
+               : dialog.uncertain_retry
+               ? (dialog.root.queue_confirm_held ? dialog.root.queue_confirm_held_body_text
+                  : dialog.root.queue_confirm_uncertain_body_text)
                : dialog.root.queue_confirm_retry_body_text)
               .arg(dialog.root.queue_confirm_job_title)
         color: dialog.root.queue_confirm_uncertain ? "#b45309" : "#525252"

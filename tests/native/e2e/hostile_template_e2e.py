@@ -36,13 +36,18 @@ def push(server, document):
         fail("the listener answered the synchronisation with %s" % (answer,))
 
 
-def print_by_button_only():
+def set_printer_config(**values):
+    """Writes `values` into the station's printer settings, the rest kept."""
     path = os.path.join(DATA, "printer-config.json")
     with open(path, encoding="utf-8") as f:
         config = json.load(f)
-    config["autoPrintOnStable"] = False
+    config.update(values)
     with open(path, "w", encoding="utf-8") as f:
         json.dump(config, f)
+
+
+def print_by_button_only():
+    set_printer_config(autoPrintOnStable=False)
 
 
 def main():

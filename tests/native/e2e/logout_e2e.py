@@ -153,7 +153,8 @@ def presses_during_a_long_print(printer, cancel):
         tap_label("ОТМЕНИТЬ СМЕНУ")
         wait_for("the wait called off", lambda: not find_label("ОТМЕНИТЬ СМЕНУ"))
         printer.release()
-        wait_for("the repeat done", lambda: find_label("Этикетка повторно принята принтером"))
+        wait_for("the repeat done",
+                 lambda: label_starting("Принтер принял повтор этикетки (упаковка №"))
         # An earlier press must not come back now that nothing holds the operator.
         if try_wait(lambda: find_label(LOGIN), 5):
             fail("a logout called off logged the operator out later")

@@ -14,6 +14,15 @@ so only the print button prints.
 Two more starts check the first label of a run: to a printer paused from the start (held, so it
 was asked behind that first label) and to one that takes the connection and never reads nor
 answers (unconfirmed).
+
+Then, in Russian, English and German, a paused printer's label as the operator meets it: ПОВТОР
+says the printer holds the label and that a repeat is a second copy, and prints nothing on that
+press; pressed again it sends one copy, whose message names the label and says both come out once
+the printer is ready. After a restart on the print queue the held cards say held, their retry
+asks about a second copy and their cancel says the printer keeps the label; the copies are
+counted at the printer. In Russian also a deleted pack's number used again: its label's repeat
+was accepted, and the next pack's unconfirmed label on the same number is asked about on the
+first press.
 """
 
 import os
@@ -21,10 +30,12 @@ import re
 import threading
 import time
 
-from hostile_template_e2e import alert_starting, print_by_button_only
+from hostile_template_e2e import alert_starting, print_by_button_only, set_printer_config
 from loopback_peers import LoopbackPeer
-from production_e2e import Scale, query, seed_data_folder
-from station_session import fail, find_label, start_station, stop_station, tap, wait_for
+from production_e2e import Scale, query, seed_data_folder, tap_label
+from queue_e2e import row_button, tap_until
+from station_session import (accessible_items, fail, find_label, start_station, station_app,
+                             stop_station, tap, ui_text_rows, wait_for)
 
 LABEL_FORMAT = re.compile(rb"\^XA.*?\^XZ", re.S)
 
@@ -140,31 +151,61 @@ def dismiss():
 
 UNCONFIRMED = "Этикетка упаковки могла быть напечатана: посмотрите на принтер"
 ASKED = "Последняя этикетка ("
+# A stopped printer shows nothing to look at: ПОВТОР says it holds the label instead.
+HELD_ASKED = "Принтер держит последнюю этикетку ("
 CASES = [
-    # (the printer's answer behind the label, the job's state, the message that starts with)
-    ("ready", "accepted", None),
-    ("paused", "uncertain", "Принтер на паузе: этикетка напечатается, когда принтер будет готов"),
+    # (the printer's answer behind the label, the job's state, the message that starts with,
+    # how ПОВТОР's question starts)
+    ("ready", "accepted", None, None),
+    ("paused", "uncertain", "Принтер на паузе: этикетка напечатается, когда принтер будет готов",
+     HELD_ASKED),
     ("paper out", "uncertain",
-     "В принтере нет бумаги: этикетка напечатается, когда принтер будет готов"),
+     "В принтере нет бумаги: этикетка напечатается, когда принтер будет готов", HELD_ASKED),
     ("head open", "uncertain",
-     "Крышка принтера открыта: этикетка напечатается, когда принтер будет готов"),
-    ("garbage", "uncertain", UNCONFIRMED),
-    ("one byte", "uncertain", UNCONFIRMED),
-    ("endless", "uncertain", UNCONFIRMED),
-    ("early", "uncertain", UNCONFIRMED),
-    ("late", "uncertain", UNCONFIRMED),
+     "Крышка принтера открыта: этикетка напечатается, когда принтер будет готов", HELD_ASKED),
+    ("garbage", "uncertain", UNCONFIRMED, ASKED),
+    ("one byte", "uncertain", UNCONFIRMED, ASKED),
+    ("endless", "uncertain", UNCONFIRMED, ASKED),
+    ("early", "uncertain", UNCONFIRMED, ASKED),
+    ("late", "uncertain", UNCONFIRMED, ASKED),
 ]
 
 
-def start(printer, scale):
+TABLE = {columns[0]: columns for columns in ui_text_rows(5)}
+COLUMNS = {"ru": 1, "en": 2, "de": 3}
+
+
+def text(name, language="ru"):
+    return TABLE[name][COLUMNS[language]]
+
+
+def text_before_name(name, language):
+    """The window's text up to the label it names ("%1")."""
+    return text(name, language).split("%1")[0]
+
+
+def alert_with(*parts):
+    """The label of the station's message that holds every one of `parts`."""
+    app = station_app()
+    if app is None:
+        return None
+    for role, name, _, _ in accessible_items(app, []):
+        if role == "label" and all(part in name for part in parts):
+            return name
+    return None
+
+
+def start(printer, scale, language="ru", **extra):
     pid, _ = start_station(MORVENKAST_SCALE_HOST="127.0.0.1",
                            MORVENKAST_SCALE_PORT=str(scale.port),
                            MORVENKAST_SCALE_PROTOCOL="generic",
                            MORVENKAST_PRINTER_HOST="127.0.0.1",
                            MORVENKAST_PRINTER_PORT=str(printer.port),
-                           MORVENKAST_PRINTER_FAIL_FAST_MS="0")
+                           MORVENKAST_PRINTER_FAIL_FAST_MS="0", **extra)
+    if extra.get("MORVENKAST_NATIVE_START_PAGE"):
+        return pid
     wait_for("the weighing screen", lambda: find_label("Всего упаковок"))
-    wait_for("the scale", lambda: find_label("Весы: подключены"))
+    wait_for("the scale", lambda: find_label(text("scale_connected_text", language)))
     return pid
 
 
@@ -184,7 +225,7 @@ def main():
     try:
         wait_for("the load on screen", lambda: find_label("0.512"))
         packs = 0
-        for mode, state, told in CASES:
+        for mode, state, told, asked in CASES:
             printer.mode = mode
             packs += 1
             labels = printer.labels()
@@ -208,10 +249,10 @@ def main():
             if state == "accepted":
                 wait_for("%s: the repeat at the printer" % mode,
                          lambda: printer.labels() == labels + 1)
-                if alert_starting(ASKED):
+                if alert_starting(ASKED) or alert_starting(HELD_ASKED):
                     fail("%s: ПОВТОР of an accepted label asked" % mode)
             else:
-                wait_for("%s: ПОВТОР asks first" % mode, lambda: alert_starting(ASKED))
+                wait_for("%s: ПОВТОР asks first" % mode, lambda: alert_starting(asked))
                 time.sleep(1)
                 if printer.labels() != labels:
                     fail("%s: ПОВТОР printed before the operator confirmed" % mode)
@@ -244,7 +285,150 @@ def main():
         wait_for("the unconfirmed label told", lambda: alert_starting(UNCONFIRMED))
     finally:
         stop(pid)
+
+    for language in ("ru", "en", "de"):
+        held_walk(scale, language)
+    set_printer_config(language="ru")
     print("printer truth end to end: ok", flush=True)
+
+
+def tap_repeat():
+    tap(*wait_for("ПОВТОР", lambda: find_label("ПОВТОР")))
+
+
+def held_walk(scale, language):
+    """A paused printer's labels in `language`: ПОВТОР, then the queue's retry and cancel."""
+    set_printer_config(language=language)
+    printer = TruthPrinter()
+    printer.mode = "paused"
+    held = text("print_held_paused_text", language)
+    pid = start(printer, scale, language)
+    try:
+        print_pack(query("SELECT count(*) FROM pack") + 1)
+        wait_for("%s: the held label told" % language, lambda: alert_starting(held))
+        dismiss()
+        wait_for("%s: the label at the printer" % language, lambda: printer.labels() == 1)
+        number = query("SELECT number FROM pack ORDER BY id DESC LIMIT 1")
+        pack = text_before_name("label_name_pack_text", language) + str(number)
+
+        # A paused printer shows nothing yet: ПОВТОР says it holds the label and that a repeat is
+        # a second copy, and sends nothing (the question comes on the press itself).
+        tap_repeat()
+        ask = text_before_name("reprint_held_ask_text", language) + pack
+        wait_for("%s: ПОВТОР says the printer holds the label" % language,
+                 lambda: alert_starting(ask))
+        if printer.labels() != 1:
+            fail("%s: ПОВТОР of a held label printed before the operator confirmed" % language)
+        dismiss()
+
+        # The operator who still wants a copy presses again: one copy, held too, and the message
+        # names the label and says both come out.
+        tap_repeat()
+        wait_for("%s: the repeat at the printer" % language, lambda: printer.labels() == 2)
+        warning = text_before_name("repeat_first_held_text", language) + pack
+        wait_for("%s: the repeat's message" % language, lambda: alert_with(held, warning))
+        if alert_starting("Первая печать ") and language != "ru":
+            fail("%s: the repeat's warning is Russian" % language)
+        dismiss()
+    finally:
+        stop(pid)
+
+    # After a restart on the print queue: the held cards say held, a retry asks about a second
+    # copy and sends one only when confirmed, and a cancel says the printer keeps the label.
+    printer.mode = "paused"
+    jobs = printer.labels()
+    pid = start(printer, scale, language, MORVENKAST_NATIVE_START_PAGE="queue")
+    try:
+        short = query("SELECT substr(job_id, 1, 8) FROM printer_delivery_jobs "
+                      "WHERE state = 'uncertain' AND last_error LIKE 'the printer is paused%' "
+                      "ORDER BY rowid DESC LIMIT 1")
+        wait_for("%s: the held card" % language,
+                 lambda: find_label(text("queue_state_held_text", language)))
+        wait_for("%s: the held card's reason" % language,
+                 lambda: find_label(text("print_reason_held_text", language)))
+        retry, cancel = text("queue_retry_text", language), text("queue_cancel_text", language)
+        tap_until("%s: the retry of #%s" % (language, short), lambda: row_button(short, retry),
+                  lambda: find_label(text("queue_confirm_retry_title_text", language)))
+        body = text_before_name("queue_confirm_held_body_text", language)
+        wait_for("%s: the retry asks about a second copy" % language, lambda: alert_with(body))
+        if printer.labels() != jobs:
+            fail("%s: the held job was sent before the retry was confirmed" % language)
+        tap_label(text("queue_confirm_retry_caption", language))
+        wait_for("%s: the retried copy at the printer" % language,
+                 lambda: printer.labels() == jobs + 1)
+        wait_for("%s: the retry held" % language, lambda: alert_starting(held))
+        dismiss()
+
+        tap_until("%s: the cancel of #%s" % (language, short), lambda: row_button(short, cancel),
+                  lambda: find_label(text("queue_confirm_cancel_title_text", language)))
+        body = text_before_name("queue_confirm_cancel_held_body_text", language)
+        wait_for("%s: the cancel says the printer keeps it" % language, lambda: alert_with(body))
+        tap_label(text("queue_confirm_cancel_caption", language))
+        told = text("queue_cancel_held_at_printer_text", language)
+        wait_for("%s: the cancel's answer" % language, lambda: alert_starting(told))
+        dismiss()
+        if query("SELECT state FROM printer_delivery_jobs WHERE job_id LIKE ?", short + "%") \
+                != "cancelled":
+            fail("%s: the held job was not cancelled" % language)
+        if printer.labels() != jobs + 1:
+            fail("%s: %d copies at the printer, expected %d"
+                 % (language, printer.labels(), jobs + 1))
+    finally:
+        stop(pid)
+
+    if language == "ru":
+        pid = start(printer, scale, language)
+        try:
+            reused_number_asks(printer)
+        finally:
+            stop(pid)
+
+
+def reused_number_asks(printer):
+    """Pack N unconfirmed, its repeat accepted, pack N deleted: the next pack takes number N, and
+    its own unconfirmed label is asked about on the first press of ПОВТОР."""
+    # The run's first label teaches the station that the printer answers its status.
+    printer.mode = "ready"
+    print_pack(query("SELECT count(*) FROM pack") + 1)
+    if latest_job_state() != "accepted":
+        fail("the run's first label to a ready printer is %s" % latest_job_state())
+    printer.mode = "garbage"
+    print_pack(query("SELECT count(*) FROM pack") + 1)
+    wait_for("the unconfirmed label told", lambda: alert_starting(UNCONFIRMED))
+    dismiss()
+    number = query("SELECT number FROM pack ORDER BY id DESC LIMIT 1")
+    tap_repeat()
+    wait_for("ПОВТОР asks first", lambda: alert_starting(ASKED))
+    dismiss()
+    printer.mode = "ready"
+    labels = printer.labels()
+    tap_repeat()
+    wait_for("the repeat at the printer", lambda: printer.labels() == labels + 1)
+    wait_for("the repeat accepted",
+             lambda: query("SELECT state FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1")
+             == "accepted")
+    wait_for("the print button free", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ"))
+
+    live = query("SELECT count(*) FROM pack WHERE deleted_at IS NULL")
+    tap(*wait_for("the delete button", lambda: find_label("УДАЛИТЬ")))
+    question = wait_for("the delete question", lambda: find_label("Удалить последнюю упаковку?"))
+    tap_label("УДАЛИТЬ", near=(question[0], question[1] + 150))
+    wait_for("the deleted pack",
+             lambda: query("SELECT count(*) FROM pack WHERE deleted_at IS NULL") == live - 1)
+
+    printer.mode = "garbage"
+    print_pack(query("SELECT count(*) FROM pack") + 1)
+    wait_for("the next unconfirmed label told", lambda: alert_starting(UNCONFIRMED))
+    dismiss()
+    again = query("SELECT number FROM pack ORDER BY id DESC LIMIT 1")
+    if again != number:
+        fail("the next pack is number %s, not the deleted pack's %s" % (again, number))
+    labels = printer.labels()
+    tap_repeat()
+    wait_for("ПОВТОР of the reused number asks first", lambda: alert_starting(ASKED))
+    if printer.labels() != labels:
+        fail("ПОВТОР of a label on a deleted pack's number printed at once")
+    dismiss()
 
 
 if __name__ == "__main__":

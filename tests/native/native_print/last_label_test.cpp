@@ -55,6 +55,7 @@ TEST_F(LastLabel, ARestartRepeatsTheNewestLabelTheStoreHolds) {
     struct Expected {
         std::string kind, number, key;
         bool uncertain = false;
+        printer::PrinterHold held = printer::PrinterHold::none;
     };
     struct Case {
         const char* name;
@@ -80,6 +81,19 @@ TEST_F(LastLabel, ARestartRepeatsTheNewestLabelTheStoreHolds) {
              record_and_die(0.7);
              // Its job waits in the queue for the next start: it may yet print.
              return pack_label(true);
+         }},
+        {"a pack whose label a paused printer holds",
+         [&] {
+             EXPECT_TRUE(print_pack(services_, request(0.4)));
+             auto held = pack_label(true);
+             held.held = printer::PrinterHold::paused;
+             // As the delivery leaves it when the printer answers behind the label.
+             exec(
+                 "UPDATE printer_delivery_jobs SET state = 'uncertain', last_error = 'the "
+                 "printer is paused: the label will print when it is ready' WHERE "
+                 "idempotency_key = '" +
+                 held.key + "'");
+             return held;
          }},
         {"a box closed after a pack",
          [&] {
@@ -111,6 +125,7 @@ TEST_F(LastLabel, ARestartRepeatsTheNewestLabelTheStoreHolds) {
         EXPECT_EQ(last->kind, expected.kind);
         EXPECT_EQ(last->number, expected.number);
         EXPECT_EQ(last->uncertain, expected.uncertain);
+        EXPECT_EQ(last->held, expected.held);
         auto repeat = reprint_last(services_);
         ASSERT_TRUE(repeat) << repeat.error().text;
         EXPECT_EQ(repeat->number, expected.number);

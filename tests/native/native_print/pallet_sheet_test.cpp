@@ -315,9 +315,13 @@ TEST_F(PalletSheet, AnUnansweredSheetIsUncertainAndItsReprintWarnsOfADuplicate) 
 
     auto repeat = reprint_last(services_);
     ASSERT_TRUE(repeat) << repeat.error().text;
-    ASSERT_EQ(repeat->warnings.size(), 1u);
-    EXPECT_EQ(repeat->warnings[0],
-              "Первая печать " + number + " не подтверждена принтером: возможен дубликат этикетки");
+    // The repeat names the sheet it sent again and that its first print may be on paper; the
+    // screen says so in its own language.
+    ASSERT_TRUE(repeat->repeated);
+    EXPECT_EQ(repeat->repeated->kind, "pallet");
+    EXPECT_EQ(repeat->repeated->number, number);
+    EXPECT_TRUE(repeat->repeated->first_uncertain);
+    EXPECT_TRUE(repeat->warnings.empty());
     ASSERT_EQ(sheets(1).size(), 1u);
     EXPECT_NE(sheets(1)[0].find("SHEET " + number), std::string::npos);
 }

@@ -109,9 +109,11 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     root.reprint_last();
     EXPECT_EQ(root.toast_text(), QStringLiteral("Повтор последней этикетки…"));
+    // The toast names the label it repeated.
     ASSERT_TRUE(tick_until([&] {
-        return root.toast_text() == QStringLiteral("Этикетка повторно принята принтером");
-    }));
+        return root.toast_text().startsWith(
+            QStringLiteral("Принтер принял повтор этикетки (упаковка №"));
+    })) << root.toast_text().toStdString();
     ASSERT_TRUE(printer.wait_for_connections(1, 60s));
 
     // The pack's box is still open, so the sheet is refused and the operator is told why.
@@ -122,6 +124,50 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     EXPECT_EQ(root.alert_detail_text(),
               QStringLiteral("перед печатью паллетного листа закройте текущий короб"));
     EXPECT_EQ(packs(), 1);
+}
+
+// The auto-print line and the printer chip speak of one printer: beside "paused" the line says
+// the printer is stopped, never "ready", however it came to say ready (the chip's answer, an
+// emptied scale), and says ready again once the printer is.
+TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
+    const std::string paused =
+        "\x02"
+        "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
+        "\x02"
+        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+        "\x02"
+        "1234,0\x03\r\n";
+    const auto chip_answers = [&](const std::string& status) {
+        printer.answer_status(status);
+        spawn_pack_printer_status(runtime);
+        return tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; });
+    };
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.show_text("auto_print_status", u"auto_print_ready_text");
+        ASSERT_TRUE(chip_answers(paused));
+        EXPECT_EQ(root.printer_status_text(), root.printer_chip_paused_text());
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
+        // A load prints (the paused printer holds its label); the emptied scale then arms the
+        // next one: still no "ready" beside the paused printer.
+        reading(0.5);
+        ASSERT_TRUE(tick_until([&] { return idle(); }));
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+        root.set_alert_visible(false);
+        ASSERT_TRUE(tick_until([&] {
+            reading(0.0);
+            return !runtime.auto_print.printed_latch &&
+                   !runtime.guards.pack_printer_status.in_flight;
+        }));
+        EXPECT_EQ(root.printer_status_text(), root.printer_chip_paused_text());
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
+        ASSERT_TRUE(chip_answers(support::kZplReadyStatus));
+        EXPECT_EQ(root.printer_status_text(), root.printer_ready_text());
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_ready_text());
+    }
+    EXPECT_EQ(root.auto_print_printer_stopped_text(),
+              QStringLiteral("AUTODRUCK: DRUCKER ANGEHALTEN"));
 }
 
 // A label the printer read part of and then dropped may be on paper: the operator is told so in
@@ -147,8 +193,11 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     ASSERT_TRUE(root.alert_visible());
     // The text the operator reads carries no protocol words; they are the detail beneath.
+    // The line in the window's language says why: the printer dropped the connection.
     EXPECT_EQ(root.alert_text(), QStringLiteral("The package label may have been printed: look "
-                                                "at the printer before printing it again"));
+                                                "at the printer before printing it again\n"
+                                                "The printer closed the connection without "
+                                                "confirming the label"));
     EXPECT_TRUE(root.alert_detail_text().startsWith(
         QStringLiteral("DELIVERY_UNCERTAIN: TCP printer write: ")))
         << root.alert_detail_text().toStdString();
@@ -172,7 +221,7 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
 
     root.set_alert_visible(false);
     root.reprint_last();
-    EXPECT_EQ(root.toast_text(), QStringLiteral("Повтор последней этикетки…"));
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Repeating the last label…"));
     ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_EQ(count("printer_delivery_jobs"), 2);
     // The repeat reached the printer whole (the dropped label's connection has 10 bytes).
@@ -187,15 +236,17 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     root.set_alert_visible(false);
     root.reprint_last();
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-    EXPECT_EQ(root.toast_text(), QStringLiteral("Повтор последней этикетки…"));
+    EXPECT_EQ(root.toast_text(), QStringLiteral("Repeating the last label…"));
     ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_EQ(count("printer_delivery_jobs"), 3);
 }
 
 // A printer that answers behind the label that it is paused, out of paper or open has the label
 // and prints it once it is ready: the operator is told so in the window's language, never that it
-// was accepted, and ПОВТОР asks before a second copy goes to the stopped printer.
-TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatAsksFirst) {
+// was accepted. ПОВТОР then says the printer holds the label and that a repeat is a second copy
+// (a stopped printer shows nothing to look at); only a second press sends one, and what it says
+// names the label in the window's language.
+TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsASecondCopy) {
     const auto host_status = [](char paper_out, char paused, char head_open) {
         return std::string(
                    "\x02"
@@ -213,14 +264,29 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatAsksFirst)
         const char* language;
         std::string status;
         QString told;
+        QString ask;      // how ПОВТОР's question begins
+        QString warning;  // how the repeat's word on the first copy begins
     };
     const Case cases[] = {
         {"en", host_status('0', '1', '0'),
-         QStringLiteral("The printer is paused: the label will print when it is ready")},
+         QStringLiteral("The printer is paused: the label will print when it is ready"),
+         QStringLiteral("The printer holds the last label (pack No. "),
+         QStringLiteral("The first print of the label (pack No. ")},
         {"ru", host_status('1', '0', '0'),
-         QStringLiteral("В принтере нет бумаги: этикетка напечатается, когда принтер будет готов")},
+         QStringLiteral("В принтере нет бумаги: этикетка напечатается, когда принтер будет готов"),
+         QStringLiteral("Принтер держит последнюю этикетку (упаковка №"),
+         QStringLiteral("Первая печать этикетки (упаковка №")},
         {"de", host_status('0', '0', '1'),
-         QStringLiteral("Der Drucker ist offen: das Etikett wird gedruckt, sobald er bereit ist")},
+         QStringLiteral("Der Drucker ist offen: das Etikett wird gedruckt, sobald er bereit ist"),
+         QStringLiteral("Der Drucker hält das letzte Etikett (Packung Nr. "),
+         QStringLiteral("Der erste Druck des Etiketts (Packung Nr. ")},
+    };
+    // Every label the printer was sent, whole: the status query behind each is no label.
+    const auto labels_at_printer = [&] {
+        int n = 0;
+        for (const auto& c : printer.connections())
+            for (auto at = c.find("^XZ"); at != std::string::npos; at = c.find("^XZ", at + 1)) ++n;
+        return n;
     };
     std::int64_t jobs = 0;
     for (const auto& c : cases) {
@@ -237,12 +303,103 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatAsksFirst)
         ASSERT_TRUE(root.alert_visible()) << c.language;
         EXPECT_EQ(root.alert_text(), c.told) << root.alert_text().toStdString();
         EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+        ASSERT_TRUE(tick_until([&] { return labels_at_printer() == jobs; }));
 
         root.set_alert_visible(false);
         root.reprint_last();
         ASSERT_TRUE(root.alert_visible()) << c.language;
+        const auto last = runtime.print_state->last_print();
+        ASSERT_TRUE(last);
+        const QString name =
+            QString::fromStdString(last->number + " · " + last->product_name.value_or(""));
+        EXPECT_TRUE(root.alert_text().startsWith(c.ask + name + u')'))
+            << root.alert_text().toStdString();
+        EXPECT_FALSE(
+            root.alert_text().contains(QStringLiteral("look at the printer"), Qt::CaseInsensitive));
         EXPECT_FALSE(root.reprint_busy());
         EXPECT_EQ(count("printer_delivery_jobs"), jobs) << c.language << ": printed at once";
+
+        // The operator who still wants a copy presses again: one more label, held like the
+        // first, and the screen says both come out once the printer is ready.
+        root.set_alert_visible(false);
+        root.reprint_last();
+        ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+        ++jobs;
+        EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+        ASSERT_TRUE(tick_until([&] { return labels_at_printer() == jobs; }));
+        ASSERT_TRUE(root.alert_visible()) << c.language;
+        EXPECT_TRUE(root.alert_text().startsWith(c.told)) << root.alert_text().toStdString();
+        EXPECT_TRUE(root.alert_text().contains(c.warning + name + u')'))
+            << root.alert_text().toStdString();
+        EXPECT_FALSE(root.alert_text().contains(QStringLiteral("Первая печать ") +
+                                                QString::fromStdString(last->number) + u' '));
+
+        // Pressed again, ПОВТОР still says the printer holds it: no silent third copy.
+        root.set_alert_visible(false);
+        root.reprint_last();
+        ASSERT_TRUE(root.alert_visible()) << c.language;
+        EXPECT_TRUE(root.alert_text().startsWith(c.ask)) << root.alert_text().toStdString();
+        EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+        root.set_alert_visible(false);
+        root.reprint_last();  // answered: the question is not left to the next label
+        ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+        ++jobs;
+    }
+    EXPECT_EQ(labels_at_printer(), jobs);
+}
+
+// What ПОВТОР asked and which repeat the printer accepted belong to the label, not to its
+// number: after УДАЛИТЬ the next pack takes the deleted one's number, and its own unconfirmed
+// label is asked about on the first press, whether the deleted pack's question was answered by a
+// repeat or only asked.
+TEST_F(UnconfirmedLabel, ALabelOnADeletedPacksNumberIsAskedAboutAgain) {
+    printer.answer_status(support::kZplReadyStatus);
+    for (const bool repeated : {true, false}) {
+        SCOPED_TRACE(repeated ? "repeat accepted" : "only asked");
+        const auto unconfirmed_pack = [&] {
+            ASSERT_TRUE(tick_until([&] {
+                reading(0.0);
+                return idle() && !runtime.auto_print.printed_latch &&
+                       !runtime.auto_print.error_latch;
+            }));
+            printer.reset_next_after(10);
+            reading(0.5);
+            ASSERT_TRUE(tick_until([&] { return idle(); }));
+            ASSERT_TRUE(root.alert_visible());
+            root.set_alert_visible(false);
+        };
+        unconfirmed_pack();
+        if (HasFatalFailure()) return;
+        const auto first = runtime.print_state->last_print();
+        ASSERT_TRUE(first && first->uncertain && first->kind == "pack");
+        root.reprint_last();
+        ASSERT_TRUE(root.alert_visible());
+        root.set_alert_visible(false);
+        const std::int64_t before = count("printer_delivery_jobs");
+        if (repeated) {
+            root.reprint_last();
+            ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+            ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+            ASSERT_EQ(count("printer_delivery_jobs"), before + 1);
+        }
+
+        root.delete_last_pack();
+        ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
+        unconfirmed_pack();
+        if (HasFatalFailure()) return;
+        const auto next = runtime.print_state->last_print();
+        ASSERT_TRUE(next && next->uncertain);
+        ASSERT_EQ(next->number, first->number) << "the deleted pack's number is used again";
+
+        const std::int64_t jobs = count("printer_delivery_jobs");
+        root.reprint_last();
+        EXPECT_TRUE(root.alert_visible()) << "one press printed at once";
+        EXPECT_FALSE(root.reprint_busy());
+        EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+        root.set_alert_visible(false);
+        // Leaves the box as it found it for the next case.
+        root.delete_last_pack();
+        ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
     }
 }
 

@@ -209,7 +209,8 @@ TEST(PrintUncertain, KeepsTheProtocolTextOutOfTheHeadlineInEveryLanguage) {
         weighing::RootState root;
         root.set_language(QString::fromUtf8(language));
         const AttentionText shown = print_uncertain_text(root, "box", cause);
-        EXPECT_EQ(shown.text, root.print_uncertain_box_text());
+        EXPECT_EQ(shown.text,
+                  root.print_uncertain_box_text() + u'\n' + root.unconfirmed_cause_closed_text());
         EXPECT_EQ(shown.detail, QString::fromUtf8(cause));
         const AttentionText held =
             print_uncertain_text(root, "pack", cause, printer::PrinterHold::paper_out);
@@ -225,6 +226,61 @@ TEST(PrintUncertain, KeepsTheProtocolTextOutOfTheHeadlineInEveryLanguage) {
                 << text.toStdString();
         }
     }
+}
+
+// The dialog says in the window's language why a label is unconfirmed, from the transport's
+// own words: the printer did not answer behind it, closed the connection, or stopped reading.
+TEST(PrintUncertain, SaysWhyTheLabelIsUnconfirmedInEveryLanguage) {
+    struct Case {
+        const char* cause;
+        UnconfirmedCause why;
+    };
+    const Case cases[] = {
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer did not answer the status query after "
+         "the label within 3000 ms; it may not have read the label (2671 bytes written, "
+         "phase=flush); automatic replay suppressed",
+         UnconfirmedCause::no_answer},
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer's answer to the status query after "
+         "the label is no status answer (3 bytes: \"abc\"); automatic replay suppressed",
+         UnconfirmedCause::no_answer},
+        {"printer job completion timed out", UnconfirmedCause::no_answer},
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer closed the connection without a "
+         "whole answer to the status query after the label (end of stream) (2671 bytes written, "
+         "phase=flush); automatic replay suppressed",
+         UnconfirmedCause::closed},
+        {"DELIVERY_UNCERTAIN: TCP printer write: Connection reset by peer (os error 104) (2671 "
+         "bytes written, phase=flush); automatic replay suppressed",
+         UnconfirmedCause::closed},
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer acknowledged 1024 of 2671 bytes and "
+         "no more within 5000 ms (2671 bytes written, phase=flush); automatic replay suppressed",
+         UnconfirmedCause::stopped_reading},
+        {"DELIVERY_UNCERTAIN: TCP printer write: Resource temporarily unavailable: timed out "
+         "(65536 bytes written, phase=write); automatic replay suppressed",
+         UnconfirmedCause::stopped_reading},
+        {"DURABLE_RECEIPT_PERSISTENCE_UNCERTAIN: transport accepted but receipt update failed: "
+         "disk I/O error",
+         UnconfirmedCause::unknown},
+        {"DELIVERY_UNCERTAIN: Windows spooler EndDocPrinter: CUPS job 2 on queue Zebra did not "
+         "complete within 40000 ms; cancelling it failed: no answer; automatic replay suppressed",
+         UnconfirmedCause::unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unconfirmed_cause(c.cause), c.why) << c.cause;
+    for (const char* language : {"ru", "en", "de", "uk"}) {
+        SCOPED_TRACE(language);
+        weighing::RootState root;
+        root.set_language(QString::fromUtf8(language));
+        for (const auto& c : cases) {
+            const QString why = unconfirmed_cause_text(root, c.why);
+            const AttentionText shown = print_uncertain_text(root, "pack", c.cause);
+            EXPECT_EQ(shown.text, why.isEmpty() ? root.print_uncertain_pack_text()
+                                                : root.print_uncertain_pack_text() + u'\n' + why);
+            EXPECT_EQ(shown.detail, QString::fromUtf8(c.cause));
+        }
+    }
+    weighing::RootState root;
+    root.set_language(u"de"_qs);
+    EXPECT_EQ(unconfirmed_cause_text(root, UnconfirmedCause::closed),
+              u"Der Drucker hat die Verbindung geschlossen, ohne das Etikett zu bestätigen"_qs);
 }
 
 // A label is named by its kind, number and product in the window's language: pack 2 and box 2

@@ -651,7 +651,9 @@ TEST_F(ProductionRoad, ALogoutPressedAgainAndAgainDuringAPackWaitsOnceOnScreenAn
 
 // A logout pressed while the pack that fills its box waits for the printer (one that never
 // reads the label, so each label waits until the write gives up): the logout waits until that
-// box has closed, and then finds nothing open.
+// box has closed, and then finds nothing open. The label, unconfirmed meanwhile, is not laid
+// over the login of whoever comes next: the next operator, once logged in, is told of it as a
+// past event that names the label.
 TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
     log_in();
     close_box_after(1);
@@ -663,8 +665,25 @@ TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
         tick_until([&] { return !root.operator_login_busy() && !runtime.auto_print.in_flight; }));
     EXPECT_FALSE(root.alert_text().startsWith(QStringLiteral("Смена оператора")))
         << root.alert_text().toStdString();
-    EXPECT_TRUE(root.operator_login_visible());
+    ASSERT_TRUE(root.operator_login_visible());
     EXPECT_EQ(count("SELECT count(*) AS n FROM boxes WHERE status = 'Closed'"), 1);
+    EXPECT_FALSE(root.alert_visible())
+        << root.alert_text().toStdString() << " | " << root.alert_detail_text().toStdString();
+
+    log_in();
+    ASSERT_TRUE(root.alert_visible());
+    const auto number = [&] {
+        auto lock = runtime.services->station->database()->lock();
+        auto rows = operational::query_json_rows(**lock, "SELECT number FROM pack", {});
+        return rows && rows->size() == 1 ? (*rows)[0]["number"].get<std::string>() : "";
+    }();
+    ASSERT_FALSE(number.empty());
+    const QString text = root.alert_text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("До смены оператора — этикетка (упаковка №") +
+                                QString::fromStdString(number)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(root.print_uncertain_pack_text())) << text.toStdString();
+    EXPECT_FALSE(root.alert_detail_text().isEmpty());
 }
 
 // The README's sample has no pallet sheet template: with a pallet printer set, the operator's

@@ -133,7 +133,11 @@ TEST_F(QueueHandlers, WaitingRowsSayWhyInTheWindowsLanguageAndNameTheirLabel) {
     const auto silent =
         queue_test::register_label_job(store(), printer.port(), "S", 0, "native-pallet:P-7");
     const auto unconfirmed = queue_test::register_label_job(store(), printer.port(), "U");
-    ASSERT_FALSE(refused.empty() || locked.empty() || silent.empty() || unconfirmed.empty());
+    // ПОВТОР's copy of pack 2's label names the pack as the label itself does.
+    const auto repeat =
+        queue_test::register_label_job(store(), printer.port(), "P", 0, "native-repeat:2:r1");
+    ASSERT_FALSE(refused.empty() || locked.empty() || silent.empty() || unconfirmed.empty() ||
+                 repeat.empty());
     const std::string refused_text =
         "TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)";
     const std::string locked_text = "failed to begin record-pack transaction: database is locked";
@@ -196,6 +200,7 @@ TEST_F(QueueHandlers, WaitingRowsSayWhyInTheWindowsLanguageAndNameTheirLabel) {
         EXPECT_EQ(row_of(refused).value("errorText").toString(),
                   QString::fromStdString(refused_text));
         EXPECT_EQ(row_of(refused).value("nameText").toString(), QString::fromUtf16(c.pack));
+        EXPECT_EQ(row_of(repeat).value("nameText").toString(), QString::fromUtf16(c.pack));
         EXPECT_EQ(row_of(locked).value("nameText").toString(), QString::fromUtf16(c.box));
         EXPECT_EQ(row_of(silent).value("nameText").toString(), QString::fromUtf16(c.pallet));
         // A job without a record is named by its kind and short id.
@@ -366,6 +371,74 @@ TEST_F(QueueHandlers, TheScreenStaysBusyUntilTheActionsOwnAnswer) {
     // The station's one question whether this printer answers its status, then the label: the
     // printer reads neither, so both count.
     EXPECT_EQ(printer.connections().size(), 2u);
+}
+
+// A printer that answers behind a retried label that it is paused holds the label: the retry
+// says so, and the card says held (not "may be on paper") in the window's language. A cancel
+// lets the queue go of such a job, but no TCP printer gives a label back: the operator is told
+// so, for a held label and for one that may only be in the printer; a label that never left the
+// station is simply cancelled.
+TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheLabel) {
+    printer.answer_status(
+        std::string("\x02"
+                    "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
+                    "\x02"
+                    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+                    "\x02"
+                    "1234,0\x03\r\n"));
+    const auto paused = job(JobState::Failed, printer.port());
+    const auto unconfirmed = job(JobState::Uncertain, printer.port());
+    const auto never_sent = job(JobState::Failed, printer.port());
+    const auto labels = [&] {
+        std::size_t n = 0;
+        for (const auto& c : printer.connections()) n += c.find("^FDLABEL^FS") != std::string::npos;
+        return n;
+    };
+
+    root.resend_job(QString::fromStdString(paused));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.alert_text(), root.print_held_paused_text());
+    ASSERT_TRUE(tick_until([&] { return labels() == 1; }));
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        const QVariantMap row = row_of(paused);
+        EXPECT_EQ(row.value("state").toString(), u"uncertain"_qs);
+        EXPECT_TRUE(row.value("held").toBool());
+        EXPECT_EQ(row.value("stateText").toString(), root.queue_state_held_text());
+        EXPECT_EQ(row.value("reasonText").toString(), root.print_reason_held_text());
+        EXPECT_FALSE(row_of(unconfirmed).value("held").toBool());
+        EXPECT_EQ(row_of(unconfirmed).value("reasonText").toString(),
+                  root.print_reason_unconfirmed_text());
+    }
+    EXPECT_EQ(root.queue_state_held_text(), u"ANGEHALTEN"_qs);
+    // The cancels' answers in English: every word of this road is in the window's language.
+    root.set_language(u"en"_qs);
+
+    struct Case {
+        const std::string* job;
+        QString told;  // empty: a toast, the job simply cancelled
+    };
+    const Case cases[] = {
+        {&paused, root.queue_cancel_held_at_printer_text()},
+        {&unconfirmed, root.queue_cancel_left_at_printer_text()},
+        {&never_sent, {}},
+    };
+    for (const auto& c : cases) {
+        root.set_alert_visible(false);
+        root.cancel_job(QString::fromStdString(*c.job));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(row_of(*c.job).value("state").toString(), u"cancelled"_qs);
+        if (c.told.isEmpty()) {
+            EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+            EXPECT_EQ(root.toast_text(), u"The job is cancelled"_qs);
+        } else {
+            ASSERT_TRUE(root.alert_visible());
+            EXPECT_EQ(root.alert_text(), c.told);
+        }
+    }
+    EXPECT_EQ(labels(), 1u);
 }
 
 // One label per pack: after ПОВТОР printed a pack's label, the pack's own job that failed is

@@ -251,8 +251,12 @@ TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {
          u"Задание «Этикетка #f0000000» будет поставлено в очередь повторно.", u"ПОВТОРИТЬ",
          u"resend_job(f0000000-0000-4000-8000-000000000002)"},
         {0, "PrintJobCancelButton", u"Отменить задание?",
-         u"Задание «Этикетка #u0000000» будет удалено из активной очереди.", u"ОТМЕНИТЬ",
-         u"cancel_job(u0000000-0000-4000-8000-000000000001)"},
+         u"Задание «Этикетка #u0000000» будет удалено из очереди станции. Принтер мог уже "
+         u"получить этикетку: забрать её оттуда станция не может.",
+         u"ОТМЕНИТЬ", u"cancel_job(u0000000-0000-4000-8000-000000000001)"},
+        {1, "PrintJobCancelButton", u"Отменить задание?",
+         u"Задание «Этикетка #f0000000» будет удалено из активной очереди.", u"ОТМЕНИТЬ",
+         u"cancel_job(f0000000-0000-4000-8000-000000000002)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -296,18 +300,29 @@ TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {
 
 // The questions name the label as its row does, by kind, number and product, and speak the
 // window's language: an English station asks in English about "pack No. 3".
-TEST_F(QueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
+// Three cards stand whole in a window of full-HD height.
+class TallQueueScreen : public QueueScreen {
+  protected:
+    TallQueueScreen() : QueueScreen(1920, 1080) {}
+};
+
+TEST_F(TallQueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
     const std::string pack = "a0000000-0000-4000-8000-000000000001";
     const std::string box = "b0000000-0000-4000-8000-000000000002";
+    const std::string held = "c0000000-0000-4000-8000-000000000003";
+    // A label a stopped printer answered it holds: neither a retry nor a cancel takes it back.
     QueueLoad load{{},
                    {record(pack, "uncertain", "DELIVERY_UNCERTAIN: TCP printer write: reset"),
-                    record(box, "failed", "Connection refused (os error 111)")}};
-    load.summary.total = 2;
-    load.summary.uncertain = 1;
+                    record(box, "failed", "Connection refused (os error 111)"),
+                    record(held, "uncertain",
+                           "the printer is paused: the label will print when it is ready")}};
+    load.summary.total = 3;
+    load.summary.uncertain = 2;
     load.summary.failed = 1;
     load.packs[pack] = PackLabelFacts{"Milk 3.2%", "3", 0.718};
     load.labels[pack] = LabelFacts{"pack", "3", "Milk 3.2%"};
     load.labels[box] = LabelFacts{"box", "2", "Milk 3.2%"};
+    load.labels[held] = LabelFacts{"pack", "4", "Milk 3.2%"};
     struct Case {
         const char* language;
         int row;
@@ -327,9 +342,20 @@ TEST_F(QueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
         {"de", 1, "PrintJobCancelButton", u"Auftrag abbrechen?",
          u"Der Auftrag „Karton Nr. 2 · Milk 3.2%“ wird aus der aktiven Warteschlange entfernt.",
          u"ABBRECHEN", u"ZURÜCK"},
+        // The label may already be in the TCP printer: the cancel cannot take it back.
         {"ru", 0, "PrintJobCancelButton", u"Отменить задание?",
-         u"Задание «упаковка №3 · Milk 3.2%» будет удалено из активной очереди.", u"ОТМЕНИТЬ",
-         u"НАЗАД"},
+         u"Задание «упаковка №3 · Milk 3.2%» будет удалено из очереди станции. Принтер мог уже "
+         u"получить этикетку: забрать её оттуда станция не может.",
+         u"ОТМЕНИТЬ", u"НАЗАД"},
+        {"en", 2, "PrintJobRetryButton", u"Print again?",
+         u"The printer holds the job “pack No. 4 · Milk 3.2%” and prints it once it is ready. A "
+         u"retry gives a second copy of the label.",
+         u"RETRY", u"BACK"},
+        {"de", 2, "PrintJobCancelButton", u"Auftrag abbrechen?",
+         u"Der Drucker hält den Auftrag „Packung Nr. 4 · Milk 3.2%“ und druckt ihn, sobald er "
+         u"bereit ist. Ein Abbruch entfernt ihn nur aus der Warteschlange der Station: Das "
+         u"Etikett kann die Station nicht aus dem Drucker zurückholen.",
+         u"ABBRECHEN", u"ZURÜCK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.button);
@@ -337,7 +363,7 @@ TEST_F(QueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
         apply_print_queue(root(), load, 0);
         station.settle();
         auto rows = shown(u"PrintJobRow"_qs);
-        ASSERT_EQ(rows.size(), 2);
+        ASSERT_EQ(rows.size(), 3);
         click(child(rows[c.row], QString::fromUtf8(c.button)));
         ASSERT_TRUE(root().queue_confirm_visible());
         EXPECT_EQ(station.item(u"PrintJobConfirmTitle"_qs)->property("text").toString(),
