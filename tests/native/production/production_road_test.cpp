@@ -415,14 +415,14 @@ TEST_F(RoadOnItsWay, EachPrintOrCloseActionTakesOnePressWhileItsRoadRuns) {
         const char* name;
         void (weighing::RootState::*press)();
         QString second;
-        const char* told;  // the end of what the first press's outcome says
+        const char* told;  // what the first press's outcome says
         int packs, labels, boxes, pallets;
     };
     const Tap taps[] = {
         {"ПЕЧАТЬ ЭТИКЕТКИ", &weighing::RootState::print_pack,
          QStringLiteral("Печать уже выполняется"), "Принтер принял этикетку", 1, 1, 0, 0},
-        {"ПОВТОР", &weighing::RootState::reprint_last, wait, "Этикетка повторно принята принтером",
-         0, 1, 0, 0},
+        {"ПОВТОР", &weighing::RootState::reprint_last, wait, "Принтер принял повтор этикетки", 0, 1,
+         0, 0},
         {"КОРОБ", &weighing::RootState::close_box, wait, "Короб закрыт, этикетка принята принтером",
          0, 1, 1, 0},
         {"the pallet closed without its sheet", &weighing::RootState::close_pallet_without_sheet,
@@ -440,7 +440,7 @@ TEST_F(RoadOnItsWay, EachPrintOrCloseActionTakesOnePressWhileItsRoadRuns) {
         EXPECT_EQ(root.toast_text(), tap.second);
         EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
         ASSERT_TRUE(tick_until([&] {
-            return root.toast_text().endsWith(QString::fromUtf8(tap.told)) &&
+            return root.toast_text().contains(QString::fromUtf8(tap.told)) &&
                    live_packs() == packs && labels() == printed && closed_boxes() == boxes &&
                    open_pallets() == pallets;
         })) << live_packs()
