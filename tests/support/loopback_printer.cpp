@@ -145,6 +145,16 @@ void LoopbackPrinter::greet_on_connect(std::string bytes) {
     greeting_ = std::move(bytes);
 }
 
+void LoopbackPrinter::greet_behind_query(std::optional<std::string> bytes) {
+    std::lock_guard lock(state_mutex_);
+    greeting_behind_query_ = std::move(bytes);
+}
+
+void LoopbackPrinter::send_behind_next_query(std::string bytes) {
+    std::lock_guard lock(state_mutex_);
+    for (auto& c : open_) c.behind_query = bytes;
+}
+
 void LoopbackPrinter::reply_and_close_after(std::size_t job_bytes, std::string reply) {
     std::lock_guard lock(state_mutex_);
     reply_and_close_ = {job_bytes, std::move(reply)};
@@ -243,8 +253,10 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 if (!c.answer_at) continue;
                 if (*c.answer_at <= now) {
                     if (status_reply_)
-                        (void)::send(c.fd, status_reply_->data(), status_reply_->size(),
-                                     MSG_NOSIGNAL);
+                        for (; c.answers_due > 0; --c.answers_due)
+                            (void)::send(c.fd, status_reply_->data(), status_reply_->size(),
+                                         MSG_NOSIGNAL);
+                    c.answers_due = 0;
                     c.answer_at.reset();
                 } else {
                     const auto left =
@@ -252,10 +264,14 @@ void LoopbackPrinter::run(std::stop_token stop) {
                     timeout_ms = std::min(timeout_ms, static_cast<int>(left.count()));
                 }
             }
-            if (!stalled_)
-                for (auto& c : open_)
-                    if (c.mode != Mode::never_read && !(c.resume_at && *c.resume_at > now))
-                        fds.push_back({c.fd, POLLIN, 0});
+            for (auto& c : open_) {
+                // One that is to speak once a query waits is looked at even while it reads
+                // nothing, but not in a busy loop while what waits holds no query yet.
+                const bool to_speak = c.behind_query && !(c.peek_at && *c.peek_at > now);
+                if (to_speak || (!stalled_ && c.mode != Mode::never_read &&
+                                 !(c.resume_at && *c.resume_at > now)))
+                    fds.push_back({c.fd, POLLIN, 0});
+            }
         }
         ::poll(fds.data(), fds.size(), timeout_ms);
         std::lock_guard lock(state_mutex_);
@@ -276,6 +292,7 @@ void LoopbackPrinter::run(std::stop_token stop) {
                     if (greeting_)
                         (void)::send(fd, greeting_->data(), greeting_->size(), MSG_NOSIGNAL);
                     open_.push_back({fd, per_connection_.size(), {}, mode_});
+                    open_.back().behind_query = greeting_behind_query_;
                     per_connection_.emplace_back();
                     changed_.notify_all();
                 }
@@ -285,6 +302,20 @@ void LoopbackPrinter::run(std::stop_token stop) {
                                    [&](const Conn& c) { return c.fd == p.fd; });
             if (it == open_.end()) continue;
             char buf[65536];
+            if (it->behind_query) {
+                const ssize_t waiting = ::recv(it->fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+                const std::string_view unread(
+                    buf, static_cast<std::size_t>(std::max<ssize_t>(waiting, 0)));
+                if (unread.find("~HS\r\n") == std::string_view::npos &&
+                    unread.find("\x1b!?") == std::string_view::npos) {
+                    it->peek_at = now + std::chrono::milliseconds(1);
+                    continue;
+                }
+                (void)::send(it->fd, it->behind_query->data(), it->behind_query->size(),
+                             MSG_NOSIGNAL);
+                it->behind_query.reset();
+                if (stalled_ || it->mode == Mode::never_read) continue;
+            }
             const bool one_byte = it->mode == Mode::one_byte;
             std::size_t want = one_byte ? 1 : sizeof buf;
             // Read no further than where this connection is to stall or pause.
@@ -349,20 +380,30 @@ void LoopbackPrinter::run(std::stop_token stop) {
             all_ += chunk;
             per_connection_[it->index] += chunk;
             it->pending += chunk;
-            if (status_reply_ && (it->pending.find("~HS\r\n") != std::string::npos ||
-                                  it->pending.find("\x1b!?") != std::string::npos)) {
+            // Each query is answered, in one write for all the chunk brought.
+            std::size_t queries = 0;
+            std::size_t answered_to = 0;
+            for (std::string_view query : {std::string_view("~HS\r\n"), std::string_view("\x1b!?")})
+                for (auto at = it->pending.find(query); at != std::string::npos;
+                     at = it->pending.find(query, at + query.size())) {
+                    ++queries;
+                    answered_to = std::max(answered_to, at + query.size());
+                }
+            if (status_reply_ && queries > 0) {
                 if (status_delay_.count() > 0) {
                     it->answer_at = std::chrono::steady_clock::now() + status_delay_;
+                    it->answers_due += queries;
                 } else {
-                    (void)::send(it->fd, status_reply_->data(), status_reply_->size(),
-                                 MSG_NOSIGNAL);
-                    if (status_rest_)
+                    std::string replies;
+                    for (std::size_t q = 0; q < queries; ++q) replies += *status_reply_;
+                    (void)::send(it->fd, replies.data(), replies.size(), MSG_NOSIGNAL);
+                    for (std::size_t q = 0; status_rest_ && q < queries; ++q)
                         delayed_.push_back({it->index,
                                             std::chrono::steady_clock::now() + status_rest_->second,
                                             status_rest_->first});
                 }
-                it->pending.clear();
             }
+            it->pending.erase(0, answered_to);
             if (it->pending.size() > 16) it->pending.erase(0, it->pending.size() - 16);
             if (reply_and_close_ && per_connection_[it->index].size() >= reply_and_close_->first) {
                 const auto& reply = reply_and_close_->second;

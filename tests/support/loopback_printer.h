@@ -78,6 +78,14 @@ class LoopbackPrinter {
     // Write `bytes` on every connection as soon as it is accepted, before reading anything (a
     // printer that sends its status unasked).
     void greet_on_connect(std::string bytes);
+    // Write `bytes` on every later connection once a status query waits unread in it, before
+    // reading anything: a printer whose program takes the connection only after its network
+    // stack took the label and the query behind it, and sends its status then, unasked.
+    // nullopt: no longer.
+    void greet_behind_query(std::optional<std::string> bytes);
+    // Write `bytes` on each open connection once a status query waits unread in it (a status
+    // byte sent unasked that lands behind a later query), reading or not.
+    void send_behind_next_query(std::string bytes);
     // Once a connection has received `job_bytes`, write `reply` on it and close it cleanly (a
     // printer that acknowledges a job and then drops the connection).
     void reply_and_close_after(std::size_t job_bytes, std::string reply);
@@ -109,7 +117,10 @@ class LoopbackPrinter {
         Mode mode = Mode::normal;
         std::optional<std::chrono::steady_clock::time_point> resume_at;
         bool paused = false;                                             // its pause is over
-        std::optional<std::chrono::steady_clock::time_point> answer_at;  // a delayed reply
+        std::optional<std::chrono::steady_clock::time_point> answer_at;  // delayed replies
+        std::size_t answers_due = 0;                                     // how many then
+        std::optional<std::string> behind_query;  // to write once a query waits unread
+        std::optional<std::chrono::steady_clock::time_point> peek_at;  // look again then
     };
     void run(std::stop_token stop);
     void set_mode(Mode mode);
@@ -136,6 +147,7 @@ class LoopbackPrinter {
     std::chrono::milliseconds status_delay_{};
     std::optional<std::pair<std::string, std::chrono::milliseconds>> status_rest_;
     std::optional<std::string> greeting_;
+    std::optional<std::string> greeting_behind_query_;
     struct Delayed {
         std::size_t connection;  // its index
         std::chrono::steady_clock::time_point due;

@@ -66,63 +66,101 @@ TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_
     return wait_taken(socket, end_of_stream, bytes);
 }
 
-// Whether the bytes read so far hold as much as a whole answer to the status command: three
-// ETX-ended host-status lines for ZPL, one byte for TSPL. Whether they are a well-formed answer
-// is judged by the caller.
-bool status_answer_complete(std::string_view protocol, const Bytes& got) {
-    if (protocol == "tspl") return !got.empty();
-    return std::count(got.begin(), got.end(), std::uint8_t{0x03}) >= 3;
+// Counts in what the printer sent that nobody has read yet (up to `got` holding `limit` bytes);
+// true when its stream ended.
+bool take_waiting(net::TcpSocket& socket, StatusTally& tally, std::string_view protocol,
+                  Bytes* got = nullptr, std::size_t limit = 0) {
+    std::uint8_t chunk[512];
+    while (!got || got->size() < limit) {
+        auto n = socket.receive_waiting(chunk);
+        if (!n) return true;
+        if (*n == 0) return false;
+        tally.take(protocol, std::span(chunk, *n));
+        if (got) got->insert(got->end(), chunk, chunk + *n);
+    }
+    return false;
 }
 
-// For a printer that answers its status: once its TCP took the whole label, whatever it sent
-// before (an earlier answer's tail, bytes sent on connect) is thrown away, the query goes out
-// right behind the label, and only what it answers after the query is returned. The printer
-// answers once it has read everything before the query, so a whole answer proves the label was
-// read; what the answer says about the printer is for the caller. The answer is read whole
-// (with anything that came with it), so nothing of it is left for a later job.
-TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, const PrinterDeviceConfig& config,
-                                         const Bytes& command, std::size_t bytes) {
+// For a printer that answers its status: once its TCP took the whole label, two queries go out
+// right behind it, and the label counts as read once the connection's answers (counted from
+// its start, not thrown away) number its queries: one answer the printer may have sent unasked
+// cannot make up the count (see StatusTally). The last whole answer is returned; what it says
+// about the printer is for the caller. What came with it is read too, so nothing of it is left
+// for a later job, and stray bytes make it no well-formed answer.
+TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& tally,
+                                         const PrinterDeviceConfig& config, const Bytes& command,
+                                         std::size_t bytes) {
     auto uncertain = [&](IoError cause, std::string text) {
         cause.text = std::move(text);
         return std::unexpected(transport_write_failure(cause, bytes, "flush", kWriteContext));
     };
+    auto too_many = [&] {
+        return uncertain(io::io_fail(io::ErrorKind::other, "too many answers").error(),
+                         fmt::format("the printer sent {} status answers on this connection to "
+                                     "{} status queries, more than it was asked for, so none "
+                                     "proves it read the label",
+                                     tally.answers, tally.queries));
+    };
+    const std::string_view protocol = config.protocol;
     if (auto taken = wait_taken(socket, false, bytes); !taken)
         return std::unexpected(taken.error());
-    if (socket.peer_closed())
+    if (take_waiting(socket, tally, protocol) || socket.peer_closed())
         return uncertain(io::io_fail(io::ErrorKind::disconnected, "closed").error(),
                          "the printer closed the connection before the status query after the "
                          "label");
-    if (auto s = socket.send_all(command); !s)
+    if (tally.too_many()) return too_many();
+    Bytes queries;
+    for (std::size_t i = 0; i < kStatusQueriesBehindLabel; ++i)
+        queries.insert(queries.end(), command.begin(), command.end());
+    if (auto s = socket.send_all(queries); !s)
         return uncertain(s.error(), fmt::format("the printer did not take the status query "
                                                 "after the label: {}",
                                                 s.error().text));
+    tally.queries += kStatusQueriesBehindLabel;
+    const std::size_t answers_before = tally.answers;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + kTcpStatusWait;
-    Bytes got;
+    Bytes got;  // this exchange's bytes
     std::uint8_t chunk[512];
-    while (!status_answer_complete(config.protocol, got)) {
+    // An answer begun and still owed is waited for: a real printer's answer may come in parts.
+    auto owed_in_part = [&] { return tally.stray() && tally.answers <= tally.queries; };
+    auto with_stray = [&] {
+        Bytes all = tally.last;
+        all.insert(all.end(), tally.partial.begin(), tally.partial.end());
+        return all;
+    };
+    while (!tally.proves_last_label() || owed_in_part()) {
         if (got.size() >= kMaxStatusAnswer)
             return uncertain(io::io_fail(io::ErrorKind::other, "no answer").error(),
                              fmt::format("the printer sent {} bytes after the status query "
                                          "behind the label without a whole status answer",
                                          got.size()));
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 && tally.proves_last_label()) return with_stray();
+        if (left.count() <= 0) {
+            const std::size_t whole = tally.answers - answers_before;
             return uncertain(
                 io::io_fail(io::ErrorKind::timed_out, "no answer").error(),
-                got.empty()
-                    ? fmt::format("the printer did not answer the status query after the "
-                                  "label within {} ms; it may not have read the label",
-                                  kTcpStatusWait.count())
-                    : fmt::format("the printer answered the status query after the label with "
+                got.empty() ? fmt::format("the printer did not answer the status query after the "
+                                          "label within {} ms; it may not have read the label",
+                                          kTcpStatusWait.count())
+                : whole == 0
+                    ? fmt::format("the printer answered the status query after the label with "
                                   "{} bytes, not a whole status answer, within {} ms",
-                                  got.size(), kTcpStatusWait.count()));
+                                  got.size(), kTcpStatusWait.count())
+                    : fmt::format("the printer sent {} of the {} status answers owed after the "
+                                  "label within {} ms; one it may have sent unasked, so it may "
+                                  "not have read the label",
+                                  whole, tally.queries - answers_before, kTcpStatusWait.count()));
+        }
         if (auto s = socket.set_read_timeout(left); !s)
             return uncertain(s.error(), "the status answer after the label could not be read: " +
                                             s.error().text);
         auto n = socket.receive(chunk);
         if (n && *n > 0) {
             got.insert(got.end(), chunk, chunk + *n);
+            tally.take(protocol, std::span(chunk, *n));
+            if (tally.too_many()) return too_many();
             continue;
         }
         if (!n && n.error().timed_out()) continue;  // the deadline decides
@@ -131,16 +169,13 @@ TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, const PrinterDe
                                             "answer to the status query after the label ({})",
                                             n ? "end of stream" : n.error().text));
     }
-    // What came with the answer belongs to it: a second answer or stray bytes make it no
+    // What came with the answer belongs to it: more answers or stray bytes make it no
     // well-formed one.
-    while (got.size() < kMaxStatusAnswer) {
-        auto n = socket.receive_waiting(chunk);
-        if (!n || *n == 0) break;
-        got.insert(got.end(), chunk, chunk + *n);
-    }
+    (void)take_waiting(socket, tally, protocol, &got, kMaxStatusAnswer);
+    if (tally.too_many()) return too_many();
     // The end of the stream is the job's end under "eof"; the label is read already.
     if (!use_tcp_stream_boundary(config)) (void)socket.shutdown_write();
-    return got;
+    return tally.stray() ? with_stray() : tally.last;
 }
 
 }  // namespace
@@ -151,6 +186,7 @@ void close_tcp_connection(TcpPrinterConnection& conn) {
     conn.key.reset();
     conn.last_used.reset();
     conn.keep_open = false;
+    conn.tally = {};
 }
 
 TransportResult<net::Endpoint> resolve_tcp_address(const PrinterDeviceConfig& config) {
@@ -171,7 +207,9 @@ TransportResult<void> ensure_tcp_connection(TcpPrinterConnection& conn,
     if (conn.socket) {
         // A printer that closed an idle connection (power cycle, its own idle time-out) would
         // swallow the next label without a word; check before reusing.
-        if (!conn.socket->peer_closed()) return {};
+        // What it sent meanwhile is counted first: it may be an answer still owed.
+        if (!take_waiting(*conn.socket, conn.tally, config.protocol) && !conn.socket->peer_closed())
+            return {};
         close_tcp_connection(conn);
         if (reconnected) *reconnected = true;
     }
@@ -187,6 +225,7 @@ TransportResult<void> ensure_tcp_connection(TcpPrinterConnection& conn,
         return std::unexpected(transport_error("TCP printer TCP_NODELAY", s.error()));
     conn.socket = std::move(*socket);
     conn.key = key;
+    conn.tally = {};
     return {};
 }
 
@@ -236,7 +275,8 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
             std::optional<Bytes> answer;
             TransportResult<void> taken;
             if (ask) {
-                auto answered = confirm_by_status(*conn.socket, config, *command, payload.size());
+                auto answered =
+                    confirm_by_status(*conn.socket, conn.tally, config, *command, payload.size());
                 if (answered)
                     answer = std::move(*answered);
                 else

@@ -5,10 +5,11 @@
 // the job can have reached the printer. Runs on the owning worker's thread only.
 //
 // When a job counts as taken: a printer whose status queries are answered (StatusAnswers)
-// and whose language has a status command is asked for its status on the same connection
-// right after the label, once its TCP took the label and with whatever it sent before thrown
-// away; its answer proves it read every byte before the query, and without a whole answer
-// within kTcpStatusWait the job is uncertain. The answer goes back with the result
+// and whose language has a status command is asked for its status twice on the same
+// connection right after the label, once its TCP took the label; the answers it sent on the
+// connection, counted from its start, must then number its queries (StatusTally: an answer it
+// sent unasked cannot make up the count), which proves it read every byte before a query, and
+// without them within kTcpStatusWait the job is uncertain. The answer goes back with the result
 // (SendResult::status_answer): whether it says the printer can print is read above. Any other
 // printer has the job once its TCP acknowledged every byte of it (the end of the stream,
 // under "eof", is no byte of the job) without resetting the connection: the kernel's
@@ -20,6 +21,7 @@
 #include "core/printer/model/status_answers.h"
 #include "core/printer/model/text.h"
 #include "core/printer/model/transport_error.h"
+#include "core/printer/tcp/status_tally.h"
 #include "platform/net/net.h"
 
 #include <chrono>
@@ -44,6 +46,8 @@ struct TcpPrinterConnection {
     bool keep_open = false;
     // What the status queries learned; none: every printer is taken at its TCP's word.
     std::shared_ptr<StatusAnswers> status_answers;
+    // The status queries and answers on `socket`, from its start.
+    StatusTally tally;
 };
 
 // Opens (or keeps) a socket for the configuration's physical key. A kept socket that the

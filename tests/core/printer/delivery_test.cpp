@@ -522,6 +522,79 @@ TEST_F(DeliveryTest, Tcp_OnlyAWholeReadyAnswerBehindTheLabelAcceptsIt) {
     }
 }
 
+// A printer's network stack takes a label before its program has even taken the connection, so
+// a status the program sends as it takes it, or a status byte sent late and unasked, can land
+// behind the station's query and look like its answer. Nothing the printer sent unasked proves
+// a label was read: only answers to the queries behind it do.
+TEST_F(DeliveryTest, Tcp_AStatusSentUnaskedIsNoAnswerBehindTheLabel) {
+    const std::string label(4793, 'L');  // fits a printer's window: its TCP takes it unread
+    const std::string ready = support::kZplReadyStatus;
+    const std::string tspl_ready(1, '\0');
+    using Printer = support::LoopbackPrinter;
+    struct Case {
+        const char* what;
+        const char* protocol;
+        const char* boundary;
+        bool reads;
+        int labels;
+    };
+    const Case cases[] = {
+        {"ZPL status as it takes the connection, never reads", "zpl", "eof", false, 4},
+        {"TSPL status byte as it takes the connection, never reads", "tspl", "stream", false, 2},
+        {"ZPL status as it takes the connection, then reads and answers", "zpl", "eof", true, 2},
+        {"the same on a kept connection", "zpl", "stream", true, 2},
+        {"TSPL the same on a kept connection", "tspl", "stream", true, 2},
+    };
+    for (const auto& c : cases) {
+        start();
+        Printer peer;
+        const bool tspl = c.protocol == std::string("tspl");
+        const std::string status = tspl ? tspl_ready : ready;
+        peer.answer_status(status);
+        auto j = tcp_json(peer.port(), "p2");
+        j["protocol"] = c.protocol;
+        j["tcpJobBoundary"] = c.boundary;
+        ASSERT_TRUE(query_status_for_config_json(*state, j)) << c.what;
+        peer.greet_behind_query(status);
+        if (!c.reads) peer.never_read(false);
+        int accepted = 0;
+        for (int n = 0; n < c.labels; ++n) {
+            auto outcome = print(j, label);
+            if (outcome) {
+                ++accepted;
+            } else {
+                EXPECT_TRUE(outcome.error().uncertain) << c.what << ": " << outcome.error().text;
+            }
+        }
+        EXPECT_EQ(accepted, c.reads ? c.labels : 0) << c.what;
+        std::string read;
+        const std::string query = tspl ? "\x1b!?" : "~HS\r\n";
+        for (int n = 0; c.reads && n < c.labels; ++n) read += label + query + query;
+        // Each label it read, with the two queries behind it; a printer that never reads, none.
+        EXPECT_TRUE(peer.print_data() == read)
+            << c.what << ": " << peer.print_data().size() << " bytes read";
+    }
+    // A TSPL printer that sends one status byte too many, late, behind the next label's query,
+    // while it does not read that label.
+    {
+        start();
+        Printer peer;
+        peer.answer_status(tspl_ready);
+        auto j = tcp_json(peer.port(), "p2");
+        j["protocol"] = "tspl";
+        j["tcpJobBoundary"] = "stream";
+        ASSERT_TRUE(query_status_for_config_json(*state, j));
+        auto first = print(j, label);
+        ASSERT_TRUE(first) << first.error().text;
+        peer.stall(true);
+        peer.send_behind_next_query(tspl_ready);
+        auto next = print(j, label);
+        ASSERT_FALSE(next) << "a late status byte was taken for the answer behind the next label";
+        EXPECT_TRUE(next.error().uncertain) << next.error().text;
+        EXPECT_EQ(peer.job_connections().size(), 1u);
+    }
+}
+
 // Whether a printer answers its status is asked before its first label of a run, so that
 // label is proved by the answer behind it too; a printer that answers nothing is asked once
 // and then judged by its TCP.
@@ -533,7 +606,8 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
         auto held = print(tcp_json(peer.port(), "p2"), label);
         ASSERT_FALSE(held);
         EXPECT_EQ(held_at_printer(held), PrinterHold::paused) << held.error().text;
-        EXPECT_EQ(peer.connections(), (std::vector<std::string>{"~HS\r\n", label + "~HS\r\n"}));
+        EXPECT_EQ(peer.connections(),
+                  (std::vector<std::string>{"~HS\r\n", label + "~HS\r\n~HS\r\n"}));
     }
     {
         support::LoopbackPrinter peer;  // reads everything, answers nothing
@@ -574,7 +648,7 @@ TEST_F(DeliveryTest, Tcp_APrinterThatAnsweredOnceIsAskedBehindEveryLabelAcrossSt
         if (c.polled) ASSERT_TRUE(query_status_for_config_json(*state, j)) << what;
         auto first = print(j, label);
         ASSERT_TRUE(first) << what << ": " << first.error().text;
-        EXPECT_EQ(peer.connections().back(), label + "~HS\r\n") << what;
+        EXPECT_EQ(peer.connections().back(), label + "~HS\r\n~HS\r\n") << what;
         // The same printer stops reading: its TCP still takes each label, its answer never
         // comes, in this run and after a restart, which asks it nothing before the label.
         peer.never_read(false);
@@ -608,9 +682,9 @@ TEST_F(DeliveryTest, Tcp_TheStatusQueryFollowsTheLabelOnItsConnectionAndItsAnswe
         ASSERT_TRUE(receipt) << receipt.error().text;
     }
     // The poll's connection, then one kept connection for both labels, each with its query.
-    EXPECT_EQ(
-        printer.connections(),
-        (std::vector<std::string>{"~HS\r\n", "^XA^FDone^FS^XZ~HS\r\n^XA^FDtwo^FS^XZ~HS\r\n"}));
+    EXPECT_EQ(printer.connections(),
+              (std::vector<std::string>{
+                  "~HS\r\n", "^XA^FDone^FS^XZ~HS\r\n~HS\r\n^XA^FDtwo^FS^XZ~HS\r\n~HS\r\n"}));
     EXPECT_EQ(transport_summary(*state).reconnects, 0u);
 }
 

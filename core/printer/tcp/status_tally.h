@@ -1,0 +1,41 @@
+#pragma once
+// What a printer sent on one connection in answer to status queries, counted over the
+// connection's whole life: the queries sent, the whole answers received (a ZPL answer ends with
+// its third ETX, a TSPL one is one byte), the last whole answer and what came after it.
+//
+// Bytes on the stream carry no sign of the query they answer, so a label is proved read by
+// count: a printer answers each query once, in order, and may send one answer unasked on a
+// connection (its status as the connection opens, which can land after the station's queries
+// when its program takes the connection late). Until it has read the label it can therefore have
+// sent at most one answer more than the queries before the label; two queries behind the label
+// and as many answers as queries in all prove it answered one of them.
+
+#include "core/printer/model/text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace printer::tcp {
+
+// Queries sent behind each label: one more than the answers a printer may send unasked.
+inline constexpr std::size_t kStatusQueriesBehindLabel = 2;
+
+struct StatusTally {
+    std::size_t queries = 0;
+    std::size_t answers = 0;
+    Bytes last;                    // the last whole answer, white space before it included
+    Bytes partial;                 // received after it, not (yet) a whole answer
+    std::size_t partial_ends = 0;  // ETX bytes in `partial`
+
+    void take(std::string_view protocol, std::span<const std::uint8_t> bytes);
+    // More answers than one unasked beside one per query: none of them proves anything.
+    bool too_many() const { return answers > queries + 1; }
+    // Answers to the queries sent, one of which can only have come after the last label.
+    bool proves_last_label() const { return answers >= queries; }
+    // `partial` holds more than white space.
+    bool stray() const;
+};
+
+}  // namespace printer::tcp
