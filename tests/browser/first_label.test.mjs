@@ -366,8 +366,9 @@ describe('a load put on while the previous pack\'s label is still on its way', (
     await ctx.screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
     ctx.scale.set(0.9);
     await ctx.screen.locator('[data-testid="weight-gross"]', { hasText: '0.900' }).waitFor();
+    // Still on its way: drawn in the page (no job yet), queued or sent and waiting for an answer.
     const [onItsWay] = await ctx.jobStates(`record-pack:${first.id}`);
-    assert.ok(['queued', 'sending'].includes(onItsWay), `the first label is still on its way (${onItsWay})`);
+    assert.ok(onItsWay === undefined || ['queued', 'sending'].includes(onItsWay), `the first label is still on its way (${onItsWay})`);
     const [{ count }] = await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack');
     assert.equal(count, 1, 'the second load waits for the first label');
 
