@@ -68,8 +68,9 @@ TEST(ElementCost, TemplatesRefusedForTheirContentAreRefusedInTheSharedWords) {
             EXPECT_TRUE(label) << label.error().text;
         } else {
             EXPECT_FALSE(label) << "drawn, not refused";
-            if (!label)
+            if (!label) {
                 EXPECT_TRUE(refused::is_refusal(c, label.error().text)) << label.error().text;
+            }
         }
     }
 }
