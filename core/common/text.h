@@ -37,6 +37,9 @@ std::string_view trim_ascii_space(std::string_view text);
 // continuation byte, so a cut never splits a sequence.
 std::string_view first_chars(std::string_view text, std::size_t count);
 
+// The longest start of UTF-8 text within `max_bytes` bytes that ends between two characters.
+std::string_view first_bytes(std::string_view text, std::size_t max_bytes);
+
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "core/operational/unlabelled_packs.h"
 
+#include "core/common/text.h"
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
 
@@ -56,11 +57,7 @@ common::Status note_pack_label_refusal(const SharedDatabase& db, std::int64_t pa
                                        std::string_view reason) {
     if (pack_id <= 0) return common::fail("packId must be a positive integer");
     if (reason.empty()) return common::fail("reason must not be empty");
-    if (reason.size() > kMaxLabelRefusalBytes) {
-        std::size_t cut = kMaxLabelRefusalBytes;
-        while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;
-        reason = reason.substr(0, cut);
-    }
+    reason = common::first_bytes(reason, kMaxLabelRefusalBytes);
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     auto done = detail::execute(lock->connection(),

@@ -1,5 +1,6 @@
 #include "native/native_print/render.h"
 
+#include "core/common/text.h"
 #include "native/native_print/text.h"
 
 #include "native/native_ui/json_values.h"
@@ -79,11 +80,8 @@ common::Error label_render_error(std::string_view template_id, const json::Json&
         std::string name = value.is_string() ? value.get<std::string>() : value.dump();
         // A name as long as the server cares to send would bury the cause.
         constexpr std::size_t kShownNameBytes = 120;
-        if (name.size() > kShownNameBytes) {
-            std::size_t cut = kShownNameBytes;
-            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-            name = name.substr(0, cut) + "…";
-        }
+        if (name.size() > kShownNameBytes)
+            name = std::string(common::first_bytes(name, kShownNameBytes)) + "…";
         named += ", товар «" + name + "»";
     }
     return common::Error{named + ": " + cause.text};

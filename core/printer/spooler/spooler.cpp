@@ -1,5 +1,6 @@
 #include "core/printer/spooler/spooler.h"
 
+#include "core/common/text.h"
 #include "core/common/uuid.h"
 #include "platform/spooler/spooler.h"
 
@@ -64,12 +65,7 @@ TransportResult<std::string> named_job(std::string_view document, std::string_vi
 std::string job_name(std::string_view document, std::string_view job_key) {
     const std::size_t room =
         kJobNameLimit > job_key.size() + 1 ? kJobNameLimit - job_key.size() - 1 : 0;
-    std::size_t cut = std::min(room, document.size());
-    // Back to the start of a character: UTF-8 continuation bytes are 10xxxxxx.
-    while (cut > 0 && cut < document.size() &&
-           (static_cast<unsigned char>(document[cut]) & 0xC0) == 0x80)
-        --cut;
-    return fmt::format("{} {}", document.substr(0, cut), job_key);
+    return fmt::format("{} {}", common::first_bytes(document, room), job_key);
 }
 
 TransportResult<std::string> resolve_printer_name(const PrinterDeviceConfig& config) {
