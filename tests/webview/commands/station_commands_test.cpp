@@ -133,10 +133,18 @@ TEST_F(StationCommands, LeavingTheDemoGivesBackTheRecordsAndTheOperatorOfBefore)
     ASSERT_EQ(station_->call("desktop_session_set",
                              {{"uuid", "demo-operator"}, {"pin", ""}})["value"]["ok"],
               true);
-    const std::size_t changes = station_->events("session-changed").size();
+    // Events come over the stream a moment after the call that makes them: the logout is the
+    // event after the login's own, not after the count seen when the exit is asked.
+    std::size_t login = 0;
+    for (;; ++login) {
+        auto changed = station_->wait_event("session-changed", 60s, login);
+        ASSERT_TRUE(changed);
+        if (changed->payload.is_object() && changed->payload.value("uuid", "") == "demo-operator")
+            break;
+    }
     ASSERT_EQ(station_->invoke("desktop_exit_demo")["value"]["success"], true);
     EXPECT_EQ(station_->invoke("desktop_session_get")["value"], nullptr);
-    auto logged_out = station_->wait_event("session-changed", 60s, changes);
+    auto logged_out = station_->wait_event("session-changed", 60s, login + 1);
     ASSERT_TRUE(logged_out);
     EXPECT_TRUE(logged_out->payload.is_null()) << logged_out->payload.dump();
     EXPECT_EQ(support::station_records(db), before);
