@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace commands {
@@ -53,21 +54,39 @@ FileDialogRequest open_dialog(std::string title, std::string filter, std::string
             {std::move(extension)}};
 }
 
-// The import commands: choose the file, import it, announce `event` after a success.
+Reply exit_demo(Call& call);
+
+// Real data ends the demonstration, and ends it as the exit does: the station's own records
+// come back first, so the import lands on them and no kept copy is left behind without an exit
+// that offers it back. An exit that fails stops the import with its reason.
+std::optional<Reply> leave_demo_first(Call& call, const PersistedState& state) {
+    if (!transfer::demo_mode_on(state)) return std::nullopt;
+    auto left = exit_demo(call);
+    if (!left || left->value("success", false) != true) return left;
+    return std::nullopt;
+}
+
+// The import commands: choose the file, import it, announce `event` after a success. Imports of
+// station data (`Demo::ends`) end a demonstration first.
 using Import = std::function<common::Result<json::Json>(const PersistedState&, const std::string&)>;
-Body import_command(FileDialogRequest dialog, const char* event, Import import) {
-    return [dialog = std::move(dialog), event, import = std::move(import)](Call& call) -> Reply {
-        auto state = call.state<PersistedState>("persisted");
-        if (!state) return std::unexpected(state.error());
-        auto payload = call.optional_value();
-        if (!payload) return std::unexpected(payload.error());
-        const auto chosen = choose_file(call.app(), *payload, dialog);
-        if (auto refused = unchosen_reply(chosen)) return *refused;
-        auto imported = import(**state, chosen.path);
-        if (!imported) return error_reply(imported.error().text);
-        call.app().emit(event);
-        return json::OrderedJson(std::move(*imported));
-    };
+enum class Demo { ends, stays };
+Body import_command(FileDialogRequest dialog, const char* event, Demo demo, Import import) {
+    return
+        [dialog = std::move(dialog), event, demo, import = std::move(import)](Call& call) -> Reply {
+            auto state = call.state<PersistedState>("persisted");
+            if (!state) return std::unexpected(state.error());
+            auto payload = call.optional_value();
+            if (!payload) return std::unexpected(payload.error());
+            const auto chosen = choose_file(call.app(), *payload, dialog);
+            if (auto refused = unchosen_reply(chosen)) return *refused;
+            if (demo == Demo::ends) {
+                if (auto refused = leave_demo_first(call, **state)) return *refused;
+            }
+            auto imported = import(**state, chosen.path);
+            if (!imported) return error_reply(imported.error().text);
+            call.app().emit(event);
+            return json::OrderedJson(std::move(*imported));
+        };
 }
 
 Reply offline_export(Call& call) {
@@ -209,20 +228,22 @@ void register_exchange(shell::App& app) {
     add_sync(app, "desktop_offline_import",
              import_command(
                  open_dialog("Выберите файл обновления данных", "Morvenkast Update", "mks"),
-                 "data-updated", [version](const PersistedState& state, const std::string& path) {
+                 "data-updated", Demo::ends,
+                 [version](const PersistedState& state, const std::string& path) {
                      return reply_form(transfer::import_data_update_file(state, version, path),
                                        data_update_json);
                  }));
     add_sync(app, "desktop_import_identity_file",
              import_command(
                  open_dialog("Выберите файл идентификации станции", "Morvenkast Identity", "mki"),
-                 "data-updated", [version](const PersistedState& state, const std::string& path) {
+                 "data-updated", Demo::ends,
+                 [version](const PersistedState& state, const std::string& path) {
                      return reply_form(transfer::import_identity_file(state, version, path),
                                        identity_import_json);
                  }));
     add_sync(app, "desktop_import_print_job_file",
              import_command(open_dialog("Выберите файл задания", "Morvenkast Print Job", "mkj"),
-                            "print-jobs-updated",
+                            "print-jobs-updated", Demo::stays,
                             [](const PersistedState& state, const std::string& path) {
                                 return reply_form(transfer::import_print_job_file(state, path),
                                                   print_job_import_json);

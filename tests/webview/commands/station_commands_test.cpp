@@ -4,6 +4,7 @@
 #include "tests/support/fake_station_server.h"
 #include "tests/support/sqlite_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unified_document.h"
 #include "tests/support/webview_station.h"
 #include "tests/webview/commands/station_data.h"
 
@@ -148,6 +149,46 @@ TEST_F(StationCommands, LeavingTheDemoGivesBackTheRecordsAndTheOperatorOfBefore)
     ASSERT_TRUE(logged_out);
     EXPECT_TRUE(logged_out->payload.is_null()) << logged_out->payload.dump();
     EXPECT_EQ(support::station_records(db), before);
+}
+
+// Real data arriving in the demo ends it as its exit does: the station's records come back
+// first and the import lands on them; a copy that cannot come back stops the import.
+TEST_F(StationCommands, AnImportInTheDemoBringsBackTheRecordsBeforeItLands) {
+    const fs::path db = data("client_data.db");
+    commands_test::exec_sql(
+        db,
+        "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (5, 'Fillet', 'F-5', 7);"
+        "INSERT INTO pallet (number) VALUES ('P07-1');"
+        "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B07-1', 5);"
+        "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+        "barcode_value, status) VALUES ('U1', 1, 5, 1.25, 1.27, '2900001', 'Printed');");
+    const std::string packs = support::table_rows(db, {"pack"});
+    support::UnifiedDocumentShape shape;
+    shape.products = 2;
+    shape.operators = 1;
+    shape.station_uuid = "st-real";
+    const fs::path update = dir_ / "media/update.mks";
+    support::write_text(update, support::make_unified_document(shape).dump());
+
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    const std::string kept = support::read_text(data("records_pre_demo.db"));
+    support::write_text(data("records_pre_demo.db"), std::string(8192, 'x'));
+    auto refused = station_->call("desktop_offline_import", update.string());
+    EXPECT_EQ(refused["value"]["success"], false);
+    EXPECT_TRUE(refused["value"]["message"].get<std::string>().starts_with(
+        "the station's records of before the demo mode were not put back; they stay kept in "))
+        << refused.dump();
+    EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
+    EXPECT_EQ(support::read_text(data("records_pre_demo.db")), std::string(8192, 'x'));
+
+    support::write_text(data("records_pre_demo.db"), kept);
+    auto imported = station_->call("desktop_offline_import", update.string());
+    ASSERT_EQ(imported["value"]["success"], true) << imported.dump();
+    EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], false);
+    EXPECT_FALSE(fs::exists(data("records_pre_demo.db")));
+    EXPECT_EQ(support::table_rows(db, {"pack"}), packs);
+    EXPECT_EQ(station_->invoke("desktop_get_products")["value"].size(), 2u);
+    EXPECT_EQ(station_->invoke("desktop_get_identity")["value"]["station_uuid"], "st-real");
 }
 
 TEST_F(StationCommands, NetworkViewAndConnectionTest) {
