@@ -30,6 +30,17 @@ class StationCommands : public testing::Test {
         ASSERT_TRUE(station_->ready()) << station_->output();
     }
     fs::path data(const std::string& name) const { return station_->data_dir() / name; }
+    // A demo's end refused because the kept records cannot come back: it says so, the station
+    // stays in the demo and the copy stays as it is for another try.
+    void expect_records_stay_kept(const nlohmann::ordered_json& refused, const std::string& copy) {
+        EXPECT_EQ(refused["value"]["success"], false);
+        EXPECT_TRUE(refused["value"]["message"].get<std::string>().starts_with(
+            "the station's records of before the demo mode were not put back; they stay kept "
+            "in "))
+            << refused.dump();
+        EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
+        EXPECT_EQ(support::read_text(data("records_pre_demo.db")), copy);
+    }
 
     support::TempDir dir_;
     std::unique_ptr<support::WebviewStation> station_;
@@ -112,13 +123,7 @@ TEST_F(StationCommands, LeavingTheDemoGivesBackTheRecordsAndTheOperatorOfBefore)
 
     // A damaged copy: the exit says so and changes nothing; the copy stays for another try.
     support::write_text(data("records_pre_demo.db"), std::string(8192, 'x'));
-    auto refused = station_->invoke("desktop_exit_demo");
-    EXPECT_EQ(refused["value"]["success"], false);
-    EXPECT_TRUE(refused["value"]["message"].get<std::string>().starts_with(
-        "the station's records of before the demo mode were not put back; they stay kept in "))
-        << refused.dump();
-    EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
-    EXPECT_EQ(support::read_text(data("records_pre_demo.db")), std::string(8192, 'x'));
+    expect_records_stay_kept(station_->invoke("desktop_exit_demo"), std::string(8192, 'x'));
     EXPECT_EQ(station_->invoke("desktop_list_operators")["value"]["operators"].size(), 1u);
 
     support::write_text(data("records_pre_demo.db"), kept);
@@ -173,13 +178,8 @@ TEST_F(StationCommands, AnImportInTheDemoBringsBackTheRecordsBeforeItLands) {
     ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
     const std::string kept = support::read_text(data("records_pre_demo.db"));
     support::write_text(data("records_pre_demo.db"), std::string(8192, 'x'));
-    auto refused = station_->call("desktop_offline_import", update.string());
-    EXPECT_EQ(refused["value"]["success"], false);
-    EXPECT_TRUE(refused["value"]["message"].get<std::string>().starts_with(
-        "the station's records of before the demo mode were not put back; they stay kept in "))
-        << refused.dump();
-    EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
-    EXPECT_EQ(support::read_text(data("records_pre_demo.db")), std::string(8192, 'x'));
+    expect_records_stay_kept(station_->call("desktop_offline_import", update.string()),
+                             std::string(8192, 'x'));
 
     support::write_text(data("records_pre_demo.db"), kept);
     auto imported = station_->call("desktop_offline_import", update.string());
