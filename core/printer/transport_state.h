@@ -176,12 +176,19 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
                                 const std::string& physical_key,
                                 const std::optional<std::string>& durable_job_id);
 
+// How long a TCP status question waits for its answer: a poll briefly, so that a late printer
+// holds up nothing; the question a screen asks before its printer's first label as long as the
+// answer behind a label may take, so that a printer busy or waking from power save is shown as
+// what it answered.
+enum class StatusWait { poll, before_label };
+
 // Direct query, except for a serial printer whose worker holds the port: then the query waits
 // in that worker's queue. Never starts a worker. A printer that answered is remembered as one
-// that answers (status_answers); no answer within the query's short wait changes nothing.
+// that answers (status_answers); no answer within the query's wait changes nothing.
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
                                                          const SharedSink& sink,
-                                                         const PrinterDeviceConfig& config);
+                                                         const PrinterDeviceConfig& config,
+                                                         StatusWait patience = StatusWait::poll);
 common::Result<PrinterStatusReport> query_status_for_config_json(PrinterTransportState& state,
                                                                  const json::Json& value);
 

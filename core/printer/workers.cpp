@@ -3,6 +3,7 @@
 #include "core/printer/events.h"
 #include "core/printer/model/text.h"
 #include "core/printer/status/query.h"
+#include "core/printer/tcp/tcp_transport.h"
 #include "core/printer/transport_state.h"
 #include "platform/thread/worker.h"
 
@@ -249,13 +250,16 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
 
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
                                                          const SharedSink& sink,
-                                                         const PrinterDeviceConfig& config) {
+                                                         const PrinterDeviceConfig& config,
+                                                         StatusWait patience) {
     const std::string key = physical_key(config);
     auto direct = [&]() -> common::Result<PrinterStatusReport> {
-        auto report = status::query_status(config);
+        auto report = status::query_status(config, patience == StatusWait::before_label
+                                                       ? tcp::kTcpStatusWait
+                                                       : status::kStatusReadTimeout);
         if (!report) return common::fail(report.error().message);
-        // An answer shows the printer answers; none within the poll's short wait shows nothing
-        // (busy, waking, still starting): the question before its next label waits longer.
+        // An answer shows the printer answers; none within the wait shows nothing (busy,
+        // waking, still starting): the delivery asks again before the printer's next label.
         if (report->supports_bidirectional_status) state.status_answers()->record(config, true);
         return *report;
     };

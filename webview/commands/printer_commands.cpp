@@ -145,7 +145,10 @@ Reply query_status(Call& call) {
     if (!payload) return std::unexpected(payload.error());
     auto config = printer::parse_device_config(*payload);
     if (!config) return std::unexpected(config.error());
-    auto report = printer::query_printer_status(**printers, station_sink(call.app()), *config);
+    // The page asks as a screen opens or its printer settings change, before the printer's
+    // first label: a printer that answers late is still shown as what it answered.
+    auto report = printer::query_printer_status(**printers, station_sink(call.app()), *config,
+                                                printer::StatusWait::before_label);
     if (!report) return std::unexpected(report.error());
     return report->to_json();
 }

@@ -163,6 +163,31 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
         R"({"ok":false,"reason":"open_entities","openBoxCount":1,"openBoxNumber":"1","openPalletCount":0})");
 }
 
+// The page asks its printer's status before the first label: a printer busy or waking from
+// power save that answers within the wait behind a label is shown as what it answered, not as
+// one of unknown state; one that answers nothing is of unknown state.
+TEST(MainRoad, ThePagesStatusQuestionWaitsAsLongAsTheAnswerBehindALabel) {
+    support::TempDir dir;
+    support::WebviewStation station(kProgram, dir.path());
+    ASSERT_TRUE(station.ready()) << station.output();
+    struct Case {
+        std::chrono::milliseconds delay;
+        bool answers;
+        const char* status;
+    };
+    for (const Case c : {Case{1500ms, true, "ready"}, Case{0ms, false, "unknown"}}) {
+        SCOPED_TRACE(c.delay.count());
+        support::LoopbackPrinter printer;
+        if (c.answers) printer.answer_status(support::kZplReadyStatus, c.delay);
+        Json config = label_request(printer.port(), "status", Json::object())["config"];
+        config.erase("jobIdempotencyKey");
+        auto report = station.call("desktop_printer_query_status", config);
+        ASSERT_EQ(report["ok"], true) << report.dump();
+        EXPECT_EQ(report["value"]["supportsBidirectionalStatus"], c.answers) << report.dump();
+        EXPECT_EQ(report["value"]["status"], c.status) << report.dump();
+    }
+}
+
 // A recorded pack whose label the printer did not take: one that never reads it, or reads one
 // byte and closes. The page is told the send failed and why, and the durable job is uncertain,
 // never accepted.
