@@ -49,6 +49,18 @@ function weighingStation({ answersStatus, firstStatusUnanswered = false }) {
       const states = await ctx.jobStates(key);
       return states.length === 1 && ['uncertain', 'accepted', 'failed'].includes(states[0]) ? states[0] : null;
     }, `the label job ${key} settled`);
+  /** A pack whose label the printer takes into its network stack and never reads: unconfirmed, and said so. */
+  ctx.weighUnreadPack = async (kg) => {
+    const from = ctx.printer.connections.length;
+    ctx.printer.arm('never-read');
+    const pack = await ctx.weighPack(kg);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
+    const text = await ctx.closeAlert();
+    assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
+    const [sent] = await ctx.printer.waitForConnections(from, 1);
+    assert.equal(sent.behaviour, 'never-read');
+    return { from, pack, text, sent };
+  };
   ctx.closeAlert = async () => {
     const alert = ctx.page.locator('[data-testid="station-alert"]');
     await alert.waitFor();
@@ -75,17 +87,10 @@ describe('the first labels after a start on a printer that answers its status', 
   });
 
   it('never calls a label printed that the printer took into its network stack and never read', async () => {
-    const from = ctx.printer.connections.length;
-    ctx.printer.arm('never-read');
-    const pack = await ctx.weighPack(0.8);
-    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
-    const text = await ctx.closeAlert();
-    assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
+    const { from, pack, text } = await ctx.weighUnreadPack(0.8);
     // The reason in the page's language, the raw cause smaller beneath it.
     assert.match(text, /\nПричина: [а-яё]/);
     await screenshot(ctx.page, 'first-label-never-read');
-    const [sent] = await ctx.printer.waitForConnections(from, 1);
-    assert.equal(sent.behaviour, 'never-read');
 
     // Повтор asks first; once its repeat was accepted, the label is printed and the next Повтор
     // prints at once.
@@ -111,14 +116,7 @@ describe('the first label to a printer that was still starting when the page ask
 
   it('asks again before the label, so a never-reading printer leaves it unconfirmed, not printed', async () => {
     await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер: состояние неизвестно' }).waitFor();
-    const from = ctx.printer.connections.length;
-    ctx.printer.arm('never-read');
-    const pack = await ctx.weighPack(0.8);
-    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
-    const text = await ctx.closeAlert();
-    assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
-    const [sent] = await ctx.printer.waitForConnections(from, 1);
-    assert.equal(sent.behaviour, 'never-read');
+    const { pack, sent } = await ctx.weighUnreadPack(0.8);
     assert.match(sent.bytes.toString('latin1'), /\^XZ[\s\S]*~HS/, 'the label carried the status query behind it');
     assert.equal(await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).count(), 0);
   });
