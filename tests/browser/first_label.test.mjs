@@ -180,7 +180,17 @@ describe('a label held by a paused printer', () => {
     assert.match(reason, /^Принтер на паузе\. Этикетка ждёт в принтере/);
     assert.doesNotMatch(reason, /могла быть напечатана/);
     assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${ctx.pack.number} · `));
+    // The queue's own retry asks as Повтор does: its title says the label waits in the printer,
+    // as its text does, and the printer's raw English answer is no line of the card.
+    assert.equal(await card.locator('[data-testid="job-error"]').count(), 0);
     await screenshot(ctx.page, 'queue-held');
+    await card.locator('[data-action="retry"]').click();
+    const asked = ctx.page.getByRole('dialog');
+    assert.equal(await asked.locator('#retry-title').innerText(), 'Этикетка ждёт в принтере');
+    assert.match(await asked.innerText(), /Этикетка ждёт в принтере и напечатается, когда принтер будет готов/);
+    assert.equal(await asked.locator('[data-action="retry-anyway"]').innerText(), 'Напечатать вторую копию');
+    await asked.getByRole('button', { name: 'Назад' }).click();
+    await asked.waitFor({ state: 'detached' });
 
     const sent = ctx.printer.connections.length;
     await card.locator('[data-action="cancel"]').click();

@@ -110,7 +110,7 @@ describe('a label template that asks for too much drawing', () => {
       beats += 1;
       if (answered === true) break;
     }
-    assert.match(await reason.innerText(), /Этикетка упаковки №H-1 не напечатана: шаблон этикетки #\d+, товар «[^»]+»: table t\d+ takes more drawing than one label may cost/);
+    assert.match(await reason.innerText(), /^Этикетка упаковки №H-1 не напечатана: шаблон этикетки #\d+ \(товар «[^»]+»\) нельзя напечатать\n.*table t\d+ takes more drawing than one label may cost/);
     await screenshot(page, 'label-budget-refused');
     assert.ok(
       workers.some((url) => /rasterWorker/.test(url)),
@@ -149,7 +149,10 @@ function wideTableDocument() {
 
 describe('a pack weighed onto a template that asks for too much drawing', () => {
   const suite = stationSuite();
+  // As it is stored (the native station's words), and as the page tells it.
   const cause = 'шаблон этикетки #1, товар «Филе куриное 1»: table wide takes more drawing than one label may cost';
+  const named = 'шаблон этикетки #1 (товар «Филе куриное 1») нельзя напечатать';
+  const toldCause = `${named}: table wide takes more drawing than one label may cost`;
   let station;
   let printer;
   let scale;
@@ -191,20 +194,22 @@ describe('a pack weighed onto a template that asks for too much drawing', () => 
     // The label is named above the text.
     assert.match(told, new RegExp(`^Этикетка пачки №${pack.number} · Филе куриное 1\nПачка №${pack.number} записана, но этикетка не напечатана: её шаблон нельзя напечатать\\.`));
     assert.doesNotMatch(told, /Проверьте принтер/);
-    assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), cause);
+    assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), toldCause);
     await screenshot(page, 'label-budget-weighed-refused');
     await closeAlert();
 
     // Where the alert points: the pack stands in the list with the reason, before any restart.
-    const listed = `Этикетка упаковки №${pack.number} не напечатана: ${cause}`;
+    const listed = `Этикетка упаковки №${pack.number} не напечатана: ${named}`;
     const row = page.locator('[data-testid="unlabelled-pack"]', { hasText: `№${pack.number} ` });
     await row.locator('[data-testid="unlabelled-pack-reason"]', { hasText: listed }).waitFor();
+    assert.match(await row.locator('[data-testid="unlabelled-pack-cause"]').innerText(), /table wide takes more drawing than one label may cost$/);
+    assert.deepEqual(await query(station, 'SELECT reason FROM pack_label_refusals'), [{ reason: cause }]);
 
     // Повтор says why it cannot print instead of trying the printer again.
     await screen.locator('[data-testid="reprint"]').click();
     await alert.waitFor();
     assert.match(await alert.innerText(), new RegExp(`^Этикетка пачки №${pack.number} · Филе куриное 1\nПовтор невозможен: шаблон этикетки нельзя напечатать\\.`));
-    assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), cause);
+    assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), toldCause);
     await closeAlert();
 
     assert.equal(await screen.locator('[data-testid="printer-status"]').innerText(), 'Принтер готов');

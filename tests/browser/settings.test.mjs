@@ -80,6 +80,13 @@ describe('settings and pages with demonstration data', () => {
     assert.equal(saved.packPrinter.ip, '127.0.0.1');
     assert.equal(saved.packPrinter.port, 9215);
     assert.equal(saved.language, 'ru');
+    // In the smallest window the station supports, every card's printer line is read whole.
+    await page.setViewportSize({ width: 1024, height: 600 });
+    for (const line of await page.locator('[data-testid="printer-summary"]').all()) {
+      const { whole, text } = await line.evaluate((element) => ({ whole: element.scrollWidth <= element.clientWidth, text: element.textContent }));
+      assert.ok(whole, `the printer line is cut: ${text}`);
+    }
+    await page.setViewportSize({ width: 1366, height: 860 });
 
     // The language switch writes its one key and keeps the saved printer.
     await page.click('[data-lang="en"]');

@@ -42,6 +42,23 @@ describe('packs without a label after a restart', () => {
     await waitUntil(async () => (await rows.count()) === 2, 'two packs on the notice');
     await screenshot(page, 'unlabelled-packs');
     assert.equal(printer.jobs.length, 0);
+    // In the smallest window the station supports, the list scrolls in what the screen leaves
+    // it: the weight and the buttons that print and repeat a label stay on screen.
+    await page.setViewportSize({ width: 1024, height: 600 });
+    const inSight = (id) =>
+      page.evaluate((testId) => {
+        // Seen: inside the window and not under anything else at its centre.
+        const element = document.querySelector(`[data-testid="${testId}"]`);
+        const box = element?.getBoundingClientRect();
+        if (!box || box.top < 0 || box.bottom > window.innerHeight) return false;
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return hit !== null && element.contains(hit);
+      }, id);
+    for (const id of ['weight-gross', 'print', 'reprint', 'close-box', 'unlabelled-pack']) {
+      await waitUntil(() => inSight(id), `${id} in sight in a 1024×600 window`);
+    }
+    await screenshot(page, 'unlabelled-packs-1024x600');
+    await page.setViewportSize({ width: 1366, height: 860 });
 
     await rows.filter({ hasText: '№U-2' }).getByRole('button', { name: 'Печать' }).click();
     const [label] = await printer.waitForJobs(0, 1);

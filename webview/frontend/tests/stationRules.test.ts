@@ -11,7 +11,7 @@ import { RecordKeys } from '../src/station/recordKeys';
 import { closeBoxByHand, packRepeatKey, printPackAndCount, reprintLast, reprintStep } from '../src/station/stationActions';
 import { labelName } from '../src/station/labelName';
 import { labelTemplateCause } from '../src/station/labelReason';
-import { labelReasonKey } from '../src/station/labelReason';
+import { labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
 import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
@@ -188,7 +188,8 @@ describe('recording and printing a pack', () => {
         probed: () => Promise.resolve(),
       };
       expect(await reprintLast(s as unknown as Parameters<typeof reprintLast>[0])).toBe(null);
-      expect(s.setAlert).toHaveBeenCalledWith(expect.objectContaining({ text: 'ws.repeatRefused', cause }));
+      // The cause is told in the page's words, the rasteriser's own after them.
+      expect(s.setAlert).toHaveBeenCalledWith(expect.objectContaining({ text: 'ws.repeatRefused', cause: 'ws.unlabelled.templateRefusedOf: table t3 takes more drawing than one label may cost' }));
       expect(s.setPrinterStatus).not.toHaveBeenCalled();
       // Known refused: not drawn again.
       expect(s.invoke).toHaveBeenCalledTimes(lastLabel.refused ? 0 : 1);
@@ -672,5 +673,24 @@ describe('printer chip and label reasons', () => {
       expect(translate('ru', key), cause).toMatch(ru);
       for (const lang of ['uk', 'de', 'en']) expect(translate(lang, key), `${lang} ${cause}`).not.toMatch(/TCP|os error|Connection/);
     }
+  });
+
+  it('tells a pack\'s stored reason in the page language, the raw cause beneath it', () => {
+    const refused = labelTemplateCause(12, 'Филе куриное', 'table t3 takes more drawing than one label may cost');
+    const cases: Array<{ stored: string; en: string; cause: string }> = [
+      { stored: refused, en: 'label template #12 (product «Филе куриное») cannot be printed', cause: 'table t3 takes more drawing than one label may cost' },
+      { stored: 'шаблон этикетки #0: no label document', en: 'label template #0 cannot be printed', cause: 'no label document' },
+      { stored: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)', en: 'the printer does not accept the connection', cause: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)' },
+    ];
+    for (const { stored, en, cause } of cases) {
+      expect(shownLabelReason(stored, (key, values) => translate('en', key, values)), stored).toEqual({ text: en, cause });
+      for (const lang of ['en', 'de']) {
+        const shown = shownLabelReason(stored, (key, values) => translate(lang, key, values));
+        // Only the product's own name may stay in Cyrillic on a station in another language.
+        expect(shown.text.replace('Филе куриное', ''), `${lang} ${stored}`).not.toMatch(/[а-яё]/i);
+        expect(shownRefusal(stored, (key, values) => translate(lang, key, values))).toContain(cause);
+      }
+    }
+    expect(shownLabelReason(refused, t).text).toBe('шаблон этикетки #12 (товар «Филе куриное») нельзя напечатать');
   });
 });

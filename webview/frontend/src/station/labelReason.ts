@@ -39,3 +39,27 @@ export function labelTemplateCause(templateId: unknown, productName: unknown, ca
   }
   return `${named}: ${cause}`;
 }
+
+const TEMPLATE_CAUSE = /^шаблон этикетки #([^,:]*)(?:, товар «([\s\S]*)»)?: ([\s\S]*)$/;
+
+/**
+ * A pack's stored reason for a missing label as the operator reads it: a refused template (stored
+ * in the native station's Russian words, which both stations keep) is named in the page's
+ * language, a printer's raw failure by what it means at the printer; `cause` is the raw text
+ * beneath, for whoever looks into it.
+ */
+export function shownLabelReason(stored: string, t: (key: string, values?: Record<string, string | number>) => string): { text: string; cause: string } {
+  const template = TEMPLATE_CAUSE.exec(stored);
+  if (template) {
+    const [, id, product, cause] = template;
+    const text = product === undefined ? t('ws.unlabelled.templateRefused', { id }) : t('ws.unlabelled.templateRefusedOf', { id, product });
+    return { text, cause };
+  }
+  return { text: t(labelReasonKey(stored, 'not-sent')), cause: stored };
+}
+
+/** A refused template's stored reason as one line in the page's language, its raw cause after it. */
+export function shownRefusal(stored: string, t: (key: string, values?: Record<string, string | number>) => string): string {
+  const shown = shownLabelReason(stored, t);
+  return shown.cause === shown.text ? shown.text : `${shown.text}: ${shown.cause}`;
+}

@@ -8,7 +8,7 @@ import { freshCounters } from './productLabels';
 import { type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
-import { labelReasonKey, labelTemplateCause } from './labelReason';
+import { labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type PrinterStatus, type Station } from './useStation';
 import type { StationNotice } from './useStationNotices';
@@ -63,7 +63,7 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
   if (refusal !== null) {
     // The printer had no part in it: its chip keeps what the printer itself says.
     s.setLabelOutcome('failed');
-    s.setAlert({ subject, text: s.t('ws.labelRefused', { num: result.packNumber }), cause: refusal });
+    s.setAlert({ subject, text: s.t('ws.labelRefused', { num: result.packNumber }), cause: shownRefusal(refusal, s.t) });
     return { ...result.lastLabel, refused: refusal };
   }
   if (result.outcome === 'sent') confirmed();
@@ -263,7 +263,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     return null;
   }
   if (step === 'refused') {
-    s.setAlert({ subject: labelName(s.lastLabel!, s.t), text: s.t('ws.repeatRefused'), cause: s.lastLabel!.refused });
+    s.setAlert({ subject: labelName(s.lastLabel!, s.t), text: s.t('ws.repeatRefused'), cause: shownRefusal(s.lastLabel!.refused ?? '', s.t) });
     return null;
   }
   if (step === 'no-printer') {
@@ -284,7 +284,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   if (result.refused) {
     // Refused before the printer: the repeat says why and the printer's chip stays as it is.
     const cause = labelTemplateCause(s.product?.templates_pack_label, s.product?.name, result.reason ?? '');
-    s.setAlert({ subject, text: s.t('ws.repeatRefused'), cause });
+    s.setAlert({ subject, text: s.t('ws.repeatRefused'), cause: shownRefusal(cause, s.t) });
     s.setLastLabel({ ...label, refused: cause });
     return null;
   }

@@ -123,6 +123,8 @@ export const de: Record<string, string> = {
   'ws.unlabelled.refusedText': 'Diese Packungen wurden erfasst, aber ihr Etikett kann nicht gedruckt werden: Der Grund steht bei jeder. Korrigieren Sie die Vorlage und drucken Sie das Etikett oder entfernen Sie die Packung aus der Liste.',
   'ws.unlabelled.print': 'Drucken',
   'ws.unlabelled.dismiss': 'Entfernen',
+  'ws.unlabelled.templateRefused': 'die Etikettenvorlage #{id} kann nicht gedruckt werden',
+  'ws.unlabelled.templateRefusedOf': 'die Etikettenvorlage #{id} (Artikel «{product}») kann nicht gedruckt werden',
   'ws.unlabelled.printFailed': 'Das Etikett der Packung Nr. {num} wurde nicht gedruckt: {error}',
   'ws.boxNotClosed': 'Karton Nr. {num} wurde nicht geschlossen: {error}',
   'ws.boxNotOpen': 'Karton Nr. {num} wurde hiermit nicht geschlossen: Er ist schon geschlossen oder gelöscht.',

@@ -122,6 +122,8 @@ export const en: Record<string, string> = {
   'ws.unlabelled.refusedText': 'These packs were recorded, but their label cannot be printed: the reason stands with each. Correct the template and print the label, or remove the pack from the list.',
   'ws.unlabelled.print': 'Print',
   'ws.unlabelled.dismiss': 'Remove',
+  'ws.unlabelled.templateRefused': 'label template #{id} cannot be printed',
+  'ws.unlabelled.templateRefusedOf': 'label template #{id} (product «{product}») cannot be printed',
   'ws.unlabelled.printFailed': 'The label of pack №{num} was not printed: {error}',
   'ws.boxNotClosed': 'Box №{num} was not closed: {error}',
   'ws.boxNotOpen': 'Box №{num} was not closed by this press: it is already closed or deleted.',

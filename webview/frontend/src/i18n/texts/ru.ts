@@ -123,6 +123,8 @@ export const ru: Record<string, string> = {
   'ws.unlabelled.refusedText': 'Эти упаковки записаны, но их этикетку нельзя напечатать: причина указана у каждой. Исправьте шаблон и напечатайте этикетку или уберите упаковку из списка.',
   'ws.unlabelled.print': 'Печать',
   'ws.unlabelled.dismiss': 'Убрать',
+  'ws.unlabelled.templateRefused': 'шаблон этикетки #{id} нельзя напечатать',
+  'ws.unlabelled.templateRefusedOf': 'шаблон этикетки #{id} (товар «{product}») нельзя напечатать',
   'ws.unlabelled.printFailed': 'Этикетка упаковки №{num} не напечатана: {error}',
   'ws.boxNotClosed': 'Короб №{num} не закрыт: {error}',
   'ws.boxNotOpen': 'Короб №{num} не закрыт этим нажатием: он уже закрыт или удалён.',

@@ -123,6 +123,8 @@ export const uk: Record<string, string> = {
   'ws.unlabelled.refusedText': 'Ці упаковки записано, але їхню етикетку не можна надрукувати: причину вказано біля кожної. Виправте шаблон і надрукуйте етикетку або приберіть упаковку зі списку.',
   'ws.unlabelled.print': 'Друк',
   'ws.unlabelled.dismiss': 'Прибрати',
+  'ws.unlabelled.templateRefused': 'шаблон етикетки #{id} не можна надрукувати',
+  'ws.unlabelled.templateRefusedOf': 'шаблон етикетки #{id} (товар «{product}») не можна надрукувати',
   'ws.unlabelled.printFailed': 'Етикетку упаковки №{num} не надруковано: {error}',
   'ws.boxNotClosed': 'Короб №{num} не закрито: {error}',
   'ws.boxNotOpen': 'Короб №{num} не закрито цим натисканням: він уже закритий або видалений.',

@@ -276,7 +276,8 @@ export default function PrintQueuePage() {
                           {t(reasonKey(job.state, job)!)}
                         </div>
                       )}
-                      {job.lastError ? (
+                      {/* A held card's reason already says in the page's language what the printer's raw answer says. */}
+                      {job.lastError && !held ? (
                         <div data-testid="job-error" className="line-clamp-2 text-xs text-neutral-500">
                           {job.lastError}
                         </div>
@@ -341,7 +342,7 @@ export default function PrintQueuePage() {
       </section>
       {confirmJob && (
         <Modal layer={300} labelledBy="retry-title" className="w-full max-w-md p-6">
-          <WarningTitle id="retry-title">{t('queue.retryUncertainTitle')}</WarningTitle>
+          <WarningTitle id="retry-title">{t(heldReason(confirmJob) ? 'ws.reprintHeldTitle' : 'queue.retryUncertainTitle')}</WarningTitle>
           <p className="mb-2 text-neutral-600 dark:text-neutral-300">
             {heldReason(confirmJob) ? t('queue.reason.held', { hold: t(`ws.hold.${heldReason(confirmJob)!}`) }) : t('queue.retryUncertainText')}
           </p>
@@ -359,7 +360,7 @@ export default function PrintQueuePage() {
               className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white"
               onClick={() => void retry(confirmJob)}
             >
-              {t('queue.retryAnyway')}
+              {t(heldReason(confirmJob) ? 'ws.reprintHeldConfirm' : 'queue.retryAnyway')}
             </button>
           </div>
         </Modal>

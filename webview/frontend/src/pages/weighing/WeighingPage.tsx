@@ -21,7 +21,7 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
   const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected') && !printing;
 
   return (
-    <div className="flex h-full flex-col gap-3 p-4 short:gap-2 short:p-3 xl:gap-4 xl:p-6" data-testid="weighing-page">
+    <div className="flex min-h-full flex-col gap-3 p-4 short:gap-2 short:p-3 xl:gap-4 xl:p-6" data-testid="weighing-page">
       <header className="flex items-center justify-between gap-4">
         <h1 className="text-2xl font-bold">{s.t('ws.title')}</h1>
         <BatchDateBar s={s} onBatch={() => setDialog('batch')} onDate={changeDate} />
@@ -35,13 +35,17 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
         <WeightPanel s={s} />
         <CountersPanel s={s} />
       </div>
-      <ActionBar
-        s={s}
-        canPrint={canPrint}
-        onPrint={() => void run(false)}
-        busy={printing}
-        onDelete={() => setDialog('delete')}
-      />
+      {/* The actions stay at the window's foot whatever stands above them (packs without a
+          label, a scale loss): a short window scrolls the rest beneath them. */}
+      <div data-testid="weighing-actions" className="sticky bottom-0 -mb-4 bg-neutral-50 pb-4 short:-mb-3 short:pb-3 xl:-mb-6 xl:pb-6 dark:bg-neutral-950">
+        <ActionBar
+          s={s}
+          canPrint={canPrint}
+          onPrint={() => void run(false)}
+          busy={printing}
+          onDelete={() => setDialog('delete')}
+        />
+      </div>
       <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} />
       <StationAlert s={s} />
     </div>

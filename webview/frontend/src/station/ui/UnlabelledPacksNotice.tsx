@@ -4,7 +4,7 @@
 
 import { AlertTriangle } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { labelTemplateCause } from '../labelReason';
+import { labelTemplateCause, shownLabelReason } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
 import { loadUnlabelledPacks, notePackLabelRefusal, type UnlabelledPack, unlabelledPackPrint } from '../unlabelledPacks';
 import { errorMessage, type Station } from '../useStation';
@@ -26,7 +26,8 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   const done = (pack: UnlabelledPack) => setPacks((list) => list.filter((p) => p.id !== pack.id));
   const failed = (pack: UnlabelledPack, error: string) => {
     setReasons((known) => ({ ...known, [pack.id]: error }));
-    s.setAlert(s.t('ws.unlabelled.printFailed', { num: pack.number, error }));
+    const shown = shownLabelReason(error, s.t);
+    s.setAlert({ text: s.t('ws.unlabelled.printFailed', { num: pack.number, error: shown.text }), cause: shown.cause });
   };
 
   const print = async (pack: UnlabelledPack) => {
@@ -69,30 +70,38 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   };
 
   return (
-    <section data-testid="unlabelled-packs" className="rounded-2xl border border-amber-300 bg-amber-50 p-4 dark:border-amber-700 dark:bg-amber-950">
+    // A long list scrolls in a part of the screen: the weight below it stays in sight while a
+    // pack waits for its label.
+    <section data-testid="unlabelled-packs" className="max-h-[35vh] shrink-0 overflow-y-auto rounded-2xl border border-amber-300 bg-amber-50 p-4 short:max-h-[30vh] short:p-3 dark:border-amber-700 dark:bg-amber-950">
       <h2 className="mb-1 flex items-center gap-2 font-semibold text-amber-800 dark:text-amber-200">
         <AlertTriangle size={18} /> {s.t('ws.unlabelled.title')}
       </h2>
-      <p className="mb-3 text-sm text-amber-800 dark:text-amber-200">
+      <p className="mb-3 text-sm text-amber-800 short:mb-2 short:text-xs dark:text-amber-200">
         {s.t(packs.every((pack) => pack.label_refusal) ? 'ws.unlabelled.refusedText' : 'ws.unlabelled.text')}
       </p>
-      <ul className="flex flex-col gap-2">
+      <ul className="flex flex-col gap-2 short:gap-1">
         {packs.map((pack) => {
-          const reason = reasons[pack.id] ?? pack.label_refusal;
+          const stored = reasons[pack.id] ?? pack.label_refusal;
+          const reason = stored ? shownLabelReason(stored, s.t) : null;
           return (
           <li key={pack.id} data-testid="unlabelled-pack" className="flex flex-wrap items-center gap-3">
-            <span className="flex-1 font-mono">
+            <span className="flex-1 font-mono short:text-sm">
               №{pack.number} · {pack.product_name ?? pack.nomenclature_id} · {pack.weight_netto.toFixed(3)} {s.t('ws.kg')} · {pack.created_at ?? ''}
             </span>
-            <button type="button" disabled={busy !== null} onClick={() => act(pack, print)} className="h-10 !bg-emerald-600 px-4 font-semibold text-white disabled:opacity-50">
+            <button type="button" disabled={busy !== null} onClick={() => act(pack, print)} className="h-10 !bg-emerald-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
               {s.t('ws.unlabelled.print')}
             </button>
-            <button type="button" disabled={busy !== null} onClick={() => act(pack, dismiss)} className="h-10 px-4 disabled:opacity-50">
+            <button type="button" disabled={busy !== null} onClick={() => act(pack, dismiss)} className="h-10 px-4 short:h-9 disabled:opacity-50">
               {s.t('ws.unlabelled.dismiss')}
             </button>
             {reason && (
               <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
-                {s.t('ws.unlabelled.printFailed', { num: pack.number, error: reason })}
+                {s.t('ws.unlabelled.printFailed', { num: pack.number, error: reason.text })}
+                {reason.cause !== reason.text && (
+                  <span data-testid="unlabelled-pack-cause" className="block text-xs break-words opacity-80">
+                    {s.t('ws.errorDetail')}: {reason.cause}
+                  </span>
+                )}
               </span>
             )}
           </li>
