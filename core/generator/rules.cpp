@@ -94,6 +94,31 @@ std::optional<std::string> barcode_value_mismatch(std::string_view symbology,
     return std::nullopt;
 }
 
+std::optional<std::size_t> barcode_value_limit(std::string_view symbology) {
+    struct Limit {
+        std::string_view symbology;
+        std::size_t bytes;
+    };
+    static constexpr Limit kLimits[] = {
+        {"ean8", 8},      {"ean13", 13},       {"upca", 12},         {"upce", 8},
+        {"code39", 128},  {"code128", 80},     {"gs1-128", 80},      {"interleaved2of5", 128},
+        {"qrcode", 4096}, {"gs1qrcode", 4096}, {"datamatrix", 3116}, {"gs1datamatrix", 3116},
+        {"pdf417", 1850}, {"azteccode", 3067},
+    };
+    for (const auto& limit : kLimits) {
+        if (limit.symbology == symbology) return limit.bytes;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> barcode_value_too_long(std::string_view symbology,
+                                                  std::string_view content) {
+    const auto limit = barcode_value_limit(symbology);
+    if (!limit || content.size() <= *limit) return std::nullopt;
+    return "barcode " + std::string(symbology) + " exceeds its " + std::to_string(*limit) +
+           "-byte limit";
+}
+
 bool fails_gs1_rule(std::string_view symbology, std::string_view content) {
     if (symbology.starts_with("gs1") || symbology.starts_with("databar")) return true;
     // Only a "(" can start a marker; most contents have none.

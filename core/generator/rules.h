@@ -32,6 +32,17 @@ bool barcode_needs_bitmap(std::string_view symbology, std::string_view content);
 std::optional<std::string> barcode_value_mismatch(std::string_view symbology,
                                                   std::string_view content);
 
+// The longest value, in bytes, a barcode of `symbology` (a canonical name) may carry: what its
+// encoder takes and a label can scan. Every road keeps it, the printer's own barcode command as
+// much as a drawn bitmap, so a value is refused in the same words whichever way it would print.
+// None for a symbology without one.
+std::optional<std::size_t> barcode_value_limit(std::string_view symbology);
+
+// "barcode <symbology> exceeds its <limit>-byte limit" when `content` is longer than
+// barcode_value_limit, else nothing.
+std::optional<std::string> barcode_value_too_long(std::string_view symbology,
+                                                  std::string_view content);
+
 // GS1 content cannot be generated natively: a symbology named "gs1..." or "databar...", or a
 // content holding an application-identifier marker such as "(01)".
 bool fails_gs1_rule(std::string_view symbology, std::string_view content);

@@ -119,6 +119,8 @@ common::Status write_barcode(std::string& s, const PreparedGeneration& p,
         content.find('"') != std::string::npos || fails_gs1_rule(symbology, content)) {
         return common::fail("TSPL barcode requires bitmap: " + e.id);
     }
+    if (auto too_long = barcode_value_too_long(symbology, content))
+        return common::fail(std::move(*too_long));
     if (auto mismatch = barcode_value_mismatch(symbology, content))
         return common::fail("barcode " + e.id + ": " + *mismatch);
     const std::int64_t wb = std::max<std::int64_t>(1, nearest(e.w * size.scaleX));

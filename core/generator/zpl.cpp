@@ -89,6 +89,8 @@ common::Status write_barcode(std::string& s, const PreparedGeneration& p, const 
     const std::int64_t bh = nearest(e.h * m.size.scaleY);
     const char interpretation = e.showText ? 'Y' : 'N';
     const std::string symbology = normalize_symbology(e.barcodeType);
+    if (auto too_long = barcode_value_too_long(symbology, content))
+        return common::fail(std::move(*too_long));
     if (auto mismatch = barcode_value_mismatch(symbology, content))
         return common::fail("barcode " + e.id + ": " + *mismatch);
 

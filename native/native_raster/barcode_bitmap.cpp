@@ -1,4 +1,6 @@
 #include "native/native_raster/barcode.h"
+
+#include "core/generator/rules.h"
 #include "native/native_raster/barcode_kinds.h"
 #include "native/native_raster/drawing_cost.h"
 #include "native/native_raster/elements.h"
@@ -111,10 +113,8 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
     }
     const bool gs1 =
         info->gs1 == Gs1Mode::Always || (info->gs1 == Gs1Mode::WhenMarked && has_ai_marker(*value));
-    if (value->size() > info->limit) {
-        return fallback(
-            {"barcode " + kind + " exceeds its " + std::to_string(info->limit) + "-byte limit"});
-    }
+    if (auto too_long = generator::barcode_value_too_long(kind, *value))
+        return fallback({std::move(*too_long)});
     if (!meets_content_rule(info->rule, *value)) {
         return fallback({"barcode " + kind + " contains invalid data: " + *value});
     }

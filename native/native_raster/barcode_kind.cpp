@@ -63,20 +63,20 @@ constexpr Alias kAliases[] = {
 };
 
 constexpr BarcodeKindInfo kKinds[] = {
-    {"ean8", BARCODE_EANX, 8, ContentRule::Digits7or8, 10, Gs1Mode::Never, true},
-    {"ean13", BARCODE_EANX, 13, ContentRule::Digits12or13, 10, Gs1Mode::Never, true},
-    {"upca", BARCODE_UPCA, 12, ContentRule::Digits11or12, 10, Gs1Mode::Never, true},
-    {"upce", BARCODE_UPCE, 8, ContentRule::Digits6to8, 10, Gs1Mode::Never, true},
-    {"code39", BARCODE_CODE39, 128, ContentRule::Ascii, 10, Gs1Mode::Never, true},
-    {"code128", BARCODE_CODE128, 80, ContentRule::Ascii, 10, Gs1Mode::WhenMarked, true},
-    {"gs1-128", BARCODE_CODE128, 80, ContentRule::Ascii, 10, Gs1Mode::Always, true},
-    {"interleaved2of5", BARCODE_C25INTER, 128, ContentRule::DigitsOnly, 10, Gs1Mode::Never, true},
-    {"qrcode", BARCODE_QRCODE, 4096, ContentRule::None, 4, Gs1Mode::WhenMarked, false},
-    {"gs1qrcode", BARCODE_QRCODE, 4096, ContentRule::None, 4, Gs1Mode::Always, false},
-    {"datamatrix", BARCODE_DATAMATRIX, 3116, ContentRule::None, 1, Gs1Mode::WhenMarked, false},
-    {"gs1datamatrix", BARCODE_DATAMATRIX, 3116, ContentRule::None, 1, Gs1Mode::Always, false},
-    {"pdf417", BARCODE_PDF417, 1850, ContentRule::None, 10, Gs1Mode::WhenMarked, false},
-    {"azteccode", BARCODE_AZTEC, 3067, ContentRule::None, 2, Gs1Mode::WhenMarked, false},
+    {"ean8", BARCODE_EANX, ContentRule::Digits7or8, 10, Gs1Mode::Never, true},
+    {"ean13", BARCODE_EANX, ContentRule::Digits12or13, 10, Gs1Mode::Never, true},
+    {"upca", BARCODE_UPCA, ContentRule::Digits11or12, 10, Gs1Mode::Never, true},
+    {"upce", BARCODE_UPCE, ContentRule::Digits6to8, 10, Gs1Mode::Never, true},
+    {"code39", BARCODE_CODE39, ContentRule::Ascii, 10, Gs1Mode::Never, true},
+    {"code128", BARCODE_CODE128, ContentRule::Ascii, 10, Gs1Mode::WhenMarked, true},
+    {"gs1-128", BARCODE_CODE128, ContentRule::Ascii, 10, Gs1Mode::Always, true},
+    {"interleaved2of5", BARCODE_C25INTER, ContentRule::DigitsOnly, 10, Gs1Mode::Never, true},
+    {"qrcode", BARCODE_QRCODE, ContentRule::None, 4, Gs1Mode::WhenMarked, false},
+    {"gs1qrcode", BARCODE_QRCODE, ContentRule::None, 4, Gs1Mode::Always, false},
+    {"datamatrix", BARCODE_DATAMATRIX, ContentRule::None, 1, Gs1Mode::WhenMarked, false},
+    {"gs1datamatrix", BARCODE_DATAMATRIX, ContentRule::None, 1, Gs1Mode::Always, false},
+    {"pdf417", BARCODE_PDF417, ContentRule::None, 10, Gs1Mode::WhenMarked, false},
+    {"azteccode", BARCODE_AZTEC, ContentRule::None, 2, Gs1Mode::WhenMarked, false},
 };
 
 bool all_digits(std::string_view v) {

@@ -1,5 +1,5 @@
 #pragma once
-// What the bitmap path knows of each barcode kind: the zint symbology, the value limit, the
+// What the bitmap path knows of each barcode kind: the zint symbology, the
 // content rule, the quiet zone, when GS1 mode applies and whether a human-readable line fits.
 
 #include "core/json/strict.h"
@@ -24,7 +24,6 @@ enum class Gs1Mode { Never, WhenMarked, Always };
 struct BarcodeKindInfo {
     std::string_view kind;
     int zint_symbology;
-    std::size_t limit;
     ContentRule rule;
     int quiet_zone;
     Gs1Mode gs1;

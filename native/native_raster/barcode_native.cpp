@@ -3,6 +3,8 @@
 #include "native/native_raster/numbers.h"
 #include "native/native_raster/unicode.h"
 
+#include "core/generator/rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +44,8 @@ Result<std::string> zpl_barcode_command(const json::Json& element, const json::J
         return common::fail("barcode has unresolved data");
     }
     const std::string kind = element_kind(element);
+    if (auto too_long = generator::barcode_value_too_long(kind, value))
+        return common::fail(std::move(*too_long));
     const std::int64_t x = std::max(to_dots(number_or(element, "x", 0), scale_x), 0);
     const std::int64_t y = std::max(to_dots(number_or(element, "y", 0), scale_y), 0);
     const std::int64_t w = to_size_dots(number_or(element, "w", 0), scale_x);

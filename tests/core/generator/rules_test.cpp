@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
 #include <string>
 
 namespace {
@@ -71,3 +76,29 @@ TEST(ContentRules, Gs1ContentIsNeverNative) {
 }
 
 }  // namespace
+
+// The page draws its bitmaps with limits of its own, written in its own language: they must be
+// the station's, or one station refuses a label the other prints.
+TEST(ContentRules, ThePagesBarcodeLimitsAreTheStations) {
+    const char* root = std::getenv("MORVENKAST_TEST_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "MORVENKAST_TEST_SOURCE_DIR is not set";
+    const std::string path = std::string(root) + "/webview/frontend/src/print/raster/symbology.ts";
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << "cannot read " << path;
+    const std::string source{std::istreambuf_iterator<char>(file), {}};
+    const auto begin = source.find("const VALUE_LIMITS");
+    ASSERT_NE(begin, std::string::npos);
+    const auto end = source.find("]);", begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::regex entry(R"(\['([a-z0-9-]+)', (\d+)\])");
+    const std::string table = source.substr(begin, end - begin);
+    int entries = 0;
+    for (std::sregex_iterator it(table.begin(), table.end(), entry), last; it != last; ++it) {
+        ++entries;
+        const std::string symbology = (*it)[1];
+        EXPECT_EQ(generator::barcode_value_limit(symbology),
+                  std::optional<std::size_t>(std::stoul((*it)[2])))
+            << symbology;
+    }
+    EXPECT_EQ(entries, 14);
+}

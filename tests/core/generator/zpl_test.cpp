@@ -179,6 +179,39 @@ TEST(NativeLabels, RefuseBarcodesThePrinterWouldPrintDifferently) {
     }
 }
 
+// A value longer than its symbology takes is refused by the printer's own barcode command as
+// by the drawn bitmap, in the same words, whichever printer language the label goes in.
+TEST(NativeLabels, KeepTheBarcodeValueLimitsOfTheBitmapRoad) {
+    struct Case {
+        std::string type, value;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"code128", std::string(80, '1'), std::nullopt},
+        {"code128", std::string(81, '1'), "barcode code128 exceeds its 80-byte limit"},
+        {"code128", std::string(200, '1'), "barcode code128 exceeds its 80-byte limit"},
+        {"code128", std::string(4000, '1'), "barcode code128 exceeds its 80-byte limit"},
+        {"code39", std::string(129, 'A'), "barcode code39 exceeds its 128-byte limit"},
+    };
+    for (const char* protocol : {"zpl", "tspl"}) {
+        for (const auto& c : cases) {
+            generator::GeneratorState state;
+            const std::string config =
+                std::string(R"({"protocol":")") + protocol + R"(","compatibilityMode":"advanced"})";
+            auto r = generator::generate_native_stream(
+                state, label_request(config, "[" + barcode_element(c.type, c.value) + "]"));
+            const std::string name =
+                std::string(protocol) + " " + c.type + " of " + std::to_string(c.value.size());
+            if (c.error) {
+                ASSERT_FALSE(r) << name;
+                EXPECT_EQ(r.error().text, *c.error) << name;
+            } else {
+                EXPECT_TRUE(r) << name << ": " << r.error().text;
+            }
+        }
+    }
+}
+
 TEST(Zpl, FieldDataStopsAtTheOutputLimitBeforeWriting) {
     struct Case {
         size_t stream_size;

@@ -278,6 +278,13 @@ TEST(BarcodeElement, NativeZplCommands) {
     auto missing = zpl_barcode_command(Json{{"value", "{{x}}"}}, data, 1, 1);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text, "barcode has unresolved data");
+    // The printer's own barcode keeps the limit of the drawn one, in the same words.
+    auto too_long =
+        zpl_barcode_command(Json{{"value", std::string(81, '7')}, {"w", 2000}}, data, 1, 1);
+    ASSERT_FALSE(too_long);
+    EXPECT_EQ(too_long.error().text, "barcode code128 exceeds its 80-byte limit");
+    EXPECT_TRUE(
+        zpl_barcode_command(Json{{"value", std::string(80, '7')}, {"w", 2000}}, data, 1, 1));
     auto qr = zpl_barcode_command(Json{{"value", "x"}, {"barcodeType", "qr"}}, data, 1, 1);
     ASSERT_FALSE(qr);
     EXPECT_EQ(qr.error().text, "unsupported ZPL barcode type in raster path: qrcode");

@@ -126,6 +126,9 @@ describe('native ZPL barcode plans', () => {
     ['ean13', '4600000000001', 'barcode b: EAN-13 check digit is 1, expected 8'],
     ['21', '{{ean}}', 'barcode b: EAN-13 check digit is 0, expected 8'],
     ['itf14', '1540014128876', 'barcode b: ITF value has an odd number of digits (13)'],
+    // The printer's own command keeps the limits a drawn bitmap keeps, in the same words.
+    ['code128', '1'.repeat(81), 'barcode code128 exceeds its 80-byte limit'],
+    ['code128', '1'.repeat(200), 'barcode code128 exceeds its 80-byte limit'],
   ];
   for (const [barcodeType, value, message] of refused) {
     it(`refuses ${barcodeType} ${value}`, () => {
@@ -147,6 +150,12 @@ describe('native ZPL barcode plans', () => {
       ['code128', '123'],
     ];
     for (const [symbology, value] of cases) expect(barcodeValueMismatch(symbology, value)).toBeNull();
+    const longest = request(
+      { canvas: { width: 464, height: 320 }, widthMm: 58, heightMm: 40, elements: [{ id: 'b', type: 'barcode', value: '1'.repeat(80), w: 2000, h: 80 }] },
+      { dpi: 203 },
+      {},
+    );
+    expect(collectNativeZplBarcodeCommands(longest)).toHaveLength(1);
   });
 });
 

@@ -4,7 +4,7 @@
 import { labelGeometry } from './geometry';
 import { barcodeValue } from './placeholders';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { assertBarcodeValuePrintable, symbologyFor } from './symbology';
+import { assertBarcodeValueFits, assertBarcodeValuePrintable, symbologyFor } from './symbology';
 
 export type ZplOrientation = 'N' | 'R' | 'I' | 'B';
 
@@ -55,6 +55,8 @@ export function nativeZplPlan(element: JsonObject, data: JsonObject, scaleX: num
   const value = barcodeValue(element, data);
   if (value === '' || value.includes('{{') || FORBIDDEN.test(value)) return null;
   const bcid = symbologyFor(element.barcodeType);
+  // The printer's own barcode command keeps the limits the drawn bitmap keeps.
+  assertBarcodeValueFits(bcid, value);
   assertBarcodeValuePrintable(bcid, value, elementName(element));
   const symbology = Object.prototype.hasOwnProperty.call(NATIVE, bcid) ? NATIVE[bcid] : undefined;
   if (!symbology || !symbology.accepts(value)) return null;
