@@ -67,7 +67,8 @@ def main():
         for what, key, refused in (
                 ("an encrypted secret key beside its public key", encrypted[0], True),
                 ("a public key without its secret half", public_only[0], False)):
-            done = subprocess.run([sys.executable, SEARCH, tree, option(key)],
+            done = subprocess.run([sys.executable, SEARCH, tree,
+                                   "MORVENKAST_UPDATE_PUBLIC_KEY=" + option(key)],
                                   capture_output=True, text=True)
             if (done.returncode != 0) != refused or (refused and "keys/signing.sec" not in
                                                      done.stdout):
