@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from minisign_keys import key_pair, report  # noqa: E402
+
 SOURCE = sys.argv[1]
 CHECK = os.path.join(SOURCE, "cmake", "ReleaseKeyCheck.cmake")
 FIXTURES = os.path.join(SOURCE, "tests", "maintenance", "fixtures")
@@ -50,14 +53,6 @@ def check(tree, option, value):
                            "-P", CHECK], capture_output=True, text=True)
     # CMake wraps a message at spaces; the names hold none.
     return done.returncode, " ".join((done.stdout + done.stderr).split())
-
-
-def key_pair(folder, name, password=None):
-    public, secret = os.path.join(folder, name + ".pub"), os.path.join(folder, name + ".sec")
-    args = ["minisign", "-G", "-p", public, "-s", secret] + ([] if password else ["-W"])
-    subprocess.run(args, check=True, input=("%s\n%s\n" % (password, password)).encode()
-                   if password else b"", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return public, secret
 
 
 def read(path):
@@ -101,9 +96,7 @@ def main():
                                         % (who, what, option, status, output[-600:]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for line in failures:
-        print("FAILED: " + line)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":
