@@ -29,8 +29,8 @@ describe('text table', () => {
     // holds a label, the question before repeating a held label (title, text, button), the three
     // outcomes of a repeat, a box as the last label, and the queue's held state, its reason, what
     // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
-    // held, not confirmed or not printed; the update section's fifteen refusals.
-    expect(ruKeys).toHaveLength(467);
+    // held, not confirmed or not printed; the update section's seventeen refusals.
+    expect(ruKeys).toHaveLength(469);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

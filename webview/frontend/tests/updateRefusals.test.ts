@@ -22,6 +22,8 @@ const REFUSALS: ReadonlyArray<readonly [string, string]> = [
   ['failed to check for updates: update transfer failed: Connection', 'updates.refusal.unreachable'],
   ['failed to check for updates: Update feed request failed with status: 500', 'updates.refusal.badFeed'],
   ['failed to check for updates: no update feed is configured', 'updates.refusal.noFeed'],
+  ['Нет подготовленного обновления. Сначала выполните проверку.', 'updates.refusal.noPending'],
+  ['Обновление ещё не загружено.', 'updates.refusal.notDownloaded'],
 ];
 
 describe('update refusals', () => {
@@ -48,8 +50,8 @@ describe('update refusals', () => {
   });
 
   it('leaves words of no known kind as they are, with nothing beneath', () => {
-    expect(refusalLines('Нет подготовленного обновления.', (key) => translate('en', key))).toEqual({
-      text: 'Нет подготовленного обновления.',
+    expect(refusalLines('Не удалось установить обновление: Permission denied', (key) => translate('en', key))).toEqual({
+      text: 'Не удалось установить обновление: Permission denied',
       cause: '',
     });
   });

@@ -463,6 +463,8 @@ export const de: Record<string, string> = {
   'updates.refusal.unreachable': 'Der Update-Server ist nicht erreichbar. Prüfen Sie das Netzwerk und versuchen Sie es erneut.',
   'updates.refusal.badFeed': 'Die Versionsliste des Update-Servers ließ sich nicht lesen.',
   'updates.refusal.noFeed': 'Für diese Station ist kein Update-Server eingerichtet.',
+  'updates.refusal.noPending': 'Kein Update vorbereitet: Suchen Sie zuerst nach Updates.',
+  'updates.refusal.notDownloaded': 'Das Update ist noch nicht heruntergeladen: Laden Sie es zuerst herunter.',
 
   'demo.seedButton': 'Demomodus',
   'demo.seedHint':

@@ -459,6 +459,8 @@ export const en: Record<string, string> = {
   'updates.refusal.unreachable': 'The update server cannot be reached. Check the network and try again.',
   'updates.refusal.badFeed': 'The update server\'s list of releases could not be read.',
   'updates.refusal.noFeed': 'No update server is set up for this station.',
+  'updates.refusal.noPending': 'No update is prepared: check for updates first.',
+  'updates.refusal.notDownloaded': 'The update is not downloaded yet: download it first.',
 
   'demo.seedButton': 'Demo mode',
   'demo.seedHint': 'Demo mode loads sample products and templates so you can try printing without a server.',

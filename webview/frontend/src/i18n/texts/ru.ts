@@ -462,6 +462,8 @@ export const ru: Record<string, string> = {
   'updates.refusal.unreachable': 'Нет связи с сервером обновлений. Проверьте сеть и повторите попытку.',
   'updates.refusal.badFeed': 'Не удалось прочитать список выпусков сервера обновлений.',
   'updates.refusal.noFeed': 'Для этой станции не задан сервер обновлений.',
+  'updates.refusal.noPending': 'Нет подготовленного обновления: сначала выполните проверку.',
+  'updates.refusal.notDownloaded': 'Обновление ещё не загружено: сначала скачайте его.',
 
   'demo.seedButton': 'Демо-режим',
   'demo.seedHint':

@@ -461,6 +461,8 @@ export const uk: Record<string, string> = {
   'updates.refusal.unreachable': 'Немає зв\'язку із сервером оновлень. Перевірте мережу та повторіть спробу.',
   'updates.refusal.badFeed': 'Не вдалося прочитати список випусків сервера оновлень.',
   'updates.refusal.noFeed': 'Для цієї станції не задано сервер оновлень.',
+  'updates.refusal.noPending': 'Немає підготовленого оновлення: спершу виконайте перевірку.',
+  'updates.refusal.notDownloaded': 'Оновлення ще не завантажено: спершу завантажте його.',
 
   'demo.seedButton': 'Демо-режим',
   'demo.seedHint':

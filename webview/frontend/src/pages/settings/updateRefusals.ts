@@ -22,6 +22,8 @@ const RULES: ReadonlyArray<readonly [RegExp, string]> = [
   [/update transfer failed/i, 'updates.refusal.unreachable'],
   [/Update feed request failed with status|invalid update feed|invalid update version/i, 'updates.refusal.badFeed'],
   [/no update feed is configured/i, 'updates.refusal.noFeed'],
+  [/Нет подготовленного обновления/, 'updates.refusal.noPending'],
+  [/Обновление ещё не загружено/, 'updates.refusal.notDownloaded'],
 ];
 
 /** The text key of a refusal, or null for words of no known kind. */
