@@ -7,12 +7,14 @@ whatever the text around it: other or extra comment lines, white space, CRLF lin
 line alone. Exits 1, naming the option and the file, when the tree holds the secret half of
 such a key: anyone with the sources could sign packages the station installs. The secret half
 is an unencrypted secret-key file, whose public half it carries, or an encrypted one beside a
-public-key file of the same name. A value that holds no minisign key is left alone.
+public-key file of the same name or whose comment names the key's id. A value that holds no
+minisign key is left alone.
 """
 
 import base64
 import binascii
 import os
+import re
 import sys
 
 SKIPPED_FOLDERS = {".git", "node_modules"}
@@ -71,8 +73,9 @@ class Key:
 
     def same_as(self, other):
         # The key id is not covered by a signature, so the same key bytes under another id
-        # verify the same signatures; a shared id is refused too.
-        return self.key == other.key or self.key_id == other.key_id
+        # verify the same signatures; a shared id is refused too. An encrypted secret key known
+        # by its id alone has no key bytes.
+        return (self.key is not None and self.key == other.key) or self.key_id == other.key_id
 
 
 def blob_key(blob):
@@ -110,8 +113,18 @@ def option_keys(value):
     return [key for text in texts for kind, key in keys_in_text(text) if key]
 
 
+def comment_key_ids(text):
+    """The key ids a file's comment lines name, as minisign prints them: 16 hex digits of the
+    id read as a little-endian number."""
+    return [Key(bytes.fromhex(hex_id)[::-1], None)
+            for line in text.splitlines() if "comment:" in line
+            for hex_id in re.findall(r"\b[0-9A-Fa-f]{16}\b", line)]
+
+
 def secret_halves(root):
-    """(secret-key file, Key) of every key pair whose secret half is in the tree."""
+    """(secret-key file, Key) of every key pair whose secret half is in the tree: an encrypted
+    one is known by the public-key file of the same name beside it and by a key id its own
+    comment names."""
     public, encrypted = {}, []
     for path, text in small_text_files(root):
         for kind, key in keys_in_text(text):
@@ -120,9 +133,9 @@ def secret_halves(root):
             elif kind == "secret":
                 yield path, key
             elif kind == "encrypted":
-                encrypted.append(path)
-    for path in encrypted:
-        for key in public.get(os.path.splitext(path)[0], []):
+                encrypted.append((path, text))
+    for path, text in encrypted:
+        for key in public.get(os.path.splitext(path)[0], []) + comment_key_ids(text):
             yield path, key
 
 

@@ -5,7 +5,8 @@ Usage: key_forms_test.py <source dir>
 Runs the configure's key check (cmake -P cmake/ReleaseKeyCheck.cmake) for each key option with
 a key in each text form a build could be given it. The tests' key, whose secret half is in the
 source tree, and a key whose encrypted secret half lies beside its public half in a tree of this
-test's own, stop it naming the secret file; a fresh key in the same forms passes.
+test's own, or whose encrypted secret half names its id there, stop it naming the secret file;
+a fresh key in the same forms passes.
 """
 
 import base64
@@ -71,6 +72,12 @@ def main():
         # The tree's own copy of the public half with other line ends: read by what it is too.
         with open(encrypted_public, "w", newline="") as f:
             f.write(encrypted_text.replace("\n", "\r\n"))
+        # An encrypted secret key whose public half went elsewhere, its comment naming its id.
+        moved_public, moved_secret = key_pair(work, "moved", "pass phrase")
+        moved_text = read(moved_public)
+        with open(os.path.join(own, "keys", "moved.sec"), "w") as f:
+            f.write("untrusted comment: release key %s\n" % moved_text.split()[5]
+                    + read(moved_secret).splitlines()[1] + "\n")
         fresh_public, _ = key_pair(work, "fresh")
 
         test_key = read(os.path.join(FIXTURES, "test-update-key.pub"))
@@ -81,6 +88,7 @@ def main():
              (("the secret-key file given as the key", secret_file),)),
             ("an encrypted key beside its public half", encrypted_text, own, "keys/signing.sec",
              ()),
+            ("an encrypted key that names its id", moved_text, own, "keys/moved.sec", ()),
             ("a fresh key", read(fresh_public), SOURCE, None, ()),
         )
         for who, public_text, tree, secret, extra in cases:
