@@ -125,7 +125,8 @@ export function UpdatesPanel() {
     incompatible: t('updates.incompatible'),
     downloading: `${t('updates.downloading')} ${percent}%`,
     ready: t('updates.ready'),
-    error: `${t('updates.errorPrefix')}: ${refusal.text}`,
+    // A refusal of a known kind says itself what was refused; other words come after "Error".
+    error: refusal.cause ? refusal.text : `${t('updates.errorPrefix')}: ${refusal.text}`,
   };
 
   return (
