@@ -114,11 +114,11 @@ def option_keys(value):
 
 
 def comment_key_ids(text):
-    """The key ids a file's comment lines name, as minisign prints them: 16 hex digits of the
-    id read as a little-endian number."""
-    return [Key(bytes.fromhex(hex_id)[::-1], None)
+    """The key ids a file's comment lines name, as minisign prints them: the id read as a
+    little-endian number in hex, without its leading zeros."""
+    return [Key(bytes.fromhex(hex_id.zfill(16))[::-1], None)
             for line in text.splitlines() if "comment:" in line
-            for hex_id in re.findall(r"\b[0-9A-Fa-f]{16}\b", line)]
+            for hex_id in re.findall(r"\b[0-9A-Fa-f]{8,16}\b", line)]
 
 
 def secret_halves(root):
