@@ -1,13 +1,66 @@
 #include "core/transfer/offline_installer.h"
 
+#include "core/encoding/base64.h"
 #include "core/transfer/backup.h"
 #include "core/transfer/texts.h"
+#include "core/update/minisign.h"
+#include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/thread/thread_name.h"
 
 #include <thread>
 
 namespace transfer {
+
+namespace {
+
+// A file read whole when it is no larger than `limit`; the size is looked at first, so a
+// huge file on the stick is never read into memory.
+common::Result<std::string> read_limited(const std::filesystem::path& path, std::uintmax_t limit,
+                                         std::string_view what) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return common::fail("read " + std::string(what), ec.message());
+    if (size > limit) {
+        return common::fail(std::string(what) + " is larger than the limit of " +
+                            std::to_string(limit) + " bytes");
+    }
+    auto bytes = platform::fs::read_file(path);
+    if (!bytes) return common::fail("read " + std::string(what), bytes.error().text);
+    if (bytes->size() > limit) {
+        return common::fail(std::string(what) + " is larger than the limit of " +
+                            std::to_string(limit) + " bytes");
+    }
+    return std::move(*bytes);
+}
+
+// The installer's bytes once the signature beside it proves the release key signed them.
+common::Result<std::string> verified_installer(const OfflineInstall& request) {
+    if (request.public_key.empty()) {
+        return common::fail("no release key was built in: this build refuses every installer");
+    }
+    std::filesystem::path signature = request.installer;
+    signature += ".minisig";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(signature, ec)) {
+        return common::fail("no signature beside the installer: " + display_text(signature));
+    }
+    auto signature_text = read_limited(signature, kSignatureFileLimit, "installer signature");
+    if (!signature_text) return std::unexpected(signature_text.error());
+    // The signature and key are read before the installer: one that could never verify is
+    // not worth reading.
+    auto check = update::prepare_minisign_check(encoding::base64_encode(*signature_text),
+                                                request.public_key);
+    if (!check) return std::unexpected(check.error());
+    auto installer = read_limited(request.installer, request.max_installer_bytes, "installer");
+    if (!installer) return std::unexpected(installer.error());
+    if (auto verified = update::verify_minisign_check(*check, *installer); !verified) {
+        return std::unexpected(verified.error());
+    }
+    return installer;
+}
+
+}  // namespace
 
 InstallerCommand installer_command(const std::filesystem::path& installer) {
     if (lower_extension(installer) == "msi") {
@@ -26,10 +79,19 @@ common::Result<InstallerStarted> install_offline_package(const OfflineInstall& r
     std::string ext = lower_extension(request.installer);
     if (ext != "exe" && ext != "msi") return common::fail("Ожидается установщик .exe или .msi");
 
+    auto installer = verified_installer(request);
+    if (!installer) return std::unexpected(installer.error());
+
     auto backup = create_backup(request.data_dir, request.version);
     if (!backup) return std::unexpected(backup.error());
 
-    InstallerCommand command = installer_command(request.installer);
+    // What runs is the copy of the very bytes that were verified: the file on the stick could
+    // be swapped between the check and the start.
+    const auto copy = request.data_dir / "updates" / request.installer.filename();
+    if (auto written = platform::fs::write_file_atomic(copy, *installer, true); !written) {
+        return common::fail("Не удалось запустить установщик", written.error().text);
+    }
+    InstallerCommand command = installer_command(copy);
     platform::process::SpawnOptions options;
     options.args = command.args;
     options.detached = true;

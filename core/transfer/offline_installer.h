@@ -1,7 +1,9 @@
 #pragma once
 // Updating a station from an installer file the operator brings on a USB stick: check the
-// file, back up the data directory, start the installer as a detached process and end the
-// program shortly after, so the installer can replace it.
+// file and the minisign signature beside it ("<installer>.minisig") against the release key,
+// back up the data directory, start a copy of the verified bytes as a detached process and end
+// the program shortly after, so the installer can replace it. Nothing the release key did not
+// sign is ever started.
 //
 // The installer runs on its own and is not watched. The exit timer is the only thread this
 // starts; the reply is returned while it runs, so the front end can show it first.
@@ -10,6 +12,7 @@
 #include "core/json/strict.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,6 +35,9 @@ struct OfflineInstall {
     std::string version;                    // of the running program, for the backup
     std::function<void(int)> exit_program;  // ends the program with the exit code
     std::chrono::milliseconds exit_delay{1200};
+    // Base64 of the release key's minisign public-key file; empty refuses every installer.
+    std::string public_key;
+    std::uintmax_t max_installer_bytes = 512ull * 1024 * 1024;
 };
 
 // The backup taken before the installer started.
@@ -39,8 +45,17 @@ struct InstallerStarted {
     std::string backup_id;
 };
 
-// Errors: "Файл не найден: <path>", "Ожидается установщик .exe или .msi", the backup's texts
-// (nothing started), "Не удалось запустить установщик: <error>" (the backup stays).
+// A signature file is a few lines; anything larger is no signature.
+inline constexpr std::uintmax_t kSignatureFileLimit = 4096;
+
+// Refusals before anything is backed up or started: "Файл не найден: <path>", "Ожидается
+// установщик .exe или .msi", "no release key was built in: this build refuses every
+// installer", "no signature beside the installer: <path>.minisig", "read installer
+// signature: ", "installer signature is larger than the limit of <n> bytes", the key and
+// signature decoding texts of update::prepare_minisign_check, "read installer: ", "installer
+// is larger than the limit of <n> bytes", "signature verification failed: <cause>". Then the
+// backup's texts (nothing started) and "Не удалось запустить установщик: <error>" (the backup
+// stays). The verified bytes run from "<data_dir>/updates/<the installer's file name>".
 common::Result<InstallerStarted> install_offline_package(const OfflineInstall& request);
 
 }  // namespace transfer

@@ -59,12 +59,18 @@ std::filesystem::path generate_minisign_key(const std::filesystem::path& folder)
     return secret;
 }
 
-std::string minisign_signature_base64(const std::filesystem::path& file,
-                                      const std::filesystem::path& secret_key, bool legacy) {
-    auto sig = file.string() + ".minisig";
+std::filesystem::path minisign_sign_beside(const std::filesystem::path& file,
+                                           const std::filesystem::path& secret_key, bool legacy) {
+    std::filesystem::path sig = file.string() + ".minisig";
     run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + shell_quoted(secret_key) +
         " -m " + shell_quoted(file) + " -x " + shell_quoted(sig) +
         " -t 'morvenkast test package' >/dev/null 2>&1");
+    return sig;
+}
+
+std::string minisign_signature_base64(const std::filesystem::path& file,
+                                      const std::filesystem::path& secret_key, bool legacy) {
+    const auto sig = minisign_sign_beside(file, secret_key, legacy);
     std::string text = read_text(sig);
     std::filesystem::remove(sig);
     return base64(text);

@@ -25,6 +25,12 @@ std::filesystem::path test_update_secret_key();
 // A fresh, unencrypted key pair made by the minisign tool in `folder`; returns the secret key.
 std::filesystem::path generate_minisign_key(const std::filesystem::path& folder);
 
+// Signs `file` with `secret_key` into "<file>.minisig" beside it, as a release would carry it;
+// returns the signature file.
+std::filesystem::path minisign_sign_beside(const std::filesystem::path& file,
+                                           const std::filesystem::path& secret_key,
+                                           bool legacy = false);
+
 // Signs `file` with `secret_key` and returns the signature file's text in standard Base64,
 // the form manifests and plans carry. `legacy` makes a signature over the raw data.
 std::string minisign_signature_base64(const std::filesystem::path& file,

@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from minisign_keys import key_pair, report  # noqa: E402
+
 SOURCE = sys.argv[1]
 GENERATOR = sys.argv[2]
 SEARCH = os.path.join(SOURCE, "cmake", "tree_keys.py")
@@ -24,15 +27,6 @@ failures = []
 def option(public_file):
     with open(public_file, "rb") as f:
         return base64.b64encode(f.read()).decode()
-
-
-def key_pair(folder, name, password=None):
-    """A minisign key pair made by the minisign tool: (public file, secret file)."""
-    public, secret = os.path.join(folder, name + ".pub"), os.path.join(folder, name + ".sec")
-    args = ["minisign", "-G", "-p", public, "-s", secret] + ([] if password else ["-W"])
-    subprocess.run(args, check=True, input=("%s\n%s\n" % (password, password)).encode()
-                   if password else b"", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return public, secret
 
 
 def configure(work, key):
@@ -67,16 +61,15 @@ def main():
         for what, key, refused in (
                 ("an encrypted secret key beside its public key", encrypted[0], True),
                 ("a public key without its secret half", public_only[0], False)):
-            done = subprocess.run([sys.executable, SEARCH, tree, option(key)],
+            done = subprocess.run([sys.executable, SEARCH, tree,
+                                   "MORVENKAST_UPDATE_PUBLIC_KEY=" + option(key)],
                                   capture_output=True, text=True)
             if (done.returncode != 0) != refused or (refused and "keys/signing.sec" not in
                                                      done.stdout):
                 failures.append("%s: exit %d, %s" % (what, done.returncode, done.stdout))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for line in failures:
-        print("FAILED: " + line)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

@@ -137,6 +137,8 @@ Reply install_offline(Call& call) {
     request.data_dir = (*state)->data_dir();
     request.installer = chosen.path;
     request.version = call.app().config().version;
+    // The key the online road verifies with: an installer from a stick is trusted no more.
+    if (auto updater = updater_of(call.app())) request.public_key = (*updater)->config().public_key;
     request.exit_program = [&app = call.app()](int code) { app.request_exit(code); };
     auto started = transfer::install_offline_package(request);
     if (!started) return error_reply(started.error().text);

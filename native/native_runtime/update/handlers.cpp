@@ -33,7 +33,7 @@ struct Action {
 void start(NativeRuntime& runtime, const Action& action, Operation operation) {
     RootState& root = runtime.root();
     root.set_update_busy(true);
-    if (action.clears_error) root.set_update_error(QString());
+    if (action.clears_error) show_update_error(root, {});
     if (action.status) root.set_update_status(QString::fromUtf16(action.status));
     auto window = runtime.root_handle();
     runtime.spawn(
@@ -50,20 +50,21 @@ void start(NativeRuntime& runtime, const Action& action, Operation operation) {
 void install_action(NativeRuntime& runtime, const Action& action,
                     std::function<void(const QVariantList&)> body) {
     auto window = runtime.root_handle();
-    runtime.root().install(
-        action.callback, [&runtime, window, body = std::move(body)](const QVariantList& args) {
-            if (!window) return QVariant();
-            if (!runtime.update_context) {
-                window->set_update_error(QStringLiteral("Нативный updater не подключен"));
-            } else if (window->update_busy()) {
-                // Every update action writes the same staged package and state record, so a
-                // second one (Enter in the path field, say) waits for the one that runs.
-                show_toast(*window, window->wait_operation_text());
-            } else {
-                body(args);
-            }
-            return QVariant();
-        });
+    runtime.root().install(action.callback,
+                           [&runtime, window, body = std::move(body)](const QVariantList& args) {
+                               if (!window) return QVariant();
+                               if (!runtime.update_context) {
+                                   show_update_error(*window, "Нативный updater не подключен");
+                               } else if (window->update_busy()) {
+                                   // Every update action writes the same staged package and state
+                                   // record, so a second one (Enter in the path field, say) waits
+                                   // for the one that runs.
+                                   show_toast(*window, window->wait_operation_text());
+                               } else {
+                                   body(args);
+                               }
+                               return QVariant();
+                           });
 }
 
 constexpr Action kCheck{u"check_update", "check", u"Проверка канала обновлений…", true};
@@ -84,7 +85,7 @@ void install_update_handlers(NativeRuntime& runtime) {
     install_action(runtime, kOffline, [&runtime](const QVariantList& args) {
         const std::string path(common::trim_unicode_space(args.value(0).toString().toStdString()));
         if (path.empty()) {
-            runtime.root().set_update_error(QStringLiteral("Укажите путь к native-latest.json"));
+            show_update_error(runtime.root(), "Укажите путь к native-latest.json");
             return;
         }
         start(runtime, kOffline, [path](const auto& context, const ResultSender&) {
@@ -121,17 +122,19 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
         // traceable after the restart.
         selector_log::append_selector_log("native updater action=" + message.operation +
                                           " failed: " + error);
-        const QString title =
-            rollback ? QStringLiteral("Восстановление") : QStringLiteral("Обновление");
-        const QString advice = QString::fromStdString(update_error_text(error));
         root.set_update_state(QStringLiteral("error"));
-        root.set_update_status(title + QStringLiteral(" завершилось с ошибкой"));
-        root.set_update_error(advice);
+        root.show_text("update_status",
+                       rollback ? u"rollback_failed_status_text" : u"update_failed_status_text");
+        show_update_error(root, error);
         // The update screen's banner tells it; the attention dialog only where that screen is
         // not shown.
         constexpr int kUpdatePage = 9;
-        if (root.current_page() != kUpdatePage)
-            show_alert(root, title + QStringLiteral(": ") + advice);
+        if (root.current_page() != kUpdatePage) {
+            const AttentionText told = update_error_text(root, error);
+            const QString title = root.table_text(rollback ? u"rollback_failed_title_text"
+                                                           : u"update_failed_title_text");
+            show_alert(root, {title + QStringLiteral(": ") + told.text, told.detail});
+        }
         return;
     }
     update_screen_texts(root, *message.result);

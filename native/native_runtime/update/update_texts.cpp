@@ -61,25 +61,92 @@ int progress_percent(std::uint64_t received, std::uint64_t total) {
     return static_cast<int>(std::min<unsigned __int128>(percent, 100));
 }
 
-std::string update_error_text(std::string_view error) {
+UpdateRefusal update_refusal(std::string_view error) {
     const std::string lower = common::ascii_lower(error);
     const bool timed_out = contains(lower, "timed out") || contains(lower, "timeout");
     if (contains(lower, "request update manifest")) {
-        if (timed_out) {
-            return "Сервер обновлений не ответил вовремя. Проверьте подключение и повторите "
-                   "попытку.";
-        }
+        if (timed_out) return UpdateRefusal::feed_timeout;
         if (contains(lower, "404") || contains(lower, "not found")) {
-            return "На сервере пока нет опубликованного обновления.";
+            return UpdateRefusal::feed_missing;
         }
-        return "Нет связи с сервером обновлений. Проверьте подключение к сети и повторите "
-               "попытку.";
+        return UpdateRefusal::feed_unreachable;
     }
     if (contains(lower, "download update package")) {
-        if (timed_out) return "Загрузка обновления прервана по тайм-ауту. Повторите попытку.";
-        return "Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку.";
+        if (timed_out) return UpdateRefusal::download_timeout;
+        // The transport's own word for a read that failed part way is just "Read".
+        if (lower.ends_with(": read")) return UpdateRefusal::download_broken;
+        return UpdateRefusal::download_failed;
     }
-    return hide_addresses(error);
+    if (contains(lower, "signature key id does not match the public key")) {
+        return UpdateRefusal::other_key;
+    }
+    if (contains(lower, "signature does not match")) return UpdateRefusal::changed;
+    if (contains(lower, "legacy signatures are not accepted") ||
+        contains(lower, "decode signature") || contains(lower, "signature encoding") ||
+        lower.starts_with("signature: ")) {
+        return UpdateRefusal::bad_signature;
+    }
+    if (contains(lower, "no release key was built in")) return UpdateRefusal::no_release_key;
+    if (contains(lower, "size or sha-256 mismatch") ||
+        contains(lower, "package size does not match manifest") ||
+        contains(lower, "package exceeds manifest size")) {
+        return UpdateRefusal::digest;
+    }
+    if (contains(lower, "is not newer than")) return UpdateRefusal::not_newer;
+    if (contains(lower, "exceeds verification limit") ||
+        contains(lower, "exceeds the size limit")) {
+        return UpdateRefusal::too_large;
+    }
+    return UpdateRefusal::other;
+}
+
+QStringView update_refusal_text_name(UpdateRefusal refusal) {
+    switch (refusal) {
+        case UpdateRefusal::feed_timeout:
+            return u"update_refusal_feed_timeout_text";
+        case UpdateRefusal::feed_missing:
+            return u"update_refusal_feed_missing_text";
+        case UpdateRefusal::feed_unreachable:
+            return u"update_refusal_feed_unreachable_text";
+        case UpdateRefusal::download_timeout:
+            return u"update_refusal_download_timeout_text";
+        case UpdateRefusal::download_broken:
+            return u"update_refusal_download_broken_text";
+        case UpdateRefusal::download_failed:
+            return u"update_refusal_download_failed_text";
+        case UpdateRefusal::other_key:
+            return u"update_refusal_other_key_text";
+        case UpdateRefusal::changed:
+            return u"update_refusal_changed_text";
+        case UpdateRefusal::bad_signature:
+            return u"update_refusal_bad_signature_text";
+        case UpdateRefusal::no_release_key:
+            return u"update_refusal_no_release_key_text";
+        case UpdateRefusal::digest:
+            return u"update_refusal_digest_text";
+        case UpdateRefusal::not_newer:
+            return u"update_refusal_not_newer_text";
+        case UpdateRefusal::too_large:
+            return u"update_refusal_too_large_text";
+        case UpdateRefusal::other:
+            break;
+    }
+    return {};
+}
+
+AttentionText update_error_text(const weighing::RootState& root, std::string_view error) {
+    const QString words = qs(hide_addresses(error));
+    const QStringView name = update_refusal_text_name(update_refusal(error));
+    if (name.isEmpty()) return {words, {}};
+    return {root.table_text(name), words};
+}
+
+void show_update_error(weighing::RootState& root, std::string_view error) {
+    const AttentionText told = update_error_text(root, error);
+    const QStringView name = update_refusal_text_name(update_refusal(error));
+    // A table text is written through show_text, so it follows a change of language.
+    if (name.isEmpty() || !root.show_text("update_error", name)) root.set_update_error(told.text);
+    root.set_update_error_detail(told.detail);
 }
 
 void update_screen_texts(weighing::RootState& root,
@@ -100,8 +167,7 @@ void update_screen_texts(weighing::RootState& root,
     root.set_update_available(!snapshot.available_version.empty() && offered_state);
     root.set_update_ready(state == "ready");
     root.set_update_rollback_available(snapshot.rollback_available);
-    root.set_update_error(snapshot.last_error.empty() ? QString()
-                                                      : qs(update_error_text(snapshot.last_error)));
+    show_update_error(root, snapshot.last_error);
     root.set_update_busy(state == "checking" || state == "downloading" || state == "installing");
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // How the update screen shows the update client's state: a snapshot copied into the root
-// properties, package sizes as operator text, and technical update errors turned into advice
-// the operator can act on (web addresses of the feed are never shown). UI thread only.
+// properties, package sizes as operator text, and the update client's errors turned into a
+// sentence in the window's language that says what was refused and why, with the client's
+// own words beneath (web addresses of the feed are never shown). UI thread only.
 
+#include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_update/startup.h"
 #include "native/weighing/root_state.h"
 
@@ -18,9 +20,37 @@ std::string size_text(std::uint64_t bytes);
 // received × 100 / total, at most 100; 0 for an unknown total.
 int progress_percent(std::uint64_t received, std::uint64_t total);
 
-// Advice for errors of the feed request and the package download; other texts as they are,
-// with every web address replaced by "[адрес сервера скрыт]".
-std::string update_error_text(std::string_view error);
+// What an update operation's error says, from the update client's words: the one place they
+// are read. `other` for words of no known kind (often the client's own Russian refusal).
+enum class UpdateRefusal {
+    feed_timeout,      // the feed did not answer in time
+    feed_missing,      // the feed has no manifest published (404)
+    feed_unreachable,  // any other failed feed request
+    download_timeout,  // the package's download waited out its limit
+    download_broken,   // the package's download broke off part way
+    download_failed,   // any other failed download
+    other_key,         // signed with another key than the release key
+    changed,           // changed after it was signed
+    bad_signature,     // a signature damaged or of a kind not accepted
+    no_release_key,    // a build without a release key refuses every package
+    digest,            // size or SHA-256 not the manifest's
+    not_newer,         // not above the station's version
+    too_large,         // above the package size limit
+    other,
+};
+UpdateRefusal update_refusal(std::string_view error);
+
+// The text table's name of the refusal's sentence; empty for `other`.
+QStringView update_refusal_text_name(UpdateRefusal refusal);
+
+// The error as the screen tells it: the refusal's sentence in the window's language and the
+// client's words beneath; words of no known kind stand as they are with nothing beneath. Every
+// web address is replaced by "[адрес сервера скрыт]".
+AttentionText update_error_text(const weighing::RootState& root, std::string_view error);
+
+// Shows the error in the update card's banner (update_error, following a change of language,
+// and update_error_detail beneath); an empty error clears both.
+void show_update_error(weighing::RootState& root, std::string_view error);
 
 void update_screen_texts(weighing::RootState& root, const native_update::UpdaterSnapshot& snapshot);
 

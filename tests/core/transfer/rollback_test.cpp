@@ -3,6 +3,7 @@
 #include "core/transfer/backup.h"
 #include "core/transfer/offline_installer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/update_package.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +120,14 @@ TEST(OfflineInstaller, StartsTheInstallerDetachedAfterABackupThenEndsTheProgram)
         installer, "#!/bin/sh\necho \"$@\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
     stdfs::permissions(installer, stdfs::perms::owner_all);
 
+    support::minisign_sign_beside(installer, support::test_update_secret_key());
+    const std::string key = support::base64(
+        support::read_text(support::test_update_secret_key().replace_extension(".pub")));
+
     std::promise<int> exit_code;
     auto reply = transfer::install_offline_package({dir / "data", installer, "2.0.4",
                                                     [&](int code) { exit_code.set_value(code); },
-                                                    std::chrono::milliseconds(20)});
+                                                    std::chrono::milliseconds(20), key});
     ASSERT_TRUE(reply) << reply.error().text;
     auto future = exit_code.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -132,7 +137,8 @@ TEST(OfflineInstaller, StartsTheInstallerDetachedAfterABackupThenEndsTheProgram)
     ASSERT_EQ(backups->size(), 1u);
     EXPECT_EQ(reply->backup_id, (*backups)[0].id);
 
-    stdfs::path args = dir / "media/SETUP.EXE.args";
+    // What ran is the copy of the verified bytes in the data folder, not the file on the stick.
+    stdfs::path args = dir / "data/updates/SETUP.EXE.args";
     for (int i = 0; i < 6000 && !stdfs::exists(args); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -150,7 +156,11 @@ TEST(OfflineInstaller, RefusesWrongFilesBeforeAnyBackup) {
         {dir / "update.msi.txt", "Ожидается установщик .exe или .msi"},
         {dir / "gone.exe", "Файл не найден: " + (dir / "gone.exe").string()},
         {dir.path(), "Файл не найден: " + dir.path().string()},
+        // A build given no release key trusts no installer, signed or not.
+        {dir / "setup.exe", "no release key was built in: this build refuses every installer"},
     };
+    support::write_text(dir / "setup.exe", "#!/bin/sh\n");
+    support::minisign_sign_beside(dir / "setup.exe", support::test_update_secret_key());
     for (const Case& c : cases) {
         auto r = transfer::install_offline_package({dir / "data", c.path, "2.0.4", nullptr});
         ASSERT_FALSE(r);

@@ -116,6 +116,42 @@ TEST_F(UpdateActions, AFailedCheckShowsAdviceAndTheAttentionDialog) {
     }
 }
 
+// A refused download, on an English screen: what was refused and why, the client's words
+// beneath, in the banner and in the attention dialog alike.
+TEST_F(UpdateActions, ARefusedDownloadSaysWhatWasRefusedInTheWindowsLanguage) {
+    root_state.set_language(u"en"_qs);
+    auto foreign = make_package("2.0.5", "v2", support::generate_minisign_key(root.path()));
+    auto damaged = make_package("2.0.5");
+    damaged.artifact.sha256 = std::string(64, '0');
+    const struct {
+        native_update::SignedPackage package;
+        const char16_t* text;
+        const char16_t* cause;
+    } cases[] = {
+        {foreign,
+         u"Package refused: it is signed with a key other than this station's release key.",
+         u"signature verification failed: signature key id does not match the public key"},
+        {damaged,
+         u"Package refused: its size or SHA-256 checksum differs from the manifest, so it is "
+         u"damaged or incomplete.",
+         u"update package size or SHA-256 mismatch"},
+    };
+    for (const auto& c : cases) {
+        publish("2.0.5", c.package);
+        root_state.check_update();
+        finish();
+        ASSERT_EQ(root_state.update_state(), u"available"_qs);
+        root_state.set_alert_visible(false);
+        root_state.download_update();
+        finish();
+        EXPECT_EQ(root_state.update_status(), u"The update failed"_qs);
+        EXPECT_EQ(root_state.update_error(), QString::fromUtf16(c.text));
+        EXPECT_EQ(root_state.update_error_detail(), QString::fromUtf16(c.cause));
+        EXPECT_EQ(root_state.alert_text(), u"Update: "_qs + QString::fromUtf16(c.text));
+        EXPECT_EQ(root_state.alert_detail_text(), QString::fromUtf16(c.cause));
+    }
+}
+
 TEST_F(UpdateActions, AHandOverSaysTheStationRestarts) {
     struct Case {
         const char* action;

@@ -148,6 +148,15 @@ TEST_F(UpdateScreen, TheStatusLinesFollowBusyOfferAndError) {
     // The failure is told by the card's banner alone.
     EXPECT_EQ(text_of(u"UpdateHeaderStatus"), QString());
     EXPECT_EQ(text_of(u"UpdateErrorText"), u"Сбой"_qs);
+    EXPECT_FALSE(shown(u"UpdateErrorDetail"));
+    // The update client's words stand beneath the refusal.
+    root.set_update_error_detail(u"update package size or SHA-256 mismatch"_qs);
+    frame();
+    EXPECT_TRUE(shown(u"UpdateErrorDetail"));
+    EXPECT_EQ(text_of(u"UpdateErrorDetail"), u"update package size or SHA-256 mismatch"_qs);
+    EXPECT_GT(station.item(u"UpdateErrorDetail"_qs)->y(),
+              station.item(u"UpdateErrorText"_qs)->y() +
+                  station.item(u"UpdateErrorText"_qs)->height() - 1);
     EXPECT_EQ(
         station.item(u"UpdateCard"_qs)->property("border").value<QObject*>()->property("color"),
         QColor(u"#fca5a5"_qs));

@@ -30,29 +30,127 @@ TEST(UpdateTexts, ProgressIsCappedAndSafeFromOverflow) {
     EXPECT_EQ(progress_percent(kMax, kMax), 100);
 }
 
-TEST(UpdateTexts, ErrorsBecomeAdviceAndAddressesAreHidden) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"request update manifest: HTTP status 404",
-         "На сервере пока нет опубликованного обновления."},
-        {"REQUEST UPDATE MANIFEST: operation TIMED OUT after 404",
-         "Сервер обновлений не ответил вовремя. Проверьте подключение и повторите попытку."},
-        {"request update manifest: Could not establish connection",
-         "Нет связи с сервером обновлений. Проверьте подключение к сети и повторите попытку."},
-        {"download update package: HTTP status 404",
-         "Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку."},
-        {"download update package: read timed out",
-         "Загрузка обновления прервана по тайм-ауту. Повторите попытку."},
-        {"download update package: Read",
-         "Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку."},
-        {"request update manifest: connection timed out",
-         "Сервер обновлений не ответил вовремя. Проверьте подключение и повторите попытку."},
-        {"update package size or SHA-256 mismatch", "update package size or SHA-256 mismatch"},
-        {"bad https://a.example/x, and (HTTP://b.example/y) then http://c.example/z",
-         "bad [адрес сервера скрыт], and ([адрес сервера скрыт]) then [адрес сервера скрыт]"},
-        {"tab\thttps://a/b\u00a0end", "tab\t[адрес сервера скрыт]\u00a0end"},
-        {"", ""},
+// Each refusal of the update client, as the screen tells it in Russian, English and German:
+// what was refused and why, with the client's words beneath.
+TEST(UpdateTexts, RefusalsSayWhatWasRefusedAndWhyInTheWindowsLanguage) {
+    struct Case {
+        const char* error;
+        const char16_t* ru;
+        const char16_t* en;
+        const char16_t* de;
     };
-    for (const auto& [error, advice] : cases) EXPECT_EQ(update_error_text(error), advice) << error;
+    const Case cases[] = {
+        {"request update manifest: HTTP status 404",
+         u"На сервере пока нет опубликованного обновления.",
+         u"No update has been published on the server yet.",
+         u"Auf dem Server ist noch kein Update veröffentlicht."},
+        {"REQUEST UPDATE MANIFEST: operation TIMED OUT after 404",
+         u"Сервер обновлений не ответил вовремя. Проверьте подключение и повторите попытку.",
+         u"The update server did not answer in time. Check the connection and try again.",
+         u"Der Update-Server hat nicht rechtzeitig geantwortet. Prüfen Sie die Verbindung und "
+         u"versuchen Sie es erneut."},
+        {"request update manifest: Could not establish connection",
+         u"Нет связи с сервером обновлений. Проверьте подключение к сети и повторите попытку.",
+         u"The update server cannot be reached. Check the network connection and try again.",
+         u"Keine Verbindung zum Update-Server. Prüfen Sie die Netzwerkverbindung und versuchen "
+         u"Sie es erneut."},
+        {"download update package: HTTP status 404",
+         u"Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку.",
+         u"The update package could not be downloaded. Check the connection and try again.",
+         u"Das Update-Paket konnte nicht heruntergeladen werden. Prüfen Sie die Verbindung und "
+         u"versuchen Sie es erneut."},
+        {"download update package: read timed out",
+         u"Загрузка обновления прервана по тайм-ауту. Повторите попытку.",
+         u"The update download timed out. Try again.",
+         u"Das Herunterladen des Updates wurde wegen Zeitüberschreitung abgebrochen. Versuchen "
+         u"Sie es erneut."},
+        {"download update package: Read",
+         u"Загрузка обновления оборвалась: связь с сервером прервалась до конца пакета. "
+         u"Проверьте подключение и повторите попытку.",
+         u"The update download broke off: the connection to the server was lost before the "
+         u"whole package arrived. Check the connection and try again.",
+         u"Das Herunterladen des Updates brach ab: Die Verbindung zum Server ging verloren, "
+         u"bevor das ganze Paket ankam. Prüfen Sie die Verbindung und versuchen Sie es erneut."},
+        {"signature verification failed: signature key id does not match the public key",
+         u"Пакет отклонён: он подписан не ключом выпуска этой станции.",
+         u"Package refused: it is signed with a key other than this station's release key.",
+         u"Paket abgelehnt: Es ist nicht mit dem Freigabeschlüssel dieser Station signiert."},
+        {"signature verification failed: signature does not match the data",
+         u"Пакет отклонён: он изменён после подписи.",
+         u"Package refused: it was changed after it was signed.",
+         u"Paket abgelehnt: Es wurde nach dem Signieren verändert."},
+        {"signature verification failed: legacy signatures are not accepted",
+         u"Пакет отклонён: его подпись повреждена или имеет вид, который станция не принимает.",
+         u"Package refused: its signature is damaged or of a kind the station does not accept.",
+         u"Paket abgelehnt: Seine Signatur ist beschädigt oder von einer Art, die die Station "
+         u"nicht annimmt."},
+        {"no release key was built in: this build refuses every update package",
+         u"Пакет отклонён: станция собрана без ключа выпуска и не устанавливает ни одного "
+         u"пакета.",
+         u"Package refused: this station was built without a release key and installs no "
+         u"package.",
+         u"Paket abgelehnt: Diese Station wurde ohne Freigabeschlüssel gebaut und installiert "
+         u"kein Paket."},
+        {"update package size or SHA-256 mismatch",
+         u"Пакет отклонён: его размер или контрольная сумма SHA-256 не совпадают с манифестом — "
+         u"пакет повреждён или загружен не полностью.",
+         u"Package refused: its size or SHA-256 checksum differs from the manifest, so it is "
+         u"damaged or incomplete.",
+         u"Paket abgelehnt: Größe oder SHA-256-Prüfsumme weichen vom Manifest ab; es ist "
+         u"beschädigt oder unvollständig."},
+        {"offline package is not newer than this client",
+         u"Пакет отклонён: его версия не новее установленной.",
+         u"Package refused: its version is not newer than the installed one.",
+         u"Paket abgelehnt: Seine Version ist nicht neuer als die installierte."},
+        {"package exceeds verification limit", u"Пакет отклонён: он больше, чем принимает станция.",
+         u"Package refused: it is larger than the station accepts.",
+         u"Paket abgelehnt: Es ist größer, als die Station annimmt."},
+    };
+    weighing::RootState root;
+    for (const Case& c : cases) {
+        for (const auto& [language, text] :
+             {std::pair{u"ru", c.ru}, std::pair{u"en", c.en}, std::pair{u"de", c.de}}) {
+            root.set_language(QString::fromUtf16(language));
+            const AttentionText told = update_error_text(root, c.error);
+            EXPECT_EQ(told.text, QString::fromUtf16(text)) << c.error;
+            EXPECT_EQ(told.detail, QString::fromUtf8(c.error)) << c.error;
+        }
+        EXPECT_NE(update_refusal(c.error), UpdateRefusal::other) << c.error;
+    }
+}
+
+TEST(UpdateTexts, OtherWordsStandAsTheyAreAndAddressesAreHidden) {
+    const std::pair<const char*, const char16_t*> cases[] = {
+        {"Нет проверенного пакета обновления", u"Нет проверенного пакета обновления"},
+        {"bad https://a.example/x, and (HTTP://b.example/y) then http://c.example/z",
+         u"bad [адрес сервера скрыт], and ([адрес сервера скрыт]) then [адрес сервера скрыт]"},
+        {"tab\thttps://a/b\u00a0end", u"tab\t[адрес сервера скрыт]\u00a0end"},
+        {"", u""},
+    };
+    weighing::RootState root;
+    for (const auto& [error, shown] : cases) {
+        const AttentionText told = update_error_text(root, error);
+        EXPECT_EQ(told.text, QString::fromUtf16(shown)) << error;
+        EXPECT_EQ(told.detail, QString()) << error;
+    }
+    // The client's words beneath a refusal hide addresses too.
+    EXPECT_EQ(
+        update_error_text(root, "download update package: redirect to http://a/b refused").detail,
+        u"download update package: redirect to [адрес сервера скрыт] refused"_qs);
+}
+
+// The banner's refusal follows a change of language; its words beneath stay as they were.
+TEST(UpdateTexts, TheBannersRefusalFollowsTheLanguage) {
+    weighing::RootState root;
+    show_update_error(root, "offline package is not newer than this client");
+    EXPECT_EQ(root.update_error(), u"Пакет отклонён: его версия не новее установленной."_qs);
+    EXPECT_EQ(root.update_error_detail(), u"offline package is not newer than this client"_qs);
+    root.set_language(u"de"_qs);
+    EXPECT_EQ(root.update_error(),
+              u"Paket abgelehnt: Seine Version ist nicht neuer als die installierte."_qs);
+    show_update_error(root, {});
+    EXPECT_EQ(root.update_error(), QString());
+    EXPECT_EQ(root.update_error_detail(), QString());
 }
 
 TEST(UpdateTexts, ASnapshotFillsTheUpdateProperties) {

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
 import { errorText } from '../../bridge/errorReport';
 import { useTexts } from '../../i18n/useTexts';
+import { refusalLines } from './updateRefusals';
 import { formatBackupSize, formatBackupTime, statusAfterCheck, type CheckReply, type UpdateStatus } from './updatesRules';
 
 interface BackupInfo {
@@ -114,6 +115,8 @@ export function UpdatesPanel() {
     }
   };
 
+  // Worked out at each render, so the refusal follows a change of language.
+  const refusal = refusalLines(error, t);
   const statusLine: Record<UpdateStatus, string> = {
     idle: t('updates.idlePrompt'),
     checking: t('updates.checking'),
@@ -122,7 +125,8 @@ export function UpdatesPanel() {
     incompatible: t('updates.incompatible'),
     downloading: `${t('updates.downloading')} ${percent}%`,
     ready: t('updates.ready'),
-    error: `${t('updates.errorPrefix')}: ${error}`,
+    // A refusal of a known kind says itself what was refused; other words come after "Error".
+    error: refusal.cause ? refusal.text : `${t('updates.errorPrefix')}: ${refusal.text}`,
   };
 
   return (
@@ -138,6 +142,11 @@ export function UpdatesPanel() {
       <p data-testid="update-status" className={`mb-3 ${status === 'error' ? 'text-red-600' : status === 'incompatible' ? 'text-amber-600' : 'text-neutral-600 dark:text-neutral-300'}`}>
         {statusLine[status]}
       </p>
+      {status === 'error' && refusal.cause && (
+        <p data-testid="update-error-cause" className="-mt-2 mb-3 break-words font-mono text-xs text-neutral-500">
+          {refusal.cause}
+        </p>
+      )}
       {status === 'incompatible' && check?.compatibilityReason && <p className="mb-3 text-sm text-amber-700">{check.compatibilityReason}</p>}
       {status === 'downloading' && (
         <div className="mb-3 h-2 overflow-hidden rounded-full bg-neutral-200 dark:bg-neutral-800">
