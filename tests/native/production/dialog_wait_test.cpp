@@ -4,7 +4,6 @@
 // when the dialog closes, with what was chosen then; the delete question deletes the pack it
 // names.
 #include "native/native_print/pack/pack_road.h"
-#include "native/native_ui/products.h"
 #include "native/weighing/station_window.h"
 #include "tests/native/support/backend_fixture.h"
 
@@ -31,13 +30,7 @@ class DialogWait : public native_test::BackendFixture {
   protected:
     void SetUp() override {
         BackendFixture::SetUp();
-        auto product = native_print::find_product(*runtime.services->station->database(), 1);
-        ASSERT_TRUE(product && *product);
-        runtime.selected_product_id = 1;
-        runtime.selected_product_record = native_ui::parse_product(**product).value();
-        runtime.auto_print.enabled = true;
-        runtime.auto_print.armed = true;
-        root.set_auto_print_enabled(true);
+        weigh_product_one_automatically();
         // The fixed-weight screen's milk: 500 g within 480–520 g.
         exec(
             "UPDATE nomenclature SET fixed_weight_grams = 500, min_weight_grams = 480, "
