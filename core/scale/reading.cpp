@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace scale {
 
@@ -15,6 +16,7 @@ std::optional<ScaleReading> ReadingFilter::accept(ScaleReading reading, Clock::t
         if (*hi - *lo <= kStabilitySpread) reading.stable = true;
     }
     bool publish = true;
+    bool too_soon = false;
     if (last_weight_) {
         bool stability_changed = reading.stable != *last_stable_;
         if (std::fabs(reading.weight - *last_weight_) <= kChangeThreshold) {
@@ -22,8 +24,11 @@ std::optional<ScaleReading> ReadingFilter::accept(ScaleReading reading, Clock::t
         } else if (!stability_changed) {
             auto since = now > *last_publish_ ? now - *last_publish_ : Clock::duration::zero();
             publish = since >= std::chrono::milliseconds(kReadingThrottleMs);
+            too_soon = !publish;
         }
     }
+    // Only a move is kept for later; a reading back at the published one makes it old news.
+    held_ = too_soon ? std::optional(reading) : std::nullopt;
     if (!publish) return std::nullopt;
     last_weight_ = reading.weight;
     last_stable_ = reading.stable;
@@ -31,7 +36,28 @@ std::optional<ScaleReading> ReadingFilter::accept(ScaleReading reading, Clock::t
     return reading;
 }
 
+std::optional<ScaleReading> ReadingFilter::take_held(Clock::time_point now) {
+    if (!held_ || !last_publish_ ||
+        now - *last_publish_ < std::chrono::milliseconds(kReadingThrottleMs))
+        return std::nullopt;
+    auto reading = *std::exchange(held_, std::nullopt);
+    last_weight_ = reading.weight;
+    last_stable_ = reading.stable;
+    last_publish_ = now;
+    return reading;
+}
+
 namespace {
+
+// Keeps and tells one reading the filter passed, while its worker is current.
+void tell(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t generation,
+          const ScaleReading& reading) {
+    if (state.generation.load() != generation) return;
+    // Kept before it is told, so whoever asks after the event has it.
+    (void)state.store_reading(generation, reading);
+    state.emitted_readings.fetch_add(1);
+    sink.emit({"scale-reading", reading_json(reading)});
+}
 
 // Filters one parsed reading and emits it while its worker is current.
 void offer(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t generation,
@@ -41,12 +67,16 @@ void offer(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t gene
         state.dropped_readings.fetch_add(1);
         return;
     }
-    if (state.generation.load() != generation) return;
-    state.emitted_readings.fetch_add(1);
-    sink.emit({"scale-reading", reading_json(*accepted)});
+    tell(state, sink, generation, *accepted);
 }
 
 }  // namespace
+
+void publish_held(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t generation,
+                  ReadingFilter& filter) {
+    if (auto held = filter.take_held(ReadingFilter::Clock::now()))
+        tell(state, sink, generation, *held);
+}
 
 void publish_one(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t generation,
                  ReadingFilter& filter, const ScaleReading& reading) {

@@ -33,6 +33,10 @@ class ReadingFilter {
         return accept(reading, Clock::now());
     }
     std::optional<ScaleReading> accept(ScaleReading reading, Clock::time_point now);
+    // A move held back because it came too soon after the last publication, once the throttle
+    // interval has passed and nothing newer came: a scale that sends only on change repeats
+    // no frame, and its last weight would otherwise never be told.
+    std::optional<ScaleReading> take_held(Clock::time_point now);
 
   private:
     std::deque<double> window_;
@@ -40,12 +44,18 @@ class ReadingFilter {
     std::optional<double> last_weight_;
     std::optional<bool> last_stable_;
     std::optional<Clock::time_point> last_publish_;
+    std::optional<ScaleReading> held_;
 };
 
 // Counts and publishes one reading that did not come from a frame (the simulator): adds to
 // receivedFrames, passes the filter, emits "scale-reading" while `generation` is current.
 void publish_one(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t generation,
                  ReadingFilter& filter, const ScaleReading& reading);
+
+// Publishes the filter's held-back move when its time has come (take_held), as publish_one
+// does without counting a frame.
+void publish_held(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t generation,
+                  ReadingFilter& filter);
 
 // Parses each frame of the batch and publishes its reading as publish_one does; a frame that
 // gives a reading also sets the status connected. True when at least one frame gave a reading.

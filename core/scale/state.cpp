@@ -31,6 +31,11 @@ ScaleStatus ScaleState::current_status() const {
     return status_;
 }
 
+ScaleNow ScaleState::now() const {
+    std::lock_guard lock(runtime_mutex_);
+    return {status_, reading_};
+}
+
 std::optional<ScaleConfig> ScaleState::active_config() const {
     std::lock_guard lock(runtime_mutex_);
     return active_config_;
@@ -75,12 +80,23 @@ void ScaleState::stop_current_worker() {
         worker->request_stop();
         if (worker->joinable()) worker->join();
     }
+    // No worker reads the scale now: what it published last is no current reading.
+    std::lock_guard lock(runtime_mutex_);
+    reading_.reset();
 }
 
 bool ScaleState::store_status(ScaleStatus status) {
     std::lock_guard lock(runtime_mutex_);
     if (status_ == status) return false;
     status_ = status;
+    if (status != ScaleStatus::connected) reading_.reset();
+    return true;
+}
+
+bool ScaleState::store_reading(std::uint64_t generation, const ScaleReading& reading) {
+    std::lock_guard lock(runtime_mutex_);
+    if (this->generation.load() != generation || status_ != ScaleStatus::connected) return false;
+    reading_ = reading;
     return true;
 }
 
@@ -88,6 +104,7 @@ void ScaleState::install(const ScaleConfig& config) {
     std::lock_guard lock(runtime_mutex_);
     active_config_ = config;
     status_ = ScaleStatus::reconnecting;
+    reading_.reset();
 }
 
 void ScaleState::adopt_thread(std::jthread thread, std::shared_ptr<std::atomic<bool>> finished) {
@@ -109,6 +126,7 @@ void ScaleState::adopt_thread(std::jthread thread, std::shared_ptr<std::atomic<b
 void ScaleState::abandon_start() {
     std::lock_guard lock(runtime_mutex_);
     status_ = ScaleStatus::disconnected;
+    reading_.reset();
 }
 
 void emit_scale_status(ScaleState& state, common::RuntimeEventSink& sink, std::uint64_t generation,

@@ -1,7 +1,8 @@
 #pragma once
 // The one scale state of a running station, shared (by shared_ptr) between the host, the
-// command layer and the worker thread: counters, the worker's generation, the stored status
-// and, behind the scale runtime mutex, the active configuration and the worker thread.
+// command layer and the worker thread: counters, the worker's generation, the stored status,
+// the current reading and, behind the scale runtime mutex, the active configuration and the
+// worker thread.
 //
 // The generation names the one worker whose events count: every start and every stop adds 1,
 // and a worker whose number is no longer current emits nothing more. The runtime mutex is held
@@ -11,6 +12,7 @@
 
 #include "core/common/event_sink.h"
 #include "core/scale/config.h"
+#include "core/scale/parse.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +50,13 @@ struct ScaleSummary {
     std::uint64_t bad_checksum_frames = 0;
 };
 
+// What the scale shows now: its status and, while it is connected, the reading published last.
+// A page or screen that starts (or comes back) takes this instead of waiting for a change.
+struct ScaleNow {
+    ScaleStatus status = ScaleStatus::disconnected;
+    std::optional<ScaleReading> reading;
+};
+
 class ScaleState {
   public:
     // A new state: counters and generation 0, no configuration, no worker, disconnected.
@@ -67,6 +76,8 @@ class ScaleState {
     std::atomic<std::uint64_t> generation{0};
 
     ScaleStatus current_status() const;
+    // The status and the current reading, taken together.
+    ScaleNow now() const;
     ScaleSummary summary() const;
     // The configuration the last start accepted (kept after a stop).
     std::optional<ScaleConfig> active_config() const;
@@ -81,8 +92,12 @@ class ScaleState {
     // stop_worker for a caller that holds control_mutex().
     void stop_current_worker();
 
-    // Stores `status`; true when it differed from the stored one.
+    // Stores `status`; true when it differed from the stored one. Any status but connected
+    // drops the current reading: a scale that is not connected shows none.
     bool store_status(ScaleStatus status);
+    // Keeps `reading` as the current one while the worker numbered `generation` is current
+    // and the scale connected; false otherwise.
+    bool store_reading(std::uint64_t generation, const ScaleReading& reading);
 
     // Used by the start operation: stores the new worker's configuration and stop source and
     // the status reconnecting.
@@ -94,11 +109,12 @@ class ScaleState {
 
   private:
     std::mutex control_mutex_;
-    mutable std::mutex runtime_mutex_;  // guards the four fields below
+    mutable std::mutex runtime_mutex_;  // guards the five fields below
     std::optional<ScaleConfig> active_config_;
     std::optional<std::jthread> worker_;
     std::shared_ptr<std::atomic<bool>> worker_finished_;
     ScaleStatus status_ = ScaleStatus::disconnected;
+    std::optional<ScaleReading> reading_;
 };
 
 // Stores and announces a status change of the worker numbered `generation`: nothing happens

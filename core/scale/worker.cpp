@@ -20,6 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// A scale that is asked for its weight and gives no answer this long is no longer connected.
 constexpr auto kSilenceBeforeConnecting = 3s;
 constexpr auto kFirstPause = 250ms;
 constexpr auto kLongestPause = 2000ms;
@@ -197,6 +198,10 @@ class Worker {
     // Runs until the transport fails (its text) or the worker is stopped (success).
     common::Status connection_run(Transport& transport) {
         auto poll = build_poll_request(row_);
+        // Only a scale that is asked can fall silent: one that sends when its weight changes
+        // stays connected with its last reading while the line is open (a closed or failed
+        // line ends the run and is told as lost).
+        const bool asked = row_.polling_required && poll.has_value();
         auto next_poll = Clock::now();
         auto period = std::chrono::milliseconds(config_.polling_interval);
         FrameBuffer buffer(row_.framing);
@@ -226,6 +231,7 @@ class Worker {
             } else if (transport.is_serial()) {
                 std::this_thread::sleep_for(5ms);
             }
+            publish_held(state_, *sink_, generation_, filter);
             if (!frames.empty() &&
                 publish_reading(state_, *sink_, row_.parser_kind, generation_, filter, frames)) {
                 last_valid = now;
@@ -234,7 +240,7 @@ class Worker {
                     log("INFO", "scale first valid frame: protocol=" + std::string(row_.id));
                 }
             }
-            if (state_.current_status() == ScaleStatus::connected &&
+            if (asked && state_.current_status() == ScaleStatus::connected &&
                 Clock::now() - last_valid > kSilenceBeforeConnecting) {
                 status(ScaleStatus::connecting);
             }

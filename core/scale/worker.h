@@ -3,7 +3,9 @@
 // a serial or TCP connection to the scale open, polls it when the protocol needs it, cuts the
 // received bytes into frames, publishes readings, and reconnects after every failure with a
 // pause that grows from 250 ms to 2 s. It ends only when stopped or replaced by a newer
-// worker; transport problems are reported, never fatal.
+// worker; transport problems are reported, never fatal. A polled scale that leaves its polls
+// unanswered for 3 s is told as connecting again; a scale that sends only when its weight
+// changes stays connected, with its last reading, while its line is open.
 //
 // Events through the host's sink: "scale-status" (status text), "scale-reading" (reading
 // object), "scale-error" (error text, at most once per 10 s for the same text). Log lines go

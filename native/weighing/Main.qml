@@ -328,23 +328,18 @@ Window {
         }
     }
 
-    // A dialog is open: its backdrop takes the input of the screen beneath.
-    readonly property bool dialog_shown: root.queue_confirm_visible
-                                         || root.task_delete_confirm_visible
-                                         || root.restore_dialog_visible
-                                         || root.delete_pack_dialog_visible
-                                         || root.pallet_close_offer !== ""
-                                         || root.logout_waiting
-                                         || root.device_picker_mode !== ""
-                                         || root.discard_dialog_visible
-                                         || root.settings_notice_text !== "" || root.alert_visible
-                                         || root.fixed_picker_visible
-                                         || root.product_picker_visible
-                                         || root.quantity_dialog_visible
-                                         || root.batch_number_dialog_visible
-                                         || root.date_picker_visible || root.editor_open
-                                         || root.operator_login_visible
-                                         || root.pin_dialog_visible
+    // A dialog is open: its backdrop takes the input of the screen beneath. Every modal site
+    // counts, so a dialog added later is known here without being named; the root hears it
+    // as the one answer the runtime asks before anything is recorded by itself.
+    readonly property bool dialog_shown: {
+        const sites = window.contentItem.children
+        for (let i = 0; i < sites.length; ++i) {
+            if (sites[i].modal === true && sites[i].active) return true
+        }
+        return false
+    }
+    onDialog_shownChanged: root.dialog_open = dialog_shown
+    Component.onCompleted: root.dialog_open = dialog_shown
 
     // The toast stands where it leaves the texts of what is shown readable, and never over a
     // control or a title: its bottom edge 32 px above the window's, centred on the content band

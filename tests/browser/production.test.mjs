@@ -2,7 +2,7 @@
 // loopback ZPL printer: weighing with the automatic print on a stable reading, record-and-print,
 // closing a box and the reprint; a fixed-weight pack passing over the scale and a counted run,
 // each labelled with the weight the screen shows; a print task worked to completion; no pack
-// after a reload before the page showed a reading.
+// after a reload at the empty scale the page shows at once.
 // Every label that reaches the printer is rendered by an independent ZPL renderer and its
 // barcode read back: it must carry the value recorded for its pack.
 import assert from 'node:assert/strict';
@@ -203,26 +203,29 @@ describe('station screens printing to a loopback printer', () => {
     assert.deepEqual(consoleErrors.filter((text) => !/favicon/.test(text)), []);
   });
 
-  it('records no pack after a reload until the page has shown a reading of the scale', async () => {
+  it('after a reload shows the empty scale at once and records no pack at it', async () => {
     await page.click('[data-tab-id="weighing"]');
     const screen = page.locator('[data-testid="weighing-page"]');
     scale.set(0);
     await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
     const before = (await packs(station)).length;
-    // The scale repeats no unchanged reading: after the reload the page hears none.
+    // The scale repeats no unchanged reading: the page reloaded asks for the current one.
     await page.reload();
     await screen.locator('[data-testid="product"]', { hasText: 'Колбаса Докторская' }).waitFor();
     await screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+    await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor({ timeout: 5_000 });
     const button = screen.locator('[data-testid="print"]');
-    await button.filter({ hasText: 'Ожидание показаний весов' }).waitFor();
-    assert.equal(await button.isDisabled(), true);
-    await button.click({ force: true });
+    await button.filter({ hasText: 'ПЕЧАТЬ ЭТИКЕТКИ' }).waitFor({ timeout: 5_000 });
+    // The empty scale it shows is no pack.
+    await button.click();
+    const alert = page.locator('[data-testid="station-alert"]');
+    await alert.filter({ hasText: 'Вес брутто должен быть больше нуля' }).waitFor();
+    await page.getByRole('dialog').filter({ has: alert }).getByRole('button').click();
     const polled = scale.polls;
     await waitUntil(() => scale.polls >= polled + 10, 'ten more polls of the scale');
-    assert.equal((await packs(station)).length, before, 'no pack without a reading');
+    assert.equal((await packs(station)).length, before, 'no pack at an empty scale');
 
     scale.set(0.64);
-    await button.filter({ hasText: 'ПЕЧАТЬ ЭТИКЕТКИ' }).waitFor();
     await waitUntil(async () => (await packs(station)).length === before + 1, 'the pack of the shown reading');
     const [pack] = (await packs(station)).slice(before);
     assert.equal(pack.weight_brutto, 0.64);

@@ -76,6 +76,19 @@ Reply scale_status(Call& call) {
     return json::OrderedJson(scale::status_text((*scale_state)->current_status()));
 }
 
+// The status with the reading the scale shows now (null while it has none), taken together:
+// a page that starts or comes back shows the load that lies on the scale at once, although the
+// scale repeats no unchanged reading.
+Reply scale_reading(Call& call) {
+    auto scale_state = call.state<scale::ScaleState>("scale");
+    if (!scale_state) return std::unexpected(scale_state.error());
+    const auto now = (*scale_state)->now();
+    json::OrderedJson reply;
+    reply["status"] = std::string(scale::status_text(now.status));
+    reply["reading"] = now.reading ? scale::reading_json(*now.reading) : json::OrderedJson();
+    return reply;
+}
+
 Reply scale_summary(Call& call) {
     auto scale_state = call.state<scale::ScaleState>("scale");
     if (!scale_state) return std::unexpected(scale_state.error());
@@ -96,6 +109,7 @@ void register_scale(shell::App& app) {
     add_sync(app, "desktop_disconnect_scale", disconnect_scale);
     add_sync(app, "desktop_get_scale_config", scale_config);
     add_sync(app, "desktop_get_scale_status", scale_status);
+    add_sync(app, "desktop_get_scale_reading", scale_reading);
     add_sync(app, "desktop_scale_summary", scale_summary);
     add_sync(app, "desktop_get_protocols", [](Call&) -> Reply { return scale::protocols_json(); });
     add_async(app, "desktop_get_serial_ports",

@@ -2,6 +2,7 @@
 // RuntimeMessage: one result of work done off the UI thread, or one forwarded back-end event.
 // Workers never touch the window; they send exactly one message, and the tick applies it.
 
+#include "native/native_print/pack/delete_last_pack.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_runtime/catalogue/catalogue_messages.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks_messages.h"
@@ -79,6 +80,12 @@ struct LastPackDeleted {
     common::Result<native_ui::WorkstationSnapshot> snapshot;
 };
 
+// The pack the delete question names, read before it is asked, for `product`.
+struct LastPackFound {
+    std::int64_t product = 0;
+    common::Result<std::optional<native_print::LastPack>> pack;
+};
+
 // A login ("login") or logout ("logout") answered: the session store's answer, and the
 // workstation read after it.
 struct OperatorSession {
@@ -113,7 +120,8 @@ struct PackPrinterStatus {
 
 using RuntimeMessage =
     std::variant<RuntimeEventMessage, UpdateDownloadProgress, PrintFinished, QueueLoaded,
-                 QueueJobAction, UiUpdate, CatalogueMessage, LastPackDeleted, OperatorSession,
-                 WorkstationLoaded, PackPrinterStatus, FixedTasksMessage, UpdateFinished>;
+                 QueueJobAction, UiUpdate, CatalogueMessage, LastPackDeleted, LastPackFound,
+                 OperatorSession, WorkstationLoaded, PackPrinterStatus, FixedTasksMessage,
+                 UpdateFinished>;
 
 }  // namespace native_runtime

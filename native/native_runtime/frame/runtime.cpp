@@ -118,6 +118,8 @@ void NativeRuntime::tick() {
                     apply_catalogue_message(*this, m);
                 } else if constexpr (std::is_same_v<T, LastPackDeleted>) {
                     apply_last_pack_deleted(*this, m);
+                } else if constexpr (std::is_same_v<T, LastPackFound>) {
+                    apply_last_pack_found(*this, m);
                 } else if constexpr (std::is_same_v<T, OperatorSession>) {
                     apply_operator_session(*this, m);
                 } else if constexpr (std::is_same_v<T, WorkstationLoaded>) {
@@ -137,6 +139,7 @@ void NativeRuntime::tick() {
     if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
         show_auto_print_ready(*root_);
     offer_reading_to_new_operator(*this);
+    offer_reading_after_dialogs(*this);
 }
 
 void NativeRuntime::refresh_layout() {

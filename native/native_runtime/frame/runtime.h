@@ -138,6 +138,10 @@ class NativeRuntime {
     std::optional<LastReading> last_reading;
     // The login or the PIN dialog was up at the end of the last tick.
     bool operator_awaited = false;
+    // A dialog covered the working screens at the end of the last tick.
+    bool dialog_was_open = false;
+    // The pack the standing delete question names: its УДАЛИТЬ deletes this one.
+    std::optional<std::int64_t> delete_question_pack;
     // The roads started here that take the station's one print operation (a pack, a repeat, a
     // box, a pallet, a fixed-weight print or run, a task's print, a pack deletion) and whose
     // results are not shown yet. While one runs the load on the scale waits for it, and is
@@ -269,6 +273,9 @@ void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& 
 // Run by the tick after each drain: when the login or the PIN dialog has just closed, the load
 // already on the scale is offered to the automatic print again.
 void offer_reading_to_new_operator(NativeRuntime& runtime);
+// Run by the tick after each drain: when the last dialog over the working screens has just
+// closed, the load that waited beneath it is offered with what is chosen now.
+void offer_reading_after_dialogs(NativeRuntime& runtime);
 
 using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(
     const native_print::PrintServices&)>;
@@ -312,6 +319,7 @@ void apply_queue_job_action(NativeRuntime& runtime, QueueJobAction& message);
 void refresh_queue_if_shown(NativeRuntime& runtime);
 // The results of the weighing screen's delete and of the operator login, applied by the tick.
 void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message);
+void apply_last_pack_found(NativeRuntime& runtime, LastPackFound& message);
 void apply_operator_session(NativeRuntime& runtime, OperatorSession& message);
 // Shows a print's attention text, or keeps it while a logout is on its way or the login it
 // brought up stands.

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace native_runtime {
 
@@ -186,23 +187,53 @@ void delete_last_pack_simulated(RootState& root) {
     show_toast(root, QStringLiteral("Последняя упаковка удалена"));
 }
 
-void delete_last_pack(NativeRuntime& runtime, RootState& root) {
+// The delete button: the question names the pack it would delete, so the newest pack is read
+// first, on a worker, as one of the print roads (a load put on meanwhile waits for it, and then
+// for the question). An empty box is refused at once, not after a question whose answer could
+// not be carried out.
+void ask_delete_last_pack(NativeRuntime& runtime, RootState& root) {
+    if (root.box_package_count() <= 0) {
+        show_alert(root, root.delete_no_pack_text());
+        return;
+    }
     if (!runtime.selected_product_id) {
         show_alert(root, QStringLiteral("Выберите товар перед удалением упаковки"));
         return;
     }
     if (refuse_while_road_runs(runtime)) return;
-    // The back end finds the newest pack of the open box itself, so the count on screen is
-    // not tested here.
+    const std::int64_t product = *runtime.selected_product_id;
+    root.set_delete_pack_busy(true);
+    spawn_print_road(
+        runtime,
+        [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
+         product] {
+            common::Result<std::optional<native_print::LastPack>> pack =
+                print ? native_print::find_last_pack({services.station, print}, product)
+                      : common::fail("production print service is not configured");
+            sender.send(LastPackFound{product, std::move(pack)});
+        },
+        [&root] { root.set_delete_pack_busy(false); });
+}
+
+void delete_last_pack(NativeRuntime& runtime, RootState& root) {
+    // The pack the question named, once: a pack recorded after it came up is not taken back.
+    const auto named = std::exchange(runtime.delete_question_pack, std::nullopt);
+    if (!runtime.selected_product_id) {
+        show_alert(root, QStringLiteral("Выберите товар перед удалением упаковки"));
+        return;
+    }
+    if (refuse_while_road_runs(runtime)) return;
+    // Without a question the back end finds the newest pack of the open box itself, so the
+    // count on screen is not tested here.
     const std::int64_t product = *runtime.selected_product_id;
     show_toast(root, QStringLiteral("Удаление последней упаковки…"));
     root.set_delete_pack_busy(true);
     spawn_print_road(
         runtime,
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
-         product] {
+         product, named] {
             common::Result<std::int64_t> deleted =
-                print ? native_print::delete_last_pack({services.station, print}, product)
+                print ? native_print::delete_last_pack({services.station, print}, product, named)
                       : common::fail("production print service is not configured");
             sender.send(LastPackDeleted{std::move(deleted),
                                         native_ui::load_workstation_state(services, product)});
@@ -289,6 +320,17 @@ void install_weighing_actions(NativeRuntime& runtime) {
         [&runtime](RootState& root, const QVariantList&) {
             close_pallet_without_sheet(runtime, root);
         });
+    install(
+        runtime, u"delete_button_clicked",
+        [](RootState& root, const QVariantList&) {
+            if (root.box_package_count() <= 0) {
+                show_alert(root, root.delete_no_pack_text());
+                return;
+            }
+            root.set_delete_pack_target(QString());
+            root.set_delete_pack_dialog_visible(true);
+        },
+        [&runtime](RootState& root, const QVariantList&) { ask_delete_last_pack(runtime, root); });
     install(
         runtime, u"delete_last_pack",
         [](RootState& root, const QVariantList&) { delete_last_pack_simulated(root); },

@@ -70,12 +70,14 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     // pack; decide_auto_print still sees the reading, so an emptied scale re-arms as always.
     const bool owned = !awaiting_operator(root);
     const bool genuine = owned && genuine_weights(runtime);
+    // The operator is answering a dialog: the load waits beneath it, unlatched, for its close.
+    const bool covered = root.dialog_open();
     // While another road holds the printer the load is not printed, nor latched: it would only
     // be refused. It waits on the scale, and the end of that road offers it again.
     const bool road = runtime.print_roads > 0;
-    const bool fixed =
-        genuine && !road && page == 5 && fixed_weight_auto_candidate(runtime, weight, stable);
-    const bool weighed = genuine && page == 0 && weighed_pack_candidate(runtime) &&
+    const bool fixed = genuine && !covered && !road && page == 5 &&
+                       fixed_weight_auto_candidate(runtime, weight, stable);
+    const bool weighed = genuine && !covered && page == 0 && weighed_pack_candidate(runtime) &&
                          runtime.services && runtime.print_state;
     const bool candidate = fixed || (weighed && !road);
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
@@ -103,6 +105,7 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     }
     root.show_text("auto_print_status", !owned     ? u"auto_print_choose_operator_text"
                                         : !genuine ? u"auto_print_simulator_text"
+                                        : covered  ? u"auto_print_waiting_text"
                                         : page == 5
                                             ? fixed_weight_waiting_reason(runtime, weight, stable)
                                             : waiting_reason(runtime, page));

@@ -54,6 +54,27 @@ void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message) {
     end_print_road(runtime);
 }
 
+void apply_last_pack_found(NativeRuntime& runtime, LastPackFound& message) {
+    auto& root = runtime.root();
+    root.set_delete_pack_busy(false);
+    runtime.delete_question_pack.reset();
+    if (!message.pack) {
+        show_alert(root, qs("Удаление: " + message.pack.error().text));
+    } else if (!*message.pack) {
+        show_alert(root, root.delete_no_pack_text());
+    } else if (runtime.selected_product_id != message.product) {
+        show_toast(root, QStringLiteral("Выбор товара изменился; повторите действие"));
+    } else {
+        // The question stands before the road ends, so the load that waited for the read
+        // waits on beneath the question.
+        runtime.delete_question_pack = (*message.pack)->id;
+        root.show_text("delete_pack_target", u"delete_pack_target_text",
+                       {qs((*message.pack)->number)});
+        root.set_delete_pack_dialog_visible(true);
+    }
+    end_print_road(runtime);
+}
+
 void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
     auto& root = runtime.root();
     root.set_operator_login_busy(false);

@@ -1,8 +1,10 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The confirmation before the last recorded package is deleted. The dialog closes before the
-// deletion is asked for, so the runtime's answer shows on the screen without it.
+// The confirmation before the last recorded package is deleted. It names the pack it deletes
+// (the runtime read it before asking), so a pack recorded meanwhile is not the one taken back.
+// The dialog closes before the deletion is asked for, so the runtime's answer shows on the
+// screen without it.
 DialogCard {
     id: dialog
     required property RootState root
@@ -51,7 +53,8 @@ DialogCard {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
-        text: "Счётчик текущего короба и общий счётчик упаковок будут уменьшены на один."
+        text: (dialog.root.delete_pack_target !== "" ? dialog.root.delete_pack_target + "\n" : "")
+              + "Счётчик текущего короба и общий счётчик упаковок будут уменьшены на один."
         color: "#737373"
         font.pixelSize: 17
     }

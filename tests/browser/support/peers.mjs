@@ -112,6 +112,43 @@ export async function startTcpScale() {
   };
 }
 
+/**
+ * A scale on 127.0.0.1 that sends one Massa-K continuous frame ("S 1.234" stable, "U 1.234"
+ * moving) when a station connects and then only when its weight or stability changes; it never
+ * answers anything. `frames` counts what it sent.
+ */
+export async function startPushScale() {
+  let weight = 0;
+  let stable = true;
+  let frames = 0;
+  const sockets = new Set();
+  const frame = () => `${stable ? 'S' : 'U'} ${weight.toFixed(3)}\r\n`;
+  const send = (socket) => {
+    frames += 1;
+    socket.write(frame());
+  };
+  const server = createServer((socket) => {
+    sockets.add(socket);
+    send(socket);
+    socket.on('error', () => {});
+    socket.on('close', () => sockets.delete(socket));
+  });
+  const port = await listen(server);
+  return {
+    port,
+    get frames() {
+      return frames;
+    },
+    set(kg, isStable = true) {
+      if (kg === weight && isStable === stable) return;
+      weight = kg;
+      stable = isStable;
+      for (const socket of sockets) send(socket);
+    },
+    close: closer(server, sockets),
+  };
+}
+
 /** The three "~HS" lines of a ZPL printer that is ready: paper in, head closed, nothing paused. */
 export const ZPL_READY_STATUS = '\x02030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n\x02000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x021234,0\x03\r\n';
 /** The same answer of a ZPL printer that is paused (its first line's pause flag set). */

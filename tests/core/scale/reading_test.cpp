@@ -68,6 +68,25 @@ TEST(ReadingFilter, SuppressesRepeatsAndThrottlesMoves) {
     EXPECT_FALSE(filter.accept(reading(3.0, true), t));
 }
 
+// A scale that sends only on change repeats no frame: a move held back for coming too soon is
+// told once the throttle interval has passed, unless a newer reading made it old news.
+TEST(ReadingFilter, AMoveHeldBackIsToldOnceItsTimeHasCome) {
+    ReadingFilter filter(8);
+    auto t = Clock::now();
+    EXPECT_TRUE(filter.accept(reading(0.0), t));
+    EXPECT_FALSE(filter.accept(reading(0.64), t + 30ms));
+    EXPECT_FALSE(filter.take_held(t + 100ms));
+    auto held = filter.take_held(t + 120ms);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->weight, 0.64);
+    EXPECT_FALSE(filter.take_held(t + 500ms));              // told once
+    EXPECT_FALSE(filter.accept(reading(0.64), t + 600ms));  // and it is the published one now
+
+    EXPECT_FALSE(filter.accept(reading(0.7), t + 130ms));
+    EXPECT_FALSE(filter.accept(reading(0.64), t + 140ms));  // back where it was told
+    EXPECT_FALSE(filter.take_held(t + 400ms));
+}
+
 struct Pipeline : ::testing::Test {
     std::shared_ptr<scale::ScaleState> state = scale::ScaleState::create();
     common::RecordingEventSink sink;

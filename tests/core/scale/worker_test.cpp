@@ -246,6 +246,68 @@ TEST_F(WorkerTest, FramesWithAStatusLetterAfterTheNumberGiveReadings) {
     EXPECT_EQ(state->current_status(), scale::ScaleStatus::connected);
 }
 
+// Two scales fall silent side by side: one that sends only when its weight changes, and one that
+// is polled and stops answering. Only the polled one is no longer connected; the other keeps its
+// reading for whoever asks, until its line is really lost.
+TEST_F(WorkerTest, SilentScaleStaysConnectedUnlessItLeavesItsPollsUnanswered) {
+    support::PtyPair on_change_line;
+    auto on_change = serial_scale(on_change_line, "massak_cont");
+    ASSERT_TRUE(on_change);
+    // Its second weight comes too soon after the first to be told at once, and no frame repeats
+    // it: it is told once its time has come.
+    ASSERT_TRUE(on_change->write_all(bytes_of("S 1.400\r\nS 1.500\r\n")));
+    ASSERT_TRUE(eventually([&] { return has_weight(1.5); }));
+
+    support::PtyPair polled_line;
+    auto polled_state = scale::ScaleState::create();
+    auto polled_sink = std::make_shared<common::RecordingEventSink>();
+    auto polled = SerialPort::open(polled_line.device_end(), {.timeout = 300ms});
+    ASSERT_TRUE(polled) << polled.error().text;
+    auto config = json::parse(R"({"type":"serial","protocolId":"cas_simple","pollingInterval":50,)"
+                              R"("path":")" +
+                              polled_line.station_end() + "\"}");
+    ASSERT_TRUE(config);
+    ASSERT_TRUE(scale::start_scale_worker(*polled_state, polled_sink, *config));
+    std::uint8_t poll[64];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(polled->read(poll));
+        ASSERT_TRUE(polled->write_all(bytes_of("ST,GS,+0.800kg\r\n")));
+    }
+    const auto reading_of = [](const scale::ScaleState& s) {
+        const auto now = s.now();
+        return now.reading ? std::optional<double>(now.reading->weight) : std::nullopt;
+    };
+    ASSERT_TRUE(eventually([&] { return reading_of(*polled_state) == 0.8; }));
+
+    // The polled scale answers no more: after its silence it is connecting, with no reading.
+    ASSERT_TRUE(eventually(
+        [&] { return polled_state->current_status() == scale::ScaleStatus::connecting; }));
+    EXPECT_FALSE(polled_state->now().reading);
+    // The scale that sends on change was silent longer, and is still connected with its weight.
+    EXPECT_EQ(state->current_status(), scale::ScaleStatus::connected);
+    EXPECT_EQ(reading_of(*state), 1.5);
+    EXPECT_TRUE(state->now().reading->stable);
+    EXPECT_EQ(payloads("scale-status"),
+              (std::vector<std::string>{"\"reconnecting\"", "\"connecting\"", "\"connected\""}));
+
+    // An answer again connects the polled scale with its new reading.
+    ASSERT_TRUE(polled->read(poll));
+    ASSERT_TRUE(polled->write_all(bytes_of("ST,GS,+0.900kg\r\n")));
+    ASSERT_TRUE(eventually([&] { return reading_of(*polled_state) == 0.9; }));
+    EXPECT_EQ(polled_state->current_status(), scale::ScaleStatus::connected);
+    scale::disconnect_scale(*polled_state, *polled_sink);
+    EXPECT_FALSE(polled_state->now().reading);
+
+    // A line really lost is told as such, and its reading is gone with it.
+    on_change_line.unplug();
+    ASSERT_TRUE(eventually([&] { return has_event("scale-status", "\"disconnected\""); }));
+    EXPECT_FALSE(state->now().reading);
+    EXPECT_TRUE(eventually([&] {
+        return has_event("scale-error",
+                         "\"serial_not_found|" + on_change_line.station_end() + "\"");
+    }));
+}
+
 TEST_F(WorkerTest, RefusedTcpScaleRetriesWithGrowingPauseAndOneErrorEvent) {
     std::uint16_t port;
     {

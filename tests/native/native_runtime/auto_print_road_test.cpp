@@ -27,13 +27,7 @@ class AutoPrintRoad : public native_test::BackendFixture {
     void SetUp() override {
         BackendFixture::SetUp();
         root.set_printer_ready(false);
-        auto product = native_print::find_product(*runtime.services->station->database(), 1);
-        ASSERT_TRUE(product && *product);
-        runtime.selected_product_id = 1;
-        runtime.selected_product_record = native_ui::parse_product(**product).value();
-        runtime.auto_print.enabled = true;
-        runtime.auto_print.armed = true;
-        root.set_auto_print_enabled(true);
+        weigh_product_one_automatically();
     }
 
     bool idle() { return !runtime.auto_print.in_flight; }

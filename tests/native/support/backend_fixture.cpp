@@ -3,6 +3,8 @@
 #include "core/operational/database.h"
 #include "core/persisted/printer_config.h"
 #include "core/transfer/demo.h"
+#include "native/native_print/pack/pack_road.h"
+#include "native/native_ui/products.h"
 
 #include <chrono>
 #include <memory>
@@ -76,6 +78,16 @@ void BackendFixture::SetUp() {
 
 void BackendFixture::TearDown() {
     detach_backend(runtime);
+}
+
+void BackendFixture::weigh_product_one_automatically() {
+    auto product = native_print::find_product(*runtime.services->station->database(), 1);
+    ASSERT_TRUE(product && *product);
+    runtime.selected_product_id = 1;
+    runtime.selected_product_record = native_ui::parse_product(**product).value();
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
 }
 
 void BackendFixture::exec(const std::string& sql) {

@@ -48,6 +48,9 @@ class BackendFixture : public testing::Test {
     bool tick_until(const std::function<bool()>& done) {
         return native_test::tick_until(runtime, done);
     }
+    // The demo's weighed product 1 is the weighing screen's, and prints by itself on a stable
+    // load.
+    void weigh_product_one_automatically();
     void exec(const std::string& sql);
     std::vector<json::Json> rows(const std::string& sql);
     std::int64_t count(const std::string& table);

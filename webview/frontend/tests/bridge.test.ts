@@ -41,13 +41,13 @@ const quietConsole = () => ({ error: vi.fn(), warn: vi.fn() });
 const noModules = () => Promise.reject(new Error('no print modules in this test'));
 
 describe('channel tables', () => {
-  it('map 55 invoke channels, 10 send channels and 15 events to desktop commands', () => {
-    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(55);
+  it('map 56 invoke channels, 10 send channels and 15 events to desktop commands', () => {
+    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(56);
     expect(Object.keys(SEND_CHANNELS)).toHaveLength(10);
     expect(EVENT_NAMES).toHaveLength(15);
     const commands = [...Object.values(INVOKE_CHANNELS), ...Object.values(SEND_CHANNELS).map((s) => s.command)];
     for (const command of commands) expect(command).toMatch(/^desktop_[a-z_]+$/);
-    expect(new Set(Object.values(INVOKE_CHANNELS)).size).toBe(55);
+    expect(new Set(Object.values(INVOKE_CHANNELS)).size).toBe(56);
   });
 });
 
@@ -156,6 +156,27 @@ describe('on', () => {
     fake.emit('data-updated', null);
     expect(handler).not.toHaveBeenCalled();
     expect(fake.listenerCount('data-updated')).toBe(0);
+  });
+
+  it('tells the listener once the page receives the event, and not after an early unsubscribe', async () => {
+    const fake = fakeTransport();
+    fake.hold();
+    const bridge = createBridge(fake.transport, noModules, quietConsole());
+    const listening = vi.fn();
+    bridge.on('scale-reading', () => {}, listening);
+    await Promise.resolve();
+    expect(listening).not.toHaveBeenCalled();
+    fake.release();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(listening).toHaveBeenCalledTimes(1);
+
+    const early = vi.fn();
+    bridge.on('scale-status', () => {}, early)();
+    fake.release();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(early).not.toHaveBeenCalled();
   });
 
   it('logs a failed registration', async () => {

@@ -20,7 +20,11 @@ import type { ShellTransport } from './shellTransport';
 export interface DesktopBridge {
   readonly runtime: 'webview';
   send(channel: string, payload?: unknown): void;
-  on(event: string, handler: (payload: unknown) => void): () => void;
+  /**
+   * Follows `event`; `listening`, when given, is told once the page receives it, so that what
+   * happened before can be asked for without a gap.
+   */
+  on(event: string, handler: (payload: unknown) => void, listening?: () => void): () => void;
   /** A known channel, with its argument and reply types from the channel map. */
   invoke<C extends InvokeChannel>(channel: C, ...args: ChannelArgs<C>): Promise<ChannelReply<C>>;
   /**
@@ -94,7 +98,7 @@ export function createBridge(
     }
   };
 
-  const on = (event: string, handler: (payload: unknown) => void): (() => void) => {
+  const on = (event: string, handler: (payload: unknown) => void, listening?: () => void): (() => void) => {
     let cancelled = false;
     let remove: (() => void) | null = null;
     transport
@@ -103,8 +107,12 @@ export function createBridge(
       })
       .then(
         (unlisten) => {
-          if (cancelled) unlisten();
-          else remove = unlisten;
+          if (cancelled) {
+            unlisten();
+            return;
+          }
+          remove = unlisten;
+          listening?.();
         },
         (error) => log.error(`[WebviewBridge] listen ${event}:`, error),
       );

@@ -69,6 +69,8 @@ export interface InvokeChannelMap {
   'reset-database': NoArgs<ActionReply | null>;
   'get-scale-config': NoArgs<ScaleConfig | null>;
   'get-scale-status': NoArgs;
+  /** The status with the reading the scale shows now (null while it has none). */
+  'get-scale-reading': NoArgs<{ status?: unknown; reading?: unknown } | null>;
   'get-serial-ports': NoArgs<SerialPort[] | null>;
   'get-protocols': NoArgs<ScaleProtocol[] | null>;
   'get-numbering-config': NoArgs;

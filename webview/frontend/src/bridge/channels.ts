@@ -23,6 +23,7 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
   'reset-database': 'desktop_reset_database',
   'get-scale-config': 'desktop_get_scale_config',
   'get-scale-status': 'desktop_get_scale_status',
+  'get-scale-reading': 'desktop_get_scale_reading',
   'get-serial-ports': 'desktop_get_serial_ports',
   'get-protocols': 'desktop_get_protocols',
   'get-numbering-config': 'desktop_get_numbering_config',

@@ -2,10 +2,15 @@
 // where readings come from, and the loss told to the operator. The screen's own start-up and
 // event effects call `queryStatus` and `follow` at their place, so the order of calls and
 // subscriptions stays the screen's.
+//
+// The scale repeats no unchanged reading, so a screen that starts, or comes back to the
+// operator, asks the back end for the reading it shows now once it hears the scale's events.
+// Such a reading is shown and can be printed by a press; it is not printed on its own, since
+// the load may be the one a pack was recorded for before (another tab, before a reload).
 
 import { type MutableRefObject, useCallback, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
-import { parseReading, PRINT_THRESHOLD_KG, scaleSourceOf, type ScaleSource } from './scaleReading';
+import { parseReading, PRINT_THRESHOLD_KG, type Reading, scaleSourceOf, type ScaleSource } from './scaleReading';
 import type { Invoke } from './stationTypes';
 
 /** The scale loss shown to the operator: the back end's cause, and whether port codes have texts. */
@@ -27,6 +32,8 @@ export function useScale(
   activeRef: MutableRefObject<boolean>,
   /** Told when the load went below the print threshold: the next stable load may print again. */
   onUnloaded: () => void,
+  /** Told when asking found a load on the scale: it is not printed on its own. */
+  onFoundLoaded: () => void,
 ) {
   const [weightText, setWeightText] = useState('0.000');
   const [weight, setWeight] = useState(0);
@@ -41,6 +48,10 @@ export function useScale(
   // One notice per disconnection: the worker reports every failed reconnect, the operator needs
   // to hear of the loss once, and again only after the scale came back and dropped again.
   const lossReported = useRef(false);
+  // Scale events heard and questions asked: an answer is shown only when it is the last question's
+  // and no event came after it was asked, for that event is as new as the answer or newer.
+  const eventsHeard = useRef(0);
+  const questionsAsked = useRef(0);
 
   const loadScaleSource = useCallback(async () => {
     try {
@@ -78,41 +89,79 @@ export function useScale(
     [options.scaleErrors],
   );
 
-  /** The start-up questions: the current connection status and the reading source. */
+  const showReading = useCallback(
+    (payload: unknown): (Reading & { weight: number }) | null => {
+      const reading = parseReading(payload);
+      if (reading.weight === null) {
+        if (options.textReadings === 'show') setWeightText(reading.text);
+        return null;
+      }
+      setWeightText(reading.text);
+      setWeight(reading.weight);
+      setWeighed(true);
+      setStable(reading.stable);
+      return { ...reading, weight: reading.weight };
+    },
+    [options.textReadings],
+  );
+
+  /** Asks for the status and the reading the scale shows now, and shows them. */
+  const queryReading = useCallback(() => {
+    const question = ++questionsAsked.current;
+    const heard = eventsHeard.current;
+    invoke('get-scale-reading')
+      .then((now) => {
+        if (question !== questionsAsked.current || heard !== eventsHeard.current || !now) return;
+        if (typeof now.status !== 'string' || now.status === '') return;
+        followScaleStatus(now.status);
+        if (now.status !== 'connected' || now.reading === null || now.reading === undefined || !activeRef.current) return;
+        const reading = showReading(now.reading);
+        if (!reading) return;
+        if (reading.weight < PRINT_THRESHOLD_KG) onUnloaded();
+        else onFoundLoaded();
+      })
+      .catch((error) => console.error('[station] get-scale-reading failed:', error));
+  }, [invoke, followScaleStatus, showReading, activeRef, onUnloaded, onFoundLoaded]);
+
+  /** The start-up question of the reading source; the status comes with the first reading asked. */
   const queryStatus = useCallback(() => {
-    invoke('get-scale-status')
-      .then((status) => typeof status === 'string' && status !== '' && followScaleStatus(status))
-      .catch((error) => console.error('[station] get-scale-status failed:', error));
     void loadScaleSource();
-  }, [invoke, followScaleStatus, loadScaleSource]);
+  }, [loadScaleSource]);
 
   /** Follows readings, status and errors; returns the functions that stop following. */
   const follow = useCallback(
-    (bridge: DesktopBridge): Array<() => void> => [
-      bridge.on('scale-reading', (payload) => {
-        if (!activeRef.current) return;
-        const reading = parseReading(payload);
-        if (reading.weight === null) {
-          if (options.textReadings === 'show') setWeightText(reading.text);
-          return;
-        }
-        setWeightText(reading.text);
-        setWeight(reading.weight);
-        setWeighed(true);
-        setStable(reading.stable);
-        if (reading.stable) setStableCount((count) => count + 1);
-        if (reading.weight < PRINT_THRESHOLD_KG) onUnloaded();
-      }),
-      bridge.on('scale-status', (payload) => typeof payload === 'string' && followScaleStatus(payload)),
-      bridge.on('scale-error', (payload) => {
-        if (options.scaleErrors !== 'none') reportScaleLoss(payload);
-      }),
-    ],
-    [activeRef, followScaleStatus, onUnloaded, options.scaleErrors, options.textReadings, reportScaleLoss],
+    (bridge: DesktopBridge): Array<() => void> => {
+      // A page put back in front may have missed readings while the browser held it back.
+      const onVisible = () => document.visibilityState === 'visible' && queryReading();
+      document.addEventListener('visibilitychange', onVisible);
+      return [
+        bridge.on(
+          'scale-reading',
+          (payload) => {
+            eventsHeard.current += 1;
+            if (!activeRef.current) return;
+            const reading = showReading(payload);
+            if (!reading) return;
+            if (reading.stable) setStableCount((count) => count + 1);
+            if (reading.weight < PRINT_THRESHOLD_KG) onUnloaded();
+          },
+          queryReading,
+        ),
+        bridge.on('scale-status', (payload) => {
+          eventsHeard.current += 1;
+          if (typeof payload === 'string') followScaleStatus(payload);
+        }),
+        bridge.on('scale-error', (payload) => {
+          if (options.scaleErrors !== 'none') reportScaleLoss(payload);
+        }),
+        () => document.removeEventListener('visibilitychange', onVisible),
+      ];
+    },
+    [activeRef, followScaleStatus, onUnloaded, options.scaleErrors, queryReading, reportScaleLoss, showReading],
   );
 
   /** The screen's tab was left: the reading it shows may be old when the operator comes back. */
   const forgetReading = useCallback(() => setWeighed(false), []);
 
-  return { weightText, weight, stable, stableCount, weighed, forgetReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus, follow };
+  return { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus, follow };
 }

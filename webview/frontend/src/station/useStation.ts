@@ -49,7 +49,9 @@ export function useStation(options: StationOptions) {
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed } = usePrinterState(invoke);
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded, unlabelledRevision, unlabelledChanged } = usePrintOutcome();
-  const { weightText, weight, stable, stableCount, weighed, forgetReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded);
+  // A load found on the scale by asking may have its pack already: it waits for a press.
+  const foundLoaded = useCallback(() => setAutoPrinted(true), [setAutoPrinted]);
+  const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded, foundLoaded);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
   const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData } = useProductSelection(invoke, options.products);
   const [batch, setBatch] = useState('');
@@ -70,9 +72,11 @@ export function useStation(options: StationOptions) {
     return () => clearTimeout(timer);
   }, [loadStationInfo, loadContainers, loadNumbering, loadProducts, loadPrinterSettings, queryScaleStatus]);
 
+  // A screen left forgets its reading; one shown again asks for the reading of now.
   useEffect(() => {
-    if (!active) forgetReading();
-  }, [active, forgetReading]);
+    if (active) queryReading();
+    else forgetReading();
+  }, [active, forgetReading, queryReading]);
 
   // Events.
   useEffect(() => {
