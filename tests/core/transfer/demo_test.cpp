@@ -228,17 +228,11 @@ class DemoKeepsRecords : public DemoMode {
         ASSERT_TRUE(done) << done.error().text;
     }
     std::string records() { return support::station_records(dir_ / "client_data.db"); }
-    common::Status reset() {
-        return operational::reset_operational_data(
-            db_, [] { return common::ok(); }, snapshot_);
-    }
     common::Result<transfer::DemoSeeded> enter() {
-        if (auto emptied = reset(); !emptied) return std::unexpected(emptied.error());
-        return transfer::seed_demo_data(state_, kVersion, snapshot_);
+        return transfer::enter_demo_mode(state_, kVersion, db_, [] { return common::ok(); });
     }
     common::Result<transfer::DemoExit> leave() {
-        if (auto emptied = reset(); !emptied) return std::unexpected(emptied.error());
-        return transfer::exit_demo_mode(state_, kVersion, db_);
+        return transfer::leave_demo_mode(state_, kVersion, db_, [] { return common::ok(); });
     }
     // The demo at work: a pack of the demo product, its reminder dismissed, a job taken in,
     // and a report that moved the cursor past the ids of the station's own packs.
@@ -255,7 +249,6 @@ class DemoKeepsRecords : public DemoMode {
             R"({"lastPackId":9,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
     }
 
-    const fs::path snapshot_ = dir_ / ".maintenance-snapshot.db";
     operational::SharedDatabase db_ = *operational::open_shared_database(dir_.path());
 };
 
