@@ -12,9 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +215,7 @@ class DemoKeepsRecords : public DemoMode {
             "('U2', 1, 1, 0.75, 0.77, '2900002', 'Printed', 'op-1', 'Anna');"
             "INSERT INTO pack_requests VALUES ('req-2', 2, 1, 'B07-1', 0, '2900002');"
             "INSERT INTO pack_label_dismissals (pack_id) VALUES (1);"
+            "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (2, 'label too costly');"
             "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
             "VALUES (41, 1, 'Fillet', 12);"
             "INSERT INTO print_errors (event_uid, message, created_at) VALUES "
@@ -220,6 +228,22 @@ class DemoKeepsRecords : public DemoMode {
         support::write_text(
             dir_ / "report_state.json",
             R"({"lastPackId":0,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
+        support::write_text(dir_ / "sequence-store.json", R"({"unit":2,"box":1,"pallet":1})");
+    }
+
+  public:
+    std::string station_text() { return station(); }
+
+  protected:
+    // The records and every settings file the demo may change, as they stand.
+    std::string station() {
+        std::string all = records();
+        for (const char* name :
+             {"identity.json", "printer-config.json", "report_state.json", "sequence-store.json"}) {
+            all += std::string("\n") + name + ": " +
+                   (fs::exists(dir_ / name) ? support::read_text(dir_ / name) : "(none)");
+        }
+        return all;
     }
     void sql(const std::string& text) {
         auto conn = operational::open_operational_db(dir_.path());
@@ -242,8 +266,10 @@ class DemoKeepsRecords : public DemoMode {
             "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
             "status) VALUES ('D1', 1, 1, 0.5, 0.515, 'Printed');"
             "INSERT INTO pack_label_dismissals (pack_id) VALUES (2);"
+            "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (3, 'demo refusal');"
             "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
             "VALUES (900, 1, 'Demo', 1)");
+        support::write_text(dir_ / "sequence-store.json", R"({"unit":40,"box":9,"pallet":3})");
         support::write_text(
             dir_ / "report_state.json",
             R"({"lastPackId":9,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
@@ -311,6 +337,76 @@ TEST_F(DemoKeepsRecords, AnUnreadableCopyStopsTheExitAndStaysKept) {
     auto left = leave();
     ASSERT_TRUE(left) << left.error().text;
     EXPECT_EQ(records(), before);
+}
+
+// What the next start finds after a stop: the station as it was, or the demo whose exit gives
+// it back. Either way the next round begins from the station as it was.
+void expect_station_or_kept_demo(DemoKeepsRecords& test, const std::string& before,
+                                 const persisted::PersistedState& state,
+                                 const operational::SharedDatabase& db) {
+    auto settled = transfer::settle_demo_switch(state, db);
+    ASSERT_TRUE(settled) << settled.error().text;
+    if (transfer::demo_mode_on(state)) {
+        auto left = transfer::leave_demo_mode(state, kVersion, db, [] { return common::ok(); });
+        ASSERT_TRUE(left) << left.error().text;
+    }
+    EXPECT_FALSE(transfer::demo_mode_on(state));
+    for (std::string_view kept : transfer::kKeptDemoFiles) {
+        EXPECT_FALSE(fs::exists(state.file(kept))) << kept;
+    }
+    EXPECT_EQ(test.station_text(), before);
+}
+
+// The entry and the exit run in a child that is killed at a random instant of its run, over
+// the whole length the run takes; the next start is this process opening the folder again.
+TEST_F(DemoKeepsRecords, AKillAtAnyInstantOfTheEntryOrTheExitLosesNothing) {
+    const std::string before = station();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    enum class Half { entry, exit };
+    auto run_child = [&](Half half) -> pid_t {
+        pid_t pid = fork();
+        if (pid == 0) {
+            auto db = operational::open_shared_database(dir_.path());
+            persisted::PersistedState state(dir_.path());
+            auto stop = [] { return common::ok(); };
+            bool ok =
+                db && (half == Half::entry
+                           ? transfer::enter_demo_mode(state, kVersion, *db, stop).has_value()
+                           : transfer::leave_demo_mode(state, kVersion, *db, stop).has_value());
+            _exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    for (Half half : {Half::entry, Half::exit}) {
+        SCOPED_TRACE(half == Half::entry ? "entry" : "exit");
+        auto prepare = [&] {
+            if (half == Half::exit) {
+                ASSERT_TRUE(enter());
+                work_in_the_demo();
+            }
+        };
+        // How long one whole run takes here, uncut.
+        prepare();
+        const auto started = std::chrono::steady_clock::now();
+        pid_t whole = run_child(half);
+        int status = 0;
+        ASSERT_EQ(waitpid(whole, &status, 0), whole);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        expect_station_or_kept_demo(*this, before, state_, db_);
+        std::uniform_int_distribution<long> instant(0, span.count() * 5 / 4 + 1000);
+        for (int round = 0; round < 15 && !HasFailure(); ++round) {
+            prepare();
+            pid_t child = run_child(half);
+            std::this_thread::sleep_for(std::chrono::microseconds(instant(random)));
+            kill(child, SIGKILL);
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            expect_station_or_kept_demo(*this, before, state_, db_);
+        }
+    }
 }
 
 }  // namespace
