@@ -6,6 +6,7 @@
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
 #include "core/processor/import.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/sqlite_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unified_document.h"
@@ -235,16 +236,17 @@ class DemoKeepsRecords : public DemoMode {
     std::string station_text() { return station(); }
 
   protected:
-    // The records and every settings file the demo may change, as they stand.
-    std::string station() {
-        std::string all = records();
+    // The records and every settings file the demo may change in `dir`, as they stand.
+    std::string station(const fs::path& dir) {
+        std::string all = support::station_records(dir / "client_data.db");
         for (const char* name :
              {"identity.json", "printer-config.json", "report_state.json", "sequence-store.json"}) {
             all += std::string("\n") + name + ": " +
-                   (fs::exists(dir_ / name) ? support::read_text(dir_ / name) : "(none)");
+                   (fs::exists(dir / name) ? support::read_text(dir / name) : "(none)");
         }
         return all;
     }
+    std::string station() { return station(dir_.path()); }
     void sql(const std::string& text) {
         auto conn = operational::open_operational_db(dir_.path());
         ASSERT_TRUE(conn);
@@ -405,6 +407,99 @@ TEST_F(DemoKeepsRecords, AKillAtAnyInstantOfTheEntryOrTheExitLosesNothing) {
             kill(child, SIGKILL);
             ASSERT_EQ(waitpid(child, &status, 0), child);
             expect_station_or_kept_demo(*this, before, state_, db_);
+        }
+    }
+}
+
+// The entry and the exit on a data folder with 64 KiB, 4 KiB and nothing free, and with room for
+// the copy of the records and a little more (so the entry fails further on): each either goes
+// through or is refused with the station as it was (the demo, for a refused exit), and the
+// next start finds the same. With room again, the exit gives every record and setting back.
+TEST_F(DemoKeepsRecords, AFullDiskNeverCostsARecord) {
+    struct Case {
+        const char* name;
+        std::uint64_t free;
+        bool beyond_the_copy = false;  // `free` more than the database file takes
+    } cases[] = {{"64 KiB free", 65536},
+                 {"4 KiB free", 4096},
+                 {"nothing free", 0},
+                 {"room for the copy and 8 KiB", 8192, true},
+                 {"room for the copy and 40 KiB", 40960, true}};
+    auto stop = [] { return common::ok(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir scratch;
+        support::SmallDisk disk(scratch.path(), 4 * 1024 * 1024);
+        if (!disk.made()) GTEST_SKIP() << disk.why_not();
+        const fs::path data = disk.path() / "data";
+        {
+            auto conn = operational::open_operational_db(dir_.path());
+            ASSERT_TRUE(conn->exec("PRAGMA wal_checkpoint(TRUNCATE);"));
+        }
+        fs::create_directories(data);
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            if (entry.is_regular_file() && !entry.path().string().ends_with("-shm")) {
+                fs::copy_file(entry.path(), data / entry.path().filename());
+            }
+        }
+        const std::string before = station(data);
+        persisted::PersistedState state(data);
+        auto no_kept_files = [&] {
+            for (std::string_view kept : transfer::kKeptDemoFiles) {
+                EXPECT_FALSE(fs::exists(data / kept)) << kept;
+            }
+        };
+        // The next start: a new connection settles what the last run left. On a disk too full
+        // for the database to open, the station does not start at all.
+        auto next_start = [&](bool room) {
+            auto db = operational::open_shared_database(data);
+            if (!db && !room) return;
+            ASSERT_TRUE(db) << db.error().text;
+            auto settled = transfer::settle_demo_switch(state, *db);
+            ASSERT_TRUE(settled || !room) << settled.error().text;
+        };
+        for (int half = 0; half < 2; ++half) {
+            SCOPED_TRACE(half == 0 ? "entry" : "exit");
+            if (half == 1) {
+                disk.free_all();
+                auto db = operational::open_shared_database(data);
+                ASSERT_TRUE(transfer::enter_demo_mode(state, kVersion, *db, stop));
+            }
+            disk.leave_free(c.free +
+                            (c.beyond_the_copy ? fs::file_size(data / "client_data.db") : 0));
+            {
+                auto db = operational::open_shared_database(data);
+                if (!db) {
+                    // Not even the database opens: nothing was changed.
+                    EXPECT_EQ(half == 1, transfer::demo_mode_on(state));
+                } else if (half == 0) {
+                    auto entered = transfer::enter_demo_mode(state, kVersion, *db, stop);
+                    if (!entered) {
+                        EXPECT_FALSE(transfer::demo_mode_on(state));
+                        no_kept_files();
+                        EXPECT_EQ(station(data), before);
+                    } else {
+                        EXPECT_TRUE(transfer::demo_mode_on(state));
+                    }
+                } else {
+                    auto left = transfer::leave_demo_mode(state, kVersion, *db, stop);
+                    if (left) {
+                        EXPECT_FALSE(transfer::demo_mode_on(state));
+                        EXPECT_EQ(station(data), before);
+                    }
+                }
+            }
+            next_start(false);
+            disk.free_all();
+            next_start(true);
+            if (transfer::demo_mode_on(state)) {
+                auto db = operational::open_shared_database(data);
+                auto left = transfer::leave_demo_mode(state, kVersion, *db, stop);
+                ASSERT_TRUE(left) << left.error().text;
+            }
+            EXPECT_FALSE(transfer::demo_mode_on(state));
+            no_kept_files();
+            EXPECT_EQ(station(data), before);
         }
     }
 }
