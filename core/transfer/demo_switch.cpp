@@ -5,6 +5,7 @@
 
 #include "core/transfer/demo.h"
 
+#include "core/json/strict.h"
 #include "core/operational/database.h"
 #include "core/operational/reset.h"
 #include "core/persisted/identity.h"
@@ -31,13 +32,14 @@ using persisted::PersistedState;
 struct KeptSetting {
     std::string_view file;
     std::string_view kept;
+    std::string_view what;  // for "failed to parse pre-demo <what>"
     bool gone_unkept = false;
 };
 constexpr KeptSetting kKeptSettings[] = {
-    {persisted::kIdentityFile, "identity_pre_demo.json", true},
-    {persisted::kPrinterConfigFile, kKeptDemoFiles[4]},
-    {"report_state.json", kKeptDemoFiles[2]},
-    {persisted::kSequenceStoreFile, kKeptDemoFiles[5]},
+    {persisted::kIdentityFile, "identity_pre_demo.json", "identity", true},
+    {persisted::kPrinterConfigFile, kKeptDemoFiles[4], "printer settings"},
+    {"report_state.json", kKeptDemoFiles[2], "report cursor"},
+    {persisted::kSequenceStoreFile, kKeptDemoFiles[5], "sequence numbers"},
 };
 constexpr std::uint64_t kSettingLimit = 4'194'304;
 
@@ -66,6 +68,22 @@ common::Status keep_settings(const PersistedState& state) {
         if (auto written = platform::fs::write_file_atomic(state.file(setting.kept), bytes);
             !written) {
             return written;
+        }
+    }
+    return common::ok();
+}
+
+// Every kept settings file reads as what it keeps, before the exit changes anything.
+common::Status check_kept_settings(const PersistedState& state) {
+    for (const KeptSetting& setting : kKeptSettings) {
+        const fs::path kept = state.file(setting.kept);
+        if (!on_disk(kept)) continue;
+        auto bytes = demo_read_file(kept, kSettingLimit);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (bytes->empty()) continue;
+        if (auto parsed = json::parse(*bytes); !parsed) {
+            return common::fail("failed to parse pre-demo " + std::string(setting.what),
+                                parsed.error());
         }
     }
     return common::ok();
@@ -232,6 +250,9 @@ common::Result<DemoExit> leave_demo_mode(const PersistedState& state,
     if (!demo_mode_on(state)) return DemoExit{};
     // A demo entered without keeping records (a station that had none to keep).
     if (!on_disk(state.file(kRecordsPreDemoFile))) return exit_demo_mode(state, client_version);
+    if (auto checked = check_kept_settings(state); !checked) {
+        return std::unexpected(checked.error());
+    }
     if (stop) {
         if (auto stopped = stop(); !stopped) return std::unexpected(stopped.error());
     }
