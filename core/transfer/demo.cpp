@@ -246,6 +246,12 @@ bool demo_mode_on(const persisted::PersistedState& state) {
     return std::filesystem::exists(state.file(kDemoFlagFile), ec);
 }
 
+bool demo_reports_wait(const persisted::PersistedState& state) {
+    std::error_code ec;
+    return demo_mode_on(state) || std::filesystem::exists(state.file(kDemoEnteringFile), ec) ||
+           std::filesystem::exists(state.file(kDemoLeavingFile), ec);
+}
+
 namespace {
 
 common::Result<DemoSeeded> seed(const persisted::PersistedState& state,

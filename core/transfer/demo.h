@@ -44,6 +44,11 @@ inline constexpr std::string_view kRecordsPreDemoFile = kKeptDemoFiles[3];
 // Whether demo-data mode is on; a flag that cannot be looked at counts as off.
 bool demo_mode_on(const persisted::PersistedState& state);
 
+// Whether the station's production reports wait: while the mode is on, or an entry or exit is
+// under way, what the database holds is the demo's (or on its way there or back), and the
+// server address is the demo's. Nothing of it may reach a server, now or later.
+bool demo_reports_wait(const persisted::PersistedState& state);
+
 // The demo document the seed imports (meta.generated_at = `generated_at`).
 json::Json demo_document(std::string_view client_version, std::string_view generated_at);
 
