@@ -29,8 +29,8 @@ describe('text table', () => {
     // holds a label, the question before repeating a held label (title, text, button), the three
     // outcomes of a repeat, a box as the last label, and the queue's held state, its reason, what
     // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
-    // held, not confirmed or not printed.
-    expect(ruKeys).toHaveLength(452);
+    // held, not confirmed or not printed; the button that confirms the demo's entry.
+    expect(ruKeys).toHaveLength(453);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
