@@ -2,6 +2,7 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "platform/fs/fs.h"
 
 #include <algorithm>
 #include <iterator>
@@ -14,9 +15,10 @@ namespace {
 
 // Children before parents, so the order also holds with foreign keys on. The answers kept for
 // repeated pack requests and the dismissed label reminders name packs by id: they go with the
-// packs, or a later pack under the same id would inherit them.
+// packs, or a later pack under the same id would inherit them; so do the refusals of a label.
 constexpr std::string_view kTables[] = {"pack_requests",
                                         "pack_label_dismissals",
+                                        "pack_label_refusals",
                                         "pack",
                                         "boxes",
                                         "pallet",
@@ -32,6 +34,21 @@ constexpr std::string_view kTables[] = {"pack_requests",
                                         "sqlite_sequence"};
 
 constexpr std::string_view kSnapshotSchema = "reset_snapshot";
+
+// Tables a copy taken by an older program lacks: put back, they are emptied.
+constexpr std::string_view kLaterTables[] = {"pack_label_refusals"};
+
+bool later_table(std::string_view table) {
+    return std::find(std::begin(kLaterTables), std::end(kLaterTables), table) !=
+           std::end(kLaterTables);
+}
+
+void remove_sqlite_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(file.string() + suffix, ec);
+    }
+}
 
 std::string copy_name(std::string_view table) {
     return std::string(kSnapshotSchema) + ".copy_" + std::string(table);
@@ -49,9 +66,13 @@ void detach_quietly(sqlite::Connection& conn) {
     (void)conn.exec("DETACH DATABASE " + std::string(kSnapshotSchema) + ";");
 }
 
-common::Status run(sqlite::Connection& conn, bool clear_print_queue, bool snapshot) {
+common::Status run(sqlite::Connection& conn, bool clear_print_queue, bool snapshot,
+                   const BeforeDeletes* before_deletes) {
     if (auto s = conn.exec("PRAGMA foreign_keys = OFF;"); !s) return s;
     if (auto s = conn.exec("BEGIN IMMEDIATE;"); !s) return s;
+    if (before_deletes && *before_deletes) {
+        if (auto s = (*before_deletes)(); !s) return s;
+    }
     for (std::string_view table : kTables) {
         if (!snapshot) continue;
         if (auto s = conn.exec("CREATE TABLE " + copy_name(table) + " AS SELECT * FROM main." +
@@ -65,12 +86,17 @@ common::Status run(sqlite::Connection& conn, bool clear_print_queue, bool snapsh
         if (auto s = conn.exec("DELETE FROM " + std::string(table) + ";"); !s) return s;
     }
     if (auto s = conn.exec("COMMIT;"); !s) return s;
-    if (auto s = conn.exec("PRAGMA foreign_keys = ON;"); !s) return s;
-    return conn.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    // The reset is done once committed: a failure after it must not be reported as a reset that
+    // changed nothing (its caller would "undo" it). The checkpoint only gives the WAL's room back;
+    // on a full disk it may fail and the next commit's checkpoint does it.
+    (void)conn.exec("PRAGMA foreign_keys = ON;");
+    (void)conn.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    return common::ok();
 }
 
 common::Status reset(const SharedDatabase& db, const StopPrintDelivery& stop_print_delivery,
-                     const std::filesystem::path* snapshot) {
+                     const std::filesystem::path* snapshot,
+                     const BeforeDeletes* before_deletes = nullptr) {
     bool clear_print_queue = false;
     if (stop_print_delivery) {
         if (auto s = stop_print_delivery(); !s) {
@@ -79,12 +105,7 @@ common::Status reset(const SharedDatabase& db, const StopPrintDelivery& stop_pri
         }
         clear_print_queue = true;
     }
-    if (snapshot) {
-        std::error_code ec;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-            std::filesystem::remove(snapshot->string() + suffix, ec);
-        }
-    }
+    if (snapshot) remove_sqlite_file(*snapshot);
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     sqlite::Connection& conn = lock->connection();
@@ -94,7 +115,9 @@ common::Status reset(const SharedDatabase& db, const StopPrintDelivery& stop_pri
                 sql_context_error("failed to reset operational database", s.error()));
         }
     }
-    auto s = run(conn, clear_print_queue, snapshot != nullptr);
+    // BEGIN IMMEDIATE waits for the write lock; the step before the deletes may read the
+    // database through another connection meanwhile, which the open transaction does not block.
+    auto s = run(conn, clear_print_queue, snapshot != nullptr, before_deletes);
     if (!s) {
         detail::rollback_quietly(conn);
         // The reset's own failure is what the operator must see; nothing was changed.
@@ -138,6 +161,18 @@ common::Result<std::string> column_list(sqlite::Connection& conn, std::string_vi
     return columns;
 }
 
+common::Result<bool> copy_present(sqlite::Connection& conn, std::string_view table) {
+    auto stmt = conn.prepare("SELECT count(*) FROM " + std::string(kSnapshotSchema) +
+                             ".sqlite_master WHERE type = 'table' AND name = ?1");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto s = stmt->bind_all({"copy_" + std::string(table)}); !s) {
+        return std::unexpected(s.error());
+    }
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    return *row && stmt->column_int64(0) > 0;
+}
+
 common::Status put_back_sequences(sqlite::Connection& conn) {
     return conn.exec(
         "DELETE FROM main.sqlite_sequence; INSERT INTO main.sqlite_sequence SELECT * "
@@ -151,6 +186,14 @@ common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
     for (std::string_view table : kTables) {
         if (table == "sqlite_sequence") continue;
         std::string main = "main." + std::string(table);
+        if (later_table(table)) {
+            auto present = copy_present(conn, table);
+            if (!present) return std::unexpected(present.error());
+            if (!*present) {
+                if (auto s = conn.exec("DELETE FROM " + main + ";"); !s) return s;
+                continue;
+            }
+        }
         // By the copy's own columns: a column added to the table since the copy was taken (a
         // newer program opened the database) takes its default.
         auto copied = column_list(conn, kSnapshotSchema, "copy_" + std::string(table), true);
@@ -184,12 +227,12 @@ common::Status put_back(sqlite::Connection& conn, SnapshotRestore how) {
 }
 
 common::Result<bool> snapshot_complete(sqlite::Connection& conn) {
-    auto stmt = conn.prepare("SELECT count(*) FROM " + std::string(kSnapshotSchema) +
-                             ".sqlite_master WHERE type = 'table' AND name LIKE 'copy_%'");
-    if (!stmt) return std::unexpected(stmt.error());
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    return *row && stmt->column_int64(0) == static_cast<std::int64_t>(std::size(kTables));
+    for (std::string_view table : kTables) {
+        if (later_table(table)) continue;
+        auto present = copy_present(conn, table);
+        if (!present || !*present) return present;
+    }
+    return true;
 }
 
 }  // namespace
@@ -203,6 +246,46 @@ common::Status reset_operational_data(const SharedDatabase& db,
                                       const StopPrintDelivery& stop_print_delivery,
                                       const std::filesystem::path& snapshot) {
     return reset(db, stop_print_delivery, &snapshot);
+}
+
+common::Status reset_operational_data(const SharedDatabase& db,
+                                      const StopPrintDelivery& stop_print_delivery,
+                                      const BeforeDeletes& before_deletes) {
+    return reset(db, stop_print_delivery, nullptr, &before_deletes);
+}
+
+common::Status copy_operational_data(const std::filesystem::path& database,
+                                     const std::filesystem::path& copy) {
+    auto failed = [&](const common::Error& e) {
+        remove_sqlite_file(copy);
+        return std::unexpected(sql_context_error("failed to copy operational database", e));
+    };
+    remove_sqlite_file(copy);
+    {
+        // The copy is this connection's own database: its commit (rollback journal, full
+        // sync) puts every copied row on disk before the reset may go on.
+        auto conn = sqlite::Connection::open(copy);
+        if (!conn) return failed(conn.error());
+        auto stmt = conn->prepare("ATTACH DATABASE ?1 AS station_records");
+        if (!stmt) return failed(stmt.error());
+        if (auto s = stmt->bind_all({database.string()}); !s) return failed(s.error());
+        if (auto s = stmt->step(); !s) return failed(s.error());
+        std::string sql = "PRAGMA synchronous = FULL; BEGIN;";
+        for (std::string_view table : kTables) {
+            sql += " CREATE TABLE copy_" + std::string(table) +
+                   " AS SELECT * FROM station_records." + std::string(table) + ";";
+        }
+        sql += " COMMIT;";
+        if (auto s = conn->exec(sql); !s) {
+            (void)conn->exec("ROLLBACK;");
+            return failed(s.error());
+        }
+        (void)conn->exec("DETACH DATABASE station_records;");
+    }
+    if (auto synced = platform::fs::sync_directory(copy.parent_path()); !synced) {
+        return failed(synced.error());
+    }
+    return common::ok();
 }
 
 common::Status restore_reset_snapshot(const SharedDatabase& db,

@@ -39,6 +39,24 @@ common::Status reset_operational_data(const SharedDatabase& db,
                                       const StopPrintDelivery& stop_print_delivery,
                                       const std::filesystem::path& snapshot);
 
+// Runs inside the reset's transaction, before anything is deleted; its failure ends the reset
+// with nothing changed.
+using BeforeDeletes = std::function<common::Status()>;
+
+// The same, without a snapshot: `before_deletes` runs while the reset holds the database's
+// write lock, so no writer commits between what it reads through a connection of its own
+// (copy_operational_data) and the deletes.
+common::Status reset_operational_data(const SharedDatabase& db,
+                                      const StopPrintDelivery& stop_print_delivery,
+                                      const BeforeDeletes& before_deletes);
+
+// Writes a copy of every table the reset empties, in a snapshot's form, into the new SQLite
+// file `copy` (an existing one is replaced), read from the database file `database` through a
+// connection of its own; the copy is complete and on disk when this returns ok, and removed
+// when it fails. Errors: "failed to copy operational database: ..".
+common::Status copy_operational_data(const std::filesystem::path& database,
+                                     const std::filesystem::path& copy);
+
 // How a snapshot goes back.
 enum class SnapshotRestore {
     // After a failed maintenance begun by the reset: the print jobs that the ingress listener

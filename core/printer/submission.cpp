@@ -129,6 +129,15 @@ bool IdempotencyCache::evict_one() {
     return false;
 }
 
+void forget_idempotency(PrinterTransportState& state) {
+    {
+        std::lock_guard lock(state.idempotency_mutex);
+        state.idempotency = IdempotencyCache{};
+    }
+    // A caller waiting on an in-flight entry looks again and finds it gone.
+    state.idempotency_changed.notify_all();
+}
+
 void complete_idempotency_entry(PrinterTransportState& state, const std::string& cache_key,
                                 std::uint64_t fingerprint, const PrintOutcome& outcome) {
     {

@@ -195,6 +195,11 @@ common::Result<PrinterStatusReport> query_status_for_config_json(PrinterTranspor
 // Stops the durable recovery thread and waits for it (its current job is finished first),
 // then every printer worker. Nothing the recovery had not reached is sent afterwards.
 void stop_all_workers(PrinterTransportState& state);
+// A key of the idempotency cache names one label of the records that were open when it was
+// made: after the station's records are emptied or swapped (a reset, a demo entry or exit) a
+// pack id means another pack, so every entry goes. The durable queue still answers for the
+// labels it holds.
+void forget_idempotency(PrinterTransportState& state);
 // Stops and waits for the durable recovery thread alone.
 void stop_recovery(PrinterTransportState& state);
 // Keeps the workers of the printers in the saved settings object, stops the others.

@@ -10,6 +10,7 @@
 #include "core/telemetry/id_floor.h"
 #include "core/telemetry/summaries.h"
 #include "core/telemetry/worker.h"
+#include "core/transfer/demo.h"
 #include "core/transfer/rollback.h"
 
 #include <utility>
@@ -74,6 +75,12 @@ common::Result<std::shared_ptr<Station>> Station::open(StationOptions options) {
     auto db = operational::open_shared_database(dir);
     if (!db) return std::unexpected(db.error());
     station->database_ = std::make_shared<operational::SharedDatabase>(std::move(*db));
+    // Before any worker reads the records: a demo entry or exit that a stop cut short leaves
+    // the station as it was before the entry.
+    if (auto settled = transfer::settle_demo_switch(*station->persisted_, *station->database_);
+        !settled) {
+        return std::unexpected(settled.error());
+    }
     station->session_ = std::make_shared<session::OperatorSessionStore>(dir);
     station->scale_ = scale::ScaleState::create();
     auto printers = printer::init_transport_state(dir / "client_data.db",

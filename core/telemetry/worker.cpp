@@ -5,6 +5,7 @@
 #include "core/telemetry/outbox.h"
 #include "core/telemetry/report.h"
 #include "core/telemetry/text.h"
+#include "core/transfer/demo.h"
 #include "platform/thread/worker.h"
 
 #include <system_error>
@@ -145,6 +146,9 @@ namespace {
 // One cycle under the cycle lock.
 common::Status run_cycle_locked(TelemetryState& state, std::string_view reason) {
     if (!state.auto_report_enabled()) return common::ok();
+    // A demonstration's packs are no production, and its server address is not the plant's:
+    // no report is built, spooled or sent, and the queued ones of before wait for the exit.
+    if (transfer::demo_reports_wait(state.persisted())) return common::ok();
     state.reportCycles.fetch_add(1);
 
     json::Json heartbeat = heartbeat_fields(state, reason);

@@ -1,5 +1,7 @@
 #include "core/transfer/demo.h"
 
+#include "core/transfer/detail/demo_files.h"
+
 #include "core/operational/reset.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
@@ -26,11 +28,6 @@ constexpr std::uint64_t kIdentityBackupLimit = 1'048'576;
 // station had no such file. The demo import writes its own server address there.
 constexpr std::string_view kPrinterConfigBackup = "printer_config_pre_demo.json";
 constexpr std::uint64_t kPrinterConfigLimit = 4'194'304;
-// report_state.json as it was when the mode began, empty when there was none: the demo's packs
-// move the cursor on past ids that the station's own unreported packs have.
-constexpr std::string_view kCursorFile = "report_state.json";  // the telemetry's report cursor
-constexpr std::string_view kCursorBackup = kKeptDemoFiles[0];
-constexpr std::uint64_t kCursorLimit = 1'048'576;
 
 // The exchange-file primitives of this module (write through a temporary file, bounded read)
 // and its timestamp text are used here through these three helpers, so that demo mode keeps
@@ -38,6 +35,8 @@ constexpr std::uint64_t kCursorLimit = 1'048'576;
 common::Status demo_write_file(const std::filesystem::path& path, std::string_view bytes) {
     return platform::fs::write_file_atomic(path, bytes);
 }
+
+}  // namespace
 
 common::Result<std::string> demo_read_file(const std::filesystem::path& path, std::uint64_t limit) {
     std::error_code ec;
@@ -62,6 +61,8 @@ common::Result<std::string> demo_read_file(const std::filesystem::path& path, st
     }
     return bytes;
 }
+
+namespace {
 
 // UTC, RFC 3339: "2024-05-14T06:00:00Z", with the fraction of the second when there is one.
 std::string demo_timestamp() {
@@ -117,64 +118,6 @@ common::Status restore_printer_config(const persisted::PersistedState& state) {
         return put_back;
     }
     remove_quietly(backup);
-    return {};
-}
-
-// Moves the reset's copy into place as the kept records, the cursor first: a copy without its
-// cursor is never left behind.
-common::Status keep_records(const persisted::PersistedState& state,
-                            const std::filesystem::path& reset_snapshot) {
-    auto failed = [](const common::Error& e) {
-        return std::unexpected(common::context("failed to keep the station's records", e));
-    };
-    const std::filesystem::path cursor = state.file(kCursorFile);
-    const std::filesystem::path cursor_backup = state.file(kCursorBackup);
-    std::string bytes;
-    std::error_code ec;
-    if (std::filesystem::exists(cursor, ec)) {
-        auto read = demo_read_file(cursor, kCursorLimit);
-        if (!read) return failed(read.error());
-        bytes = std::move(*read);
-    }
-    if (auto written = demo_write_file(cursor_backup, bytes); !written) {
-        return failed(written.error());
-    }
-    if (auto moved = platform::fs::replace_file(reset_snapshot, state.file(kRecordsPreDemoFile));
-        !moved) {
-        remove_quietly(cursor_backup);
-        return failed(moved.error());
-    }
-    return {};
-}
-
-// The kept records and cursor back in place; the kept files stay.
-common::Status put_back_records(const persisted::PersistedState& state,
-                                const operational::SharedDatabase& db) {
-    const std::filesystem::path records = state.file(kRecordsPreDemoFile);
-    auto failed = [&](const common::Error& e) {
-        return std::unexpected(common::context(
-            "the station's records of before the demo mode were not put back; they stay kept "
-            "in " +
-                display_text(records),
-            e));
-    };
-    auto restored =
-        operational::restore_reset_snapshot(db, records, operational::SnapshotRestore::exactly);
-    if (!restored) return failed(restored.error());
-    const std::filesystem::path cursor_backup = state.file(kCursorBackup);
-    std::error_code ec;
-    if (!std::filesystem::exists(cursor_backup, ec)) return {};
-    auto bytes = demo_read_file(cursor_backup, kCursorLimit);
-    if (!bytes) return failed(bytes.error());
-    const std::filesystem::path cursor = state.file(kCursorFile);
-    if (bytes->empty()) {
-        std::filesystem::remove(cursor, ec);
-        if (ec)
-            return failed(
-                common::Error{"failed to remove " + display_text(cursor) + ": " + ec.message()});
-        return {};
-    }
-    if (auto written = demo_write_file(cursor, *bytes); !written) return failed(written.error());
     return {};
 }
 
@@ -255,6 +198,15 @@ common::Result<processor::ImportSummary> import_waived(const persisted::Persiste
 
 }  // namespace
 
+common::Result<std::uint64_t> import_demo_document(const persisted::PersistedState& state,
+                                                   std::string_view client_version) {
+    remove_quietly(state.file(persisted::kIdentityFile));
+    auto summary =
+        import_waived(state, client_version, demo_document(client_version, demo_timestamp()));
+    if (!summary) return std::unexpected(summary.error());
+    return summary->master_rows;
+}
+
 Json demo_document(std::string_view client_version, std::string_view generated_at) {
     return {{"meta",
              {{"type", "demo"},
@@ -294,14 +246,17 @@ bool demo_mode_on(const persisted::PersistedState& state) {
     return std::filesystem::exists(state.file(kDemoFlagFile), ec);
 }
 
+bool demo_reports_wait(const persisted::PersistedState& state) {
+    std::error_code ec;
+    return demo_mode_on(state) || std::filesystem::exists(state.file(kDemoEnteringFile), ec) ||
+           std::filesystem::exists(state.file(kDemoLeavingFile), ec);
+}
+
 namespace {
 
 common::Result<DemoSeeded> seed(const persisted::PersistedState& state,
-                                std::string_view client_version,
-                                const std::filesystem::path* reset_snapshot) {
+                                std::string_view client_version) {
     std::error_code ec;
-    const bool keeps_records = reset_snapshot && !demo_mode_on(state) &&
-                               !std::filesystem::exists(state.file(kRecordsPreDemoFile), ec);
     std::filesystem::path backup = state.file(kIdentityBackup);
     if (auto identity = persisted::load_identity(state)) {
         if (!is_demo_identity(*identity) && !std::filesystem::is_regular_file(backup, ec)) {
@@ -317,35 +272,28 @@ common::Result<DemoSeeded> seed(const persisted::PersistedState& state,
         }
     }
     if (auto kept = keep_printer_config(state); !kept) return std::unexpected(kept.error());
-    remove_quietly(state.file(persisted::kIdentityFile));
-    auto summary =
-        import_waived(state, client_version, demo_document(client_version, demo_timestamp()));
-    if (!summary) return std::unexpected(summary.error());
+    auto rows = import_demo_document(state, client_version);
+    if (!rows) return std::unexpected(rows.error());
     if (auto flag = demo_write_file(state.file(kDemoFlagFile), "1"); !flag) {
         return std::unexpected(flag.error());
     }
-    // Last, so that a seed failing before leaves no kept records behind a station that is not
-    // in the mode.
-    if (keeps_records) {
-        if (auto kept = keep_records(state, *reset_snapshot); !kept) {
-            return std::unexpected(kept.error());
-        }
-    }
-    return DemoSeeded{summary->master_rows};
+    return DemoSeeded{*rows};
 }
 
 common::Result<DemoExit> leave(const persisted::PersistedState& state,
-                               std::string_view client_version,
-                               const operational::SharedDatabase* db) {
+                               std::string_view client_version) {
     std::filesystem::path backup_path = state.file(kIdentityBackup);
     std::optional<Json> backup;
     std::error_code ec;
     if (std::filesystem::is_regular_file(backup_path, ec)) {
         auto bytes = demo_read_file(backup_path, kIdentityBackupLimit);
         if (!bytes) return std::unexpected(bytes.error());
-        auto parsed = json::parse(*bytes);
-        if (!parsed) return common::fail("failed to parse pre-demo identity", parsed.error());
-        backup = std::move(*parsed);
+        // Empty: the station had no identity file of its own when the mode began.
+        if (!bytes->empty()) {
+            auto parsed = json::parse(*bytes);
+            if (!parsed) return common::fail("failed to parse pre-demo identity", parsed.error());
+            backup = std::move(*parsed);
+        }
     }
     remove_quietly(state.file(persisted::kIdentityFile));
     remove_quietly(state.file(kDemoFlagFile));
@@ -383,48 +331,23 @@ common::Result<DemoExit> leave(const persisted::PersistedState& state,
         auto summary = import_waived(state, client_version, restoring);
         if (!summary) return std::unexpected(summary.error());
     }
-    // After the import, which empties the catalogue it does not bring, and before any kept file
-    // goes: a failure here leaves everything needed to try again.
-    const std::filesystem::path records = state.file(kRecordsPreDemoFile);
-    const bool has_records = db && std::filesystem::exists(records, ec);
-    if (has_records) {
-        if (auto put_back = put_back_records(state, *db); !put_back) {
-            return std::unexpected(put_back.error());
-        }
-    }
     remove_quietly(backup_path);
     if (auto put_back = restore_printer_config(state); !put_back) {
         return std::unexpected(put_back.error());
     }
-    if (has_records) {
-        remove_quietly(records);
-        remove_quietly(state.file(kCursorBackup));
-    }
-    return DemoExit{backup.has_value(), has_records};
+    return DemoExit{backup.has_value(), false};
 }
 
 }  // namespace
 
 common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
                                           std::string_view client_version) {
-    return seed(state, client_version, nullptr);
-}
-
-common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
-                                          std::string_view client_version,
-                                          const std::filesystem::path& reset_snapshot) {
-    return seed(state, client_version, &reset_snapshot);
+    return seed(state, client_version);
 }
 
 common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
                                         std::string_view client_version) {
-    return leave(state, client_version, nullptr);
-}
-
-common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
-                                        std::string_view client_version,
-                                        const operational::SharedDatabase& db) {
-    return leave(state, client_version, &db);
+    return leave(state, client_version);
 }
 
 }  // namespace transfer

@@ -24,12 +24,14 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/operational/reset.h"
 #include "core/operational/shared_database.h"
 #include "core/persisted/state.h"
 #include "core/transfer/local_files.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace transfer {
@@ -37,10 +39,15 @@ namespace transfer {
 // The data directory's file whose presence is demo-data mode.
 inline constexpr std::string_view kDemoFlagFile = "demo.flag";
 // The station's records of before the mode, kept until the exit has put them back.
-inline constexpr std::string_view kRecordsPreDemoFile = kKeptDemoFiles[1];
+inline constexpr std::string_view kRecordsPreDemoFile = kKeptDemoFiles[3];
 
 // Whether demo-data mode is on; a flag that cannot be looked at counts as off.
 bool demo_mode_on(const persisted::PersistedState& state);
+
+// Whether the station's production reports wait: while the mode is on, or an entry or exit is
+// under way, what the database holds is the demo's (or on its way there or back), and the
+// server address is the demo's. Nothing of it may reach a server, now or later.
+bool demo_reports_wait(const persisted::PersistedState& state);
 
 // The demo document the seed imports (meta.generated_at = `generated_at`).
 json::Json demo_document(std::string_view client_version, std::string_view generated_at);
@@ -55,15 +62,6 @@ struct DemoSeeded {
 common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
                                           std::string_view client_version);
 
-// The same for an entry whose reset has just emptied the database: `reset_snapshot` is that
-// reset's copy of every table (operational::reset_operational_data). When the mode was off and
-// no records are kept yet, it becomes the kept records (moved, after the seed succeeded) and
-// the report cursor is kept beside it; otherwise it is left to the caller. Errors: those
-// above, "failed to keep the station's records: ...".
-common::Result<DemoSeeded> seed_demo_data(const persisted::PersistedState& state,
-                                          std::string_view client_version,
-                                          const std::filesystem::path& reset_snapshot);
-
 // Whether the identity kept aside when the demo came was restored, and the records.
 struct DemoExit {
     bool restored = false;
@@ -75,13 +73,41 @@ struct DemoExit {
 common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
                                         std::string_view client_version);
 
-// The same, and the kept records go back into the database through `db` (the caller has
-// stopped print delivery, as for a reset), with the report cursor, before any kept file is
-// removed. A failed put-back ends the exit with the kept files in place:
-// "the station's records of before the demo mode were not put back; they stay kept in
-// <path>: <cause>".
-common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
-                                        std::string_view client_version,
+// The entry and the exit of the station's commands, which keep the station's records: at
+// every instant of either, a stop (a kill, a power cut) or a full disk leaves the station as it
+// was before the entry, or the demo with those records kept; never less.
+//
+// The first entry writes, before anything of the station changes, a copy of every table the
+// reset empties ("records_pre_demo.db") and the settings files the demo changes
+// ("identity.json", "printer-config.json", "report_state.json", "sequence-store.json", each
+// kept as "<name>_pre_demo.json", empty for a file the station did not have), all on disk,
+// then the mark "demo.entering"; it empties the database under the same write lock as the copy,
+// imports the demo and only then renames the mark to "demo.flag". Entering again while in the
+// mode empties the demo's rows and imports the demo again; the kept files stay. The exit
+// renames "demo.flag" to "demo.leaving", puts the kept rows back exactly (one transaction) and
+// the settings files with them, removes the mark and then the kept files.
+//
+// `stop_print_delivery` stops the printer workers, as for the reset; `raise_ids` runs on the
+// emptied database before the import (the emptied database would number packs and events from
+// 1 again, under ids the server already holds or the report cursor has passed). Errors: the copy's,
+// the reset's, the import's and the file writers' texts, after which the station is as it was; "the
+// station's records of before the demo mode were not put back; they stay kept in <path>: <cause>"
+// when the exit could not put the rows back (still in the mode).
+using RaiseIds = std::function<common::Status()>;
+common::Result<DemoSeeded> enter_demo_mode(
+    const persisted::PersistedState& state, std::string_view client_version,
+    const operational::SharedDatabase& db,
+    const operational::StopPrintDelivery& stop_print_delivery, const RaiseIds& raise_ids = {});
+
+common::Result<DemoExit> leave_demo_mode(const persisted::PersistedState& state,
+                                         std::string_view client_version,
+                                         const operational::SharedDatabase& db,
+                                         const operational::StopPrintDelivery& stop_print_delivery);
+
+// At start-up, before any worker: an entry or exit a stop cut short ends with the station as it
+// was before the entry (every kept row and settings file put back); kept files without a mark
+// or a demo are removed. Answers whether a cut-short switch was undone or finished.
+common::Result<bool> settle_demo_switch(const persisted::PersistedState& state,
                                         const operational::SharedDatabase& db);
 
 }  // namespace transfer

@@ -15,9 +15,19 @@ namespace transfer {
 inline constexpr std::array<std::string_view, 4> kStationFiles = {
     "identity.json", "demo.flag", "identity_pre_demo.json", "report_state.json"};
 
-// The files in which demo-data mode keeps the station's records of before it.
-inline constexpr std::array<std::string_view, 2> kKeptDemoFiles = {"report_state_pre_demo.json",
-                                                                   "records_pre_demo.db"};
+// The marks of an entry into or an exit from demo-data mode that has not finished yet: the
+// next start puts the station back as it was before the entry.
+inline constexpr std::string_view kDemoEnteringFile = "demo.entering";
+inline constexpr std::string_view kDemoLeavingFile = "demo.leaving";
+
+// The files in which demo-data mode keeps the station's records and settings of before it,
+// the marks first: kept copies without a mark or a demo are never put back.
+inline constexpr std::array<std::string_view, 6> kKeptDemoFiles = {kDemoEnteringFile,
+                                                                   kDemoLeavingFile,
+                                                                   "report_state_pre_demo.json",
+                                                                   "records_pre_demo.db",
+                                                                   "printer_config_pre_demo.json",
+                                                                   "sequence_store_pre_demo.json"};
 
 // Removes the four files in this order, then the kept demo files; a missing one is passed
 // over. The first failure stops it: "failed to remove <path>: ...". Running it again completes

@@ -119,7 +119,12 @@ describe('demonstration mode entered and left on a station with settings of its 
 
   it('weighs net of the tray, says once that no printer is set, and leaves the settings as they were', async () => {
     const { page, context, consoleErrors } = await ctx.open();
-    page.on('dialog', (dialog) => void dialog.accept());
+    // The demo's questions are the station's own dialogs: the browser's boxes never open.
+    const browserDialogs = [];
+    page.on('dialog', (dialog) => {
+      browserDialogs.push(dialog.message());
+      void dialog.accept();
+    });
     await page.locator('[data-testid="weighing-page"]').waitFor();
     // Each simulated load that settles would print on its own: the page counts the loads that
     // settled after an empty scale, the notices shown (each closed at once), and the weights.
@@ -165,8 +170,37 @@ describe('demonstration mode entered and left on a station with settings of its 
       return { exit: document.querySelector('[data-testid="exit-demo"]') !== null };
     });
     assert.deepEqual(await atFirstSight.jsonValue(), { exit: true });
+    // Asked in the station's language, with its own buttons; a cancel leaves the demo on.
     await page.click('[data-testid="exit-demo"]');
+    const question = page.locator('[data-testid="demo-question"]');
+    await question.waitFor();
+    assert.match(await question.innerText(), /Выйти из демо-режима\?.*записи станции/s);
+    assert.equal(await page.locator('[data-testid="demo-question-cancel"]').innerText(), 'Отмена');
+    assert.equal(await page.locator('[data-testid="demo-question-confirm"]').innerText(), 'Выйти из демо-режима');
+    await page.click('[data-testid="demo-question-cancel"]');
+    await question.waitFor({ state: 'detached' });
+    assert.equal((await ipc(ctx.station, 'desktop_demo_status')).isDemo, true);
+    await page.click('[data-testid="exit-demo"]');
+    await page.click('[data-testid="demo-question-confirm"]');
     await waitUntil(async () => !(await ipc(ctx.station, 'desktop_demo_status')).isDemo, 'demo mode left');
+    // The page leaves the demo's state with it: no way out of a demo, no demo operator.
+    await page.waitForFunction(() => {
+      const text = document.body.innerText;
+      return !text.includes('Loading') && !text.includes('Выйти из демо-режима') && !text.includes('Демо оператор');
+    });
+    // The entry is asked the same way; a cancel changes nothing. The station's own operator
+    // comes to work first.
+    const loggedIn = await ipc(ctx.station, 'desktop_session_set', { uuid: 'op-anna', pin: '' });
+    assert.equal(loggedIn.ok, true, JSON.stringify(loggedIn));
+    await page.click('[data-tab-id="settings"]');
+    await page.click('[data-testid="seed-demo"]');
+    await question.waitFor();
+    assert.match(await question.innerText(), /сохран\S* и вернутся при выходе/);
+    assert.equal(await page.locator('[data-testid="demo-question-confirm"]').innerText(), 'Включить демо-режим');
+    await page.click('[data-testid="demo-question-cancel"]');
+    await question.waitFor({ state: 'detached' });
+    assert.equal((await ipc(ctx.station, 'desktop_demo_status')).isDemo, false);
+    assert.deepEqual(browserDialogs, []);
     assert.equal(readFileSync(join(ctx.station.dataDir, 'printer-config.json'), 'utf8'), before);
     assert.deepEqual(await query(ctx.station, RECORDS), records);
     assert.match(records[0].operators, /Анна/);

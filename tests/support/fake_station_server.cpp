@@ -18,7 +18,9 @@ struct FakeStationServer::Impl {
     std::vector<Request> requests;
 };
 
-FakeStationServer::FakeStationServer() : impl_(std::make_unique<Impl>()) {
+FakeStationServer::FakeStationServer() : FakeStationServer(0) {}
+
+FakeStationServer::FakeStationServer(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
     Impl& impl = *impl_;
     impl.server.Get("/api/v1/stations/ping/", [&impl](const httplib::Request& req,
                                                       httplib::Response& res) {
@@ -44,7 +46,13 @@ FakeStationServer::FakeStationServer() : impl_(std::make_unique<Impl>()) {
                          }
                          res.set_content("{}", "application/json");
                      });
-    port_ = static_cast<std::uint16_t>(impl.server.bind_to_any_port("127.0.0.1"));
+    if (port == 0) {
+        port_ = static_cast<std::uint16_t>(impl.server.bind_to_any_port("127.0.0.1"));
+    } else if (impl.server.bind_to_port("127.0.0.1", port)) {
+        port_ = port;
+    } else {
+        return;  // taken: not listening, port() is 0
+    }
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
     // stop() only reaches a server that is already listening.
     for (int i = 0; i < 15000 && !impl.server.is_running(); ++i) {

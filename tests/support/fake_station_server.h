@@ -23,6 +23,9 @@ class FakeStationServer {
     };
 
     FakeStationServer();  // listening on a free port when it returns
+    // On that port of 127.0.0.1 (a station's default server address); port() is 0 when the
+    // port is taken.
+    explicit FakeStationServer(std::uint16_t port);
     ~FakeStationServer();
     FakeStationServer(const FakeStationServer&) = delete;
     FakeStationServer& operator=(const FakeStationServer&) = delete;

@@ -138,10 +138,10 @@ std::string table_rows(const std::filesystem::path& db,
 }
 
 std::string station_records(const std::filesystem::path& db) {
-    return table_rows(
-        db, {"pack", "pack_requests", "pack_label_dismissals", "boxes", "pallet", "print_jobs",
-             "printer_delivery_jobs", "print_errors", "operators", "nomenclature", "container",
-             "barcodes", "labels", "station", "sqlite_sequence", "operational_totals"});
+    return table_rows(db, {"pack", "pack_requests", "pack_label_dismissals", "pack_label_refusals",
+                           "boxes", "pallet", "print_jobs", "printer_delivery_jobs", "print_errors",
+                           "operators", "nomenclature", "container", "barcodes", "labels",
+                           "station", "sqlite_sequence", "operational_totals"});
 }
 
 }  // namespace support

@@ -137,6 +137,14 @@ operational::StopPrintDelivery stop_delivery(shell::App& app) {
     };
 }
 
+// After the records were emptied or swapped: a cached print key names a pack of the records
+// before.
+void forget_printed_keys(shell::App& app) {
+    if (auto printers = app.state<printer::PrinterTransportState>()) {
+        printer::forget_idempotency(*printers);
+    }
+}
+
 // Empties the database, then runs `then` with the reset's copy of what it emptied; all of it or
 // nothing. Answers the reply of `then` (after "data-updated") or the failure object.
 using AfterReset = std::function<common::Result<json::Json>(const PersistedState&,
@@ -161,6 +169,7 @@ Reply reset_then(Call& call, const AfterReset& then) {
             }
             return then(**state, snapshot);
         });
+    forget_printed_keys(call.app());
     if (!done) return error_reply(done.error().text);
     call.app().emit("data-updated");
     return json::OrderedJson(std::move(*done));
@@ -178,13 +187,21 @@ Reply reset_database(Call& call) {
         });
 }
 
-// The station's records go aside with the first entry's reset and come back with the exit.
+// The station's records stay kept through the demo and come back with the exit; a stop or a
+// full disk at any instant of either leaves the station as it was or the demo with them kept.
 Reply seed_demo_data(Call& call) {
     const std::string version(call.app().config().version);
-    return reset_then(
-        call, [&](const PersistedState& state, const std::filesystem::path& snapshot) {
-            return reply_form(transfer::seed_demo_data(state, version, snapshot), demo_seeded_json);
-        });
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto state = call.state<PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto entered = transfer::enter_demo_mode(
+        **state, version, **db, stop_delivery(call.app()),
+        [&] { return telemetry::keep_ids_above_report_cursor((*state)->data_dir()); });
+    forget_printed_keys(call.app());
+    if (!entered) return error_reply(entered.error().text);
+    call.app().emit("data-updated");
+    return json::OrderedJson(demo_seeded_json(*entered));
 }
 
 // An operator logged in whom the database no longer holds as active (the demo's, or one the
@@ -207,11 +224,14 @@ Reply exit_demo(Call& call) {
     const std::string version(call.app().config().version);
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
-    return reset_then(call, [&](const PersistedState& state, const std::filesystem::path&) {
-        auto left = transfer::exit_demo_mode(state, version, **db);
-        if (left) log_out_unknown_operator(call, **db);
-        return reply_form(std::move(left), demo_exit_json);
-    });
+    auto state = call.state<PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto left = transfer::leave_demo_mode(**state, version, **db, stop_delivery(call.app()));
+    forget_printed_keys(call.app());
+    if (!left) return error_reply(left.error().text);
+    log_out_unknown_operator(call, **db);
+    call.app().emit("data-updated");
+    return json::OrderedJson(demo_exit_json(*left));
 }
 
 Reply demo_status(Call& call) {

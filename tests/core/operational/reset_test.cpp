@@ -20,6 +20,7 @@ class Reset : public RecordsTest {
         record(pack("2", "B2", 8));
         sql("INSERT INTO station (uuid, number) VALUES ('u', 1);"
             "INSERT INTO operators (uuid) VALUES ('op');"
+            "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (2, 'too costly');"
             "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
             "VALUES (1, 7, 'Cheese', 5);"
             "INSERT INTO printer_delivery_jobs (job_id, state, printer_id, physical_key, "
@@ -45,6 +46,8 @@ TEST_F(Reset, EmptiesEveryTableAndRestartsNumbering) {
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(rows_left(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM printer_delivery_jobs"), 0);
+    // A refusal names its pack: a later pack under the same id must not inherit it.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack_label_refusals"), 0);
     EXPECT_EQ(scalar("SELECT total_units + total_boxes FROM operational_totals"), 0);
     EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
 

@@ -6,15 +6,23 @@
 #include "core/persisted/identity.h"
 #include "core/persisted/printer_config.h"
 #include "core/processor/import.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/sqlite_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unified_document.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +216,7 @@ class DemoKeepsRecords : public DemoMode {
             "('U2', 1, 1, 0.75, 0.77, '2900002', 'Printed', 'op-1', 'Anna');"
             "INSERT INTO pack_requests VALUES ('req-2', 2, 1, 'B07-1', 0, '2900002');"
             "INSERT INTO pack_label_dismissals (pack_id) VALUES (1);"
+            "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (2, 'label too costly');"
             "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
             "VALUES (41, 1, 'Fillet', 12);"
             "INSERT INTO print_errors (event_uid, message, created_at) VALUES "
@@ -220,7 +229,24 @@ class DemoKeepsRecords : public DemoMode {
         support::write_text(
             dir_ / "report_state.json",
             R"({"lastPackId":0,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
+        support::write_text(dir_ / "sequence-store.json", R"({"unit":2,"box":1,"pallet":1})");
     }
+
+  public:
+    std::string station_text() { return station(); }
+
+  protected:
+    // The records and every settings file the demo may change in `dir`, as they stand.
+    std::string station(const fs::path& dir) {
+        std::string all = support::station_records(dir / "client_data.db");
+        for (const char* name :
+             {"identity.json", "printer-config.json", "report_state.json", "sequence-store.json"}) {
+            all += std::string("\n") + name + ": " +
+                   (fs::exists(dir / name) ? support::read_text(dir / name) : "(none)");
+        }
+        return all;
+    }
+    std::string station() { return station(dir_.path()); }
     void sql(const std::string& text) {
         auto conn = operational::open_operational_db(dir_.path());
         ASSERT_TRUE(conn);
@@ -228,17 +254,11 @@ class DemoKeepsRecords : public DemoMode {
         ASSERT_TRUE(done) << done.error().text;
     }
     std::string records() { return support::station_records(dir_ / "client_data.db"); }
-    common::Status reset() {
-        return operational::reset_operational_data(
-            db_, [] { return common::ok(); }, snapshot_);
-    }
     common::Result<transfer::DemoSeeded> enter() {
-        if (auto emptied = reset(); !emptied) return std::unexpected(emptied.error());
-        return transfer::seed_demo_data(state_, kVersion, snapshot_);
+        return transfer::enter_demo_mode(state_, kVersion, db_, [] { return common::ok(); });
     }
     common::Result<transfer::DemoExit> leave() {
-        if (auto emptied = reset(); !emptied) return std::unexpected(emptied.error());
-        return transfer::exit_demo_mode(state_, kVersion, db_);
+        return transfer::leave_demo_mode(state_, kVersion, db_, [] { return common::ok(); });
     }
     // The demo at work: a pack of the demo product, its reminder dismissed, a job taken in,
     // and a report that moved the cursor past the ids of the station's own packs.
@@ -248,14 +268,15 @@ class DemoKeepsRecords : public DemoMode {
             "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
             "status) VALUES ('D1', 1, 1, 0.5, 0.515, 'Printed');"
             "INSERT INTO pack_label_dismissals (pack_id) VALUES (2);"
+            "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (3, 'demo refusal');"
             "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) "
             "VALUES (900, 1, 'Demo', 1)");
+        support::write_text(dir_ / "sequence-store.json", R"({"unit":40,"box":9,"pallet":3})");
         support::write_text(
             dir_ / "report_state.json",
             R"({"lastPackId":9,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
     }
 
-    const fs::path snapshot_ = dir_ / ".maintenance-snapshot.db";
     operational::SharedDatabase db_ = *operational::open_shared_database(dir_.path());
 };
 
@@ -318,6 +339,169 @@ TEST_F(DemoKeepsRecords, AnUnreadableCopyStopsTheExitAndStaysKept) {
     auto left = leave();
     ASSERT_TRUE(left) << left.error().text;
     EXPECT_EQ(records(), before);
+}
+
+// What the next start finds after a stop: the station as it was, or the demo whose exit gives
+// it back. Either way the next round begins from the station as it was.
+void expect_station_or_kept_demo(DemoKeepsRecords& test, const std::string& before,
+                                 const persisted::PersistedState& state,
+                                 const operational::SharedDatabase& db) {
+    auto settled = transfer::settle_demo_switch(state, db);
+    ASSERT_TRUE(settled) << settled.error().text;
+    if (transfer::demo_mode_on(state)) {
+        auto left = transfer::leave_demo_mode(state, kVersion, db, [] { return common::ok(); });
+        ASSERT_TRUE(left) << left.error().text;
+    }
+    EXPECT_FALSE(transfer::demo_mode_on(state));
+    for (std::string_view kept : transfer::kKeptDemoFiles) {
+        EXPECT_FALSE(fs::exists(state.file(kept))) << kept;
+    }
+    EXPECT_EQ(test.station_text(), before);
+}
+
+// The entry and the exit run in a child that is killed at a random instant of its run, over
+// the whole length the run takes; the next start is this process opening the folder again.
+TEST_F(DemoKeepsRecords, AKillAtAnyInstantOfTheEntryOrTheExitLosesNothing) {
+    const std::string before = station();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    enum class Half { entry, exit };
+    auto run_child = [&](Half half) -> pid_t {
+        pid_t pid = fork();
+        if (pid == 0) {
+            auto db = operational::open_shared_database(dir_.path());
+            persisted::PersistedState state(dir_.path());
+            auto stop = [] { return common::ok(); };
+            bool ok =
+                db && (half == Half::entry
+                           ? transfer::enter_demo_mode(state, kVersion, *db, stop).has_value()
+                           : transfer::leave_demo_mode(state, kVersion, *db, stop).has_value());
+            _exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    for (Half half : {Half::entry, Half::exit}) {
+        SCOPED_TRACE(half == Half::entry ? "entry" : "exit");
+        auto prepare = [&] {
+            if (half == Half::exit) {
+                ASSERT_TRUE(enter());
+                work_in_the_demo();
+            }
+        };
+        // How long one whole run takes here, uncut.
+        prepare();
+        const auto started = std::chrono::steady_clock::now();
+        pid_t whole = run_child(half);
+        int status = 0;
+        ASSERT_EQ(waitpid(whole, &status, 0), whole);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        expect_station_or_kept_demo(*this, before, state_, db_);
+        std::uniform_int_distribution<long> instant(0, span.count() * 5 / 4 + 1000);
+        for (int round = 0; round < 15 && !HasFailure(); ++round) {
+            prepare();
+            pid_t child = run_child(half);
+            std::this_thread::sleep_for(std::chrono::microseconds(instant(random)));
+            kill(child, SIGKILL);
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            expect_station_or_kept_demo(*this, before, state_, db_);
+        }
+    }
+}
+
+// The entry and the exit on a data folder with 64 KiB, 4 KiB and nothing free, and with room for
+// the copy of the records and a little more (so the entry fails further on): each either goes
+// through or is refused with the station as it was (the demo, for a refused exit), and the
+// next start finds the same. With room again, the exit gives every record and setting back.
+TEST_F(DemoKeepsRecords, AFullDiskNeverCostsARecord) {
+    struct Case {
+        const char* name;
+        std::uint64_t free;
+        bool beyond_the_copy = false;  // `free` more than the database file takes
+    } cases[] = {{"64 KiB free", 65536},
+                 {"4 KiB free", 4096},
+                 {"nothing free", 0},
+                 {"room for the copy and 8 KiB", 8192, true},
+                 {"room for the copy and 40 KiB", 40960, true}};
+    auto stop = [] { return common::ok(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir scratch;
+        support::SmallDisk disk(scratch.path(), 4 * 1024 * 1024);
+        if (!disk.made()) GTEST_SKIP() << disk.why_not();
+        const fs::path data = disk.path() / "data";
+        {
+            auto conn = operational::open_operational_db(dir_.path());
+            ASSERT_TRUE(conn->exec("PRAGMA wal_checkpoint(TRUNCATE);"));
+        }
+        fs::create_directories(data);
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            if (entry.is_regular_file() && !entry.path().string().ends_with("-shm")) {
+                fs::copy_file(entry.path(), data / entry.path().filename());
+            }
+        }
+        const std::string before = station(data);
+        persisted::PersistedState state(data);
+        auto no_kept_files = [&] {
+            for (std::string_view kept : transfer::kKeptDemoFiles) {
+                EXPECT_FALSE(fs::exists(data / kept)) << kept;
+            }
+        };
+        // The next start: a new connection settles what the last run left. On a disk too full
+        // for the database to open, the station does not start at all.
+        auto next_start = [&](bool room) {
+            auto db = operational::open_shared_database(data);
+            if (!db && !room) return;
+            ASSERT_TRUE(db) << db.error().text;
+            auto settled = transfer::settle_demo_switch(state, *db);
+            ASSERT_TRUE(settled || !room) << settled.error().text;
+        };
+        for (int half = 0; half < 2; ++half) {
+            SCOPED_TRACE(half == 0 ? "entry" : "exit");
+            if (half == 1) {
+                disk.free_all();
+                auto db = operational::open_shared_database(data);
+                ASSERT_TRUE(transfer::enter_demo_mode(state, kVersion, *db, stop));
+            }
+            disk.leave_free(c.free +
+                            (c.beyond_the_copy ? fs::file_size(data / "client_data.db") : 0));
+            {
+                auto db = operational::open_shared_database(data);
+                if (!db) {
+                    // Not even the database opens: nothing was changed.
+                    EXPECT_EQ(half == 1, transfer::demo_mode_on(state));
+                } else if (half == 0) {
+                    auto entered = transfer::enter_demo_mode(state, kVersion, *db, stop);
+                    if (!entered) {
+                        EXPECT_FALSE(transfer::demo_mode_on(state));
+                        no_kept_files();
+                        EXPECT_EQ(station(data), before);
+                    } else {
+                        EXPECT_TRUE(transfer::demo_mode_on(state));
+                    }
+                } else {
+                    auto left = transfer::leave_demo_mode(state, kVersion, *db, stop);
+                    if (left) {
+                        EXPECT_FALSE(transfer::demo_mode_on(state));
+                        EXPECT_EQ(station(data), before);
+                    }
+                }
+            }
+            next_start(false);
+            disk.free_all();
+            next_start(true);
+            if (transfer::demo_mode_on(state)) {
+                auto db = operational::open_shared_database(data);
+                auto left = transfer::leave_demo_mode(state, kVersion, *db, stop);
+                ASSERT_TRUE(left) << left.error().text;
+            }
+            EXPECT_FALSE(transfer::demo_mode_on(state));
+            no_kept_files();
+            EXPECT_EQ(station(data), before);
+        }
+    }
 }
 
 }  // namespace

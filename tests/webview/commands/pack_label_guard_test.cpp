@@ -35,15 +35,13 @@ Json native_guard_config(int port, const std::string& key) {
         {"port", port}, {"protocol", "zpl"},      {"jobIdempotencyKey", key}};
 }
 
-// A raw ZPL label of about 4 KB, so a printer that reads one byte leaves most of it unread.
-Json native_guard_label(int port, const std::string& key) {
-    const std::string zpl = "^XA^FO20,20^FD" + std::string(4000, 'x') + "^FS^XZ";
+std::string base64_of(const std::string& bytes) {
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string base64;
     std::uint32_t bits = 0;
     int count = 0;
-    for (unsigned char c : zpl) {
+    for (unsigned char c : bytes) {
         bits = (bits << 8) | c;
         count += 8;
         while (count >= 6) {
@@ -53,7 +51,19 @@ Json native_guard_label(int port, const std::string& key) {
     }
     if (count > 0) base64 += kAlphabet[(bits << (6 - count)) & 63];
     while (base64.size() % 4 != 0) base64 += '=';
-    return {{"config", native_guard_config(port, key)}, {"dataBase64", base64}};
+    return base64;
+}
+
+// A raw ZPL label of about 4 KB, so a printer that reads one byte leaves most of it unread.
+Json native_guard_label(int port, const std::string& key) {
+    const std::string zpl = "^XA^FO20,20^FD" + std::string(4000, 'x') + "^FS^XZ";
+    return {{"config", native_guard_config(port, key)}, {"dataBase64", base64_of(zpl)}};
+}
+
+// A small label that says `text`, so the printer's bytes tell each label apart.
+Json text_label(int port, const std::string& key, const std::string& text) {
+    return {{"config", native_guard_config(port, key)},
+            {"dataBase64", base64_of("^XA^FO20,20^FD" + text + "^FS^XZ")}};
 }
 
 Json native_guard_pack(const std::string& number) {
@@ -72,8 +82,10 @@ class PackLabels : public testing::Test {
                                 "exp_date) VALUES (5, 'Fillet', 'F-5', 7);");
     }
 
-    std::int64_t record(const std::string& number) {
-        auto reply = station_->call("desktop_record_pack", native_guard_pack(number));
+    std::int64_t record(const std::string& number, int product = 5) {
+        Json pack = native_guard_pack(number);
+        pack["nomenclature_id"] = product;
+        auto reply = station_->call("desktop_record_pack", pack);
         EXPECT_EQ(reply["value"]["success"], true) << reply.dump();
         return reply["value"]["packId"].get<std::int64_t>();
     }
@@ -348,6 +360,58 @@ TEST_F(PackLabels, ALabelHeldByAPausedPrinterIsAnsweredWithTheHold) {
                                   native_guard_label(refusing.port(), "record-pack:9999"));
     EXPECT_EQ(refused["ok"], false) << refused.dump();
     EXPECT_FALSE(refused.contains("held")) << refused.dump();
+}
+
+// Two demonstrations with real packs before, between and after them: the demo numbers its packs
+// from the ids the real ones have, and each side's label under "record-pack:<id>" is its own. Every
+// label of either side reaches the printer once, and no real pack is left without its label.
+TEST_F(PackLabels, EveryPackPrintsOnceOnEachSideOfADemo) {
+    support::LoopbackPrinter printer;
+    std::vector<std::string> labels;
+    auto print = [&](std::int64_t id, const std::string& text) {
+        auto reply =
+            station_->call("desktop_printer_send_raw",
+                           text_label(printer.port(), "record-pack:" + std::to_string(id), text));
+        EXPECT_EQ(reply["ok"], true) << text << ": " << reply.dump();
+        labels.push_back(text);
+    };
+    auto real_packs = [&](const std::string& round) {
+        for (int i = 1; i <= 3; ++i) {
+            const std::string number = "R" + round + "-" + std::to_string(i);
+            print(record(number), "REAL " + number);
+        }
+    };
+    real_packs("0");
+    for (const std::string demo : {"1", "2"}) {
+        SCOPED_TRACE("demo " + demo);
+        ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+        for (int i = 1; i <= 3; ++i) {
+            const std::string number = "D" + demo + "-" + std::to_string(i);
+            print(record(number, 1), "DEMO " + number);
+        }
+        auto left = station_->invoke("desktop_exit_demo");
+        ASSERT_EQ(left["value"]["success"], true) << left.dump();
+        real_packs(demo);
+    }
+    std::size_t bytes = 0;
+    for (const std::string& text : labels) bytes += text.size() + 20;
+    ASSERT_TRUE(printer.wait_for_print_data(bytes, 10s)) << printer.print_data();
+    const std::string printed = printer.print_data();
+    for (const std::string& text : labels) {
+        const std::string label = "^FD" + text + "^FS";
+        const auto first = printed.find(label);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(printed.find(label, first + 1), std::string::npos) << text << " twice";
+    }
+    EXPECT_EQ(printed.size(), bytes);
+
+    // Nothing real is left unlabelled, in this run or the next.
+    EXPECT_EQ(station_->invoke("desktop_get_unlabelled_packs")["value"].size(), 0u);
+    station_.reset();
+    station_.emplace(kProgram, dir_.path());
+    ASSERT_TRUE(station_->ready()) << station_->output();
+    auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+    EXPECT_EQ(listed.size(), 0u) << listed.dump();
 }
 
 }  // namespace

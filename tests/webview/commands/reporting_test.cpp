@@ -121,6 +121,38 @@ TEST_F(Reporting, PacksAfterDemoModeAreReportedOnceEach) {
     expect_each_reported_once(3 + 2);
 }
 
+// The demo's server address is 127.0.0.1:8000; a server answers there too. Nothing recorded in
+// the demo reaches either server, during the demo or after it, and the real packs reach the
+// station's own server once each, the address of before coming back with the exit.
+TEST_F(Reporting, NothingOfTheDemoReachesAnyServer) {
+    support::FakeStationServer demo_address(8000);
+    if (demo_address.port() == 0) GTEST_SKIP() << "127.0.0.1:8000 is taken on this machine";
+    ASSERT_NO_FATAL_FAILURE(start());
+    add_station_data();
+    for (int i = 0; i < 2; ++i) record();
+    flush();
+    ASSERT_EQ(reported_packs().size(), 2u);
+
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    // The station sees the demo's server, as it would any service on that port.
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    for (int i = 0; i < 3; ++i) record(1);
+    ASSERT_EQ(station_->invoke("desktop_telemetry_flush")["ok"], true);
+    ASSERT_EQ(station_->invoke("desktop_exit_demo")["value"]["success"], true);
+    EXPECT_EQ(station_->invoke("desktop_get_printer_config")["value"]["serverIp"],
+              server_.address());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    record();
+    flush();
+
+    for (const auto& request : demo_address.requests()) {
+        EXPECT_NE(request.method, "POST") << request.file_content;
+    }
+    expect_each_reported_once(2 + 1);
+    for (const auto& [id, count] : reported_packs())
+        EXPECT_EQ(id.find("demo-"), std::string::npos) << id;
+}
+
 TEST_F(Reporting, PacksAfterRollbackToABackupAreReportedOnceEach) {
     ASSERT_NO_FATAL_FAILURE(start());
     add_station_data();

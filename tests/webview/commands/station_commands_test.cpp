@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -40,6 +44,23 @@ class StationCommands : public testing::Test {
             << refused.dump();
         EXPECT_EQ(station_->invoke("desktop_demo_status")["value"]["isDemo"], true);
         EXPECT_EQ(support::read_text(data("records_pre_demo.db")), copy);
+    }
+
+    // The station's row, its operator and product, a pallet and box with two packs, a job.
+    static void add_working_station(const fs::path& db) {
+        commands_test::exec_sql(
+            db,
+            "INSERT INTO station (uuid, number, name) VALUES ('st-real', 7, 'Line 7');"
+            "INSERT INTO operators (uuid, full_name, short_code) VALUES ('op-anna', 'Анна', 'A1');"
+            "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (5, 'Fillet', 'F-5', 7);"
+            "INSERT INTO pallet (number) VALUES ('P07-1');"
+            "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B07-1', 5);"
+            "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
+            "barcode_value, status, operator_uuid, operator_name) VALUES ('U1', 1, 5, 1.25, 1.27, "
+            "'2900001', 'Printed', 'op-anna', 'Анна'), ('U2', 1, 5, 0.75, 0.77, '2900002', "
+            "'Printed', 'op-anna', 'Анна');"
+            "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) VALUES "
+            "(41, 5, 'Fillet', 12);");
     }
 
     support::TempDir dir_;
@@ -98,19 +119,7 @@ TEST_F(StationCommands, FailedDemoExitLeavesTheDataAsItWas) {
 // shows the operator who was at work, or nobody when the demo's operator was logged in.
 TEST_F(StationCommands, LeavingTheDemoGivesBackTheRecordsAndTheOperatorOfBefore) {
     const fs::path db = data("client_data.db");
-    commands_test::exec_sql(
-        db,
-        "INSERT INTO station (uuid, number, name) VALUES ('st-real', 7, 'Line 7');"
-        "INSERT INTO operators (uuid, full_name, short_code) VALUES ('op-anna', 'Анна', 'A1');"
-        "INSERT INTO nomenclature (id, name, article, exp_date) VALUES (5, 'Fillet', 'F-5', 7);"
-        "INSERT INTO pallet (number) VALUES ('P07-1');"
-        "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B07-1', 5);"
-        "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
-        "barcode_value, status, operator_uuid, operator_name) VALUES ('U1', 1, 5, 1.25, 1.27, "
-        "'2900001', 'Printed', 'op-anna', 'Анна'), ('U2', 1, 5, 0.75, 0.77, '2900002', "
-        "'Printed', 'op-anna', 'Анна');"
-        "INSERT INTO print_jobs (job_id, nomenclature_id, nomenclature_name, quantity) VALUES "
-        "(41, 5, 'Fillet', 12);");
+    add_working_station(db);
     auto logged_in = station_->call("desktop_session_set", {{"uuid", "op-anna"}, {"pin", ""}});
     ASSERT_EQ(logged_in["value"]["ok"], true) << logged_in.dump();
     const std::string before = support::station_records(db);
@@ -189,6 +198,73 @@ TEST_F(StationCommands, AnImportInTheDemoBringsBackTheRecordsBeforeItLands) {
     EXPECT_EQ(support::table_rows(db, {"pack"}), packs);
     EXPECT_EQ(station_->invoke("desktop_get_products")["value"].size(), 2u);
     EXPECT_EQ(station_->invoke("desktop_get_identity")["value"]["station_uuid"], "st-real");
+}
+
+// The program itself killed at random instants of a demo's entry and of its exit, and started
+// again on the same folder: it is the station with every record and setting of before, or the
+// demo whose exit gives them back.
+TEST_F(StationCommands, AKillOfTheProgramDuringTheDemoEntryOrExitLosesNothing) {
+    const fs::path db = data("client_data.db");
+    add_working_station(db);
+    commands_test::exec_sql(
+        db, "INSERT INTO pack_label_refusals (pack_id, reason) VALUES (2, 'label too costly');");
+    auto saved = station_->call("desktop_save_printer_config", {{"serverIp", "10.0.0.7:8000"}});
+    ASSERT_EQ(saved["ok"], true) << saved.dump();
+    // Every record but the station's own runtime events, which each start and stop adds to.
+    auto station_state = [&] {
+        return support::table_rows(
+                   db, {"pack", "pack_requests", "pack_label_dismissals", "pack_label_refusals",
+                        "boxes", "pallet", "print_jobs", "printer_delivery_jobs", "operators",
+                        "nomenclature", "container", "barcodes", "labels", "station",
+                        "operational_totals"}) +
+               support::read_text(data("identity.json")) +
+               support::read_text(data("printer-config.json"));
+    };
+    const std::string before = station_state();
+    auto restart = [&] {
+        station_.reset();
+        station_ = std::make_unique<support::WebviewStation>(kProgram, dir_.path());
+        ASSERT_TRUE(station_->ready()) << station_->output();
+    };
+    auto back_to_the_station = [&] {
+        ASSERT_NO_FATAL_FAILURE(restart());
+        if (station_->invoke("desktop_demo_status")["value"]["isDemo"] == true) {
+            auto left = station_->invoke("desktop_exit_demo");
+            ASSERT_EQ(left["value"]["success"], true) << left.dump();
+        }
+        for (std::string_view kept : {"demo.flag", "demo.entering", "demo.leaving",
+                                      "records_pre_demo.db", "identity_pre_demo.json"}) {
+            EXPECT_FALSE(fs::exists(data(std::string(kept)))) << kept;
+        }
+        EXPECT_EQ(station_state(), before);
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const char* command : {"desktop_seed_demo_data", "desktop_exit_demo"}) {
+        SCOPED_TRACE(command);
+        const bool exit = std::string_view(command) == "desktop_exit_demo";
+        auto prepare = [&] {
+            if (exit)
+                ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+        };
+        // How long the whole command takes here, uncut.
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(station_->invoke(command)["value"]["success"], true);
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        ASSERT_NO_FATAL_FAILURE(back_to_the_station());
+        std::uniform_int_distribution<long> instant(0, span.count() * 5 / 4);
+        for (int round = 0; round < 6 && !HasFailure(); ++round) {
+            ASSERT_NO_FATAL_FAILURE(prepare());
+            std::thread asked([&] { (void)station_->post(command, "{}"); });
+            std::this_thread::sleep_for(std::chrono::microseconds(instant(random)));
+            station_->send_signal(SIGKILL);
+            asked.join();
+            ASSERT_NO_FATAL_FAILURE(back_to_the_station());
+        }
+    }
 }
 
 TEST_F(StationCommands, NetworkViewAndConnectionTest) {

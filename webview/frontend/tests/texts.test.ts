@@ -30,8 +30,9 @@ describe('text table', () => {
     // outcomes of a repeat, a box as the last label, and the queue's held state, its reason, what
     // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
     // held, not confirmed or not printed; a refused template named in the list (with and
-    // without its product); the update section's seventeen refusals.
-    expect(ruKeys).toHaveLength(471);
+    // without its product); the update section's seventeen refusals; the button that confirms
+    // the demo's entry.
+    expect(ruKeys).toHaveLength(472);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

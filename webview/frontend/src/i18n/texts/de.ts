@@ -478,6 +478,7 @@ export const de: Record<string, string> = {
   'demo.seedWipeProvisioned':
     'Achtung: Die Station ist bereits eingerichtet. Bis Sie den Demomodus verlassen, werden ihre Daten durch Beispiele ersetzt. Packungen, Kartons, Aufträge, Artikel und Bediener der Station werden beiseitegelegt und kehren beim Verlassen des Demomodus zurück.',
   'demo.seedFailed': 'Demodaten konnten nicht geladen werden',
+  'demo.enterButton': 'Demomodus starten',
   'demo.exitButton': 'Demomodus beenden',
   'demo.exitConfirm':
     'Demomodus beenden? Die Demodaten werden gelöscht, und die Aufzeichnungen der Station sowie ihre Serverbindung werden so wiederhergestellt, wie sie vor dem Demomodus waren.',

@@ -473,6 +473,7 @@ export const en: Record<string, string> = {
   'demo.seedWipeProvisioned':
     "Warning: the station is already set up. Until you leave demo mode its data is replaced with samples. The station's packs, boxes, jobs, products and operators are kept aside and come back when you leave demo mode.",
   'demo.seedFailed': 'Failed to load demo data',
+  'demo.enterButton': 'Enter demo mode',
   'demo.exitButton': 'Exit demo mode',
   'demo.exitConfirm':
     "Exit demo mode? The demo data will be removed, and the station's records and its server binding restored as they were before demo mode.",

@@ -5,7 +5,9 @@ import { FileDown, FileUp, FlaskConical, KeyRound, LogOut, Server } from 'lucide
 import { useState } from 'react';
 import { errorText } from '../../bridge/errorReport';
 import { desktopBridge } from '../../bridge/pageShell';
+import { Modal } from '../../dialogs/Modal';
 import { useTexts } from '../../i18n/useTexts';
+import { WarningTitle } from '../../shared/ui';
 import { inputClass, sectionClass } from './settingsClasses';
 import { useDataActions } from './useDataActions';
 
@@ -21,7 +23,7 @@ export interface ServerSectionProps {
 export function ServerSection({ serverIp, onServerIpChange, identity, isDemo, reload, showToast }: ServerSectionProps) {
   const { t } = useTexts();
   const [testingConnection, setTestingConnection] = useState(false);
-  const { importIdentity, seedDemo, exitDemo, importUpdate, exportData } = useDataActions(showToast, reload, identity);
+  const { importIdentity, seedDemo, exitDemo, demoQuestion, answerDemo, importUpdate, exportData } = useDataActions(showToast, reload, identity);
 
   const testConnection = async () => {
     const address = serverIp.trim();
@@ -58,11 +60,11 @@ export function ServerSection({ serverIp, onServerIpChange, identity, isDemo, re
         <button type="button" onClick={() => void importIdentity()} className="flex min-h-11 items-center gap-2">
           <KeyRound size={16} /> {t('settings.importIdentity')}
         </button>
-        <button type="button" onClick={() => void seedDemo()} className="flex min-h-11 items-center gap-2">
+        <button type="button" data-testid="seed-demo" onClick={seedDemo} className="flex min-h-11 items-center gap-2">
           <FlaskConical size={16} /> {t('demo.seedButton')}
         </button>
         {isDemo && (
-          <button type="button" data-testid="exit-demo" onClick={() => void exitDemo()} className="flex min-h-11 items-center gap-2 text-amber-700">
+          <button type="button" data-testid="exit-demo" onClick={exitDemo} className="flex min-h-11 items-center gap-2 text-amber-700">
             <LogOut size={16} /> {t('demo.exitButton')}
           </button>
         )}
@@ -74,6 +76,28 @@ export function ServerSection({ serverIp, onServerIpChange, identity, isDemo, re
         </button>
       </div>
       <p className="mt-2 text-xs text-neutral-500">{t('demo.seedInline')}</p>
+      {demoQuestion && (
+        <Modal layer={300} labelledBy="demo-question-title" className="w-full max-w-md p-6" onBackdrop={() => void answerDemo(false)}>
+          <div data-testid="demo-question" data-question={demoQuestion.kind}>
+            <WarningTitle id="demo-question-title">{demoQuestion.confirm}</WarningTitle>
+            <p className="mb-2 text-neutral-700 dark:text-neutral-300">{demoQuestion.text}</p>
+            {demoQuestion.hint && <p className="mb-4 text-sm text-neutral-500">{demoQuestion.hint}</p>}
+            <div className="mt-4 flex gap-2">
+              <button type="button" data-testid="demo-question-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => void answerDemo(false)}>
+                {t('common.cancel')}
+              </button>
+              <button
+                type="button"
+                data-testid="demo-question-confirm"
+                className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white"
+                onClick={() => void answerDemo(true)}
+              >
+                {demoQuestion.confirm}
+              </button>
+            </div>
+          </div>
+        </Modal>
+      )}
     </section>
   );
 }
