@@ -123,7 +123,8 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
                                           " failed: " + error);
         const QString title =
             rollback ? QStringLiteral("Восстановление") : QStringLiteral("Обновление");
-        const QString advice = QString::fromStdString(update_error_text(error));
+        const QString advice = not_writable_text(root, error)
+                                   .value_or(QString::fromStdString(update_error_text(error)));
         root.set_update_state(QStringLiteral("error"));
         root.set_update_status(title + QStringLiteral(" завершилось с ошибкой"));
         root.set_update_error(advice);

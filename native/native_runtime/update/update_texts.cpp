@@ -3,6 +3,7 @@
 #include "native/native_runtime/frame/qt_strings.h"
 
 #include "core/common/text.h"
+#include "native/native_update/install_access.h"
 
 #include <fmt/format.h>
 
@@ -80,6 +81,23 @@ std::string update_error_text(std::string_view error) {
         return "Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку.";
     }
     return hide_addresses(error);
+}
+
+std::optional<QString> not_writable_text(const weighing::RootState& root, std::string_view error) {
+    if (!error.starts_with(native_update::kInstallNotWritable)) return std::nullopt;
+    std::string_view rest = error.substr(native_update::kInstallNotWritable.size());
+    if (rest.starts_with(' ')) rest.remove_prefix(1);
+    // "<path>: <cause>"; a path may hold ": " itself, the system's cause does not.
+    const auto split = rest.rfind(": ");
+    const std::string_view path = split == std::string_view::npos ? rest : rest.substr(0, split);
+    const std::string_view cause =
+        split == std::string_view::npos ? std::string_view() : rest.substr(split + 2);
+    return root.update_not_writable_text().arg(qs(path), qs(cause));
+}
+
+AttentionText failed_update_text(const weighing::RootState& root,
+                                 const native_update::FailedUpdate& failed) {
+    return {root.update_failed_text().arg(qs(failed.version)), qs(failed.cause)};
 }
 
 void update_screen_texts(weighing::RootState& root,

@@ -85,8 +85,11 @@ def install():
 
 
 def release_folder(folder, version):
-    """A release to ship: the installed programs and a note of its version."""
+    """A release to ship: the installed programs, the station built as `version`, and a note
+    of its version."""
     shutil.copytree(PREFIX, folder, ignore=shutil.ignore_patterns("release.txt"))
+    shutil.copy2(os.path.join(WALK_BUILDS, "morvenkast-native-walk-" + version),
+                 os.path.join(folder, "morvenkast-native"))
     with open(os.path.join(folder, "release.txt"), "w") as f:
         f.write(version)
 

@@ -2,7 +2,9 @@
 // with a recording stand-in for the maintenance helper (the real helper's round trip is
 // proven with the real station program).
 
+#include "native/native_update/install_access.h"
 #include "tests/native/native_update/updater_fixture.h"
+#include "tests/support/write_lock.h"
 
 #include <sys/stat.h>
 
@@ -211,6 +213,40 @@ TEST_F(InstallTest, InstallRefusalsLeaveNoTransaction) {
         EXPECT_EQ(snapshot().state, "ready");
         EXPECT_TRUE(transactions().empty());
     }
+}
+
+// A station whose folder or program file it cannot write (a plant's root-owned install) is
+// offered a signed release by USB and online: both are refused before anything is staged or
+// fetched, with the path that stopped it, and the station stays as it was.
+TEST_F(InstallTest, AStationThatCannotReplaceItsFilesRefusesBeforeStaging) {
+    for (const stdfs::path& locked : {program.parent_path(), program}) {
+        SCOPED_TRACE(locked.string());
+        support::WriteLock lock(locked);
+        if (!lock.locked()) {
+            GTEST_SKIP() << "no way to make " << locked << " unwritable here: " << lock.why_not();
+        }
+        const std::string refusal = std::string(kInstallNotWritable) + " " + locked.string();
+
+        auto offline =
+            check_offline_package(context, usb_release("2.0.5", "2.0.5.mkupdate").string());
+        ASSERT_FALSE(offline);
+        EXPECT_TRUE(offline.error().text.starts_with(refusal + ": ")) << offline.error().text;
+
+        auto package = make_package("2.0.6");
+        publish("2.0.6", package);
+        ASSERT_TRUE(check_for_update(context));
+        auto downloaded = download_package(context, {});
+        ASSERT_FALSE(downloaded);
+        EXPECT_TRUE(downloaded.error().text.starts_with(refusal + ": ")) << downloaded.error().text;
+        for (const auto& asked : feed->requested()) EXPECT_EQ(asked, "/native-latest.json");
+        EXPECT_EQ(snapshot().state, "available");
+        EXPECT_FALSE(stdfs::exists(data / "updates/staged"));
+        EXPECT_TRUE(transactions().empty());
+    }
+    // Once the station may write its files again, the same release is taken.
+    auto downloaded = download_package(context, {});
+    ASSERT_TRUE(downloaded) << downloaded.error().text;
+    EXPECT_EQ(downloaded->state, "ready");
 }
 
 class ManualRollbackRequest : public InstallTest {
