@@ -12,6 +12,7 @@ package from the USB folder, installs it and confirms: the programs in its folde
 release's, and the station running from there says no word of another version.
 """
 
+import json
 import os
 import re
 import shlex
@@ -142,9 +143,11 @@ def main():
     raise_version(version)
     run(release)
     run(package)
-    manifest = run(signing, PASSWORD)
-    if ('"version": "%s"' % version) not in manifest:
-        fail("the manifest does not offer %s:\n%s" % (version, manifest))
+    run(signing, PASSWORD)
+    with open(os.path.join(CHECKOUT, "native-latest.json"), encoding="utf-8") as f:
+        offered = json.load(f)["version"]
+    if offered != version:
+        fail("the manifest offers %s, not %s" % (offered, version))
 
     # 4a. By USB: the manifest and the package side by side on the drive.
     os.makedirs(USB)
