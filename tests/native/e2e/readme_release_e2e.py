@@ -20,11 +20,10 @@ import shutil
 import subprocess
 
 from station_session import WORK, fail, find_label, station_app, station_env, tap, wait_for
-from update_session import (find_item, open_update_screen, station_running_from, stop_stations,
-                            tap_label, transaction_of, wait_for_status)
+from update_session import (SOURCE, find_item, open_update_screen, readme_commands,
+                            station_running_from, stop_stations, tap_label, transaction_of,
+                            wait_for_status)
 
-SOURCE = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                       ".."))
 HOME = os.path.join(WORK, "home")
 CHECKOUT = os.path.join(HOME, "checkout")
 STATION_FOLDER = os.path.join(WORK, "opt", "morvenkast")
@@ -36,31 +35,6 @@ PASSWORD = "a password of this walk\n"
 NPM_FOLDERS = ["webview/frontend", "tests/browser", "tests/core/generator/zpl_render"]
 # Each README command may build the programs; a build that takes longer is stuck.
 COMMAND_LIMIT = 1500
-
-
-def readme_section(title):
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    start = text.find("\n## " + title)
-    if start < 0:
-        fail("the README has no section %r" % title)
-    end = text.find("\n## ", start + 1)
-    return text[start:end if end > 0 else len(text)]
-
-
-def commands_of(section):
-    """The section's indented commands in order, continued lines joined."""
-    commands, pending = [], ""
-    for line in section.splitlines():
-        if not line.startswith("    ") and not pending:
-            continue
-        pending += line.strip()
-        if pending.endswith("\\"):
-            pending = pending[:-1] + " "
-            continue
-        commands.append(pending)
-        pending = ""
-    return commands
 
 
 def copy_checkout():
@@ -118,14 +92,14 @@ def main():
     os.makedirs(HOME)
     copy_checkout()
 
-    shipping = commands_of(readme_section("Shipping an update"))
+    shipping = readme_commands("Shipping an update")
     keys, release, package, signing = (shipping + [""] * 4)[:4]
     if not (keys.startswith("mkdir -p ~/keys && minisign -G ") and
             release.startswith("scripts/install ") and
             package.startswith("scripts/make-update package ") and
             signing.startswith("scripts/make-update manifest ")) or len(shipping) != 4:
         fail("the README's release road is not keys, install, package, manifest: %s" % shipping)
-    installing = [c for c in commands_of(readme_section("Installing a station"))
+    installing = [c for c in readme_commands("Installing a station")
                   if "/opt/morvenkast" in c]
     if len(installing) != 2 or not installing[0].startswith("scripts/install "):
         fail("the README installs and starts no station in /opt/morvenkast: %s" % installing)
