@@ -142,9 +142,17 @@ def transaction_of(data, version):
 
 
 def stop_stations():
-    """Ends every process running a program file of this test's own folders."""
+    """Ends every process running a program file of this test's own folders, and waits until
+    they have: one still ending writes its log into the work folder while it is removed."""
     for pid in station_pids():
         try:
             os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    if try_wait(lambda: not any(running(pid) for pid in station_pids()), DEADLINE):
+        return
+    for pid in station_pids():
+        try:
+            os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
