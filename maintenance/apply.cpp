@@ -93,10 +93,11 @@ common::Status apply_update(const ApplyPlan& plan) {
     if (backup) backup = native_update::check_database_snapshot(plan.data_backup);
     if (!backup) {
         // On a failure the steps below are best effort: the failure itself is what is returned.
+        const auto failed = common::context("create consistent pre-update backup", backup.error());
         (void)write_status(plan, "backup-failed",
-                           "Точка восстановления не создана; установка отменена");
+                           "Точка восстановления не создана; установка отменена", failed.text);
         (void)restart_application(plan);
-        return common::fail("create consistent pre-update backup", backup.error());
+        return std::unexpected(failed);
     }
 
     if (auto s = write_status(plan, "verifying", "Повторная проверка подписи пакета"); !s) return s;
@@ -104,7 +105,8 @@ common::Status apply_update(const ApplyPlan& plan) {
     if (!package) {
         // Best effort on the way out: the refusal is what is returned; the backup stays on disk.
         (void)restore_data_backup(plan.data_backup, plan.data_root);
-        (void)write_status(plan, "rejected", "Подготовленный пакет не прошёл проверку");
+        (void)write_status(plan, "rejected", "Подготовленный пакет не прошёл проверку",
+                           package.error().text);
         (void)restart_application(plan);
         return std::unexpected(package.error());
     }
@@ -126,20 +128,27 @@ common::Status apply_update(const ApplyPlan& plan) {
     if (!replaced) {
         // Best effort on the way out: the failed replacement is what is returned.
         (void)restore_data_backup(plan.data_backup, plan.data_root);
-        (void)write_status(plan, "apply-failed", "Замена файлов прервана; версия восстановлена");
+        (void)write_status(plan, "apply-failed", "Замена файлов прервана; версия восстановлена",
+                           replaced.error().text);
         (void)restart_application(plan);
         return replaced;
     }
 
     auto station = start_station_with_token(plan, false);
     if (!station) {
-        auto rolled_back = all_of(
-            [&] { return restore_binaries(plan.install_root, *record); },
-            [&] { return restore_data_backup(plan.data_backup, plan.data_root); },
-            [&] { return clear_restore_point(plan.data_root); },
-            [&] { return write_status(plan, "rolling-back", "Новая версия не запустилась"); },
-            [&] { return restart_application(plan); },
-            [&] { return write_status(plan, "rolled-back", "Предыдущая версия восстановлена"); });
+        auto rolled_back =
+            all_of([&] { return restore_binaries(plan.install_root, *record); },
+                   [&] { return restore_data_backup(plan.data_backup, plan.data_root); },
+                   [&] { return clear_restore_point(plan.data_root); },
+                   [&] {
+                       return write_status(plan, "rolling-back", "Новая версия не запустилась",
+                                           station.error().text);
+                   },
+                   [&] { return restart_application(plan); },
+                   [&] {
+                       return write_status(plan, "rolled-back", "Предыдущая версия восстановлена",
+                                           station.error().text);
+                   });
         if (!rolled_back) return rolled_back;
         return common::fail("start updated application", station.error());
     }
@@ -149,13 +158,22 @@ common::Status apply_update(const ApplyPlan& plan) {
         return write_status(plan, "confirmed", "Обновление запущено и подтверждено");
     }
     terminate_station(*station);
+    // What the next start tells: the new version never said it came up.
+    const std::string cause =
+        health ? "the new version ended or did not confirm its start within " +
+                     std::to_string(health_timeout(plan.startup_timeout_seconds).count()) + " s"
+               : health.error().text;
     auto rolled_back = all_of(
-        [&] { return write_status(plan, "rolling-back", "Новая версия не подтвердила запуск"); },
+        [&] {
+            return write_status(plan, "rolling-back", "Новая версия не подтвердила запуск", cause);
+        },
         [&] { return restore_binaries(plan.install_root, *record); },
         [&] { return restore_data_backup(plan.data_backup, plan.data_root); },
         [&] { return clear_restore_point(plan.data_root); },
         [&] { return restart_application(plan); },
-        [&] { return write_status(plan, "rolled-back", "Предыдущая версия восстановлена"); });
+        [&] {
+            return write_status(plan, "rolled-back", "Предыдущая версия восстановлена", cause);
+        });
     if (!rolled_back) return rolled_back;
     if (!health)
         return common::fail("health check failed after successful rollback", health.error());

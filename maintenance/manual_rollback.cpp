@@ -40,7 +40,7 @@ common::Result<Rollback> safety_backup(const ApplyPlan& plan, const Rollback& re
     stdfs::create_directories(binaries, ec);
     if (ec) return common::fail("create current binary backup", ec.message());
 
-    Rollback safety{1, std::string(update::kProgramVersion), safety_folder, {}};
+    Rollback safety{1, std::string(update::program_version()), safety_folder, {}};
     for (const auto& entry : restore_point.entries) {
         if (auto valid = native_update::validate_rollback_path(entry.relative_path); !valid) {
             return std::unexpected(valid.error());

@@ -5,8 +5,9 @@
 namespace maintenance {
 
 common::Status write_status(const native_update::ApplyPlan& plan, std::string_view state,
-                            std::string_view message) {
+                            std::string_view message, std::string_view cause) {
     json::OrderedJson status = json::OrderedJson::object();
+    if (!cause.empty()) status["cause"] = cause;
     status["message"] = message;
     status["state"] = state;
     status["timestamp"] = native_update::now_unix_text();

@@ -151,13 +151,17 @@ common::Result<Rollback> unpack_and_replace(const ApplyPlan& plan, std::string_v
         !written) {
         return std::unexpected(written.error());
     }
-    for (const auto& file : files) {
-        auto published =
-            native_update::atomic_publish(native_update::join_relative(unpacked, file),
-                                          native_update::join_relative(plan.install_root, file));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto published = native_update::atomic_publish(
+            native_update::join_relative(unpacked, files[i]),
+            native_update::join_relative(plan.install_root, files[i]));
         if (!published) {
-            // The publish error is returned; files not restored are put back by the apply step.
-            (void)restore_binaries(plan.install_root, record);
+            // Only the files already replaced go back: putting back the one that could not be
+            // written fails the same way and would stop the restore before the earlier ones.
+            // The publish error is returned.
+            Rollback replaced = record;
+            replaced.entries.resize(i);
+            (void)restore_binaries(plan.install_root, replaced);
             return std::unexpected(published.error());
         }
     }

@@ -9,6 +9,7 @@
 // Resident memory after the start is reported as the counter "rss_mb".
 
 #include "core/transfer/demo.h"
+#include "core/update/version.h"
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_ui/services.h"
 #include "native/weighing/station_window.h"
@@ -47,7 +48,7 @@ void first_frame(benchmark::State& state, bool with_backend) {
             // The demo catalogue, seeded before the clock runs, as a station tried out of the
             // box would have it.
             auto seeded = transfer::seed_demo_data(persisted::PersistedState(dir.path()),
-                                                   MORVENKAST_PROGRAM_VERSION);
+                                                   update::program_version());
             if (!seeded) {
                 state.SkipWithError(seeded.error().text.c_str());
                 return;

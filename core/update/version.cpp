@@ -164,7 +164,7 @@ int compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
 common::Result<bool> compare_with_current_version(std::string_view candidate) {
     auto parsed = parse_semantic_version(candidate);
     if (!parsed) return std::unexpected(parsed.error());
-    auto running = parse_semantic_version(kProgramVersion);
+    auto running = parse_semantic_version(program_version());
     return compare_versions(*parsed, *running) > 0;
 }
 

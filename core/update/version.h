@@ -14,8 +14,10 @@
 namespace update {
 
 // The version of every program of this build (the station programs and the maintenance
-// helper ship together), set once in the top-level CMakeLists.txt.
-inline constexpr std::string_view kProgramVersion = MORVENKAST_PROGRAM_VERSION;
+// helper ship together), set once in project() of the top-level CMakeLists.txt. It is compiled
+// into one small library of its own (program_version.cpp), so a raised version builds that one
+// file again, not every file that asks.
+std::string_view program_version();
 
 struct SemanticVersion {
     std::uint64_t major = 0;

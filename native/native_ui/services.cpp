@@ -1,6 +1,7 @@
 #include "native/native_ui/services.h"
 
 #include "core/station/test_overrides.h"
+#include "core/update/version.h"
 
 #include <chrono>
 
@@ -20,7 +21,7 @@ common::Result<ProductionServices> build_services(const std::filesystem::path& d
     station::StationOptions options;
     options.data_dir = data_dir;
     options.events = new_event_sink(std::move(on_event));
-    options.program_version = MORVENKAST_PROGRAM_VERSION;
+    options.program_version = update::program_version();
     station::apply_test_overrides(options);
     auto opened = station::Station::open(std::move(options));
     if (!opened) return std::unexpected(opened.error());

@@ -2,6 +2,7 @@
 // hashed, then verified, and published as "package.mkupdate" from the verified bytes.
 
 #include "core/update/text.h"
+#include "native/native_update/detail/helper_launch.h"
 #include "native/native_update/detail/update_http.h"
 #include "native/native_update/package.h"
 #include "native/native_update/updater.h"
@@ -133,6 +134,9 @@ common::Result<UpdaterSnapshot> download_package(const UpdateContext& context,
     if (!artifact) return std::unexpected(artifact.error());
     if (auto allowed = validate_update_url(artifact->url); !allowed) {
         return std::unexpected(allowed.error());
+    }
+    if (auto writable = detail::station_folder_writable(context); !writable) {
+        return std::unexpected(writable.error());
     }
     {
         std::lock_guard lock(context.shared->state_mutex);

@@ -6,6 +6,7 @@
 #include "native/native_update/data_backup.h"
 #include "native/native_update/detail/helper_launch.h"
 #include "native/native_update/file_helpers.h"
+#include "native/native_update/install_access.h"
 #include "native/native_update/package.h"
 #include "native/native_update/updater.h"
 #include "platform/process/process.h"
@@ -43,6 +44,10 @@ common::Result<UpdaterSnapshot> install_update(const UpdateContext& context) {
     if (!program) return std::unexpected(program.error());
     if (auto helper = maintenance_executable(program->install_root); !helper) {
         return std::unexpected(helper.error());
+    }
+    // The folder could have changed hands since the package was staged.
+    if (auto writable = check_install_writable(program->install_root); !writable) {
+        return std::unexpected(writable.error());
     }
 
     auto id = common::new_uuid_v4();

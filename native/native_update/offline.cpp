@@ -1,6 +1,7 @@
 // The offline package check: a manifest and its package brought on a removable drive.
 
 #include "core/update/version.h"
+#include "native/native_update/detail/helper_launch.h"
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "native/native_update/updater.h"
@@ -32,6 +33,9 @@ common::Result<std::string> read_manifest_file(std::string_view path) {
 
 common::Result<UpdaterSnapshot> check_offline_package(const UpdateContext& context,
                                                       std::string_view manifest_path) {
+    if (auto writable = detail::station_folder_writable(context); !writable) {
+        return std::unexpected(writable.error());
+    }
     auto text = read_manifest_file(manifest_path);
     if (!text) return std::unexpected(text.error());
     auto manifest = select_windows_artifact(*text);

@@ -16,7 +16,7 @@ common::Result<UpdateContext> startup_update_state(const fs::path& data_dir,
     context.data_dir = data_dir;
     context.updates_dir = data_dir / "updates";
     context.manual_rollback_in_progress = manual_rollback_in_progress;
-    context.shared->state.current_version = std::string(update::kProgramVersion);
+    context.shared->state.current_version = std::string(update::program_version());
     std::error_code ec;
     fs::create_directories(context.updates_dir, ec);
     if (ec) return common::fail("create updater directory", ec.message());

@@ -1,12 +1,15 @@
 #include "maintenance/entry.h"
+#include "native/native_update/apply_outcome.h"
 #include "native/native_update/file_helpers.h"
 #include "native/native_update/package.h"
 #include "platform/process/process.h"
 #include "tests/maintenance/update_rig.h"
 #include "tests/support/sqlite_file.h"
+#include "tests/support/write_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,7 +18,19 @@
 namespace maintenance_test {
 namespace {
 
-class ApplyUpdate : public ::testing::Test, protected UpdateRig {};
+class ApplyUpdate : public ::testing::Test, protected UpdateRig {
+  protected:
+    // The station's next start learns the failed run from the helper's status file, with its
+    // cause, and the start after that hears nothing of it again.
+    void expect_told_once(const std::string& state, const std::string& cause) {
+        auto told = native_update::take_failed_update(data);
+        ASSERT_TRUE(told) << "no failed update told for " << state;
+        EXPECT_EQ(told->version, plan.package_version);
+        EXPECT_EQ(told->state, state);
+        EXPECT_TRUE(told->cause.starts_with(cause)) << told->cause;
+        EXPECT_FALSE(native_update::take_failed_update(data));
+    }
+};
 
 TEST_F(ApplyUpdate, GoodPackage_ReplacesFilesKeepsRestorePointAndConfirms) {
     Tree before = tree_of(install);
@@ -182,6 +197,7 @@ TEST_F(ApplyUpdate, RefusedPackagesLeaveInstallByteIdentical) {
         plan = original;
         std::filesystem::remove(log);
         std::filesystem::remove(plan.status_path);
+        std::filesystem::remove(transaction / "failure-told");
         support::create_sqlite_db(data / "client_data.db", 10);
         c.prepare();
         auto run = apply();
@@ -196,7 +212,28 @@ TEST_F(ApplyUpdate, RefusedPackagesLeaveInstallByteIdentical) {
         EXPECT_FALSE(std::filesystem::exists(root / "x"));
         EXPECT_FALSE(std::filesystem::exists("/tmp/x") &&
                      support::read_text("/tmp/x") == "escaped");
+        expect_told_once(c.state, c.error);
     }
+}
+
+// A helper that cannot write the install folder (a plant's root-owned folder) fails, puts
+// the previous version back, and the next start says why.
+TEST_F(ApplyUpdate, AFolderTheHelperCannotWriteIsToldOnTheNextStart) {
+    const Tree before = tree_of(install);
+    stage_package(good_package());
+    support::WriteLock lock(install / "lib");
+    if (!lock.locked())
+        GTEST_SKIP() << "no way to make the install folder unwritable here: " << lock.why_not();
+    auto run = apply();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(status_state(plan.status_path), "apply-failed");
+    EXPECT_EQ(tree_of(install), before);
+    EXPECT_TRUE(station_logged("v1 --update-rollback-restart"));
+    const std::string denied = ::geteuid() == 0 ? "Operation not permitted" : "Permission denied";
+    auto told = native_update::take_failed_update(data);
+    ASSERT_TRUE(told);
+    EXPECT_NE(told->cause.find(denied), std::string::npos) << told->cause;
+    EXPECT_FALSE(native_update::take_failed_update(data));
 }
 
 TEST_F(ApplyUpdate, RefusedPlanWritesNothingButStartsTheCurrentStation) {
@@ -254,6 +291,8 @@ TEST_F(ApplyUpdate, StationNeverConfirming_RollsBackEverythingAndExitsZero) {
     EXPECT_FALSE(std::filesystem::exists(data / "updates" / "last-transaction.json"));
     EXPECT_TRUE(station_logged("v2 --update-health-token="));
     EXPECT_TRUE(station_logged("v1 --update-rollback-restart"));
+    expect_told_once("rolled-back",
+                     "the new version ended or did not confirm its start within 5 s");
 }
 
 TEST_F(ApplyUpdate, StationExitingAtOnce_RollsBackWithoutWaitingForTimeout) {

@@ -24,7 +24,7 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     station::StationOptions options;
     options.data_dir = data_dir;
     options.events = std::make_shared<StationEventSink>(app, app.state<RuntimeState>());
-    options.program_version = std::string(update::kProgramVersion);
+    options.program_version = std::string(update::program_version());
     station::apply_test_overrides(options);
     auto opened = station::Station::open(std::move(options));
     if (!opened) return std::unexpected(opened.error());

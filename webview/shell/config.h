@@ -20,12 +20,13 @@ struct WindowConfig {
 
 struct ShellConfig {
     std::string_view product_name = "Morvenkast";
-    std::string_view version = update::kProgramVersion;
+    std::string_view version = update::program_version();
     std::string_view identifier = "com.morvenkast.desktop";
     WindowConfig window;
 };
 
-inline constexpr ShellConfig kShellConfig{};
+// Not constexpr: the version is the build's, linked in (core/update/program_version.cpp).
+inline const ShellConfig kShellConfig{};
 
 // The page may load scripts, styles, fonts and pictures only from the shell's own origin and
 // talk only to it (the IPC lives on that origin); pictures may also be data: and blob: URLs

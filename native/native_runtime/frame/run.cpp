@@ -4,8 +4,10 @@
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
 #include "core/selector_log/selector_log.h"
+#include "core/update/version.h"
 #include "native/native_runtime/catalogue/product_texts.h"
 #include "native/native_runtime/frame/log_sink.h"
+#include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_runtime/frame/settings_notice.h"
 #include "native/native_runtime/frame/start_failure.h"
@@ -14,6 +16,7 @@
 #include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/production/status_header.h"
 #include "native/native_runtime/update/update_texts.h"
+#include "native/native_update/apply_outcome.h"
 #include "native/weighing/station_window.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
@@ -97,6 +100,16 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
 
     Settings settings = read_settings(*data_dir, runtime.switches());
     runtime.root().set_language(settings.language);
+    // An update the helper could not install left the previous version running: said once,
+    // on the update screen and in the attention dialog.
+    if (auto failed = native_update::take_failed_update(*data_dir)) {
+        selector_log::append_selector_log("native update to " + failed->version +
+                                          " failed in state " + failed->state + ": " +
+                                          failed->cause);
+        const AttentionText told = failed_update_text(runtime.root(), *failed);
+        runtime.root().set_update_error(told.text + QStringLiteral("\n") + told.detail);
+        show_alert(runtime.root(), told);
+    }
 
     ResultSender sender = runtime.sender();
     auto services = native_ui::build_services(*data_dir, [sender](native_ui::RuntimeEvent event) {
@@ -253,10 +266,19 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
         poll_server_sync(runtime);
     if (runtime.mode == Mode::backend) start_printer_readiness(runtime);
     if (runtime.mode == Mode::backend) {
-        if (auto confirmed = native_update::confirm_update_health(health_inputs(env, args));
-            !confirmed) {
+        const auto health = health_inputs(env, args);
+        auto confirmed = native_update::confirm_update_health(health);
+        if (!confirmed) {
             stop_backend(runtime);
             return common::fail("confirm updater startup health", confirmed.error());
+        }
+        // A package named another version than its programs: installed, but not what the
+        // station offered, so the same offer would come again.
+        if (auto offered =
+                native_update::mismatched_update_version(health, update::program_version());
+            *confirmed == native_update::HealthOutcome::written && offered) {
+            show_alert(root, root.update_version_mismatch_text().arg(
+                                 qs(*offered), qs(update::program_version())));
         }
     }
 
@@ -327,6 +349,13 @@ class TerminationRequests {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The version compiled in, without a display or a data folder: what names this program's
+    // update package (scripts/make-update reads it).
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("%.*s\n", static_cast<int>(update::program_version().size()),
+                    update::program_version().data());
+        return 0;
+    }
     // The GPU renderer unless the environment chose one; a machine without a GPU sets
     // QT_QUICK_BACKEND=software.
     std::string backend = "opengl";

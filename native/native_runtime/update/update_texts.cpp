@@ -3,6 +3,7 @@
 #include "native/native_runtime/frame/qt_strings.h"
 
 #include "core/common/text.h"
+#include "native/native_update/install_access.h"
 
 #include <fmt/format.h>
 
@@ -135,6 +136,8 @@ QStringView update_refusal_text_name(UpdateRefusal refusal) {
 }
 
 AttentionText update_error_text(const weighing::RootState& root, std::string_view error) {
+    // Names the folder and the system's cause itself: nothing to add beneath.
+    if (auto unwritable = not_writable_text(root, error)) return {*unwritable, {}};
     const QString words = qs(hide_addresses(error));
     const QStringView name = update_refusal_text_name(update_refusal(error));
     if (name.isEmpty()) return {words, {}};
@@ -147,6 +150,23 @@ void show_update_error(weighing::RootState& root, std::string_view error) {
     // A table text is written through show_text, so it follows a change of language.
     if (name.isEmpty() || !root.show_text("update_error", name)) root.set_update_error(told.text);
     root.set_update_error_detail(told.detail);
+}
+
+std::optional<QString> not_writable_text(const weighing::RootState& root, std::string_view error) {
+    if (!error.starts_with(native_update::kInstallNotWritable)) return std::nullopt;
+    std::string_view rest = error.substr(native_update::kInstallNotWritable.size());
+    if (rest.starts_with(' ')) rest.remove_prefix(1);
+    // "<path>: <cause>"; a path may hold ": " itself, the system's cause does not.
+    const auto split = rest.rfind(": ");
+    const std::string_view path = split == std::string_view::npos ? rest : rest.substr(0, split);
+    const std::string_view cause =
+        split == std::string_view::npos ? std::string_view() : rest.substr(split + 2);
+    return root.update_not_writable_text().arg(qs(path), qs(cause));
+}
+
+AttentionText failed_update_text(const weighing::RootState& root,
+                                 const native_update::FailedUpdate& failed) {
+    return {root.update_failed_text().arg(qs(failed.version)), qs(failed.cause)};
 }
 
 void update_screen_texts(weighing::RootState& root,

@@ -5,10 +5,12 @@
 // own words beneath (web addresses of the feed are never shown). UI thread only.
 
 #include "native/native_runtime/frame/print_reasons.h"
+#include "native/native_update/apply_outcome.h"
 #include "native/native_update/startup.h"
 #include "native/weighing/root_state.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,15 @@ AttentionText update_error_text(const weighing::RootState& root, std::string_vie
 // Shows the error in the update card's banner (update_error, following a change of language,
 // and update_error_detail beneath); an empty error clears both.
 void show_update_error(weighing::RootState& root, std::string_view error);
+
+// The refusal of an update this station could not write (kInstallNotWritable) in the window's
+// language, naming the folder or file and the system's cause; nothing for any other error.
+std::optional<QString> not_writable_text(const weighing::RootState& root, std::string_view error);
+
+// What the next start says of an update the helper could not install: the version in the
+// window's language, the helper's cause beneath as it gave it.
+AttentionText failed_update_text(const weighing::RootState& root,
+                                 const native_update::FailedUpdate& failed);
 
 void update_screen_texts(weighing::RootState& root, const native_update::UpdaterSnapshot& snapshot);
 

@@ -2,6 +2,7 @@
 
 #include "core/common/text.h"
 #include "native/native_update/file_helpers.h"
+#include "native/native_update/install_access.h"
 #include "native/native_update/updater.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -23,6 +24,12 @@ common::Result<StationProgram> station_program(const UpdateContext& context) {
         return common::fail("current executable name is invalid");
     }
     return StationProgram{program.parent_path(), std::move(name)};
+}
+
+common::Status station_folder_writable(const UpdateContext& context) {
+    auto program = station_program(context);
+    if (!program) return std::unexpected(program.error());
+    return check_install_writable(program->install_root);
 }
 
 common::Status launch_helper(const fs::path& install_root, const fs::path& copy,

@@ -20,6 +20,10 @@ struct StationProgram {
 // <cause>", "current executable has no parent", "current executable name is invalid".
 common::Result<StationProgram> station_program(const UpdateContext& context);
 
+// The folder of the program the context names can take the update's files
+// (check_install_writable), asked before anything is staged or handed over.
+common::Status station_folder_writable(const UpdateContext& context);
+
 // Copies the helper found beside `install_root` (or named by MORVENKAST_MAINTENANCE_EXECUTABLE)
 // to `copy`, execute bits kept, and starts the copy detached with "<mode> --plan <plan>".
 // The helper inherits the station's environment except the variables that only describe how

@@ -89,7 +89,7 @@ common::Status fetch(const std::string& first_url, const FetchHandlers& handlers
             client.set_follow_location(false);
             client.enable_server_certificate_verification(true);
             const httplib::Headers headers = {
-                {"User-Agent", "Morvenkast-Native/" + std::string(update::kProgramVersion)}};
+                {"User-Agent", "Morvenkast-Native/" + std::string(update::program_version())}};
             auto result = client.Get(
                 parsed->path, headers,
                 [&](const httplib::Response& head) {

@@ -23,8 +23,9 @@ import subprocess
 from loopback_peers import ReleaseFeed
 from station_session import BUILD, DEADLINE, WORK, fail, find_label, station_app, station_env
 from station_session import tap, wait_for
-from update_session import (download, find_item, open_update_screen, read, station_running_from,
-                            stop_stations, tap_label, transaction_of, wait_for_status)
+from update_session import (download, find_item, open_update_screen, read, readme_commands,
+                            station_running_from, stop_stations, tap_label, transaction_of,
+                            wait_for_status)
 
 SOURCE = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                        ".."))
@@ -85,31 +86,19 @@ def install():
 
 
 def release_folder(folder, version):
-    """A release to ship: the installed programs and a note of its version."""
+    """A release to ship: the installed programs, the station built as `version`, and a note
+    of its version."""
     shutil.copytree(PREFIX, folder, ignore=shutil.ignore_patterns("release.txt"))
+    shutil.copy2(os.path.join(WALK_BUILDS, "morvenkast-native-walk-" + version),
+                 os.path.join(folder, "morvenkast-native"))
     with open(os.path.join(folder, "release.txt"), "w") as f:
         f.write(version)
 
 
-def readme_commands():
+def packaging_commands():
     """The packaging commands of the README's section on shipping an update, as written."""
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    start = text.find("\n## Shipping an update")
-    if start < 0:
-        fail("the README has no section on shipping an update")
-    end = text.find("\n## ", start + 1)
-    commands, pending = [], ""
-    for line in text[start:end if end > 0 else len(text)].splitlines():
-        if not line.startswith("    ") and not pending:
-            continue
-        pending += line.strip()
-        if pending.endswith("\\"):
-            pending = pending[:-1] + " "
-            continue
-        if pending.startswith("scripts/make-update "):
-            commands.append(pending)
-        pending = ""
+    commands = [c for c in readme_commands("Shipping an update")
+                if c.startswith("scripts/make-update ")]
     if [shlex.split(c)[1] for c in commands] != ["package", "manifest"]:
         fail("the README's packaging commands are not a package and a manifest: %s" % commands)
     return commands
@@ -119,7 +108,7 @@ def follow_readme():
     """Runs the README's commands in a folder of their own, with the release they package and
     the secret key where the README has them; their package and manifest go to the USB
     folder. The released version."""
-    commands = readme_commands()
+    commands = packaging_commands()
     checkout = os.path.join(HOME, "checkout")
     os.makedirs(checkout)
     package_args = shlex.split(commands[0])

@@ -106,6 +106,15 @@ def told_once(text):
         fail("the refusal %r is told as %s" % (text, " | ".join(shown_labels())))
 
 
+def told_failure(text, cause=None):
+    """The attention dialog a start opens with `text` (and the cause beneath), closed."""
+    wait_for("the notice %r" % text, lambda: find_label(text))
+    if cause is not None:
+        wait_for("its cause %r" % cause, lambda: find_label(cause))
+    tap_label("ПОНЯТНО")
+    wait_for("the notice closed", lambda: not find_label(text))
+
+
 def offline_refusals(feed, package):
     """The feed offers the older 2.0.3, which is no offer; then an update file on a USB stick
     is refused for an older version and for a package name with a path in it."""
@@ -221,6 +230,9 @@ def main():
         if b"--update-rollback-restart" not in read("/proc/%d/cmdline" % restarted):
             fail("the running station is not the helper's restart of the old one")
         wait_for("its window", station_app)
+        # The old station says the update did not install, and why, once.
+        told_failure("Обновление до версии 2.0.6 не установлено, работает прежняя версия.",
+                     "the new version ended or did not confirm its start within 30 s")
 
         # From the old station, 2.0.5 is installed and confirms its health.
         feed.files["/native-latest.json"] = manifest(
@@ -237,6 +249,9 @@ def main():
         updated = wait_for("the new station",
                            lambda: station_running_from(STATION, {restarted}))
         wait_for("its window", station_app)
+        # Its programs are this build's, not the 2.0.5 the package was named: it says so.
+        told_failure("Обновление подтверждено, но запущена версия 2.0.4, а пакет был выпущен "
+                     "как 2.0.5.")
         open_update_screen()
         tap_label("ВОССТАНОВИТЬ ПРЕДЫДУЩУЮ ВЕРСИЮ")
         wait_for("the confirmation", lambda: find_label("Восстановить предыдущую версию?"))

@@ -1,5 +1,6 @@
-"""What the update walks share: the stations running from a walk's own folders, the update
-screen's labels and taps, and the helper's status files in an update transaction."""
+"""What the update walks share: the README's commands as written, the stations running from a
+walk's own folders, the update screen's labels and taps, and the helper's status files in an
+update transaction."""
 
 import json
 import os
@@ -7,6 +8,32 @@ import signal
 
 from station_session import (DEADLINE, TEXT_ROLES, WORK, accessible_items, fail, find_label,
                              station_app, tap, try_wait, wait_for)
+
+SOURCE = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                       ".."))
+
+
+def readme_commands(title):
+    """The indented commands of the README's section `title`, in order, continued lines
+    joined."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    start = text.find("\n## " + title)
+    if start < 0:
+        fail("the README has no section %r" % title)
+    end = text.find("\n## ", start + 1)
+    commands, pending = [], ""
+    for line in text[start:end if end > 0 else len(text)].splitlines():
+        if not line.startswith("    ") and not pending:
+            continue
+        pending += line.strip()
+        if pending.endswith("\\"):
+            pending = pending[:-1] + " "
+            continue
+        commands.append(pending)
+        pending = ""
+    return commands
+
 
 def read(path):
     try:
@@ -115,9 +142,17 @@ def transaction_of(data, version):
 
 
 def stop_stations():
-    """Ends every process running a program file of this test's own folders."""
+    """Ends every process running a program file of this test's own folders, and waits until
+    they have: one still ending writes its log into the work folder while it is removed."""
     for pid in station_pids():
         try:
             os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    if try_wait(lambda: not any(running(pid) for pid in station_pids()), DEADLINE):
+        return
+    for pid in station_pids():
+        try:
+            os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass

@@ -2,9 +2,14 @@
 // with a recording stand-in for the maintenance helper (the real helper's round trip is
 // proven with the real station program).
 
+#include "native/native_update/install_access.h"
 #include "tests/native/native_update/updater_fixture.h"
+#include "tests/support/write_lock.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -211,6 +216,83 @@ TEST_F(InstallTest, InstallRefusalsLeaveNoTransaction) {
         EXPECT_EQ(snapshot().state, "ready");
         EXPECT_TRUE(transactions().empty());
     }
+}
+
+// A station whose folder or program file it cannot write (a plant's root-owned install) is
+// offered a signed release by USB and online: both are refused before anything is staged or
+// fetched, with the path that stopped it, and the station stays as it was.
+TEST_F(InstallTest, AStationThatCannotReplaceItsFilesRefusesBeforeStaging) {
+    for (const stdfs::path& locked : {program.parent_path(), program}) {
+        SCOPED_TRACE(locked.string());
+        support::WriteLock lock(locked);
+        if (!lock.locked()) {
+            GTEST_SKIP() << "no way to make " << locked << " unwritable here: " << lock.why_not();
+        }
+        const std::string refusal = std::string(kInstallNotWritable) + " " + locked.string();
+
+        auto offline =
+            check_offline_package(context, usb_release("2.0.5", "2.0.5.mkupdate").string());
+        ASSERT_FALSE(offline);
+        EXPECT_TRUE(offline.error().text.starts_with(refusal + ": ")) << offline.error().text;
+
+        auto package = make_package("2.0.6");
+        publish("2.0.6", package);
+        ASSERT_TRUE(check_for_update(context));
+        auto downloaded = download_package(context, {});
+        ASSERT_FALSE(downloaded);
+        EXPECT_TRUE(downloaded.error().text.starts_with(refusal + ": ")) << downloaded.error().text;
+        for (const auto& asked : feed->requested()) EXPECT_EQ(asked, "/native-latest.json");
+        EXPECT_EQ(snapshot().state, "available");
+        EXPECT_FALSE(stdfs::exists(data / "updates/staged"));
+        EXPECT_TRUE(transactions().empty());
+    }
+    // Once the station may write its files again, the same release is taken.
+    auto downloaded = download_package(context, {});
+    ASSERT_TRUE(downloaded) << downloaded.error().text;
+    EXPECT_EQ(downloaded->state, "ready");
+}
+
+// The plant's own setting: the install folder belongs to root and the station runs as another
+// user. Only root can set that up; the station's side then runs in a child process that has
+// become the user nobody, offered the same signed release on the stick and from the feed.
+TEST_F(InstallTest, ARootOwnedFolderRefusesAStationRunAsAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the station as another user";
+    // nobody reaches the install folder and the stick through the test's own folder.
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    const auto manifest = usb_release("2.0.5", "2.0.5.mkupdate");
+    publish("2.0.6", make_package("2.0.6"));
+    ASSERT_TRUE(check_for_update(context));
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        constexpr uid_t kNobody = 65534;
+        std::string told = "could not become nobody";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+            ::setresuid(kNobody, kNobody, kNobody) == 0) {
+            const auto text = [](const auto& result) {
+                return result ? std::string("accepted") : result.error().text;
+            };
+            told = text(check_offline_package(context, manifest.string())) + "\n" +
+                   text(download_package(context, {}));
+        }
+        [[maybe_unused]] auto written = ::write(report[1], told.data(), told.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) told.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string refusal = std::string(kInstallNotWritable) + " " +
+                                program.parent_path().string() + ": Permission denied";
+    EXPECT_EQ(told, refusal + "\n" + refusal);
+    EXPECT_FALSE(stdfs::exists(data / "updates/staged"));
+    for (const auto& asked : feed->requested()) EXPECT_EQ(asked, "/native-latest.json");
 }
 
 class ManualRollbackRequest : public InstallTest {

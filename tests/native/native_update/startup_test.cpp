@@ -1,4 +1,5 @@
 #include "native/native_update/startup.h"
+#include "native/native_update/apply_outcome.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -93,6 +94,25 @@ TEST(HealthConfirmation, AMarkerInAMissingFolderFailsWithTheSystemsText) {
     ASSERT_FALSE(outcome.has_value());
     EXPECT_FALSE(outcome.error().text.empty());
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// The station the helper started for an update compares its own version with the one the
+// package was offered as; a manual rollback's start and a plain start have nothing to compare.
+TEST(UpdatedVersion, AConfirmedStartOfAnotherVersionThanOfferedIsNamed) {
+    support::TempDir dir;
+    ApplyPlan plan;
+    plan.schema = 1;
+    plan.package_version = "2.2.0";
+    plan.health_marker = dir / "health.ok";
+    ASSERT_TRUE(write_apply_plan(dir / "apply-plan.json", plan));
+    HealthInputs update_start;
+    update_start.marker_path = (dir / "health.ok").string();
+    EXPECT_EQ(mismatched_update_version(update_start, "2.1.0"), "2.2.0");
+    EXPECT_EQ(mismatched_update_version(update_start, "2.2.0"), std::nullopt);
+    HealthInputs manual_rollback;
+    manual_rollback.marker_path = (dir / "manual-rollback-health.ok").string();
+    EXPECT_EQ(mismatched_update_version(manual_rollback, "2.1.0"), std::nullopt);
+    EXPECT_EQ(mismatched_update_version(HealthInputs{}, "2.1.0"), std::nullopt);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include "native/native_runtime/frame/runtime.h"
 #include "tests/native/native_update/updater_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/write_lock.h"
 
 #include <QCoreApplication>
 
 #include <thread>
+
+#include <unistd.h>
 
 namespace native_runtime {
 namespace {
@@ -199,6 +202,50 @@ TEST_F(UpdateActions, OfflineCheckTrimsThePathAndRefusesABlankOne) {
     EXPECT_TRUE(root_state.toast_visible());
     EXPECT_EQ(root_state.toast_text(), u"Офлайн-пакет проверен"_qs);
     EXPECT_TRUE(root_state.update_ready());
+}
+
+// A station that cannot replace its own files says so on the update screen in its language,
+// on the USB and the online road alike, and nothing is staged.
+TEST_F(UpdateActions, AFolderItCannotWriteIsRefusedInTheStationsLanguage) {
+    const std::filesystem::path install = root / "install";
+    support::write_text(install / "morvenkast-native", "#!/bin/sh\n");
+    runtime.update_context->program = install / "morvenkast-native";
+    support::WriteLock lock(install);
+    if (!lock.locked())
+        GTEST_SKIP() << "no way to make the install folder unwritable here: " << lock.why_not();
+    auto package = make_package("2.0.5");
+    publish("2.0.5", package);
+    package.artifact.url = "https://updates.example/dl/2.0.5.mkupdate";
+    support::write_text(root / "usb/native-latest.json", manifest_json("2.0.5", package.artifact));
+    support::write_text(root / "usb/2.0.5.mkupdate", package.bytes);
+    const std::string cause = ::geteuid() == 0 ? "Operation not permitted" : "Permission denied";
+    struct Case {
+        const char* language;
+        QString refusal;
+    } cases[] = {
+        {"ru", u"Обновление не может быть установлено: станция не может заменить свои файлы в "_qs},
+        {"en", u"The update cannot be installed: the station cannot replace its own files in "_qs},
+        {"de",
+         u"Das Update kann nicht installiert werden: Die Station kann ihre eigenen Dateien in "_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root_state.set_language(QString::fromUtf8(c.language));
+        const QString expected = root_state.update_not_writable_text().arg(
+            QString::fromStdString(install.string()), QString::fromStdString(cause));
+        EXPECT_TRUE(expected.startsWith(c.refusal)) << expected.toStdString();
+        root_state.check_offline_package(
+            QString::fromStdString((root / "usb/native-latest.json").string()));
+        finish();
+        EXPECT_EQ(root_state.update_error(), expected);
+        root_state.check_update();
+        finish();
+        EXPECT_EQ(root_state.update_state(), u"available"_qs);
+        root_state.download_update();
+        finish();
+        EXPECT_EQ(root_state.update_error(), expected);
+        EXPECT_FALSE(std::filesystem::exists(data / "updates/staged"));
+    }
 }
 
 // Every update action writes the same staged package and state record: while one runs, another

@@ -1,6 +1,7 @@
 // How the update screen words sizes, progress and errors, and how a snapshot reaches the root.
 
 #include "native/native_runtime/update/update_texts.h"
+#include "native/native_update/install_access.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,45 @@ TEST(UpdateTexts, ASnapshotFillsTheUpdateProperties) {
         EXPECT_EQ(root.update_error(), QString()) << c.state;
         EXPECT_EQ(root.update_latest_version(), *c.available ? u"2.0.5"_qs : u"—"_qs);
     }
+}
+
+// A folder the station cannot write and an update the helper could not install are told in
+// the window's language; the path and the system's or helper's cause stand as they came.
+TEST(UpdateTexts, UnwritableFolderAndFailedUpdateInTheWindowsLanguage) {
+    weighing::RootState root;
+    const std::string refusal = std::string(native_update::kInstallNotWritable) +
+                                " /opt/a: b/morvenkast-native: Permission denied";
+    const native_update::FailedUpdate failed{"2.1.0", "apply-failed",
+                                             "atomically publish update file: Permission denied"};
+    struct Case {
+        const char* language;
+        QString refused, headline;
+    } cases[] = {
+        {"ru",
+         u"Обновление не может быть установлено: станция не может заменить свои файлы в "
+         u"/opt/a: b/morvenkast-native (Permission denied). Папка программы и её файлы должны "
+         u"принадлежать пользователю, от имени которого работает станция."_qs,
+         u"Обновление до версии 2.1.0 не установлено, работает прежняя версия."_qs},
+        {"en",
+         u"The update cannot be installed: the station cannot replace its own files in "
+         u"/opt/a: b/morvenkast-native (Permission denied). The program folder and its files "
+         u"must belong to the user the station runs as."_qs,
+         u"The update to version 2.1.0 was not installed; the previous version is running."_qs},
+        {"de",
+         u"Das Update kann nicht installiert werden: Die Station kann ihre eigenen Dateien in "
+         u"/opt/a: b/morvenkast-native nicht ersetzen (Permission denied). Der Programmordner und "
+         u"seine Dateien müssen dem Benutzer gehören, unter dem die Station läuft."_qs,
+         u"Das Update auf Version 2.1.0 wurde nicht installiert; die bisherige Version läuft."_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(not_writable_text(root, refusal), c.refused);
+        const AttentionText told = failed_update_text(root, failed);
+        EXPECT_EQ(told.text, c.headline);
+        EXPECT_EQ(told.detail, u"atomically publish update file: Permission denied"_qs);
+    }
+    EXPECT_EQ(not_writable_text(root, "request update manifest: HTTP status 404"), std::nullopt);
 }
 
 }  // namespace
