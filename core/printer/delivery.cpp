@@ -90,8 +90,11 @@ void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& con
     // As long as the answer behind a label may take: a printer busy or waking from power save
     // that answers late is still one that answers. A printer that cannot be reached now stays
     // unknown: its label fails or is judged by its TCP, and the next label asks again.
-    if (auto report = status::query_status(config, tcp::kTcpStatusWait))
-        answers.record(config, report->supports_bidirectional_status);
+    // It is asked as behind a label, so a printer whose answers cannot prove a label is known
+    // before its first one and judged by its TCP, as one that does not answer.
+    if (auto report = status::query_status(config, tcp::kTcpStatusWait);
+        report && report->status_answers)
+        answers.record(config, status_answering(*report->status_answers), true);
 }
 
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
@@ -142,6 +145,11 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                                             whole_ms(*c.fail_fast_until - now)));
         const auto start = now;
         auto sent = send_action(c, m, counters);
+        // A printer known to answer that left a label's queries unanswered is told once: its
+        // labels cannot be confirmed until a printer check finds how it answers now.
+        if (!sent && c.tcp.unanswered && c.tcp.status_answers &&
+            c.tcp.status_answers->fell_silent(m.config))
+            emit_status_answers_lost(sink, m.config);
         if (!sent) {
             // Only a printer that took nothing (no connection, not one byte sent) is failed
             // fast; one that took the label but answered badly behind it is reachable, and its

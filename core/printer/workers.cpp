@@ -146,9 +146,14 @@ PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableSto
     if (auto kept = durable::kept_status_answers(*store_))
         for (const auto& [key, settings] : *kept) status_answers_->restore(key, settings);
     status_answers_->keep_with(
-        [store = store_](const std::string& key, const std::string& settings) {
-            (void)durable::keep_status_answer(*store, key, settings);
-        });
+        {.keep =
+             [store = store_](const std::string& key, const std::string& settings) {
+                 (void)durable::keep_status_answer(*store, key, settings);
+             },
+         .forget =
+             [store = store_](const std::string& key) {
+                 (void)durable::forget_status_answer(*store, key);
+             }});
 }
 
 PrinterTransportState::~PrinterTransportState() {
@@ -258,9 +263,12 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
                                                        ? tcp::kTcpStatusWait
                                                        : status::kStatusReadTimeout);
         if (!report) return common::fail(report.error().message);
-        // An answer shows the printer answers; none within the wait shows nothing (busy,
-        // waking, still starting): the delivery asks again before the printer's next label.
-        if (report->supports_bidirectional_status) state.status_answers()->record(config, true);
+        // Answers that prove labels show the printer gives them; a poll's short wait left
+        // unanswered shows nothing (busy, waking, still starting), the longer wait of a
+        // printer check before a label decides either way.
+        if (report->status_answers)
+            state.status_answers()->record(config, status_answering(*report->status_answers),
+                                           patience == StatusWait::before_label);
         return *report;
     };
     if (config.connection != "serial") return direct();
@@ -316,9 +324,15 @@ void stop_all_workers(PrinterTransportState& state) {
 
 void retain_configured_workers(PrinterTransportState& state, const json::Json& settings) {
     std::set<std::string> keep;
+    std::vector<PrinterDeviceConfig> configs;
     if (settings.is_object() || settings.is_array())
         for (const auto& value : settings)
-            if (auto config = parse_device_config(value)) keep.insert(physical_key(*config));
+            if (auto config = parse_device_config(value)) {
+                keep.insert(physical_key(*config));
+                configs.push_back(std::move(*config));
+            }
+    // What was learned of a printer holds for the settings it was learned under only.
+    state.status_answers()->keep_only(configs);
     std::vector<std::shared_ptr<PrinterWorker>> taken;
     {
         std::lock_guard lock(state.workers_mutex);

@@ -607,7 +607,7 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
         ASSERT_FALSE(held);
         EXPECT_EQ(held_at_printer(held), PrinterHold::paused) << held.error().text;
         EXPECT_EQ(peer.connections(),
-                  (std::vector<std::string>{"~HS\r\n", label + "~HS\r\n~HS\r\n"}));
+                  (std::vector<std::string>{"~HS\r\n~HS\r\n", label + "~HS\r\n~HS\r\n"}));
     }
     {
         support::LoopbackPrinter peer;  // reads everything, answers nothing
@@ -616,7 +616,7 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
             EXPECT_TRUE(outcome) << (outcome ? "" : outcome.error().text);
         }
         EXPECT_TRUE(peer.wait_for_print_data(2 * label.size(), 60s));
-        EXPECT_EQ(peer.connections(), (std::vector<std::string>{"~HS\r\n", label, label}));
+        EXPECT_EQ(peer.connections(), (std::vector<std::string>{"~HS\r\n~HS\r\n", label, label}));
     }
     {
         support::LoopbackPrinter peer;
@@ -684,7 +684,7 @@ TEST_F(DeliveryTest, Tcp_TheStatusQueryFollowsTheLabelOnItsConnectionAndItsAnswe
     // The poll's connection, then one kept connection for both labels, each with its query.
     EXPECT_EQ(printer.connections(),
               (std::vector<std::string>{
-                  "~HS\r\n", "^XA^FDone^FS^XZ~HS\r\n~HS\r\n^XA^FDtwo^FS^XZ~HS\r\n~HS\r\n"}));
+                  "~HS\r\n~HS\r\n", "^XA^FDone^FS^XZ~HS\r\n~HS\r\n^XA^FDtwo^FS^XZ~HS\r\n~HS\r\n"}));
     EXPECT_EQ(transport_summary(*state).reconnects, 0u);
 }
 
