@@ -786,6 +786,67 @@ TEST_F(DeliveryTest, Tcp_ATextReplyBehindATsplLabelIsNoStatus) {
         << outcome.error().text;
 }
 
+// What was learned of how a printer answers holds for its settings as they were: a change
+// drops it (putting the old settings back finds nothing stale), and a printer known to answer
+// that stops is told once and judged anew by the printer check, across starts.
+TEST_F(DeliveryTest, Tcp_WhatWasLearnedOfAPrinterGoesWithItsSettings) {
+    const std::string label(4793, 'L');  // fits a printer's window: its TCP takes it unread
+    auto rows = [&] { return query_text(db, "SELECT COUNT(*) FROM printer_status_answers"); };
+    auto lost_told = [&] {
+        std::size_t n = 0;
+        for (const auto& e : sink->events()) n += e.name == "printer-status-answers-lost";
+        return n;
+    };
+    support::LoopbackPrinter peer;
+    peer.answer_status(support::kZplReadyStatus);
+    auto j = tcp_json(peer.port(), "p2");
+    j["tcpJobBoundary"] = "eof";
+    auto changed = j;
+    changed["name"] = "Line 2";
+    ASSERT_TRUE(print(j, label));
+    EXPECT_EQ(rows(), "1");
+    // Settings changed and changed back, with restarts between; then the printer at that
+    // address never answers (replaced, new firmware): its labels go by its TCP again.
+    start();
+    retain_configured_workers(*state, json::Json{{"packPrinter", changed}});
+    EXPECT_EQ(rows(), "0");
+    start();
+    retain_configured_workers(*state, json::Json{{"packPrinter", j}});
+    EXPECT_FALSE(state->status_answers()->known(config(j)));
+    peer.answer_status("");
+    auto replaced = print(j, label);
+    EXPECT_TRUE(replaced) << replaced.error().text;
+    EXPECT_EQ(rows(), "0");
+
+    // The same printer answers again and is learned; then it stops with its settings kept.
+    start();
+    peer.answer_status(support::kZplReadyStatus);
+    ASSERT_TRUE(query_printer_status(*state, sink, config(j), StatusWait::before_label));
+    EXPECT_EQ(rows(), "1");
+    peer.answer_status("");
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) start();
+        const std::size_t told = lost_told();
+        for (int n = 0; n < 2; ++n) {
+            auto unanswered = print(j, label);
+            ASSERT_FALSE(unanswered) << "run " << run << ": accepted";
+            EXPECT_TRUE(unanswered.error().uncertain) << unanswered.error().text;
+        }
+        EXPECT_EQ(lost_told(), told + 1) << "run " << run << ": told once";
+    }
+    // The printer check asks again and finds no answer: its labels go by its TCP, across a
+    // restart too.
+    auto checked = query_printer_status(*state, sink, config(j), StatusWait::before_label);
+    ASSERT_TRUE(checked) << checked.error().text;
+    EXPECT_EQ(checked->status_answers, "none");
+    EXPECT_EQ(rows(), "0");
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) start();
+        auto outcome = print(j, label);
+        EXPECT_TRUE(outcome) << "run " << run << ": " << outcome.error().text;
+    }
+}
+
 TEST_F(DeliveryTest, Tcp_TheStatusQueryFollowsTheLabelOnItsConnectionAndItsAnswerIsReadWhole) {
     auto j = tcp_json(printer.port());
     j["tcpJobBoundary"] = "stream";
