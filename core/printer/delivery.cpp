@@ -153,8 +153,10 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         if (!sent) {
             // Only a printer that took nothing (no connection, not one byte sent) is failed
             // fast; one that took the label but answered badly behind it is reachable, and its
-            // next label must be tried.
-            if (!sent.error().uncertain) c.fail_fast_until = Clock::now() + c.fail_fast_hold;
+            // next label must be tried. A system printer's queue answers for itself at once: a
+            // job it held or refused says nothing of a later one, so a repeat is always tried.
+            if (!sent.error().uncertain && m.config.connection != "windows_driver")
+                c.fail_fast_until = Clock::now() + c.fail_fast_hold;
             return std::unexpected(
                 DeliveryError{common::Error{sent.error().message}, sent.error().uncertain});
         }
