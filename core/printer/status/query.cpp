@@ -379,8 +379,8 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
                                                         : StatusAnswering::cannot_prove;
     if (in.answering == StatusAnswering::cannot_prove)
         in.details.push_back(
-            fmt::format("{} status answers to {} queries asked together: they cannot confirm a "
-                        "label, so its labels are judged by the network's acknowledgement",
+            fmt::format("status answers cannot confirm a label: {} answers to {} queries asked "
+                        "together; its labels are judged by the network's acknowledgement",
                         tally.answers, tally.queries));
     return in;
 }

@@ -85,6 +85,9 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
             if (!runtime.logout && !runtime.after_logout)
                 show_alert(root, root.printer_transport_error_text());
         }
+    } else if (name == "printer-status-answers-lost") {
+        // Told once by the printers: its labels stay unconfirmed until a printer check.
+        show_alert(root, root.printer_answers_lost_text());
     } else if (name == "sync-complete") {
         show_toast(root, QStringLiteral("Данные от сервера применены"));
     } else if (name == "data-updated" || name == "print-jobs-updated") {

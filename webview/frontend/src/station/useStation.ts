@@ -86,9 +86,11 @@ export function useStation(options: StationOptions) {
         void reloadProductData();
       }),
       ...followPrinters(bridge),
+      // Told once by the back end: the printer's labels stay unconfirmed until a printer check.
+      bridge.on('printer-status-answers-lost', () => setAlert(t('ws.printerAnswersLost'))),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScale, followPrinters, loadContainers, loadProducts, reloadProductData]);
+  }, [followScale, followPrinters, loadContainers, loadProducts, reloadProductData, setAlert, t]);
 
   const operator = session.operator;
   const snapshot = useCallback(
