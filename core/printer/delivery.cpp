@@ -145,11 +145,6 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                                             whole_ms(*c.fail_fast_until - now)));
         const auto start = now;
         auto sent = send_action(c, m, counters);
-        // A printer known to answer that left a label's queries unanswered is told once: its
-        // labels cannot be confirmed until a printer check finds how it answers now.
-        if (!sent && c.tcp.unanswered && c.tcp.status_answers &&
-            c.tcp.status_answers->fell_silent(m.config))
-            emit_status_answers_lost(sink, m.config);
         if (!sent) {
             // Only a printer that took nothing (no connection, not one byte sent) is failed
             // fast; one that took the label but answered badly behind it is reachable, and its

@@ -61,7 +61,14 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
             deliver_print_job(connections, *message, physical_key, *counters, *store);
         counters->active_now.fetch_sub(1);
         count_outcome(*counters, *message, outcome);
+        const bool unanswered = !outcome && connections.tcp.unanswered;
         message->completion.send(std::move(outcome));
+        // A printer known to answer that left a label's queries unanswered is told once, after
+        // the label's own outcome: its labels cannot be confirmed until a printer check finds
+        // how it answers now.
+        if (unanswered && connections.tcp.status_answers &&
+            connections.tcp.status_answers->fell_silent(message->config))
+            emit_status_answers_lost(*message->sink, message->config);
     }
     tcp::close_tcp_connection(connections.tcp);
     connections.serial.close();

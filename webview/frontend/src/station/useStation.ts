@@ -47,7 +47,7 @@ export function useStation(options: StationOptions) {
   activeRef.current = active;
 
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
-  const { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed } = usePrinterState(invoke);
+  const { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded, unlabelledRevision, unlabelledChanged } = usePrintOutcome();
   const { weightText, weight, stable, stableCount, weighed, forgetReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
@@ -86,11 +86,9 @@ export function useStation(options: StationOptions) {
         void reloadProductData();
       }),
       ...followPrinters(bridge),
-      // Told once by the back end: the printer's labels stay unconfirmed until a printer check.
-      bridge.on('printer-status-answers-lost', () => setAlert(t('ws.printerAnswersLost'))),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScale, followPrinters, loadContainers, loadProducts, reloadProductData, setAlert, t]);
+  }, [followScale, followPrinters, loadContainers, loadProducts, reloadProductData]);
 
   const operator = session.operator;
   const snapshot = useCallback(
@@ -116,7 +114,7 @@ export function useStation(options: StationOptions) {
     () => ({
       t, invoke, active, operator,
       weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo,
-      printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed,
+      printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost,
       labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged,
       containers, numbering, stationNumber,
       products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData,
@@ -125,7 +123,7 @@ export function useStation(options: StationOptions) {
       alert, setAlert, fail, toast, showToast,
       autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 
