@@ -119,8 +119,8 @@ class StatusAnswers {
         std::lock_guard lock(mutex_);
         return find(config) != nullptr;
     }
-    // A printer known to answer left a label's queries unanswered: true the first time since
-    // it last answered, so that the screen tells it once.
+    // A printer known to answer whose answers behind a label did not prove it: true the first
+    // time since it was last found to answer, so that the screen tells it once.
     bool fell_silent(const PrinterDeviceConfig& config) {
         std::lock_guard lock(mutex_);
         auto it = learned_.find(physical_key(config));

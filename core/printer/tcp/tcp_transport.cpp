@@ -184,7 +184,9 @@ TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& ta
     using End = StatusExchange::End;
     const auto timed_out = io::io_fail(io::ErrorKind::timed_out, "no answer").error();
     const std::size_t whole = tally.answers - asked.answers_before;
-    unanswered = asked.end == End::short_of_answers && asked.received == 0;
+    // Its answers no longer prove its labels: none, too few, too many or endless bytes.
+    unanswered =
+        asked.end == End::short_of_answers || asked.end == End::too_many || asked.end == End::flood;
     switch (asked.end) {
         case End::proved:
         case End::unfinished:

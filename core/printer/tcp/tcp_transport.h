@@ -48,7 +48,8 @@ struct TcpPrinterConnection {
     std::shared_ptr<StatusAnswers> status_answers;
     // The status queries and answers on `socket`, from its start.
     StatusTally tally;
-    // The last job's queries behind the label were asked and not one byte came back.
+    // The last job's queries behind the label were asked and their answers, too few or too
+    // many, did not prove it.
     bool unanswered = false;
 };
 
