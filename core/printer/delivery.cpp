@@ -94,7 +94,8 @@ void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& con
     // before its first one and judged by its TCP, as one that does not answer.
     if (auto report = status::query_status(config, tcp::kTcpStatusWait);
         report && report->status_answers)
-        answers.record(config, status_answering(*report->status_answers), true);
+        answers.record(config, status_answering(*report->status_answers),
+                       StatusAnswers::Asker::first_label);
 }
 
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,

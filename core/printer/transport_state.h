@@ -186,8 +186,8 @@ enum class StatusWait { poll, before_label };
 // in that worker's queue. Never starts a worker. A TCP printer is asked as behind a label (two
 // queries at once): one whose answers prove labels is remembered as one that answers
 // (status_answers); after the long wait (before_label, the printer checks) one whose answers
-// cannot prove a label, or that gave none, is remembered as one that does not, and after a
-// poll's short wait that changes nothing.
+// cannot prove a label is remembered as one that does not, and one that gave none is asked
+// again before its next label; after a poll's short wait neither changes anything.
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
                                                          const SharedSink& sink,
                                                          const PrinterDeviceConfig& config,

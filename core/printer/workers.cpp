@@ -271,11 +271,14 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
                                                        : status::kStatusReadTimeout);
         if (!report) return common::fail(report.error().message);
         // Answers that prove labels show the printer gives them; a poll's short wait left
-        // unanswered shows nothing (busy, waking, still starting), the longer wait of a
-        // printer check before a label decides either way.
+        // unanswered shows nothing (busy, waking, still starting); a printer check's longer
+        // wait finds answers that cannot prove a label, or makes a silent printer one to ask
+        // again before its next label.
         if (report->status_answers)
             state.status_answers()->record(config, status_answering(*report->status_answers),
-                                           patience == StatusWait::before_label);
+                                           patience == StatusWait::before_label
+                                               ? StatusAnswers::Asker::check
+                                               : StatusAnswers::Asker::poll);
         return *report;
     };
     if (config.connection != "serial") return direct();

@@ -65,10 +65,10 @@ inline StatusAnswering status_answering(std::string_view text) {
 // stay the same: a later query it left unanswered or answered late or unreadably must not let
 // its labels be taken at its TCP's word, the weaker proof; only a question that waits as long
 // as the answer behind a label (the printer checks of the settings and diagnostics screens,
-// the question before a first label) finds it no longer does. A change of its settings drops
-// what was learned, so settings put back later find nothing stale. A printer asked in this run
-// whose answers cannot prove a label is known not to answer until it is found to. Shared by
-// the status queries and the printer workers; every call takes the lock.
+// the question before a first label) finds it no longer does (see Asker). A change of its settings
+// drops what was learned, so settings put back later find nothing stale. A printer asked in this
+// run whose answers cannot prove a label is known not to answer until it is found to. Shared by the
+// status queries and the printer workers; every call takes the lock.
 class StatusAnswers {
   public:
     // Stores (keep) and drops (forget) what was learned of a printer.
@@ -85,11 +85,15 @@ class StatusAnswers {
         std::lock_guard lock(mutex_);
         learned_[physical_key] = {settings, true, true};
     }
-    // What a question found; `decisive`: it waited as long as the answer behind a label may
-    // take (a shorter one can only find that a printer answers).
-    void record(const PrinterDeviceConfig& config, StatusAnswering found, bool decisive) {
+    // Who asked: the printer chip's short poll can only find that a printer answers; a printer
+    // check (settings, diagnostics, a screen before its printer's first label) waits as long as
+    // the answer behind a label, and silence there makes the printer unknown again, asked anew
+    // before its next label; the question before a first label decides for the run.
+    enum class Asker { poll, check, first_label };
+    void record(const PrinterDeviceConfig& config, StatusAnswering found, Asker asker) {
         const bool answers = found == StatusAnswering::each_query;
-        if (!answers && !decisive) return;
+        if (!answers && asker == Asker::poll) return;
+        const bool forget_only = found == StatusAnswering::none && asker == Asker::check;
         std::string key = physical_key(config);
         std::string settings = status_settings(config);
         std::function<void()> tell;
@@ -101,7 +105,11 @@ class StatusAnswers {
                 it->second.told_silent = false;
                 return;
             }
-            learned_[key] = {settings, answers, answers};
+            if (forget_only) {
+                if (it != learned_.end()) learned_.erase(it);
+            } else {
+                learned_[key] = {settings, answers, answers};
+            }
             if (answers && keeper_.keep)
                 tell = [k = keeper_.keep, key, settings] { k(key, settings); };
             else if (!answers && was_stored && keeper_.forget)
