@@ -29,8 +29,9 @@ describe('text table', () => {
     // holds a label, the question before repeating a held label (title, text, button), the three
     // outcomes of a repeat, a box as the last label, and the queue's held state, its reason, what
     // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
-    // held, not confirmed or not printed.
-    expect(ruKeys).toHaveLength(452);
+    // held, not confirmed or not printed; a printer whose status answers cannot confirm a label,
+    // and one that stopped answering.
+    expect(ruKeys).toHaveLength(454);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
