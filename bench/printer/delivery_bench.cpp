@@ -1,7 +1,8 @@
 // Submission of a 2 KB ZPL label to bytes received by a loopback printer, beside the least any
 // durable delivery must do: one row inserted and one row updated in a WAL SQLite file plus a
-// send of the same bytes on a kept-open connection. Goal: the durable road costs at most three
-// times that minimum per job and carries 500 or more jobs per second.
+// send of the same bytes on a kept-open connection. Goal: the durable road's median job costs
+// at most three times the minimum's median and it carries 500 or more jobs per second. The
+// first label of a start, with the question before it, is timed apart.
 #include "core/operational/wal_checkpoint.h"
 #include "core/printer/payloads.h"
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -100,7 +102,7 @@ void report_latency(benchmark::State& state, std::vector<double>& us) {
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-double g_minimum_us = 0;
+double g_minimum_p50_us = 0;
 
 void BM_MinimumDurableDelivery(benchmark::State& state) {
     CountingPrinter printer;
@@ -141,59 +143,115 @@ void BM_MinimumDurableDelivery(benchmark::State& state) {
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     report_latency(state, us);
-    double sum = 0;
-    for (double v : us) sum += v;
-    g_minimum_us = sum / static_cast<double>(us.size());
+    g_minimum_p50_us = us[us.size() / 2];
     ::close(fd);
     sqlite3_finalize(insert);
     sqlite3_finalize(update);
     sqlite3_close(h);
 }
 
+// The station's printers on a fresh print store, with the store's WAL checkpointer beside them.
+struct DurableRoad {
+    std::filesystem::path db;
+    printer::SharedTransportState transport;
+    std::unique_ptr<operational::WalCheckpointer> checkpointer;
+    std::string error;
+
+    explicit DurableRoad(const char* name) : db(fresh_db(name)) {
+        auto made = printer::init_transport_state(db);
+        if (!made) {
+            error = made.error().text;
+            return;
+        }
+        transport = std::move(*made);
+        // The station copies the WAL back into the database on a thread of its own.
+        auto started = operational::WalCheckpointer::start(db);
+        if (!started) {
+            error = started.error().text;
+            return;
+        }
+        checkpointer = std::move(*started);
+    }
+};
+
+json::Json bench_printer(std::uint16_t port) {
+    return {{"id", "bench"},
+            {"connection", "tcp"},
+            {"ip", "127.0.0.1"},
+            {"port", port},
+            {"tcpJobBoundary", "stream"}};
+}
+
+// The steady road: jobs after the printer's first label, whose question before it (3 s for a
+// printer that never answers) is left out; many of them, so the median is the road's.
 void BM_DurableSubmissionToPrinter(benchmark::State& state) {
     CountingPrinter printer;
     const auto label = zpl_label();
-    const auto db = fresh_db("client_data.db");
-    auto transport = printer::init_transport_state(db);
-    if (!transport) {
-        state.SkipWithError(transport.error().text.c_str());
-        return;
-    }
-    // The station copies the WAL back into the database on a thread of its own.
-    auto checkpointer = operational::WalCheckpointer::start(db);
-    if (!checkpointer) {
-        state.SkipWithError(checkpointer.error().text.c_str());
+    DurableRoad road("client_data.db");
+    if (!road.error.empty()) {
+        state.SkipWithError(road.error.c_str());
         return;
     }
     const printer::SharedSink sink = std::make_shared<common::NullEventSink>();
-    json::Json config = {{"id", "bench"},
-                         {"connection", "tcp"},
-                         {"ip", "127.0.0.1"},
-                         {"port", printer.port()},
-                         {"tcpJobBoundary", "stream"}};
-    std::vector<double> us;
+    json::Json config = bench_printer(printer.port());
     std::uint64_t n = 0;
+    auto submit = [&] {
+        config["jobIdempotencyKey"] = "pack-" + std::to_string(++n);
+        auto receipt = printer::submit_raw_bytes(*road.transport, sink, config, label);
+        if (!receipt) return false;
+        printer.wait_for(n * label.size());
+        return true;
+    };
+    if (!submit()) {
+        state.SkipWithError("the first label was not accepted");
+        return;
+    }
+    std::vector<double> us;
     for (auto _ : state) {
         const auto start = Clock::now();
-        config["jobIdempotencyKey"] = "pack-" + std::to_string(++n);
-        auto receipt = printer::submit_raw_bytes(**transport, sink, config, label);
-        if (!receipt) {
-            state.SkipWithError(receipt.error().text.c_str());
+        if (!submit()) {
+            state.SkipWithError("a label was not accepted");
             break;
         }
-        printer.wait_for(n * label.size());
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     if (us.empty()) return;
     report_latency(state, us);
-    double sum = 0;
-    for (double v : us) sum += v;
-    if (g_minimum_us > 0)
-        state.counters["times_minimum"] = sum / static_cast<double>(us.size()) / g_minimum_us;
+    if (g_minimum_p50_us > 0)
+        state.counters["times_minimum"] = us[us.size() / 2] / g_minimum_p50_us;
+}
+
+// The first label of a start to a printer that never answers: the question before it waits
+// its whole time, then the label goes by the printer's TCP.
+void BM_DurableFirstLabel(benchmark::State& state) {
+    const auto label = zpl_label();
+    const printer::SharedSink sink = std::make_shared<common::NullEventSink>();
+    std::vector<double> us;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CountingPrinter printer;
+        DurableRoad road("first_label.db");
+        if (!road.error.empty()) {
+            state.SkipWithError(road.error.c_str());
+            return;
+        }
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        auto receipt =
+            printer::submit_raw_bytes(*road.transport, sink, bench_printer(printer.port()), label);
+        if (!receipt) {
+            state.SkipWithError(receipt.error().text.c_str());
+            return;
+        }
+        printer.wait_for(label.size());
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (!us.empty()) report_latency(state, us);
 }
 
 // The minimum runs first so the durable road can report its cost against it.
 BENCHMARK(BM_MinimumDurableDelivery)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_DurableSubmissionToPrinter)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_DurableSubmissionToPrinter)->Iterations(3000)->UseRealTime();
+BENCHMARK(BM_DurableFirstLabel)->Iterations(2)->UseRealTime();
 
 }  // namespace

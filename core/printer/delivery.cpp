@@ -90,8 +90,12 @@ void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& con
     // As long as the answer behind a label may take: a printer busy or waking from power save
     // that answers late is still one that answers. A printer that cannot be reached now stays
     // unknown: its label fails or is judged by its TCP, and the next label asks again.
-    if (auto report = status::query_status(config, tcp::kTcpStatusWait))
-        answers.record(config, report->supports_bidirectional_status);
+    // It is asked as behind a label, so a printer whose answers cannot prove a label is known
+    // before its first one and judged by its TCP, as one that does not answer.
+    if (auto report = status::query_status(config, tcp::kTcpStatusWait);
+        report && report->status_answers)
+        answers.record(config, status_answering(*report->status_answers),
+                       StatusAnswers::Asker::first_label);
 }
 
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
@@ -145,8 +149,10 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         if (!sent) {
             // Only a printer that took nothing (no connection, not one byte sent) is failed
             // fast; one that took the label but answered badly behind it is reachable, and its
-            // next label must be tried.
-            if (!sent.error().uncertain) c.fail_fast_until = Clock::now() + c.fail_fast_hold;
+            // next label must be tried. A system printer's queue answers for itself at once: a
+            // job it held or refused says nothing of a later one, so a repeat is always tried.
+            if (!sent.error().uncertain && m.config.connection != "windows_driver")
+                c.fail_fast_until = Clock::now() + c.fail_fast_hold;
             return std::unexpected(
                 DeliveryError{common::Error{sent.error().message}, sent.error().uncertain});
         }

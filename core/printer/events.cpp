@@ -29,6 +29,11 @@ void emit_durable_job_update(common::RuntimeEventSink& sink,
     guarded([&] { sink.emit({"printer-durable-job-update", std::move(payload)}); });
 }
 
+void emit_status_answers_lost(common::RuntimeEventSink& sink, const PrinterDeviceConfig& config) {
+    nlohmann::ordered_json payload = {{"id", config.id}, {"name", printer_label(config)}};
+    guarded([&] { sink.emit({"printer-status-answers-lost", std::move(payload)}); });
+}
+
 void emit_status_update(common::RuntimeEventSink& sink, std::string_view printer_id,
                         std::string_view status, const PrintReceipt* receipt) {
     nlohmann::ordered_json payload = {{"id", printer_id}, {"status", status}};

@@ -24,6 +24,10 @@ void emit_durable_job_update(common::RuntimeEventSink& sink,
 void emit_status_update(common::RuntimeEventSink& sink, std::string_view printer_id,
                         std::string_view status, const PrintReceipt* receipt);
 
+// "printer-status-answers-lost" (id, name): a printer known to answer its status left the
+// queries behind a label unanswered; its labels cannot be confirmed until a printer check.
+void emit_status_answers_lost(common::RuntimeEventSink& sink, const PrinterDeviceConfig& config);
+
 // For every outcome of a raw, bitmap or page job: the status update and an INFO or WARN line.
 void log_delivery_result(common::RuntimeEventSink& sink, std::string_view printer_id,
                          std::string_view physical_key, const PrintOutcome& outcome);

@@ -183,8 +183,11 @@ PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& 
 enum class StatusWait { poll, before_label };
 
 // Direct query, except for a serial printer whose worker holds the port: then the query waits
-// in that worker's queue. Never starts a worker. A printer that answered is remembered as one
-// that answers (status_answers); no answer within the query's wait changes nothing.
+// in that worker's queue. Never starts a worker. A TCP printer is asked as behind a label (two
+// queries at once): one whose answers prove labels is remembered as one that answers
+// (status_answers); after the long wait (before_label, the printer checks) one whose answers
+// cannot prove a label is remembered as one that does not, and one that gave none is asked
+// again before its next label; after a poll's short wait neither changes anything.
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,
                                                          const SharedSink& sink,
                                                          const PrinterDeviceConfig& config,
@@ -202,7 +205,8 @@ void stop_all_workers(PrinterTransportState& state);
 void forget_idempotency(PrinterTransportState& state);
 // Stops and waits for the durable recovery thread alone.
 void stop_recovery(PrinterTransportState& state);
-// Keeps the workers of the printers in the saved settings object, stops the others.
+// Keeps the workers of the printers in the saved settings object, stops the others, and
+// drops what was learned of how a printer answers wherever its settings are no longer those.
 void retain_configured_workers(PrinterTransportState& state, const json::Json& settings);
 
 // The workers and the delivery counters at one moment.

@@ -61,7 +61,14 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
             deliver_print_job(connections, *message, physical_key, *counters, *store);
         counters->active_now.fetch_sub(1);
         count_outcome(*counters, *message, outcome);
+        const bool unanswered = !outcome && connections.tcp.unanswered;
         message->completion.send(std::move(outcome));
+        // A printer known to answer that left a label's queries unanswered is told once, after
+        // the label's own outcome: its labels cannot be confirmed until a printer check finds
+        // how it answers now.
+        if (unanswered && connections.tcp.status_answers &&
+            connections.tcp.status_answers->fell_silent(message->config))
+            emit_status_answers_lost(*message->sink, message->config);
     }
     tcp::close_tcp_connection(connections.tcp);
     connections.serial.close();
@@ -146,9 +153,14 @@ PrinterTransportState::PrinterTransportState(std::shared_ptr<durable::DurableSto
     if (auto kept = durable::kept_status_answers(*store_))
         for (const auto& [key, settings] : *kept) status_answers_->restore(key, settings);
     status_answers_->keep_with(
-        [store = store_](const std::string& key, const std::string& settings) {
-            (void)durable::keep_status_answer(*store, key, settings);
-        });
+        {.keep =
+             [store = store_](const std::string& key, const std::string& settings) {
+                 (void)durable::keep_status_answer(*store, key, settings);
+             },
+         .forget =
+             [store = store_](const std::string& key) {
+                 (void)durable::forget_status_answer(*store, key);
+             }});
 }
 
 PrinterTransportState::~PrinterTransportState() {
@@ -258,9 +270,15 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
                                                        ? tcp::kTcpStatusWait
                                                        : status::kStatusReadTimeout);
         if (!report) return common::fail(report.error().message);
-        // An answer shows the printer answers; none within the wait shows nothing (busy,
-        // waking, still starting): the delivery asks again before the printer's next label.
-        if (report->supports_bidirectional_status) state.status_answers()->record(config, true);
+        // Answers that prove labels show the printer gives them; a poll's short wait left
+        // unanswered shows nothing (busy, waking, still starting); a printer check's longer
+        // wait finds answers that cannot prove a label, or makes a silent printer one to ask
+        // again before its next label.
+        if (report->status_answers)
+            state.status_answers()->record(config, status_answering(*report->status_answers),
+                                           patience == StatusWait::before_label
+                                               ? StatusAnswers::Asker::check
+                                               : StatusAnswers::Asker::poll);
         return *report;
     };
     if (config.connection != "serial") return direct();
@@ -316,9 +334,15 @@ void stop_all_workers(PrinterTransportState& state) {
 
 void retain_configured_workers(PrinterTransportState& state, const json::Json& settings) {
     std::set<std::string> keep;
+    std::vector<PrinterDeviceConfig> configs;
     if (settings.is_object() || settings.is_array())
         for (const auto& value : settings)
-            if (auto config = parse_device_config(value)) keep.insert(physical_key(*config));
+            if (auto config = parse_device_config(value)) {
+                keep.insert(physical_key(*config));
+                configs.push_back(std::move(*config));
+            }
+    // What was learned of a printer holds for the settings it was learned under only.
+    state.status_answers()->keep_only(configs);
     std::vector<std::shared_ptr<PrinterWorker>> taken;
     {
         std::lock_guard lock(state.workers_mutex);

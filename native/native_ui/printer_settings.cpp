@@ -91,7 +91,8 @@ common::Result<PrinterDetection> detect_printer(const ProductionServices& servic
     auto config = printer::parse_device_config(role);
     common::Result<printer::PrinterStatusReport> report =
         config ? printer::query_printer_status(*services.station->printers(),
-                                               services.station->events(), *config)
+                                               services.station->events(), *config,
+                                               printer::StatusWait::before_label)
                : common::Result<printer::PrinterStatusReport>(std::unexpected(config.error()));
     if (!report) {
         detection.status = "error";
@@ -101,6 +102,7 @@ common::Result<PrinterDetection> detect_printer(const ProductionServices& servic
     detection.status = report->status;
     detection.details = joined_details(report->details, "Транспорт доступен");
     detection.reachable = report->reachable;
+    detection.status_answers = report->status_answers.value_or("");
     bidirectional = report->supports_bidirectional_status;
     if (!detection.reachable || detection.profile_id.empty()) return detection;
 

@@ -39,6 +39,7 @@ struct PrinterDetection {
     std::string profile_id;
     std::string endpoint_key;
     std::uint32_t dpi = 203;
+    std::string status_answers;  // as PrinterStatusRow's
     bool reachable = false;
     bool saved = false;
 };

@@ -55,7 +55,10 @@ PrinterStatusRow printer_status_text(printer::PrinterTransportState& printers,
     }
     auto device = printer::parse_device_config(*config);
     auto report =
-        device ? printer::query_printer_status(printers, sink, *device)
+        // The printer check: it waits as long as the answer behind a label, so what it finds of
+        // how the printer answers holds for its labels.
+        device ? printer::query_printer_status(printers, sink, *device,
+                                               printer::StatusWait::before_label)
                : common::Result<printer::PrinterStatusReport>(std::unexpected(device.error()));
     if (report) {
         row.printer_id = report->printer_id;
@@ -68,6 +71,7 @@ PrinterStatusRow printer_status_text(printer::PrinterTransportState& printers,
             row.details += (row.details.empty() ? "" : " · ") + detail;
         if (row.details.empty()) row.details = "Ответ без дополнительных данных";
         row.asked_at = report->queried_at_ms;
+        row.status_answers = report->status_answers.value_or("");
         row.reachable = report->reachable;
         return row;
     }

@@ -28,6 +28,9 @@ struct PrinterStatusRow {
     std::string connection;
     std::string status;
     std::string details;
+    // How a TCP printer answered the check's status queries ("each-query", "cannot-prove",
+    // "none"); empty where not asked so.
+    std::string status_answers;
     std::uint64_t asked_at = 0;  // Unix ms; 0 when nothing was asked
     bool reachable = false;
 };

@@ -161,7 +161,11 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
     std::optional<std::size_t> last;
     auto last_progress = Clock::now();
     // No event says "all acknowledged": look again after short pauses that grow, so a peer
-    // answering at once costs nothing and a slow one little.
+    // answering at once costs nothing and a slow one little. A peer close by acknowledges
+    // within tens of microseconds, less than the shortest sleep the kernel gives (its timer
+    // slack), so the first looks come without one.
+    constexpr std::chrono::microseconds kLooksWithoutPause{80};
+    const auto started = Clock::now();
     std::chrono::microseconds pause{100};
     bool watch_peer = true;
     const auto dropped = [&](io::IoError e) {
@@ -197,6 +201,10 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
             last_progress = now;
         } else if (now - last_progress >= idle_timeout) {
             return io::io_fail(io::ErrorKind::timed_out, "no acknowledgement");
+        }
+        if (now - started < kLooksWithoutPause) {
+            std::this_thread::yield();
+            continue;
         }
         // The peer's close or reset ends the first pause at once; its flags then stay raised,
         // so later pauses are plain ones.

@@ -513,8 +513,15 @@ SpoolResult<void> print_job(const std::string& printer, const std::string& title
         std::this_thread::sleep_for(
             std::min<Clock::duration>(std::chrono::milliseconds(200), deadline - now));
     }
+    // A job the queue held is told so: its printer was never asked, so nothing says it is
+    // unreachable.
     std::string text = last.state == IPP_JSTATE_STOPPED
                            ? job_text(printer, id, "stopped", last.reasons)
+                       : last.state == IPP_JSTATE_HELD && !last.started
+                           ? job_text(printer, id,
+                                      "was held by the queue for " + std::to_string(wait.count()) +
+                                          " ms and not printed",
+                                      last.reasons)
                            : job_text(printer, id,
                                       "did not complete within " + std::to_string(wait.count()) +
                                           " ms, last " + job_state_word(last.state),

@@ -91,6 +91,13 @@ describe('the first labels after a start on a printer that answers its status', 
     // The reason in the page's language, the raw cause smaller beneath it.
     assert.match(text, /\nПричина: [а-яё]/);
     await screenshot(ctx.page, 'first-label-never-read');
+    // The printer answered before and left the queries behind this label unanswered: the screen
+    // says its labels cannot be confirmed, until the operator closes it.
+    const lost = ctx.page.locator('[data-testid="printer-answers-lost"]');
+    await lost.waitFor();
+    assert.match(await lost.innerText(), /перестал отвечать на запрос состояния/);
+    await lost.getByRole('button').click();
+    await lost.waitFor({ state: 'detached' });
 
     // Повтор asks first; once its repeat was accepted, the label is printed and the next Повтор
     // prints at once.

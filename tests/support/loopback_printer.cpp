@@ -140,6 +140,11 @@ void LoopbackPrinter::answer_status_split(std::string first, std::string rest,
     status_rest_ = {std::move(rest), delay};
 }
 
+void LoopbackPrinter::answer_rhythm(Rhythm rhythm) {
+    std::lock_guard lock(state_mutex_);
+    rhythm_ = rhythm;
+}
+
 void LoopbackPrinter::greet_on_connect(std::string bytes) {
     std::lock_guard lock(state_mutex_);
     greeting_ = std::move(bytes);
@@ -174,10 +179,18 @@ namespace {
 
 std::vector<std::string> without_status_queries(std::vector<std::string> connections) {
     std::vector<std::string> jobs;
-    // A printer that reads one byte and closes read only the start of the query.
+    // The station asks its queries two at once; a printer that reads one byte and closes read
+    // only the start of them.
     auto status_query = [](std::string_view c) {
-        return !c.empty() && (std::string_view("~HS\r\n").starts_with(c) ||
-                              std::string_view("\x1b!?").starts_with(c));
+        if (c.empty()) return false;
+        for (std::string_view query : {std::string_view("~HS\r\n"), std::string_view("\x1b!?")}) {
+            std::string_view rest = c;
+            while (rest.size() >= query.size() && rest.starts_with(query))
+                rest.remove_prefix(query.size());
+            if (rest.empty() || (rest.size() < c.size() ? false : query.starts_with(rest)))
+                return true;
+        }
+        return false;
     };
     for (auto& c : connections)
         if (!status_query(c)) jobs.push_back(std::move(c));
@@ -390,6 +403,18 @@ void LoopbackPrinter::run(std::stop_token stop) {
                     answered_to = std::max(answered_to, at + query.size());
                 }
             if (status_reply_ && queries > 0) {
+                if (rhythm_ == Rhythm::per_chunk) queries = 1;
+                if (rhythm_ == Rhythm::first_only) queries = it->answered ? 0 : 1;
+                if (rhythm_ == Rhythm::twice) queries *= 2;
+                it->answered = true;
+            }
+            if (status_reply_ && queries > 0 && rhythm_ == Rhythm::bytewise) {
+                auto due = std::chrono::steady_clock::now();
+                for (std::size_t q = 0; q < queries; ++q)
+                    for (const char b : *status_reply_)
+                        delayed_.push_back(
+                            {it->index, due += std::chrono::milliseconds(1), std::string(1, b)});
+            } else if (status_reply_ && queries > 0) {
                 if (status_delay_.count() > 0) {
                     it->answer_at = std::chrono::steady_clock::now() + status_delay_;
                     it->answers_due += queries;

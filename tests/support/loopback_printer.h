@@ -75,6 +75,15 @@ class LoopbackPrinter {
     // Reply to each status command with `first` at once and `rest` after `delay` (a printer
     // whose answer comes late, or split across the station's wait).
     void answer_status_split(std::string first, std::string rest, std::chrono::milliseconds delay);
+    // How the replies of answer_status() follow the queries.
+    enum class Rhythm {
+        each_query,  // one reply per query, in one write for all a chunk brought
+        per_chunk,   // one reply per chunk that brought queries, however many
+        first_only,  // only the first query of a connection
+        twice,       // two replies per query
+        bytewise,    // one reply per query, a byte at a time, a millisecond apart
+    };
+    void answer_rhythm(Rhythm rhythm);
     // Write `bytes` on every connection as soon as it is accepted, before reading anything (a
     // printer that sends its status unasked).
     void greet_on_connect(std::string bytes);
@@ -95,7 +104,7 @@ class LoopbackPrinter {
     // The bytes of each accepted connection, in accept order.
     std::vector<std::string> connections() const;
     // As connections() and received(), without the connections that carried nothing but one
-    // status query (or the part of it the printer read): the station asks a printer on a
+    // status queries (or the part of them the printer read): the station asks a printer on a
     // connection of its own before its first label whether it answers, which is no print data.
     std::vector<std::string> job_connections() const;
     std::string print_data() const;
@@ -121,6 +130,7 @@ class LoopbackPrinter {
         std::size_t answers_due = 0;                                     // how many then
         std::optional<std::string> behind_query;  // to write once a query waits unread
         std::optional<std::chrono::steady_clock::time_point> peek_at;  // look again then
+        bool answered = false;                                         // any query yet
     };
     void run(std::stop_token stop);
     void set_mode(Mode mode);
@@ -147,6 +157,7 @@ class LoopbackPrinter {
     std::chrono::milliseconds status_delay_{};
     std::optional<std::pair<std::string, std::chrono::milliseconds>> status_rest_;
     std::optional<std::string> greeting_;
+    Rhythm rhythm_ = Rhythm::each_query;
     std::optional<std::string> greeting_behind_query_;
     struct Delayed {
         std::size_t connection;  // its index

@@ -23,6 +23,16 @@ common::Status keep_status_answer(DurableStore& store, std::string_view physical
     return {};
 }
 
+common::Status forget_status_answer(DurableStore& store, std::string_view physical_key) {
+    auto locked = store.lock();
+    auto stmt =
+        locked.connection.prepare("DELETE FROM printer_status_answers WHERE physical_key = ?1");
+    if (!stmt) return common::fail("forget printer status answer", stmt.error());
+    if (auto s = stmt->execute({std::string(physical_key)}); !s)
+        return common::fail("forget printer status answer", s.error());
+    return {};
+}
+
 common::Result<std::vector<std::pair<std::string, std::string>>> kept_status_answers(
     DurableStore& store) {
     auto locked = store.lock();

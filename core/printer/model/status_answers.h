@@ -6,6 +6,7 @@
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/text.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace printer::inline model {
 
@@ -30,18 +32,50 @@ inline std::string status_settings(const PrinterDeviceConfig& config) {
     return device_config_to_json(settings).dump();
 }
 
-// Whether each printer answers its status queries, by physical key and settings. A printer that
-// answered once is one that answers for as long as its settings stay the same, also across
-// starts (the keeper stores it, restore brings it back): a later query it left unanswered or
-// answered late or with something unreadable must not let its labels be taken at its TCP's
-// word, the weaker proof. A printer asked before a label in this run without answering is
-// known not to answer until it does. Shared by the status queries and the printer workers;
-// every call takes the lock.
+// How a printer answered the queries of one status question asked as they are asked behind a
+// label (two at once, counted as the proof behind a label counts them).
+enum class StatusAnswering {
+    each_query,    // each query once, readably: its answers prove its labels
+    cannot_prove,  // in another rhythm (once per chunk, only the first query, every query
+                   // twice) or with bytes that are no status answer
+    none,          // nothing within the wait
+};
+
+// The report's form of it: "each-query", "cannot-prove", "none".
+inline std::string status_answering_text(StatusAnswering found) {
+    switch (found) {
+        case StatusAnswering::each_query:
+            return "each-query";
+        case StatusAnswering::cannot_prove:
+            return "cannot-prove";
+        case StatusAnswering::none:
+            break;
+    }
+    return "none";
+}
+inline StatusAnswering status_answering(std::string_view text) {
+    if (text == "each-query") return StatusAnswering::each_query;
+    if (text == "cannot-prove") return StatusAnswering::cannot_prove;
+    return StatusAnswering::none;
+}
+
+// Whether each printer answers its status queries so that its answers prove its labels, by
+// physical key, with the settings it was found so under. A printer found to answer stays so
+// across starts (the keeper stores it, restore brings it back) for as long as its settings
+// stay the same: a later query it left unanswered or answered late or unreadably must not let
+// its labels be taken at its TCP's word, the weaker proof; only a question that waits as long
+// as the answer behind a label (the printer checks of the settings and diagnostics screens,
+// the question before a first label) finds it no longer does (see Asker). A change of its settings
+// drops what was learned, so settings put back later find nothing stale. A printer asked in this
+// run whose answers cannot prove a label is known not to answer until it is found to. Shared by the
+// status queries and the printer workers; every call takes the lock.
 class StatusAnswers {
   public:
-    // Told once of each printer and settings newly found to answer.
-    using Keeper =
-        std::function<void(const std::string& physical_key, const std::string& settings)>;
+    // Stores (keep) and drops (forget) what was learned of a printer.
+    struct Keeper {
+        std::function<void(const std::string& physical_key, const std::string& settings)> keep;
+        std::function<void(const std::string& physical_key)> forget;
+    };
     void keep_with(Keeper keeper) {
         std::lock_guard lock(mutex_);
         keeper_ = std::move(keeper);
@@ -49,34 +83,99 @@ class StatusAnswers {
     // A printer that answered under these settings before this run.
     void restore(const std::string& physical_key, const std::string& settings) {
         std::lock_guard lock(mutex_);
-        answered_[{physical_key, settings}] = true;
+        learned_[physical_key] = {settings, true, true};
     }
-    void record(const PrinterDeviceConfig& config, bool answered) {
-        auto entry = std::make_pair(physical_key(config), status_settings(config));
-        Keeper keeper;
+    // Who asked: the printer chip's short poll can only find that a printer answers; a printer
+    // check (settings, diagnostics, a screen before its printer's first label) waits as long as
+    // the answer behind a label, and silence there makes the printer unknown again, asked anew
+    // before its next label; the question before a first label decides for the run.
+    enum class Asker { poll, check, first_label };
+    void record(const PrinterDeviceConfig& config, StatusAnswering found, Asker asker) {
+        const bool answers = found == StatusAnswering::each_query;
+        if (!answers && asker == Asker::poll) return;
+        const bool forget_only = found == StatusAnswering::none && asker == Asker::check;
+        std::string key = physical_key(config);
+        std::string settings = status_settings(config);
+        std::function<void()> tell;
         {
             std::lock_guard lock(mutex_);
-            bool& known = answered_[entry];
-            if (!answered || known) return;
-            known = true;
-            keeper = keeper_;
+            const auto it = learned_.find(key);
+            const bool was_stored = it != learned_.end() && it->second.stored;
+            if (answers && was_stored && it->second.settings == settings) {
+                it->second.told_silent = false;
+                return;
+            }
+            if (forget_only) {
+                if (it != learned_.end()) learned_.erase(it);
+            } else {
+                learned_[key] = {settings, answers, answers};
+            }
+            if (answers && keeper_.keep)
+                tell = [k = keeper_.keep, key, settings] { k(key, settings); };
+            else if (!answers && was_stored && keeper_.forget)
+                tell = [f = keeper_.forget, key] { f(key); };
         }
-        if (keeper) keeper(entry.first, entry.second);
+        if (tell) tell();
     }
     bool answers(const PrinterDeviceConfig& config) const {
         std::lock_guard lock(mutex_);
-        const auto it = answered_.find({physical_key(config), status_settings(config)});
-        return it != answered_.end() && it->second;
+        const Learned* found = find(config);
+        return found && found->answers;
     }
-    // Answered, or asked before a label in this run.
+    // Found to answer or not, under these settings.
     bool known(const PrinterDeviceConfig& config) const {
         std::lock_guard lock(mutex_);
-        return answered_.contains({physical_key(config), status_settings(config)});
+        return find(config) != nullptr;
+    }
+    // A printer known to answer whose answers behind a label did not prove it: true the first
+    // time since it was last found to answer, so that the screen tells it once.
+    bool fell_silent(const PrinterDeviceConfig& config) {
+        std::lock_guard lock(mutex_);
+        auto it = learned_.find(physical_key(config));
+        if (it == learned_.end() || !it->second.answers || it->second.told_silent) return false;
+        it->second.told_silent = true;
+        return true;
+    }
+    // The printers' settings changed: what was learned of a printer configured otherwise now
+    // (or no longer) goes, here and in the store.
+    void keep_only(const std::vector<PrinterDeviceConfig>& configs) {
+        std::vector<std::string> dropped;
+        std::function<void(const std::string&)> forget;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = learned_.begin(); it != learned_.end();) {
+                const bool same = std::any_of(configs.begin(), configs.end(), [&](const auto& c) {
+                    return physical_key(c) == it->first &&
+                           status_settings(c) == it->second.settings;
+                });
+                if (same) {
+                    ++it;
+                    continue;
+                }
+                if (it->second.stored) dropped.push_back(it->first);
+                it = learned_.erase(it);
+            }
+            forget = keeper_.forget;
+        }
+        if (forget)
+            for (const auto& key : dropped) forget(key);
     }
 
   private:
+    struct Learned {
+        std::string settings;
+        bool answers = false;
+        bool stored = false;  // kept in the store
+        bool told_silent = false;
+    };
+    const Learned* find(const PrinterDeviceConfig& config) const {
+        const auto it = learned_.find(physical_key(config));
+        if (it == learned_.end() || it->second.settings != status_settings(config)) return nullptr;
+        return &it->second;
+    }
+
     mutable std::mutex mutex_;  // guards everything below
-    std::map<std::pair<std::string, std::string>, bool> answered_;
+    std::map<std::string, Learned> learned_;
     Keeper keeper_;
 };
 

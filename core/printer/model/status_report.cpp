@@ -19,6 +19,7 @@ json::OrderedJson PrinterStatusReport::to_json() const {
     j["responsePreview"] = or_null(response_preview);
     j["rawResponseHex"] = or_null(raw_response_hex);
     j["queriedAtMs"] = queried_at_ms;
+    j["statusAnswers"] = or_null(status_answers);
     return j;
 }
 
@@ -32,7 +33,7 @@ common::Result<PrinterStatusReport> PrinterStatusReport::from_json(const json::J
         "protocol",      "connection",      "reachable",
         "status",        "details",         "supportsBidirectionalStatus",
         "responseBytes", "responsePreview", "rawResponseHex",
-        "queriedAtMs"};
+        "queriedAtMs",   "statusAnswers"};
     FieldReader r(value, kKeys, "PrinterStatusReport");
     PrinterStatusReport rep;
     r.text("printerId", rep.printer_id);
@@ -48,6 +49,7 @@ common::Result<PrinterStatusReport> PrinterStatusReport::from_json(const json::J
     r.opt_text("responsePreview", rep.response_preview);
     r.opt_text("rawResponseHex", rep.raw_response_hex);
     r.u64("queriedAtMs", rep.queried_at_ms);
+    r.opt_text("statusAnswers", rep.status_answers);
     if (auto err = r.error()) return std::unexpected(*err);
     return rep;
 }

@@ -26,10 +26,14 @@ struct PrinterStatusReport {
     std::optional<std::string> response_preview;
     std::optional<std::string> raw_response_hex;
     std::uint64_t queried_at_ms = 0;
+    // For a TCP printer asked as behind a label: how it answered the queries (see
+    // StatusAnswering); none where nothing was asked so.
+    std::optional<std::string> status_answers;
 
     json::OrderedJson to_json() const;
     std::string serialize() const;
-    // Every key is required except responsePreview and rawResponseHex; unknown keys ignored.
+    // Every key is required except responsePreview, rawResponseHex and statusAnswers; unknown keys
+    // ignored.
     static common::Result<PrinterStatusReport> from_json(const json::Json& value);
     static common::Result<PrinterStatusReport> deserialize(std::string_view text);
 

@@ -71,21 +71,6 @@ TransportResult<std::size_t> read_outcome(const io::IoResult<std::size_t>& n) {
 
 }  // namespace
 
-TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& config,
-                                                   platform::net::TcpSocket& socket,
-                                                   std::chrono::milliseconds read_timeout) {
-    return exchange(
-        config, [&](const Bytes& cmd) { return socket.send_all(cmd); },
-        [&](std::span<std::uint8_t> buf,
-            std::chrono::milliseconds remaining) -> TransportResult<std::size_t> {
-            if (auto s = socket.set_read_timeout(remaining); !s)
-                return std::unexpected(
-                    transport_error("printer status remaining read timeout", s.error()));
-            return read_outcome(socket.receive(buf));
-        },
-        read_timeout);
-}
-
 TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,
                                                       platform::serial::SerialPort& port) {
     return exchange(
@@ -282,17 +267,27 @@ StatusInterpretation interpret_response(std::string_view protocol, Bytes receive
     return classify_text_response(std::move(received));
 }
 
+bool well_formed_status_answer(std::string_view protocol, const Bytes& answer) {
+    if (protocol != "tspl")
+        return split_host_status_frames(
+                   std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size()))
+            .has_value();
+    // One byte of seven status bits per query. Two answers a moment apart agree but for the
+    // printing bit: the bytes of a text reply ("OK") are no status, however their bits read.
+    constexpr std::uint8_t kPrinting = 0x20;
+    if (answer.empty() || answer.size() > 2) return false;
+    if (std::any_of(answer.begin(), answer.end(), [](std::uint8_t b) { return b >= 0x80; }))
+        return false;
+    return answer.size() == 1 || ((answer[0] ^ answer[1]) & ~kPrinting) == 0;
+}
+
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer) {
     const std::string preview =
         readable_preview(answer.data(), std::min<std::size_t>(64, answer.size()));
-    // One byte of seven status bits for TSPL; exactly the three host-status lines for ZPL.
-    const bool well_formed =
-        protocol == "tspl"
-            ? answer.size() == 1 && answer.front() < 0x80
-            : split_host_status_frames(
-                  std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size()))
-                  .has_value();
-    const StatusInterpretation in = interpret_response(protocol, answer);
+    const bool well_formed = well_formed_status_answer(protocol, answer);
+    // A TSPL printer's state is in its last answer byte.
+    const StatusInterpretation in = interpret_response(
+        protocol, protocol == "tspl" && !answer.empty() ? Bytes{answer.back()} : answer);
     if (!well_formed || in.status == "unknown")
         return {PrinterHold::none,
                 fmt::format("the printer's answer to the status query after the label is no "
@@ -359,6 +354,37 @@ StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view
     return out;
 }
 
+TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& config,
+                                                   platform::net::TcpSocket& socket,
+                                                   std::chrono::milliseconds read_timeout) {
+    auto command = status_command(config.protocol);
+    if (!command) return no_command(config);
+    tcp::StatusTally tally;
+    // A status the printer sent as the connection opened is counted as the proof counts it.
+    (void)tcp::take_waiting(socket, tally, config.protocol);
+    const tcp::StatusExchange asked = tcp::ask_status_queries(
+        socket, tally, config.protocol, *command, read_timeout, kStatusSettle);
+    using End = tcp::StatusExchange::End;
+    if (asked.end == End::unsent)
+        return std::unexpected(transport_error("printer status command write", asked.cause));
+    Bytes shown = tally.last;
+    shown.insert(shown.end(), tally.partial.begin(), tally.partial.end());
+    const bool readable = well_formed_status_answer(config.protocol, asked.answer);
+    StatusInterpretation in =
+        readable || shown.empty() || config.protocol != "tspl"
+            ? interpret_response(config.protocol, std::move(shown))
+            : unknown(std::move(shown), "the printer's answer is no status answer");
+    in.answering = asked.end == End::proved && readable ? StatusAnswering::each_query
+                   : asked.received == 0                ? StatusAnswering::none
+                                                        : StatusAnswering::cannot_prove;
+    if (in.answering == StatusAnswering::cannot_prove)
+        in.details.push_back(
+            fmt::format("status answers cannot confirm a label: {} answers to {} queries asked "
+                        "together; its labels are judged by the network's acknowledgement",
+                        tally.answers, tally.queries));
+    return in;
+}
+
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,
                                  const StatusInterpretation& in) {
     PrinterStatusReport r;
@@ -371,6 +397,7 @@ PrinterStatusReport build_report(const PrinterDeviceConfig& config,
     r.status = in.status;
     r.details = in.details;
     r.supports_bidirectional_status = in.supports_bidirectional_status;
+    if (in.answering) r.status_answers = status_answering_text(*in.answering);
     r.response_bytes = in.received.size();
     if (!in.received.empty()) {
         r.response_preview =

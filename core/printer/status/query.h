@@ -8,6 +8,7 @@
 
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/receipt.h"
+#include "core/printer/model/status_answers.h"
 #include "core/printer/model/status_report.h"
 #include "core/printer/model/text.h"
 #include "core/printer/model/transport_error.h"
@@ -26,6 +27,9 @@ namespace printer::status {
 inline constexpr std::chrono::milliseconds kStatusReadTimeout{700};
 inline constexpr std::chrono::milliseconds kStatusConnectTimeout{1500};
 inline constexpr std::size_t kMaxStatusResponse = 4096;
+// How long a TCP status question listens on after the answers it asked for, for the extra
+// answers of a printer that answers in another rhythm.
+inline constexpr std::chrono::milliseconds kStatusSettle{150};
 
 struct StatusInterpretation {
     std::vector<std::string> details;
@@ -33,6 +37,8 @@ struct StatusInterpretation {
     std::string status;
     bool reachable = true;
     bool supports_bidirectional_status = false;
+    // How a TCP printer answered the queries asked as behind a label; none where not asked so.
+    std::optional<StatusAnswering> answering;
 };
 
 // `read_timeout`: how long the answer may take (the question before a first label waits as
@@ -49,6 +55,8 @@ TransportResult<PrinterStatusReport> query_status_on_connection(
 // unless told otherwise).
 TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,
                                                       platform::serial::SerialPort& port);
+// Over TCP the queries go as behind a label: two at once, counted by the same tally, so the
+// interpretation tells whether the printer's answers can prove a label (`answering`).
 TransportResult<StatusInterpretation> exchange_tcp(
     const PrinterDeviceConfig& config, platform::net::TcpSocket& socket,
     std::chrono::milliseconds read_timeout = kStatusReadTimeout);
@@ -69,6 +77,9 @@ struct AnswerBehindLabel {
     std::string text;
     bool accepted() const { return hold == PrinterHold::none && text.empty(); }
 };
+// Whether `answer` (the last whole answer and what followed it; for TSPL the last two answer
+// bytes) is a status answer of the language.
+bool well_formed_status_answer(std::string_view protocol, const Bytes& answer);
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer);
 
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,

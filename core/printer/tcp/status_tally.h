@@ -25,6 +25,7 @@ inline constexpr std::size_t kStatusQueriesBehindLabel = 2;
 struct StatusTally {
     std::size_t queries = 0;
     std::size_t answers = 0;
+    Bytes previous;                // the whole answer before `last`
     Bytes last;                    // the last whole answer, white space before it included
     Bytes partial;                 // received after it, not (yet) a whole answer
     std::size_t partial_ends = 0;  // ETX bytes in `partial`
@@ -36,6 +37,10 @@ struct StatusTally {
     bool proves_last_label() const { return answers >= queries; }
     // `partial` holds more than white space.
     bool stray() const;
+    // What the last answers say, for reading: a TSPL answer is one byte, so the two last come
+    // together (two answers a moment apart agree, bytes of a text reply need not); a ZPL one is
+    // the last whole answer. Stray bytes after it go with it and make it no well-formed one.
+    Bytes answer(std::string_view protocol) const;
 };
 
 }  // namespace printer::tcp

@@ -66,30 +66,100 @@ TransportResult<void> confirm_tcp_job_taken(net::TcpSocket& socket, bool end_of_
     return wait_taken(socket, end_of_stream, bytes);
 }
 
-// Counts in what the printer sent that nobody has read yet (up to `got` holding `limit` bytes);
-// true when its stream ended.
+}  // namespace
+
 bool take_waiting(net::TcpSocket& socket, StatusTally& tally, std::string_view protocol,
-                  Bytes* got = nullptr, std::size_t limit = 0) {
+                  std::size_t* got, std::size_t limit) {
     std::uint8_t chunk[512];
-    while (!got || got->size() < limit) {
+    while (!got || *got < limit) {
         auto n = socket.receive_waiting(chunk);
         if (!n) return true;
         if (*n == 0) return false;
         tally.take(protocol, std::span(chunk, *n));
-        if (got) got->insert(got->end(), chunk, chunk + *n);
+        if (got) *got += *n;
     }
     return false;
 }
 
+StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
+                                  std::string_view protocol, const Bytes& command,
+                                  std::chrono::milliseconds wait,
+                                  std::chrono::milliseconds settle) {
+    StatusExchange out;
+    auto ended = [&](StatusExchange::End end, IoError cause = {}) {
+        out.end = end;
+        out.cause = std::move(cause);
+        out.answer = tally.answer(protocol);
+        return out;
+    };
+    Bytes queries;
+    for (std::size_t i = 0; i < kStatusQueriesBehindLabel; ++i)
+        queries.insert(queries.end(), command.begin(), command.end());
+    if (auto s = socket.send_all(queries); !s) return ended(StatusExchange::End::unsent, s.error());
+    tally.queries += kStatusQueriesBehindLabel;
+    out.answers_before = tally.answers;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    std::uint8_t chunk[512];
+    // An answer begun and still owed is waited for: a real printer's answer may come in parts,
+    // also once the count is made up (one answer may have been sent unasked).
+    auto owed_in_part = [&] { return tally.stray() && tally.answers <= tally.queries; };
+    // Reads what arrives until `until` or `done`; false when the exchange ended on the way.
+    auto read_until = [&](Clock::time_point until, auto done) -> std::optional<StatusExchange> {
+        while (!done()) {
+            if (out.received >= kMaxStatusAnswer) return ended(StatusExchange::End::flood);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            if (auto s = socket.set_read_timeout(left); !s)
+                return ended(StatusExchange::End::closed, s.error());
+            auto n = socket.receive(chunk);
+            if (n && *n > 0) {
+                out.received += *n;
+                tally.take(protocol, std::span(chunk, *n));
+                if (tally.too_many()) return ended(StatusExchange::End::too_many);
+                continue;
+            }
+            if (!n && n.error().timed_out()) continue;  // the time decides
+            return ended(
+                StatusExchange::End::closed,
+                n ? io::io_fail(io::ErrorKind::disconnected, "end of stream").error() : n.error());
+        }
+        return std::nullopt;
+    };
+    auto proved = [&] { return tally.proves_last_label() && !owed_in_part(); };
+    for (;;) {
+        if (auto end = read_until(deadline, proved)) return *end;
+        if (!proved())
+            return ended(tally.proves_last_label() ? StatusExchange::End::unfinished
+                                                   : StatusExchange::End::short_of_answers);
+        // What came with the answer belongs to it: more answers or stray bytes make it no
+        // well-formed one. The rest of an answer begun meanwhile is waited for.
+        (void)take_waiting(socket, tally, protocol, &out.received, kMaxStatusAnswer);
+        if (tally.too_many()) return ended(StatusExchange::End::too_many);
+        if (proved()) break;
+    }
+    // A question that is to tell how the printer answers listens a little longer: a printer
+    // that answers every query twice sends its extra answers right behind the first ones.
+    for (auto quiet_until = Clock::now() + settle; settle.count() > 0;) {
+        const std::size_t before = out.received;
+        if (auto end = read_until(quiet_until, [] { return false; }))
+            if (end->end != StatusExchange::End::closed) return *end;
+        if (out.received == before) break;
+        quiet_until = Clock::now() + settle;
+    }
+    return ended(tally.stray() ? StatusExchange::End::unfinished : StatusExchange::End::proved);
+}
+
+namespace {
+
 // For a printer that answers its status: once its TCP took the whole label, two queries go out
 // right behind it, and the label counts as read once the connection's answers (counted from
 // its start, not thrown away) number its queries: one answer the printer may have sent unasked
-// cannot make up the count (see StatusTally). The last whole answer is returned; what it says
-// about the printer is for the caller. What came with it is read too, so nothing of it is left
-// for a later job, and stray bytes make it no well-formed answer.
+// cannot make up the count (see StatusTally). The last answer is returned; what it says about
+// the printer is for the caller.
 TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& tally,
                                          const PrinterDeviceConfig& config, const Bytes& command,
-                                         std::size_t bytes) {
+                                         std::size_t bytes, bool& unanswered) {
     auto uncertain = [&](IoError cause, std::string text) {
         cause.text = std::move(text);
         return std::unexpected(transport_write_failure(cause, bytes, "flush", kWriteContext));
@@ -109,73 +179,54 @@ TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& ta
                          "the printer closed the connection before the status query after the "
                          "label");
     if (tally.too_many()) return too_many();
-    Bytes queries;
-    for (std::size_t i = 0; i < kStatusQueriesBehindLabel; ++i)
-        queries.insert(queries.end(), command.begin(), command.end());
-    if (auto s = socket.send_all(queries); !s)
-        return uncertain(s.error(), fmt::format("the printer did not take the status query "
-                                                "after the label: {}",
-                                                s.error().text));
-    tally.queries += kStatusQueriesBehindLabel;
-    const std::size_t answers_before = tally.answers;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + kTcpStatusWait;
-    Bytes got;  // this exchange's bytes
-    std::uint8_t chunk[512];
-    // An answer begun and still owed is waited for: a real printer's answer may come in parts.
-    auto owed_in_part = [&] { return tally.stray() && tally.answers <= tally.queries; };
-    auto with_stray = [&] {
-        Bytes all = tally.last;
-        all.insert(all.end(), tally.partial.begin(), tally.partial.end());
-        return all;
-    };
-    while (!tally.proves_last_label() || owed_in_part()) {
-        if (got.size() >= kMaxStatusAnswer)
+    const StatusExchange asked =
+        ask_status_queries(socket, tally, protocol, command, kTcpStatusWait);
+    using End = StatusExchange::End;
+    const auto timed_out = io::io_fail(io::ErrorKind::timed_out, "no answer").error();
+    const std::size_t whole = tally.answers - asked.answers_before;
+    // Its answers no longer prove its labels: none, too few, too many or endless bytes.
+    unanswered =
+        asked.end == End::short_of_answers || asked.end == End::too_many || asked.end == End::flood;
+    switch (asked.end) {
+        case End::proved:
+        case End::unfinished:
+            break;
+        case End::unsent:
+            return uncertain(asked.cause, fmt::format("the printer did not take the status query "
+                                                      "after the label: {}",
+                                                      asked.cause.text));
+        case End::too_many:
+            return too_many();
+        case End::flood:
             return uncertain(io::io_fail(io::ErrorKind::other, "no answer").error(),
                              fmt::format("the printer sent {} bytes after the status query "
                                          "behind the label without a whole status answer",
-                                         got.size()));
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 && tally.proves_last_label()) return with_stray();
-        if (left.count() <= 0) {
-            const std::size_t whole = tally.answers - answers_before;
+                                         asked.received));
+        case End::closed:
+            return uncertain(asked.cause, fmt::format("the printer closed the connection without a "
+                                                      "whole answer to the status query after "
+                                                      "the label ({})",
+                                                      asked.cause.text));
+        case End::short_of_answers:
             return uncertain(
-                io::io_fail(io::ErrorKind::timed_out, "no answer").error(),
-                got.empty() ? fmt::format("the printer did not answer the status query after the "
-                                          "label within {} ms; it may not have read the label",
-                                          kTcpStatusWait.count())
+                timed_out,
+                asked.received == 0
+                    ? fmt::format("the printer did not answer the status query after the "
+                                  "label within {} ms; it may not have read the label",
+                                  kTcpStatusWait.count())
                 : whole == 0
                     ? fmt::format("the printer answered the status query after the label with "
                                   "{} bytes, not a whole status answer, within {} ms",
-                                  got.size(), kTcpStatusWait.count())
+                                  asked.received, kTcpStatusWait.count())
                     : fmt::format("the printer sent {} of the {} status answers owed after the "
                                   "label within {} ms; one it may have sent unasked, so it may "
                                   "not have read the label",
-                                  whole, tally.queries - answers_before, kTcpStatusWait.count()));
-        }
-        if (auto s = socket.set_read_timeout(left); !s)
-            return uncertain(s.error(), "the status answer after the label could not be read: " +
-                                            s.error().text);
-        auto n = socket.receive(chunk);
-        if (n && *n > 0) {
-            got.insert(got.end(), chunk, chunk + *n);
-            tally.take(protocol, std::span(chunk, *n));
-            if (tally.too_many()) return too_many();
-            continue;
-        }
-        if (!n && n.error().timed_out()) continue;  // the deadline decides
-        IoError cause = n ? io::io_fail(io::ErrorKind::disconnected, "closed").error() : n.error();
-        return uncertain(cause, fmt::format("the printer closed the connection without a whole "
-                                            "answer to the status query after the label ({})",
-                                            n ? "end of stream" : n.error().text));
+                                  whole, tally.queries - asked.answers_before,
+                                  kTcpStatusWait.count()));
     }
-    // What came with the answer belongs to it: more answers or stray bytes make it no
-    // well-formed one.
-    (void)take_waiting(socket, tally, protocol, &got, kMaxStatusAnswer);
-    if (tally.too_many()) return too_many();
     // The end of the stream is the job's end under "eof"; the label is read already.
     if (!use_tcp_stream_boundary(config)) (void)socket.shutdown_write();
-    return tally.stray() ? with_stray() : tally.last;
+    return asked.answer;
 }
 
 }  // namespace
@@ -269,14 +320,15 @@ TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,
         }
         if (reconnected) counters.reconnects.fetch_add(1);
         auto sent = conn.socket->send_all(payload);
+        conn.unanswered = false;
         if (sent) {
             const auto command = status_command(config.protocol);
             const bool ask = command && conn.status_answers && conn.status_answers->answers(config);
             std::optional<Bytes> answer;
             TransportResult<void> taken;
             if (ask) {
-                auto answered =
-                    confirm_by_status(*conn.socket, conn.tally, config, *command, payload.size());
+                auto answered = confirm_by_status(*conn.socket, conn.tally, config, *command,
+                                                  payload.size(), conn.unanswered);
                 if (answered)
                     answer = std::move(*answered);
                 else

@@ -48,6 +48,9 @@ struct TcpPrinterConnection {
     std::shared_ptr<StatusAnswers> status_answers;
     // The status queries and answers on `socket`, from its start.
     StatusTally tally;
+    // The last job's queries behind the label were asked and their answers, too few or too
+    // many, did not prove it.
+    bool unanswered = false;
 };
 
 // Opens (or keeps) a socket for the configuration's physical key. A kept socket that the
@@ -62,6 +65,41 @@ TransportResult<platform::net::Endpoint> resolve_tcp_address(const PrinterDevice
 bool use_tcp_stream_boundary(const PrinterDeviceConfig& config);
 // After a successful job or probe: remember the decision, close at once under "eof".
 void apply_tcp_boundary(TcpPrinterConnection& conn, const PrinterDeviceConfig& config);
+
+// Counts in what the printer sent on `socket` that nobody has read yet (`got`, when given,
+// counts the bytes up to `limit`); true when its stream ended.
+bool take_waiting(platform::net::TcpSocket& socket, StatusTally& tally, std::string_view protocol,
+                  std::size_t* got = nullptr, std::size_t limit = 0);
+
+// How the status queries of one exchange were answered.
+struct StatusExchange {
+    enum class End {
+        proved,            // answers number the queries, the last one whole
+        unfinished,        // they do, but bytes of one more answer came and did not end
+        short_of_answers,  // fewer answers than queries within the wait
+        too_many,          // more than one unasked beside one per query
+        flood,             // kMaxStatusAnswer bytes without the answers owed
+        closed,            // the connection ended or failed first (`cause`)
+        unsent,            // the queries could not be sent (`cause`)
+    };
+    End end = End::short_of_answers;
+    platform::io::IoError cause;
+    std::size_t answers_before = 0;  // the tally's answers when the queries went out
+    std::size_t received = 0;        // bytes received in the exchange
+    Bytes answer;                    // StatusTally::answer at the end
+};
+
+// Sends kStatusQueriesBehindLabel status queries in one write and reads the answers, counted
+// in `tally` from the connection's start, until they prove the printer read everything before
+// the queries (StatusTally::proves_last_label, no answer left half-sent) or `wait` is over.
+// With `settle` it then reads on until nothing came for that long: the extra answers of a
+// printer that answers in another rhythm come right behind its first ones. The proof behind a
+// label and the question before a printer's first label both ask through it, so a printer is
+// judged before its first label as its labels will be.
+StatusExchange ask_status_queries(platform::net::TcpSocket& socket, StatusTally& tally,
+                                  std::string_view protocol, const Bytes& command,
+                                  std::chrono::milliseconds wait,
+                                  std::chrono::milliseconds settle = {});
 
 // Sends one raw job, at most two attempts; only `reconnects` of the counters is touched.
 TransportResult<SendResult> send_tcp_raw(TcpPrinterConnection& conn,

@@ -27,7 +27,8 @@ QString truncated(const std::string& value, std::size_t limit) {
 // parts are left out, the printer's own findings stay.
 std::string operator_details(const std::string& details) {
     static constexpr std::string_view kRestated[] = {"complete ZPL host-status response reports ",
-                                                     "TSC real-time status reports "};
+                                                     "TSC real-time status reports ",
+                                                     "status answers cannot confirm a label"};
     std::string kept;
     std::size_t start = 0;
     constexpr std::string_view kSeparator = " · ";
@@ -79,6 +80,7 @@ DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row) 
             .connection = row.connection,
             .status = row.status,
             .details = row.details,
+            .status_answers = row.status_answers,
             .checked_at_ms = row.asked_at,
             .reachable = row.reachable};
 }
@@ -91,8 +93,13 @@ QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatu
                                            static_cast<std::int64_t>(std::min<std::uint64_t>(
                                                record.checked_at_ms, INT64_MAX)),
                                            now_ms);
+    // Answers that cannot confirm a label are told in the operator's language, first.
+    QString details = truncated(operator_details(record.details), 4096);
+    if (record.status_answers == "cannot-prove")
+        details = root.printer_answers_unconfirmable_text() +
+                  (details.isEmpty() ? QString() : u" · "_qs + details);
     return {
-        {u"details"_qs, truncated(operator_details(record.details), 4096)},
+        {u"details"_qs, details},
         {u"endpoint"_qs, truncated(record.endpoint, 1024)},
         {u"name"_qs, printer_caption(root, record)},
         {u"checked_text"_qs, checked},

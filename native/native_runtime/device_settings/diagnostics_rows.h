@@ -26,6 +26,7 @@ struct DeviceStatusRecord {
     std::string connection;
     std::string status;  // a printer status word or "unconfigured"
     std::string details;
+    std::string status_answers;       // as native_ui::PrinterStatusRow's
     std::uint64_t checked_at_ms = 0;  // 0: never checked
     bool reachable = false;
 };

@@ -85,6 +85,17 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
             if (!runtime.logout && !runtime.after_logout)
                 show_alert(root, root.printer_transport_error_text());
         }
+    } else if (name == "printer-status-answers-lost") {
+        // Told once by the printers, after the label's own outcome: beneath an alert already
+        // shown (that label's), or on its own. Its labels stay unconfirmed until a printer check.
+        const QString text = root.printer_answers_lost_text();
+        if (root.alert_visible())
+            root.set_alert_detail_text(root.alert_detail_text().isEmpty()
+                                           ? text
+                                           : root.alert_detail_text() + QStringLiteral("\n") +
+                                                 text);
+        else
+            show_alert(root, text);
     } else if (name == "sync-complete") {
         show_toast(root, QStringLiteral("Данные от сервера применены"));
     } else if (name == "data-updated" || name == "print-jobs-updated") {

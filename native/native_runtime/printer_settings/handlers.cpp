@@ -150,6 +150,9 @@ UiUpdate detected_update(const Records& records,
                                   : QStringLiteral("Принтер не отвечает")) +
             QStringLiteral(" · ") + QString::number(detection->dpi) + QStringLiteral(" DPI · ") +
             qs(detection->profile_id) + QStringLiteral(" · ") +
+            (detection->status_answers == "cannot-prove"
+                 ? root.printer_answers_unconfirmable_text() + QStringLiteral(" · ")
+                 : QString()) +
             truncate_chars(qs(detection->details), 180));
         if (model && *model) {
             apply_printer_settings(root, **model, *records);

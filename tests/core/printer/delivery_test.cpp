@@ -607,7 +607,7 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
         ASSERT_FALSE(held);
         EXPECT_EQ(held_at_printer(held), PrinterHold::paused) << held.error().text;
         EXPECT_EQ(peer.connections(),
-                  (std::vector<std::string>{"~HS\r\n", label + "~HS\r\n~HS\r\n"}));
+                  (std::vector<std::string>{"~HS\r\n~HS\r\n", label + "~HS\r\n~HS\r\n"}));
     }
     {
         support::LoopbackPrinter peer;  // reads everything, answers nothing
@@ -616,7 +616,7 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
             EXPECT_TRUE(outcome) << (outcome ? "" : outcome.error().text);
         }
         EXPECT_TRUE(peer.wait_for_print_data(2 * label.size(), 60s));
-        EXPECT_EQ(peer.connections(), (std::vector<std::string>{"~HS\r\n", label, label}));
+        EXPECT_EQ(peer.connections(), (std::vector<std::string>{"~HS\r\n~HS\r\n", label, label}));
     }
     {
         support::LoopbackPrinter peer;
@@ -672,6 +672,181 @@ TEST_F(DeliveryTest, Tcp_APrinterThatAnsweredOnceIsAskedBehindEveryLabelAcrossSt
     }
 }
 
+// The question before a printer's first label asks as the proof behind each label will: two
+// queries in one write, the same tally. A printer whose answers cannot prove a label (one per
+// chunk, only the first query of a connection, every query twice, TSPL one byte per chunk, a
+// text reply) is known so before its first label and judged as one that does not answer: by its
+// TCP's acknowledgement, paused or not. One that answers each query once is proved however its
+// bytes come, also after a status it sent as the connection opened.
+TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
+    const std::string label(64 * 1024, 'L');  // more than the printer's window: it must read
+    using Printer = support::LoopbackPrinter;
+    using Rhythm = Printer::Rhythm;
+    struct Case {
+        const char* what;
+        const char* protocol;
+        const char* boundary;
+        Rhythm rhythm;
+        bool talks_first;  // sends its status as each connection opens
+        bool proves;       // its answers prove its labels
+        std::string ready, paused;
+    };
+    const std::string zpl_ready = support::kZplReadyStatus;
+    const std::string zpl_paused = host_status(0, 1, 0);
+    const std::string tspl_ready(1, '\0'), tspl_paused("\x10");
+    const Case cases[] = {
+        {"ZPL once per chunk", "zpl", "eof", Rhythm::per_chunk, false, false, zpl_ready,
+         zpl_paused},
+        {"ZPL only the first query", "zpl", "stream", Rhythm::first_only, false, false, zpl_ready,
+         zpl_paused},
+        {"ZPL every query twice", "zpl", "eof", Rhythm::twice, false, false, zpl_ready, zpl_paused},
+        {"TSPL one byte per chunk", "tspl", "stream", Rhythm::per_chunk, false, false, tspl_ready,
+         tspl_paused},
+        {"TSPL \"OK\" to each query", "tspl", "eof", Rhythm::each_query, false, false, "OK", "OK"},
+        {"TSPL \"OK\" once per chunk", "tspl", "stream", Rhythm::per_chunk, false, false, "OK",
+         "OK"},
+        {"ZPL each query once, byte by byte", "zpl", "stream", Rhythm::bytewise, false, true,
+         zpl_ready, zpl_paused},
+        {"TSPL each query once, byte by byte", "tspl", "eof", Rhythm::bytewise, false, true,
+         tspl_ready, tspl_paused},
+        {"ZPL talks first, then answers byte by byte", "zpl", "eof", Rhythm::bytewise, true, true,
+         zpl_ready, zpl_paused},
+    };
+    enum class Mode { ready, paused, never_reads };
+    for (const auto& c : cases) {
+        for (const Mode mode : {Mode::ready, Mode::paused, Mode::never_reads}) {
+            const std::string what =
+                std::string(c.what) + (mode == Mode::ready    ? ", ready"
+                                       : mode == Mode::paused ? ", paused"
+                                                              : ", never reads");
+            start();
+            Printer peer(4096);
+            const std::string& status = mode == Mode::paused ? c.paused : c.ready;
+            peer.answer_status(status);
+            peer.answer_rhythm(c.rhythm);
+            if (c.talks_first) peer.greet_on_connect(status);
+            auto j = tcp_json(peer.port(), "p2");
+            j["protocol"] = c.protocol;
+            j["tcpJobBoundary"] = c.boundary;
+            auto first = print(j, label);
+            EXPECT_EQ(state->status_answers()->answers(config(j)), c.proves) << what;
+            if (mode == Mode::never_reads) {
+                ASSERT_TRUE(first) << what << ": " << first.error().text;
+                peer.stall(true);  // on a kept connection too
+                auto unread = print(j, label);
+                ASSERT_FALSE(unread) << what << ": a label never read was accepted";
+                EXPECT_TRUE(unread.error().uncertain) << what << ": " << unread.error().text;
+                EXPECT_EQ(held_at_printer(unread), PrinterHold::none) << what;
+                continue;
+            }
+            if (mode == Mode::paused && c.proves) {
+                ASSERT_FALSE(first) << what << ": accepted";
+                EXPECT_EQ(held_at_printer(first), PrinterHold::paused)
+                    << what << ": " << first.error().text;
+                continue;
+            }
+            // Read and answered ready, or judged by its TCP: accepted, every label.
+            EXPECT_TRUE(first) << what << ": " << (first ? "" : first.error().text);
+            auto second = print(j, label);
+            EXPECT_TRUE(second) << what << ": " << (second ? "" : second.error().text);
+        }
+        // The printer check of the settings and diagnostics screens tells how it answers.
+        start();
+        Printer peer(4096);
+        peer.answer_status(c.ready);
+        peer.answer_rhythm(c.rhythm);
+        if (c.talks_first) peer.greet_on_connect(c.ready);
+        auto j = tcp_json(peer.port(), "p2");
+        j["protocol"] = c.protocol;
+        auto checked = query_printer_status(*state, sink, config(j), StatusWait::before_label);
+        ASSERT_TRUE(checked) << c.what << ": " << checked.error().text;
+        EXPECT_EQ(checked->status_answers, c.proves ? "each-query" : "cannot-prove") << c.what;
+        EXPECT_EQ(state->status_answers()->answers(config(j)), c.proves) << c.what;
+        EXPECT_EQ(checked->status == "unknown", c.ready == "OK") << c.what;
+    }
+}
+
+// Bytes that are no status answer are unreadable, never a stopped printer: a TSPL printer
+// known to answer whose answers behind a label are the letters of "OK" has its label uncertain,
+// not held as open.
+TEST_F(DeliveryTest, Tcp_ATextReplyBehindATsplLabelIsNoStatus) {
+    support::LoopbackPrinter peer;
+    peer.answer_status(std::string(1, '\0'));
+    auto j = tcp_json(peer.port(), "p2");
+    j["protocol"] = "tspl";
+    j["tcpJobBoundary"] = "eof";
+    ASSERT_TRUE(print(j, "SIZE 50 mm,30 mm\r\nPRINT 1\r\n"));
+    peer.answer_status("OK");
+    peer.answer_rhythm(support::LoopbackPrinter::Rhythm::per_chunk);
+    auto outcome = print(j, "SIZE 50 mm,30 mm\r\nPRINT 1\r\n");
+    ASSERT_FALSE(outcome) << "accepted";
+    EXPECT_TRUE(outcome.error().uncertain) << outcome.error().text;
+    EXPECT_EQ(held_at_printer(outcome), PrinterHold::none) << outcome.error().text;
+    EXPECT_NE(outcome.error().text.find("is no status answer"), std::string::npos)
+        << outcome.error().text;
+}
+
+// What was learned of how a printer answers holds for its settings as they were: a change
+// drops it (putting the old settings back finds nothing stale), and a printer known to answer
+// that stops is told once and judged anew by the printer check, across starts.
+TEST_F(DeliveryTest, Tcp_WhatWasLearnedOfAPrinterGoesWithItsSettings) {
+    const std::string label(4793, 'L');  // fits a printer's window: its TCP takes it unread
+    auto rows = [&] { return query_text(db, "SELECT COUNT(*) FROM printer_status_answers"); };
+    auto lost_told = [&] {
+        std::size_t n = 0;
+        for (const auto& e : sink->events()) n += e.name == "printer-status-answers-lost";
+        return n;
+    };
+    support::LoopbackPrinter peer;
+    peer.answer_status(support::kZplReadyStatus);
+    auto j = tcp_json(peer.port(), "p2");
+    j["tcpJobBoundary"] = "eof";
+    auto changed = j;
+    changed["name"] = "Line 2";
+    ASSERT_TRUE(print(j, label));
+    EXPECT_EQ(rows(), "1");
+    // Settings changed and changed back, with restarts between; then the printer at that
+    // address never answers (replaced, new firmware): its labels go by its TCP again.
+    start();
+    retain_configured_workers(*state, json::Json{{"packPrinter", changed}});
+    EXPECT_EQ(rows(), "0");
+    start();
+    retain_configured_workers(*state, json::Json{{"packPrinter", j}});
+    EXPECT_FALSE(state->status_answers()->known(config(j)));
+    peer.answer_status("");
+    auto replaced = print(j, label);
+    EXPECT_TRUE(replaced) << replaced.error().text;
+    EXPECT_EQ(rows(), "0");
+
+    // The same printer answers again and is learned; then it stops with its settings kept.
+    start();
+    peer.answer_status(support::kZplReadyStatus);
+    ASSERT_TRUE(query_printer_status(*state, sink, config(j), StatusWait::before_label));
+    EXPECT_EQ(rows(), "1");
+    peer.answer_status("");
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) start();
+        const std::size_t told = lost_told();
+        for (int n = 0; n < 2; ++n) {
+            auto unanswered = print(j, label);
+            ASSERT_FALSE(unanswered) << "run " << run << ": accepted";
+            EXPECT_TRUE(unanswered.error().uncertain) << unanswered.error().text;
+        }
+        EXPECT_EQ(lost_told(), told + 1) << "run " << run << ": told once";
+    }
+    // The printer check asks again and finds no answer: its labels go by its TCP, across a
+    // restart too.
+    auto checked = query_printer_status(*state, sink, config(j), StatusWait::before_label);
+    ASSERT_TRUE(checked) << checked.error().text;
+    EXPECT_EQ(checked->status_answers, "none");
+    EXPECT_EQ(rows(), "0");
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) start();
+        auto outcome = print(j, label);
+        EXPECT_TRUE(outcome) << "run " << run << ": " << outcome.error().text;
+    }
+}
+
 TEST_F(DeliveryTest, Tcp_TheStatusQueryFollowsTheLabelOnItsConnectionAndItsAnswerIsReadWhole) {
     auto j = tcp_json(printer.port());
     j["tcpJobBoundary"] = "stream";
@@ -684,7 +859,7 @@ TEST_F(DeliveryTest, Tcp_TheStatusQueryFollowsTheLabelOnItsConnectionAndItsAnswe
     // The poll's connection, then one kept connection for both labels, each with its query.
     EXPECT_EQ(printer.connections(),
               (std::vector<std::string>{
-                  "~HS\r\n", "^XA^FDone^FS^XZ~HS\r\n~HS\r\n^XA^FDtwo^FS^XZ~HS\r\n~HS\r\n"}));
+                  "~HS\r\n~HS\r\n", "^XA^FDone^FS^XZ~HS\r\n~HS\r\n^XA^FDtwo^FS^XZ~HS\r\n~HS\r\n"}));
     EXPECT_EQ(transport_summary(*state).reconnects, 0u);
 }
 

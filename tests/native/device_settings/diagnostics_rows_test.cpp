@@ -50,6 +50,27 @@ TEST(DiagnosticsRows, TheCauseLineLeavesOutTheProtocolsRestatedState) {
     }
 }
 
+// A printer whose status answers cannot confirm a label is told so in the window's language,
+// in place of the back end's own words for it.
+TEST(DiagnosticsRows, APrinterWhoseAnswersCannotConfirmALabelIsToldSo) {
+    weighing::RootState root;
+    const DeviceStatusRecord record{
+        .role = "pack",
+        .printer_name = "Zebra",
+        .status = "ready",
+        .details =
+            "status answers cannot confirm a label: 1 answers to 2 queries asked together; "
+            "its labels are judged by the network's acknowledgement · paper out",
+        .status_answers = "cannot-prove"};
+    EXPECT_EQ(device_status_row(root, record, 0)[u"details"_qs].toString(),
+              root.printer_answers_unconfirmable_text() + u" · paper out"_qs);
+    DeviceStatusRecord answering = record;
+    answering.status_answers = "each-query";
+    answering.details = "paper out";
+    EXPECT_EQ(device_status_row(root, answering, 0)[u"details"_qs].toString(), u"paper out"_qs);
+    EXPECT_FALSE(root.printer_answers_unconfirmable_text().isEmpty());
+}
+
 TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
     DeviceStatusRecord ready{.role = "box",
                              .role_title = "Этикетка короба",

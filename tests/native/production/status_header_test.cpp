@@ -2,6 +2,8 @@
 #include "native/native_runtime/production/status_header.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/frame/print_reasons.h"
+#include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/device_status.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +255,24 @@ TEST_F(StatusHeader, AStatusAnswerAskedBeforeAFailedDeliveryDoesNotRepaintTheChi
     runtime.tick();
     EXPECT_TRUE(root.printer_ready());
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
+}
+
+// A printer known to answer that stopped is told: beneath the alert of the label that found it,
+// or on its own when none is shown.
+TEST_F(StatusHeader, APrinterThatStoppedAnsweringIsToldBeneathTheLabelsAlertOrAlone) {
+    const auto lost = [&] {
+        runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{
+            "printer-status-answers-lost", {{"id", "pack"}, {"name", "Zebra"}}}});
+        runtime.tick();
+    };
+    root.set_alert_visible(false);
+    lost();
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.alert_text(), root.printer_answers_lost_text());
+    show_alert(root, AttentionText{u"label"_qs, u"cause"_qs});
+    lost();
+    EXPECT_EQ(root.alert_text(), u"label"_qs);
+    EXPECT_EQ(root.alert_detail_text(), u"cause\n"_qs + root.printer_answers_lost_text());
 }
 
 TEST(DeviceStatus, ThePrinterChipIsReadyForAReachablePrinterThatCanTakeLabels) {

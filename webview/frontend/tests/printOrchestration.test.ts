@@ -255,6 +255,14 @@ describe('printer capabilities and warm-up', () => {
     });
   });
 
+  it('carries how the printer answered, so the settings card can tell answers that cannot confirm a label', async () => {
+    const server = backend({ desktop_printer_query_status: { status: 'ready', details: [], supportsBidirectionalStatus: true, responseBytes: 1, statusAnswers: 'cannot-prove' } });
+    const report = await detectPrinterCapabilities(server.call, { protocol: 'zpl', connection: 'tcp', ip: 'H' }, () => 1);
+    expect(report.statusAnswers).toBe('cannot-prove');
+    const spooler = backend({ desktop_printer_query_status: { status: 'ready', details: [], supportsBidirectionalStatus: true, responseBytes: 4 } });
+    expect((await detectPrinterCapabilities(spooler.call, { protocol: 'zpl', connection: 'windows_driver' }, () => 1)).statusAnswers).toBeNull();
+  });
+
   it('folds a failed query into the report and does not detect "browser"', async () => {
     const server = backend({ desktop_printer_query_status: () => { throw new Error('no route'); } });
     const report = await detectPrinterCapabilities(server.call, { protocol: 'browser', connection: 'windows_driver' }, () => 5);

@@ -210,6 +210,27 @@ TEST_F(CupsDelivery, AStoppedQueueRefusesTheLabelAtOnceAndKeepsNoJob) {
     EXPECT_TRUE(jobs_on("Held").empty());
 }
 
+// A queue that holds every job reached the station's label: the label is told held by the
+// queue (cancelled there, not printed), not its printer unreachable, and a repeat once the queue
+// lets jobs go is tried and printed.
+TEST_F(CupsDelivery, AJobTheQueueHeldIsToldHeldAndARepeatAfterItIsTried) {
+    support::LoopbackPrinter printer;
+    cups->add_raw_queue("Holding", printer.port(), {"job-hold-until-default=indefinite"});
+    const std::string label = "^XA^FDheld^FS^XZ";
+    auto held = submit_raw(*state, sink, config(system_printer("Holding")), bytes(label));
+    ASSERT_FALSE(held) << "accepted";
+    EXPECT_FALSE(held.error().uncertain) << held.error().text;
+    EXPECT_NE(held.error().text.find("was held by the queue"), std::string::npos)
+        << held.error().text;
+    EXPECT_EQ(held.error().text.find("unreachable"), std::string::npos) << held.error().text;
+    ASSERT_EQ(
+        cups->run_tool("lpadmin", {"-p", "Holding", "-o", "job-hold-until-default=no-hold"}).first,
+        0);
+    auto again = submit_raw(*state, sink, config(system_printer("Holding")), bytes(label));
+    ASSERT_TRUE(again) << again.error().text;
+    EXPECT_EQ(printer.connections(), std::vector<std::string>{label});
+}
+
 TEST_F(CupsDelivery, DriverBitmapReachesCupsAsOneRasterJobOfItsDots) {
     support::LoopbackPrinter printer;
     cups->add_raw_queue("Bitmaps", printer.port());

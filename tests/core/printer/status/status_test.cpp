@@ -99,7 +99,9 @@ TEST(StatusQuery, AsksAZplPrinterOverTcpWithHostStatus) {
     printer.answer_status(host_status("030,1,0,0245,000,0,0,0,000,0,0,0", kReadyB));
     auto report = query_status(config(tcp_json(printer.port())));
     ASSERT_TRUE(report) << report.error().message;
-    EXPECT_EQ(printer.received(), "~HS\r\n");
+    // Asked as behind a label: two queries at once, each answered once.
+    EXPECT_EQ(printer.received(), "~HS\r\n~HS\r\n");
+    EXPECT_EQ(report->status_answers, "each-query");
     EXPECT_EQ(report->status, "paper-out");
     EXPECT_TRUE(report->supports_bidirectional_status);
     EXPECT_GT(report->queried_at_ms, 0u);
@@ -112,8 +114,9 @@ TEST(StatusQuery, HostStatusWithInvalidUtf8InsideAFrameIsMalformed) {
     auto report = query_status(config(tcp_json(printer.port())));
     ASSERT_TRUE(report) << report.error().message;
     EXPECT_EQ(report->status, "unknown");
-    EXPECT_EQ(report->details,
-              (std::vector<std::string>{"incomplete or malformed ZPL host-status frames"}));
+    ASSERT_FALSE(report->details.empty());
+    EXPECT_EQ(report->details.front(), "incomplete or malformed ZPL host-status frames");
+    EXPECT_EQ(report->status_answers, "cannot-prove");
 }
 
 TEST(StatusQuery, LanguagesWithoutStatusCommandAreOnlyCheckedForReachability) {

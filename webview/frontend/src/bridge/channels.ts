@@ -113,6 +113,7 @@ export const EVENT_NAMES = Object.freeze([
   'printer-config-updated',
   'printer-status-update',
   'printer-durable-job-update',
+  'printer-status-answers-lost',
   'scale-reading',
   'scale-status',
   'scale-error',

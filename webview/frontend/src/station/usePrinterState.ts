@@ -33,6 +33,9 @@ export function usePrinterState(invoke: Invoke) {
   const answered = useRef(false);
   const setPrinterStatus = useCallback((status: PrinterStatus) => setShownStatus(status === 'ready' && !answered.current ? 'unknown-state' : status), []);
   const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
+  // A printer known to answer its status left the queries behind a label unanswered (told once
+  // by the back end): its labels cannot be confirmed until a printer check asks it again.
+  const [answersLost, setAnswersLost] = useState(false);
   // The warm-up and status question in flight: a label waits for it, so the back end knows
   // whether the printer answers before the label goes, and a printer that serves one connection at
   // a time is never asked by the page and sent the label at once.
@@ -63,6 +66,7 @@ export function usePrinterState(invoke: Invoke) {
         if (payload.status === 'error') setPrinterStatus('unreachable');
         else if (payload.status === 'connected') setPrinterStatus('ready');
       }),
+      bridge.on('printer-status-answers-lost', () => setAnswersLost(true)),
     ],
     [setPrinterStatus],
   );
@@ -93,5 +97,5 @@ export function usePrinterState(invoke: Invoke) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, printerSettings]);
 
-  return { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow, probed };
+  return { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow, probed, answersLost, setAnswersLost };
 }

@@ -295,6 +295,8 @@ export const de: Record<string, string> = {
   'diagnostics.backend': 'Druckweg',
   'diagnostics.latency': 'Abfrage / Plan',
   'diagnostics.notRun': 'Nicht geprüft',
+  'printer.answersUnconfirmable': 'Der Drucker beantwortet die Statusabfrage so, dass kein Etikett bestätigt werden kann: Etiketten gelten mit der Bestätigung des Netzwerks als angenommen',
+  'ws.printerAnswersLost': 'Der Drucker beantwortet die Statusabfrage nicht mehr: seine Etiketten lassen sich nicht bestätigen. Prüfen Sie den Drucker in der Diagnose oder den Einstellungen',
   'diagnostics.exactSize': 'Physische Größe',
   'diagnostics.width': 'Breite',
   'diagnostics.height': 'Höhe',

@@ -291,6 +291,8 @@ export const en: Record<string, string> = {
   'diagnostics.backend': 'Backend',
   'diagnostics.latency': 'Query / plan',
   'diagnostics.notRun': 'Not checked',
+  'printer.answersUnconfirmable': "The printer answers its status query in a way that cannot confirm a label: its labels count as taken by the network's acknowledgement",
+  'ws.printerAnswersLost': 'The printer stopped answering its status query: its labels cannot be confirmed. Check the printer in diagnostics or settings',
   'diagnostics.exactSize': 'Physical size',
   'diagnostics.width': 'Width',
   'diagnostics.height': 'Height',

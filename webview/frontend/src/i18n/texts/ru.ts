@@ -294,6 +294,8 @@ export const ru: Record<string, string> = {
   'diagnostics.backend': 'Маршрут',
   'diagnostics.latency': 'Опрос / план',
   'diagnostics.notRun': 'Не проверен',
+  'printer.answersUnconfirmable': 'Принтер отвечает на запрос состояния так, что печать этикетки не подтвердить: этикетки считаются принятыми по подтверждению сети',
+  'ws.printerAnswersLost': 'Принтер перестал отвечать на запрос состояния: печать его этикеток нельзя подтвердить. Проверьте принтер в диагностике или настройках',
   'diagnostics.exactSize': 'Физический размер',
   'diagnostics.width': 'Ширина',
   'diagnostics.height': 'Высота',

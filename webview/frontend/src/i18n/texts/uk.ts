@@ -293,6 +293,8 @@ export const uk: Record<string, string> = {
   'diagnostics.backend': 'Маршрут',
   'diagnostics.latency': 'Опитування / план',
   'diagnostics.notRun': 'Не перевірено',
+  'printer.answersUnconfirmable': 'Принтер відповідає на запит стану так, що друк етикетки не підтвердити: етикетки вважаються прийнятими за підтвердженням мережі',
+  'ws.printerAnswersLost': 'Принтер перестав відповідати на запит стану: друк його етикеток не можна підтвердити. Перевірте принтер у діагностиці або налаштуваннях',
   'diagnostics.exactSize': 'Фізичний розмір',
   'diagnostics.width': 'Ширина',
   'diagnostics.height': 'Висота',

@@ -276,6 +276,11 @@ export default function PrinterDiagnosticsPage() {
                 ))}
               </dl>
               {result && result.errors.length > 0 && <div className="line-clamp-2 text-sm text-red-600">{result.errors.join(' · ')}</div>}
+              {result?.status?.statusAnswers === 'cannot-prove' && (
+                <div data-status-answers="cannot-prove" className="text-sm text-amber-700 dark:text-amber-400">
+                  {t('printer.answersUnconfirmable')}
+                </div>
+              )}
               <div>
                 <div className="mb-1 flex items-center gap-1 text-sm font-medium">
                   <Ruler size={14} /> {t('diagnostics.exactSize')}

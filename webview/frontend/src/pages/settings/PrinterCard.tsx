@@ -311,6 +311,11 @@ export function PrinterCard(props: PrinterCardProps) {
                       .filter(Boolean)
                       .join(' · ')}
                   </div>
+                  {detection.statusAnswers === 'cannot-prove' && (
+                    <div data-status-answers="cannot-prove" className="text-amber-700 dark:text-amber-400">
+                      {t('printer.answersUnconfirmable')}
+                    </div>
+                  )}
                   <div className="text-neutral-500">
                     {detection.cached ? t('settings.capabilityCached') : t('settings.capabilityLive')}
                     {detection.firmware ? ` · ${t('settings.capabilityFirmware')}: ${detection.firmware}` : ''}

@@ -78,6 +78,8 @@ export interface DetectionResult {
   model?: string;
   dpi?: number;
   status?: string;
+  /** "each-query", "cannot-prove" or "none": how the printer answered the status queries. */
+  statusAnswers?: string | null;
   firmware?: string;
   cached?: boolean;
   source?: string;

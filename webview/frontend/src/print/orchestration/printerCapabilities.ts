@@ -58,6 +58,8 @@ export async function detectPrinterCapabilities(call: CommandCall, config: unkno
       status: status.status === 'reachable' ? 'ready' : status.status,
       statusDetails: Array.isArray(status.details) ? status.details : [],
       supportsBidirectionalStatus: bidirectional,
+      // Whether its answers can confirm a label, as the back end found asking as behind one.
+      statusAnswers: typeof status.statusAnswers === 'string' ? status.statusAnswers : null,
       evidence: [`transport:${connection}`, `configured-protocol:${text(config.protocol)}`, `status-response-bytes:${Number(status.responseBytes ?? 0)}`],
       expiresAt: detectedAt + CACHE_MS,
     };

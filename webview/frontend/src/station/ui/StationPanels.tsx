@@ -66,6 +66,20 @@ function ScaleLossNotice({ s }: { s: Station }) {
   );
 }
 
+/** A printer known to answer its status that stopped, told once; it blocks nothing. */
+function PrinterAnswersLostNotice({ s }: { s: Station }) {
+  if (!s.answersLost) return null;
+  return (
+    <div role="alert" data-testid="printer-answers-lost" className="mb-3 flex items-start gap-3 rounded-xl border border-amber-200 bg-amber-50 p-3 text-amber-900 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-200">
+      <Printer size={20} className="mt-0.5 shrink-0" />
+      <p className="min-w-0 flex-1 font-semibold">{s.t('ws.printerAnswersLost')}</p>
+      <button type="button" aria-label={s.t('ws.ok')} onClick={() => s.setAnswersLost(false)} className="flex h-11 w-11 shrink-0 items-center justify-center !bg-transparent !p-0">
+        <X size={18} />
+      </button>
+    </div>
+  );
+}
+
 export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station; showAutoPrint?: boolean; children?: ReactNode }) {
   const connected = s.scaleStatus === 'connected';
   const snapshot = s.snapshot();
@@ -74,6 +88,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
   return (
     <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
       <ScaleLossNotice s={s} />
+      <PrinterAnswersLostNotice s={s} />
       {s.scaleSource === 'simulator' && (
         <p data-testid="scale-simulator" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
           {s.t(s.demo ? 'ws.simulatorDemo' : 'ws.simulatorNoAutoPrint')}
