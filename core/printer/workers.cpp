@@ -254,10 +254,29 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
                                                          StatusWait patience) {
     const std::string key = physical_key(config);
     auto direct = [&]() -> common::Result<PrinterStatusReport> {
-        auto report = status::query_status(config, patience == StatusWait::before_label
-                                                       ? tcp::kTcpStatusWait
-                                                       : status::kStatusReadTimeout);
+        const bool before_label = patience == StatusWait::before_label;
+        // The delivery of a label meanwhile takes this question's answer for its own.
+        class InFlight {
+          public:
+            InFlight(StatusAnswers& answers, const PrinterDeviceConfig& config)
+                : answers_(answers), config_(config) {
+                answers_.asking(config_);
+            }
+            ~InFlight() { answers_.asked(config_, answered); }
+            InFlight(const InFlight&) = delete;
+            InFlight& operator=(const InFlight&) = delete;
+            bool answered = false;
+
+          private:
+            StatusAnswers& answers_;
+            const PrinterDeviceConfig& config_;
+        };
+        std::optional<InFlight> in_flight;
+        if (before_label) in_flight.emplace(*state.status_answers(), config);
+        auto report = status::query_status(
+            config, before_label ? tcp::kTcpStatusWait : status::kStatusReadTimeout);
         if (!report) return common::fail(report.error().message);
+        if (in_flight) in_flight->answered = report->supports_bidirectional_status;
         // An answer shows the printer answers; none within the wait shows nothing (busy,
         // waking, still starting): the delivery asks again before the printer's next label.
         if (report->supports_bidirectional_status) state.status_answers()->record(config, true);

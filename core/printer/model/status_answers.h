@@ -6,8 +6,11 @@
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/text.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,10 +77,47 @@ class StatusAnswers {
         return answered_.contains({physical_key(config), status_settings(config)});
     }
 
+    // A screen's question before the printer's first label is in flight from asking() until
+    // asked() tells how it ended: the question the delivery asks before that label waits for it
+    // (await_question) instead of asking a second one after it.
+    void asking(const PrinterDeviceConfig& config) {
+        std::lock_guard lock(mutex_);
+        auto& flight = flights_[physical_key(config)];
+        if (!flight) flight = std::make_shared<Flight>();
+        ++flight->questions;
+    }
+    void asked(const PrinterDeviceConfig& config, bool answered) {
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = flights_.find(physical_key(config));
+            if (it == flights_.end()) return;
+            it->second->answered = it->second->answered || answered;
+            if (--it->second->questions == 0) flights_.erase(it);
+        }
+        flight_ended_.notify_all();
+    }
+    // None when no question is in flight for the printer; else whether the questions in flight
+    // got an answer, once they ended (or `bound` passed: then as far as they got).
+    std::optional<bool> await_question(const PrinterDeviceConfig& config,
+                                       std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        const auto it = flights_.find(physical_key(config));
+        if (it == flights_.end()) return std::nullopt;
+        const std::shared_ptr<Flight> flight = it->second;
+        flight_ended_.wait_for(lock, bound, [&] { return flight->questions == 0; });
+        return flight->answered;
+    }
+
   private:
+    struct Flight {
+        int questions = 0;
+        bool answered = false;
+    };
     mutable std::mutex mutex_;  // guards everything below
     std::map<std::pair<std::string, std::string>, bool> answered_;
     Keeper keeper_;
+    std::map<std::string, std::shared_ptr<Flight>> flights_;  // by physical key
+    std::condition_variable flight_ended_;
 };
 
 }  // namespace printer::inline model
