@@ -7,6 +7,7 @@
 // later label's time after the screen's question ended (first_after_question_ms; a second
 // question asked after the first would add its whole 3 s wait).
 
+#include "tests/support/hostile_sync.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/webview_station.h"
@@ -42,17 +43,7 @@ void BM_FirstLabelAtANeverAnsweringPrinter(benchmark::State& state) {
         state.SkipWithError("the station did not start");
         return;
     }
-    const Json doc = {{"canvas", {{"width", 400}, {"height", 300}}},
-                      {"widthMm", 58},
-                      {"heightMm", 40},
-                      {"elements",
-                       {{{"id", "t"},
-                         {"type", "text"},
-                         {"x", 10},
-                         {"y", 10},
-                         {"w", 300},
-                         {"h", 24},
-                         {"text", "Net {{weight}} kg"}}}}};
+    const Json doc = support::ordinary_label_doc("Net {{weight}} kg");
     std::vector<double> first, later, after_question;
     int run = 0;
     int not_accepted = 0;

@@ -74,6 +74,20 @@ std::vector<HostileSyncLabel> hostile_sync_labels() {
     return labels;
 }
 
+nlohmann::json ordinary_label_doc(const std::string& text) {
+    return {{"canvas", {{"width", 400}, {"height", 300}}},
+            {"widthMm", 58},
+            {"heightMm", 40},
+            {"elements",
+             {{{"id", "t"},
+               {"type", "text"},
+               {"x", 10},
+               {"y", 10},
+               {"w", 300},
+               {"h", 24},
+               {"text", text}}}}};
+}
+
 nlohmann::json hostile_sync_document(const HostileSyncLabel& label) {
     UnifiedDocumentShape shape;
     shape.products = 3;

@@ -22,6 +22,10 @@ struct HostileSyncLabel {
 
 std::vector<HostileSyncLabel> hostile_sync_labels();
 
+// An ordinary label beside them: one line of `text` (placeholders filled from the label data)
+// that a ZPL printer prints natively when the text is ASCII.
+nlohmann::json ordinary_label_doc(const std::string& text);
+
 // A full synchronisation document whose product 1 prints `label` as its pack label.
 nlohmann::json hostile_sync_document(const HostileSyncLabel& label);
 

@@ -90,18 +90,7 @@ TEST(HostileLabel, EveryPrintCallRefusesItAndNothingIsPrinted) {
                              {"port", printer.port()},
                              {"protocol", "zpl"},
                              {"jobIdempotencyKey", "ordinary"}}},
-                           {"doc",
-                            {{"canvas", {{"width", 400}, {"height", 300}}},
-                             {"widthMm", 58},
-                             {"heightMm", 40},
-                             {"elements",
-                              {{{"id", "t"},
-                                {"type", "text"},
-                                {"x", 10},
-                                {"y", 10},
-                                {"w", 300},
-                                {"h", 24},
-                                {"text", "{{name}}"}}}}}},
+                           {"doc", support::ordinary_label_doc("{{name}}")},
                            {"data", {{"name", "Cheese"}}}};
     const auto sent = station.call("desktop_printer_generate_and_send", ordinary);
     ASSERT_EQ(sent["ok"], true) << sent.dump();
