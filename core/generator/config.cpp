@@ -213,12 +213,25 @@ common::Result<GenerationConfig> parse_generation_config(const json::Json& value
     return c;
 }
 
-common::Result<PreparedGeneration> prepare_generation(const json::Json& config,
-                                                      const json::Json& doc,
-                                                      const json::Json& data) {
+common::Status check_input_budget(const json::Json& config, const json::Json& doc,
+                                  const json::Json& data) {
+    // The element count first: counting is free, and a document of many small elements may
+    // still be within the bytes while its records would not be.
+    if (const auto elements = doc.is_object() ? doc.find("elements") : doc.end();
+        elements != doc.end() && elements->is_array() && elements->size() > kMaxElements) {
+        return common::fail(std::string(kTooManyElements));
+    }
     auto size = measure_request(config, doc, data);
     if (!size) return std::unexpected(size.error());
     if (*size > kMaxInputBytes) return common::fail("generator input exceeds 8388608 bytes");
+    return common::ok();
+}
+
+common::Result<PreparedGeneration> prepare_generation(const json::Json& config,
+                                                      const json::Json& doc,
+                                                      const json::Json& data) {
+    if (auto budget = check_input_budget(config, doc, data); !budget)
+        return std::unexpected(budget.error());
 
     PreparedGeneration p;
     auto cfg = parse_generation_config(config);

@@ -75,6 +75,14 @@ struct ResolvedLabelSize {
 
 common::Result<GenerationConfig> parse_generation_config(const json::Json& value);
 
+// What a request may cost, read off its JSON values as they stand, before anything is copied or
+// read into records: the compact JSON of [config, doc, data] within kMaxInputBytes and at most
+// kMaxElements elements. A request over it cannot print on any road, and the records and copies
+// made of a large one would take many times its size. Errors: "generator input exceeds 8388608
+// bytes", "label has more than 1024 elements", "failed to measure generator input: ...".
+common::Status check_input_budget(const json::Json& config, const json::Json& doc,
+                                  const json::Json& data);
+
 // Validates and completes a request from its three JSON values. Errors: "failed to measure
 // generator input: ...", "generator input exceeds 8388608 bytes", "invalid printer generator
 // config: ...", "invalid label document: ...", "label data must be an object", "unsupported

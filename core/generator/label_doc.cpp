@@ -191,7 +191,7 @@ common::Result<LabelDoc> parse_label_doc(const json::Json& value) {
 
 common::Status validate_label_bounds(const LabelDoc& doc) {
     if (doc.elements.size() > kMaxElements) {
-        return common::fail("label has more than 1024 elements");
+        return common::fail(std::string(kTooManyElements));
     }
     const auto canvas_ok = [](double v) {
         return std::isfinite(v) && v > 0 && v <= kMaxCanvasExtent;

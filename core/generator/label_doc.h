@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace generator {
@@ -24,6 +25,7 @@ inline constexpr double kMaxCanvasExtent = 100000.0;
 inline constexpr size_t kMaxElementIdBytes = 256;
 inline constexpr size_t kMaxElementTypeBytes = 32;
 inline constexpr size_t kMaxElementTextBytes = 1048576;
+inline constexpr std::string_view kTooManyElements = "label has more than 1024 elements";
 
 struct LabelCanvas {
     double width = 0;

@@ -2,6 +2,7 @@
 
 #include "core/ingress/request.h"
 #include "core/ingress/routes.h"
+#include "platform/memory/memory.h"
 #include "platform/net/tcp_server.h"
 #include "platform/thread/worker.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// A body past this (a catalogue with large templates or data) is given back once handled.
+constexpr std::size_t kLargeBody = std::size_t{1} << 20;
 
 // Repeated warnings of one kind (a misconfigured server retrying, a port scanner) would
 // otherwise flood the runtime log and the event table; a few per window are enough.
@@ -204,7 +208,14 @@ class Worker {
                 if (*n == 0) return error_reply(400, "Connection closed before request body");
             }
         }
-        return handle_ingress_request(context_, request);
+        auto reply = handle_ingress_request(context_, request);
+        // What the parsed document and its import took of a large synchronisation is free by
+        // now: given back rather than kept by the allocator until some later work trims it.
+        if (request.body.size() >= kLargeBody) {
+            std::string().swap(request.body);
+            platform::memory::give_back_free_memory();
+        }
+        return reply;
     }
 
     void write_reply(Connection& connection, const IngressReply& reply) {

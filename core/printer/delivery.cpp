@@ -13,6 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A question in flight ends within its connect and answer waits; past this it is given up on.
+constexpr std::chrono::milliseconds kQuestionInFlightBound{10000};
+
 std::uint64_t whole_ms(Clock::duration d) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
@@ -87,6 +90,13 @@ PrintOutcome status_query(WorkerConnections& c, const PrintJobMessage& m,
 void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& config) {
     if (config.connection != "tcp" || !status_command(config.protocol)) return;
     if (answers.known(config)) return;
+    // A screen's question before this printer's first label is on its way: its answer is this
+    // one's, so the label never waits for two such questions one after the other. One that
+    // ended before the label went is not taken: the printer may have been starting then.
+    if (auto found = answers.await_question(config, kQuestionInFlightBound)) {
+        answers.record(config, *found, StatusAnswers::Asker::first_label);
+        return;
+    }
     // As long as the answer behind a label may take: a printer busy or waking from power save
     // that answers late is still one that answers. A printer that cannot be reached now stays
     // unknown: its label fails or is judged by its TCP, and the next label asks again.

@@ -39,6 +39,8 @@ PrintOutcome deliver_print_job(WorkerConnections& connections, const PrintJobMes
 // behind it rather than by its TCP. Every print road goes through the printer workers, which
 // call it before each TCP label; a printer known to answer (from this run's polls or an
 // earlier run, under the same settings) or asked here before in this run is not asked again.
+// While a screen's question before the printer's first label is in flight (query_printer_status
+// with StatusWait::before_label), its answer is awaited and taken instead of asking again.
 void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& config);
 
 // Opens or reuses the worker's serial port: 0 bytes, 1 attempt, reused when it was open.

@@ -266,10 +266,30 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
                                                          StatusWait patience) {
     const std::string key = physical_key(config);
     auto direct = [&]() -> common::Result<PrinterStatusReport> {
-        auto report = status::query_status(config, patience == StatusWait::before_label
-                                                       ? tcp::kTcpStatusWait
-                                                       : status::kStatusReadTimeout);
+        const bool before_label = patience == StatusWait::before_label;
+        // The delivery of a label meanwhile takes this question's answer for its own.
+        class InFlight {
+          public:
+            InFlight(StatusAnswers& answers, const PrinterDeviceConfig& config)
+                : answers_(answers), config_(config) {
+                answers_.asking(config_);
+            }
+            ~InFlight() { answers_.asked(config_, found); }
+            InFlight(const InFlight&) = delete;
+            InFlight& operator=(const InFlight&) = delete;
+            StatusAnswering found = StatusAnswering::none;
+
+          private:
+            StatusAnswers& answers_;
+            const PrinterDeviceConfig& config_;
+        };
+        std::optional<InFlight> in_flight;
+        if (before_label) in_flight.emplace(*state.status_answers(), config);
+        auto report = status::query_status(
+            config, before_label ? tcp::kTcpStatusWait : status::kStatusReadTimeout);
         if (!report) return common::fail(report.error().message);
+        if (in_flight && report->status_answers)
+            in_flight->found = status_answering(*report->status_answers);
         // Answers that prove labels show the printer gives them; a poll's short wait left
         // unanswered shows nothing (busy, waking, still starting); a printer check's longer
         // wait finds answers that cannot prove a label, or makes a silent printer one to ask

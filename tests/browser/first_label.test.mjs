@@ -8,21 +8,29 @@
 // as done by the repeat (listed with its pack) and sends it no more.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, prepareStation, query } from './support/backend.mjs';
+import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 
 const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
 
-/** A station with its own printer and scale, the weighing screen open and the scale connected. */
-function weighingStation({ answersStatus, firstStatusUnanswered = false }) {
+/**
+ * A station with its own printer and scale, the weighing screen open and the scale connected.
+ * `protocol`: the pack printer's language; `prepare(page, ctx)` runs before the page loads.
+ */
+function weighingStation({ answersStatus, firstStatusUnanswered = false, protocol = 'zpl', prepare }) {
   const ctx = {};
   before(async () => {
     [ctx.station, ctx.browser, ctx.printer, ctx.scale] = await Promise.all([startStation({ env: NO_HOLD }), launchBrowser(), startArmedPrinter(), startTcpScale()]);
     if (answersStatus) ctx.printer.answerStatus();
     if (firstStatusUnanswered) ctx.printer.leaveStatusUnanswered(1);
     await prepareStation(ctx.station, ctx.printer, ctx.scale);
-    ({ page: ctx.page, context: ctx.context } = await openPage(ctx.browser, ctx.station.pageUrl()));
+    if (protocol !== 'zpl') {
+      const settings = await command(ctx.station, 'desktop_get_printer_config');
+      settings.packPrinter = { ...zplPrinter('pack', 'Pack printer', ctx.printer.port), protocol };
+      await command(ctx.station, 'desktop_save_printer_config', { payload: settings });
+    }
+    ({ page: ctx.page, context: ctx.context } = await openPage(ctx.browser, ctx.station.pageUrl(), { prepare: prepare && ((page) => prepare(page, ctx)) }));
     await ctx.page.locator('[data-tab-id="weighing"]').waitFor();
     ctx.screen = ctx.page.locator('[data-testid="weighing-page"]');
     await ctx.screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
@@ -400,5 +408,60 @@ describe('a load put on while the previous pack\'s label is still on its way', (
     await waitUntil(() => ctx.scale.polls >= polled + 10, 'ten more polls of the scale');
     const [{ count: after }] = await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack');
     assert.equal(after, 2);
+  });
+});
+
+describe('the first label of a start at a bitmap (EPL) printer', () => {
+  const ctx = weighingStation({
+    answersStatus: false,
+    protocol: 'epl',
+    prepare: (page, ctx) => {
+      ctx.workers = [];
+      page.on('worker', (worker) => ctx.workers.push(worker.url()));
+      page.on('console', (message) => {
+        if (/label drawing ready/.test(message.text())) ctx.drawingReady = true;
+      });
+    },
+  });
+
+  it('has the page\'s label drawing ready while the screen shows its first reading, before any press', async () => {
+    await waitUntil(() => ctx.drawingReady === true, 'the label drawing made ready', 60_000);
+    assert.ok(
+      ctx.workers.some((url) => /rasterWorker/.test(url)),
+      `the rasteriser's worker was started: ${ctx.workers.join(', ')}`,
+    );
+    const [{ count }] = await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack');
+    assert.equal(count, 0, 'no pack was weighed yet');
+    assert.equal(ctx.printer.connections.length, 0, 'no label went to the printer yet');
+    const pack = await ctx.weighPack(0.75);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'accepted');
+    const [label] = await ctx.printer.waitForConnections(0, 1);
+    assert.match(label.bytes.toString('latin1'), /^N\nq\d+\nQ\d+,\d+\nGW0,0,/, 'the label went as an EPL bitmap');
+  });
+});
+
+describe('the first label at a printer that never answers, pressed while the page still asks its status', () => {
+  const ctx = weighingStation({
+    answersStatus: false,
+    // The page's status question is held on its way to the back end until the test lets it go.
+    prepare: async (page, ctx) => {
+      ctx.questions = [];
+      await page.route('**/ipc/desktop_printer_query_status', (route) => {
+        ctx.questions.push(route);
+      });
+    },
+  });
+
+  it('does not wait for the page\'s question: the label waits for the one question the delivery asks', async () => {
+    await waitUntil(() => ctx.questions.length === 1, 'the page asking the printer\'s status');
+    const pack = await ctx.weighPack(0.7);
+    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'accepted');
+    const [label] = await ctx.printer.waitForConnections(0, 1);
+    assert.equal(label.statusBefore, 1, 'one status question was asked before the first label');
+    assert.equal(ctx.questions.length, 1, 'the page\'s question is still on its way');
+    // Let go, the page's question gets no answer either: the chip says the state is unknown.
+    await ctx.questions[0].continue();
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер: состояние неизвестно' }).waitFor();
+    await waitUntil(() => ctx.printer.statusQueries === 2, 'the page\'s question at the printer');
   });
 });

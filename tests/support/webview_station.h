@@ -41,6 +41,7 @@ class WebviewStation {
     // False when the station did not print its ready line (the test should stop).
     bool ready() const { return port_ > 0; }
     int port() const { return port_; }
+    int pid() const { return run_->pid(); }
     std::filesystem::path data_dir() const { return folder_ / "data"; }
     std::filesystem::path log_dir() const;
     const std::string& output() const { return run_->output(); }

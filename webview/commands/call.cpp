@@ -65,6 +65,11 @@ common::Result<const json::Json*> Call::present(std::string_view what) const {
     return v;
 }
 
+const json::Json* Call::peek() const {
+    auto v = lookup();
+    return v ? *v : nullptr;
+}
+
 common::Result<json::Json> Call::value() const {
     auto v = lookup();
     if (!v) return std::unexpected(v.error());

@@ -46,6 +46,10 @@ class Call {
         return std::unexpected(state_missing(key));
     }
 
+    // The payload as the call holds it, not copied: null when there is none (the readers
+    // below say why). For a look at a large argument before any reader copies it.
+    const json::Json* peek() const;
+
     common::Result<json::Json> value() const;  // any JSON value, null included
     common::Result<std::optional<json::Json>> optional_value() const;
     common::Result<std::string> string() const;

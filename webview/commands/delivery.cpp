@@ -373,6 +373,7 @@ Reply durable_summary(Call& call) {
 shell::CommandResult generate_and_send(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
+    if (auto budget = check_label_budget(call); !budget) return std::unexpected(budget.error());
     auto payload =
         call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
     if (!payload) return std::unexpected(payload.error());

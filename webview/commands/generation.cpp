@@ -26,6 +26,25 @@ common::Result<generator::GenerationPayload> read_generation_payload(const json:
     return generator::parse_generation_payload(value);
 }
 
+common::Status check_label_budget(const Call& call) {
+    const json::Json* payload = call.peek();
+    if (payload == nullptr) return common::ok();
+    const json::Json* values[3] = {nullptr, nullptr, nullptr};
+    if (payload->is_object()) {
+        const char* keys[3] = {"config", "doc", "data"};
+        for (int i = 0; i < 3; ++i) {
+            if (auto it = payload->find(keys[i]); it != payload->end()) values[i] = &*it;
+        }
+    } else if (payload->is_array()) {
+        for (std::size_t i = 0; i < 3 && i < payload->size(); ++i) values[i] = &(*payload)[i];
+    }
+    if (values[0] == nullptr || values[1] == nullptr) return common::ok();
+    // No label data is at least an empty object.
+    const json::Json none = json::Json::object();
+    return generator::check_input_budget(*values[0], *values[1],
+                                         values[2] != nullptr ? *values[2] : none);
+}
+
 json::OrderedJson generation_summary_json(const generator::GenerationResult& result) {
     json::OrderedJson summary = generator::generation_result_json(result);
     summary.erase("dataBase64");
@@ -34,9 +53,10 @@ json::OrderedJson generation_summary_json(const generator::GenerationResult& res
 
 namespace {
 
+// The call's own values, not copies: the route needs a few keys of a document that may be large.
 struct BackendPlanPayload {
-    json::Json config;
-    json::Json doc;
+    const json::Json* config;
+    const json::Json* doc;
 };
 
 common::Result<BackendPlanPayload> read_backend_plan_payload(const json::Json& value) {
@@ -45,22 +65,31 @@ common::Result<BackendPlanPayload> read_backend_plan_payload(const json::Json& v
             return common::fail("invalid length " + std::to_string(value.size()) +
                                 ", expected struct BackendPlanPayload with 2 elements");
         }
-        return BackendPlanPayload{value[0], value[1]};
+        return BackendPlanPayload{&value[0], &value[1]};
     }
     if (!value.is_object()) return common::fail(type_mismatch(value, "struct BackendPlanPayload"));
     for (const char* key : {"config", "doc"}) {
         if (!value.contains(key)) return common::fail("missing field `" + std::string(key) + "`");
     }
-    return BackendPlanPayload{value["config"], value["doc"]};
+    return BackendPlanPayload{&*value.find("config"), &*value.find("doc")};
 }
 
 Reply plan_backend_command(Call& call) {
     auto payload = call.record<BackendPlanPayload>("BackendPlanPayload", read_backend_plan_payload);
     if (!payload) return std::unexpected(payload.error());
-    return plan_backend(payload->config, payload->doc);
+    auto plan = plan_backend(*payload->config, *payload->doc);
+    if (!plan) return plan;
+    // A label roll's label goes on to the generation plan, which refuses a label over the
+    // budget: it is refused at the first call of the road instead. A page sheet is drawn by the
+    // page under its own drawing budget.
+    if ((*plan)["printTarget"] == "label-roll") {
+        if (auto budget = check_label_budget(call); !budget) return std::unexpected(budget.error());
+    }
+    return plan;
 }
 
 Reply plan_generation(Call& call) {
+    if (auto budget = check_label_budget(call); !budget) return std::unexpected(budget.error());
     auto payload =
         call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
     if (!payload) return std::unexpected(payload.error());

@@ -25,16 +25,22 @@ CommandResult run_handler(const Command& command, const nlohmann::json& args) {
 
 App::App(MainLoop& loop, const ShellConfig& config) : loop_(loop), config_(config) {}
 
-CommandResult App::invoke(const std::string& name, const nlohmann::json& args) {
+CommandResult App::invoke(const std::string& name, nlohmann::json args) {
     auto command = commands_.find(name);
     if (!command) return common::fail(command_not_found(name));
     if (command->thread == CommandThread::worker) return run_handler(*command, args);
 
     auto promise = std::make_shared<std::promise<CommandResult>>();
     auto answer = promise->get_future();
-    bool queued = loop_.post([promise, command = std::move(*command), args] {
-        promise->set_value(run_handler(command, args));
+    auto held = std::make_shared<nlohmann::json>(std::move(args));
+    bool queued = loop_.post([promise, command = std::move(*command), held]() mutable {
+        auto result = run_handler(command, *held);
+        // Let go on the main thread before the caller goes on, so what the caller gives back
+        // after the call includes it.
+        held.reset();
+        promise->set_value(std::move(result));
     });
+    held.reset();
     if (!queued) return common::fail("shell is shutting down");
     // Most commands answer within a fraction of a millisecond: look for the answer without
     // sleeping first, so the reply does not also wait for this thread to be woken.

@@ -44,7 +44,9 @@ class App {
     // Runs the command `name` with `args` on the thread its table entry asks for and answers
     // its result; "Command <name> not found" for a name not in the table. A main-thread
     // command waits for the main loop and fails with "shell is shutting down" once it ended.
-    CommandResult invoke(const std::string& name, const nlohmann::json& args);
+    // The arguments are taken over, not copied (a label document may be hundreds of megabytes
+    // once parsed), and are released before the answer is handed back.
+    CommandResult invoke(const std::string& name, nlohmann::json args);
 
     // Queues `task` on the main loop; false when the loop has ended.
     bool run_on_main_thread(std::function<void()> task) { return loop_.post(std::move(task)); }

@@ -1,6 +1,7 @@
 #include "webview/shell/server.h"
 
 #include "core/json/strict.h"
+#include "platform/memory/memory.h"
 #include "platform/thread/thread_name.h"
 #include "webview/shell/closing_server.h"
 #include "webview/shell/config.h"
@@ -20,6 +21,9 @@ namespace {
 constexpr auto kEventWait = std::chrono::milliseconds(250);
 // A comment line now and then finds readers that went away without closing the connection.
 constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+// A call body past this (a label document with large pictures or data, an exchange file) is
+// given back once its command answered; an ordinary call stays clear of the allocator's trim.
+constexpr std::size_t kLargeBody = std::size_t{1} << 20;
 
 std::string envelope_error(const std::string& text) {
     return nlohmann::json{{"ok", false}, {"error", text}}.dump(
@@ -60,7 +64,16 @@ struct IpcServer::Impl {
 
     void handle_command(const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
-        auto answer = app.invoke(name, ipc_arguments(req.body));
+        // Once parsed, the body's text is not needed: it is let go before the command runs, so
+        // a large one is not held beside its parsed form. The request object is the server's
+        // own, not a constant one.
+        const std::size_t body_bytes = req.body.size();
+        auto arguments = ipc_arguments(req.body);
+        std::string().swap(const_cast<std::string&>(req.body));
+        auto answer = app.invoke(name, std::move(arguments));
+        // What the parsed body and its copies took is free by now; what grew with a large one
+        // is given back rather than kept by the allocator for good.
+        if (body_bytes >= kLargeBody) platform::memory::give_back_free_memory();
         nlohmann::ordered_json reply;
         if (answer) {
             reply["ok"] = true;

@@ -7,8 +7,11 @@
 #include "core/printer/model/text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -161,6 +164,42 @@ class StatusAnswers {
             for (const auto& key : dropped) forget(key);
     }
 
+    // A screen's question before the printer's first label is in flight from asking() until
+    // asked() tells how it ended: the question the delivery asks before that label waits for it
+    // (await_question) instead of asking a second one after it.
+    void asking(const PrinterDeviceConfig& config) {
+        std::lock_guard lock(mutex_);
+        auto& flight = flights_[physical_key(config)];
+        if (!flight) flight = std::make_shared<Flight>();
+        ++flight->questions;
+    }
+    void asked(const PrinterDeviceConfig& config, StatusAnswering found) {
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = flights_.find(physical_key(config));
+            if (it == flights_.end()) return;
+            // Of several questions in flight the one that found most counts: an answer that
+            // proves labels over one that cannot, either over none.
+            auto& best = it->second->found;
+            if (found == StatusAnswering::each_query ||
+                (found == StatusAnswering::cannot_prove && best == StatusAnswering::none))
+                best = found;
+            if (--it->second->questions == 0) flights_.erase(it);
+        }
+        flight_ended_.notify_all();
+    }
+    // None when no question is in flight for the printer; else how the printer answered the
+    // questions in flight, once they ended (or `bound` passed: then as far as they got).
+    std::optional<StatusAnswering> await_question(const PrinterDeviceConfig& config,
+                                                  std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex_);
+        const auto it = flights_.find(physical_key(config));
+        if (it == flights_.end()) return std::nullopt;
+        const std::shared_ptr<Flight> flight = it->second;
+        flight_ended_.wait_for(lock, bound, [&] { return flight->questions == 0; });
+        return flight->found;
+    }
+
   private:
     struct Learned {
         std::string settings;
@@ -174,9 +213,15 @@ class StatusAnswers {
         return &it->second;
     }
 
+    struct Flight {
+        int questions = 0;
+        StatusAnswering found = StatusAnswering::none;
+    };
     mutable std::mutex mutex_;  // guards everything below
     std::map<std::string, Learned> learned_;
     Keeper keeper_;
+    std::map<std::string, std::shared_ptr<Flight>> flights_;  // by physical key
+    std::condition_variable flight_ended_;
 };
 
 }  // namespace printer::inline model

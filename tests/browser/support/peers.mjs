@@ -176,6 +176,7 @@ export async function startArmedPrinter() {
   let answersStatus = false;
   let statusReply = ZPL_READY_STATUS;
   let unansweredStatusConnections = 0;
+  let statusQueries = 0;
   // While answers are held, queries that follow a label wait for `releaseAnswers()`.
   let answersHeld = false;
   const waitingAnswers = new Set();
@@ -187,7 +188,9 @@ export async function startArmedPrinter() {
     const chunks = [];
     let reset = false;
     let answered = 0;
-    const record = () => behaviour !== null && !behaviour.startsWith('status') && connections.push({ behaviour, bytes: Buffer.concat(chunks) });
+    // How many connections had only asked the status when this one began.
+    let statusBefore = 0;
+    const record = () => behaviour !== null && !behaviour.startsWith('status') && connections.push({ behaviour, bytes: Buffer.concat(chunks), statusBefore });
     const resetNow = () => {
       if (reset) return;
       reset = true;
@@ -207,11 +210,13 @@ export async function startArmedPrinter() {
       // A status query (the station's chip asks one at start) takes no behaviour, answered or not.
       if (behaviour === null && chunk.toString('latin1').startsWith('~HS')) {
         behaviour = 'status';
+        statusQueries += 1;
         if (unansweredStatusConnections > 0) {
           unansweredStatusConnections -= 1;
           behaviour = 'status-unanswered';
         }
       }
+      if (behaviour === null) statusBefore = statusQueries;
       behaviour ??= armed.shift() ?? 'print';
       if (behaviour === 'status-unanswered') return;
       if (behaviour === 'reset-after-byte') {
@@ -251,6 +256,10 @@ export async function startArmedPrinter() {
     /** From now on the answer to a query behind a label waits (the label's print runs) until `releaseAnswers()`. */
     holdAnswers() {
       answersHeld = true;
+    },
+    /** How many connections only asked the status (each label's `statusBefore` counts those before it). */
+    get statusQueries() {
+      return statusQueries;
     },
     /** How many labels wait for their held answer. */
     get answersWaiting() {

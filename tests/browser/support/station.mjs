@@ -120,9 +120,11 @@ export async function launchBrowser() {
 }
 
 /** A fresh page (own local storage) that records console errors. */
-export async function openPage(browser, url) {
+/** A new page on `url`; `prepare(page)` runs before it loads (to follow or route its calls). */
+export async function openPage(browser, url, { prepare } = {}) {
   const context = await browser.newContext({ viewport: { width: 1366, height: 860 } });
   const page = await context.newPage();
+  if (prepare) await prepare(page);
   const consoleErrors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') consoleErrors.push(message.text());

@@ -627,6 +627,33 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelOfARunIsProvedByTheStatusAnswerToo) {
     }
 }
 
+// A screen's question before a printer's first label that still waits for its answer when the
+// label goes is the label's own: a printer that never answers is asked once, not by the screen
+// and then again by the delivery after it. A question that ended unanswered before the label
+// went is asked again (the printer may have been starting then).
+TEST_F(DeliveryTest, Tcp_TheFirstLabelTakesTheQuestionInFlightForItsOwn) {
+    const std::string label = "^XA^FDfirst^FS^XZ";
+    for (const bool in_flight : {true, false}) {
+        SCOPED_TRACE(in_flight ? "in flight" : "ended before the label");
+        start();
+        support::LoopbackPrinter peer;  // reads everything, answers nothing
+        const auto j = tcp_json(peer.port(), "p5");
+        auto question = std::async(std::launch::async, [&] {
+            return query_printer_status(*state, sink, config(j), StatusWait::before_label);
+        });
+        // The question is in flight from before its connection.
+        if (in_flight) ASSERT_TRUE(peer.wait_for_connections(1, 60s));
+        if (!in_flight) EXPECT_TRUE(question.get());
+        auto printed = print(j, label);
+        EXPECT_TRUE(printed) << (printed ? "" : printed.error().text);
+        if (in_flight) EXPECT_TRUE(question.get());
+        EXPECT_TRUE(peer.wait_for_print_data(label.size(), 60s));
+        const auto queries = in_flight ? std::vector<std::string>{"~HS\r\n", label}
+                                       : std::vector<std::string>{"~HS\r\n", "~HS\r\n", label};
+        EXPECT_EQ(peer.connections(), queries);
+    }
+}
+
 // A printer that answered its status once, however late within the wait behind a label, is
 // one that answers: asked behind every later label, also after a restart, until its settings
 // change. A poll's short wait left unanswered (a printer busy, waking or still starting) does

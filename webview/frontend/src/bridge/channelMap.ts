@@ -110,6 +110,8 @@ export interface InvokeChannelMap {
   'print-label': Channel<[request: unknown], unknown>;
   /** The same print with its outcome and, when not sent, the reason. */
   'print-label-outcome': Channel<[request: unknown], { outcome?: string; reason?: string; refused?: boolean; held?: string } | null>;
+  /** Makes the page's label drawing ready before the first label. */
+  'print:prepare': NoArgs<void>;
   'record-and-print': Channel<[request: unknown], unknown>;
   'detect-printer-capabilities': Channel<[config: unknown], DetectionResult | null>;
   'test-print': Channel<[config: unknown], ActionReply | null>;

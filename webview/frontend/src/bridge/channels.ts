@@ -65,6 +65,7 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
 export const MODULE_CHANNELS = Object.freeze({
   'print-label': { module: 'webviewPrintOrchestrator', exportName: 'printWebviewLabel' },
   'print-label-outcome': { module: 'webviewPrintOrchestrator', exportName: 'printWebviewLabelOutcome' },
+  'print:prepare': { module: 'webviewPrintOrchestrator', exportName: 'prepareWebviewLabelDrawing' },
   'record-and-print': { module: 'webviewUiCompatibility', exportName: 'recordAndPrintWebview' },
   'detect-printer-capabilities': {
     module: 'webviewUiCompatibility',

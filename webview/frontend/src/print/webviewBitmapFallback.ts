@@ -1,7 +1,7 @@
 // The bitmap roads' module, loaded on first need: the label rasteriser (drawn in its worker, off
 // the page's thread) and the raster encoders.
 
-export { renderInWorker as renderWebviewBitmap, nativeZplCommandsInWorker as collectNativeZplBarcodeCommands } from './raster/rasterWorkerClient';
+export { renderInWorker as renderWebviewBitmap, nativeZplCommandsInWorker as collectNativeZplBarcodeCommands, warmRasteriser } from './raster/rasterWorkerClient';
 export { collectNativeZplBarcodePlans } from './raster/nativeZpl';
 export { normalizeWebviewImageSource } from './raster/imageSource';
 export { encodePortableRaster } from './encoders/portableRaster';

@@ -20,3 +20,17 @@ export async function printWebviewLabel(options: unknown): Promise<boolean> {
 export function printWebviewLabelOutcome(options: unknown): Promise<LabelPrintResult> {
   return printer.printLabelResult(options);
 }
+
+/**
+ * Makes ready what the first label of a bitmap road needs (the bitmap module, the rasteriser's
+ * worker, the label fonts), so the first press does not wait for it. Never rejects.
+ */
+export async function prepareWebviewLabelDrawing(): Promise<void> {
+  try {
+    const bitmaps = await import('./webviewBitmapFallback');
+    const millis = await bitmaps.warmRasteriser();
+    console.info(`[WebviewPrint] label drawing ready in ${millis.toFixed(0)} ms`);
+  } catch (error) {
+    console.error('[WebviewPrint] label drawing could not be made ready:', error);
+  }
+}

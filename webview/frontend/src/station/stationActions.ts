@@ -167,8 +167,8 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   s.setLabelOutcome(null);
   let result: PackPrintResult;
   try {
-    // The label goes once the printer's status question in flight has its answer, whichever
-    // came first: what the label's outcome rests on does not depend on that order.
+    // The label goes once the printer's warm-up ended; a status question still in flight is the
+    // delivery's own (the back end waits for its answer rather than asking again).
     await s.probed();
     result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys);
   } catch (error) {

@@ -36,9 +36,10 @@ export function usePrinterState(invoke: Invoke) {
   // A printer known to answer its status left the queries behind a label unanswered (told once
   // by the back end): its labels cannot be confirmed until a printer check asks it again.
   const [answersLost, setAnswersLost] = useState(false);
-  // The warm-up and status question in flight: a label waits for it, so the back end knows
-  // whether the printer answers before the label goes, and a printer that serves one connection at
-  // a time is never asked by the page and sent the label at once.
+  // The warm-up in flight: a label waits for it, so a printer that serves one connection at a time
+  // is never probed by the page and sent the label at once. The status question behind the
+  // warm-up is not waited for: the back end's delivery takes the answer of the question in
+  // flight for its own, so a printer that never answers holds the first label once, not twice.
   const probe = useRef<Promise<void> | null>(null);
   const probed = useCallback(() => probe.current ?? Promise.resolve(), []);
   // Status events are matched against the settings as they are when the event arrives.
@@ -78,21 +79,32 @@ export function usePrinterState(invoke: Invoke) {
       setPrinterStatus('unconfigured');
       return;
     }
-    const asking = invoke('printer:warmup', { printerIds: ['pack', 'box'] })
-      .then(async (reply) => {
-        const status = isObject(reply) && isObject(reply.results) ? reply.results.pack : undefined;
-        if (typeof status !== 'string') return;
+    // What the first label needs is made ready while the screen shows its first reading: the
+    // page's label drawing (a bitmap road's worker and fonts) and the printer's question.
+    void invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
+    const warming = invoke('printer:warmup', { printerIds: ['pack', 'box'] }).then((reply) => {
+      const status = isObject(reply) && isObject(reply.results) ? reply.results.pack : undefined;
+      return typeof status === 'string' ? status : undefined;
+    });
+    // Asked before the warm-up's waiters go on, so the question is in flight when a label goes.
+    warming
+      .then(async (status) => {
+        if (status === undefined) return;
         // The pack printer is asked for its status, as the native station asks it at start: the
         // chip tells what it answered, and the back end learns whether it answers at all.
         const report = status === 'ready' && packPrinter ? await invoke('detect-printer-capabilities', packPrinter).catch(() => undefined) : undefined;
         answered.current = isObject(report) && report.supportsBidirectionalStatus === true;
         setShownStatus(chipStatus(status, report));
       })
-      .catch((error) => console.error('[station] printer warm-up failed:', error))
-      .finally(() => {
-        if (probe.current === asking) probe.current = null;
-      });
-    probe.current = asking;
+      .catch((error) => console.error('[station] printer warm-up failed:', error));
+    const warmed: Promise<void> = warming.then(
+      () => undefined,
+      () => undefined,
+    );
+    probe.current = warmed;
+    void warmed.finally(() => {
+      if (probe.current === warmed) probe.current = null;
+    });
     // The warm-up follows the loaded settings object, not the derived roles.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, printerSettings]);

@@ -116,3 +116,36 @@ export async function nativeZplCommandsInWorker(request: unknown): Promise<strin
   const reply = await submit({ kind: 'native-zpl', request });
   return reply.commands ?? [];
 }
+
+// A small label of a text and a barcode: drawing it loads what every later label draws with (the
+// worker's script, the label fonts, the barcode renderer).
+const WARM_LABEL = {
+  config: { protocol: 'epl', dpi: 203 },
+  doc: {
+    canvas: { width: 58, height: 40 },
+    widthMm: 58,
+    heightMm: 40,
+    elements: [
+      { id: 'warm-text', type: 'text', x: 2, y: 2, w: 54, h: 8, fontSize: 3, text: 'Aa Яя 0,5' },
+      { id: 'warm-code', type: 'barcode', x: 2, y: 14, w: 54, h: 20, barcodeType: 'code128', value: '4600000000000' },
+    ],
+  },
+  data: {},
+};
+
+let warmed: Promise<number> | null = null;
+
+/**
+ * Makes the rasteriser ready for the first label: the worker started and one small label drawn
+ * in it. Answers how long that took, in milliseconds; once per page.
+ */
+export function warmRasteriser(): Promise<number> {
+  if (!warmed) {
+    const started = performance.now();
+    warmed = renderInWorker(WARM_LABEL).then(
+      () => performance.now() - started,
+      () => performance.now() - started,
+    );
+  }
+  return warmed;
+}
