@@ -14,8 +14,6 @@ Item {
     property color pressed_color: "#047857"
     signal clicked
 
-    // Drawn disabled is disabled, for the accessibility bus as much as for the finger.
-    enabled: button.enabled_flag
     Accessible.role: Accessible.Button
     Accessible.ignored: ModalCover.covers(button)
     Accessible.name: button.caption

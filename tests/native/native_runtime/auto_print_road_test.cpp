@@ -575,6 +575,45 @@ TEST_F(AutoPrintRoad, TheSimulatorPrintsNothingOutsideDemoMode) {
     EXPECT_EQ(packs(), 1);
 }
 
+// A load with its pack, printed by itself here, is said to have it, and a press on that same load
+// asks first; pressed again it records another pack. The emptied pan forgets the pack.
+TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    ASSERT_EQ(packs(), 1);
+    const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
+    EXPECT_EQ(root.pan_pack_number(), QString::fromStdString(number));
+    for (const char* language : {"en", "de", "ru"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_alert_visible(false);
+        root.print_pack();
+        EXPECT_TRUE(root.alert_visible());
+        EXPECT_EQ(root.alert_text(),
+                  root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+        EXPECT_FALSE(runtime.auto_print.in_flight);
+        runtime.tick();
+        EXPECT_EQ(packs(), 1);
+        // The question was for this language's press; the next press starts over.
+        runtime.pan_press_asked.reset();
+    }
+    EXPECT_EQ(root.alert_text().left(32), QStringLiteral("У этого товара уже есть упаковка"));
+    root.print_pack();  // asks
+    root.print_pack();  // and records another
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+    ASSERT_TRUE(printer.wait_for_connections(2, 60s));
+    EXPECT_NE(root.pan_pack_number(), QString::fromStdString(number));
+    reading(0.0);
+    EXPECT_EQ(root.pan_pack_number(), QString());
+    root.set_alert_visible(false);
+    reading(0.02);  // put on again without the pan seen empty long: a new load all the same
+    root.set_auto_print_enabled(false);
+    runtime.auto_print.enabled = false;
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 3; }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+}
+
 // An item whose pack was recorded and labelled stays on the pan while the station stops, cleanly
 // or with no shutdown at all (the pack of the load is kept as it is recorded). After the start
 // every trigger that offers the load on the pan again prints nothing by itself, and the line says
