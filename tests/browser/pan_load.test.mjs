@@ -1,8 +1,9 @@
 // The load on the pan is known to the station, not to the page: against the real program with
 // demo data, a loopback A&D scale and a loopback ZPL printer, an item whose pack was recorded and
-// labelled stays on the pan while the page is reloaded, a second tab opens and the station is
-// killed and started again; each time its reading moves by 2 g. Still one pack and one label,
-// and the next item, put on after the pan was empty, prints by itself as before.
+// labelled stays on the pan while the page is reloaded, a second tab opens, and the station is
+// killed and started again, then stopped and started again; each time its reading moves by 2 g.
+// Still one pack and one label, and the next item, put on after the pan was empty, prints by
+// itself as before.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { prepareStation, query } from './support/backend.mjs';
@@ -80,6 +81,10 @@ describe('an item on the pan keeps its one pack', () => {
     await station.crashAndRestart();
     await page.goto(station.pageUrl());
     await touchedPrintsNothing(page, 1.236, 'the station killed and started again');
+
+    await station.restart();
+    await page.goto(station.pageUrl());
+    await touchedPrintsNothing(page, 1.232, 'the station stopped and started again');
 
     // An emptied pan arms the next item.
     await weighs(page, 0);
