@@ -211,6 +211,14 @@ def start(printer, scale, language="ru", **extra):
 
 def print_pack(packs):
     tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
+    # The load on the pan has its pack from the press before: the station asks first, and the
+    # second press records another.
+    asked = text_before_name("pan_pack_ask_text", "ru")
+    found = wait_for("pack %d or the question" % packs,
+                     lambda: query("SELECT count(*) FROM pack") == packs or alert_with(asked))
+    if found is not True:
+        dismiss()
+        tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
     wait_for("pack %d" % packs, lambda: query("SELECT count(*) FROM pack") == packs)
     wait_for("its job ended",
              lambda: latest_job_state() in ("accepted", "uncertain", "failed"))
