@@ -14,22 +14,10 @@ import signal
 import time
 
 from hostile_template_e2e import set_printer_config
-from printer_truth_e2e import TruthPrinter, alert_with, dismiss, start, stop, text, text_before_name
+from printer_truth_e2e import (TruthPrinter, alert_with, dismiss, start, stop, text,
+                               text_before_name, wait_gone)
 from production_e2e import DATA, Scale, query, seed_data_folder
 from station_session import fail, find_label, tap, wait_for
-
-
-def killed(pid):
-    """SIGKILL, and waits until the process is gone."""
-    os.kill(pid, signal.SIGKILL)
-
-    def gone():
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                return f.read().split(") ")[-1].startswith("Z")
-        except FileNotFoundError:
-            return True
-    wait_for("the killed station gone", gone)
 
 
 def printer_config():
@@ -57,7 +45,8 @@ def main():
         before_start = text("auto_print_before_start_text")
         for end in ("killed", "stopped"):
             if end == "killed":
-                killed(pid)
+                os.kill(pid, signal.SIGKILL)
+                wait_gone(pid)
             else:
                 stop(pid)
             pid = start(printer, scale)

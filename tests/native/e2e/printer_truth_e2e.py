@@ -125,11 +125,8 @@ class TruthPrinter(LoopbackPeer):
             return sum(len(LABEL_FORMAT.findall(bytes(s))) for s in self.streams)
 
 
-def stop(pid):
-    """Stops the station and waits until its process is gone: a later start's clean stop is
-    already in the shared log, so the log alone does not tell this one ended."""
-    stop_station(pid)
-
+def wait_gone(pid):
+    """Waits until the station's process has ended."""
     def gone():
         try:
             with open("/proc/%d/stat" % pid) as f:
@@ -137,6 +134,13 @@ def stop(pid):
         except FileNotFoundError:
             return True
     wait_for("the station's process to end", gone)
+
+
+def stop(pid):
+    """Stops the station and waits until its process is gone: a later start's clean stop is
+    already in the shared log, so the log alone does not tell this one ended."""
+    stop_station(pid)
+    wait_gone(pid)
 
 
 def latest_job_state():
