@@ -217,9 +217,10 @@ def print_pack(packs):
     tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
     # The load on the pan has its pack from the press before: the station asks first, and the
     # second press records another.
-    asked = text_before_name("pan_pack_ask_text", "ru")
+    asked = [text_before_name("pan_pack_ask_text", language) for language in COLUMNS]
     found = wait_for("pack %d or the question" % packs,
-                     lambda: query("SELECT count(*) FROM pack") == packs or alert_with(asked))
+                     lambda: query("SELECT count(*) FROM pack") == packs or
+                     any(alert_with(words) for words in asked))
     if found is not True:
         dismiss()
         tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QQuickItem>
@@ -152,6 +153,18 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)), QString::fromUtf8(c.message));
         EXPECT_EQ(text_of(station.item(u"print_buttonCaption"_qs)),
                   c.busy ? u"ПЕЧАТЬ ПАРТИИ…"_qs : u"НАПЕЧАТАТЬ ЭТИКЕТКУ"_qs);
+        // Drawn disabled is disabled for the accessibility bus, and its press does nothing.
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(station.item(u"print_button"_qs));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name),
+                  text_of(station.item(u"print_buttonCaption"_qs)));
+        EXPECT_EQ(button->state().disabled, !c.fires);
+        runtime.clear();
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(runtime.names(), c.fires ? std::vector<QString>{u"fixed_weight_print"_qs}
+                                           : std::vector<QString>{});
         runtime.clear();
         station.click(u"print_button"_qs);
         EXPECT_EQ(runtime.names(), c.fires ? std::vector<QString>{u"fixed_weight_print"_qs}
