@@ -218,10 +218,10 @@ def print_pack(packs):
     # The load on the pan has its pack from the press before: the station asks first, and the
     # second press records another.
     asked = [text_before_name("pan_pack_ask_text", language) for language in COLUMNS]
-    found = wait_for("pack %d or the question" % packs,
-                     lambda: query("SELECT count(*) FROM pack") == packs or
-                     any(alert_with(words) for words in asked))
-    if found is not True:
+    wait_for("pack %d or the question" % packs,
+             lambda: query("SELECT count(*) FROM pack") == packs or
+             any(alert_with(words) for words in asked))
+    if query("SELECT count(*) FROM pack") != packs:
         dismiss()
         tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
     wait_for("pack %d" % packs, lambda: query("SELECT count(*) FROM pack") == packs)
