@@ -21,10 +21,17 @@ namespace fs = std::filesystem;
 
 // The host's sink and the telemetry wrapper around it live together, so the wrapper's
 // reference to the host's sink stays valid for as long as any worker holds the core sink.
+// The pan watches the readings before the host sees them, so a host that asks about the load
+// on a reading is answered with that reading.
 struct Station::Sinks {
-    explicit Sinks(std::shared_ptr<common::RuntimeEventSink> host_sink)
-        : host(std::move(host_sink)), core(*host) {}
+    Sinks(std::shared_ptr<common::RuntimeEventSink> host_sink, const fs::path& data_dir)
+        : host(std::move(host_sink)),
+          pan(pan::PanLoad::open(data_dir, host)),
+          watching(pan, *host),
+          core(watching) {}
     std::shared_ptr<common::RuntimeEventSink> host;
+    std::shared_ptr<pan::PanLoad> pan;
+    pan::PanLoad::WatchingSink watching;
     telemetry::TelemetryLogSink core;
 };
 
@@ -61,7 +68,8 @@ common::Result<std::optional<std::string>> apply_pending_rollback(const fs::path
 }
 
 Station::Station(StationOptions options)
-    : options_(std::move(options)), sinks_(std::make_shared<Sinks>(options_.events)) {
+    : options_(std::move(options)),
+      sinks_(std::make_shared<Sinks>(options_.events, options_.data_dir)) {
     events_ = std::shared_ptr<common::RuntimeEventSink>(sinks_, &sinks_->core);
 }
 
@@ -92,6 +100,10 @@ common::Result<std::shared_ptr<Station>> Station::open(StationOptions options) {
     if (!checkpointer) return std::unexpected(checkpointer.error());
     station->checkpointer_ = std::move(*checkpointer);
     return station;
+}
+
+std::shared_ptr<pan::PanLoad> Station::pan() const {
+    return sinks_->pan;
 }
 
 std::shared_ptr<telemetry::TelemetryState> Station::telemetry() const {

@@ -12,6 +12,8 @@
 //   PrinterTransportState   printer workers, idempotency cache, the durable print store in
 //                           "client_data.db" (table printer_delivery_jobs)
 //   GeneratorState          the label generator's counters
+//   PanLoad                 what is known of the load on the scale's pan ("pan-load.json"),
+//                           fed by the core sink with every scale reading and status
 // and, created by the worker starts, the worker states TelemetryState, NetworkState and
 // IngressState. Every state is handed out as a shared_ptr: a host may register it with its
 // own command layer, and the state lives as long as its last holder.
@@ -38,6 +40,7 @@
 #include "core/network/network.h"
 #include "core/operational/shared_database.h"
 #include "core/operational/wal_checkpoint.h"
+#include "core/pan/pan_load.h"
 #include "core/persisted/state.h"
 #include "core/printer/transport_state.h"
 #include "core/scale/state.h"
@@ -114,6 +117,8 @@ class Station : public std::enable_shared_from_this<Station> {
     std::shared_ptr<scale::ScaleState> scale() const { return scale_; }
     std::shared_ptr<printer::PrinterTransportState> printers() const { return printers_; }
     std::shared_ptr<generator::GeneratorState> generator() const { return generator_; }
+    // The load on the pan, shared by every screen of the host.
+    std::shared_ptr<pan::PanLoad> pan() const;
     // Null until the matching start (prepare_telemetry for telemetry).
     std::shared_ptr<telemetry::TelemetryState> telemetry() const;
     std::shared_ptr<network::NetworkState> network() const;

@@ -1,5 +1,6 @@
 #include "native/weighing/station_window.h"
 
+#include "native/weighing/drawn_state_button.h"
 #include "native/weighing/shadow_image_provider.h"
 #include "native/weighing/tint_image_provider.h"
 
@@ -41,6 +42,7 @@ common::Result<QQuickWindow*> create_station_window(QQmlApplicationEngine& engin
     engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
     engine.load(QUrl(QStringLiteral("qrc:/Morvenkast/Weighing/Main.qml")));
     QObject::disconnect(&engine, &QQmlApplicationEngine::warnings, &engine, nullptr);
+    install_drawn_state_buttons();
     auto objects = engine.rootObjects();
     auto* window = objects.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(objects.first());
     if (!window) {

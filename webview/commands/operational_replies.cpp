@@ -15,6 +15,13 @@ json::OrderedJson record_pack_json(const operational::RecordPackResult& r) {
     return out;
 }
 
+json::OrderedJson load_has_pack_json(const pan::PanPack& pack) {
+    json::OrderedJson out = json::OrderedJson::object();
+    out["success"] = false;
+    out["panPack"] = {{"packId", pack.pack_id}, {"number", pack.number}};
+    return out;
+}
+
 json::Json close_box_json(bool closed) {
     return json::Json{{"success", closed}};
 }

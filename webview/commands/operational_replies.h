@@ -10,6 +10,7 @@
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
 #include "core/operational/print_tasks.h"
+#include "core/pan/pan_load.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,8 @@ namespace commands {
 
 // {"success":true,"packId","boxId","boxNumber","newBoxCreated","barcodeValue"}
 json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
+// An automatic pack refused: the load on the pan has its pack already; nothing was recorded.
+json::OrderedJson load_has_pack_json(const pan::PanPack& pack);
 // {"success":<closed>}
 json::Json close_box_json(bool closed);
 // {"success":true,"boxId":<the pack's box>}

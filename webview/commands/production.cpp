@@ -6,6 +6,7 @@
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
 #include "core/operational/unlabelled_packs.h"
+#include "core/pan/pan_load.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/numbering_config.h"
 #include "core/persisted/state.h"
@@ -34,12 +35,37 @@ Reply record_pack(Call& call) {
     // page sends (the native station refuses the same press in these words).
     if (!(payload->weight_brutto > 0)) return common::fail("вес брутто должен быть больше нуля");
 
+    // The pack of the load on the pan ("pan": "automatic" from the page's automatic print,
+    // "press" from a button): the back end, not the page, knows whether that load already has
+    // its pack, so no reload, second tab or page start records it again by itself.
+    const std::string pan_mode = [&call] {
+        const auto value = call.value();
+        if (!value || !value->is_object()) return std::string();
+        const auto mode = value->find("pan");
+        return mode != value->end() && mode->is_string() ? mode->get<std::string>() : std::string();
+    }();
+    const auto pan = pan_mode.empty() ? nullptr : call.app().state<pan::PanLoad>();
+    const auto load = pan ? pan->ticket() : pan::LoadTicket{};
+    // The same record sent again (its reply was lost) is answered as before, by its request key.
+    if (pan && pan_mode == "automatic") {
+        if (const auto view = pan->view(); view.pack && view.pack->number != payload->number)
+            return load_has_pack_json(*view.pack);
+    }
+
     std::optional<operational::PackOperator> op;
     if (auto current = session::current_operator(**store)) {
         op = operational::PackOperator{current->uuid, current->full_name};
     }
     auto recorded = operational::record_pack(**db, *payload, op);
     if (!recorded) return std::unexpected(recorded.error());
+    if (pan) {
+        // The pack is recorded; a pan file that cannot be written does not undo that.
+        auto kept = pan->record_pack(load, {recorded->pack_id, payload->number});
+        auto runtime = call.state<lifecycle::RuntimeState>("runtime");
+        if (!kept && runtime)
+            (void)lifecycle::write_runtime_log(
+                **runtime, "WARN", "pack of the load on the pan not kept: " + kept.error().text);
+    }
     return record_pack_json(*recorded);
 }
 

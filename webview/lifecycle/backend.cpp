@@ -36,6 +36,7 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     app.states().manage(station->scale());
     app.states().manage(station->printers());
     app.states().manage(station->generator());
+    app.states().manage(station->pan());
     auto run = operational::read_run_start(*station->database());
     if (!run) return std::unexpected(run.error());
     app.states().manage(std::make_shared<operational::RunStart>(*run));

@@ -18,6 +18,10 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     if (!operation) return std::unexpected(operation.error());
     const auto start = std::chrono::steady_clock::now();
     const auto& station = *services.station;
+    // Every pack of this road is the load on the pan: named before anything is weighed, so a
+    // load lifted meanwhile does not lend its pack to the next one.
+    const auto pan = station.pan();
+    const auto load = pan ? pan->ticket() : pan::LoadTicket{};
     services.print->pause_at(PackRoadStage::started);
 
     auto prepared = prepare_pack(services, request);
@@ -45,6 +49,11 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     // after it would find the box it is about to close open and refuse for it.
     if (!recorded || !job->closes_box) release_owner(services);
     if (!recorded) return std::unexpected(recorded.error());
+    if (pan) {
+        if (auto kept = pan->record_pack(load, {recorded->pack_id, job->pack_number}); !kept)
+            station.events()->log("pan", "WARN",
+                                  "pack of the load on the pan: " + kept.error().text);
+    }
 
     // Committed: from here the pack and its queued label job exist whatever happens next.
     const auto dispatch_start = std::chrono::steady_clock::now();

@@ -134,6 +134,7 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 // One road at a time holds the printer; a pack printed by hand is not printed
                 // again automatically while it stays on the scale.
                 if (refuse_while_road_runs(runtime)) return;
+                if (!pan_press_confirmed(runtime)) return;
                 state.in_flight = true;
                 if (kg > 0.01 && state.enabled) state.printed_latch = true;
                 root.set_fixed_busy(true);
@@ -257,6 +258,7 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                     return;
                 }
                 if (refuse_while_road_runs(runtime)) return;
+                if (!pan_press_confirmed(runtime)) return;
                 const double kg = current_weight_kg(root, runtime.fixed_tasks);
                 begin_print_task_action(runtime, "print");
                 root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));

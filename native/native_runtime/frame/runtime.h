@@ -5,6 +5,7 @@
 // services and a sender, never the window.
 
 #include "core/operational/catalogue.h"
+#include "core/pan/pan_load.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/catalogue/catalogue_state.h"
 #include "native/native_runtime/device_settings/diagnostics_rows.h"
@@ -68,6 +69,9 @@ struct AutoPrintState {
     bool printed_latch = false;
     bool in_flight = false;
     bool error_latch = false;
+    // The pan kept the load on it from printing by itself (it was there before the start, or it
+    // has its pack): the emptied pan re-arms as after a print.
+    bool pan_held = false;
 };
 
 struct AutoPrintClock {
@@ -161,6 +165,9 @@ class NativeRuntime {
     // deleted pack hands to the next one) that ПОВТОР has just asked about: the next press
     // prints it.
     std::optional<std::string> reprint_asked;
+    // The pack of the load on the pan a press was told of: the next press on that load records
+    // another pack for it.
+    std::optional<std::int64_t> pan_press_asked;
     // The kept label (its label_key) whose repeat the printer accepted in this run: on paper
     // now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
     std::optional<std::string> reprint_on_paper;
@@ -306,8 +313,16 @@ bool refused_for_running_operation(const common::Error& error);
 // prints now if it may.
 void offer_last_reading(NativeRuntime& runtime);
 // The automatic print's status line as its state is: printing, failed, latched (remove the
-// item) or ready.
+// item), held by the pan (the load has its pack, or was there before the start) or ready.
 void show_auto_print_state(NativeRuntime& runtime);
+// What the station knows of the load on the pan; none without a station (the UI-only modes).
+std::optional<pan::PanView> pan_view(const NativeRuntime& runtime);
+// A press that records a pack of the load on the pan: one that has its pack already is asked
+// about first ("this item already has pack N"), and the second press records another. True
+// when the press goes on.
+bool pan_press_confirmed(NativeRuntime& runtime);
+// Shows on every screen whether the load on the pan has its pack (pan_pack_number).
+void show_pan_pack(NativeRuntime& runtime);
 
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);

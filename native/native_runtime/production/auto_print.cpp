@@ -11,9 +11,10 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
     if (weight_kg < kEmptyScaleKg) {
         if (!clock.zero_since) clock.zero_since = now;
         if (now - *clock.zero_since >= kRearmDelay) {
-            decision.rearmed = state.printed_latch || state.error_latch;
+            decision.rearmed = state.printed_latch || state.error_latch || state.pan_held;
             state.printed_latch = false;
             state.error_latch = false;
+            state.pan_held = false;
         }
         return decision;
     }
@@ -31,9 +32,10 @@ AutoPrintDecision decide_auto_print(AutoPrintState& state, AutoPrintClock& clock
 bool rearm_if_emptied(AutoPrintState& state, const AutoPrintClock& clock,
                       std::chrono::steady_clock::time_point now) {
     if (!clock.zero_since || now - *clock.zero_since < kRearmDelay) return false;
-    const bool rearmed = state.printed_latch || state.error_latch;
+    const bool rearmed = state.printed_latch || state.error_latch || state.pan_held;
     state.printed_latch = false;
     state.error_latch = false;
+    state.pan_held = false;
     return rearmed;
 }
 

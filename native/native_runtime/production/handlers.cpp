@@ -66,6 +66,7 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
     }
     // One road at a time holds the printer: a press while another runs only says to wait.
     if (refuse_while_road_runs(runtime)) return;
+    if (!pan_press_confirmed(runtime)) return;
     const double weight = screen_weight_kg(root.weight_text());
     auto& state = runtime.auto_print;
     state.in_flight = true;

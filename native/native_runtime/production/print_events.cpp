@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace native_runtime {
 namespace {
@@ -63,6 +64,21 @@ bool genuine_weights(const NativeRuntime& runtime) {
     return persisted && weights_may_auto_print(running, transfer::demo_mode_on(*persisted));
 }
 
+// Says why the pan keeps the load from printing by itself: it has its pack, or it was on the
+// pan before the start (or the scale's return). A line this run's latch wrote stays.
+void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
+    auto& state = runtime.auto_print;
+    if (state.printed_latch || state.error_latch) return;
+    state.pan_held = true;
+    auto& root = runtime.root();
+    // Found there at the start, the item may be another than the one the kept pack was for.
+    if (!pan.seen_empty)
+        root.show_text("auto_print_status", u"auto_print_before_start_text");
+    else if (pan.pack)
+        root.show_text("auto_print_status", u"auto_print_pack_on_pan_text",
+                       {QString::fromStdString(pan.pack->number)});
+}
+
 void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     auto& root = runtime.root();
     const int page = root.current_page();
@@ -79,7 +95,11 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
                        fixed_weight_auto_candidate(runtime, weight, stable);
     const bool weighed = genuine && !covered && page == 0 && weighed_pack_candidate(runtime) &&
                          runtime.services && runtime.print_state;
-    const bool candidate = fixed || (weighed && !road);
+    // The pan, shared by every screen and kept across a restart, has the last word: a load found
+    // there at the start, or one that has its pack, is recorded only by a press.
+    const auto pan = pan_view(runtime);
+    const bool pan_free = !pan || (pan->seen_empty && !pan->pack);
+    const bool candidate = (fixed || (weighed && !road)) && pan_free;
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
     if (decision.rearmed) show_auto_print_ready(root);
@@ -96,6 +116,10 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
         return;
     }
     if (!(weight > kEmptyScaleKg && stable && root.auto_print_enabled()) || candidate) return;
+    if (!pan_free && (fixed || (weighed && !road))) {
+        show_pan_refusal(runtime, *pan);
+        return;
+    }
     if (weighed && road) {
         // A load already printed (or refused) stays as the line tells it.
         const auto& state = runtime.auto_print;
@@ -126,6 +150,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
         root.set_net_weight_text(kg_text(std::max(kg - root.product_tare_kg(), 0.0)));
     }
     root.set_weight_stable(stable);
+    show_pan_pack(runtime);
     root.set_scale_connected(true);
     root.show_text("scale_status_line", u"scale_connected_text");
     if (numeric) auto_print_reading(runtime, kg, stable);
@@ -160,6 +185,33 @@ QString success_text(const std::string& source, const native_print::NativePrintO
 }
 
 }  // namespace
+
+std::optional<pan::PanView> pan_view(const NativeRuntime& runtime) {
+    if (!runtime.services || !runtime.services->station) return std::nullopt;
+    const auto pan = runtime.services->station->pan();
+    if (!pan) return std::nullopt;
+    return pan->view();
+}
+
+bool pan_press_confirmed(NativeRuntime& runtime) {
+    const auto pan = pan_view(runtime);
+    if (!pan || !pan->loaded || !pan->pack) {
+        runtime.pan_press_asked.reset();
+        return true;
+    }
+    if (std::exchange(runtime.pan_press_asked, std::nullopt) == pan->pack->pack_id) return true;
+    runtime.pan_press_asked = pan->pack->pack_id;
+    auto& root = runtime.root();
+    show_alert(root,
+               root.table_text(u"pan_pack_ask_text", {QString::fromStdString(pan->pack->number)}));
+    return false;
+}
+
+void show_pan_pack(NativeRuntime& runtime) {
+    const auto pan = pan_view(runtime);
+    runtime.root().set_pan_pack_number(
+        pan && pan->loaded && pan->pack ? QString::fromStdString(pan->pack->number) : QString());
+}
 
 bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
                  PrintRoad road) {
@@ -200,6 +252,7 @@ bool spawn_print_road(NativeRuntime& runtime, std::function<void()> job,
 
 void end_print_road(NativeRuntime& runtime, bool offer_load) {
     if (runtime.print_roads > 0) --runtime.print_roads;
+    show_pan_pack(runtime);
     if (runtime.print_roads == 0 && offer_load) offer_last_reading(runtime);
 }
 
@@ -225,6 +278,12 @@ void show_auto_print_state(NativeRuntime& runtime) {
     const auto& state = runtime.auto_print;
     // A print on its way has said so already, automatic or pressed.
     if (!root.auto_print_enabled() || state.in_flight) return;
+    if (const auto pan = pan_view(runtime); pan && pan->loaded && !state.error_latch &&
+                                            !state.printed_latch &&
+                                            (pan->pack || !pan->seen_empty)) {
+        show_pan_refusal(runtime, *pan);
+        return;
+    }
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
                                         : state.printed_latch ? u"auto_print_remove_item_text"
                                                               : auto_print_ready_name(root));

@@ -35,12 +35,19 @@ Rectangle {
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
         clip: true
+        // The load that has its pack is to be taken off, and a printer that is not ready takes
+        // no label: neither is promised one.
         text: panel.root.fixed_product_id === 0 ? panel.root.fixed_choose_product_text
+            : panel.root.pan_pack_number !== ""
+                ? panel.root.fixed_pack_on_pan_text.arg(panel.root.pan_pack_number)
             : !panel.root.weight_stable ? panel.root.fixed_wait_stable_text
+            : panel.in_tolerance && !panel.root.printer_ready
+                ? panel.root.fixed_printer_not_ready_text
             : panel.in_tolerance ? panel.root.fixed_control_passed_text
             : panel.root.fixed_weight_out ? panel.root.fixed_out_of_range_text
                                           : panel.root.fixed_place_item_text
-        color: panel.in_tolerance ? "#047857" : "#525252"
+        color: panel.in_tolerance && panel.root.printer_ready && panel.root.pan_pack_number === ""
+               ? "#047857" : "#525252"
         font.pixelSize: panel.short_ ? 12 : 14
         font.weight: 650
     }

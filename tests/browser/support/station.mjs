@@ -43,6 +43,11 @@ export async function startStation({ env = {} } = {}) {
     get output() {
       return run.output();
     },
+    /** The station stops cleanly (SIGTERM) and starts again on the same data, as after a shift's end. */
+    async restart() {
+      await stopRun();
+      run = await launch(dataDir, token, env);
+    },
     /** The station dies (SIGKILL) and starts again on the same data, as after a power cut. */
     async crashAndRestart() {
       run.child.kill('SIGKILL');

@@ -213,9 +213,13 @@ def print_task_to_completion(scale, printer, job_id, weight, labels):
     exactly `labels` labels, each one at the printer, recorded under the task's batch and
     counted on screen as the database counts it."""
     _, _, _, quantity, unit = next(t for t in TASKS if t[0] == job_id)
-    scale.weight = weight
     wait_for("the detail of task %d" % job_id, lambda: find(detail_of(job_id)))
     for printed in range(1, labels + 1):
+        # Each label is an item of its own, put on the emptied pan: a second press on an item
+        # that has its pack would ask first.
+        scale.weight = "0.000"
+        wait_for("an empty scale", lambda: find("0.000 kg"))
+        scale.weight = weight
         wait_for("task %d ready to print at %s kg" % (job_id, weight),
                  lambda: find("%s kg" % weight) and find("ГОТОВО К ПЕЧАТИ")
                  and task_counters_agree(job_id, unit))

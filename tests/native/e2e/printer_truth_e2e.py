@@ -125,11 +125,8 @@ class TruthPrinter(LoopbackPeer):
             return sum(len(LABEL_FORMAT.findall(bytes(s))) for s in self.streams)
 
 
-def stop(pid):
-    """Stops the station and waits until its process is gone: a later start's clean stop is
-    already in the shared log, so the log alone does not tell this one ended."""
-    stop_station(pid)
-
+def wait_gone(pid):
+    """Waits until the station's process has ended."""
     def gone():
         try:
             with open("/proc/%d/stat" % pid) as f:
@@ -137,6 +134,13 @@ def stop(pid):
         except FileNotFoundError:
             return True
     wait_for("the station's process to end", gone)
+
+
+def stop(pid):
+    """Stops the station and waits until its process is gone: a later start's clean stop is
+    already in the shared log, so the log alone does not tell this one ended."""
+    stop_station(pid)
+    wait_gone(pid)
 
 
 def latest_job_state():
@@ -211,6 +215,15 @@ def start(printer, scale, language="ru", **extra):
 
 def print_pack(packs):
     tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
+    # The load on the pan has its pack from the press before: the station asks first, and the
+    # second press records another.
+    asked = [text_before_name("pan_pack_ask_text", language) for language in COLUMNS]
+    wait_for("pack %d or the question" % packs,
+             lambda: query("SELECT count(*) FROM pack") == packs or
+             any(alert_with(words) for words in asked))
+    if query("SELECT count(*) FROM pack") != packs:
+        dismiss()
+        tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
     wait_for("pack %d" % packs, lambda: query("SELECT count(*) FROM pack") == packs)
     wait_for("its job ended",
              lambda: latest_job_state() in ("accepted", "uncertain", "failed"))

@@ -300,6 +300,30 @@ TEST_F(FixedWeightRuntime, AStablePackInsideTheWindowPrintsOnceAutomatically) {
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
 }
 
+// After its automatic label the load has its pack: the screen says so, and НАПЕЧАТАТЬ ЭТИКЕТКУ on
+// that same load asks before it records another.
+TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    reading(0.500);
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && !root.fixed_busy(); }));
+    ASSERT_EQ(count("pack"), 1);
+    const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
+    EXPECT_EQ(root.pan_pack_number(), QString::fromStdString(number));
+    root.set_alert_visible(false);
+    root.fixed_weight_print();
+    EXPECT_EQ(root.alert_text(),
+              root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+    EXPECT_FALSE(root.fixed_busy());
+    runtime.tick();
+    EXPECT_EQ(count("pack"), 1);
+    root.fixed_weight_print();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(tick_until([&] { return count("pack") == 2 && !runtime.auto_print.in_flight; }));
+    EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
+}
+
 // A pack put on while the previous one is still on its way (held at its record here) waits for
 // it, and is recorded and labelled once that one ends.
 TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEnds) {

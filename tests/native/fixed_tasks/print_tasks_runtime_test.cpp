@@ -58,6 +58,9 @@ class PrintTasksRuntime : public native_test::BackendFixture {
     // Prints one pack for the open task and waits for the print and for the reload that its
     // "print-jobs-updated" asks for; the status lines shown meanwhile are kept in `statuses`.
     void print(double kg) {
+        // Each pack is an item of its own, put on an emptied pan: a press on the same item
+        // would ask first.
+        reading(0.0);
         reading(kg);
         ASSERT_TRUE(root.task_weight_ok()) << kg;
         statuses.clear();
@@ -175,6 +178,22 @@ TEST_F(PrintTasksRuntime, ATaskArrivingWhileTheScreenIsShownIsListed) {
     runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"print-jobs-updated", {}}});
     runtime.tick();
     EXPECT_FALSE(root.print_tasks_busy());
+}
+
+// A second press on the task's item that has its pack asks before it records another.
+TEST_F(PrintTasksRuntime, ASecondPressOnTheSameItemAsksFirst) {
+    open(7);
+    print(0.5);
+    const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
+    root.print_by_job();
+    EXPECT_EQ(root.alert_text(),
+              root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+    EXPECT_FALSE(root.print_tasks_busy());
+    EXPECT_EQ(count("pack"), 1);
+    root.set_alert_visible(false);
+    root.print_by_job();
+    ASSERT_TRUE(tick_until([&] { return settled() && count("pack") == 2; }));
+    EXPECT_EQ(task(7)["printed_qty"], 2.0);
 }
 
 TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {

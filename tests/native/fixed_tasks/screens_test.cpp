@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QQuickItem>
@@ -114,6 +115,8 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
     }
 }
 
+// The panel promises a label only when the button would make one: not beside a printer that is
+// not ready, not for a load that has its pack already (the button then asks first).
 TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
     auto& root = station.root();
     struct Case {
@@ -122,16 +125,20 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         const char* message;
         bool fires;
         bool out = false;
+        const char* pack = "";
     };
+    const char* passed = "Контроль пройден — будет напечатан фиксированный вес";
     const Case cases[] = {
         {0, true, true, true, false, "Выберите товар", false},
         {3, false, false, true, false, "Дождитесь стабильного веса", false},
         {3, true, false, true, false, "Контрольный вес вне диапазона товара", false, true},
         {3, true, false, true, false, "Положите товар на весы", false},
-        {3, true, true, false, false, "Контроль пройден — будет напечатан фиксированный вес",
-         false},
-        {3, true, true, true, true, "Контроль пройден — будет напечатан фиксированный вес", false},
-        {3, true, true, true, false, "Контроль пройден — будет напечатан фиксированный вес", true},
+        {3, true, true, false, false,
+         "Контроль пройден, но принтер не готов — этикетка не будет напечатана", false},
+        {3, true, true, true, true, passed, false},
+        {3, true, true, true, false, passed, true},
+        {3, true, true, true, false, "У товара уже есть упаковка 00000042 — снимите товар", true,
+         false, "00000042"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -141,15 +148,46 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         root.set_fixed_weight_out(c.out);
         root.set_printer_ready(c.printer);
         root.set_fixed_busy(c.busy);
+        root.set_pan_pack_number(QString::fromUtf8(c.pack));
         station.settle();
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)), QString::fromUtf8(c.message));
         EXPECT_EQ(text_of(station.item(u"print_buttonCaption"_qs)),
                   c.busy ? u"ПЕЧАТЬ ПАРТИИ…"_qs : u"НАПЕЧАТАТЬ ЭТИКЕТКУ"_qs);
+        // Drawn disabled is disabled for the accessibility bus, and its press does nothing.
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(station.item(u"print_button"_qs));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name),
+                  text_of(station.item(u"print_buttonCaption"_qs)));
+        EXPECT_EQ(button->state().disabled, !c.fires);
+        runtime.clear();
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(runtime.names(), c.fires ? std::vector<QString>{u"fixed_weight_print"_qs}
+                                           : std::vector<QString>{});
         runtime.clear();
         station.click(u"print_button"_qs);
         EXPECT_EQ(runtime.names(), c.fires ? std::vector<QString>{u"fixed_weight_print"_qs}
                                            : std::vector<QString>{});
     }
+    // The same in the other languages: beside a stopped printer, and for a load with its pack.
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_printer_ready(false);
+        root.set_pan_pack_number(QString());
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
+                  root.table_text(u"fixed_printer_not_ready_text"));
+        root.set_printer_ready(true);
+        root.set_pan_pack_number(u"00000042"_qs);
+        station.settle();
+        EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
+                  root.table_text(u"fixed_pack_on_pan_text", {u"00000042"_qs}));
+    }
+    EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
+              u"Diese Ware hat schon Packung 00000042 — Ware abnehmen"_qs);
+    root.set_language(u"ru"_qs);
 }
 
 // The printer tile says what the header chip says, in its words: a printer of unknown state is

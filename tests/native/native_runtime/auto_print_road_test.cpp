@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace native_runtime {
 namespace {
@@ -557,12 +559,149 @@ TEST_F(AutoPrintRoad, TheSimulatorPrintsNothingOutsideDemoMode) {
     // The stopped worker's configuration still names the simulator; in demo mode its weights
     // print as before.
     runtime.services->station->stop(station::Stage::scale);
+    // The stopped scale watches the pan no more: a load counts as put on once it read empty.
+    reading(0.0);
     reading(0.6);
     EXPECT_EQ(packs(), 0);
     std::ofstream(demo_flag) << "1";
     reading(0.6);
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     EXPECT_EQ(packs(), 1);
+}
+
+// A load with its pack, printed by itself here, is said to have it, and a press on that same load
+// asks first; pressed again it records another pack. The emptied pan forgets the pack.
+TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    ASSERT_EQ(packs(), 1);
+    const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
+    EXPECT_EQ(root.pan_pack_number(), QString::fromStdString(number));
+    for (const char* language : {"en", "de", "ru"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.set_alert_visible(false);
+        root.print_pack();
+        EXPECT_TRUE(root.alert_visible());
+        EXPECT_EQ(root.alert_text(),
+                  root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+        EXPECT_FALSE(runtime.auto_print.in_flight);
+        runtime.tick();
+        EXPECT_EQ(packs(), 1);
+        // The question was for this language's press; the next press starts over.
+        runtime.pan_press_asked.reset();
+    }
+    EXPECT_EQ(root.alert_text().left(32), QStringLiteral("У этого товара уже есть упаковка"));
+    root.print_pack();  // asks
+    root.print_pack();  // and records another
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+    ASSERT_TRUE(printer.wait_for_connections(2, 60s));
+    EXPECT_NE(root.pan_pack_number(), QString::fromStdString(number));
+    reading(0.0);
+    EXPECT_EQ(root.pan_pack_number(), QString());
+    root.set_alert_visible(false);
+    reading(0.02);  // put on again without the pan seen empty long: a new load all the same
+    root.set_auto_print_enabled(false);
+    runtime.auto_print.enabled = false;
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 3; }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+}
+
+// An item whose pack was recorded and labelled stays on the pan while the station stops, cleanly
+// or with no shutdown at all (the pack of the load is kept as it is recorded). After the start
+// every trigger that offers the load on the pan again prints nothing by itself, and the line says
+// the load was there before the start; only the emptied pan arms the next load.
+TEST_F(AutoPrintRoad, AnItemLeftOnThePanAcrossARestartIsNeverRecordedAgainByItself) {
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    ASSERT_EQ(packs(), 1);
+    ASSERT_TRUE(printer.wait_for_connections(1, 60s));
+    struct Run {
+        weighing::RootState root;
+        NativeRuntime runtime{root, nullptr, Switches{}};
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    NativeRuntime* last = &runtime;
+    for (const bool clean : {true, false}) {
+        SCOPED_TRACE(clean ? "a clean stop" : "a stop without the station's shutdown");
+        const auto kept = last->services->station->pan()->view().pack;
+        ASSERT_TRUE(kept);
+        if (clean)
+            native_test::detach_backend(*last);
+        else
+            last->stop_workers();
+        auto& run = *runs.emplace_back(std::make_unique<Run>());
+        auto& again = run.root;
+        auto& restarted = run.runtime;
+        auto attached = native_test::attach_backend(restarted, dir.path(), false);
+        ASSERT_TRUE(attached) << attached.error().text;
+        last = &restarted;
+        restarted.selected_product_id = runtime.selected_product_id;
+        restarted.selected_product_record = runtime.selected_product_record;
+        restarted.auto_print.enabled = restarted.auto_print.armed = true;
+        again.set_auto_print_enabled(true);
+        again.set_operator_bypass_active(true);
+        again.set_printer_ready(true);
+        again.set_batch_number(QStringLiteral("B-1"));
+        again.set_marking_date(QStringLiteral("15.01.2026"));
+        EXPECT_EQ(restarted.services->station->pan()->view().pack, kept);
+        const auto scale_status = [&](const char* status) {
+            native_ui::emit_event(*restarted.services->station->events(), "scale-status", status);
+            restarted.tick();
+        };
+        const std::function<void()> triggers[] = {
+            [&] { native_test::reading(restarted, 0.5); },
+            [&] { native_test::reading(restarted, 0.502); },  // touched: 2 g
+            [&] {                                             // a login
+                again.set_operator_login_visible(true);
+                restarted.tick();
+                again.continue_without_operator();
+                restarted.tick();
+            },
+            [&] { end_print_road(restarted, true); },  // a road (КОРОБ) ends
+            [&] {  // a synchronisation: the printer settings are read again
+                WorkstationLoaded loaded;
+                loaded.printer_config =
+                    persisted::read_printer_config(*restarted.services->station->persisted())
+                        .config;
+                apply_workstation_loaded(restarted, loaded);
+            },
+            [&] {  // the fixed-weight screen opened, then the weighing screen again
+                again.set_current_page(5);
+                offer_last_reading(restarted);
+                again.set_current_page(0);
+                offer_last_reading(restarted);
+            },
+            [&] {  // the scale reconnects
+                scale_status("reconnecting");
+                scale_status("connected");
+                native_test::reading(restarted, 0.5);
+            },
+        };
+        const auto before = packs();
+        const auto labels = printer.job_connections().size();
+        for (const auto& trigger : triggers) {
+            trigger();
+            for (int i = 0; i < 3; ++i) restarted.tick();
+            EXPECT_FALSE(restarted.auto_print.in_flight);
+            EXPECT_EQ(again.auto_print_status(), again.auto_print_before_start_text());
+        }
+        EXPECT_EQ(packs(), before);
+        EXPECT_EQ(printer.job_connections().size(), labels);
+
+        // The emptied pan arms the next load, which prints by itself once.
+        ASSERT_TRUE(native_test::tick_until(restarted, [&] {
+            native_test::reading(restarted, 0.0);
+            return again.auto_print_status() == again.auto_print_ready_text();
+        }));
+        EXPECT_FALSE(restarted.services->station->pan()->view().pack);
+        native_test::reading(restarted, 0.5);
+        ASSERT_TRUE(native_test::tick_until(
+            restarted, [&] { return !restarted.auto_print.in_flight && packs() == before + 1; }));
+        ASSERT_TRUE(printer.wait_for_connections(labels + 1, 60s));
+    }
+    native_test::detach_backend(*last);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace native_test {
 
 common::Status attach_backend(native_runtime::NativeRuntime& runtime,
-                              const std::filesystem::path& data_dir) {
+                              const std::filesystem::path& data_dir, bool pan_seen_empty) {
     native_runtime::ResultSender sender = runtime.sender();
     auto services = native_ui::build_services(data_dir, [sender](native_ui::RuntimeEvent event) {
         sender.send(native_runtime::RuntimeEventMessage{std::move(event)});
@@ -21,6 +21,7 @@ common::Status attach_backend(native_runtime::NativeRuntime& runtime,
     if (!services) return std::unexpected(services.error());
     runtime.services = *services;
     runtime.mode = native_runtime::Mode::backend;
+    if (pan_seen_empty) runtime.services->station->pan()->observe_reading(0.0);
     // Before the handlers: the test print captures the print state when it is installed.
     runtime.print_state = std::make_shared<native_print::PrintState>(data_dir);
     native_runtime::install_handlers(runtime);
@@ -58,8 +59,13 @@ bool tick_until(native_runtime::NativeRuntime& runtime, const std::function<bool
 }
 
 void reading(native_runtime::NativeRuntime& runtime, double kg, bool stable) {
-    runtime.sender().send(native_runtime::RuntimeEventMessage{
-        native_ui::EmittedEvent{"scale-reading", {{"weight", kg}, {"stable", stable}}}});
+    const nlohmann::json payload{{"weight", kg}, {"stable", stable}};
+    // Through the station's sink, as the scale worker reports: the pan sees it first.
+    if (runtime.services && runtime.services->station)
+        native_ui::emit_event(*runtime.services->station->events(), "scale-reading", payload);
+    else
+        runtime.sender().send(
+            native_runtime::RuntimeEventMessage{native_ui::EmittedEvent{"scale-reading", payload}});
     runtime.tick();
 }
 

@@ -20,9 +20,11 @@
 namespace native_test {
 
 // Brings the services up on `data_dir`, attaches them with the print state and installs every
-// handler in back-end mode. Errors: the services' start-up texts.
+// handler in back-end mode. `pan_seen_empty`: the scale read the empty pan before the first
+// load, as one that comes up before the work starts does; false for a load on the pan since
+// before the start. Errors: the services' start-up texts.
 common::Status attach_backend(native_runtime::NativeRuntime& runtime,
-                              const std::filesystem::path& data_dir);
+                              const std::filesystem::path& data_dir, bool pan_seen_empty = true);
 
 // Seeds the demo catalogue and makes the pack printer (and with `box_printer` the box printer)
 // a raw-TCP ZPL printer on 127.0.0.1:`printer_port`.
@@ -35,7 +37,7 @@ void detach_backend(native_runtime::NativeRuntime& runtime);
 // Ticks until `done` holds; the bound only keeps a broken build from hanging.
 bool tick_until(native_runtime::NativeRuntime& runtime, const std::function<bool()>& done);
 
-// A scale reading as the back end reports it, applied by one tick.
+// A scale reading as the back end reports it (through the station's sink), applied by one tick.
 void reading(native_runtime::NativeRuntime& runtime, double kg, bool stable = true);
 
 // The runtime attached to a demo station with its pack printer on `printer`.

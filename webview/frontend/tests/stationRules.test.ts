@@ -4,7 +4,7 @@ import { translate } from '../src/i18n/lookup';
 import { closeBoxAndLabel } from '../src/station/boxClose';
 import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
-import { packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
+import { LoadHasPack, packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
@@ -160,6 +160,14 @@ describe('recording and printing a pack', () => {
     const failed = station({ 'record-and-print': { success: true, packId: 2, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError: 'connection refused' }, 'print-label-outcome': { outcome: 'failed' } });
     const notSent = await recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter);
     expect([notSent.outcome, notSent.reason, notSent.lastLabel.unconfirmed]).toEqual(['failed', 'connection refused', undefined]);
+  });
+
+  it('asks the station for the load on the pan, and takes its refusal of a load that has its pack', async () => {
+    const s = station({ 'record-and-print': { success: false, panPack: { packId: 7, number: '00000007' }, printDispatched: false, printOutcome: 'not-sent' } });
+    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new LoadHasPack('00000007'));
+    expect([s.calls[0].payload.record.pan, s.channels()]).toEqual(['automatic', ['record-and-print']]);
+    const failed = station({ 'record-and-print': { success: false } });
+    await expect(recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter, undefined, 'press')).rejects.toThrow(RECORD_FAILED);
   });
 
   it('prints no second time a label refused before the printer', async () => {

@@ -40,6 +40,19 @@ export interface LabelPrintOutcome {
 
 export const RECORD_FAILED = 'Database recording failed';
 
+/** How a pack of the load on the pan was asked for: by the automatic print or by a press. */
+export type PanRequest = 'automatic' | 'press';
+
+/**
+ * The automatic print refused by the station: the load on the pan has its pack already (recorded
+ * before a reload, in another tab, or before the station's restart). Nothing was recorded.
+ */
+export class LoadHasPack extends Error {
+  constructor(readonly packNumber: string) {
+    super(`the load on the pan already has pack ${packNumber}`);
+  }
+}
+
 /** The pack record of the station for a label about to be printed. */
 export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: number, boxNumber: string): JsonObject {
   let barcode: { value: string; spec?: JsonObject };
@@ -100,6 +113,7 @@ export async function recordAndPrintPack(
   gross: number,
   packPrinter: JsonObject | null,
   recordKeys?: RecordKeys,
+  pan?: PanRequest,
 ): Promise<PackPrintResult> {
   const packDoc = snapshot.labels.packDoc;
   if (!packDoc) throw new Error('pack label document is missing');
@@ -107,6 +121,7 @@ export async function recordAndPrintPack(
   const boxNumber = snapshot.counters.currentBoxNumber ?? String(data.box_number);
   const record = packRecord(snapshot, data, gross, boxNumber);
   if (recordKeys) record.request_key = recordKeys.keyFor(gross);
+  if (pan) record.pan = pan;
   const reply = await invoke('record-and-print', {
     record,
     labelDoc: packDoc,
@@ -115,6 +130,7 @@ export async function recordAndPrintPack(
   });
   recordKeys?.answered();
   const answer = isObject(reply) ? reply : {};
+  if (answer.success !== true && isObject(answer.panPack)) throw new LoadHasPack(String(answer.panPack.number ?? ''));
   if (answer.success !== true) throw new Error(RECORD_FAILED);
   const applied = applyRecordAnswer(snapshot.counters, data, answer);
   const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');

@@ -5,7 +5,7 @@ import { type BoxCloseResult, countersAfterClose, closeBoxAndLabel } from './box
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber } from './labelData';
 import { freshCounters } from './productLabels';
-import { type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
+import { LoadHasPack, type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
@@ -170,8 +170,11 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     // The label goes once the printer's warm-up ended; a status question still in flight is the
     // delivery's own (the back end waits for its answer rather than asking again).
     await s.probed();
-    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys);
+    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys, options.manual ? 'press' : 'automatic');
   } catch (error) {
+    // The station knows this load has its pack: the automatic print leaves it, as the page's own
+    // latch would have, had it not been reloaded meanwhile.
+    if (error instanceof LoadHasPack) return false;
     if (!options.manual) console.error('[station] automatic print failed:', error);
     s.fail(error);
     return false;
