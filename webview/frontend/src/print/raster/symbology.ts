@@ -2,30 +2,87 @@
 
 import { gs1CheckDigit } from '../../barcode/barcodeValue';
 
+// The station rasteriser's names: the same template means the same symbology on both stations.
 const NAMES: ReadonlyArray<[string, readonly string[]]> = [
-  ['ean13', ['21', 'ean13', 'ean-13', 'ean13_kz', 'ean13kz']],
-  ['ean8', ['22', 'ean8', 'ean-8']],
-  ['code128', ['23', 'code128', 'code-128']],
-  ['gs1-128', ['gs1-128', 'gs1128', 'ean128']],
+  ['code128', ['code128', 'code-128', '23']],
+  ['ean13', ['ean13', 'ean-13', 'ean13kz', 'ean13-kz', '21']],
+  ['ean8', ['ean8', 'ean-8', '22']],
   ['upca', ['upca', 'upc-a', 'upc']],
   ['upce', ['upce', 'upc-e']],
-  ['qrcode', ['qr', 'qrcode']],
-  ['gs1qrcode', ['gs1qr', 'gs1qrcode', 'qrdatabar', 'gs-1']],
+  ['code39', ['code39', 'code-39']],
+  ['gs1-128', ['gs1-128', 'gs1128', 'ean128']],
+  ['interleaved2of5', ['interleaved2of5', 'itf', 'itf14', 'itf-14', 'i2of5']],
+  ['qrcode', ['qrcode', 'qr']],
+  ['gs1qrcode', ['gs1qrcode', 'gs1qr', 'gs-1', 'qrdatabar']],
   ['datamatrix', ['datamatrix', 'dm']],
   ['gs1datamatrix', ['gs1datamatrix', 'gs1dm']],
-  ['databarexpandedstacked', ['databar', 'gs1databar', 'databarexpandedstacked']],
-  ['interleaved2of5', ['itf', 'itf14', 'itf-14', 'i2of5', 'interleaved2of5']],
-  ['code39', ['code39', 'code-39']],
   ['pdf417', ['pdf417']],
-  ['azteccode', ['aztec', 'azteccode']],
+  ['azteccode', ['azteccode', 'aztec']],
+  ['databarexpandedstacked', ['databarexpandedstacked', 'databar', 'gs1databar']],
 ];
 
 const BY_NAME = new Map<string, string>(NAMES.flatMap(([symbology, names]) => names.map((name) => [name, symbology])));
 
+/** The symbology a barcode type names: trimmed, lower-cased, "_" read as "-"; empty is Code 128. */
 export function symbologyFor(barcodeType: unknown): string {
-  const name = barcodeType === undefined || barcodeType === null ? '' : String(barcodeType).trim().toLowerCase();
+  const name = barcodeType === undefined || barcodeType === null ? '' : String(barcodeType).trim().toLowerCase().replaceAll('_', '-');
   if (name === '') return 'code128';
   return BY_NAME.get(name) ?? name;
+}
+
+type ContentRule = (value: string) => boolean;
+const digits = (low: number, high: number): ContentRule => (value) => value.length >= low && value.length <= high && /^\d+$/.test(value);
+const ascii: ContentRule = (value) => Array.from(value).every((character) => character.charCodeAt(0) < 0x80);
+const anything: ContentRule = () => true;
+
+/** What the label's bitmap road draws a symbology with: its content rule and its quiet zone in modules. */
+export interface SymbologyRules {
+  linear: boolean;
+  quietZone: number;
+  meetsContentRule: ContentRule;
+}
+
+const RULES: ReadonlyMap<string, SymbologyRules> = new Map([
+  ['ean8', { linear: true, quietZone: 10, meetsContentRule: digits(7, 8) }],
+  ['ean13', { linear: true, quietZone: 10, meetsContentRule: digits(12, 13) }],
+  ['upca', { linear: true, quietZone: 10, meetsContentRule: digits(11, 12) }],
+  ['upce', { linear: true, quietZone: 10, meetsContentRule: digits(6, 8) }],
+  ['code39', { linear: true, quietZone: 10, meetsContentRule: ascii }],
+  ['code128', { linear: true, quietZone: 10, meetsContentRule: ascii }],
+  ['gs1-128', { linear: true, quietZone: 10, meetsContentRule: ascii }],
+  ['interleaved2of5', { linear: true, quietZone: 10, meetsContentRule: digits(1, Infinity) }],
+  ['qrcode', { linear: false, quietZone: 4, meetsContentRule: anything }],
+  ['gs1qrcode', { linear: false, quietZone: 4, meetsContentRule: anything }],
+  ['datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything }],
+  ['gs1datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything }],
+  ['pdf417', { linear: false, quietZone: 10, meetsContentRule: anything }],
+  ['azteccode', { linear: false, quietZone: 2, meetsContentRule: anything }],
+]);
+
+/** The rules of a symbology the bitmap road draws, or null for one it has no encoder for. */
+export function symbologyRules(symbology: string): SymbologyRules | null {
+  return RULES.get(symbology) ?? null;
+}
+
+/**
+ * The modules a symbol spans across and down, from the symbol the renderer drew at `scale`:
+ * the fixed widths of the retail codes and the widths of Code 39 (wide bars twice the narrow)
+ * and ITF (three times) as the station's encoder makes them, the rest as drawn (two dots a
+ * module for the matrix codes at scale 1, three rows of dots a row for PDF417).
+ */
+export function symbolModules(symbology: string, value: string, drawn: { width: number; height: number }, scale: number): { across: number; down: number } {
+  const fixed = new Map([
+    ['ean13', 95],
+    ['upca', 95],
+    ['ean8', 67],
+    ['upce', 51],
+  ]).get(symbology);
+  if (fixed !== undefined) return { across: fixed, down: 1 };
+  if (symbology === 'code39') return { across: 13 * value.length + 25, down: 1 };
+  if (symbology === 'interleaved2of5') return { across: 9 * (value.length + (value.length % 2)) + 9, down: 1 };
+  if (symbology === 'pdf417') return { across: Math.round(drawn.width / scale), down: Math.round(drawn.height / (3 * scale)) };
+  if (isTwoDimensional(symbology)) return { across: Math.round(drawn.width / (2 * scale)), down: Math.round(drawn.height / (2 * scale)) };
+  return { across: Math.round(drawn.width / scale), down: 1 };
 }
 
 /** Two-dimensional symbologies are drawn without a bar height. */
