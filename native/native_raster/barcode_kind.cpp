@@ -164,6 +164,8 @@ bool barcode_kind(const json::Json& element, const json::Json& data) {
     const std::string kind = element_kind(element);
     if (generator::fails_gs1_rule(kind, *value)) return false;
     if (generator::barcode_needs_bitmap(kind, *value)) return false;
+    // The printer would print its own check digit; the bitmap road refuses the value.
+    if (generator::barcode_value_mismatch(kind, *value)) return false;
     if (value->find_first_of("\n\r^~") != std::string::npos) return false;
     if (kind == "ean8") return digits_between(*value, 7, 8);
     if (kind == "upca") return digits_between(*value, 11, 12);

@@ -38,7 +38,7 @@ import { pictureSize } from './pictureSize';
 import { barcodeValue, fillPlaceholdersWithin, valueAsText, withIndexedData } from './placeholders';
 import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { assertBarcodeValueFits, assertBarcodeValuePrintable, barcodeScale, symbolModules, symbologyFor, symbologyRules, type SymbologyRules } from './symbology';
+import { assertBarcodeValueFits, assertBarcodeValuePrintable, assertGs1Groups, barcodeScale, symbolModules, symbologyFor, symbologyRules, type SymbologyRules } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
 import { blockTop, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
@@ -266,6 +266,7 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   assertBarcodeValueFits(bcid, value);
   if (!rules.meetsContentRule(value)) return drawPreviewOr(`barcode ${bcid} contains invalid data: ${value}`);
   assertBarcodeValuePrintable(bcid, value, elementName(element));
+  assertGs1Groups(rules, value);
   const turned = turnedBox(element, g);
   const level = typeof element.errorCorrection === 'string' ? element.errorCorrection.trim().toUpperCase() : '';
   const request = {

@@ -19,11 +19,11 @@ export function checkRenderRequest(request: unknown): { request: RenderRequest; 
   if (!isObject(config)) throw new Error('printer config must be an object');
   if (!isObject(doc)) throw new Error('label document must be an object');
   if (!isObject(data)) throw new Error('label data must be an object');
-  if (!isObject(doc.canvas)) throw new Error('label document canvas must be an object');
+  // In the station rasteriser's words.
+  if (!isObject(doc.canvas)) throw new Error('label document has no canvas object');
   const elements = doc.elements;
-  if (!Array.isArray(elements) || elements.length > MAX_ELEMENTS) {
-    throw new Error(`label elements must contain 0..${MAX_ELEMENTS} items`);
-  }
+  if (!Array.isArray(elements)) throw new Error('label document has no elements array');
+  if (elements.length > MAX_ELEMENTS) throw new Error(`label elements exceed ${MAX_ELEMENTS} items`);
   for (const element of elements) {
     if (!isObject(element)) throw new Error('label element must be an object');
   }

@@ -35,11 +35,15 @@ const digits = (low: number, high: number): ContentRule => (value) => value.leng
 const ascii: ContentRule = (value) => Array.from(value).every((character) => character.charCodeAt(0) < 0x80);
 const anything: ContentRule = () => true;
 
-/** What the label's bitmap road draws a symbology with: its content rule and its quiet zone in modules. */
+/**
+ * What the label's bitmap road draws a symbology with: its content rule, its quiet zone in
+ * modules and when its value is GS1 data ("(AI)data" groups): always, when it holds an AI, never.
+ */
 export interface SymbologyRules {
   linear: boolean;
   quietZone: number;
   meetsContentRule: ContentRule;
+  gs1?: 'always' | 'marked';
 }
 
 const RULES: ReadonlyMap<string, SymbologyRules> = new Map([
@@ -48,15 +52,15 @@ const RULES: ReadonlyMap<string, SymbologyRules> = new Map([
   ['upca', { linear: true, quietZone: 10, meetsContentRule: digits(11, 12) }],
   ['upce', { linear: true, quietZone: 10, meetsContentRule: digits(6, 8) }],
   ['code39', { linear: true, quietZone: 10, meetsContentRule: ascii }],
-  ['code128', { linear: true, quietZone: 10, meetsContentRule: ascii }],
-  ['gs1-128', { linear: true, quietZone: 10, meetsContentRule: ascii }],
+  ['code128', { linear: true, quietZone: 10, meetsContentRule: ascii, gs1: 'marked' }],
+  ['gs1-128', { linear: true, quietZone: 10, meetsContentRule: ascii, gs1: 'always' }],
   ['interleaved2of5', { linear: true, quietZone: 10, meetsContentRule: digits(1, Infinity) }],
-  ['qrcode', { linear: false, quietZone: 4, meetsContentRule: anything }],
-  ['gs1qrcode', { linear: false, quietZone: 4, meetsContentRule: anything }],
-  ['datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything }],
-  ['gs1datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything }],
-  ['pdf417', { linear: false, quietZone: 10, meetsContentRule: anything }],
-  ['azteccode', { linear: false, quietZone: 2, meetsContentRule: anything }],
+  ['qrcode', { linear: false, quietZone: 4, meetsContentRule: anything, gs1: 'marked' }],
+  ['gs1qrcode', { linear: false, quietZone: 4, meetsContentRule: anything, gs1: 'always' }],
+  ['datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything, gs1: 'marked' }],
+  ['gs1datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything, gs1: 'always' }],
+  ['pdf417', { linear: false, quietZone: 10, meetsContentRule: anything, gs1: 'marked' }],
+  ['azteccode', { linear: false, quietZone: 2, meetsContentRule: anything, gs1: 'marked' }],
 ]);
 
 /** The rules of a symbology the bitmap road draws, or null for one it has no encoder for. */
@@ -111,15 +115,21 @@ export function barcodeScale(boxWidth: number, boxHeight: number): number {
 
 /**
  * Why the label would carry another value than the document's, or null when it carries the value
- * as it stands: an EAN-13 of 13 digits whose last digit is not its check digit (a printer or the
- * renderer puts the one it computes), an ITF value with an odd number of digits (a 0 is put in
- * front). A 12-digit EAN-13 gets its check digit added, which is what the document means.
+ * as it stands: an EAN-13 of 13 digits, an EAN-8 of 8 or a UPC-A of 12 whose last digit is not its
+ * check digit (a printer or the renderer puts the one it computes), an ITF value with an odd
+ * number of digits (a 0 is put in front). A value one digit shorter gets its check digit added,
+ * which is what the document means.
  */
 export function barcodeValueMismatch(symbology: string, value: string): string | null {
   if (!/^\d*$/.test(value)) return null;
-  if (symbology === 'ean13' && value.length === 13) {
-    const expected = gs1CheckDigit(value.slice(0, 12));
-    if (Number(value[12]) !== expected) return `EAN-13 check digit is ${value[12]}, expected ${expected}`;
+  const checked = new Map([
+    ['ean13', { digits: 13, name: 'EAN-13' }],
+    ['ean8', { digits: 8, name: 'EAN-8' }],
+    ['upca', { digits: 12, name: 'UPC-A' }],
+  ]).get(symbology);
+  if (checked && value.length === checked.digits) {
+    const expected = gs1CheckDigit(value.slice(0, -1));
+    if (Number(value[value.length - 1]) !== expected) return `${checked.name} check digit is ${value[value.length - 1]}, expected ${expected}`;
   }
   if (symbology === 'interleaved2of5' && value.length % 2 !== 0) return `ITF value has an odd number of digits (${value.length})`;
   return null;
@@ -148,6 +158,27 @@ export function assertBarcodeValueFits(symbology: string, value: string): void {
   const limit = VALUE_LIMITS.get(symbology);
   if (limit !== undefined && new TextEncoder().encode(value).length > limit) {
     throw new Error(`barcode ${symbology} exceeds its ${limit}-byte limit`);
+  }
+}
+
+/**
+ * Refuses GS1 data that is not a run of "(AI)data" groups, as the station rasteriser reads it:
+ * the renderer would print the value as a plain Code 128 instead.
+ */
+export function assertGs1Groups(rules: SymbologyRules, value: string): void {
+  const gs1 = rules.gs1 === 'always' || (rules.gs1 === 'marked' && APPLICATION_IDENTIFIER.test(value));
+  if (!gs1 || !value.startsWith('(')) return;
+  const marker = /^\(\d{2,4}\)/;
+  let at = 0;
+  while (at < value.length) {
+    const close = value.indexOf(')', at + 1);
+    if (close < 0) throw new Error("GS1 AI is missing ')'");
+    const ai = value.slice(at + 1, close);
+    if (!/^\d{2,4}$/.test(ai)) throw new Error(`invalid GS1 application identifier: ${ai}`);
+    let next = close + 1;
+    while (next < value.length && !marker.test(value.slice(next, next + 6))) next += 1;
+    if (next === close + 1) throw new Error(`GS1 application identifier ${ai} has no value`);
+    at = next;
   }
 }
 
