@@ -145,9 +145,9 @@ TEST(Zpl, RefusesWhatItCannotWriteWhenCalledDirectly) {
     }
 }
 
-// The printer computes an EAN-13, EAN-8 or UPC-A check digit itself and pads an odd ITF value with a leading 0:
-// a label whose barcode would print another value than the document's is refused, in either
-// printer language.
+// The printer computes an EAN-13, EAN-8 or UPC-A check digit itself and pads an odd ITF value with
+// a leading 0: a label whose barcode would print another value than the document's is refused, in
+// either printer language.
 TEST(NativeLabels, RefuseBarcodesThePrinterWouldPrintDifferently) {
     struct Case {
         std::string type, value;
