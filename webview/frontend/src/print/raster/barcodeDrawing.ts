@@ -40,6 +40,8 @@ function renderOptions(request: SymbolRequest, parse: boolean) {
     textxalign: 'center' as const,
     parse,
     parsefnc: parse,
+    // GS1 data is checked for its groups only, as the station's encoder checks it.
+    dontlint: parse,
     // PDF417 keeps the renderer's own row height, which tells its rows from its size.
     ...(isTwoDimensional(request.bcid) || request.bcid === 'pdf417' ? {} : { height: 15 }),
     ...(request.bcid.includes('qr') ? { eclevel: request.errorCorrection } : {}),

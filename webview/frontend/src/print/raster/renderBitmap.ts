@@ -38,7 +38,7 @@ import { pictureSize } from './pictureSize';
 import { barcodeValue, fillPlaceholdersWithin, valueAsText, withIndexedData } from './placeholders';
 import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
 import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { assertBarcodeValueFits, assertBarcodeValuePrintable, assertGs1Groups, barcodeScale, symbolModules, symbologyFor, symbologyRules, type SymbologyRules } from './symbology';
+import { assertBarcodeValueFits, assertBarcodeValuePrintable, assertGs1Groups, barcodeScale, drawnSymbology, symbolModules, symbologyFor, symbologyRules, type SymbologyRules } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
 import { blockTop, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
@@ -270,7 +270,7 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   const turned = turnedBox(element, g);
   const level = typeof element.errorCorrection === 'string' ? element.errorCorrection.trim().toUpperCase() : '';
   const request = {
-    bcid,
+    bcid: drawnSymbology(bcid, rules, value),
     text: value,
     boxWidth: box.width,
     boxHeight: box.height,

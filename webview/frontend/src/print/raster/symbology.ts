@@ -161,13 +161,28 @@ export function assertBarcodeValueFits(symbology: string, value: string): void {
   }
 }
 
+/** Whether the value is GS1 data under the symbology's rules. */
+export function isGs1Value(rules: SymbologyRules, value: string): boolean {
+  return rules.gs1 === 'always' || (rules.gs1 === 'marked' && APPLICATION_IDENTIFIER.test(value));
+}
+
+const GS1_FORMS = new Map([
+  ['code128', 'gs1-128'],
+  ['qrcode', 'gs1qrcode'],
+  ['datamatrix', 'gs1datamatrix'],
+]);
+
+/** The renderer's symbology for a value: GS1 data in Code 128, QR or Data Matrix is drawn as GS1. */
+export function drawnSymbology(symbology: string, rules: SymbologyRules, value: string): string {
+  return isGs1Value(rules, value) ? (GS1_FORMS.get(symbology) ?? symbology) : symbology;
+}
+
 /**
  * Refuses GS1 data that is not a run of "(AI)data" groups, as the station rasteriser reads it:
  * the renderer would print the value as a plain Code 128 instead.
  */
 export function assertGs1Groups(rules: SymbologyRules, value: string): void {
-  const gs1 = rules.gs1 === 'always' || (rules.gs1 === 'marked' && APPLICATION_IDENTIFIER.test(value));
-  if (!gs1 || !value.startsWith('(')) return;
+  if (!isGs1Value(rules, value) || !value.startsWith('(')) return;
   const marker = /^\(\d{2,4}\)/;
   let at = 0;
   while (at < value.length) {
