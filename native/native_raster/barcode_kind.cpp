@@ -7,6 +7,8 @@
 
 #include <zint.h>
 
+#include <algorithm>
+
 namespace native_raster {
 
 namespace {
@@ -67,7 +69,7 @@ constexpr BarcodeKindInfo kKinds[] = {
     {"ean13", BARCODE_EANX, ContentRule::Digits12or13, 10, Gs1Mode::Never, true},
     {"upca", BARCODE_UPCA, ContentRule::Digits11or12, 10, Gs1Mode::Never, true},
     {"upce", BARCODE_UPCE, ContentRule::Digits6to8, 10, Gs1Mode::Never, true},
-    {"code39", BARCODE_CODE39, ContentRule::Ascii, 10, Gs1Mode::Never, true},
+    {"code39", BARCODE_CODE39, ContentRule::Code39, 10, Gs1Mode::Never, true},
     {"code128", BARCODE_CODE128, ContentRule::Ascii, 10, Gs1Mode::WhenMarked, true},
     {"gs1-128", BARCODE_CODE128, ContentRule::Ascii, 10, Gs1Mode::Always, true},
     {"interleaved2of5", BARCODE_C25INTER, ContentRule::DigitsOnly, 10, Gs1Mode::Never, true},
@@ -122,6 +124,13 @@ bool meets_content_rule(ContentRule rule, std::string_view value) {
             return all_ascii(value);
         case ContentRule::DigitsOnly:
             return !value.empty() && all_digits(value);
+        case ContentRule::Code39:
+            // Code 39's own characters; the encoder sets small letters as capitals.
+            return std::all_of(value.begin(), value.end(), [](char c) {
+                const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+                return (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') ||
+                       std::string_view(" $%+-./").find(upper) != std::string_view::npos;
+            });
     }
     return false;
 }

@@ -271,7 +271,8 @@ async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   const level = typeof element.errorCorrection === 'string' ? element.errorCorrection.trim().toUpperCase() : '';
   const request = {
     bcid: drawnSymbology(bcid, rules, value),
-    text: value,
+    // Code 39 sets small letters as capitals, as the station's encoder does.
+    text: bcid === 'code39' ? value.toUpperCase() : value,
     boxWidth: box.width,
     boxHeight: box.height,
     showText: element.showText === true,

@@ -34,6 +34,8 @@ type ContentRule = (value: string) => boolean;
 const digits = (low: number, high: number): ContentRule => (value) => value.length >= low && value.length <= high && /^\d+$/.test(value);
 const ascii: ContentRule = (value) => Array.from(value).every((character) => character.charCodeAt(0) < 0x80);
 const anything: ContentRule = () => true;
+// Code 39's own characters; small letters are set as capitals.
+const code39: ContentRule = (value) => /^[0-9A-Za-z $%+\-./]*$/.test(value);
 
 /**
  * What the label's bitmap road draws a symbology with: its content rule, its quiet zone in
@@ -51,7 +53,7 @@ const RULES: ReadonlyMap<string, SymbologyRules> = new Map([
   ['ean13', { linear: true, quietZone: 10, meetsContentRule: digits(12, 13) }],
   ['upca', { linear: true, quietZone: 10, meetsContentRule: digits(11, 12) }],
   ['upce', { linear: true, quietZone: 10, meetsContentRule: digits(6, 8) }],
-  ['code39', { linear: true, quietZone: 10, meetsContentRule: ascii }],
+  ['code39', { linear: true, quietZone: 10, meetsContentRule: code39 }],
   ['code128', { linear: true, quietZone: 10, meetsContentRule: ascii, gs1: 'marked' }],
   ['gs1-128', { linear: true, quietZone: 10, meetsContentRule: ascii, gs1: 'always' }],
   ['interleaved2of5', { linear: true, quietZone: 10, meetsContentRule: digits(1, Infinity) }],
