@@ -40,7 +40,7 @@ export function num(value: unknown, fallback = 0): number {
   return fallback;
 }
 
+/** The element's id as refusals name it, the station rasteriser's way: a text, else empty. */
 export function elementName(element: JsonObject): string {
-  const id = element.id;
-  return id === undefined || id === null || id === '' ? '<unnamed>' : String(id);
+  return typeof element.id === 'string' ? element.id : '';
 }
