@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { labelGeometry } from '../src/print/raster/geometry';
+import { checkRenderRequest, labelGeometry } from '../src/print/raster/geometry';
 import { normalizeWebviewImageSource } from '../src/print/raster/imageSource';
 import { collectNativeZplBarcodeCommands, collectNativeZplBarcodePlans } from '../src/print/raster/nativeZpl';
 import { fillPlaceholders } from '../src/print/raster/placeholders';
-import { checkRenderRequest } from '../src/print/raster/request';
 import { barcodeValueMismatch, fallbackSymbology, needsInputParsing, symbologyFor } from '../src/print/raster/symbology';
 import { rowsThatFit, tableRows } from '../src/print/raster/tableRows';
 import { blockTop, fontSpec, wrapLines } from '../src/print/raster/textLayout';

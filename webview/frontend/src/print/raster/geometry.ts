@@ -1,7 +1,7 @@
 // Label geometry: the printer resolution, the label size in millimetres and dots, and the scale
 // from design units to printer dots.
 
-import { elementName, type JsonObject, num, type RenderRequest } from './request';
+import { checkElements, checkRenderInputs, elementName, type JsonObject, num, type RenderRequest } from './request';
 
 export const PRINTER_DPIS = [203, 300, 600] as const;
 export const MAX_BITMAP_DOTS = 9_000_000;
@@ -103,4 +103,11 @@ export function assertOnLabel(element: JsonObject, g: LabelGeometry): void {
   if (!(left < g.widthDots) || !(top < g.heightDots) || !(right > 0) || !(bottom > 0)) {
     throw new Error(`element ${elementName(element)} lies outside the label`);
   }
+}
+
+/** The checked request, its label's geometry and its elements, checked in the station rasteriser's order. */
+export function checkRenderRequest(request: unknown): { request: RenderRequest; g: LabelGeometry; elements: JsonObject[] } {
+  const checked = checkRenderInputs(request);
+  const g = labelGeometry(checked);
+  return { request: checked, g, elements: checkElements(checked.doc) };
 }

@@ -29,7 +29,7 @@ import {
   utf8Bytes,
   visibleDots,
 } from './drawingBudget';
-import { assertOnLabel, labelGeometry, type LabelGeometry, roundHalfAway, stationBox } from './geometry';
+import { assertOnLabel, checkRenderRequest, type LabelGeometry, roundHalfAway, stationBox } from './geometry';
 import type { DrawnSymbol } from './barcodeDrawing';
 import type { MonoBitmap } from './monoBitmap';
 import { nativeZplPlan } from './nativeZpl';
@@ -37,7 +37,7 @@ import { jpegScanCount } from './jpegScans';
 import { pictureSize } from './pictureSize';
 import { barcodeValue, fillPlaceholdersWithin, valueAsText, withIndexedData } from './placeholders';
 import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
-import { checkRenderRequest, elementName, type JsonObject, num } from './request';
+import { elementName, type JsonObject, num } from './request';
 import { assertBarcodeValueFits, assertBarcodeValuePrintable, assertGs1Groups, barcodeScale, drawnSymbology, symbolModules, symbologyFor, symbologyRules, type SymbologyRules } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
@@ -497,7 +497,7 @@ export async function renderWebviewBitmap(request: unknown, options: RenderOptio
   const started = performance.now();
   const checked = checkRenderRequest(request);
   const { data } = checked.request;
-  const g = labelGeometry(checked.request);
+  const { g } = checked;
   await surface.loadFonts(checked.elements);
   const canvas = surface.createCanvas(g.widthDots, g.heightDots);
   const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: true }) as Context | null;
@@ -538,7 +538,7 @@ export async function renderWebviewBitmap(request: unknown, options: RenderOptio
 export function paidNativeZplBarcodeCommands(request: unknown): string[] {
   const checked = checkRenderRequest(request);
   const { data } = checked.request;
-  const { scaleX, scaleY } = labelGeometry(checked.request);
+  const { scaleX, scaleY } = checked.g;
   const budget = new LabelBudget();
   return withIndexedData(data, () => {
     const commands: string[] = [];
