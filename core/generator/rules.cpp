@@ -83,10 +83,18 @@ bool barcode_needs_bitmap(std::string_view symbology, std::string_view content) 
 std::optional<std::string> barcode_value_mismatch(std::string_view symbology,
                                                   std::string_view content) {
     if (!all_digits(content)) return std::nullopt;
-    if (symbology == "ean13" && content.size() == 13) {
-        const char expected = barcode::gs1_check_digit(content.substr(0, 12));
+    struct Checked {
+        std::string_view symbology;
+        std::size_t digits;
+        std::string_view name;
+    };
+    constexpr Checked kChecked[] = {
+        {"ean13", 13, "EAN-13"}, {"ean8", 8, "EAN-8"}, {"upca", 12, "UPC-A"}};
+    for (const auto& [name, digits, shown] : kChecked) {
+        if (symbology != name || content.size() != digits) continue;
+        const char expected = barcode::gs1_check_digit(content.substr(0, digits - 1));
         if (content.back() != expected)
-            return std::string("EAN-13 check digit is ") + content.back() + ", expected " +
+            return std::string(shown) + " check digit is " + content.back() + ", expected " +
                    expected;
     }
     if (symbology == "interleaved2of5" && content.size() % 2 != 0)

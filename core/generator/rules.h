@@ -25,10 +25,10 @@ bool has_zpl_special_chars(std::string_view text);
 bool barcode_needs_bitmap(std::string_view symbology, std::string_view content);
 
 // Why the printer would print another value than `content` under `symbology` (a canonical
-// name), or nothing when it prints the content as it stands: an EAN-13 of 13 digits whose last
-// digit is not its check digit (the printer prints the one it computes), an ITF value with an
-// odd number of digits (the printer puts a 0 in front). A 12-digit EAN-13 gets its check digit
-// from the printer, which is what the document means.
+// name), or nothing when it prints the content as it stands: an EAN-13 of 13 digits, an EAN-8 of
+// 8 or a UPC-A of 12 whose last digit is not its check digit (the printer prints the one it
+// computes), an ITF value with an odd number of digits (the printer puts a 0 in front). A value
+// one digit shorter gets its check digit from the printer, which is what the document means.
 std::optional<std::string> barcode_value_mismatch(std::string_view symbology,
                                                   std::string_view content);
 

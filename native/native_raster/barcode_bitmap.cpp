@@ -118,6 +118,9 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
     if (!meets_content_rule(info->rule, *value)) {
         return fallback({"barcode " + kind + " contains invalid data: " + *value});
     }
+    // The encoder would put its own check digit or a leading 0: another value than the label's.
+    if (auto mismatch = generator::barcode_value_mismatch(kind, *value))
+        return common::fail("barcode " + element_id(element) + ": " + *mismatch);
     Result<std::vector<Gs1Group>> groups = std::vector<Gs1Group>{};
     if (gs1 && value->starts_with("(")) {
         groups = parse_gs1_groups(*value);

@@ -7,6 +7,8 @@
 
 #include <zint.h>
 
+#include <algorithm>
+
 namespace native_raster {
 
 namespace {
@@ -67,7 +69,7 @@ constexpr BarcodeKindInfo kKinds[] = {
     {"ean13", BARCODE_EANX, ContentRule::Digits12or13, 10, Gs1Mode::Never, true},
     {"upca", BARCODE_UPCA, ContentRule::Digits11or12, 10, Gs1Mode::Never, true},
     {"upce", BARCODE_UPCE, ContentRule::Digits6to8, 10, Gs1Mode::Never, true},
-    {"code39", BARCODE_CODE39, ContentRule::Ascii, 10, Gs1Mode::Never, true},
+    {"code39", BARCODE_CODE39, ContentRule::Code39, 10, Gs1Mode::Never, true},
     {"code128", BARCODE_CODE128, ContentRule::Ascii, 10, Gs1Mode::WhenMarked, true},
     {"gs1-128", BARCODE_CODE128, ContentRule::Ascii, 10, Gs1Mode::Always, true},
     {"interleaved2of5", BARCODE_C25INTER, ContentRule::DigitsOnly, 10, Gs1Mode::Never, true},
@@ -122,6 +124,13 @@ bool meets_content_rule(ContentRule rule, std::string_view value) {
             return all_ascii(value);
         case ContentRule::DigitsOnly:
             return !value.empty() && all_digits(value);
+        case ContentRule::Code39:
+            // Code 39's own characters; the encoder sets small letters as capitals.
+            return std::all_of(value.begin(), value.end(), [](char c) {
+                const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+                return (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') ||
+                       std::string_view(" $%+-./").find(upper) != std::string_view::npos;
+            });
     }
     return false;
 }
@@ -164,6 +173,8 @@ bool barcode_kind(const json::Json& element, const json::Json& data) {
     const std::string kind = element_kind(element);
     if (generator::fails_gs1_rule(kind, *value)) return false;
     if (generator::barcode_needs_bitmap(kind, *value)) return false;
+    // The printer would print its own check digit; the bitmap road refuses the value.
+    if (generator::barcode_value_mismatch(kind, *value)) return false;
     if (value->find_first_of("\n\r^~") != std::string::npos) return false;
     if (kind == "ean8") return digits_between(*value, 7, 8);
     if (kind == "upca") return digits_between(*value, 11, 12);

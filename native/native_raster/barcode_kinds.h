@@ -17,7 +17,8 @@ enum class ContentRule {
     Digits11or12,
     Digits6to8,
     Ascii,
-    DigitsOnly
+    DigitsOnly,
+    Code39
 };
 enum class Gs1Mode { Never, WhenMarked, Always };
 

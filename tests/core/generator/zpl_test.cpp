@@ -58,7 +58,7 @@ TEST(Zpl, WritesEachElementKindExactly) {
         {kZplHead, barcode_element("ean13", "4600000000008"),
          "^FO20,100^BY2,3.0,80^BEN,80,N,N^FD4600000000008^FS\n"},
         {kZplHead, barcode_element("ean8", "{{code}}"),
-         "^FO20,100^BY2,3.0,80^B8N,80,N,N^FD46000005^FS\n"},
+         "^FO20,100^BY2,3.0,80^B8N,80,N,N^FD46000002^FS\n"},
         {kZplHead, barcode_element("upca", "012345678905"),
          "^FO20,100^BY2,3.0,80^BUN,80,N,N,Y^FD012345678905^FS\n"},
         {kZplHead, barcode_element("upce", "01234565", R"(,"showText":true)"),
@@ -91,7 +91,7 @@ TEST(Zpl, WritesEachElementKindExactly) {
          "^FO0,0^GB200,40,2,B,0^FS\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(zpl_for(c.config + "}", "[" + c.element + "]", R"({"w":1.25,"code":"46000005"})"),
+        EXPECT_EQ(zpl_for(c.config + "}", "[" + c.element + "]", R"({"w":1.25,"code":"46000002"})"),
                   kHead + c.expected + "^XZ")
             << c.element;
     }
@@ -145,9 +145,9 @@ TEST(Zpl, RefusesWhatItCannotWriteWhenCalledDirectly) {
     }
 }
 
-// The printer computes an EAN-13 check digit itself and pads an odd ITF value with a leading 0:
-// a label whose barcode would print another value than the document's is refused, in either
-// printer language.
+// The printer computes an EAN-13, EAN-8 or UPC-A check digit itself and pads an odd ITF value with
+// a leading 0: a label whose barcode would print another value than the document's is refused, in
+// either printer language.
 TEST(NativeLabels, RefuseBarcodesThePrinterWouldPrintDifferently) {
     struct Case {
         std::string type, value;
@@ -157,6 +157,10 @@ TEST(NativeLabels, RefuseBarcodesThePrinterWouldPrintDifferently) {
         {"ean13", "4006381333932", "barcode b: EAN-13 check digit is 2, expected 1"},
         {"21", "{{ean}}", "barcode b: EAN-13 check digit is 0, expected 1"},
         {"itf", "1540014128876", "barcode b: ITF value has an odd number of digits (13)"},
+        {"ean8", "46012341", "barcode b: EAN-8 check digit is 1, expected 0"},
+        {"upca", "036000291450", "barcode b: UPC-A check digit is 0, expected 2"},
+        {"ean8", "46012340", std::nullopt},
+        {"upca", "036000291452", std::nullopt},
         {"ean13", "4006381333931", std::nullopt},
         {"ean13", "400638133393", std::nullopt},
         {"itf14", "15400141288763", std::nullopt},

@@ -120,6 +120,7 @@ inline Json case_data(const Json& c) {
 }
 
 inline Json content_label(const Json& c) {
+    if (c.contains("document")) return c["document"];
     if (c.contains("element")) return element_label(c);
     if (c.contains("jpegScans")) {
         return hostile::largest_label({hostile::covering(

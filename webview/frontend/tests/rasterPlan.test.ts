@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { labelGeometry } from '../src/print/raster/geometry';
+import { checkRenderRequest, labelGeometry } from '../src/print/raster/geometry';
 import { normalizeWebviewImageSource } from '../src/print/raster/imageSource';
 import { collectNativeZplBarcodeCommands, collectNativeZplBarcodePlans } from '../src/print/raster/nativeZpl';
 import { fillPlaceholders } from '../src/print/raster/placeholders';
-import { checkRenderRequest } from '../src/print/raster/request';
 import { barcodeValueMismatch, fallbackSymbology, needsInputParsing, symbologyFor } from '../src/print/raster/symbology';
 import { rowsThatFit, tableRows } from '../src/print/raster/tableRows';
 import { blockTop, fontSpec, wrapLines } from '../src/print/raster/textLayout';
@@ -42,8 +41,8 @@ describe('label geometry', () => {
     { name: 'design dpi taken as printer dpi', req: request({ canvas: { ...canvas, dpi: 96 } }), error: 'unsupported printer DPI: 96' },
     { name: 'zero canvas', req: request({ canvas: { width: 0, height: 300 }, widthMm: 58, heightMm: 40 }), error: 'label dimensions and canvas dimensions must be positive' },
     { name: 'too many dots', req: request({ widthMm: 400, heightMm: 400 }, { dpi: 600 }), error: 'bitmap fallback exceeds 9000000 pixels' },
-    { name: 'elements only under objects', req: { config: {}, doc: { canvas, objects: [] }, data: {} }, error: 'label elements must contain 0..1024 items' },
-    { name: '1025 elements', req: request({ elements: new Array(1025).fill({ type: 'rect' }) }), error: 'label elements must contain 0..1024 items' },
+    { name: 'elements only under objects', req: { config: {}, doc: { canvas, objects: [] }, data: {} }, error: 'label document has no elements array' },
+    { name: '1025 elements', req: request({ elements: new Array(1025).fill({ type: 'rect' }) }), error: 'label elements exceed 1024 items' },
     { name: 'element not an object', req: request({ elements: [[]] }), error: 'label element must be an object' },
     { name: 'data as a list', req: { config: {}, doc: { canvas, elements: [] }, data: [] }, error: 'label data must be an object' },
   ];

@@ -1,5 +1,6 @@
 // A surface for the page's rasteriser outside a browser.
 
+import { symbolSize } from '../../src/print/raster/barcodeDrawing';
 import { pictureSize } from '../../src/print/raster/pictureSize';
 import { defaultRasterSurface, type RasterSurface } from '../../src/print/raster/rasterSurface';
 
@@ -35,9 +36,10 @@ export function countingSurface() {
       const size = pictureSize(bytes) ?? { width: 1, height: 1 };
       return { image: {} as CanvasImageSource, ...size, close: () => {} };
     },
-    renderSymbol: async () => {
+    // Encoded by the page's renderer for the size it would draw the symbol at.
+    renderSymbol: async (request) => {
       counts.encoded += 1;
-      return {} as CanvasImageSource;
+      return { image: {} as CanvasImageSource, ...(await symbolSize(request)) };
     },
   };
   return { surface, counts };

@@ -30,6 +30,7 @@ export function progressiveJpeg(side: number, scans: number): Uint8Array {
 export interface RefusedCase {
   name: string;
   refusal: string | null;
+  document?: Record<string, unknown>;
   jpegScans?: number;
   columns?: number;
   tableOptions?: Record<string, unknown>;
@@ -68,6 +69,7 @@ export function refusedLabel(c: RefusedCase): { doc: Record<string, unknown>; da
   const mm = (elements: unknown[], width = 58, height = 40) => ({ widthMm: width, heightMm: height, canvas: { width, height }, elements });
   const side = 375.4;
   const data = refusedData(c);
+  if (c.document !== undefined) return { doc: c.document, data };
   if (c.element !== undefined) {
     const element: Record<string, unknown> = { ...c.element };
     for (const [key, times] of Object.entries(c.times ?? {})) element[key] = String(element[key]).repeat(times);

@@ -52,6 +52,13 @@ export const BARCODE_WORK_PER_BYTE = 1024;
  * scale) is not encoded, nor paid for, again.
  */
 export const PAGE_BARCODE_ENCODER_FACTOR = 256;
+/**
+ * Data Matrix, PDF417 and Aztec symbols pay a smaller factor: one of the longest value its kind
+ * takes fits the allowance and draws as on the station (the largest Aztec takes about a second
+ * in the page's encoder), two such symbols of different values do not.
+ */
+export const PAGE_LARGE_SYMBOL_ENCODER_FACTOR = 32;
+const LARGE_SYMBOLS = new Set(['datamatrix', 'gs1datamatrix', 'pdf417', 'azteccode']);
 
 /**
  * A table's label-data rows: taking each row, the bytes of its sort or group key, and a cell
@@ -96,8 +103,9 @@ export function placeholderWork(text: string, data: JsonObject): number {
   return text.includes('{{') ? PLACEHOLDER_WORK_PER_KEY * dataKeyCount(data) : 0;
 }
 
-export function barcodeEncodeWork(value: string): number {
-  return (BARCODE_WORK + BARCODE_WORK_PER_BYTE * utf8Bytes(value)) * PAGE_BARCODE_ENCODER_FACTOR;
+export function barcodeEncodeWork(symbology: string, value: string): number {
+  const factor = LARGE_SYMBOLS.has(symbology) ? PAGE_LARGE_SYMBOL_ENCODER_FACTOR : PAGE_BARCODE_ENCODER_FACTOR;
+  return (BARCODE_WORK + BARCODE_WORK_PER_BYTE * utf8Bytes(value)) * factor;
 }
 
 /** Whole bytes touched filling a box of dots, clipped to the label. */

@@ -1,9 +1,9 @@
 // Barcodes a ZPL printer draws itself: for each barcode element whose symbology, value and
 // rotation the printer's own barcode commands cover, the ZPL field that draws it in its box.
 
-import { labelGeometry } from './geometry';
+import { checkRenderRequest } from './geometry';
 import { barcodeValue } from './placeholders';
-import { checkRenderRequest, elementName, type JsonObject, num } from './request';
+import { elementName, type JsonObject, num } from './request';
 import { assertBarcodeValueFits, assertBarcodeValuePrintable, symbologyFor } from './symbology';
 
 export type ZplOrientation = 'N' | 'R' | 'I' | 'B';
@@ -112,7 +112,7 @@ export function nativeZplPlan(element: JsonObject, data: JsonObject, scaleX: num
 /** The plans of the request's barcode elements, in element order. */
 export function collectNativeZplBarcodePlans(request: unknown): NativeZplBarcodePlan[] {
   const checked = checkRenderRequest(request);
-  const { scaleX, scaleY } = labelGeometry(checked.request);
+  const { scaleX, scaleY } = checked.g;
   return checked.elements
     .map((element) => nativeZplPlan(element, checked.request.data, scaleX, scaleY))
     .filter((plan): plan is NativeZplBarcodePlan => plan !== null);

@@ -2,7 +2,7 @@
 // and the barcode renderer. The same code runs in the rasteriser's worker (OffscreenCanvas,
 // the worker's own font set) and, where no worker can be had, in the page.
 
-import { renderSymbol, type SymbolCanvas, type SymbolRequest } from './barcodeDrawing';
+import { type DrawnSymbol, renderSymbol, type SymbolCanvas, type SymbolRequest } from './barcodeDrawing';
 import { normalizeWebviewImageSource } from './imageSource';
 import type { JsonObject } from './request';
 import { familyName } from './textLayout';
@@ -23,10 +23,10 @@ export interface RasterSurface {
   /** The bytes an image source stands for (a data URL, Base64 or an address). */
   pictureBytes(source: string): Promise<Uint8Array>;
   decodePicture(bytes: Uint8Array): Promise<DecodedPicture>;
-  renderSymbol(request: SymbolRequest): Promise<CanvasImageSource>;
+  renderSymbol(request: SymbolRequest): Promise<DrawnSymbol>;
 }
 
-const TEXT_TYPES = new Set(['text', 'i-text', 'textbox', 'table']);
+const TEXT_TYPES = new Set(['text', 'table']);
 
 // The label fonts the build ships, the files styles/fonts.css names for the page.
 const LABEL_FACES = ['Inter', 'Roboto', 'Montserrat', 'Ubuntu'].flatMap((family) => [

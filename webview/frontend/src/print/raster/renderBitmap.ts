@@ -29,15 +29,16 @@ import {
   utf8Bytes,
   visibleDots,
 } from './drawingBudget';
-import { labelGeometry, type LabelGeometry } from './geometry';
+import { assertOnLabel, checkRenderRequest, type LabelGeometry, roundHalfAway, stationBox } from './geometry';
+import type { DrawnSymbol } from './barcodeDrawing';
 import type { MonoBitmap } from './monoBitmap';
 import { nativeZplPlan } from './nativeZpl';
 import { jpegScanCount } from './jpegScans';
 import { pictureSize } from './pictureSize';
 import { barcodeValue, fillPlaceholdersWithin, valueAsText, withIndexedData } from './placeholders';
 import { defaultRasterSurface, type DecodedPicture, type RasterSurface } from './rasterSurface';
-import { checkRenderRequest, elementName, type JsonObject, num } from './request';
-import { assertBarcodeValueFits, assertBarcodeValuePrintable, barcodeScale, symbologyFor } from './symbology';
+import { elementName, type JsonObject, num } from './request';
+import { assertBarcodeValueFits, assertBarcodeValuePrintable, assertGs1Groups, barcodeScale, drawnSymbology, symbolModules, symbologyFor, symbologyRules, type SymbologyRules } from './symbology';
 import { cellText, columnWidths, rowsThatFit, tableColumns, tableRows } from './tableRows';
 import { packMonochrome } from './threshold';
 import { blockTop, fontSpec, horizontalAnchor, spanLeft, wrapLines } from './textLayout';
@@ -47,7 +48,6 @@ export interface RenderOptions {
 }
 
 type Context = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
-const TEXT_TYPES = new Set(['text', 'i-text', 'textbox']);
 
 /** The most bytes an embedded picture may hold once decoded from Base64. */
 const MAX_PICTURE_BYTES = 8_388_608;
@@ -60,7 +60,7 @@ interface Drawing {
   budget: LabelBudget;
   surface: RasterSurface;
   pictures: Map<string, DecodedPicture>;
-  symbols: Map<string, CanvasImageSource>;
+  symbols: Map<string, DrawnSymbol>;
   sortedRows: Map<string, JsonObject[]>;
   sortKeyBytes: Map<string, number>;
 }
@@ -224,35 +224,101 @@ function payBox(d: Drawing, left: number, top: number, width: number, height: nu
   d.budget.pay(visibleDots(left, top, width, height, d.g.widthDots, d.g.heightDots) * BOX_WORK_PER_DOT);
 }
 
+/** The whole quarter turns of a rotation, or null for a turn between them. */
+function quarterTurns(rotation: number): number | null {
+  const angle = ((rotation % 360) + 360) % 360;
+  const quarters = Math.round(angle / 90);
+  return Math.abs(angle - 90 * quarters) > 0.01 ? null : quarters % 4;
+}
+
+/**
+ * A barcode's or a picture's box turned by whole quarter turns: a printer would print a symbol
+ * turned between them with ragged bars, so such a rotation is refused.
+ */
+function turnedBox(element: JsonObject, g: LabelGeometry): { width: number; height: number } {
+  const rotation = num(element.rotation);
+  const turns = quarterTurns(rotation);
+  if (turns === null) throw new Error(`native barcode/image rotation must be a multiple of 90 degrees: ${rotation}`);
+  const { width, height } = stationBox(element, g);
+  return turns % 2 === 1 ? { width: height, height: width } : { width, height };
+}
+
 async function drawBarcode(d: Drawing, element: JsonObject): Promise<void> {
   const { ctx, g, data } = d;
   const box = plainBox(element, g);
   const value = barcodeValue(element, data);
   ctx.imageSmoothingEnabled = false;
-  if (value === '' || value.includes('{{')) {
-    if (typeof element.imageData === 'string' && element.imageData.trim() !== '') {
-      const picture = await labelPicture(d, element.imageData);
-      payBox(d, box.left, box.top, box.width, box.height);
-      ctx.drawImage(picture.image, box.left, box.top, box.width, box.height);
-      return;
-    }
-    throw new Error(`barcode ${elementName(element)} has unresolved data`);
-  }
+  // What the symbol cannot be drawn from is drawn as the element's own picture, where it has one.
+  const preview = typeof element.imageData === 'string' && element.imageData.trim() !== '' ? element.imageData : null;
+  const drawPreviewOr = async (refusal: string) => {
+    if (preview === null) throw new Error(refusal);
+    const picture = await labelPicture(d, preview);
+    payBox(d, box.left, box.top, box.width, box.height);
+    ctx.drawImage(picture.image, box.left, box.top, box.width, box.height);
+  };
+  if (value === '' || value.includes('{{')) return drawPreviewOr(`barcode ${elementName(element)} has unresolved data`);
   const bcid = symbologyFor(element.barcodeType);
+  const rules = symbologyRules(bcid);
+  if (rules === null) {
+    return drawPreviewOr(`native raster barcode ${bcid} has no Backend encoder; provide an embedded imageData preview or switch the template to a supported symbology`);
+  }
   // Checked before drawing: the renderer's own refusal would send the value on as Code 128.
   assertBarcodeValueFits(bcid, value);
+  if (!rules.meetsContentRule(value)) return drawPreviewOr(`barcode ${bcid} contains invalid data: ${value}`);
   assertBarcodeValuePrintable(bcid, value, elementName(element));
-  const request = { bcid, text: value, boxWidth: box.width, boxHeight: box.height, showText: element.showText === true };
+  assertGs1Groups(rules, value);
+  const turned = turnedBox(element, g);
+  const level = typeof element.errorCorrection === 'string' ? element.errorCorrection.trim().toUpperCase() : '';
+  const request = {
+    bcid: drawnSymbology(bcid, rules, value),
+    // Code 39 sets small letters as capitals, as the station's encoder does.
+    text: bcid === 'code39' ? value.toUpperCase() : value,
+    boxWidth: box.width,
+    boxHeight: box.height,
+    showText: element.showText === true,
+    // The level the station's encoder takes when the template names none.
+    errorCorrection: ['L', 'M', 'Q', 'H'].includes(level) ? level : 'L',
+  };
   // The same symbol at the same module scale is encoded once per label.
-  const key = JSON.stringify([bcid, value, barcodeScale(box.width, box.height), request.showText]);
+  const scale = barcodeScale(box.width, box.height);
+  const key = JSON.stringify([bcid, value, scale, request.showText, request.errorCorrection]);
   let symbol = d.symbols.get(key);
   if (!symbol) {
-    d.budget.pay(barcodeEncodeWork(value));
+    d.budget.pay(barcodeEncodeWork(bcid, value));
     symbol = await d.surface.renderSymbol(request);
     d.symbols.set(key, symbol);
   }
+  assertSymbolFits(bcid, value, rules, symbol, scale, turned, request.showText);
   payBox(d, box.left, box.top, box.width, box.height);
-  ctx.drawImage(symbol, box.left, box.top, box.width, box.height);
+  ctx.drawImage(symbol.image, box.left, box.top, box.width, box.height);
+}
+
+/**
+ * Refuses a symbol whose modules, quiet zone included, cannot each have a whole dot of the box:
+ * squeezed into it the bars would print too thin to scan. A linear symbol's bars take the box's
+ * height above the line of text it may carry.
+ */
+function assertSymbolFits(
+  bcid: string,
+  value: string,
+  rules: SymbologyRules,
+  symbol: { width: number; height: number },
+  scale: number,
+  box: { width: number; height: number },
+  showText: boolean,
+): void {
+  const { across, down } = symbolModules(bcid, value, symbol, scale);
+  const W = box.width;
+  const band = rules.linear && showText ? Math.min(Math.max(roundHalfAway(0.18 * box.height), 12), Math.max(box.height - 1, 1)) : 0;
+  const B = Math.max(box.height - band, 1);
+  const columns = across + 2 * rules.quietZone;
+  const rows = down + 2 * rules.quietZone;
+  const module = rules.linear ? Math.floor(W / columns) : Math.min(Math.floor(W / columns), Math.floor(B / rows));
+  const needsWidth = columns * Math.max(module, 1);
+  const needsHeight = rules.linear ? B : rows * Math.max(module, 1);
+  if (module < 1 || needsWidth > W || needsHeight > B) {
+    throw new Error(`barcode ${bcid} requires ${needsWidth}x${needsHeight} dots but element provides ${W}x${B}`);
+  }
 }
 
 /** The bytes of the rows' sort keys; every table of the label pays them, they are counted once. */
@@ -292,11 +358,11 @@ function paidTableRows(d: Drawing, element: JsonObject): JsonObject[] {
 function drawTable(d: Drawing, element: JsonObject): void {
   const { ctx, g } = d;
   const box = plainBox(element, g);
-  if (!Array.isArray(element.columns)) throw new Error(`table ${elementName(element)} has no columns`);
+  if (!Array.isArray(element.columns)) throw new Error('table has no columns array');
   // Every column is paid for before any is laid out.
   d.budget.pay(element.columns.length * TABLE_WORK_PER_COLUMN);
   const columns = tableColumns(element.columns);
-  if (columns.length === 0) throw new Error(`table ${elementName(element)} has no columns`);
+  if (columns.length === 0) throw new Error('table has no columns');
   const scale = Math.min(g.scaleX, g.scaleY);
   const size = Math.max(6, num(element.fontSize, 10) * g.scaleY);
   const padding = Math.max(2, 4 * scale);
@@ -364,7 +430,8 @@ function drawTable(d: Drawing, element: JsonObject): void {
 async function drawImage(d: Drawing, element: JsonObject): Promise<void> {
   const box = plainBox(element, d.g);
   const source = [element.imageData, element.src].find((value) => typeof value === 'string' && value.trim() !== '');
-  if (typeof source !== 'string') throw new Error(`image ${elementName(element)} has no source`);
+  if (typeof source !== 'string') throw new Error(`image ${elementName(element)} has no embedded source`);
+  turnedBox(element, d.g);
   const picture = await labelPicture(d, source);
   const scale = Math.min(box.width / picture.width, box.height / picture.height);
   const width = Math.max(1, picture.width * scale);
@@ -375,17 +442,19 @@ async function drawImage(d: Drawing, element: JsonObject): Promise<void> {
   d.ctx.drawImage(picture.image, left, top, width, height);
 }
 
+/** The element's type as the station rasteriser reads it: a text, else empty. */
 function elementType(element: JsonObject): string {
-  return element.type === undefined || element.type === null || element.type === '' ? '<empty>' : String(element.type);
+  return typeof element.type === 'string' ? element.type : '';
 }
 
 async function drawElement(d: Drawing, element: JsonObject, type: string, rotated: boolean): Promise<void> {
-  if (TEXT_TYPES.has(type)) drawText(d, element, rotated);
+  if (type === 'text') drawText(d, element, rotated);
   else if (type === 'rect') drawRect(d, element);
   else if (type === 'barcode') await drawBarcode(d, element);
   else if (type === 'table') drawTable(d, element);
   else if (type === 'image') await drawImage(d, element);
-  else throw new Error(`unsupported bitmap element: ${type}`);
+  // A designer's own kinds ("i-text", "textbox", "line") are refused as on the station.
+  else throw new Error(`unsupported native raster element: ${type}`);
 }
 
 /** What reading an element and filling its barcode value costs, before anything is drawn. */
@@ -399,6 +468,7 @@ async function drawLabel(d: Drawing, elements: readonly JsonObject[], options: R
   const { ctx, g, data } = d;
   for (const element of elements) {
     const type = elementType(element);
+    assertOnLabel(element, g);
     try {
       d.budget.pay(elementWork(element, type, data));
       if (options.omitNativeZplBarcodes && nativeZplPlan(element, data, g.scaleX, g.scaleY)) continue;
@@ -427,7 +497,7 @@ export async function renderWebviewBitmap(request: unknown, options: RenderOptio
   const started = performance.now();
   const checked = checkRenderRequest(request);
   const { data } = checked.request;
-  const g = labelGeometry(checked.request);
+  const { g } = checked;
   await surface.loadFonts(checked.elements);
   const canvas = surface.createCanvas(g.widthDots, g.heightDots);
   const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: true }) as Context | null;
@@ -468,7 +538,7 @@ export async function renderWebviewBitmap(request: unknown, options: RenderOptio
 export function paidNativeZplBarcodeCommands(request: unknown): string[] {
   const checked = checkRenderRequest(request);
   const { data } = checked.request;
-  const { scaleX, scaleY } = labelGeometry(checked.request);
+  const { scaleX, scaleY } = checked.g;
   const budget = new LabelBudget();
   return withIndexedData(data, () => {
     const commands: string[] = [];
