@@ -31,8 +31,9 @@ describe('text table', () => {
     // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
     // held, not confirmed or not printed; a refused template named in the list (with and
     // without its product); the update section's seventeen refusals; the button that confirms
-    // the demo's entry.
-    expect(ruKeys).toHaveLength(472);
+    // the demo's entry; the list's heading for labels that did not go out, and a stopped
+    // station's pack among them.
+    expect(ruKeys).toHaveLength(474);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
