@@ -8,6 +8,18 @@ import { command, prepareStation, query, zplPrinter } from './support/backend.mj
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { screenshot, stationSuite } from './support/station.mjs';
 
+/** Records packs of product 2 as the page records them, with no label job after them; answers their ids by number. */
+async function recordPacks(station, numbers) {
+  const ids = {};
+  for (const number of numbers) {
+    const recorded = await command(station, 'desktop_record_pack', {
+      payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
+    });
+    ids[number] = recorded.packId;
+  }
+  return ids;
+}
+
 describe('packs without a label after a restart', () => {
   const suite = stationSuite();
   let station;
@@ -21,11 +33,7 @@ describe('packs without a label after a restart', () => {
     [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await prepareStation(station, printer, scale);
     // Two packs recorded as the page records them, with no label job after them.
-    for (const number of ['U-1', 'U-2']) {
-      await command(station, 'desktop_record_pack', {
-        payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
-      });
-    }
+    await recordPacks(station, ['U-1', 'U-2']);
     await station.crashAndRestart();
     ({ page, context } = await suite.openStationPage());
   });
@@ -91,12 +99,7 @@ describe('packs the native station labelled on the same data folder', () => {
     station = suite.station;
     [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await prepareStation(station, printer, scale);
-    for (const number of ['N-1', 'N-2', 'W-3']) {
-      const recorded = await command(station, 'desktop_record_pack', {
-        payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
-      });
-      ids[number] = recorded.packId;
-    }
+    Object.assign(ids, await recordPacks(station, ['N-1', 'N-2', 'W-3']));
     // The native station's label jobs for its two packs, under its own key (one printed, one
     // that the printer may have taken).
     for (const number of ['N-1', 'N-2']) {
@@ -162,12 +165,7 @@ describe('packs whose label did not go out, each with its reason', () => {
     station = suite.station;
     [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await prepareStation(station, printer, scale);
-    for (const number of ['F-1', 'T-1', 'N-1']) {
-      const recorded = await command(station, 'desktop_record_pack', {
-        payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
-      });
-      ids[number] = recorded.packId;
-    }
+    Object.assign(ids, await recordPacks(station, ['F-1', 'T-1', 'N-1']));
     // A printer that refuses the connection: the job is stored failed, nothing was sent.
     const gone = await startLoopbackPrinter();
     const refusingPort = gone.port;
