@@ -28,11 +28,14 @@ CREATE TABLE IF NOT EXISTS printer_delivery_jobs (
 );
 )sql";
 
+// The key index serves the label jobs of one pack, whatever printer they went to.
 const std::string_view kDeliveryJobsIndexesSql = R"sql(
 CREATE INDEX IF NOT EXISTS idx_printer_delivery_state_created
     ON printer_delivery_jobs (state, created_at_ms DESC);
 CREATE INDEX IF NOT EXISTS idx_printer_delivery_idempotency
     ON printer_delivery_jobs (physical_key, idempotency_key, created_at_ms DESC);
+CREATE INDEX IF NOT EXISTS idx_printer_delivery_key
+    ON printer_delivery_jobs (idempotency_key);
 )sql";
 
 namespace {

@@ -21,19 +21,32 @@ common::Result<RunStart> read_run_start(const SharedDatabase& db) {
 common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run) {
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
+    // The newest web-road label job of each pack (f) tells whether its label went out; a pack
+    // is left out once any label of it was taken (its own job on any printer, or a repeat),
+    // while one of its jobs is still under way or may be on paper, and when the native station
+    // holds its label (that station's queue answers for it). Every job lookup is one probe of
+    // the key index: equal keys, and a key range for the repeats ("+" keeps the state index,
+    // which would walk every accepted job, out of it).
     auto rows = query_json_rows(
         lock->connection(),
         "SELECT p.id, p.number, p.nomenclature_id, n.name AS product_name, p.weight_netto, "
         "p.weight_brutto, p.barcode_value, b.number AS box_number, p.created_at, "
-        "p.production_date, p.expiration_date, p.batch, r.reason AS label_refusal FROM pack p "
+        "p.production_date, p.expiration_date, p.batch, r.reason AS label_refusal, CASE WHEN "
+        "f.id IS NOT NULL THEN COALESCE(f.last_error, '') END AS label_failure FROM pack p "
         "LEFT JOIN boxes b ON b.id = p.box_id LEFT JOIN nomenclature n ON n.id = "
-        "p.nomenclature_id LEFT JOIN pack_label_refusals r ON r.pack_id = p.id WHERE (p.id <= "
-        "?1 OR r.pack_id IS NOT NULL) AND p.status != 'Deleted' AND p.created_at >= "
-        "datetime('now', "
-        "'-1 day') AND NOT EXISTS (SELECT 1 FROM printer_delivery_jobs j WHERE "
-        "j.idempotency_key IN ('record-pack:' || p.id, 'native-pack:' || p.id)) AND NOT "
-        "EXISTS (SELECT 1 FROM "
-        "pack_label_dismissals d WHERE d.pack_id = p.id) ORDER BY p.id DESC LIMIT 50",
+        "p.nomenclature_id LEFT JOIN pack_label_refusals r ON r.pack_id = p.id LEFT JOIN "
+        "printer_delivery_jobs f ON f.id = (SELECT j.id FROM printer_delivery_jobs j WHERE "
+        "j.idempotency_key = 'record-pack:' || p.id ORDER BY j.id DESC LIMIT 1) WHERE "
+        "p.status != 'Deleted' AND p.created_at >= datetime('now', '-1 day') AND (f.id IS NULL "
+        "OR f.state = 'failed') AND (f.id IS NOT NULL OR r.pack_id IS NOT NULL OR p.id <= ?1) "
+        "AND NOT EXISTS (SELECT 1 FROM printer_delivery_jobs j WHERE j.idempotency_key IN "
+        "('record-pack:' || p.id, 'native-pack:' || p.id) AND (j.state = 'accepted' OR "
+        "j.idempotency_key = 'native-pack:' || p.id)) AND NOT EXISTS (SELECT 1 FROM "
+        "printer_delivery_jobs j WHERE +j.state = 'accepted' AND ((j.idempotency_key > "
+        "'record-repeat:' || p.id || ':' AND j.idempotency_key < 'record-repeat:' || p.id || "
+        "';') OR (j.idempotency_key > 'native-repeat:' || p.id || ':' AND j.idempotency_key < "
+        "'native-repeat:' || p.id || ';'))) AND NOT EXISTS (SELECT 1 FROM pack_label_dismissals "
+        "d WHERE d.pack_id = p.id) ORDER BY p.id DESC LIMIT 50",
         {run.last_pack_id});
     if (!rows) return std::unexpected(rows.error());
     return json::Json(std::move(*rows));

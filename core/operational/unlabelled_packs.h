@@ -11,12 +11,18 @@
 // itself: the page stores why (table pack_label_refusals) and the pack is listed with that
 // reason from then on, in this run and after a restart, until it is printed or dismissed.
 //
+// A pack whose web-road label job ("record-pack:<id>") failed, not one byte of it sent, is listed
+// too, in this run and after a restart, with that job's last error: the pack is recorded
+// (its row says "Printed", which is what the station server is told of every pack), but its
+// label never left the station. A label the page could not even hand to the print queue has
+// no job; the page stores its cause as the pack's refusal, so it is listed with it as well.
+//
 // Recent means: recorded within the last 24 hours, the newest 50, and before this run of the
-// station began or with a stored refusal. A pack of the running station whose label failed at
-// the printer is reported to the operator by its print; only a station that died can leave one
-// unnoticed. Deleted packs and dismissed ones (table pack_label_dismissals) are left out, and
-// so is a pack with a label job of either station (pack_label_jobs.h): the native station may
-// print into the same folder.
+// station began, with a stored refusal, or with a failed label job. Deleted packs and
+// dismissed ones (table pack_label_dismissals) are left out, and so is a pack any label of
+// which was taken (its job or a repeat, either station, pack_label_jobs.h), one whose newest
+// label job is still under way, may be on paper or was cancelled, and one the native station
+// holds a label job for (its own queue answers for it).
 //
 // Tables: pack, boxes, nomenclature, printer_delivery_jobs (read), pack_label_dismissals,
 // pack_label_refusals.
@@ -38,7 +44,8 @@ common::Result<RunStart> read_run_start(const SharedDatabase& db);
 
 // Rows {"id", "number", "nomenclature_id", "product_name", "weight_netto", "weight_brutto",
 // "barcode_value", "box_number", "created_at", "production_date", "expiration_date",
-// "batch", "label_refusal"}, newest first; "label_refusal" is the stored reason or null.
+// "batch", "label_refusal", "label_failure"}, newest first; "label_refusal" is the stored reason
+// or null, "label_failure" the last error of the pack's failed label job or null.
 // Errors as query_json_rows reports them.
 common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run);
 

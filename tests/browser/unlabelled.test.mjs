@@ -8,6 +8,18 @@ import { command, prepareStation, query, zplPrinter } from './support/backend.mj
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { screenshot, stationSuite } from './support/station.mjs';
 
+/** Records packs of product 2 as the page records them, with no label job after them; answers their ids by number. */
+async function recordPacks(station, numbers) {
+  const ids = {};
+  for (const number of numbers) {
+    const recorded = await command(station, 'desktop_record_pack', {
+      payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
+    });
+    ids[number] = recorded.packId;
+  }
+  return ids;
+}
+
 describe('packs without a label after a restart', () => {
   const suite = stationSuite();
   let station;
@@ -21,11 +33,7 @@ describe('packs without a label after a restart', () => {
     [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await prepareStation(station, printer, scale);
     // Two packs recorded as the page records them, with no label job after them.
-    for (const number of ['U-1', 'U-2']) {
-      await command(station, 'desktop_record_pack', {
-        payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
-      });
-    }
+    await recordPacks(station, ['U-1', 'U-2']);
     await station.crashAndRestart();
     ({ page, context } = await suite.openStationPage());
   });
@@ -91,12 +99,7 @@ describe('packs the native station labelled on the same data folder', () => {
     station = suite.station;
     [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await prepareStation(station, printer, scale);
-    for (const number of ['N-1', 'N-2', 'W-3']) {
-      const recorded = await command(station, 'desktop_record_pack', {
-        payload: { number, box_number: '1', nomenclature_id: 2, weight_netto: 0.75, weight_brutto: 0.8, barcode_value: `BC-${number}` },
-      });
-      ids[number] = recorded.packId;
-    }
+    Object.assign(ids, await recordPacks(station, ['N-1', 'N-2', 'W-3']));
     // The native station's label jobs for its two packs, under its own key (one printed, one
     // that the printer may have taken).
     for (const number of ['N-1', 'N-2']) {
@@ -141,4 +144,80 @@ describe('packs the native station labelled on the same data folder', () => {
       await page.locator('[data-page="printQueue"] [data-testid="job-pack"]', { hasText: `Пачка №${number} · ` }).waitFor();
     }
   });
+});
+
+// After a restart every pack whose label did not go out stands on the list with its true
+// reason, in the page's language with the raw cause beneath: a label job that failed at a
+// printer refusing the connection, a refused template, and a pack that never got a label job
+// (the station was stopped); the heading fits the mixed reasons.
+describe('packs whose label did not go out, each with its reason', () => {
+  const suite = stationSuite();
+  let station;
+  let printer;
+  let scale;
+  let page;
+  let context;
+  const ids = {};
+  const template = 'шаблон этикетки #3, товар «Треска»: table t1 takes more drawing than one label may cost';
+  let jobCause;
+
+  before(async () => {
+    station = suite.station;
+    [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
+    await prepareStation(station, printer, scale);
+    Object.assign(ids, await recordPacks(station, ['F-1', 'T-1', 'N-1']));
+    // A printer that refuses the connection: the job is stored failed, nothing was sent.
+    const gone = await startLoopbackPrinter();
+    const refusingPort = gone.port;
+    await gone.close();
+    const config = { ...zplPrinter('pack', 'Pack printer', refusingPort), jobIdempotencyKey: `record-pack:${ids['F-1']}` };
+    await assert.rejects(command(station, 'desktop_printer_send_raw', { payload: { config, dataBase64: Buffer.from('^XA^FDF-1^FS^XZ').toString('base64') } }));
+    [{ last_error: jobCause }] = await query(station, `SELECT last_error FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${ids['F-1']}' AND state = 'failed'`);
+    await command(station, 'desktop_note_pack_label_refusal', { payload: { packId: ids['T-1'], reason: template } });
+    await station.crashAndRestart();
+  });
+
+  after(async () => {
+    await context?.close();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  const TEXT = {
+    ru: {
+      heading: 'Эти упаковки записаны, но их этикетка не дошла до принтера: причина указана у каждой. Напечатайте этикетку или уберите упаковку из списка.',
+      failed: 'Этикетка упаковки №F-1 не напечатана: принтер не принимает соединение',
+      detail: 'Подробности',
+      template: 'Этикетка упаковки №T-1 не напечатана: шаблон этикетки #3 (товар «Треска») нельзя напечатать',
+      stopped: 'Этикетка упаковки №N-1 могла не дойти до принтера: станция была остановлена',
+    },
+    en: {
+      heading: 'These packs were recorded, but their label did not reach the printer: the reason stands with each. Print the label or remove the pack from the list.',
+      failed: 'The label of pack №F-1 was not printed: the printer does not accept the connection',
+      detail: 'Details',
+      template: 'The label of pack №T-1 was not printed: label template #3 (product «Треска») cannot be printed',
+      stopped: 'The label of pack №N-1 may not have reached the printer: the station was stopped',
+    },
+  };
+
+  for (const lang of ['ru', 'en']) {
+    it(`shows each reason in ${lang}`, async () => {
+      await command(station, 'desktop_set_language', { payload: { language: lang } });
+      await context?.close();
+      ({ page, context } = await suite.openStationPage());
+      const notice = page.locator('[data-testid="unlabelled-packs"]');
+      const rows = notice.locator('[data-testid="unlabelled-pack"]');
+      await waitUntil(async () => (await rows.count()) === 3, 'three packs on the list');
+      const text = TEXT[lang];
+      assert.equal((await notice.locator('p').first().innerText()).trim(), text.heading);
+      const reasonOf = (number) => rows.filter({ hasText: `№${number} ·` }).locator('[data-testid="unlabelled-pack-reason"]');
+      const failed = reasonOf('F-1');
+      assert.equal((await failed.evaluate((el) => el.firstChild.textContent)).trim(), text.failed);
+      assert.equal((await failed.locator('[data-testid="unlabelled-pack-cause"]').innerText()).trim(), `${text.detail}: ${jobCause}`);
+      assert.match((await reasonOf('T-1').innerText()).trim(), new RegExp(`^${text.template.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
+      assert.equal((await reasonOf('N-1').innerText()).trim(), text.stopped);
+      await screenshot(page, `unlabelled-reasons-${lang}`);
+      assert.equal(printer.jobs.length, 0);
+    });
+  }
 });

@@ -31,6 +31,7 @@ const std::set<std::string> kTables = {"station",
                                        "catalogue_changes"};
 const std::set<std::string> kIndexes = {"idx_printer_delivery_state_created",
                                         "idx_printer_delivery_idempotency",
+                                        "idx_printer_delivery_key",
                                         "idx_pack_box_status",
                                         "idx_boxes_nom_status",
                                         "idx_boxes_pallet_status",

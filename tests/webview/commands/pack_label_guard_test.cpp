@@ -414,4 +414,75 @@ TEST_F(PackLabels, EveryPackPrintsOnceOnEachSideOfADemo) {
     EXPECT_EQ(listed.size(), 0u) << listed.dump();
 }
 
+// Every pack whose label did not go out is listed with its true reason, in this run and after a
+// restart: a label job that failed at a printer refusing the connection with that job's cause, a
+// label the page could not hand to the queue with the cause it stored, a refused template with
+// its own; a pack without any label job only after a restart (the station was stopped), and a
+// pack a later job labelled never.
+TEST_F(PackLabels, EveryPackWhoseLabelDidNotGoOutIsListedWithItsTrueReason) {
+    restart_without_hold();
+    support::LoopbackPrinter refusing;
+    support::LoopbackPrinter printer;
+    refusing.refuse();
+    const std::int64_t failed = record("F-1");
+    const std::int64_t never = record("N-1");
+    const std::int64_t templated = record("T-1");
+    const std::int64_t not_handed = record("S-1");
+    const std::int64_t later = record("L-1");
+    const std::string template_why =
+        "шаблон этикетки #3, товар «Fillet»: table t1 takes more drawing than one label may cost";
+    const std::string not_handed_why = "idempotency key conflict for printer Pack ZPL";
+    for (const auto& [pack, why] :
+         {std::pair{templated, template_why}, {not_handed, not_handed_why}})
+        ASSERT_EQ(station_->call("desktop_note_pack_label_refusal",
+                                 Json{{"packId", pack}, {"reason", why}})["ok"],
+                  true);
+    for (const std::int64_t pack : {failed, later}) {
+        auto refused = station_->call(
+            "desktop_printer_send_raw",
+            native_guard_label(refusing.port(), "record-pack:" + std::to_string(pack)));
+        ASSERT_EQ(refused["ok"], false) << refused.dump();
+    }
+    auto repeat = station_->call(
+        "desktop_printer_send_raw",
+        native_guard_label(printer.port(), "record-repeat:" + std::to_string(later) + ":r1"));
+    ASSERT_EQ(repeat["ok"], true) << repeat.dump();
+
+    auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
+    std::string failed_cause;
+    for (const auto& job : jobs["value"])
+        if (job["idempotencyKey"] == "record-pack:" + std::to_string(failed))
+            failed_cause = job.value("lastError", "");
+    ASSERT_FALSE(failed_cause.empty()) << jobs.dump();
+
+    struct Expected {
+        std::int64_t id;
+        Json refusal;
+        Json failure;
+    };
+    auto check = [&](const std::vector<Expected>& expected) {
+        auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
+        ASSERT_EQ(listed.size(), expected.size()) << listed.dump();
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(listed[i]["id"], expected[i].id) << listed.dump();
+            EXPECT_EQ(listed[i]["label_refusal"], expected[i].refusal) << listed.dump();
+            EXPECT_EQ(listed[i]["label_failure"], expected[i].failure) << listed.dump();
+        }
+    };
+    const std::vector<Expected> with_reasons = {{not_handed, not_handed_why, nullptr},
+                                                {templated, template_why, nullptr},
+                                                {failed, nullptr, failed_cause}};
+    {
+        SCOPED_TRACE("this run");
+        check(with_reasons);
+    }
+    station_.reset();
+    station_.emplace(kProgram, dir_.path());
+    ASSERT_TRUE(station_->ready()) << station_->output();
+    {
+        SCOPED_TRACE("after a restart");
+        check({with_reasons[0], with_reasons[1], {never, nullptr, nullptr}, with_reasons[2]});
+    }
+}
+
 }  // namespace

@@ -13,7 +13,7 @@ import { labelName } from '../src/station/labelName';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
-import { loadUnlabelledPacks, unlabelledPackPrint } from '../src/station/unlabelledPacks';
+import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
@@ -372,8 +372,11 @@ describe('a label the printer holds, and its repeat', () => {
       { name: 'not sent', second: { outcome: 'failed', reason: 'connection refused' }, alert: /^Пачка №42 записана, но этикетка не напечатана/, next: 'print', outcome: 'failed' },
     ];
     for (const c of cases) {
-      const { s, state, shown } = screen({ 'record-and-print': first, 'print-label-outcome': c.second });
+      const { s, state, shown, calls } = screen({ 'record-and-print': first, 'print-label-outcome': c.second });
       expect(await printPackAndCount(s, 0.52, { manual: true }), c.name).toBe(true);
+      // A label that did not go out is noted with its cause: the pack stands in the list with it.
+      const noted = calls.filter((call) => call.channel === 'note-pack-label-refusal').map((call) => call.payload);
+      expect(noted, c.name).toEqual(c.outcome === 'failed' ? [{ packId: 7, reason: 'connection refused' }] : []);
       const alert = shown.alert as string | { text: string } | null;
       const text = typeof alert === 'string' ? alert : (alert?.text ?? null);
       if (c.alert) expect(text, c.name).toMatch(c.alert);
@@ -457,6 +460,23 @@ describe('packs without a label after a restart', () => {
     const s = station({ 'get-unlabelled-packs': [pack, { number: 'x' }, 'junk'] });
     expect((await loadUnlabelledPacks(s.invoke)).map((row) => row.id)).toEqual([77]);
     expect(await loadUnlabelledPacks(station({ 'get-unlabelled-packs': null }).invoke)).toEqual([]);
+  });
+
+  it('tells each pack by its true reason, and heads the list by the reasons it shows', () => {
+    const template = 'шаблон этикетки #3, товар «Сыр»: table t1 takes more drawing than one label may cost';
+    const cases: Array<[string, Partial<UnlabelledPack>, string | undefined, ReturnType<typeof unlabelledReason>]> = [
+      ['stopped', { label_refusal: null, label_failure: null }, undefined, { kind: 'stopped', stored: null }],
+      ['failed job', { label_refusal: null, label_failure: 'connection refused' }, undefined, { kind: 'not-sent', stored: 'connection refused' }],
+      ['not handed to the queue', { label_refusal: 'idempotency key conflict' }, undefined, { kind: 'not-sent', stored: 'idempotency key conflict' }],
+      ['the failed job over the page note', { label_refusal: 'printer backend is not ready', label_failure: 'connection refused' }, undefined, { kind: 'not-sent', stored: 'connection refused' }],
+      ['template', { label_refusal: template, label_failure: 'connection refused' }, undefined, { kind: 'template', stored: template }],
+      ['the list print answered', { label_refusal: template }, 'timed out', { kind: 'not-sent', stored: 'timed out' }],
+    ];
+    for (const [name, row, known, expected] of cases) expect(unlabelledReason({ ...pack, ...row } as UnlabelledPack, known), name).toEqual(expected);
+    expect(unlabelledHeadingKey(['template', 'template'])).toBe('ws.unlabelled.refusedText');
+    expect(unlabelledHeadingKey(['stopped', 'stopped'])).toBe('ws.unlabelled.text');
+    expect(unlabelledHeadingKey(['template', 'not-sent'])).toBe('ws.unlabelled.notSentText');
+    expect(unlabelledHeadingKey(['stopped', 'template'])).toBe('ws.unlabelled.notSentText');
   });
 
   it('prints the label with what the pack stored, under the pack duplicate guard', () => {

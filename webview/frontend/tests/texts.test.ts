@@ -32,8 +32,9 @@ describe('text table', () => {
     // held, not confirmed or not printed; a refused template named in the list (with and
     // without its product); the update section's seventeen refusals; the button that confirms
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
-    // stopped answering.
-    expect(ruKeys).toHaveLength(474);
+    // stopped answering; the list's heading for labels that did not go out, and a stopped
+    // station's pack among them.
+    expect(ruKeys).toHaveLength(476);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -42,6 +42,11 @@ export function labelTemplateCause(templateId: unknown, productName: unknown, ca
 
 const TEMPLATE_CAUSE = /^шаблон этикетки #([^,:]*)(?:, товар «([\s\S]*)»)?: ([\s\S]*)$/;
 
+/** Whether a stored reason is a refused template's (either station's words for it). */
+export function isTemplateCause(stored: string): boolean {
+  return TEMPLATE_CAUSE.test(stored);
+}
+
 /**
  * A pack's stored reason for a missing label as the operator reads it: a refused template (stored
  * in the native station's Russian words, which both stations keep) is named in the page's

@@ -51,6 +51,9 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
   const failed = (reason: string | undefined) => {
     s.setLabelOutcome('failed');
     s.setAlert(labelNotice(s, subject, s.t('ws.printFailed', { num: result.packNumber }), reason, 'failed'));
+    // Nothing of it left the station: the pack is listed with the cause, after a restart too,
+    // also when the label never reached the print queue (no job tells it then).
+    if (reason) void notePackLabelRefusal(s.invoke, result.lastLabel.packId, reason).then(s.unlabelledChanged);
   };
   const uncertain = (held: string | undefined, reason: string | undefined) => {
     s.setLabelOutcome('uncertain');

@@ -1,12 +1,16 @@
 // Packs recorded without a label job: when the station went down between recording a pack and
 // queueing its label, the pack is in the database but its label may never have been printed.
-// After a restart the station lists them (newest first); the operator prints each one under
+// A pack whose label job failed (nothing of it left the station), or whose label could not be
+// handed to the print queue, is listed with that cause, at once and after a restart, and one
+// whose template was refused with the refusal. The station lists them (newest first); the
+// operator prints each one under
 // the pack's own duplicate guard, so a label that did get queued is not printed twice, or
 // removes it from the list. Nothing is printed without the operator.
 
 import { isObject } from '../shared/json';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData } from './labelData';
+import { isTemplateCause } from './labelReason';
 import type { Invoke, JsonObject, StationSnapshot } from './stationTypes';
 import { kg3 } from './weights';
 
@@ -23,13 +27,40 @@ export interface UnlabelledPack extends JsonObject {
   production_date: string | null;
   expiration_date: string | null;
   batch: string | null;
-  /** Why the page refused to draw its label, as stored when it did; null for a station that stopped. */
+  /**
+   * Why its label did not go out, as the page stored it: a refused template, or the cause of a
+   * label that never reached the print queue; null when the page stored nothing.
+   */
   label_refusal?: string | null;
+  /** The last error of its label job that failed, not one byte sent; null without one. */
+  label_failure?: string | null;
+}
+
+/** Why a listed pack has no label: its template, a label that was not sent, or a station that stopped. */
+export type UnlabelledKind = 'template' | 'not-sent' | 'stopped';
+
+/**
+ * The pack's reason and its kind: `known` (what its last print from the list answered) first,
+ * then a refused template, the failed job's own cause, the cause the page stored; none at all
+ * is a station that stopped before the label was queued.
+ */
+export function unlabelledReason(pack: UnlabelledPack, known?: string): { kind: UnlabelledKind; stored: string | null } {
+  const refusal = pack.label_refusal ?? null;
+  const stored = known ?? (refusal !== null && isTemplateCause(refusal) ? refusal : (pack.label_failure ?? refusal));
+  if (stored === null) return { kind: 'stopped', stored: null };
+  return { kind: isTemplateCause(stored) ? 'template' : 'not-sent', stored };
+}
+
+/** The list's heading text: the one of its packs' kind when all share it, else the general one. */
+export function unlabelledHeadingKey(kinds: UnlabelledKind[]): string {
+  if (kinds.length > 0 && kinds.every((kind) => kind === 'template')) return 'ws.unlabelled.refusedText';
+  if (kinds.every((kind) => kind === 'stopped')) return 'ws.unlabelled.text';
+  return 'ws.unlabelled.notSentText';
 }
 
 /**
- * Stores why the pack's label was refused, so the pack is listed with that reason from now on,
- * after a restart too; false when it could not be stored (the console says why).
+ * Stores why the pack's label was refused or not sent, so the pack is listed with that reason
+ * from now on, after a restart too; false when it could not be stored (the console says why).
  */
 export async function notePackLabelRefusal(invoke: Invoke, packId: unknown, reason: string): Promise<boolean> {
   if (typeof packId !== 'number' || !Number.isInteger(packId) || packId <= 0) return false;

@@ -1,12 +1,12 @@
-// The packs that may have lost their label when the station went down, and those whose label the
-// page refused to draw (listed from the moment of the refusal, with its stored reason), shown
-// until the operator printed or removed each one.
+// The packs that may have lost their label when the station went down, those whose label the
+// page refused to draw and those whose label was not sent (listed from that moment, with the
+// stored reason or the failed job's cause), shown until the operator printed or removed each one.
 
 import { AlertTriangle } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { labelTemplateCause, shownLabelReason } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
-import { loadUnlabelledPacks, notePackLabelRefusal, type UnlabelledPack, unlabelledPackPrint } from '../unlabelledPacks';
+import { loadUnlabelledPacks, notePackLabelRefusal, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason } from '../unlabelledPacks';
 import { errorMessage, type Station } from '../useStation';
 
 export function UnlabelledPacksNotice({ s }: { s: Station }) {
@@ -23,6 +23,8 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   }, [s.invoke, s.unlabelledRevision]);
 
   if (packs.length === 0) return null;
+  const shown = new Map(packs.map((pack) => [pack.id, unlabelledReason(pack, reasons[pack.id])]));
+  const heading = unlabelledHeadingKey([...shown.values()].map((reason) => reason.kind));
   const done = (pack: UnlabelledPack) => setPacks((list) => list.filter((p) => p.id !== pack.id));
   const failed = (pack: UnlabelledPack, error: string) => {
     setReasons((known) => ({ ...known, [pack.id]: error }));
@@ -45,11 +47,13 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
       done(pack);
       return;
     }
-    if (printed?.refused) {
-      const cause = labelTemplateCause(product?.templates_pack_label, product?.name, printed.reason ?? '');
-      failed(pack, cause);
-      await notePackLabelRefusal(s.invoke, pack.id, cause);
-    } else failed(pack, printed?.reason || s.t('ws.printerStatus.unreachable'));
+    const cause = printed?.refused
+      ? labelTemplateCause(product?.templates_pack_label, product?.name, printed.reason ?? '')
+      : printed?.reason || s.t('ws.printerStatus.unreachable');
+    failed(pack, cause);
+    // A label that may be on paper is the print queue's to ask about; one that did not go out
+    // keeps its cause, after a restart too.
+    if (printed?.outcome !== 'uncertain') await notePackLabelRefusal(s.invoke, pack.id, cause);
     // The list is asked again: a pack whose label job turned up meanwhile (the other station
     // printed it) is no longer one without a label.
     loadUnlabelledPacks(s.invoke)
@@ -77,12 +81,14 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
         <AlertTriangle size={18} /> {s.t('ws.unlabelled.title')}
       </h2>
       <p className="mb-3 text-sm text-amber-800 short:mb-2 short:text-xs dark:text-amber-200">
-        {s.t(packs.every((pack) => pack.label_refusal) ? 'ws.unlabelled.refusedText' : 'ws.unlabelled.text')}
+        {s.t(heading)}
       </p>
       <ul className="flex flex-col gap-2 short:gap-1">
         {packs.map((pack) => {
-          const stored = reasons[pack.id] ?? pack.label_refusal;
-          const reason = stored ? shownLabelReason(stored, s.t) : null;
+          const { stored } = shown.get(pack.id)!;
+          const reason = stored !== null ? shownLabelReason(stored, s.t) : null;
+          // Beside packs of other reasons, a stopped station's pack says so itself.
+          const stopped = stored === null && heading !== 'ws.unlabelled.text';
           return (
           <li key={pack.id} data-testid="unlabelled-pack" className="flex flex-wrap items-center gap-3">
             <span className="flex-1 font-mono short:text-sm">
@@ -94,6 +100,11 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
             <button type="button" disabled={busy !== null} onClick={() => act(pack, dismiss)} className="h-10 px-4 short:h-9 disabled:opacity-50">
               {s.t('ws.unlabelled.dismiss')}
             </button>
+            {stopped && (
+              <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
+                {s.t('ws.unlabelled.stoppedReason', { num: pack.number })}
+              </span>
+            )}
             {reason && (
               <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
                 {s.t('ws.unlabelled.printFailed', { num: pack.number, error: reason.text })}
