@@ -12,6 +12,7 @@
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/printer_settings/printer_form_rules.h"
+#include "native/native_runtime/production/device_status.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -137,7 +138,12 @@ void apply_device_check(NativeRuntime& runtime, RootState& root,
     }
     ShownDeviceCheck check{.records = {}, .now_ms = printer::durable::now_ms(), .status = {}};
     check.records.reserve(rows.size());
-    for (const auto& row : rows) check.records.push_back(device_status_record(row));
+    for (const auto& row : rows) {
+        check.records.push_back(device_status_record(row));
+        // The pack card follows the chip, written above from this same answer when it is the
+        // newest; the other roles are asked here only.
+        if (row.role != "pack") show_printer_role_state(root, row.role, row.status);
+    }
     show_device_cards(root, check, true);
     runtime.shown_device_check = std::move(check);
 }

@@ -50,20 +50,21 @@ void start(NativeRuntime& runtime, const Action& action, Operation operation) {
 void install_action(NativeRuntime& runtime, const Action& action,
                     std::function<void(const QVariantList&)> body) {
     auto window = runtime.root_handle();
-    runtime.root().install(
-        action.callback, [&runtime, window, body = std::move(body)](const QVariantList& args) {
-            if (!window) return QVariant();
-            if (!runtime.update_context) {
-                window->set_update_error(QStringLiteral("Нативный updater не подключен"));
-            } else if (window->update_busy()) {
-                // Every update action writes the same staged package and state record, so a
-                // second one (Enter in the path field, say) waits for the one that runs.
-                show_toast(*window, window->wait_operation_text());
-            } else {
-                body(args);
-            }
-            return QVariant();
-        });
+    runtime.root().install(action.callback,
+                           [&runtime, window, body = std::move(body)](const QVariantList& args) {
+                               if (!window) return QVariant();
+                               if (!runtime.update_context) {
+                                   window->set_update_error(window->update_no_updater_text());
+                               } else if (window->update_busy()) {
+                                   // Every update action writes the same staged package and state
+                                   // record, so a second one (Enter in the path field, say) waits
+                                   // for the one that runs.
+                                   show_toast(*window, window->wait_operation_text());
+                               } else {
+                                   body(args);
+                               }
+                               return QVariant();
+                           });
 }
 
 constexpr Action kCheck{u"check_update", "check", u"Проверка канала обновлений…", true};
@@ -84,7 +85,7 @@ void install_update_handlers(NativeRuntime& runtime) {
     install_action(runtime, kOffline, [&runtime](const QVariantList& args) {
         const std::string path(common::trim_unicode_space(args.value(0).toString().toStdString()));
         if (path.empty()) {
-            runtime.root().set_update_error(QStringLiteral("Укажите путь к native-latest.json"));
+            runtime.root().set_update_error(runtime.root().update_path_missing_text());
             return;
         }
         start(runtime, kOffline, [path](const auto& context, const ResultSender&) {
@@ -123,7 +124,7 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
                                           " failed: " + error);
         const QString title =
             rollback ? QStringLiteral("Восстановление") : QStringLiteral("Обновление");
-        const QString advice = QString::fromStdString(update_error_text(error));
+        const QString advice = update_error_text(root, error);
         root.set_update_state(QStringLiteral("error"));
         root.set_update_status(title + QStringLiteral(" завершилось с ошибкой"));
         root.set_update_error(advice);
@@ -131,7 +132,9 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
         // not shown.
         constexpr int kUpdatePage = 9;
         if (root.current_page() != kUpdatePage)
-            show_alert(root, title + QStringLiteral(": ") + advice);
+            show_alert(root, root.table_text(rollback ? u"rollback_failed_alert_text"
+                                                      : u"update_failed_alert_text",
+                                             {advice}));
         return;
     }
     update_screen_texts(root, *message.result);

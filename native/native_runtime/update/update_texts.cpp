@@ -26,7 +26,7 @@ bool ends_address(std::string_view text, std::size_t at, std::size_t& length) {
     return common::is_unicode_space(decoded.code_point);
 }
 
-std::string hide_addresses(std::string_view error) {
+std::string hide_addresses(std::string_view error, const std::string& hidden) {
     const std::string lower = common::ascii_lower(error);
     std::string out;
     std::size_t at = 0;
@@ -36,7 +36,7 @@ std::string hide_addresses(std::string_view error) {
         const auto start = std::min(https, http);
         if (start == std::string::npos) break;
         out.append(error.substr(at, start - at));
-        out.append("[адрес сервера скрыт]");
+        out.append(hidden);
         std::size_t end = start;
         std::size_t step = 1;
         while (end < error.size() && !ends_address(error, end, step)) end += step;
@@ -61,25 +61,20 @@ int progress_percent(std::uint64_t received, std::uint64_t total) {
     return static_cast<int>(std::min<unsigned __int128>(percent, 100));
 }
 
-std::string update_error_text(std::string_view error) {
+QString update_error_text(const weighing::RootState& root, std::string_view error) {
     const std::string lower = common::ascii_lower(error);
     const bool timed_out = contains(lower, "timed out") || contains(lower, "timeout");
     if (contains(lower, "request update manifest")) {
-        if (timed_out) {
-            return "Сервер обновлений не ответил вовремя. Проверьте подключение и повторите "
-                   "попытку.";
-        }
-        if (contains(lower, "404") || contains(lower, "not found")) {
-            return "На сервере пока нет опубликованного обновления.";
-        }
-        return "Нет связи с сервером обновлений. Проверьте подключение к сети и повторите "
-               "попытку.";
+        if (timed_out) return root.update_error_manifest_timeout_text();
+        if (contains(lower, "404") || contains(lower, "not found"))
+            return root.update_error_none_published_text();
+        return root.update_error_no_server_text();
     }
     if (contains(lower, "download update package")) {
-        if (timed_out) return "Загрузка обновления прервана по тайм-ауту. Повторите попытку.";
-        return "Не удалось загрузить пакет обновления. Проверьте подключение и повторите попытку.";
+        if (timed_out) return root.update_error_download_timeout_text();
+        return root.update_error_download_failed_text();
     }
-    return hide_addresses(error);
+    return qs(hide_addresses(error, root.update_address_hidden_text().toStdString()));
 }
 
 void update_screen_texts(weighing::RootState& root,
@@ -100,8 +95,8 @@ void update_screen_texts(weighing::RootState& root,
     root.set_update_available(!snapshot.available_version.empty() && offered_state);
     root.set_update_ready(state == "ready");
     root.set_update_rollback_available(snapshot.rollback_available);
-    root.set_update_error(snapshot.last_error.empty() ? QString()
-                                                      : qs(update_error_text(snapshot.last_error)));
+    root.set_update_error(
+        snapshot.last_error.empty() ? QString() : update_error_text(root, snapshot.last_error));
     root.set_update_busy(state == "checking" || state == "downloading" || state == "installing");
 }
 

@@ -18,9 +18,10 @@ std::string size_text(std::uint64_t bytes);
 // received × 100 / total, at most 100; 0 for an unknown total.
 int progress_percent(std::uint64_t received, std::uint64_t total);
 
-// Advice for errors of the feed request and the package download; other texts as they are,
-// with every web address replaced by "[адрес сервера скрыт]".
-std::string update_error_text(std::string_view error);
+// Advice for errors of the feed request and the package download, in the window's language;
+// other texts as they are, with every web address replaced by "[адрес сервера скрыт]" (in the
+// window's language).
+QString update_error_text(const weighing::RootState& root, std::string_view error);
 
 void update_screen_texts(weighing::RootState& root, const native_update::UpdaterSnapshot& snapshot);
 
