@@ -120,9 +120,11 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     root.pallet_sheet();
     EXPECT_EQ(root.toast_text(), QStringLiteral("Формирование паллетного листа…"));
     ASSERT_TRUE(tick_until([&] { return root.alert_visible(); }));
-    EXPECT_EQ(root.alert_text(), QStringLiteral("Паллетный лист не напечатан"));
-    EXPECT_EQ(root.alert_detail_text(),
-              QStringLiteral("перед печатью паллетного листа закройте текущий короб"));
+    EXPECT_EQ(
+        root.alert_text(),
+        QStringLiteral(
+            "Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб"));
+    EXPECT_EQ(root.alert_detail_text(), QString());
     EXPECT_EQ(packs(), 1);
 }
 

@@ -159,8 +159,16 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
         {"en", "fixed", silent,
          u"Printing failed\nThe printer cannot be reached: check its cable, the network and its "
          u"power"},
-        // The station's own refusal says what to do already: it stands beneath the headline.
-        {"ru", "pallet", own, u"Паллетный лист не напечатан"},
+        // The station's own refusal says what to do already: in the window's language it is the
+        // second line, and no raw line repeats it.
+        {"ru", "pallet", own,
+         u"Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб"},
+        {"en", "pallet", own,
+         u"The pallet sheet was not printed\nClose the current box before printing the pallet "
+         u"sheet"},
+        {"de", "repeat", "нет сохранённой этикетки для повтора",
+         u"Der Etikettennachdruck wurde nicht gedruckt\nEs gibt kein gespeichertes Etikett zum "
+         u"Wiederholen"},
         {"en", "pack", "", u"The package label was not printed"},
     };
     for (const auto& c : cases) {
@@ -169,7 +177,9 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
         root.set_language(QString::fromUtf8(c.language));
         const AttentionText shown = print_failure_text(root, c.source, c.cause);
         EXPECT_EQ(shown.text, QString::fromUtf16(c.text));
-        EXPECT_EQ(shown.detail, QString::fromUtf8(c.cause));
+        EXPECT_EQ(shown.detail, station_refusal_text(root, c.cause).isEmpty()
+                                    ? QString::fromUtf8(c.cause)
+                                    : QString());
     }
 }
 

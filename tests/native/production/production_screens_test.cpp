@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
 #include <QImage>
 
 #include <QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace native_test {
@@ -363,6 +365,57 @@ TEST(WeighingScreen, OnlyTheAutoPrintChipAndTheRailCaptionsFollowTheLanguage) {
     EXPECT_EQ(station.item("StabilityBadge"), nullptr);
 }
 
+// WCAG contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The auto-print line under the gross weight: "stopped" is drawn as a warning, apart from the
+// green of "ready", and each reads at 4.5:1 or better on the ground it is drawn on.
+TEST(StabilityBadge, AStoppedPrinterIsAWarningAndEveryLineReadsAtFourAndAHalfToOne) {
+    StationWindow station;
+    auto& root = station.root();
+    root.set_weight_stable(true);
+    root.set_auto_print_enabled(true);
+    struct Drawn {
+        QColor ink, ground;
+    };
+    const auto drawn = [&](const char16_t* text) {
+        root.show_text("auto_print_status", text);
+        station.settle();
+        QQuickItem* line = station.item("StabilityBadgeText");
+        QQuickItem* ground = station.item("StabilityBadgeGround");
+        EXPECT_NE(line, nullptr);
+        EXPECT_NE(ground, nullptr);
+        if (!line || !ground) return Drawn{};
+        EXPECT_EQ(text_of(line), root.table_text(text));
+        EXPECT_TRUE(ground->isVisible());
+        return Drawn{line->property("color").value<QColor>(),
+                     ground->property("color").value<QColor>()};
+    };
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        const Drawn ready = drawn(u"auto_print_ready_text");
+        const Drawn stopped = drawn(u"auto_print_printer_stopped_text");
+        EXPECT_GE(contrast(ready.ink, ready.ground), 4.5) << ready.ink.name().toStdString();
+        EXPECT_GE(contrast(stopped.ink, stopped.ground), 4.5) << stopped.ink.name().toStdString();
+        // A warning is red over a red ground, not the ready line's green.
+        EXPECT_NE(stopped.ink, ready.ink);
+        EXPECT_NE(stopped.ground, ready.ground);
+        EXPECT_GT(stopped.ink.red(), stopped.ink.green() * 2) << stopped.ink.name().toStdString();
+        EXPECT_GT(ready.ink.green(), ready.ink.red() * 2) << ready.ink.name().toStdString();
+    }
+}
+
 TEST(NavigationRail, HighlightsTheShownPageAndTheOperatorRowLogsOut) {
     StationWindow station;
     RecordingRuntime runtime(station.root());
@@ -479,15 +532,22 @@ TEST(OperatorLogin, RowsChooseTheOperatorAndAnEmptyListOffersToGoOn) {
     station.settle();
     EXPECT_TRUE(station.item("OperatorLoginError")->isVisible());
 
-    // Only the exit caption follows the language; a tap on it ends the station.
-    for (auto [language, caption] :
-         {std::pair{"en", "Exit"}, {"de", "Beenden"}, {"uk", "Вийти"}, {"ru", "Выйти"}}) {
-        root.set_language(QString::fromUtf8(language));
+    // The card's title speaks the language of its exit caption; a tap on the exit ends the
+    // station.
+    struct Said {
+        const char* language;
+        const char* exit;
+        const char* title;
+    };
+    for (const Said& c : {Said{"en", "Exit", "Select an operator"},
+                          Said{"de", "Beenden", "Bediener auswählen"},
+                          Said{"uk", "Вийти", "Виберіть оператора"},
+                          Said{"ru", "Выйти", "Выберите оператора"}}) {
+        root.set_language(QString::fromUtf8(c.language));
         station.settle();
         EXPECT_EQ(text_of(station.item("OperatorLoginExitButtonCaption")),
-                  QString::fromUtf8(caption));
-        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")),
-                  QStringLiteral("Выберите оператора"));
+                  QString::fromUtf8(c.exit));
+        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")), QString::fromUtf8(c.title));
     }
     runtime.clear();
     station.click(QStringLiteral("OperatorLoginExitButton"));

@@ -200,7 +200,9 @@ TEST_F(QueueHandlers, WaitingRowsSayWhyInTheWindowsLanguageAndNameTheirLabel) {
         EXPECT_EQ(row_of(refused).value("errorText").toString(),
                   QString::fromStdString(refused_text));
         EXPECT_EQ(row_of(refused).value("nameText").toString(), QString::fromUtf16(c.pack));
-        EXPECT_EQ(row_of(repeat).value("nameText").toString(), QString::fromUtf16(c.pack));
+        // A repeat names its pack too, as the second copy of its label.
+        EXPECT_EQ(row_of(repeat).value("nameText").toString(),
+                  root.table_text(u"queue_repeat_name_text", {QString::fromUtf16(c.pack)}));
         EXPECT_EQ(row_of(locked).value("nameText").toString(), QString::fromUtf16(c.box));
         EXPECT_EQ(row_of(silent).value("nameText").toString(), QString::fromUtf16(c.pallet));
         // A job without a record is named by its kind and short id.

@@ -52,7 +52,18 @@ TEST(UpdateTexts, ErrorsBecomeAdviceAndAddressesAreHidden) {
         {"tab\thttps://a/b\u00a0end", "tab\t[адрес сервера скрыт]\u00a0end"},
         {"", ""},
     };
-    for (const auto& [error, advice] : cases) EXPECT_EQ(update_error_text(error), advice) << error;
+    const weighing::RootState root;
+    for (const auto& [error, advice] : cases)
+        EXPECT_EQ(update_error_text(root, error), QString::fromUtf8(advice)) << error;
+    // The advice and the hidden address speak the window's language.
+    weighing::RootState english;
+    english.set_language(u"en"_qs);
+    EXPECT_EQ(update_error_text(english, "request update manifest: HTTP status 404"),
+              u"The server has no published update yet."_qs);
+    EXPECT_EQ(update_error_text(english, "download update package: read timed out"),
+              u"The update download timed out. Try again."_qs);
+    EXPECT_EQ(update_error_text(english, "bad https://a.example/x"),
+              u"bad [server address hidden]"_qs);
 }
 
 TEST(UpdateTexts, ASnapshotFillsTheUpdateProperties) {
