@@ -169,7 +169,7 @@ void install_scale_handlers(NativeRuntime& runtime) {
         },
         [&runtime](RootState& root, const QVariantList&) {
             if (root.scale_settings_dirty()) {
-                show_toast(root, u"Несохранённые настройки весов сброшены"_qs);
+                show_toast(root, root.scale_edits_dropped_text());
             }
             start_load(runtime, kScaleSettingsLoad);
         });
@@ -219,14 +219,15 @@ void install_scale_handlers(NativeRuntime& runtime) {
                                 window->set_scale_settings_status(
                                     u"Ошибка проверки подключения"_qs);
                                 show_alert(*window,
-                                           u"Проверка весов: "_qs + error_text(report.error()));
+                                           window->table_text(u"scale_probe_failed_text",
+                                                              {error_text(report.error())}));
                                 return;
                             }
                             window->set_scale_probe_result(probe_result_line(*report));
                             window->set_scale_settings_status(u"Проверка завершена · "_qs +
                                                               local_time_of_day());
                             if (report->frame_received) {
-                                show_toast(*window, u"Получен корректный кадр весов"_qs);
+                                show_toast(*window, window->scale_frame_received_text());
                             }
                         },
                         busy_off);
@@ -244,13 +245,12 @@ void install_scale_handlers(NativeRuntime& runtime) {
                         window->set_scale_settings_busy(false);
                         if (!model) {
                             window->set_scale_settings_status(u"Сохранение отклонено"_qs);
-                            show_alert(*window,
-                                       u"Настройки весов: "_qs + error_text(model.error()));
+                            show_alert(*window, window->table_text(u"scale_settings_refused_text",
+                                                                   {error_text(model.error())}));
                             return;
                         }
                         apply_scale_settings(*window, *model);
-                        show_toast(*window,
-                                   u"Настройки весов сохранены, подключение перезапущено"_qs);
+                        show_toast(*window, window->scale_settings_saved_text());
                     },
                     busy_off);
             });
@@ -292,11 +292,12 @@ void install_server_handlers(NativeRuntime& runtime) {
                     window->set_server_check_busy(false);
                     if (!check) {
                         window->set_server_settings_status(u"Адрес сервера отклонён"_qs);
-                        show_alert(*window, u"Адрес сервера: "_qs + error_text(check.error()));
+                        show_alert(*window, window->table_text(u"server_address_refused_text",
+                                                               {error_text(check.error())}));
                         return;
                     }
                     sync_status_texts(*window, *check);
-                    show_toast(*window, u"Адрес сервера сохранён"_qs);
+                    show_toast(*window, window->server_address_saved_text());
                 },
                 [window = runtime.root_handle()] {
                     if (window) window->set_server_check_busy(false);

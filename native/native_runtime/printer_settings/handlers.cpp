@@ -34,7 +34,8 @@ void apply_loaded(NativeRuntime& runtime, const Records& records,
     } else {
         root.set_printer_settings_busy(false);
         root.set_settings_status(QStringLiteral("Ошибка чтения настроек"));
-        show_alert(root, QStringLiteral("Настройки принтеров: ") + qs(model.error().text));
+        show_alert(root,
+                   root.table_text(u"printer_settings_failed_text", {qs(model.error().text)}));
     }
     // A reload asked for meanwhile runs once more while its page is shown, unless the
     // operator has started editing.
@@ -110,11 +111,12 @@ UiUpdate saved_update(const Records& records, common::Result<PrinterSettingsMode
         root.set_printer_settings_busy(false);
         if (!model) {
             root.set_settings_status(QStringLiteral("Сохранение отклонено"));
-            show_alert(root, QStringLiteral("Настройки принтера: ") + qs(model.error().text));
+            show_alert(root,
+                       root.table_text(u"printer_settings_refused_text", {qs(model.error().text)}));
             return;
         }
         apply_printer_settings(root, *model, *records);
-        show_toast(root, QStringLiteral("Настройки принтера сохранены"));
+        show_toast(root, root.printer_settings_saved_text());
     }};
 }
 
@@ -124,12 +126,13 @@ UiUpdate test_label_update(common::Result<printer::PrintReceipt> receipt) {
         root.set_printer_settings_busy(false);
         if (!receipt) {
             root.set_settings_status(QStringLiteral("Ошибка тестовой печати"));
-            show_alert(root, QStringLiteral("Тестовая печать: ") + qs(receipt.error().text));
+            show_alert(root,
+                       root.table_text(u"test_print_failed_text", {qs(receipt.error().text)}));
             return;
         }
         root.set_settings_status(QStringLiteral("Тестовая этикетка отправлена · ") +
                                  QString::number(receipt->bytes) + QStringLiteral(" байт"));
-        show_toast(root, QStringLiteral("Тестовая этикетка отправлена"));
+        show_toast(root, root.test_label_sent_text());
     }};
 }
 
@@ -142,7 +145,8 @@ UiUpdate detected_update(const Records& records,
         root.set_printer_settings_busy(false);
         if (!detection) {
             root.set_settings_status(QStringLiteral("Ошибка определения"));
-            show_alert(root, QStringLiteral("Определение принтера: ") + qs(detection.error().text));
+            show_alert(root, root.table_text(u"printer_detection_failed_text",
+                                             {qs(detection.error().text)}));
             return;
         }
         root.set_printer_check_result(
@@ -155,7 +159,7 @@ UiUpdate detected_update(const Records& records,
             apply_printer_settings(root, **model, *records);
             root.set_printer_check_result(QStringLiteral("Профиль ") + qs(detection->profile_id) +
                                           QStringLiteral(" определён и сохранён"));
-            show_toast(root, QStringLiteral("Профиль принтера применён"));
+            show_toast(root, root.printer_profile_applied_text());
         } else if (!detection->reachable) {
             root.set_settings_status(QStringLiteral("Определение завершено без применения"));
         }
@@ -167,7 +171,7 @@ void install_card_switch(NativeRuntime& runtime, const Records& records) {
     const auto select = [records](RootState& root, const QVariantList& args) {
         const QString role = args.value(0).toString();
         if (root.printer_settings_dirty()) {
-            show_toast(root, QStringLiteral("Сохраните или обновите текущую карточку"));
+            show_toast(root, root.printer_card_save_first_text());
             return;
         }
         if (*records) {
@@ -207,8 +211,7 @@ void install_printer_settings_handlers(NativeRuntime& runtime) {
             root.set_settings_status(QString::fromUtf8(kNotAttached));
         },
         [&runtime, records](RootState& root, const QVariantList&) {
-            if (root.printer_settings_dirty())
-                show_toast(root, QStringLiteral("Несохранённые изменения сброшены"));
+            if (root.printer_settings_dirty()) show_toast(root, root.printer_edits_dropped_text());
             root.set_printer_settings_busy(true);
             root.set_settings_status(QStringLiteral("Чтение настроек и системных устройств…"));
             spawn_printer_settings_load(runtime, records);

@@ -360,7 +360,7 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     }
     if (!message.counters) {
         selector_log::append_selector_log("post-print counters: " + message.counters.error().text);
-        show_toast(root, QStringLiteral("Счётчики требуют обновления"));
+        show_toast(root, root.counters_stale_text());
     } else if (message.counters->product_id == counters_product(runtime)) {
         // The page shows this product's box: a task's box closed on the print tasks screen
         // as much as the weighing screen's own.

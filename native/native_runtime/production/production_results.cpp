@@ -47,9 +47,9 @@ void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message) {
     if (message.snapshot)
         status_header(runtime, std::move(*message.snapshot), false, local_today());
     if (!message.result)
-        show_alert(root, qs("Удаление: " + message.result.error().text));
+        show_alert(root, root.table_text(u"delete_failed_text", {qs(message.result.error().text)}));
     else
-        show_toast(root, qs(fmt::format("Упаковка #{} удалена", *message.result)));
+        show_toast(root, root.table_text(u"pack_deleted_text", {QString::number(*message.result)}));
     end_print_road(runtime);
 }
 

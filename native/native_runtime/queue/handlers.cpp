@@ -224,8 +224,8 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
         show_queue(runtime, std::move(*message.queue));
     } else {
         root.show_text("queue_status", u"queue_read_error_text");
-        show_alert(root, QStringLiteral("Очередь печати: ") +
-                             QString::fromStdString(message.queue.error().text));
+        show_alert(root, root.table_text(u"print_queue_failed_text",
+                                         {QString::fromStdString(message.queue.error().text)}));
     }
     if (again) refresh_queue_if_shown(runtime);
 }

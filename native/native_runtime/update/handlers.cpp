@@ -139,9 +139,9 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
     }
     update_screen_texts(root, *message.result);
     if (message.operation == "download") {
-        show_toast(root, QStringLiteral("Пакет обновления проверен"));
+        show_toast(root, root.update_package_checked_text());
     } else if (message.operation == "offline") {
-        show_toast(root, QStringLiteral("Офлайн-пакет проверен"));
+        show_toast(root, root.offline_package_checked_text());
     } else if (message.operation == "install" || rollback) {
         const QString restart = rollback ? QStringLiteral("Перезапуск для восстановления…")
                                          : QStringLiteral("Перезапуск для установки…");

@@ -37,7 +37,7 @@ DialogCard {
         y: column.positions[1] ?? 0
         width: dialog.inner_width
         horizontalAlignment: Text.AlignHCenter
-        text: "Удалить последнюю упаковку?"
+        text: dialog.root.delete_pack_title_text
         color: "#171717"
         font.pixelSize: 27
         font.bold: true
@@ -51,7 +51,7 @@ DialogCard {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
-        text: "Счётчик текущего короба и общий счётчик упаковок будут уменьшены на один."
+        text: dialog.root.delete_pack_body_text
         color: "#737373"
         font.pixelSize: 17
     }
@@ -74,7 +74,7 @@ DialogCard {
             x: buttons.positions[0] ?? 0
             width: buttons.sizes[0] ?? 0
             height: 56
-            text: "ОТМЕНА"
+            text: dialog.root.delete_pack_cancel_caption
             icon: "cross"
             normal_color: "#525252"
             hover_color: "#737373"
@@ -87,7 +87,7 @@ DialogCard {
             x: buttons.positions[1] ?? 0
             width: buttons.sizes[1] ?? 0
             height: 56
-            text: "УДАЛИТЬ"
+            text: dialog.root.delete_pack_confirm_caption
             icon: "trash"
             normal_color: "#dc2626"
             hover_color: "#ef4444"

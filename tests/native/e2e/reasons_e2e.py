@@ -100,12 +100,21 @@ def check_attention(language, *headlines):
     return [t for t in texts if PROTOCOL.search(t)]
 
 
+def ok_button():
+    """The attention dialog's button, in whichever language the station speaks."""
+    for language in COLUMNS:
+        where = push_button(text("alert_ok_caption", language))
+        if where:
+            return where
+    return None
+
+
 def close_attention():
     def closed():
-        where = push_button("ПОНЯТНО")
+        where = ok_button()
         if where:
             tap(*where)
-        return try_wait(lambda: not push_button("ПОНЯТНО"), 5)
+        return try_wait(lambda: not ok_button(), 5)
     wait_for("the attention dialog to close", closed)
 
 
@@ -134,7 +143,7 @@ def walk(language):
         close_attention()
 
         def two_failed():
-            if push_button("ПОНЯТНО"):
+            if ok_button():
                 close_attention()
                 return False
             return len(labels(lambda n: n == failed)) == 2
@@ -162,8 +171,8 @@ def walk(language):
             if question in texts:
                 return True
             # A delivery's attention dialog that came up meanwhile is closed first.
-            if push_button("ПОНЯТНО"):
-                tap(*push_button("ПОНЯТНО"))
+            if ok_button():
+                tap(*ok_button())
                 return False
             # Either job's retry button: the question names the one pressed.
             buttons = [(x, y) for role, name, x, y in items()

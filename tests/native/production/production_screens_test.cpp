@@ -539,10 +539,9 @@ TEST(OperatorLogin, RowsChooseTheOperatorAndAnEmptyListOffersToGoOn) {
         const char* exit;
         const char* title;
     };
-    for (const Said& c : {Said{"en", "Exit", "Select an operator"},
-                          Said{"de", "Beenden", "Bediener auswählen"},
-                          Said{"uk", "Вийти", "Виберіть оператора"},
-                          Said{"ru", "Выйти", "Выберите оператора"}}) {
+    for (const Said& c :
+         {Said{"en", "Exit", "Select an operator"}, Said{"de", "Beenden", "Bediener auswählen"},
+          Said{"uk", "Вийти", "Виберіть оператора"}, Said{"ru", "Выйти", "Выберите оператора"}}) {
         root.set_language(QString::fromUtf8(c.language));
         station.settle();
         EXPECT_EQ(text_of(station.item("OperatorLoginExitButtonCaption")),
@@ -639,6 +638,48 @@ TEST(PinDialog, KeysTypeTheDigitsAndSignInSendsThemWithTheOperator) {
     EXPECT_EQ(root.pin_entry(), QString());
     EXPECT_EQ(root.pin_error_text(), QString());
     EXPECT_TRUE(root.operator_login_visible());
+}
+
+// The PIN card and the login card beneath it speak the station's language, as their exit does.
+TEST(PinDialog, SpeaksTheStationsLanguage) {
+    StationWindow station;
+    RecordingRuntime runtime(station.root());
+    auto& root = station.root();
+    root.set_operator_login_visible(true);
+    root.set_selected_operator_index(0);
+    root.set_pin_dialog_visible(true);
+    struct Said {
+        const char* language;
+        const char16_t *title, *hint, *digits, *clear, *cancel, *login, *card_title;
+    };
+    const Said cases[] = {
+        {"ru", u"Введите PIN", u"Коснитесь цифровой клавиши", u"Введено цифр: 1", u"ОЧИСТИТЬ",
+         u"ОТМЕНА", u"ВОЙТИ", u"Выберите оператора"},
+        {"en", u"Enter PIN", u"Tap a digit key", u"Digits entered: 1", u"CLEAR", u"CANCEL",
+         u"LOG IN", u"Select an operator"},
+        {"de", u"PIN eingeben", u"Tippen Sie auf eine Zifferntaste", u"Eingegebene Ziffern: 1",
+         u"LÖSCHEN", u"ABBRECHEN", u"ANMELDEN", u"Bediener auswählen"},
+    };
+    for (const Said& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        root.set_pin_entry(QString());
+        station.settle();
+        EXPECT_EQ(text_of(station.item("PinDialogTitle")), QString::fromUtf16(c.title));
+        EXPECT_EQ(text_of(station.item("PinStatusLine")), QString::fromUtf16(c.hint));
+        EXPECT_EQ(station.item("PinClearKey")->property("text").toString(),
+                  QString::fromUtf16(c.clear));
+        EXPECT_EQ(station.item("PinCancelButton")->property("text").toString(),
+                  QString::fromUtf16(c.cancel));
+        EXPECT_EQ(station.item("PinSubmitButton")->property("text").toString(),
+                  QString::fromUtf16(c.login));
+        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")), QString::fromUtf16(c.card_title));
+        station.click(QStringLiteral("PinKey7"));
+        EXPECT_EQ(text_of(station.item("PinStatusLine")), QString::fromUtf16(c.digits));
+        // The clear key still clears, whatever its caption reads.
+        station.click(QStringLiteral("PinClearKey"));
+        EXPECT_EQ(root.pin_entry(), QString());
+    }
 }
 
 }  // namespace
