@@ -156,6 +156,11 @@ TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
         reading(0.5);
         ASSERT_TRUE(tick_until([&] { return idle(); }));
         EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+        // The held label is told in the window's language; the printer's own English words
+        // would only repeat it beneath.
+        EXPECT_TRUE(root.alert_text().startsWith(root.print_held_paused_text()))
+            << root.alert_text().toStdString();
+        EXPECT_EQ(root.alert_detail_text(), QString());
         root.set_alert_visible(false);
         ASSERT_TRUE(tick_until([&] {
             reading(0.0);

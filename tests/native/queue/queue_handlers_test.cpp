@@ -401,6 +401,8 @@ TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheL
     ASSERT_TRUE(idle());
     ASSERT_TRUE(root.alert_visible());
     EXPECT_EQ(root.alert_text(), root.print_held_paused_text());
+    // The printer's English words would only repeat the headline beneath it.
+    EXPECT_EQ(root.alert_detail_text(), QString());
     ASSERT_TRUE(tick_until([&] { return labels() == 1; }));
     for (const char* language : {"ru", "en", "de"}) {
         SCOPED_TRACE(language);
