@@ -490,9 +490,14 @@ def update(size):
     rail("Обновление", lambda: find("ТЕКУЩАЯ ВЕРСИЯ"))
     # Without an update server the check on opening fails: the screen's banner says so, no
     # attention dialog repeats it, and nothing claims the installed version is the latest.
+    # The advice is in the station's language.
+    advice = tuple(forms("Нет связи с сервером обновлений. Проверьте подключение к сети и "
+                         "повторите попытку.")
+                   | forms("Сервер обновлений не ответил вовремя. Проверьте подключение и "
+                           "повторите попытку."))
+
     def failure_lines():
-        return [name for role, name, *_ in boxes() if role == "label" and name.startswith(
-            ("Нет связи с сервером обновлений", "Сервер обновлений не ответил"))]
+        return [name for role, name, *_ in boxes() if role == "label" and name.startswith(advice)]
     wait_for("the update check's answer", failure_lines)
     if len(failure_lines()) != 1:
         fail("the failed update check is told %d times" % len(failure_lines()))
