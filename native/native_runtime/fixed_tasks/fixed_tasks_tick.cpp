@@ -61,7 +61,7 @@ struct RefreshEnd {
     void (RootState::*set_busy)(const bool&);
     void (RootState::*set_status)(const QString&);
     const char* failed_status;
-    const char* alert_title;
+    const char16_t* alert_text;  // a text-table template; "%1" is the cause
     void (*again)(NativeRuntime&);
     bool action_running = false;
 };
@@ -76,7 +76,7 @@ void end_refresh(NativeRuntime& runtime, const RefreshEnd& end, const common::Re
         show(*result);
     } else {
         (root.*end.set_status)(QString::fromUtf8(end.failed_status));
-        show_alert(root, QString::fromUtf8(end.alert_title) + qs(result.error().text));
+        show_alert(root, root.table_text(QStringView(end.alert_text), {qs(result.error().text)}));
     }
     if (pending && root.current_page() == end.page) {
         (root.*end.set_busy)(true);
@@ -91,8 +91,8 @@ void refresh_fixed_weight_again(NativeRuntime& runtime) {
 void apply(NativeRuntime& runtime, FixedWeightProductsLoaded& m) {
     end_refresh(runtime,
                 {runtime.guards.fixed_weight, kFixedWeightPage, &RootState::set_fixed_busy,
-                 &RootState::set_fixed_status, "Ошибка чтения товаров",
-                 "Фиксированный вес: ", refresh_fixed_weight_again},
+                 &RootState::set_fixed_status, "Ошибка чтения товаров", u"fixed_weight_failed_text",
+                 refresh_fixed_weight_again},
                 m.products, [&runtime](const native_ui::FixedWeightProducts& products) {
                     fixed_weight_products_model(runtime.root(), runtime.fixed_tasks, products);
                 });
@@ -195,8 +195,8 @@ void apply(NativeRuntime& runtime, PrintJobsLoaded& m) {
     end_refresh(
         runtime,
         {runtime.guards.print_jobs, kPrintTasksPage, &RootState::set_print_tasks_busy,
-         &RootState::set_production_jobs_status, "Ошибка чтения заданий",
-         "Задания печати: ", spawn_print_jobs_load, runtime.running_actions.print_task.has_value()},
+         &RootState::set_production_jobs_status, "Ошибка чтения заданий", u"print_jobs_failed_text",
+         spawn_print_jobs_load, runtime.running_actions.print_task.has_value()},
         m.view,
         [&runtime](const native_print::PrintTasksView& view) { show_print_jobs(runtime, view); });
 }

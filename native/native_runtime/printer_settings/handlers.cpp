@@ -66,14 +66,14 @@ void spawn_printer_settings_load(NativeRuntime& runtime, const Records& records)
 // action with its message before anything is started.
 struct FormAction {
     const char16_t* callback;
-    const char16_t* alert_prefix;
+    const char16_t* alert_text;  // a text-table template; "%1" is the cause
     const char16_t* progress;
 };
-constexpr FormAction kSave{u"save_printer_settings", u"Настройки принтера: ",
+constexpr FormAction kSave{u"save_printer_settings", u"printer_settings_refused_text",
                            u"Проверка и атомарное сохранение…"};
-constexpr FormAction kTest{u"test_label", u"Тестовая печать: ",
+constexpr FormAction kTest{u"test_label", u"test_print_failed_text",
                            u"Генерация и отправка тестовой этикетки…"};
-constexpr FormAction kDetect{u"detect_printer", u"Определение принтера: ",
+constexpr FormAction kDetect{u"detect_printer", u"printer_detection_failed_text",
                              u"Определяем транспорт и профиль…"};
 
 void install_form_action(
@@ -88,7 +88,8 @@ void install_form_action(
         [&runtime, action, work](RootState& root, const QVariantList&) {
             auto form = read_printer_form(root);
             if (!form) {
-                show_alert(root, QString::fromUtf16(action.alert_prefix) + qs(form.error().text));
+                show_alert(
+                    root, root.table_text(QStringView(action.alert_text), {qs(form.error().text)}));
                 return;
             }
             const bool auto_print = root.package_auto_print();

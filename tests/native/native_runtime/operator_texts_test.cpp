@@ -459,6 +459,10 @@ TEST(StationTexts, EveryRefusalToastAndDialogIsInTheStationsLanguage) {
         u"delete_pack_confirm_caption",
         u"data_refresh_failed_text",
         u"print_queue_failed_text",
+        u"server_check_failed_text",
+        u"diagnostics_failed_text",
+        u"fixed_weight_failed_text",
+        u"print_jobs_failed_text",
     };
     const auto russian = [](QString text) {
         text.remove(u"«ПАЛЛЕТНЫЙ ЛИСТ»"_qs);
