@@ -12,10 +12,7 @@ Item {
     // A line that says the printer cannot print what is put on the scale (stopped, out of
     // reach, failed) is a warning, never drawn in the colours of "ready"; both inks read at
     // 4.5:1 or better on their ground.
-    readonly property bool warning: root.auto_print_enabled
-                                    && (shown === root.auto_print_printer_stopped_text
-                                        || shown === root.auto_print_printer_unavailable_text
-                                        || shown === root.auto_print_print_error_text)
+    readonly property bool warning: root.auto_print_enabled && root.auto_print_warns(shown)
     readonly property color ink: warning ? "#b91c1c" : "#047857"
     readonly property color ground: warning ? "#fef2f2" : "#ecfdf5"
 

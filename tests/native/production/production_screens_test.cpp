@@ -378,13 +378,23 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The auto-print line under the gross weight: "stopped" is drawn as a warning, apart from the
-// green of "ready", and each reads at 4.5:1 or better on the ground it is drawn on.
+// `colour` drawn over the white card the weighing screen's chips stand on.
+QColor over_white(const QColor& colour) {
+    const double a = colour.alphaF();
+    const auto mix = [a](double c) { return c * a + (1 - a); };
+    return QColor::fromRgbF(mix(colour.redF()), mix(colour.greenF()), mix(colour.blueF()));
+}
+
+// The auto-print line, in the header's chip and under the gross weight: "stopped" is drawn as a
+// warning, apart from the green of "ready", and each reads at 4.5:1 or better on the ground it
+// is drawn on.
 TEST(StabilityBadge, AStoppedPrinterIsAWarningAndEveryLineReadsAtFourAndAHalfToOne) {
     StationWindow station;
     auto& root = station.root();
     root.set_weight_stable(true);
     root.set_auto_print_enabled(true);
+    root.set_printer_ready(false);
+    root.show_text("printer_status_text", u"printer_chip_paused_text");
     struct Drawn {
         QColor ink, ground;
     };
@@ -401,11 +411,35 @@ TEST(StabilityBadge, AStoppedPrinterIsAWarningAndEveryLineReadsAtFourAndAHalfToO
         return Drawn{line->property("color").value<QColor>(),
                      ground->property("color").value<QColor>()};
     };
+    const auto chip = [&] {
+        QQuickItem* text = station.item("AutoPrintStatusChipText");
+        QQuickItem* face = station.item("AutoPrintStatusChip");
+        EXPECT_NE(text, nullptr);
+        EXPECT_NE(face, nullptr);
+        if (!text || !face) return Drawn{};
+        EXPECT_EQ(text_of(text), root.auto_print_status());
+        return Drawn{text->property("color").value<QColor>(),
+                     over_white(face->property("color").value<QColor>())};
+    };
     for (const char* language : {"ru", "en", "de"}) {
         SCOPED_TRACE(language);
         root.set_language(QString::fromUtf8(language));
         const Drawn ready = drawn(u"auto_print_ready_text");
+        const Drawn ready_chip = chip();
         const Drawn stopped = drawn(u"auto_print_printer_stopped_text");
+        const Drawn stopped_chip = chip();
+        EXPECT_GE(contrast(ready_chip.ink, ready_chip.ground), 4.5)
+            << ready_chip.ink.name().toStdString() << " on "
+            << ready_chip.ground.name().toStdString();
+        EXPECT_GE(contrast(stopped_chip.ink, stopped_chip.ground), 4.5)
+            << stopped_chip.ink.name().toStdString() << " on "
+            << stopped_chip.ground.name().toStdString();
+        EXPECT_NE(stopped_chip.ink, ready_chip.ink);
+        EXPECT_GT(stopped_chip.ink.red(), stopped_chip.ink.green() * 2);
+        // The chip warns in the ink of the paused printer's chip beside it.
+        QQuickItem* printer_chip = station.item("PrinterStatusChipText");
+        ASSERT_NE(printer_chip, nullptr);
+        EXPECT_EQ(stopped_chip.ink, printer_chip->property("color").value<QColor>());
         EXPECT_GE(contrast(ready.ink, ready.ground), 4.5) << ready.ink.name().toStdString();
         EXPECT_GE(contrast(stopped.ink, stopped.ground), 4.5) << stopped.ink.name().toStdString();
         // A warning is red over a red ground, not the ready line's green.
