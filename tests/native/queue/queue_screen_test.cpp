@@ -298,8 +298,6 @@ TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {
     EXPECT_FALSE(root().queue_confirm_visible());
 }
 
-// The questions name the label as its row does, by kind, number and product, and speak the
-// window's language: an English station asks in English about "pack No. 3".
 // Three cards stand whole in a window of full-HD height.
 class TallQueueScreen : public QueueScreen {
   protected:
@@ -372,6 +370,8 @@ TEST_F(TallQueueScreen, TheRepeatOfAHeldLabelSaysItIsTheSecondCopy) {
     }
 }
 
+// The questions name the label as its row does, by kind, number and product, and speak the
+// window's language: an English station asks in English about "pack No. 3".
 TEST_F(TallQueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
     const std::string pack = "a0000000-0000-4000-8000-000000000001";
     const std::string box = "b0000000-0000-4000-8000-000000000002";
