@@ -132,13 +132,7 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
 // the printer is stopped, never "ready", however it came to say ready (the chip's answer, an
 // emptied scale), and says ready again once the printer is.
 TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
-    const std::string paused =
-        "\x02"
-        "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
-        "\x02"
-        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-        "\x02"
-        "1234,0\x03\r\n";
+    const std::string paused = support::kZplPausedStatus;
     const auto chip_answers = [&](const std::string& status) {
         printer.answer_status(status);
         spawn_pack_printer_status(runtime);

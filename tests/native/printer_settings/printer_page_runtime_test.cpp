@@ -214,15 +214,6 @@ TEST_F(PrinterPage, DeviceCheckShowsEachRoleAndFollowsThePrinter) {
     }
 }
 
-// The "~HS" answer of a ZPL printer someone paused: the pause flag of the first line set.
-constexpr char kPausedStatus[] =
-    "\x02"
-    "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
-    "\x02"
-    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-    "\x02"
-    "1234,0\x03\r\n";
-
 // The printer page's cards name each role's printer state in the words of the diagnostics and
 // the header chip, from the same answer, never "switched on" for a printer that refuses every
 // connection; a printer nothing asked yet says so.
@@ -250,8 +241,8 @@ TEST_F(PrinterPage, EachRolesCardTellsThePrinterStateTheDiagnosticsAndTheChipTel
     const Case cases[] = {
         {"ready", [&] { printer.answer_status(support::kZplReadyStatus); },
          u"printer_word_ready_text", u"printer_ready_text"},
-        {"paused", [&] { printer.answer_status(kPausedStatus); }, u"printer_word_paused_text",
-         u"printer_chip_paused_text"},
+        {"paused", [&] { printer.answer_status(support::kZplPausedStatus); },
+         u"printer_word_paused_text", u"printer_chip_paused_text"},
         {"never reading", [&] { printer.never_read(); }, u"printer_word_unknown_text",
          u"printer_chip_unknown_text"},
         {"refusing", [&] { printer.refuse(); }, u"printer_word_unreachable_text",

@@ -381,13 +381,7 @@ TEST_F(QueueHandlers, TheScreenStaysBusyUntilTheActionsOwnAnswer) {
 // so, for a held label and for one that may only be in the printer; a label that never left the
 // station is simply cancelled.
 TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheLabel) {
-    printer.answer_status(
-        std::string("\x02"
-                    "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
-                    "\x02"
-                    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-                    "\x02"
-                    "1234,0\x03\r\n"));
+    printer.answer_status(support::kZplPausedStatus);
     const auto paused = job(JobState::Failed, printer.port());
     const auto unconfirmed = job(JobState::Uncertain, printer.port());
     const auto never_sent = job(JobState::Failed, printer.port());
