@@ -463,6 +463,13 @@ TEST(StationTexts, EveryRefusalToastAndDialogIsInTheStationsLanguage) {
         u"diagnostics_failed_text",
         u"fixed_weight_failed_text",
         u"print_jobs_failed_text",
+        u"start_failed_restorable_text",
+        u"start_failed_text",
+        u"start_failed_file_text",
+        u"start_failed_cause_text",
+        u"start_failed_restore_advice_text",
+        u"start_failed_no_restore_advice_text",
+        u"recovery_update_error_text",
     };
     const auto russian = [](QString text) {
         text.remove(u"«ПАЛЛЕТНЫЙ ЛИСТ»"_qs);
