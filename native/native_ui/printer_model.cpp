@@ -129,7 +129,7 @@ PrinterSettingsModel printer_roles_model_of(
     } else {
         warn("Serial: " + ports.error().text);
     }
-    model.status = warnings.empty() ? "Системные устройства обновлены" : warnings;
+    model.status = warnings.empty() ? kDevicesRefreshed : warnings;
     model.autoPrintOnStable = auto_print_on_stable(settings);
     return model;
 }

@@ -45,6 +45,9 @@ struct PrinterRoleSettings {
     std::optional<double> darkness, printSpeed, gapMm, widthMm, heightMm;
 };
 
+// The status of a refresh in which both device listings worked.
+inline constexpr const char* kDevicesRefreshed = "Системные устройства обновлены";
+
 struct PrinterSettingsModel {
     std::vector<PrinterRoleSettings> roles;
     std::vector<DeviceOption> windows_printers;

@@ -82,6 +82,12 @@ bool RootState::operator_gate_shut() const {
     return operator_login_visible() || pin_dialog_visible();
 }
 
+bool RootState::auto_print_warns(const QString& status) const {
+    return !status.isEmpty() && (status == auto_print_printer_stopped_text() ||
+                                 status == auto_print_printer_unavailable_text() ||
+                                 status == auto_print_print_error_text());
+}
+
 QString RootState::count_with_noun(qint64 count, const QString& forms) const {
     return counted_text(count, forms, language_from_code(language()));
 }

@@ -52,6 +52,9 @@ class RootState : public RootProperties {
     // The noun alone in the form `count` asks for ("упаковок" for 10), for a count written
     // apart from it ("6 / 10 упаковок").
     Q_INVOKABLE QString noun_for(qint64 count, const QString& forms) const;
+    // Whether an auto-print state says the printer cannot print the next load (stopped, out of
+    // reach, failed): the screens draw such a line as a warning, never in the colours of ready.
+    Q_INVOKABLE bool auto_print_warns(const QString& status) const;
 
     // Writes the text table's `name` (its "%1", "%2" … filled from `args`) into the string
     // property `property`, and writes it again in the new language whenever `language`

@@ -31,6 +31,15 @@ inline constexpr char kZplReadyStatus[] =
     "\x02"
     "1234,0\x03\r\n";
 
+// The same printer paused: the pause flag of the first line set.
+inline constexpr char kZplPausedStatus[] =
+    "\x02"
+    "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
+    "\x02"
+    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
+    "\x02"
+    "1234,0\x03\r\n";
+
 class LoopbackPrinter {
   public:
     // receive_buffer > 0 fixes the kernel's receive buffer of every connection, so a stalled

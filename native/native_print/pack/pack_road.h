@@ -175,6 +175,19 @@ common::Result<PackPrintJob> build_pack_job(const PrintServices& services,
                                             const PreparedPackLabel& prepared,
                                             const operational::Counters& counters);
 
+// The roads' own refusals, which say what the operator does next; the station shows each in
+// its window's language, so they are named here once.
+inline constexpr const char* kChooseProductFirst = "выберите товар перед печатью";
+inline constexpr const char* kNoGrossWeight = "вес брутто должен быть больше нуля";
+inline constexpr const char* kNoPackTemplate = "для товара не назначен шаблон упаковки";
+inline constexpr const char* kNoStoredLabel = "нет сохранённой этикетки для повтора";
+inline constexpr const char* kNoOpenPallet = "нет открытой паллеты";
+inline constexpr const char* kCloseBoxBeforeSheet =
+    "перед печатью паллетного листа закройте текущий короб";
+inline constexpr const char* kCloseBoxBeforePallet =
+    "перед закрытием паллеты закройте текущий короб";
+inline constexpr const char* kEmptyPallet = "в открытой паллете нет продукции";
+
 inline constexpr int kRecordAttempts = 3;
 inline constexpr const char* kCountersChanged =
     "счётчики изменились во время подготовки; печать не записана, повторите операцию";

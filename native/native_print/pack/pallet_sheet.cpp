@@ -92,7 +92,7 @@ common::Result<std::int64_t> open_pallet_id(const operational::SharedDatabase& d
     if (!lock) return std::unexpected(lock.error());
     auto row = operational::newest_open_pallet_row(**lock);
     if (!row) return std::unexpected(row.error());
-    if (!*row) return common::fail("нет открытой паллеты");
+    if (!*row) return common::fail(kNoOpenPallet);
     return (*row)->id;
 }
 
@@ -127,10 +127,9 @@ common::Result<NativePrintOutcome> print_pallet_sheet(
     const auto op = road_operator(services);
     auto render = operational::pallet_render_data(db, op ? op->full_name : "");
     if (!render) return std::unexpected(render.error());
-    if (!*render) return common::fail("нет открытой паллеты");
-    if ((*render)->has_open_box)
-        return common::fail("перед печатью паллетного листа закройте текущий короб");
-    if ((*render)->groups.items.empty()) return common::fail("в открытой паллете нет продукции");
+    if (!*render) return common::fail(kNoOpenPallet);
+    if ((*render)->has_open_box) return common::fail(kCloseBoxBeforeSheet);
+    if ((*render)->groups.items.empty()) return common::fail(kEmptyPallet);
     const json::Json data = operational::pallet_render_json(**render);
 
     auto sheet = sheet_template(db, selected_product);
@@ -170,9 +169,8 @@ common::Result<NativePrintOutcome> close_pallet_without_sheet(const PrintService
     const auto& db = *services.station->database();
     auto render = operational::pallet_render_data(db, "");
     if (!render) return std::unexpected(render.error());
-    if (!*render) return common::fail("нет открытой паллеты");
-    if ((*render)->has_open_box)
-        return common::fail("перед закрытием паллеты закройте текущий короб");
+    if (!*render) return common::fail(kNoOpenPallet);
+    if ((*render)->has_open_box) return common::fail(kCloseBoxBeforePallet);
     std::string number = (*render)->pallet_number;
     if (number.empty()) {
         auto id = open_pallet_id(db);
@@ -181,7 +179,7 @@ common::Result<NativePrintOutcome> close_pallet_without_sheet(const PrintService
     }
     auto closed = operational::close_pallet(db);
     if (!closed) return std::unexpected(closed.error());
-    if (!*closed) return common::fail("нет открытой паллеты");
+    if (!*closed) return common::fail(kNoOpenPallet);
     record_print_error(db, "Паллета " + number + " закрыта без паллетного листа", "WARNING");
     return NativePrintOutcome{.kind = "pallet", .number = number};
 }

@@ -121,12 +121,11 @@ common::Result<PreparedPackLabel> prepare_pack_label(const PrintServices& servic
     const auto started = std::chrono::steady_clock::now();
     const auto& station = *services.station;
     const auto& db = *station.database();
-    if (request.product_id < 1) return common::fail("выберите товар перед печатью");
+    if (request.product_id < 1) return common::fail(kChooseProductFirst);
     if (!std::isfinite(request.gross_weight) || request.gross_weight <= 0)
-        return common::fail("вес брутто должен быть больше нуля");
+        return common::fail(kNoGrossWeight);
     const auto template_id = json_i64(member(product, "templates_pack_label"));
-    if (!template_id || *template_id < 1)
-        return common::fail("для товара не назначен шаблон упаковки");
+    if (!template_id || *template_id < 1) return common::fail(kNoPackTemplate);
 
     PreparedPackLabel p;
     p.request = request;

@@ -43,7 +43,7 @@ common::Result<NativePrintOutcome> reprint_last(const PrintServices& services) {
     auto operation = services.print->begin_print_operation();
     if (!operation) return std::unexpected(operation.error());
     auto stored = services.print->last_print();
-    if (!stored) return common::fail("нет сохранённой этикетки для повтора");
+    if (!stored) return common::fail(kNoStoredLabel);
     auto from_store = stored_job(services, *stored);
     if (!from_store) return std::unexpected(from_store.error());
     auto request = *from_store ? common::Result<DeliveryRequest>(std::move(**from_store))

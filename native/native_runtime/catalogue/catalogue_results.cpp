@@ -34,7 +34,8 @@ void apply_catalog_loaded(NativeRuntime& runtime, CatalogLoaded& message) {
     if (!message.page) {
         root.set_catalog_failed(true);
         root.set_catalog_status(QStringLiteral("Ошибка чтения каталога"));
-        show_alert(root, qs("Каталог товаров: " + message.page.error().text));
+        show_alert(root,
+                   root.table_text(u"catalogue_failed_text", {qs(message.page.error().text)}));
         return;
     }
     auto& page = *message.page;
@@ -63,7 +64,8 @@ void apply_catalog_search(NativeRuntime& runtime, CatalogSearch& message) {
     root.set_product_picker_busy(false);
     root.set_product_picker_scroll(0);
     if (!message.products) {
-        show_alert(root, qs("Поиск товаров: " + message.products.error().text));
+        show_alert(root, root.table_text(u"product_search_failed_text",
+                                         {qs(message.products.error().text)}));
         return;
     }
     root.set_product_picker_rows(product_list_rows(root, *message.products));
@@ -74,7 +76,7 @@ void apply_product_selected(NativeRuntime& runtime, ProductSelected& message) {
     auto& root = runtime.root();
     root.set_product_switching(false);
     if (message.selection_before != runtime.selected_product_id) {
-        show_toast(root, QStringLiteral("Выбор товара изменился; повторите действие"));
+        show_toast(root, root.product_choice_changed_text());
         return;
     }
     if (!message.state) {

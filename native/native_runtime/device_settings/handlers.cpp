@@ -12,6 +12,7 @@
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/printer_settings/printer_form_rules.h"
+#include "native/native_runtime/production/device_status.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,7 +56,8 @@ struct PageLoad {
     void (RootState::*set_status)(const QString&);
     const char16_t* progress;
     const char16_t* failed_status;
-    const char16_t* alert_prefix;
+    // The attention text of a failed load: a text-table template whose "%1" is the cause.
+    const char16_t* alert_text;
     common::Result<Value> (*load)(const native_ui::ProductionServices&);
     // `chip_ticket`: the printer chip's ticket of the load, for a load whose answer shows there.
     void (*apply)(NativeRuntime&, RootState&, const Value&, std::uint64_t chip_ticket);
@@ -85,8 +87,8 @@ void start_load(NativeRuntime& runtime, const PageLoad<Value>& load, bool announ
                     load.apply(rt, *window, *value, ticket);
                 } else {
                     ((*window).*load.set_status)(QString::fromUtf16(load.failed_status));
-                    show_alert(*window,
-                               QString::fromUtf16(load.alert_prefix) + error_text(value.error()));
+                    show_alert(*window, window->table_text(QStringView(load.alert_text),
+                                                           {error_text(value.error())}));
                 }
                 if (again && window->current_page() == load.page) start_load(rt, load, false);
             }});
@@ -101,7 +103,7 @@ const PageLoad<native_ui::ScaleSettingsModel> kScaleSettingsLoad{
     &RootState::set_scale_settings_status,
     u"Чтение конфигурации и COM-портов…",
     u"Ошибка чтения настроек",
-    u"Настройки весов: ",
+    u"scale_settings_refused_text",
     native_ui::load_scale_settings,
     [](NativeRuntime&, RootState& root, const native_ui::ScaleSettingsModel& model, std::uint64_t) {
         apply_scale_settings(root, model);
@@ -115,7 +117,7 @@ const PageLoad<native_ui::ServerCheck> kServerCheck{
     &RootState::set_server_settings_status,
     u"Проверка связи с сервером…",
     u"Ошибка проверки сервера",
-    u"Проверка сервера: ",
+    u"server_check_failed_text",
     native_ui::sync_with_server,
     [](NativeRuntime&, RootState& root, const native_ui::ServerCheck& check, std::uint64_t) {
         sync_status_texts(root, check);
@@ -137,7 +139,12 @@ void apply_device_check(NativeRuntime& runtime, RootState& root,
     }
     ShownDeviceCheck check{.records = {}, .now_ms = printer::durable::now_ms(), .status = {}};
     check.records.reserve(rows.size());
-    for (const auto& row : rows) check.records.push_back(device_status_record(row));
+    for (const auto& row : rows) {
+        check.records.push_back(device_status_record(row));
+        // The pack card follows the chip, written above from this same answer when it is the
+        // newest; the other roles are asked here only.
+        if (row.role != "pack") show_printer_role_state(root, row.role, row.status);
+    }
     show_device_cards(root, check, true);
     runtime.shown_device_check = std::move(check);
 }
@@ -149,7 +156,7 @@ const PageLoad<std::vector<native_ui::PrinterStatusRow>> kDeviceCheck{
     &RootState::set_diagnostics_status,
     u"Опрашиваем настроенные устройства…",
     u"Ошибка проверки оборудования",
-    u"Диагностика: ",
+    u"diagnostics_failed_text",
     native_ui::printer_role_assignments,
     apply_device_check,
 };
@@ -163,7 +170,7 @@ void install_scale_handlers(NativeRuntime& runtime) {
         },
         [&runtime](RootState& root, const QVariantList&) {
             if (root.scale_settings_dirty()) {
-                show_toast(root, u"Несохранённые настройки весов сброшены"_qs);
+                show_toast(root, root.scale_edits_dropped_text());
             }
             start_load(runtime, kScaleSettingsLoad);
         });
@@ -171,15 +178,15 @@ void install_scale_handlers(NativeRuntime& runtime) {
     // Save and probe read the form first; a field that does not read starts nothing.
     struct FormAction {
         const char16_t* callback;
-        QString refusal_prefix;
+        const char16_t* refusal_text;  // a text-table template; "%1" is the cause
         QString progress;
         bool probe;
     };
     const FormAction actions[] = {
-        {u"save_scale_settings", u"Настройки весов: "_qs,
+        {u"save_scale_settings", u"scale_settings_refused_text",
          u"Сохранение и перезапуск потока весов…"_qs, false},
-        {u"probe_scale", u"Проверка весов: "_qs, u"Открываем транспорт и ждём реальный кадр…"_qs,
-         true},
+        {u"probe_scale", u"scale_probe_failed_text",
+         u"Открываем транспорт и ждём реальный кадр…"_qs, true},
     };
     for (const auto& action : actions) {
         install(
@@ -190,7 +197,8 @@ void install_scale_handlers(NativeRuntime& runtime) {
             [&runtime, action](RootState& root, const QVariantList&) {
                 auto form = read_scale_form(root);
                 if (!form) {
-                    show_alert(root, action.refusal_prefix + error_text(form.error()));
+                    show_alert(root, root.table_text(QStringView(action.refusal_text),
+                                                     {error_text(form.error())}));
                     return;
                 }
                 root.set_scale_settings_busy(true);
@@ -213,14 +221,15 @@ void install_scale_handlers(NativeRuntime& runtime) {
                                 window->set_scale_settings_status(
                                     u"Ошибка проверки подключения"_qs);
                                 show_alert(*window,
-                                           u"Проверка весов: "_qs + error_text(report.error()));
+                                           window->table_text(u"scale_probe_failed_text",
+                                                              {error_text(report.error())}));
                                 return;
                             }
                             window->set_scale_probe_result(probe_result_line(*report));
                             window->set_scale_settings_status(u"Проверка завершена · "_qs +
                                                               local_time_of_day());
                             if (report->frame_received) {
-                                show_toast(*window, u"Получен корректный кадр весов"_qs);
+                                show_toast(*window, window->scale_frame_received_text());
                             }
                         },
                         busy_off);
@@ -238,13 +247,12 @@ void install_scale_handlers(NativeRuntime& runtime) {
                         window->set_scale_settings_busy(false);
                         if (!model) {
                             window->set_scale_settings_status(u"Сохранение отклонено"_qs);
-                            show_alert(*window,
-                                       u"Настройки весов: "_qs + error_text(model.error()));
+                            show_alert(*window, window->table_text(u"scale_settings_refused_text",
+                                                                   {error_text(model.error())}));
                             return;
                         }
                         apply_scale_settings(*window, *model);
-                        show_toast(*window,
-                                   u"Настройки весов сохранены, подключение перезапущено"_qs);
+                        show_toast(*window, window->scale_settings_saved_text());
                     },
                     busy_off);
             });
@@ -286,11 +294,12 @@ void install_server_handlers(NativeRuntime& runtime) {
                     window->set_server_check_busy(false);
                     if (!check) {
                         window->set_server_settings_status(u"Адрес сервера отклонён"_qs);
-                        show_alert(*window, u"Адрес сервера: "_qs + error_text(check.error()));
+                        show_alert(*window, window->table_text(u"server_address_refused_text",
+                                                               {error_text(check.error())}));
                         return;
                     }
                     sync_status_texts(*window, *check);
-                    show_toast(*window, u"Адрес сервера сохранён"_qs);
+                    show_toast(*window, window->server_address_saved_text());
                 },
                 [window = runtime.root_handle()] {
                     if (window) window->set_server_check_busy(false);

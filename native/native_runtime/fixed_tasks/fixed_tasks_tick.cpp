@@ -61,7 +61,7 @@ struct RefreshEnd {
     void (RootState::*set_busy)(const bool&);
     void (RootState::*set_status)(const QString&);
     const char* failed_status;
-    const char* alert_title;
+    const char16_t* alert_text;  // a text-table template; "%1" is the cause
     void (*again)(NativeRuntime&);
     bool action_running = false;
 };
@@ -76,7 +76,7 @@ void end_refresh(NativeRuntime& runtime, const RefreshEnd& end, const common::Re
         show(*result);
     } else {
         (root.*end.set_status)(QString::fromUtf8(end.failed_status));
-        show_alert(root, QString::fromUtf8(end.alert_title) + qs(result.error().text));
+        show_alert(root, root.table_text(QStringView(end.alert_text), {qs(result.error().text)}));
     }
     if (pending && root.current_page() == end.page) {
         (root.*end.set_busy)(true);
@@ -91,8 +91,8 @@ void refresh_fixed_weight_again(NativeRuntime& runtime) {
 void apply(NativeRuntime& runtime, FixedWeightProductsLoaded& m) {
     end_refresh(runtime,
                 {runtime.guards.fixed_weight, kFixedWeightPage, &RootState::set_fixed_busy,
-                 &RootState::set_fixed_status, "Ошибка чтения товаров",
-                 "Фиксированный вес: ", refresh_fixed_weight_again},
+                 &RootState::set_fixed_status, "Ошибка чтения товаров", u"fixed_weight_failed_text",
+                 refresh_fixed_weight_again},
                 m.products, [&runtime](const native_ui::FixedWeightProducts& products) {
                     fixed_weight_products_model(runtime.root(), runtime.fixed_tasks, products);
                 });
@@ -141,10 +141,9 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
                                        outcome.warnings));
         return true;
     }
-    show_toast(
-        root, with_warnings(m.automatic ? QStringLiteral("Автопечать фиксированного веса выполнена")
-                                        : QStringLiteral("Этикетка фиксированного веса напечатана"),
-                            outcome.warnings));
+    show_toast(root, with_warnings(m.automatic ? root.fixed_auto_printed_text()
+                                               : root.fixed_label_printed_text(),
+                                   outcome.warnings));
     return true;
 }
 
@@ -158,7 +157,7 @@ void show_batch_finished(NativeRuntime& runtime, FixedWeightBatchFinished& m) {
     if (m.products) fixed_weight_products_model(root, runtime.fixed_tasks, *m.products);
     if (!m.batch) {
         root.show_text("fixed_status", u"fixed_batch_error_text");
-        show_alert(root, qs("Пакетная печать: " + m.batch.error().text));
+        show_alert(root, root.table_text(u"batch_print_failed_text", {qs(m.batch.error().text)}));
         return;
     }
     const auto& summary = *m.batch;
@@ -196,8 +195,8 @@ void apply(NativeRuntime& runtime, PrintJobsLoaded& m) {
     end_refresh(
         runtime,
         {runtime.guards.print_jobs, kPrintTasksPage, &RootState::set_print_tasks_busy,
-         &RootState::set_production_jobs_status, "Ошибка чтения заданий",
-         "Задания печати: ", spawn_print_jobs_load, runtime.running_actions.print_task.has_value()},
+         &RootState::set_production_jobs_status, "Ошибка чтения заданий", u"print_jobs_failed_text",
+         spawn_print_jobs_load, runtime.running_actions.print_task.has_value()},
         m.view,
         [&runtime](const native_print::PrintTasksView& view) { show_print_jobs(runtime, view); });
 }
@@ -230,10 +229,9 @@ void show_job_printed(NativeRuntime& runtime, PrintJobPrinted& m) {
         return;
     }
     const bool finished = !(printed.printed_qty < printed.quantity);
-    show_toast(root,
-               with_warnings(finished ? QStringLiteral("Последняя этикетка задания напечатана")
-                                      : QStringLiteral("Прогресс задания обновлён"),
-                             printed.outcome.warnings));
+    show_toast(root, with_warnings(finished ? root.job_last_label_printed_text()
+                                            : root.job_progress_updated_text(),
+                                   printed.outcome.warnings));
 }
 
 void apply(NativeRuntime& runtime, PrintJobPrinted& m) {
@@ -246,13 +244,12 @@ void apply(NativeRuntime& runtime, PrintJobChanged& m) {
     end_print_task_action(runtime, "change");
     if (m.view) show_print_jobs(runtime, *m.view);
     if (!m.result) {
-        show_alert(root, qs("Операция с заданием: " + m.result.error().text));
+        show_alert(root, root.table_text(u"job_action_failed_text", {qs(m.result.error().text)}));
         return;
     }
     root.set_task_detail_open(false);
     root.set_task_list_scroll(0);
-    show_toast(root, m.action == "delete" ? QStringLiteral("Задание удалено")
-                                          : QStringLiteral("Задание завершено"));
+    show_toast(root, m.action == "delete" ? root.job_deleted_text() : root.job_completed_text());
 }
 
 bool has_label_template(const native_ui::NativeProduct& product) {

@@ -120,13 +120,11 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 if (refuse_without_operator(root)) return;
                 const auto product = runtime.fixed_tasks.selected_fixed_product_id;
                 if (!product) {
-                    show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
+                    show_alert(root, root.choose_fixed_product_text());
                     return;
                 }
                 if (!root.weight_stable() || !root.fixed_weight_ok()) {
-                    show_alert(root,
-                               QStringLiteral(
-                                   "Дождитесь стабильного контрольного веса в пределах допуска"));
+                    show_alert(root, root.wait_control_weight_text());
                     return;
                 }
                 const double kg = current_weight_kg(root, runtime.fixed_tasks);
@@ -146,45 +144,45 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 });
             });
 
-    install(
-        runtime, u"fixed_weight_batch", not_attached(&RootState::set_fixed_status),
-        [&runtime](RootState& root, const QVariantList&) {
-            if (refuse_without_operator(root)) return;
-            const auto product = runtime.fixed_tasks.selected_fixed_product_id;
-            if (!product) {
-                show_alert(root, QStringLiteral("Выберите товар фиксированного веса"));
-                return;
-            }
-            const auto count = batch_label_count(root.fixed_batch_count());
-            if (!count) {
-                show_alert(root, QStringLiteral("Количество этикеток должно быть от 1 до 5000"));
-                return;
-            }
-            if (refuse_while_road_runs(runtime)) return;
-            root.set_fixed_busy(true);
-            root.set_fixed_batch_printed(0);
-            root.set_fixed_batch_total(static_cast<int>(*count));
-            root.show_text("fixed_status", u"fixed_batch_progress_text",
-                           {QStringLiteral("0"), QString::number(*count)});
-            spawn_print_road(
-                runtime,
-                [services = *runtime.services, print = runtime.print_state,
-                 sender = runtime.sender(), product = *product, count = *count,
-                 batch = root.batch_number().toStdString(),
-                 date = root.marking_date().toStdString(),
-                 owner = hold_road_owner(*runtime.services)] {
-                    common::Result<native_print::FixedBatchOutcome> outcome =
-                        print && services.batch_control
-                            ? native_print::run_batch_print(print_services(services, print, owner),
-                                                            *services.batch_control, product, count,
-                                                            batch, date)
-                            : common::fail(kNoPrintService);
-                    auto products = native_ui::load_fixed_weight_products(services, product, {});
-                    sender.send(FixedTasksMessage{
-                        FixedWeightBatchFinished{std::move(products), std::move(outcome)}});
-                },
-                [&root] { root.set_fixed_busy(false); });
-        });
+    install(runtime, u"fixed_weight_batch", not_attached(&RootState::set_fixed_status),
+            [&runtime](RootState& root, const QVariantList&) {
+                if (refuse_without_operator(root)) return;
+                const auto product = runtime.fixed_tasks.selected_fixed_product_id;
+                if (!product) {
+                    show_alert(root, root.choose_fixed_product_text());
+                    return;
+                }
+                const auto count = batch_label_count(root.fixed_batch_count());
+                if (!count) {
+                    show_alert(root, root.label_count_range_text());
+                    return;
+                }
+                if (refuse_while_road_runs(runtime)) return;
+                root.set_fixed_busy(true);
+                root.set_fixed_batch_printed(0);
+                root.set_fixed_batch_total(static_cast<int>(*count));
+                root.show_text("fixed_status", u"fixed_batch_progress_text",
+                               {QStringLiteral("0"), QString::number(*count)});
+                spawn_print_road(
+                    runtime,
+                    [services = *runtime.services, print = runtime.print_state,
+                     sender = runtime.sender(), product = *product, count = *count,
+                     batch = root.batch_number().toStdString(),
+                     date = root.marking_date().toStdString(),
+                     owner = hold_road_owner(*runtime.services)] {
+                        common::Result<native_print::FixedBatchOutcome> outcome =
+                            print && services.batch_control
+                                ? native_print::run_batch_print(
+                                      print_services(services, print, owner),
+                                      *services.batch_control, product, count, batch, date)
+                                : common::fail(kNoPrintService);
+                        auto products =
+                            native_ui::load_fixed_weight_products(services, product, {});
+                        sender.send(FixedTasksMessage{
+                            FixedWeightBatchFinished{std::move(products), std::move(outcome)}});
+                    },
+                    [&root] { root.set_fixed_busy(false); });
+            });
 
     install(runtime, u"stop_batch", {}, [&runtime](RootState& root, const QVariantList&) {
         const auto& control = runtime.services->batch_control;
@@ -250,11 +248,11 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                 if (refuse_without_operator(root)) return;
                 const auto job_id = runtime.fixed_tasks.open_task_id;
                 if (!job_id) {
-                    show_alert(root, QStringLiteral("Выберите задание на печать"));
+                    show_alert(root, root.choose_print_job_text());
                     return;
                 }
                 if (!root.weight_stable() || !root.task_weight_ok()) {
-                    show_alert(root, QStringLiteral("Дождитесь стабильного допустимого веса"));
+                    show_alert(root, root.wait_task_weight_text());
                     return;
                 }
                 if (refuse_while_road_runs(runtime)) return;
@@ -282,10 +280,9 @@ void install_print_task_handlers(NativeRuntime& runtime) {
         const auto job_id = runtime.fixed_tasks.open_task_id;
         if (!job_id) return;
         if (root.box_package_count() >= 1) {
-            show_alert(root,
-                       qs(fmt::format("Перед завершением задания закройте короб {} · {} "
-                                      "упаковок",
-                                      root.box_number().toStdString(), root.box_package_count())));
+            show_alert(root, root.table_text(
+                                 u"job_close_box_first_text",
+                                 {root.box_number(), QString::number(root.box_package_count())}));
             return;
         }
         spawn_job_change(runtime, "complete", *job_id,

@@ -1,6 +1,8 @@
 #include "native/native_runtime/frame/operator_texts.h"
 
 #include "core/printer/model/spooler_cancel.h"
+#include "native/native_print/pack/pallet_sheet.h"
+#include "native/native_print/print_state.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/screen_text.h"
 
@@ -60,6 +62,24 @@ QString label_name(const weighing::RootState& root, std::string_view kind, std::
     return name;
 }
 
+QString station_refusal_text(const weighing::RootState& root, std::string_view cause) {
+    static constexpr std::pair<const char*, const char16_t*> kRefusals[] = {
+        {native_print::kCloseBoxBeforeSheet, u"refusal_close_box_before_sheet_text"},
+        {native_print::kCloseBoxBeforePallet, u"refusal_close_box_before_pallet_text"},
+        {native_print::kNoOpenPallet, u"refusal_no_open_pallet_text"},
+        {native_print::kEmptyPallet, u"refusal_empty_pallet_text"},
+        {native_print::kNoPalletTemplate, u"refusal_no_pallet_template_text"},
+        {native_print::kNoStoredLabel, u"refusal_no_stored_label_text"},
+        {native_print::kChooseProductFirst, u"refusal_choose_product_text"},
+        {native_print::kNoGrossWeight, u"refusal_no_gross_weight_text"},
+        {native_print::kNoPackTemplate, u"refusal_no_pack_template_text"},
+        {native_print::kOperationRunning, u"refusal_operation_running_text"},
+    };
+    for (const auto& [refusal, name] : kRefusals)
+        if (cause == refusal) return root.table_text(name);
+    return {};
+}
+
 AttentionText print_failure_text(const weighing::RootState& root, std::string_view source,
                                  std::string_view cause) {
     QString what;
@@ -74,6 +94,10 @@ AttentionText print_failure_text(const weighing::RootState& root, std::string_vi
     else
         what = root.print_failed_other_text();
     if (cause.empty()) return {what, {}};
+    // The station's own refusal says what to do: in the window's language it is the whole
+    // story, and its Russian source line would only repeat it.
+    if (const QString own = station_refusal_text(root, cause); !own.isEmpty())
+        return {what + u'\n' + own, {}};
     // A cause of no known kind (often the station's own refusal, which says what to do) stands
     // beneath the headline as it is.
     const PrintReason reason = failure_reason(cause);

@@ -40,6 +40,10 @@ QString age_text(const weighing::RootState& root, std::int64_t at_ms, std::int64
 QString label_name(const weighing::RootState& root, std::string_view kind, std::string_view number,
                    std::string_view product);
 
+// One of the print roads' own refusals ("нет открытой паллеты", …) in the window's language;
+// empty for any other cause.
+QString station_refusal_text(const weighing::RootState& root, std::string_view cause);
+
 // The attention text of a print that failed: what was being printed ("pack", "auto-pack",
 // "repeat", "box", "pallet") and why (refused, unreachable, database busy, …), in the window's
 // language; the cause as it was reported is the detail, cut to screen size.

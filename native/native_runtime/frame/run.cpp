@@ -68,7 +68,7 @@ void enter_recovery(NativeRuntime& runtime, const std::filesystem::path& databas
         cause);
     auto& root = runtime.root();
     runtime.mode = Mode::recovery;
-    runtime.start_failure = start_failure_text(database, cause, restore_point);
+    runtime.start_failure = start_failure_text(root, database, cause, restore_point);
     root.set_operator_login_visible(false);
     root.set_server_online(false);
     root.set_scale_connected(false);
@@ -77,9 +77,7 @@ void enter_recovery(NativeRuntime& runtime, const std::filesystem::path& databas
         root.set_current_page(9);
         root.set_update_state(QStringLiteral("recovery"));
         root.set_update_status(QStringLiteral("Режим восстановления"));
-        root.set_update_error(
-            QStringLiteral("Рабочие данные не открылись. Восстановите предыдущую версию и базу из "
-                           "сохранённой точки."));
+        root.set_update_error(root.recovery_update_error_text());
     }
     show_alert(root, runtime.start_failure);
 }

@@ -57,8 +57,7 @@ bool NativeRuntime::spawn(std::function<void()> job, const std::function<void()>
     if (pool_.submit(std::move(job), std::move(thrown))) return true;
     if (busy_off) busy_off();
     if (root_) {
-        show_alert(*root_,
-                   QStringLiteral("Станция перегружена: операция не запущена. Повторите позже."));
+        show_alert(*root_, root_->station_overloaded_text());
     }
     return false;
 }

@@ -2,21 +2,16 @@
 
 namespace native_runtime {
 
-QString start_failure_text(const std::filesystem::path& database, const std::string& cause,
-                           bool restore_point) {
-    QString text = restore_point ? QStringLiteral(
-                                       "Рабочая база данных не открылась. Доступно ручное "
-                                       "восстановление предыдущей версии.")
-                                 : QStringLiteral("Рабочая база данных не открылась.");
-    text += QStringLiteral("\nФайл: ") + QString::fromStdString(database.string());
-    if (!cause.empty()) text += QStringLiteral("\nПричина: ") + QString::fromStdString(cause);
-    text += restore_point ? QStringLiteral(
-                                "\nВосстановите предыдущую версию и базу из сохранённой точки "
-                                "на экране обновления.")
-                          : QStringLiteral(
-                                "\nТочки восстановления нет. Файл оставлен без изменений: "
-                                "закройте станцию, сохраните копию файла и обратитесь к "
-                                "администратору.");
+QString start_failure_text(const weighing::RootState& root, const std::filesystem::path& database,
+                           const std::string& cause, bool restore_point) {
+    QString text = restore_point ? root.start_failed_restorable_text() : root.start_failed_text();
+    text += u'\n' +
+            root.table_text(u"start_failed_file_text", {QString::fromStdString(database.string())});
+    if (!cause.empty())
+        text +=
+            u'\n' + root.table_text(u"start_failed_cause_text", {QString::fromStdString(cause)});
+    text += u'\n' + (restore_point ? root.start_failed_restore_advice_text()
+                                   : root.start_failed_no_restore_advice_text());
     return text;
 }
 

@@ -97,7 +97,7 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         else
             show_alert(root, text);
     } else if (name == "sync-complete") {
-        show_toast(root, QStringLiteral("Данные от сервера применены"));
+        show_toast(root, root.server_data_applied_text());
     } else if (name == "data-updated" || name == "print-jobs-updated") {
         spawn_workstation_load(runtime, true, false, std::nullopt);
     } else if (name == "printer-config-updated") {

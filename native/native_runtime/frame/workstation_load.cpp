@@ -99,8 +99,9 @@ void apply_workstation_loaded(NativeRuntime& runtime, WorkstationLoaded& message
         if (*message.state) {
             status_header(runtime, std::move(**message.state), false, local_today());
         } else {
-            show_alert(runtime.root(),
-                       QString::fromStdString("Обновление данных: " + message.state->error().text));
+            show_alert(runtime.root(), runtime.root().table_text(
+                                           u"data_refresh_failed_text",
+                                           {QString::fromStdString(message.state->error().text)}));
         }
     }
     if (message.printer_config) {

@@ -34,7 +34,8 @@ void apply_loaded(NativeRuntime& runtime, const Records& records,
     } else {
         root.set_printer_settings_busy(false);
         root.set_settings_status(QStringLiteral("Ошибка чтения настроек"));
-        show_alert(root, QStringLiteral("Настройки принтеров: ") + qs(model.error().text));
+        show_alert(root,
+                   root.table_text(u"printer_settings_failed_text", {qs(model.error().text)}));
     }
     // A reload asked for meanwhile runs once more while its page is shown, unless the
     // operator has started editing.
@@ -65,14 +66,14 @@ void spawn_printer_settings_load(NativeRuntime& runtime, const Records& records)
 // action with its message before anything is started.
 struct FormAction {
     const char16_t* callback;
-    const char16_t* alert_prefix;
+    const char16_t* alert_text;  // a text-table template; "%1" is the cause
     const char16_t* progress;
 };
-constexpr FormAction kSave{u"save_printer_settings", u"Настройки принтера: ",
+constexpr FormAction kSave{u"save_printer_settings", u"printer_settings_refused_text",
                            u"Проверка и атомарное сохранение…"};
-constexpr FormAction kTest{u"test_label", u"Тестовая печать: ",
+constexpr FormAction kTest{u"test_label", u"test_print_failed_text",
                            u"Генерация и отправка тестовой этикетки…"};
-constexpr FormAction kDetect{u"detect_printer", u"Определение принтера: ",
+constexpr FormAction kDetect{u"detect_printer", u"printer_detection_failed_text",
                              u"Определяем транспорт и профиль…"};
 
 void install_form_action(
@@ -87,7 +88,8 @@ void install_form_action(
         [&runtime, action, work](RootState& root, const QVariantList&) {
             auto form = read_printer_form(root);
             if (!form) {
-                show_alert(root, QString::fromUtf16(action.alert_prefix) + qs(form.error().text));
+                show_alert(
+                    root, root.table_text(QStringView(action.alert_text), {qs(form.error().text)}));
                 return;
             }
             const bool auto_print = root.package_auto_print();
@@ -110,11 +112,12 @@ UiUpdate saved_update(const Records& records, common::Result<PrinterSettingsMode
         root.set_printer_settings_busy(false);
         if (!model) {
             root.set_settings_status(QStringLiteral("Сохранение отклонено"));
-            show_alert(root, QStringLiteral("Настройки принтера: ") + qs(model.error().text));
+            show_alert(root,
+                       root.table_text(u"printer_settings_refused_text", {qs(model.error().text)}));
             return;
         }
         apply_printer_settings(root, *model, *records);
-        show_toast(root, QStringLiteral("Настройки принтера сохранены"));
+        show_toast(root, root.printer_settings_saved_text());
     }};
 }
 
@@ -124,12 +127,13 @@ UiUpdate test_label_update(common::Result<printer::PrintReceipt> receipt) {
         root.set_printer_settings_busy(false);
         if (!receipt) {
             root.set_settings_status(QStringLiteral("Ошибка тестовой печати"));
-            show_alert(root, QStringLiteral("Тестовая печать: ") + qs(receipt.error().text));
+            show_alert(root,
+                       root.table_text(u"test_print_failed_text", {qs(receipt.error().text)}));
             return;
         }
         root.set_settings_status(QStringLiteral("Тестовая этикетка отправлена · ") +
                                  QString::number(receipt->bytes) + QStringLiteral(" байт"));
-        show_toast(root, QStringLiteral("Тестовая этикетка отправлена"));
+        show_toast(root, root.test_label_sent_text());
     }};
 }
 
@@ -142,7 +146,8 @@ UiUpdate detected_update(const Records& records,
         root.set_printer_settings_busy(false);
         if (!detection) {
             root.set_settings_status(QStringLiteral("Ошибка определения"));
-            show_alert(root, QStringLiteral("Определение принтера: ") + qs(detection.error().text));
+            show_alert(root, root.table_text(u"printer_detection_failed_text",
+                                             {qs(detection.error().text)}));
             return;
         }
         root.set_printer_check_result(
@@ -158,7 +163,7 @@ UiUpdate detected_update(const Records& records,
             apply_printer_settings(root, **model, *records);
             root.set_printer_check_result(QStringLiteral("Профиль ") + qs(detection->profile_id) +
                                           QStringLiteral(" определён и сохранён"));
-            show_toast(root, QStringLiteral("Профиль принтера применён"));
+            show_toast(root, root.printer_profile_applied_text());
         } else if (!detection->reachable) {
             root.set_settings_status(QStringLiteral("Определение завершено без применения"));
         }
@@ -170,7 +175,7 @@ void install_card_switch(NativeRuntime& runtime, const Records& records) {
     const auto select = [records](RootState& root, const QVariantList& args) {
         const QString role = args.value(0).toString();
         if (root.printer_settings_dirty()) {
-            show_toast(root, QStringLiteral("Сохраните или обновите текущую карточку"));
+            show_toast(root, root.printer_card_save_first_text());
             return;
         }
         if (*records) {
@@ -210,8 +215,7 @@ void install_printer_settings_handlers(NativeRuntime& runtime) {
             root.set_settings_status(QString::fromUtf8(kNotAttached));
         },
         [&runtime, records](RootState& root, const QVariantList&) {
-            if (root.printer_settings_dirty())
-                show_toast(root, QStringLiteral("Несохранённые изменения сброшены"));
+            if (root.printer_settings_dirty()) show_toast(root, root.printer_edits_dropped_text());
             root.set_printer_settings_busy(true);
             root.set_settings_status(QStringLiteral("Чтение настроек и системных устройств…"));
             spawn_printer_settings_load(runtime, records);

@@ -176,7 +176,11 @@ void apply_printer_settings(RootState& root, const native_ui::PrinterSettingsMod
     root.set_windows_printer_rows(device_option_rows(model.windows_printers));
     root.set_printer_port_rows(device_option_rows(model.serial_ports));
     root.set_package_auto_print(model.autoPrintOnStable);
-    root.set_settings_status(qs(model.status) + QStringLiteral(" · ") + local_time_of_day());
+    // A refresh that worked is told in the window's language; a listing's failure as it came.
+    root.set_settings_status((model.status == native_ui::kDevicesRefreshed
+                                  ? root.system_devices_refreshed_text()
+                                  : qs(model.status)) +
+                             QStringLiteral(" · ") + local_time_of_day());
     if (chosen) fill_printer_card(root, *chosen);
     root.set_printer_settings_busy(false);
     records = model;
@@ -221,8 +225,10 @@ void printer_readiness_text(RootState& root, const common::Result<json::Json>& r
         root.show_text("printer_status_text", u"printer_chip_checking_text");
     } else if (pack && *pack == "unreachable") {
         root.show_text("printer_status_text", u"printer_unavailable_text");
+        show_printer_role_state(root, "pack", "unreachable");
     } else {
         root.show_text("printer_status_text", u"printer_chip_unconfigured_text");
+        show_printer_role_state(root, "pack", "unconfigured");
     }
 }
 

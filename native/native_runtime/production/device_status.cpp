@@ -61,10 +61,24 @@ std::optional<int> port_number(std::string_view text) {
 
 }  // namespace
 
-QString printer_state_word(const weighing::RootState& root, const std::string& status) {
+const char16_t* printer_state_word_name(const std::string& status) {
     const auto* entry = known(status);
     // "reachable" has no word of its own: like any other answer it says a reply came.
-    return root.table_text(entry ? entry->word : u"printer_word_answered_text");
+    return entry ? entry->word : u"printer_word_answered_text";
+}
+
+QString printer_state_word(const weighing::RootState& root, const std::string& status) {
+    return root.table_text(printer_state_word_name(status));
+}
+
+void show_printer_role_state(weighing::RootState& root, std::string_view role,
+                             const std::string& status) {
+    const char* property = role == "pack" || role == "packPrinter" ? "printer_pack_state_text"
+                           : role == "box" || role == "boxPrinter" ? "printer_box_state_text"
+                           : role == "pallet" || role == "palletPrinter"
+                               ? "printer_pallet_state_text"
+                               : nullptr;
+    if (property) root.show_text(property, printer_state_word_name(status));
 }
 
 PrinterStatusLine printer_status_line(const weighing::RootState& root, const std::string& status,
@@ -109,6 +123,8 @@ void apply_printer_status(weighing::RootState& root, const std::string& status, 
     const PrinterStatusLine line = printer_status_line(root, status, reachable);
     root.set_printer_ready(line.ready);
     root.show_text("printer_status_text", line.text_name);
+    // The printer page's pack card tells the state the chip tells, from the same answer.
+    show_printer_role_state(root, "pack", status);
     // The auto-print line and the chip speak of one printer: a "ready" beside a stopped printer
     // (or "stopped" beside a ready one) follows the chip.
     const QString shown = root.auto_print_status();

@@ -11,12 +11,21 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace native_runtime {
 
 // The upper-case word of a printer status in the window's language ("ready" → "ГОТОВ");
 // exact, case-sensitive match.
 QString printer_state_word(const weighing::RootState& root, const std::string& status);
+// The name of that word in the text table.
+const char16_t* printer_state_word_name(const std::string& status);
+
+// Writes the state word of `status` as the printer page's card of `role` ("pack", "box",
+// "pallet" or their settings keys) shows it; it follows a later change of language by itself.
+// The diagnostics card and the header chip read the same answers, so all three say one thing.
+void show_printer_role_state(weighing::RootState& root, std::string_view role,
+                             const std::string& status);
 
 // The chip of a printer status report ("Принтер: готов"): ready only for a reachable printer
 // that is ready, printing or reachable. `text_name` names the line in the text table.

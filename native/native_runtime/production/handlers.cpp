@@ -55,13 +55,13 @@ void print_pack_simulated(RootState& root) {
     root.set_box_package_count(root.box_package_count() + 1);
     root.set_session_package_count(root.session_package_count() + 1);
     root.set_last_label_line(QStringLiteral("#01000247 · ") + local_time_of_day());
-    show_toast(root, QStringLiteral("Этикетка отправлена в очередь"));
+    show_toast(root, root.label_queued_text());
 }
 
 void print_pack(NativeRuntime& runtime, RootState& root) {
     if (refuse_without_operator(root)) return;
     if (!runtime.selected_product_id) {
-        show_alert(root, QStringLiteral("Выберите товар перед печатью"));
+        show_alert(root, root.refusal_choose_product_text());
         return;
     }
     // One road at a time holds the printer: a press while another runs only says to wait.
@@ -77,7 +77,7 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
     native_print::PackPrintRequest request{root.batch_number().toStdString(),
                                            root.marking_date().toStdString(),
                                            *runtime.selected_product_id, weight};
-    show_toast(root, QStringLiteral("Запись упаковки и формирование этикетки…"));
+    show_toast(root, root.pack_recording_text());
     const bool started = spawn_print(runtime, "pack", request.product_id,
                                      [request](const native_print::PrintServices& print) {
                                          return native_print::print_pack(print, request);
@@ -87,14 +87,14 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
 
 void close_box_simulated(RootState& root) {
     if (root.box_package_count() == 0) {
-        show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
+        show_alert(root, root.box_empty_text());
         return;
     }
     const int boxes = root.boxes_on_pallet() + 1;
     root.set_boxes_on_pallet(boxes);
     root.set_box_package_count(0);
     root.set_box_number(QString::fromStdString(fmt::format("0100{:04}", boxes + 24)));
-    show_toast(root, QStringLiteral("Короб закрыт, коробная этикетка сформирована"));
+    show_toast(root, root.box_closed_label_made_text());
 }
 
 void close_box(NativeRuntime& runtime, RootState& root) {
@@ -106,12 +106,12 @@ void close_box(NativeRuntime& runtime, RootState& root) {
     } else if (runtime.selected_product_id) {
         product = *runtime.selected_product_id;
     } else {
-        show_alert(root, QStringLiteral("Выберите товар перед закрытием короба"));
+        show_alert(root, root.choose_product_before_box_text());
         return;
     }
     if (refuse_while_road_runs(runtime)) return;
     if (root.box_package_count() == 0) {
-        show_alert(root, QStringLiteral("В текущем коробе ещё нет упаковок"));
+        show_alert(root, root.box_empty_text());
         return;
     }
     QString batch = root.batch_number();
@@ -125,7 +125,7 @@ void close_box(NativeRuntime& runtime, RootState& root) {
         root.set_production_jobs_status(
             QString::fromStdString(fmt::format("Закрытие короба по заданию #{}…", task->job_id)));
     }
-    show_toast(root, QStringLiteral("Закрытие короба и формирование этикетки…"));
+    show_toast(root, root.box_closing_text());
     const bool started =
         spawn_print(runtime, "box", product,
                     [product, batch = batch.toStdString(),
@@ -146,7 +146,7 @@ void pallet_sheet(NativeRuntime& runtime, RootState& root) {
         root.set_production_jobs_status(QStringLiteral("Формирование паллетного листа…"));
     }
     root.set_pallet_sheet_busy(true);
-    show_toast(root, QStringLiteral("Формирование паллетного листа…"));
+    show_toast(root, root.pallet_sheet_making_text());
     const bool started = spawn_print(runtime, "pallet", product,
                                      [product](const native_print::PrintServices& print) {
                                          return native_print::print_pallet_sheet(print, product);
@@ -180,12 +180,12 @@ void close_pallet_without_sheet(NativeRuntime& runtime, RootState& root) {
 
 void delete_last_pack_simulated(RootState& root) {
     if (root.box_package_count() == 0) {
-        show_alert(root, QStringLiteral("В текущем коробе нет упаковок для удаления"));
+        show_alert(root, root.box_nothing_to_delete_text());
         return;
     }
     root.set_box_package_count(root.box_package_count() - 1);
     root.set_session_package_count(std::max(root.session_package_count() - 1, 0));
-    show_toast(root, QStringLiteral("Последняя упаковка удалена"));
+    show_toast(root, root.last_pack_deleted_text());
 }
 
 // The delete button: the question names the pack it would delete, so the newest pack is read
@@ -198,7 +198,7 @@ void ask_delete_last_pack(NativeRuntime& runtime, RootState& root) {
         return;
     }
     if (!runtime.selected_product_id) {
-        show_alert(root, QStringLiteral("Выберите товар перед удалением упаковки"));
+        show_alert(root, root.choose_product_before_delete_text());
         return;
     }
     if (refuse_while_road_runs(runtime)) return;
@@ -227,7 +227,7 @@ void delete_last_pack(NativeRuntime& runtime, RootState& root) {
     // Without a question the back end finds the newest pack of the open box itself, so the
     // count on screen is not tested here.
     const std::int64_t product = *runtime.selected_product_id;
-    show_toast(root, QStringLiteral("Удаление последней упаковки…"));
+    show_toast(root, root.last_pack_deleting_text());
     root.set_delete_pack_busy(true);
     spawn_print_road(
         runtime,
@@ -291,7 +291,7 @@ void install_weighing_actions(NativeRuntime& runtime) {
     install(
         runtime, u"reprint_last",
         [](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Последняя этикетка отправлена повторно"));
+            show_toast(root, root.last_label_sent_again_text());
         },
         [&runtime](RootState& root, const QVariantList&) {
             if (refuse_without_operator(root)) return;
@@ -310,13 +310,13 @@ void install_weighing_actions(NativeRuntime& runtime) {
     install(
         runtime, u"pallet_sheet",
         [](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Паллетный лист сформирован"));
+            show_toast(root, root.pallet_sheet_made_text());
         },
         [&runtime](RootState& root, const QVariantList&) { pallet_sheet(runtime, root); });
     install(
         runtime, u"close_pallet_without_sheet",
         [](RootState& root, const QVariantList&) {
-            show_toast(root, QStringLiteral("Паллета закрыта без паллетного листа"));
+            show_toast(root, root.pallet_closed_no_sheet_text());
         },
         [&runtime](RootState& root, const QVariantList&) {
             close_pallet_without_sheet(runtime, root);
@@ -342,10 +342,6 @@ const operational::OperatorSummary* operator_at(const NativeRuntime& runtime, in
     if (index < 0 || static_cast<std::size_t>(index) >= runtime.operator_rows.size())
         return nullptr;
     return &runtime.operator_rows[static_cast<std::size_t>(index)];
-}
-
-QString operator_gone_text() {
-    return QStringLiteral("Оператор больше не доступен — обновите список");
 }
 
 // A login's outcome in the form a logout answers in, so one result path shows both.
@@ -404,7 +400,7 @@ void install_operator_actions(NativeRuntime& runtime) {
         root.set_operator_login_visible(false);
         root.set_pin_dialog_visible(false);
         root.set_pin_error_text(QString());
-        show_toast(root, QStringLiteral("Работа без оператора включена"));
+        show_toast(root, root.working_without_operator_text());
     };
     install(runtime, u"continue_without_operator", without_operator,
             [&runtime, without_operator](RootState& root, const QVariantList& args) {
@@ -444,7 +440,7 @@ void install_operator_actions(NativeRuntime& runtime) {
             const int index = args.value(0).toInt();
             const auto* op = operator_at(runtime, index);
             if (!op) {
-                show_alert(root, operator_gone_text());
+                show_alert(root, root.operator_gone_text());
                 return;
             }
             root.set_selected_operator_index(index);
@@ -462,7 +458,7 @@ void install_operator_actions(NativeRuntime& runtime) {
                 const auto* op = operator_at(runtime, args.value(0).toInt());
                 if (!op) {
                     root.set_pin_dialog_visible(false);
-                    show_alert(root, operator_gone_text());
+                    show_alert(root, root.operator_gone_text());
                     return;
                 }
                 start_login(runtime, root, op->uuid, args.value(1).toString().toStdString());

@@ -11,9 +11,9 @@ bool awaiting_operator(const weighing::RootState& root) {
 bool refuse_without_operator(weighing::RootState& root) {
     if (!awaiting_operator(root)) return false;
     const bool leaving = root.operator_login_busy() && !root.operator_login_visible();
-    show_alert(root, leaving ? QStringLiteral("Идёт смена оператора — дождитесь её окончания")
-                             : QStringLiteral(
-                                   "Выберите оператора или нажмите «ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА»"));
+    show_alert(root, leaving ? root.operator_change_running_text()
+                             : root.table_text(u"operator_gate_text",
+                                               {root.login_without_operator_caption()}));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
 #include "native/native_runtime/production/device_status.h"
@@ -162,26 +163,24 @@ bool sheet_cannot_be_made(const std::string& cause) {
     return cause == native_print::kNoPalletTemplate || cause.starts_with("шаблон этикетки #");
 }
 
-QString success_text(const std::string& source, const native_print::NativePrintOutcome& outcome) {
+QString success_text(const weighing::RootState& root, const std::string& source,
+                     const native_print::NativePrintOutcome& outcome) {
     if (source == "box")
-        return outcome.receipt ? QStringLiteral("Короб закрыт, этикетка принята принтером")
-                               : QStringLiteral(
-                                     "Короб закрыт без этикетки: товару не назначен "
-                                     "шаблон коробной этикетки");
+        return outcome.receipt ? root.success_box_printed_text()
+                               : root.success_box_without_label_text();
     if (source == "pack")
-        return outcome.boxClosed ? QStringLiteral("Упаковка напечатана, короб автоматически закрыт")
-                                 : QStringLiteral("Принтер принял этикетку");
+        return outcome.boxClosed ? root.success_pack_box_closed_text()
+                                 : root.success_label_accepted_text();
 
     // A repeat names the label it sent again (apply_print_finished); one that names none:
-    if (source == "repeat") return QStringLiteral("Этикетка повторно принята принтером");
-    if (source == "pallet") return QStringLiteral("Паллетный лист напечатан, паллета закрыта");
+    if (source == "repeat") return root.success_repeat_accepted_text();
+    if (source == "pallet") return root.success_pallet_printed_text();
     if (source == "pallet-close")
-        return qs("Паллета " + outcome.number + " закрыта без паллетного листа");
+        return root.table_text(u"success_pallet_closed_text", {screen_text(outcome.number)});
     if (source == "auto-pack")
-        return outcome.boxClosed
-                   ? QStringLiteral("Автопечать выполнена, короб автоматически закрыт")
-                   : QStringLiteral("Автопечать: этикетка принята принтером");
-    return QStringLiteral("Принтер принял этикетку");
+        return outcome.boxClosed ? root.success_auto_box_closed_text()
+                                 : root.success_auto_accepted_text();
+    return root.success_label_accepted_text();
 }
 
 }  // namespace
@@ -259,7 +258,7 @@ void end_print_road(NativeRuntime& runtime, bool offer_load) {
 bool refuse_while_road_runs(NativeRuntime& runtime) {
     if (runtime.print_roads == 0 && !runtime.auto_print.in_flight) return false;
     auto& root = runtime.root();
-    show_toast(root, runtime.auto_print.in_flight ? QStringLiteral("Печать уже выполняется")
+    show_toast(root, runtime.auto_print.in_flight ? root.print_running_text()
                                                   : root.wait_operation_text());
     return true;
 }
@@ -423,7 +422,7 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     }
     if (!message.counters) {
         selector_log::append_selector_log("post-print counters: " + message.counters.error().text);
-        show_toast(root, QStringLiteral("Счётчики требуют обновления"));
+        show_toast(root, root.counters_stale_text());
     } else if (message.counters->product_id == counters_product(runtime)) {
         // The page shows this product's box: a task's box closed on the print tasks screen
         // as much as the weighing screen's own.
@@ -461,12 +460,14 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         repeat ? root.repeat_accepted_text().arg(label_name(root, message.result->repeated->kind,
                                                             message.result->repeated->number,
                                                             message.result->repeated->product_name))
-               : success_text(source, *message.result);
+               : success_text(root, source, *message.result);
     AttentionText text =
         !uncertain ? AttentionText{accepted, {}}
                    : print_uncertain_text(root, source, message.result->uncertainCause, held);
-    // A printer that said it holds the label is named with what stops it.
-    if (uncertain && held != printer::PrinterHold::none) text.text = print_held_text(root, held);
+    // A printer that said it holds the label is named with what stops it; the cause it reported
+    // says no more than that, in the printer's own English, so no raw line stands beneath.
+    if (uncertain && held != printer::PrinterHold::none)
+        text = AttentionText{print_held_text(root, held), {}};
     if (const QString warning = repeat_warning(root, *message.result); !warning.isEmpty())
         text.text += QStringLiteral(" · ") + warning;
     for (const auto& warning : message.result->warnings)

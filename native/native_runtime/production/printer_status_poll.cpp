@@ -67,6 +67,8 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
             root.show_text("printer_status_text", runtime.pack_printer_configured
                                                       ? u"printer_unavailable_text"
                                                       : unconfigured_printer_text(runtime));
+            show_printer_role_state(
+                root, "pack", runtime.pack_printer_configured ? "unreachable" : "unconfigured");
         }
     }
     if (again) spawn_pack_printer_status(runtime);

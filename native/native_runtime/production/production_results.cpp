@@ -6,38 +6,37 @@
 
 #include "native/native_runtime/frame/calendar.h"
 #include "native/native_runtime/frame/qt_strings.h"
+#include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/status_header.h"
 // After the back end's headers: Qt's keyword macros would clash with their names.
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 namespace native_runtime {
 
 namespace {
 
-// Why the operator cannot change yet: the open box and the open pallet.
-QString open_work_text(const json::OrderedJson& answer) {
-    std::vector<std::string> parts;
+// Why the operator cannot change yet: the open box and the open pallet, in the window's
+// language.
+QString open_work_text(const weighing::RootState& root, const json::OrderedJson& answer) {
+    QStringList parts;
     const auto count = [&](const char* key) {
         const auto it = answer.find(key);
         return it != answer.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
     };
     if (count("openBoxCount") >= 1) {
         const auto number = answer.find("openBoxNumber");
-        parts.push_back("закройте короб " + (number != answer.end() && number->is_string()
-                                                 ? number->get<std::string>()
-                                                 : std::string("?")));
+        parts.push_back(root.table_text(
+            u"logout_close_box_text",
+            {number != answer.end() && number->is_string() ? screen_text(number->get<std::string>())
+                                                           : QStringLiteral("?")}));
     }
     // The button that closes the pallet is named, and the way out for a pallet whose sheet
     // cannot be made: its refusal offers to close the pallet without one.
-    if (count("openPalletCount") >= 1)
-        parts.push_back(
-            "закройте паллету кнопкой «ПАЛЛЕТНЫЙ ЛИСТ» (лист печатается, паллета закрывается; "
-            "если лист сформировать нельзя, паллету можно закрыть без листа)");
-    if (parts.empty()) return QStringLiteral("закройте активные производственные сущности");
-    return qs(fmt::format("{}", fmt::join(parts, "; ")));
+    if (count("openPalletCount") >= 1) parts.push_back(root.logout_close_pallet_text());
+    if (parts.empty()) return root.logout_close_work_text();
+    return parts.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -48,9 +47,9 @@ void apply_last_pack_deleted(NativeRuntime& runtime, LastPackDeleted& message) {
     if (message.snapshot)
         status_header(runtime, std::move(*message.snapshot), false, local_today());
     if (!message.result)
-        show_alert(root, qs("Удаление: " + message.result.error().text));
+        show_alert(root, root.table_text(u"delete_failed_text", {qs(message.result.error().text)}));
     else
-        show_toast(root, qs(fmt::format("Упаковка #{} удалена", *message.result)));
+        show_toast(root, root.table_text(u"pack_deleted_text", {QString::number(*message.result)}));
     end_print_road(runtime);
 }
 
@@ -87,12 +86,14 @@ void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
     // A logout refused or called off leaves the operator at work: what their prints said
     // meanwhile is theirs, told now.
     if (!message.result && message.result.error().text == session::kLogoutCancelled) {
-        show_toast(root, QStringLiteral("Смена оператора отменена"));
+        show_toast(root, root.logout_cancelled_text());
         if (message.action == "logout") tell_kept_print_alerts(runtime, false);
         return;
     }
     if (!message.result) {
-        const AttentionText refusal{qs("Сессия оператора: " + message.result.error().text), {}};
+        const AttentionText refusal{
+            root.table_text(u"operator_session_failed_text", {qs(message.result.error().text)}),
+            {}};
         if (message.action == "logout")
             tell_kept_print_alerts(runtime, false, refusal);
         else
@@ -109,8 +110,7 @@ void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
         root.set_pin_dialog_visible(false);
         const bool login = message.action == "login";
         root.set_operator_login_visible(!login);
-        show_toast(root, login ? QStringLiteral("Оператор выбран")
-                               : QStringLiteral("Выберите следующего оператора"));
+        show_toast(root, login ? root.operator_chosen_text() : root.operator_choose_next_text());
         // What the last operator's prints said during the logout reaches the next one only
         // now, as past events that name their labels.
         if (login) tell_kept_print_alerts(runtime, true);
@@ -119,16 +119,17 @@ void apply_operator_session(NativeRuntime& runtime, OperatorSession& message) {
         root.set_pin_entry(QString());
         root.set_pin_dialog_visible(true);
         root.set_operator_login_visible(true);
-        root.set_pin_error_text(QStringLiteral("Неверный PIN"));
+        root.show_text("pin_error_text", u"pin_wrong_text");
     } else if (why == "open_entities") {
         tell_kept_print_alerts(
             runtime, false,
-            AttentionText{QStringLiteral("Смена оператора: ") + open_work_text(answer), {}});
+            AttentionText{root.table_text(u"logout_refused_text", {open_work_text(root, answer)}),
+                          {}});
     } else {
         root.set_pin_entry(QString());
         root.set_pin_dialog_visible(false);
         root.set_operator_login_visible(true);
-        root.set_pin_error_text(QStringLiteral("Вход не выполнен"));
+        root.show_text("pin_error_text", u"login_failed_text");
     }
 }
 

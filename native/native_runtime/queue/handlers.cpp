@@ -161,9 +161,10 @@ void keep_filtered_rows(RootState& root) {
 // the store said as the detail: a retry that may have printed says so by the delivery's flag.
 AttentionText job_action_failure(const RootState& root, const QueueJobAction& message) {
     const std::string& cause = message.result.error().text;
-    // A stopped printer has the label: what stops it, and that it prints once ready.
+    // A stopped printer has the label: what stops it, and that it prints once ready. The
+    // printer's own words say no more than that, in English, so no raw line stands beneath.
     if (message.uncertain && message.held != printer::PrinterHold::none)
-        return {print_held_text(root, message.held), screen_text(cause)};
+        return {print_held_text(root, message.held), {}};
     if (message.uncertain) return print_uncertain_text(root, "other", cause, message.held);
     QString text = message.action == "retry" ? root.queue_retry_failed_text()
                                              : root.queue_cancel_failed_text();
@@ -224,8 +225,8 @@ void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message) {
         show_queue(runtime, std::move(*message.queue));
     } else {
         root.show_text("queue_status", u"queue_read_error_text");
-        show_alert(root, QStringLiteral("Очередь печати: ") +
-                             QString::fromStdString(message.queue.error().text));
+        show_alert(root, root.table_text(u"print_queue_failed_text",
+                                         {QString::fromStdString(message.queue.error().text)}));
     }
     if (again) refresh_queue_if_shown(runtime);
 }

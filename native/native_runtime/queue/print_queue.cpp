@@ -1,5 +1,6 @@
 
 #include "native/native_runtime/queue/print_queue.h"
+#include "core/operational/pack_label_jobs.h"
 #include "native/native_print/last_label.h"
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/print_reasons.h"
@@ -106,6 +107,11 @@ QString queue_job_name(const weighing::RootState& root, const QueueLoad& queue,
            screen_text(job.job_id.substr(0, 8));
 }
 
+bool is_repeat_key(std::string_view key) {
+    return key.starts_with(operational::kNativePackRepeatKey) ||
+           key.starts_with(operational::kWebPackRepeatKey);
+}
+
 bool in_group(const QString& state, const QString& group) {
     if (group == u"active")
         return state == u"queued" || state == u"sending" || state == u"rendering";
@@ -148,11 +154,21 @@ void apply_print_queue(weighing::RootState& root, const QueueLoad& queue, std::i
         row.insert(QStringLiteral("held"), held);
         row.insert(QStringLiteral("stateText"),
                    held ? root.queue_state_held_text() : queue_state_text(root, job.state));
-        row.insert(QStringLiteral("title"), queue_kind_text(root, job.action_kind));
+        // A repeat's job names its pack like the first label's: its card says it is the second
+        // copy, so two held cards of one pack tell which one to cancel.
+        const bool repeat = is_repeat_key(job.idempotency_key.value_or(""));
+        row.insert(QStringLiteral("repeat"), repeat);
+        row.insert(QStringLiteral("title"),
+                   repeat ? root.queue_kind_repeat_text() : queue_kind_text(root, job.action_kind));
+        // The printer's own words for a held label ("the printer is paused: …") say in English
+        // what the state and the reason already say.
+        if (held) row.insert(QStringLiteral("errorText"), QString());
         row.insert(QStringLiteral("reasonText"), queue_reason_text(root, job, hold));
         row.insert(QStringLiteral("atPrinter"),
                    job.state == "uncertain" && job.connection != "windows_driver");
-        row.insert(QStringLiteral("nameText"), queue_job_name(root, queue, job));
+        const QString name = queue_job_name(root, queue, job);
+        row.insert(QStringLiteral("nameText"),
+                   repeat ? root.table_text(u"queue_repeat_name_text", {name}) : name);
         row.insert(QStringLiteral("sizeText"),
                    readable_size(job.payload_bytes, root.size_units_text()));
         list.push_back(row);

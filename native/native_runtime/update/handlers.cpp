@@ -54,7 +54,8 @@ void install_action(NativeRuntime& runtime, const Action& action,
                            [&runtime, window, body = std::move(body)](const QVariantList& args) {
                                if (!window) return QVariant();
                                if (!runtime.update_context) {
-                                   show_update_error(*window, "Нативный updater не подключен");
+                                    show_update_error(*window, {});
+                                    window->set_update_error(window->update_no_updater_text());
                                } else if (window->update_busy()) {
                                    // Every update action writes the same staged package and state
                                    // record, so a second one (Enter in the path field, say) waits
@@ -85,7 +86,8 @@ void install_update_handlers(NativeRuntime& runtime) {
     install_action(runtime, kOffline, [&runtime](const QVariantList& args) {
         const std::string path(common::trim_unicode_space(args.value(0).toString().toStdString()));
         if (path.empty()) {
-            show_update_error(runtime.root(), "Укажите путь к native-latest.json");
+            show_update_error(runtime.root(), {});
+            runtime.root().set_update_error(runtime.root().update_path_missing_text());
             return;
         }
         start(runtime, kOffline, [path](const auto& context, const ResultSender&) {
@@ -139,9 +141,9 @@ void apply_update_finished(NativeRuntime& runtime, UpdateFinished& message) {
     }
     update_screen_texts(root, *message.result);
     if (message.operation == "download") {
-        show_toast(root, QStringLiteral("Пакет обновления проверен"));
+        show_toast(root, root.update_package_checked_text());
     } else if (message.operation == "offline") {
-        show_toast(root, QStringLiteral("Офлайн-пакет проверен"));
+        show_toast(root, root.offline_package_checked_text());
     } else if (message.operation == "install" || rollback) {
         const QString restart = rollback ? QStringLiteral("Перезапуск для восстановления…")
                                          : QStringLiteral("Перезапуск для установки…");

@@ -27,7 +27,7 @@ bool ends_address(std::string_view text, std::size_t at, std::size_t& length) {
     return common::is_unicode_space(decoded.code_point);
 }
 
-std::string hide_addresses(std::string_view error) {
+std::string hide_addresses(std::string_view error, const std::string& hidden) {
     const std::string lower = common::ascii_lower(error);
     std::string out;
     std::size_t at = 0;
@@ -37,7 +37,7 @@ std::string hide_addresses(std::string_view error) {
         const auto start = std::min(https, http);
         if (start == std::string::npos) break;
         out.append(error.substr(at, start - at));
-        out.append("[адрес сервера скрыт]");
+        out.append(hidden);
         std::size_t end = start;
         std::size_t step = 1;
         while (end < error.size() && !ends_address(error, end, step)) end += step;
@@ -138,7 +138,8 @@ QStringView update_refusal_text_name(UpdateRefusal refusal) {
 AttentionText update_error_text(const weighing::RootState& root, std::string_view error) {
     // Names the folder and the system's cause itself: nothing to add beneath.
     if (auto unwritable = not_writable_text(root, error)) return {*unwritable, {}};
-    const QString words = qs(hide_addresses(error));
+    const QString words =
+        qs(hide_addresses(error, root.update_address_hidden_text().toStdString()));
     const QStringView name = update_refusal_text_name(update_refusal(error));
     if (name.isEmpty()) return {words, {}};
     return {root.table_text(name), words};

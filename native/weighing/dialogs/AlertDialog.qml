@@ -1,7 +1,7 @@
 import QtQuick
 import Morvenkast.Weighing
 
-// The station's message box: "Внимание", the root's `alert_text` with its `alert_detail_text`
+// The station's message box: its title ("Внимание"), the root's `alert_text` with its `alert_detail_text`
 // (the reported cause) smaller beneath it, and one button that closes it. It lies above every
 // other dialog. The card grows with its text up to the window's room; a text taller still
 // scrolls in its place, so the button always stands inside the card on its padding. The
@@ -9,7 +9,7 @@ import Morvenkast.Weighing
 DialogCard {
     id: dialog
     required property RootState root
-    property string title_text: "Внимание"
+    property string title_text: root.alert_title_text
     property string message_text: root.alert_text
     property string detail_text: root.alert_detail_text
     readonly property real inner_width: card_width - 80
@@ -114,7 +114,7 @@ DialogCard {
         y: column.positions[3] ?? 0
         width: dialog.inner_width
         height: 64
-        text: "ПОНЯТНО"
+        text: dialog.root.alert_ok_caption
         icon: "check_circle"
         normal_color: "#262626"
         hover_color: "#404040"

@@ -26,7 +26,7 @@ DialogCard {
         x: 24
         y: column.positions[0] ?? 0
         width: dialog.inner_width
-        text: "Номер партии"
+        text: dialog.root.batch_dialog_title_text
         color: "#171717"
         font.pixelSize: 25
         font.bold: true
@@ -87,7 +87,7 @@ DialogCard {
             x: buttons.positions[0] ?? 0
             width: buttons.sizes[0] ?? 0
             height: 56
-            text: "ОЧИСТИТЬ"
+            text: dialog.root.batch_dialog_clear_caption
             icon: "cross"
             normal_color: "#525252"
             hover_color: "#737373"
@@ -100,7 +100,7 @@ DialogCard {
             x: buttons.positions[1] ?? 0
             width: buttons.sizes[1] ?? 0
             height: 56
-            text: "ГОТОВО"
+            text: dialog.root.batch_dialog_done_caption
             icon: "check_circle"
             onClicked: dialog.root.batch_number_dialog_visible = false
         }

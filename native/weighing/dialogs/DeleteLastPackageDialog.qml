@@ -39,7 +39,7 @@ DialogCard {
         y: column.positions[1] ?? 0
         width: dialog.inner_width
         horizontalAlignment: Text.AlignHCenter
-        text: "Удалить последнюю упаковку?"
+        text: dialog.root.delete_pack_title_text
         color: "#171717"
         font.pixelSize: 27
         font.bold: true
@@ -54,7 +54,7 @@ DialogCard {
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
         text: (dialog.root.delete_pack_target !== "" ? dialog.root.delete_pack_target + "\n" : "")
-              + "Счётчик текущего короба и общий счётчик упаковок будут уменьшены на один."
+              + dialog.root.delete_pack_body_text
         color: "#737373"
         font.pixelSize: 17
     }
@@ -77,7 +77,7 @@ DialogCard {
             x: buttons.positions[0] ?? 0
             width: buttons.sizes[0] ?? 0
             height: 56
-            text: "ОТМЕНА"
+            text: dialog.root.delete_pack_cancel_caption
             icon: "cross"
             normal_color: "#525252"
             hover_color: "#737373"
@@ -90,7 +90,7 @@ DialogCard {
             x: buttons.positions[1] ?? 0
             width: buttons.sizes[1] ?? 0
             height: 56
-            text: "УДАЛИТЬ"
+            text: dialog.root.delete_pack_confirm_caption
             icon: "trash"
             normal_color: "#dc2626"
             hover_color: "#ef4444"

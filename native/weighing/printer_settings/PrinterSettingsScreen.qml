@@ -12,6 +12,20 @@ Rectangle {
     readonly property real inner: Math.max(width - 2 * pad, 0)
     readonly property bool busy: root.printer_settings_busy
 
+    // A role's printer state in the words of the diagnostics and the header chip, from the
+    // same answers; a printer nothing has asked yet says so rather than guess.
+    function role_state(role) {
+        const word = role === "packPrinter" ? root.printer_pack_state_text
+                   : role === "boxPrinter" ? root.printer_box_state_text
+                   : role === "palletPrinter" ? root.printer_pallet_state_text : ""
+        return word !== "" ? word : root.printer_word_not_asked_text
+    }
+    // What a role's card and the header say of its printer: the state, or that the role is
+    // switched off in the settings (that setting, not a state).
+    function role_line(role, active) {
+        return active ? role_state(role) : root.printer_role_disabled_caption
+    }
+
     color: "#fafafa"
 
     // A page takes the input of the area it covers, so the weighing screen below is inert.
@@ -63,12 +77,10 @@ Rectangle {
             TextLabel {
                 objectName: "PrinterSettingsSubtitle"
                 width: parent.width
-                // The pack printer's state is the one the header chip tells; of the other roles
-                // only whether they are switched on is known here.
+                // The role's printer in the words of the diagnostics and the header chip; a role
+                // switched off in the settings says so, as that setting.
                 text: page.root.printer_role_caption + " · "
-                      + (!page.root.printer_role_enabled ? page.root.printer_role_disabled_caption
-                         : page.root.printer_role === "packPrinter" ? page.root.printer_status_text
-                         : page.root.printer_role_ready_caption)
+                      + page.role_line(page.root.printer_role, page.root.printer_role_enabled)
                 wrapMode: Text.WordWrap
                 elide: Text.ElideNone
                 color: "#737373"
@@ -113,6 +125,7 @@ Rectangle {
                 required property int index
                 root: page.root
                 role_id: modelData.role ?? ""
+                state_text: page.role_line(role_id, modelData.active !== false)
                 x: index * (role_cards.cell + 6)
                 width: role_cards.cell
             }

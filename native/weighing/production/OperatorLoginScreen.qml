@@ -58,7 +58,7 @@ ModalBackdrop {
                         id: title
                         objectName: "OperatorLoginTitle"
                         width: parent.width
-                        text: "Выберите оператора"
+                        text: screen.root.login_title_text
                         color: "#171717"
                         font.pixelSize: 28
                         font.bold: true
@@ -66,7 +66,7 @@ ModalBackdrop {
                     TextLabel {
                         id: subtitle
                         width: parent.width
-                        text: "Коснитесь имени для входа"
+                        text: screen.root.login_hint_text
                         color: "#737373"
                         font.pixelSize: 15
                     }
@@ -130,7 +130,7 @@ ModalBackdrop {
                         TextLabel {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: "Операторы ещё не загружены"
+                            text: screen.root.login_no_operators_text
                             color: "#404040"
                             font.pixelSize: 18
                             font.weight: Font.DemiBold
@@ -138,7 +138,7 @@ ModalBackdrop {
                         TextLabel {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: "Рабочий экран доступен без блокировки"
+                            text: screen.root.login_no_lock_text
                             color: "#737373"
                             font.pixelSize: 14
                         }
@@ -166,7 +166,7 @@ ModalBackdrop {
                 visible: screen.empty
                 width: parent.width
                 height: 56
-                text: "ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА"
+                text: screen.root.login_without_operator_caption
                 icon: "check_circle"
                 normal_color: "#404040"
                 hover_color: "#525252"

@@ -59,7 +59,8 @@ Rectangle {
         }
         TextLabel {
             width: parent.width
-            text: row.entry.short_code !== "" ? "Код " + row.entry.short_code : "Без кода"
+            text: row.entry.short_code !== "" ? row.root.login_code_text.arg(row.entry.short_code)
+                                              : row.root.login_no_code_text
             color: "#737373"
             font.family: "Consolas"
             font.pixelSize: 12
@@ -71,7 +72,7 @@ Rectangle {
         anchors.rightMargin: 18
         height: parent.height
         verticalAlignment: Text.AlignVCenter
-        text: row.entry.has_pin ? "PIN" : "ВХОД"
+        text: row.entry.has_pin ? row.root.login_pin_caption : row.root.login_enter_caption
         color: "#059669"
         font.pixelSize: 12
         font.bold: true

@@ -79,9 +79,9 @@ ModalBackdrop {
                 height: 20
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                text: dialog.busy ? "Проверка PIN…"
-                      : dialog.root.pin_entry !== "" ? "Введено цифр: " + dialog.root.pin_length
-                      : "Коснитесь цифровой клавиши"
+                text: dialog.busy ? dialog.root.pin_checking_text
+                      : dialog.root.pin_entry !== "" ? dialog.root.pin_digits_text.arg(dialog.root.pin_length)
+                      : dialog.root.pin_hint_text
                 color: dialog.busy ? "#d97706" : "#737373"
                 font.pixelSize: 13
                 font.weight: dialog.busy ? Font.Bold : Font.Medium
@@ -99,7 +99,8 @@ ModalBackdrop {
                 font.bold: true
             }
             Repeater {
-                model: [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "9"], ["ОЧИСТИТЬ", "0"]]
+                // "C" stands for the clear key, whose face is its caption in the window's language.
+                model: [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "9"], ["C", "0"]]
                 delegate: Row {
                     id: keyRow
                     required property var modelData
@@ -109,12 +110,12 @@ ModalBackdrop {
                         model: keyRow.modelData
                         delegate: KeypadKey {
                             required property string modelData
-                            objectName: modelData === "ОЧИСТИТЬ" ? "PinClearKey" : "PinKey" + modelData
+                            objectName: modelData === "C" ? "PinClearKey" : "PinKey" + modelData
                             width: keyRow.key_width
-                            text: modelData
+                            text: modelData === "C" ? dialog.root.pin_clear_caption : modelData
                             enabled_flag: !dialog.busy
                             onClicked: {
-                                if (modelData === "ОЧИСТИТЬ") {
+                                if (modelData === "C") {
                                     dialog.root.pin_entry = ""
                                     dialog.root.pin_error_text = ""
                                 } else {
@@ -131,7 +132,7 @@ ModalBackdrop {
                     objectName: "PinCancelButton"
                     width: (dialog.inner - 10) / 2
                     height: 56
-                    text: "ОТМЕНА"
+                    text: dialog.root.pin_cancel_caption
                     icon: "cross"
                     normal_color: "#525252"
                     hover_color: "#737373"
@@ -146,7 +147,7 @@ ModalBackdrop {
                     objectName: "PinSubmitButton"
                     width: (dialog.inner - 10) / 2
                     height: 56
-                    text: "ВОЙТИ"
+                    text: dialog.root.pin_login_caption
                     icon: "check_circle"
                     opacity: dialog.can_submit ? 1 : 0.4
                     enabled: dialog.can_submit
@@ -164,7 +165,7 @@ ModalBackdrop {
                 objectName: "PinDialogTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: "Введите PIN"
+                text: dialog.root.pin_title_text
                 color: "#171717"
                 font.pixelSize: 26
                 font.bold: true

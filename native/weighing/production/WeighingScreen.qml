@@ -114,7 +114,10 @@ Item {
                             compact: screen.root.compact_window
                             show_icon: true
                             icon: "repeat"
+                            // A stopped or unreachable printer is a warning beside the red
+                            // printer chip, not the green of a ready auto print.
                             ok: screen.root.auto_print_enabled
+                                && !screen.root.auto_print_warns(screen.root.auto_print_status)
                             neutral: !screen.root.auto_print_enabled
                             text: !screen.root.auto_print_enabled ? screen.root.auto_print_off_text
                                   : screen.root.auto_print_status !== "" ? screen.root.auto_print_status

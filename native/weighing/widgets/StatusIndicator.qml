@@ -14,7 +14,8 @@ Rectangle {
 
     readonly property real padding: compact ? 10 : 14
     readonly property real mark_width: show_icon ? 14 : 8
-    readonly property color text_color: neutral ? "#525252" : ok ? "#059669" : "#ef4444"
+    // Both inks read at 4.5:1 or better on their pale grounds.
+    readonly property color text_color: neutral ? "#525252" : ok ? "#047857" : "#b91c1c"
     readonly property color mark_color: neutral ? "#737373" : !ok ? "#ef4444"
                                       : show_icon ? "#059669" : "#10b981"
 

@@ -648,8 +648,11 @@ TEST_F(DeliveryTest, Tcp_TheFirstLabelTakesTheQuestionInFlightForItsOwn) {
         EXPECT_TRUE(printed) << (printed ? "" : printed.error().text);
         if (in_flight) EXPECT_TRUE(question.get());
         EXPECT_TRUE(peer.wait_for_print_data(label.size(), 60s));
-        const auto queries = in_flight ? std::vector<std::string>{"~HS\r\n", label}
-                                       : std::vector<std::string>{"~HS\r\n", "~HS\r\n", label};
+        // A question asks twice at once, as the proof behind a label does.
+        const std::string question_bytes = "~HS\r\n~HS\r\n";
+        const auto queries = in_flight
+                                 ? std::vector<std::string>{question_bytes, label}
+                                 : std::vector<std::string>{question_bytes, question_bytes, label};
         EXPECT_EQ(peer.connections(), queries);
     }
 }

@@ -268,6 +268,17 @@ def find(text, roles=TEXT_ROLES, in_dialog=False):
     return None
 
 
+def press_role_card(caption):
+    """A printer role's card reads "<role> · <its printer's state>"."""
+    def card():
+        for role, name, box, _, held in boxes():
+            if role == "push button" and any(name == f or name.startswith(f + " · ")
+                                             for f in forms(caption)):
+                return (box[0] + box[2] // 2, box[1] + box[3] // 2)
+        return None
+    tap(*wait_for("the %s card" % caption, card))
+
+
 def dialog_box():
     found = [box for role, _, box, *_ in boxes() if role == "dialog"]
     return found[-1] if found else None
@@ -479,13 +490,14 @@ def update(size):
     rail("Обновление", lambda: find("ТЕКУЩАЯ ВЕРСИЯ"))
     # Without an update server the check on opening fails: the screen's banner says so, no
     # attention dialog repeats it, and nothing claims the installed version is the latest.
-    told = tuple(forms("Нет связи с сервером обновлений. Проверьте подключение к сети и "
-                       "повторите попытку.") |
-                 forms("Сервер обновлений не ответил вовремя. Проверьте подключение и "
-                       "повторите попытку."))
+    # The advice is in the station's language.
+    advice = tuple(forms("Нет связи с сервером обновлений. Проверьте подключение к сети и "
+                         "повторите попытку.")
+                   | forms("Сервер обновлений не ответил вовремя. Проверьте подключение и "
+                           "повторите попытку."))
 
     def failure_lines():
-        return [name for role, name, *_ in boxes() if role == "label" and name.startswith(told)]
+        return [name for role, name, *_ in boxes() if role == "label" and name.startswith(advice)]
     wait_for("the update check's answer", failure_lines)
     if len(failure_lines()) != 1:
         fail("the failed update check is told %d times" % len(failure_lines()))
@@ -501,7 +513,7 @@ def settings(size):
     # The printer settings scroll in their band, which clips what stands past its foot.
     check("printer settings", size, scrolls=True)
     for role in ("Этикетка короба", "Паллетный лист", "Этикетка упаковки"):
-        press(role, ("push button",))
+        press_role_card(role)
         # The page's subtitle names the printer shown: "<role> · <state>".
         wait_for("the %s printer" % role, lambda r=role: any(
             kind == "label" and any(name.startswith(f + " · ") for f in forms(r))
@@ -530,7 +542,7 @@ def settings(size):
     check("printer settings, network printer", size, scrolls=True)
     open_dialog("on-screen input", size, lambda: press("Адрес принтера", ("push button",)),
                 "ОТМЕНИТЬ", "ОТМЕНИТЬ")
-    open_dialog("discard changes dialog", size, lambda: press("Этикетка короба", ("push button",)),
+    open_dialog("discard changes dialog", size, lambda: press_role_card("Этикетка короба"),
                 "Сбросить изменения?", "Сбросить и продолжить", ("push button",))
     # Each tab's page scrolls in its band.
     for tab in ("Весы", "Очередь печати", "Диагностика"):

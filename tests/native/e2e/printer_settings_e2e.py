@@ -26,7 +26,8 @@ def find(role, name):
     if app is None:
         return None
     for r, n, x, y in accessible_items(app, []):
-        if r == role and n == name:
+        # A printer role's card reads "<role> · <its printer's state>".
+        if r == role and (n == name or (role == "push button" and n.startswith(name + " · "))):
             return (x, y)
     return None
 

@@ -147,10 +147,19 @@ def latest_job_state():
     return query("SELECT state FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1")
 
 
+def in_any_language(name):
+    """The label of a window text, in whichever language the station speaks."""
+    for language in COLUMNS:
+        found = find_label(text(name, language))
+        if found:
+            return found
+    return None
+
+
 def dismiss():
-    while find_label("ПОНЯТНО"):
-        tap(*find_label("ПОНЯТНО"))
-        wait_for("the message closed", lambda: not find_label("ПОНЯТНО"))
+    while in_any_language("alert_ok_caption"):
+        tap(*in_any_language("alert_ok_caption"))
+        wait_for("the message closed", lambda: not in_any_language("alert_ok_caption"))
 
 
 UNCONFIRMED = "Этикетка упаковки могла быть напечатана: посмотрите на принтер"
@@ -246,7 +255,7 @@ def main():
             if latest_job_state() != state:
                 fail("%s: the label is %s, expected %s" % (mode, latest_job_state(), state))
             if told is None:
-                if find_label("Внимание"):
+                if in_any_language("alert_title_text"):
                     fail("%s: an accepted label brought a message" % mode)
             else:
                 wait_for("%s: the message %s" % (mode, told), lambda: alert_starting(told))

@@ -28,6 +28,8 @@ from station_session import (BUILD, DEADLINE, WORK, accessible_items, fail, star
 SEED = os.path.join(BUILD, "tests", "native", "queue", "queue_seed")
 COLUMNS = {"ru": 1, "en": 2, "de": 3}
 # The transport's and the database's own words: never in the text the operator reads first.
+# Russian words, which an English or German station never shows in its attention text.
+CYRILLIC = re.compile("[\u0400-\u04ff]")
 PROTOCOL = re.compile(r"DELIVERY_UNCERTAIN|TCP printer|os error|Connection refused|"
                       r"database is locked|phase=")
 
@@ -97,15 +99,33 @@ def check_attention(language, *headlines):
     for line in texts:
         if line.startswith(headlines) and PROTOCOL.search(line):
             fail("%s: the attention text carries the transport's words: %r" % (language, line))
+        if language != "ru" and line.startswith(headlines) and CYRILLIC.search(line):
+            fail("%s: the attention text is Russian on this station: %r" % (language, line))
+    # The box itself speaks the station's language: its title and its button.
+    if text("alert_title_text", language) not in texts:
+        fail("%s: the attention dialog's title is not %r: %r"
+             % (language, text("alert_title_text", language), texts))
+    if not push_button(text("alert_ok_caption", language)):
+        fail("%s: the attention dialog has no %r button"
+             % (language, text("alert_ok_caption", language)))
     return [t for t in texts if PROTOCOL.search(t)]
+
+
+def ok_button():
+    """The attention dialog's button, in whichever language the station speaks."""
+    for language in COLUMNS:
+        where = push_button(text("alert_ok_caption", language))
+        if where:
+            return where
+    return None
 
 
 def close_attention():
     def closed():
-        where = push_button("ПОНЯТНО")
+        where = ok_button()
         if where:
             tap(*where)
-        return try_wait(lambda: not push_button("ПОНЯТНО"), 5)
+        return try_wait(lambda: not ok_button(), 5)
     wait_for("the attention dialog to close", closed)
 
 
@@ -134,7 +154,7 @@ def walk(language):
         close_attention()
 
         def two_failed():
-            if push_button("ПОНЯТНО"):
+            if ok_button():
                 close_attention()
                 return False
             return len(labels(lambda n: n == failed)) == 2
@@ -162,8 +182,8 @@ def walk(language):
             if question in texts:
                 return True
             # A delivery's attention dialog that came up meanwhile is closed first.
-            if push_button("ПОНЯТНО"):
-                tap(*push_button("ПОНЯТНО"))
+            if ok_button():
+                tap(*ok_button())
                 return False
             # Either job's retry button: the question names the one pressed.
             buttons = [(x, y) for role, name, x, y in items()

@@ -116,9 +116,11 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
     root.pallet_sheet();
     EXPECT_EQ(root.toast_text(), QStringLiteral("Формирование паллетного листа…"));
     ASSERT_TRUE(tick_until([&] { return root.alert_visible(); }));
-    EXPECT_EQ(root.alert_text(), QStringLiteral("Паллетный лист не напечатан"));
-    EXPECT_EQ(root.alert_detail_text(),
-              QStringLiteral("перед печатью паллетного листа закройте текущий короб"));
+    EXPECT_EQ(
+        root.alert_text(),
+        QStringLiteral(
+            "Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб"));
+    EXPECT_EQ(root.alert_detail_text(), QString());
     EXPECT_EQ(packs(), 1);
 }
 
@@ -126,13 +128,7 @@ TEST_F(AutoPrintRoad, ReprintAndPalletSheetButtonsReportThroughTheChannel) {
 // the printer is stopped, never "ready", however it came to say ready (the chip's answer, an
 // emptied scale), and says ready again once the printer is.
 TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
-    const std::string paused =
-        "\x02"
-        "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
-        "\x02"
-        "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-        "\x02"
-        "1234,0\x03\r\n";
+    const std::string paused = support::kZplPausedStatus;
     const auto chip_answers = [&](const std::string& status) {
         printer.answer_status(status);
         spawn_pack_printer_status(runtime);
@@ -150,6 +146,11 @@ TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
         reading(0.5);
         ASSERT_TRUE(tick_until([&] { return idle(); }));
         EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+        // The held label is told in the window's language; the printer's own English words
+        // would only repeat it beneath.
+        EXPECT_TRUE(root.alert_text().startsWith(root.print_held_paused_text()))
+            << root.alert_text().toStdString();
+        EXPECT_EQ(root.alert_detail_text(), QString());
         root.set_alert_visible(false);
         ASSERT_TRUE(tick_until([&] {
             reading(0.0);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace native_runtime {
@@ -159,8 +161,16 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
         {"en", "fixed", silent,
          u"Printing failed\nThe printer cannot be reached: check its cable, the network and its "
          u"power"},
-        // The station's own refusal says what to do already: it stands beneath the headline.
-        {"ru", "pallet", own, u"Паллетный лист не напечатан"},
+        // The station's own refusal says what to do already: in the window's language it is the
+        // second line, and no raw line repeats it.
+        {"ru", "pallet", own,
+         u"Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб"},
+        {"en", "pallet", own,
+         u"The pallet sheet was not printed\nClose the current box before printing the pallet "
+         u"sheet"},
+        {"de", "repeat", "нет сохранённой этикетки для повтора",
+         u"Der Etikettennachdruck wurde nicht gedruckt\nEs gibt kein gespeichertes Etikett zum "
+         u"Wiederholen"},
         {"en", "pack", "", u"The package label was not printed"},
     };
     for (const auto& c : cases) {
@@ -169,7 +179,9 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
         root.set_language(QString::fromUtf8(c.language));
         const AttentionText shown = print_failure_text(root, c.source, c.cause);
         EXPECT_EQ(shown.text, QString::fromUtf16(c.text));
-        EXPECT_EQ(shown.detail, QString::fromUtf8(c.cause));
+        EXPECT_EQ(shown.detail, station_refusal_text(root, c.cause).isEmpty()
+                                    ? QString::fromUtf8(c.cause)
+                                    : QString());
     }
 }
 
@@ -308,6 +320,185 @@ TEST(LabelNames, GiveKindNumberAndProductInTheWindowsLanguage) {
         root.set_language(QString::fromUtf8(c.language));
         EXPECT_EQ(label_name(root, c.kind, "2", c.product), QString::fromUtf16(c.name))
             << c.language << " " << c.kind;
+    }
+}
+
+// Every refusal, alert, toast and dialog text the station tells its operator, as the table holds
+// it: an English or a German station reads it in its own language, with nothing Russian but
+// the weighing screen's fixed captions a sentence names, and with the same placeholders as the
+// Russian text.
+TEST(StationTexts, EveryRefusalToastAndDialogIsInTheStationsLanguage) {
+    const auto table = weighing::UiTextTable::built_in();
+    const char16_t* names[] = {
+        u"print_running_text",
+        u"success_box_printed_text",
+        u"success_box_without_label_text",
+        u"success_pack_box_closed_text",
+        u"success_label_accepted_text",
+        u"success_repeat_accepted_text",
+        u"success_pallet_printed_text",
+        u"success_pallet_closed_text",
+        u"success_auto_box_closed_text",
+        u"success_auto_accepted_text",
+        u"refusal_close_box_before_sheet_text",
+        u"refusal_close_box_before_pallet_text",
+        u"refusal_no_open_pallet_text",
+        u"refusal_empty_pallet_text",
+        u"refusal_no_pallet_template_text",
+        u"refusal_no_stored_label_text",
+        u"refusal_choose_product_text",
+        u"refusal_no_gross_weight_text",
+        u"refusal_no_pack_template_text",
+        u"refusal_operation_running_text",
+        u"logout_refused_text",
+        u"logout_close_box_text",
+        u"logout_close_pallet_text",
+        u"logout_close_work_text",
+        u"logout_cancelled_text",
+        u"operator_session_failed_text",
+        u"operator_chosen_text",
+        u"operator_choose_next_text",
+        u"pin_wrong_text",
+        u"login_failed_text",
+        u"pin_title_text",
+        u"pin_checking_text",
+        u"pin_digits_text",
+        u"pin_hint_text",
+        u"pin_clear_caption",
+        u"pin_cancel_caption",
+        u"pin_login_caption",
+        u"login_title_text",
+        u"login_hint_text",
+        u"login_no_operators_text",
+        u"login_no_lock_text",
+        u"login_without_operator_caption",
+        u"login_code_text",
+        u"login_no_code_text",
+        u"login_pin_caption",
+        u"login_enter_caption",
+        u"server_data_applied_text",
+        u"system_devices_refreshed_text",
+        u"update_refusal_feed_timeout_text",
+        u"update_refusal_feed_missing_text",
+        u"update_refusal_feed_unreachable_text",
+        u"update_refusal_download_timeout_text",
+        u"update_refusal_download_broken_text",
+        u"update_refusal_download_failed_text",
+        u"update_address_hidden_text",
+        u"update_failed_title_text",
+        u"update_failed_status_text",
+        u"rollback_failed_title_text",
+        u"rollback_failed_status_text",
+        u"update_not_writable_text",
+        u"update_failed_text",
+        u"update_no_updater_text",
+        u"update_path_missing_text",
+        u"printer_word_not_asked_text",
+        u"queue_kind_repeat_text",
+        u"queue_repeat_name_text",
+        u"operator_change_running_text",
+        u"operator_gate_text",
+        u"label_queued_text",
+        u"pack_recording_text",
+        u"box_empty_text",
+        u"box_closed_label_made_text",
+        u"choose_product_before_box_text",
+        u"box_closing_text",
+        u"pallet_sheet_making_text",
+        u"box_nothing_to_delete_text",
+        u"last_pack_deleted_text",
+        u"choose_product_before_delete_text",
+        u"last_pack_deleting_text",
+        u"last_label_sent_again_text",
+        u"pallet_sheet_made_text",
+        u"pallet_closed_no_sheet_text",
+        u"working_without_operator_text",
+        u"printer_settings_failed_text",
+        u"printer_settings_refused_text",
+        u"printer_settings_saved_text",
+        u"test_print_failed_text",
+        u"test_label_sent_text",
+        u"printer_detection_failed_text",
+        u"printer_profile_applied_text",
+        u"printer_card_save_first_text",
+        u"printer_edits_dropped_text",
+        u"scale_edits_dropped_text",
+        u"scale_frame_received_text",
+        u"scale_probe_failed_text",
+        u"scale_settings_refused_text",
+        u"scale_settings_saved_text",
+        u"server_address_refused_text",
+        u"server_address_saved_text",
+        u"update_package_checked_text",
+        u"offline_package_checked_text",
+        u"delete_failed_text",
+        u"pack_deleted_text",
+        u"counters_stale_text",
+        u"catalogue_failed_text",
+        u"product_search_failed_text",
+        u"product_choice_changed_text",
+        u"fixed_auto_printed_text",
+        u"fixed_label_printed_text",
+        u"batch_print_failed_text",
+        u"job_last_label_printed_text",
+        u"job_progress_updated_text",
+        u"job_action_failed_text",
+        u"job_deleted_text",
+        u"job_completed_text",
+        u"choose_fixed_product_text",
+        u"wait_control_weight_text",
+        u"label_count_range_text",
+        u"choose_print_job_text",
+        u"wait_task_weight_text",
+        u"job_close_box_first_text",
+        u"station_overloaded_text",
+        u"operator_gone_text",
+        u"alert_title_text",
+        u"alert_ok_caption",
+        u"batch_dialog_title_text",
+        u"batch_dialog_clear_caption",
+        u"batch_dialog_done_caption",
+        u"delete_pack_title_text",
+        u"delete_pack_body_text",
+        u"delete_pack_cancel_caption",
+        u"delete_pack_confirm_caption",
+        u"data_refresh_failed_text",
+        u"print_queue_failed_text",
+        u"server_check_failed_text",
+        u"diagnostics_failed_text",
+        u"fixed_weight_failed_text",
+        u"print_jobs_failed_text",
+        u"start_failed_restorable_text",
+        u"start_failed_text",
+        u"start_failed_file_text",
+        u"start_failed_cause_text",
+        u"start_failed_restore_advice_text",
+        u"start_failed_no_restore_advice_text",
+        u"recovery_update_error_text",
+    };
+    const auto russian = [](QString text) {
+        text.remove(u"«ПАЛЛЕТНЫЙ ЛИСТ»"_qs);
+        return std::ranges::any_of(
+            text, [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+    };
+    const auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (int i = 1; i <= 9; ++i)
+            if (text.contains(u'%' + QString::number(i))) found.push_back(QString::number(i));
+        return found;
+    };
+    for (const char16_t* name : names) {
+        const QString key = QString::fromUtf16(name);
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_TRUE(table.contains(key));
+        const QString ru = table.text(key, Language::ru);
+        EXPECT_FALSE(ru.isEmpty());
+        for (const Language language : {Language::en, Language::de, Language::uk}) {
+            const QString text = table.text(key, language);
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_EQ(placeholders(text), placeholders(ru)) << text.toStdString();
+            if (language != Language::uk) EXPECT_FALSE(russian(text)) << text.toStdString();
+        }
     }
 }
 

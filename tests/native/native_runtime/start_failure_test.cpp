@@ -20,8 +20,9 @@ TEST(StartFailureText, NamesTheFileTheCauseAndWhatToDo) {
         {false, "Точки восстановления нет. Файл оставлен без изменений", "Восстановите"},
     };
     for (const auto& c : cases) {
-        const QString text = start_failure_text("/srv/station/client_data.db",
-                                                "file is not a database", c.restore_point);
+        const QString text =
+            start_failure_text(weighing::RootState(), "/srv/station/client_data.db",
+                               "file is not a database", c.restore_point);
         EXPECT_TRUE(text.startsWith(QStringLiteral("Рабочая база данных не открылась.")))
             << c.advice;
         EXPECT_TRUE(text.contains(QStringLiteral("Файл: /srv/station/client_data.db"))) << c.advice;
@@ -29,6 +30,13 @@ TEST(StartFailureText, NamesTheFileTheCauseAndWhatToDo) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.advice))) << text.toStdString();
         EXPECT_FALSE(text.contains(QString::fromUtf8(c.not_said))) << text.toStdString();
     }
+    // An English station says it in English.
+    weighing::RootState english;
+    english.set_language(u"en"_qs);
+    EXPECT_EQ(start_failure_text(english, "/d/client_data.db", "file is not a database", false),
+              u"The working database did not open.\nFile: /d/client_data.db\nCause: file is not a "
+              u"database\nThere is no restore point. The file was left as it is: close the "
+              u"station, keep a copy of the file and call the administrator."_qs);
 }
 
 TEST(StartFailure, ActionsWithoutTheDataSayWhyInsteadOfCounting) {
@@ -36,7 +44,7 @@ TEST(StartFailure, ActionsWithoutTheDataSayWhyInsteadOfCounting) {
     NativeRuntime runtime(root, nullptr, Switches{});
     runtime.mode = Mode::recovery;
     runtime.start_failure =
-        start_failure_text("/d/client_data.db", "file is not a database", false);
+        start_failure_text(root, "/d/client_data.db", "file is not a database", false);
     install_handlers(runtime);
     root.set_box_package_count(2);
     for (auto action : {&weighing::RootState::print_pack, &weighing::RootState::close_box,

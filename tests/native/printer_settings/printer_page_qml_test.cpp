@@ -339,11 +339,11 @@ TEST(PrinterPageTexts, FollowTheLanguageWithoutAReload) {
         const char* subtitle;
     };
     const Case cases[] = {
-        {"ru", "ПРОБНАЯ ПЕЧАТЬ", "Этикетка короба · ОТКЛЮЧЕН"},
-        {"en", "TEST PRINT", "Box label · DISABLED"},
-        {"de", "TESTDRUCK", "Kartonetikett · AUSGESCHALTET"},
-        {"uk", "ТЕСТОВИЙ ДРУК", "Етикетка короба · ВИМКНЕНО"},
-        {"EN", "ПРОБНАЯ ПЕЧАТЬ", "Этикетка короба · ОТКЛЮЧЕН"},
+        {"ru", "ПРОБНАЯ ПЕЧАТЬ", "Этикетка короба · ОТКЛЮЧЁН В НАСТРОЙКАХ"},
+        {"en", "TEST PRINT", "Box label · SWITCHED OFF IN SETTINGS"},
+        {"de", "TESTDRUCK", "Kartonetikett · IN DEN EINSTELLUNGEN AUS"},
+        {"uk", "ТЕСТОВИЙ ДРУК", "Етикетка короба · ВИМКНЕНО В НАЛАШТУВАННЯХ"},
+        {"EN", "ПРОБНАЯ ПЕЧАТЬ", "Этикетка короба · ОТКЛЮЧЁН В НАСТРОЙКАХ"},
     };
     for (const Case& c : cases) {
         root.set_language(QString::fromUtf8(c.language));
@@ -352,40 +352,60 @@ TEST(PrinterPageTexts, FollowTheLanguageWithoutAReload) {
     }
 }
 
-// The pack printer's card names the state the header chip shows; another role's card only says
-// whether it is switched on, never that an unasked printer is ready.
-TEST(PrinterPageTexts, TheCardNamesThePackPrintersStateAsTheChipDoes) {
+// Every role's card and the page's subtitle name the role's printer state in the words of the
+// diagnostics; one nothing asked says so, and a role switched off in the settings says that it
+// is that setting. Never "switched on" for a printer whose state is not known.
+TEST(PrinterPageTexts, EveryRoleCardNamesItsPrintersStateInTheDiagnosticsWords) {
     native_test::StationWindow station;
     NativeRuntime runtime(station.root(), &station.window(), Switches{});
     runtime.mode = Mode::ui_only;
     install_handlers(runtime);
     auto& root = station.root();
+    root.set_printer_role_rows(
+        QVariantList{QVariantMap{{u"role"_qs, u"packPrinter"_qs}, {u"active"_qs, true}},
+                     QVariantMap{{u"role"_qs, u"boxPrinter"_qs}, {u"active"_qs, true}},
+                     QVariantMap{{u"role"_qs, u"palletPrinter"_qs}, {u"active"_qs, false}}});
     root.set_printer_role_enabled(true);
-    root.set_printer_ready(true);
-    root.show_text("printer_status_text", u"printer_chip_unknown_text");
+    root.show_text("printer_pack_state_text", u"printer_word_paused_text");
+    root.show_text("printer_box_state_text", u"printer_word_unreachable_text");
     root.set_current_page(3);
-    const auto subtitle = [&] {
+    const auto text_of = [&](const QString& name) {
         (void)station.window().grabWindow();
-        QQuickItem* found = station.item(QStringLiteral("PrinterSettingsSubtitle"));
+        QQuickItem* found = station.item(name);
         return found ? found->property("text").toString().toStdString() : std::string("<none>");
     };
     struct Case {
         const char* language;
         const char* role;
         const char* subtitle;
+        const char* pack_card;
+        const char* box_card;
+        const char* pallet_card;
     };
     const Case cases[] = {
-        {"ru", "packPrinter", "Этикетка упаковки · Принтер: состояние неизвестно"},
-        {"en", "packPrinter", "Package label · Printer: state unknown"},
-        {"ru", "boxPrinter", "Этикетка короба · ВКЛЮЧЁН"},
-        {"de", "boxPrinter", "Kartonetikett · EINGESCHALTET"},
-        {"uk", "boxPrinter", "Етикетка короба · УВІМКНЕНО"},
+        {"ru", "packPrinter", "Этикетка упаковки · ПАУЗА", "Этикетка упаковки · ПАУЗА",
+         "Этикетка короба · НЕДОСТУПЕН", "Паллетный лист · ОТКЛЮЧЁН В НАСТРОЙКАХ"},
+        {"en", "boxPrinter", "Box label · UNAVAILABLE", "Package label · PAUSED",
+         "Box label · UNAVAILABLE", "Pallet sheet · SWITCHED OFF IN SETTINGS"},
+        {"de", "boxPrinter", "Kartonetikett · NICHT VERFÜGBAR", "Verpackungsetikett · ANGEHALTEN",
+         "Kartonetikett · NICHT VERFÜGBAR", "Palettenblatt · IN DEN EINSTELLUNGEN AUS"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
         root.set_language(QString::fromUtf8(c.language));
         root.set_printer_role(QString::fromUtf8(c.role));
-        EXPECT_EQ(subtitle(), c.subtitle) << c.language << " " << c.role;
+        root.set_printer_role_caption(root.table_text(std::string_view(c.role) == "packPrinter"
+                                                          ? u"printer_role_package_caption"
+                                                          : u"printer_role_box_caption"));
+        EXPECT_EQ(text_of(u"PrinterSettingsSubtitle"_qs), c.subtitle);
+        EXPECT_EQ(text_of(u"PrinterRoleCard_packPrinter"_qs), c.pack_card);
+        EXPECT_EQ(text_of(u"PrinterRoleCard_boxPrinter"_qs), c.box_card);
+        EXPECT_EQ(text_of(u"PrinterRoleCard_palletPrinter"_qs), c.pallet_card);
     }
+    // A printer nothing has asked yet.
+    root.set_language(u"en"_qs);
+    root.set_printer_box_state_text(QString());
+    EXPECT_EQ(text_of(u"PrinterRoleCard_boxPrinter"_qs), "Box label · NOT YET ASKED");
 }
 
 // The network fields share their row equally until the port field reaches 228 px; from there

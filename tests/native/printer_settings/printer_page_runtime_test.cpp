@@ -1,6 +1,7 @@
 // The printer settings page inside the runtime with a real back end: the load fills the form,
 // the handlers read it back, workers run on the pool and report through the channel, and the
 // settings file and a loopback printer show what happened.
+#include "core/persisted/printer_config.h"
 #include "native/native_runtime/frame/runtime.h"
 #include "native/native_ui/printer_settings.h"
 #include "tests/native/printer_settings/backend.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -210,6 +212,65 @@ TEST_F(PrinterPage, DeviceCheckShowsEachRoleAndFollowsThePrinter) {
             << root.diagnostics_status().toStdString();
         EXPECT_EQ(root.printer_ready(), c.chip_ready) << c.state_word;
     }
+}
+
+// The printer page's cards name each role's printer state in the words of the diagnostics and
+// the header chip, from the same answer, never "switched on" for a printer that refuses every
+// connection; a printer nothing asked yet says so.
+TEST_F(PrinterPage, EachRolesCardTellsThePrinterStateTheDiagnosticsAndTheChipTell) {
+    network_form();
+    root.save_printer_settings();
+    ASSERT_TRUE(tick_until([&] { return !root.printer_settings_busy(); }));
+    {
+        const auto& persisted = *runtime.services->station->persisted();
+        json::Json config = persisted::load_printer_config(persisted);
+        config["boxPrinter"] = config["packPrinter"];
+        config["boxPrinter"]["id"] = "box";
+        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+    }
+    EXPECT_EQ(root.printer_box_state_text(), QString()) << "nothing asked the box printer yet";
+    EXPECT_EQ(root.printer_pallet_state_text(), QString());
+    root.set_current_page(2);
+
+    struct Case {
+        const char* what;
+        std::function<void()> become;
+        const char16_t* word;  // as the diagnostics card says it
+        const char16_t* chip;
+    };
+    const Case cases[] = {
+        {"ready", [&] { printer.answer_status(support::kZplReadyStatus); },
+         u"printer_word_ready_text", u"printer_ready_text"},
+        {"paused", [&] { printer.answer_status(support::kZplPausedStatus); },
+         u"printer_word_paused_text", u"printer_chip_paused_text"},
+        {"never reading", [&] { printer.never_read(); }, u"printer_word_unknown_text",
+         u"printer_chip_unknown_text"},
+        {"refusing", [&] { printer.refuse(); }, u"printer_word_unreachable_text",
+         u"printer_unavailable_text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.become();
+        root.poll_devices();
+        ASSERT_TRUE(tick_until([&] { return !root.diagnostics_busy(); }));
+        std::map<QString, QString> diagnostics;
+        for (const QVariant& row : root.diagnostics_device_rows())
+            diagnostics[row.toMap().value(u"role"_qs).toString()] =
+                row.toMap().value(u"state_word"_qs).toString();
+        const QString word = root.table_text(c.word);
+        EXPECT_EQ(diagnostics[u"packPrinter"_qs], word);
+        EXPECT_EQ(diagnostics[u"boxPrinter"_qs], word);
+        EXPECT_EQ(root.printer_pack_state_text(), word);
+        EXPECT_EQ(root.printer_box_state_text(), word);
+        EXPECT_EQ(root.printer_status_text(), root.table_text(c.chip));
+        // The unset pallet role is asked too: its card says what the diagnostics say.
+        EXPECT_EQ(root.printer_pallet_state_text(), diagnostics[u"palletPrinter"_qs]);
+        EXPECT_EQ(root.printer_pallet_state_text(), root.printer_word_unconfigured_text());
+    }
+    // The cards follow a change of the window's language without asking again.
+    root.set_language(u"de"_qs);
+    EXPECT_EQ(root.printer_box_state_text(), u"NICHT VERFÜGBAR"_qs);
+    EXPECT_EQ(root.printer_pack_state_text(), u"NICHT VERFÜGBAR"_qs);
 }
 
 // The header chip's answers come back from workers in whatever order they end. One whose work

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -515,11 +516,11 @@ TEST_F(ProductionRoad, APrintRefusedOnAnEmptyScaleLeavesThePrinterChipReady) {
         return !runtime.auto_print.in_flight && !runtime.guards.pack_printer_status.in_flight;
     }));
     EXPECT_TRUE(root.alert_visible());
-    // The station's own refusal stands beneath the headline.
-    EXPECT_EQ(root.alert_text(), QStringLiteral("Этикетка упаковки не напечатана"));
-    EXPECT_TRUE(
-        root.alert_detail_text().contains(QStringLiteral("вес брутто должен быть больше нуля")))
-        << root.alert_detail_text().toStdString();
+    // The station's own refusal stands beneath the headline, in the window's language.
+    EXPECT_EQ(
+        root.alert_text(),
+        QStringLiteral("Этикетка упаковки не напечатана\nВес брутто должен быть больше нуля"));
+    EXPECT_EQ(root.alert_detail_text(), QString());
     EXPECT_EQ(live_packs(), 0);
     EXPECT_TRUE(root.printer_ready());
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: готов"));
@@ -717,7 +718,7 @@ TEST_F(ProductionRoad, APalletWhoseSheetCannotBeMadeClosesWithoutItAndTheOperato
     ASSERT_TRUE(tick_until([&] { return !root.pallet_sheet_busy(); }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     EXPECT_TRUE(
-        root.pallet_close_offer().contains(QStringLiteral("не назначен шаблон паллетного листа")))
+        root.pallet_close_offer().contains(QStringLiteral("Не назначен шаблон паллетного листа")))
         << root.pallet_close_offer().toStdString();
     EXPECT_EQ(count("SELECT count(*) AS n FROM pallet WHERE status = 'Open'"), 1);
 
@@ -735,6 +736,103 @@ TEST_F(ProductionRoad, APalletWhoseSheetCannotBeMadeClosesWithoutItAndTheOperato
     ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     EXPECT_TRUE(root.operator_login_visible());
+}
+
+// Russian left on an English or German station: every Cyrillic letter outside the captions the
+// weighing screen shows in Russian on every station (quoted where a sentence names them).
+bool speaks_russian_outside_fixed_captions(QString text) {
+    for (const char16_t* fixed : {u"«ПАЛЛЕТНЫЙ ЛИСТ»", u"«ПРОДОЛЖИТЬ БЕЗ ОПЕРАТОРА»"})
+        text.remove(QString::fromUtf16(fixed));
+    return std::ranges::any_of(
+        text, [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+}
+
+// What the station says to the operator along a working shift, in each of its languages: the
+// wrong PIN, a print pressed twice, the printer's acceptance, the logout refused for an open
+// box, the pallet sheet refused for it, the box closed (its product has no box template). On an
+// English or German station none of it is Russian, and the refusals carry no raw line that only
+// repeats them.
+TEST_F(ProductionRoad, EveryRefusalAndToastOfTheShiftIsInTheStationsLanguage) {
+    struct Said {
+        const char* language;
+        const char16_t* wrong_pin;
+        const char16_t* running;
+        const char16_t* accepted;
+        const char16_t* logout;
+        const char16_t* sheet;
+        const char16_t* box;
+    };
+    const Said cases[] = {
+        {"ru", u"Неверный PIN", u"Печать уже выполняется", u"Принтер принял этикетку",
+         u"Смена оператора: закройте короб ",
+         u"Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб",
+         u"Короб закрыт без этикетки: товару не назначен шаблон коробной этикетки"},
+        {"en", u"Wrong PIN", u"A print is already running", u"The printer accepted the label",
+         u"Operator change: close box ",
+         u"The pallet sheet was not printed\nClose the current box before printing the pallet "
+         u"sheet",
+         u"Box closed without a label: the product has no box label template"},
+        {"de", u"Falsche PIN", u"Es läuft bereits ein Druck",
+         u"Der Drucker hat das Etikett angenommen", u"Bedienerwechsel: schließen Sie Karton ",
+         u"Das Palettenblatt wurde nicht gedruckt\nSchließen Sie den aktuellen Karton, bevor Sie "
+         u"das Palettenblatt drucken",
+         u"Karton ohne Etikett geschlossen: dem Produkt ist keine Kartonetikett-Vorlage "
+         u"zugewiesen"},
+    };
+    for (const Said& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        QStringList said;
+        const auto hear = [&](const QString& text) {
+            said.push_back(text);
+            return text;
+        };
+
+        const int row = operator_row("Анна С ПИНом");
+        ASSERT_GE(row, 0);
+        root.select_operator(row);
+        root.submit_operator_pin(row, QStringLiteral("0000"));
+        ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+        EXPECT_EQ(hear(root.pin_error_text()), QString::fromUtf16(c.wrong_pin));
+        root.submit_operator_pin(row, QStringLiteral("1234"));
+        ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+        ASSERT_FALSE(root.operator_login_visible());
+        hear(root.toast_text());
+
+        root.print_pack();
+        root.print_pack();
+        EXPECT_EQ(hear(root.toast_text()), QString::fromUtf16(c.running));
+        ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        EXPECT_EQ(hear(root.toast_text()), QString::fromUtf16(c.accepted));
+
+        root.logout_operator();
+        ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+        EXPECT_TRUE(hear(root.alert_text()).startsWith(QString::fromUtf16(c.logout)))
+            << root.alert_text().toStdString();
+        root.set_alert_visible(false);
+
+        root.pallet_sheet();
+        ASSERT_TRUE(tick_until([&] { return !root.pallet_sheet_busy(); }));
+        EXPECT_EQ(hear(root.alert_text()), QString::fromUtf16(c.sheet));
+        EXPECT_EQ(root.alert_detail_text(), QString()) << "the refusal says it all already";
+        root.set_alert_visible(false);
+
+        root.close_box();
+        ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0; }));
+        EXPECT_EQ(hear(root.toast_text()), QString::fromUtf16(c.box))
+            << root.toast_text().toStdString();
+
+        root.logout_operator();
+        ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        ASSERT_TRUE(root.operator_login_visible());
+        hear(root.toast_text());
+        if (std::string_view(c.language) != "ru") {
+            for (const QString& text : said)
+                EXPECT_FALSE(speaks_russian_outside_fixed_captions(text)) << text.toStdString();
+        }
+    }
 }
 
 }  // namespace

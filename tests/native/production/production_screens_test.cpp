@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
 #include <QImage>
 
 #include <QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace native_test {
@@ -363,6 +365,91 @@ TEST(WeighingScreen, OnlyTheAutoPrintChipAndTheRailCaptionsFollowTheLanguage) {
     EXPECT_EQ(station.item("StabilityBadge"), nullptr);
 }
 
+// WCAG contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `colour` drawn over the white card the weighing screen's chips stand on.
+QColor over_white(const QColor& colour) {
+    const double a = colour.alphaF();
+    const auto mix = [a](double c) { return c * a + (1 - a); };
+    return QColor::fromRgbF(mix(colour.redF()), mix(colour.greenF()), mix(colour.blueF()));
+}
+
+// The auto-print line, in the header's chip and under the gross weight: "stopped" is drawn as a
+// warning, apart from the green of "ready", and each reads at 4.5:1 or better on the ground it
+// is drawn on.
+TEST(StabilityBadge, AStoppedPrinterIsAWarningAndEveryLineReadsAtFourAndAHalfToOne) {
+    StationWindow station;
+    auto& root = station.root();
+    root.set_weight_stable(true);
+    root.set_auto_print_enabled(true);
+    root.set_printer_ready(false);
+    root.show_text("printer_status_text", u"printer_chip_paused_text");
+    struct Drawn {
+        QColor ink, ground;
+    };
+    const auto drawn = [&](const char16_t* text) {
+        root.show_text("auto_print_status", text);
+        station.settle();
+        QQuickItem* line = station.item("StabilityBadgeText");
+        QQuickItem* ground = station.item("StabilityBadgeGround");
+        EXPECT_NE(line, nullptr);
+        EXPECT_NE(ground, nullptr);
+        if (!line || !ground) return Drawn{};
+        EXPECT_EQ(text_of(line), root.table_text(text));
+        EXPECT_TRUE(ground->isVisible());
+        return Drawn{line->property("color").value<QColor>(),
+                     ground->property("color").value<QColor>()};
+    };
+    const auto chip = [&] {
+        QQuickItem* text = station.item("AutoPrintStatusChipText");
+        QQuickItem* face = station.item("AutoPrintStatusChip");
+        EXPECT_NE(text, nullptr);
+        EXPECT_NE(face, nullptr);
+        if (!text || !face) return Drawn{};
+        EXPECT_EQ(text_of(text), root.auto_print_status());
+        return Drawn{text->property("color").value<QColor>(),
+                     over_white(face->property("color").value<QColor>())};
+    };
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        const Drawn ready = drawn(u"auto_print_ready_text");
+        const Drawn ready_chip = chip();
+        const Drawn stopped = drawn(u"auto_print_printer_stopped_text");
+        const Drawn stopped_chip = chip();
+        EXPECT_GE(contrast(ready_chip.ink, ready_chip.ground), 4.5)
+            << ready_chip.ink.name().toStdString() << " on "
+            << ready_chip.ground.name().toStdString();
+        EXPECT_GE(contrast(stopped_chip.ink, stopped_chip.ground), 4.5)
+            << stopped_chip.ink.name().toStdString() << " on "
+            << stopped_chip.ground.name().toStdString();
+        EXPECT_NE(stopped_chip.ink, ready_chip.ink);
+        EXPECT_GT(stopped_chip.ink.red(), stopped_chip.ink.green() * 2);
+        // The chip warns in the ink of the paused printer's chip beside it.
+        QQuickItem* printer_chip = station.item("PrinterStatusChipText");
+        ASSERT_NE(printer_chip, nullptr);
+        EXPECT_EQ(stopped_chip.ink, printer_chip->property("color").value<QColor>());
+        EXPECT_GE(contrast(ready.ink, ready.ground), 4.5) << ready.ink.name().toStdString();
+        EXPECT_GE(contrast(stopped.ink, stopped.ground), 4.5) << stopped.ink.name().toStdString();
+        // A warning is red over a red ground, not the ready line's green.
+        EXPECT_NE(stopped.ink, ready.ink);
+        EXPECT_NE(stopped.ground, ready.ground);
+        EXPECT_GT(stopped.ink.red(), stopped.ink.green() * 2) << stopped.ink.name().toStdString();
+        EXPECT_GT(ready.ink.green(), ready.ink.red() * 2) << ready.ink.name().toStdString();
+    }
+}
+
 TEST(NavigationRail, HighlightsTheShownPageAndTheOperatorRowLogsOut) {
     StationWindow station;
     RecordingRuntime runtime(station.root());
@@ -479,15 +566,21 @@ TEST(OperatorLogin, RowsChooseTheOperatorAndAnEmptyListOffersToGoOn) {
     station.settle();
     EXPECT_TRUE(station.item("OperatorLoginError")->isVisible());
 
-    // Only the exit caption follows the language; a tap on it ends the station.
-    for (auto [language, caption] :
-         {std::pair{"en", "Exit"}, {"de", "Beenden"}, {"uk", "Вийти"}, {"ru", "Выйти"}}) {
-        root.set_language(QString::fromUtf8(language));
+    // The card's title speaks the language of its exit caption; a tap on the exit ends the
+    // station.
+    struct Said {
+        const char* language;
+        const char* exit;
+        const char* title;
+    };
+    for (const Said& c :
+         {Said{"en", "Exit", "Select an operator"}, Said{"de", "Beenden", "Bediener auswählen"},
+          Said{"uk", "Вийти", "Виберіть оператора"}, Said{"ru", "Выйти", "Выберите оператора"}}) {
+        root.set_language(QString::fromUtf8(c.language));
         station.settle();
         EXPECT_EQ(text_of(station.item("OperatorLoginExitButtonCaption")),
-                  QString::fromUtf8(caption));
-        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")),
-                  QStringLiteral("Выберите оператора"));
+                  QString::fromUtf8(c.exit));
+        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")), QString::fromUtf8(c.title));
     }
     runtime.clear();
     station.click(QStringLiteral("OperatorLoginExitButton"));
@@ -579,6 +672,48 @@ TEST(PinDialog, KeysTypeTheDigitsAndSignInSendsThemWithTheOperator) {
     EXPECT_EQ(root.pin_entry(), QString());
     EXPECT_EQ(root.pin_error_text(), QString());
     EXPECT_TRUE(root.operator_login_visible());
+}
+
+// The PIN card and the login card beneath it speak the station's language, as their exit does.
+TEST(PinDialog, SpeaksTheStationsLanguage) {
+    StationWindow station;
+    RecordingRuntime runtime(station.root());
+    auto& root = station.root();
+    root.set_operator_login_visible(true);
+    root.set_selected_operator_index(0);
+    root.set_pin_dialog_visible(true);
+    struct Said {
+        const char* language;
+        const char16_t *title, *hint, *digits, *clear, *cancel, *login, *card_title;
+    };
+    const Said cases[] = {
+        {"ru", u"Введите PIN", u"Коснитесь цифровой клавиши", u"Введено цифр: 1", u"ОЧИСТИТЬ",
+         u"ОТМЕНА", u"ВОЙТИ", u"Выберите оператора"},
+        {"en", u"Enter PIN", u"Tap a digit key", u"Digits entered: 1", u"CLEAR", u"CANCEL",
+         u"LOG IN", u"Select an operator"},
+        {"de", u"PIN eingeben", u"Tippen Sie auf eine Zifferntaste", u"Eingegebene Ziffern: 1",
+         u"LÖSCHEN", u"ABBRECHEN", u"ANMELDEN", u"Bediener auswählen"},
+    };
+    for (const Said& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        root.set_pin_entry(QString());
+        station.settle();
+        EXPECT_EQ(text_of(station.item("PinDialogTitle")), QString::fromUtf16(c.title));
+        EXPECT_EQ(text_of(station.item("PinStatusLine")), QString::fromUtf16(c.hint));
+        EXPECT_EQ(station.item("PinClearKey")->property("text").toString(),
+                  QString::fromUtf16(c.clear));
+        EXPECT_EQ(station.item("PinCancelButton")->property("text").toString(),
+                  QString::fromUtf16(c.cancel));
+        EXPECT_EQ(station.item("PinSubmitButton")->property("text").toString(),
+                  QString::fromUtf16(c.login));
+        EXPECT_EQ(text_of(station.item("OperatorLoginTitle")), QString::fromUtf16(c.card_title));
+        station.click(QStringLiteral("PinKey7"));
+        EXPECT_EQ(text_of(station.item("PinStatusLine")), QString::fromUtf16(c.digits));
+        // The clear key still clears, whatever its caption reads.
+        station.click(QStringLiteral("PinClearKey"));
+        EXPECT_EQ(root.pin_entry(), QString());
+    }
 }
 
 }  // namespace

@@ -200,7 +200,9 @@ TEST_F(QueueHandlers, WaitingRowsSayWhyInTheWindowsLanguageAndNameTheirLabel) {
         EXPECT_EQ(row_of(refused).value("errorText").toString(),
                   QString::fromStdString(refused_text));
         EXPECT_EQ(row_of(refused).value("nameText").toString(), QString::fromUtf16(c.pack));
-        EXPECT_EQ(row_of(repeat).value("nameText").toString(), QString::fromUtf16(c.pack));
+        // A repeat names its pack too, as the second copy of its label.
+        EXPECT_EQ(row_of(repeat).value("nameText").toString(),
+                  root.table_text(u"queue_repeat_name_text", {QString::fromUtf16(c.pack)}));
         EXPECT_EQ(row_of(locked).value("nameText").toString(), QString::fromUtf16(c.box));
         EXPECT_EQ(row_of(silent).value("nameText").toString(), QString::fromUtf16(c.pallet));
         // A job without a record is named by its kind and short id.
@@ -379,13 +381,7 @@ TEST_F(QueueHandlers, TheScreenStaysBusyUntilTheActionsOwnAnswer) {
 // so, for a held label and for one that may only be in the printer; a label that never left the
 // station is simply cancelled.
 TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheLabel) {
-    printer.answer_status(
-        std::string("\x02"
-                    "030,0,1,0245,000,0,0,0,000,0,0,0\x03\r\n"
-                    "\x02"
-                    "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n"
-                    "\x02"
-                    "1234,0\x03\r\n"));
+    printer.answer_status(support::kZplPausedStatus);
     const auto paused = job(JobState::Failed, printer.port());
     const auto unconfirmed = job(JobState::Uncertain, printer.port());
     const auto never_sent = job(JobState::Failed, printer.port());
@@ -399,6 +395,8 @@ TEST_F(QueueHandlers, AHeldLabelsCardSaysHeldAndItsCancelSaysThePrinterKeepsTheL
     ASSERT_TRUE(idle());
     ASSERT_TRUE(root.alert_visible());
     EXPECT_EQ(root.alert_text(), root.print_held_paused_text());
+    // The printer's English words would only repeat the headline beneath it.
+    EXPECT_EQ(root.alert_detail_text(), QString());
     ASSERT_TRUE(tick_until([&] { return labels() == 1; }));
     for (const char* language : {"ru", "en", "de"}) {
         SCOPED_TRACE(language);

@@ -298,14 +298,80 @@ TEST_F(QueueScreen, ARowAsksFirstAndOnlyTheConfirmationActs) {
     EXPECT_FALSE(root().queue_confirm_visible());
 }
 
-// The questions name the label as its row does, by kind, number and product, and speak the
-// window's language: an English station asks in English about "pack No. 3".
 // Three cards stand whole in a window of full-HD height.
 class TallQueueScreen : public QueueScreen {
   protected:
     TallQueueScreen() : QueueScreen(1920, 1080) {}
 };
 
+// ПОВТОР on a label the paused printer holds leaves two held jobs of one pack: the repeat's
+// card says it is the repeat, the second copy, in the window's language, and neither card
+// repeats the printer's English words beneath its reason.
+TEST_F(TallQueueScreen, TheRepeatOfAHeldLabelSaysItIsTheSecondCopy) {
+    const std::string first = "a0000000-0000-4000-8000-000000000001";
+    const std::string repeat = "b0000000-0000-4000-8000-000000000002";
+    const char* held = "the printer is paused: the label will print when it is ready";
+    QueueLoad load{{}, {record(repeat, "uncertain", held), record(first, "uncertain", held)}};
+    load.jobs[0].idempotency_key = "native-repeat:5:0b6d2a52-0d39-4b59-9f7e-3a4f0c1d2e3f";
+    load.jobs[1].idempotency_key = "native-pack:5";
+    load.summary.total = 2;
+    load.summary.uncertain = 2;
+    for (const auto& id : {first, repeat}) {
+        load.packs[id] = PackLabelFacts{"Колбаса Докторская", "5", 0.718};
+        load.labels[id] = LabelFacts{"pack", "5", "Колбаса Докторская"};
+    }
+    struct Case {
+        const char* language;
+        const char16_t* repeat_detail;
+        const char16_t* first_detail;
+        const char16_t* repeat_question;
+    };
+    const Case cases[] = {
+        {"ru", u"Повтор этикетки (вторая копия) · Колбаса Докторская · упаковка №5 · 0.718 кг",
+         u"Этикетка · Колбаса Докторская · упаковка №5 · 0.718 кг",
+         u"«Повтор (вторая копия): упаковка №5 · Колбаса Докторская»"},
+        {"en", u"Label repeat (second copy) · Колбаса Докторская · pack No. 5 · 0.718 kg",
+         u"Label · Колбаса Докторская · pack No. 5 · 0.718 kg",
+         u"“Repeat (second copy): pack No. 5 · Колбаса Докторская”"},
+        {"de",
+         u"Etikettwiederholung (zweite Kopie) · Колбаса Докторская · Packung Nr. 5 · 0.718 kg",
+         u"Etikett · Колбаса Докторская · Packung Nr. 5 · 0.718 kg",
+         u"„Wiederholung (zweite Kopie): Packung Nr. 5 · Колбаса Докторская“"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        root().set_language(QString::fromUtf8(c.language));
+        apply_print_queue(root(), load, 0);
+        station.settle();
+        auto rows = shown(u"PrintJobRow"_qs);
+        ASSERT_EQ(rows.size(), 2);
+        const auto detail = [&](QQuickItem* row) {
+            return child(row, u"PrintJobDetail"_qs)->property("text").toString();
+        };
+        EXPECT_TRUE(detail(rows[0]).startsWith(QString::fromUtf16(c.repeat_detail)))
+            << detail(rows[0]).toStdString();
+        EXPECT_TRUE(detail(rows[1]).startsWith(QString::fromUtf16(c.first_detail)))
+            << detail(rows[1]).toStdString();
+        for (QQuickItem* row : rows) {
+            EXPECT_EQ(child(row, u"PrintJobStateText"_qs)->property("text").toString(),
+                      root().queue_state_held_text());
+            EXPECT_FALSE(child(row, u"PrintJobError"_qs)->isVisible())
+                << child(row, u"PrintJobError"_qs)->property("text").toString().toStdString();
+        }
+        click(child(rows[0], u"PrintJobCancelButton"_qs));
+        ASSERT_TRUE(root().queue_confirm_visible());
+        EXPECT_TRUE(station.item(u"PrintJobConfirmBody"_qs)
+                        ->property("text")
+                        .toString()
+                        .contains(QString::fromUtf16(c.repeat_question)))
+            << station.item(u"PrintJobConfirmBody"_qs)->property("text").toString().toStdString();
+        click(station.item(u"PrintJobConfirmBack"_qs));
+        ASSERT_FALSE(root().queue_confirm_visible());
+    }
+}
+
+// The questions name the label as its row does, by kind, number and product, and speak the
+// window's language: an English station asks in English about "pack No. 3".
 TEST_F(TallQueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
     const std::string pack = "a0000000-0000-4000-8000-000000000001";
     const std::string box = "b0000000-0000-4000-8000-000000000002";

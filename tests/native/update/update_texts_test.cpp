@@ -138,6 +138,11 @@ TEST(UpdateTexts, OtherWordsStandAsTheyAreAndAddressesAreHidden) {
     EXPECT_EQ(
         update_error_text(root, "download update package: redirect to http://a/b refused").detail,
         u"download update package: redirect to [адрес сервера скрыт] refused"_qs);
+    // The hidden address speaks the window's language.
+    weighing::RootState english;
+    english.set_language(u"en"_qs);
+    EXPECT_EQ(update_error_text(english, "bad https://a.example/x").text,
+              u"bad [server address hidden]"_qs);
 }
 
 // The banner's refusal follows a change of language; its words beneath stay as they were.

@@ -300,9 +300,9 @@ TEST(WidgetGallery, StatusChipsAndTaskTilesTakeTheirSizeClass) {
         EXPECT_GE(item->width(), c.minimum_width);
     }
     EXPECT_EQ(gallery.item(u"goodText"_qs)->property("color").value<QColor>(),
-              QColor(u"#059669"_qs));
+              QColor(u"#047857"_qs));
     EXPECT_EQ(gallery.item(u"badText"_qs)->property("color").value<QColor>(),
-              QColor(u"#ef4444"_qs));
+              QColor(u"#b91c1c"_qs));
     EXPECT_EQ(gallery.item(u"greyText"_qs)->property("color").value<QColor>(),
               QColor(u"#525252"_qs));
 }
