@@ -75,7 +75,9 @@ void PanLoad::observe_scale_status(std::string_view status) {
 
 common::Result<bool> PanLoad::record_pack(LoadTicket ticket, PanPack pack) {
     std::lock_guard lock(mutex_);
-    if (ticket.load != view_.ticket.load) return false;
+    // Only a load has a pack: one recorded while the pan reads empty (a fixed weight, a task's
+    // item pressed with nothing on the scale) is not the pack of whatever is put on next.
+    if (ticket.load != view_.ticket.load || !view_.loaded) return false;
     view_.pack = std::move(pack);
     if (auto kept = keep_locked(); !kept) return std::unexpected(kept.error());
     return true;

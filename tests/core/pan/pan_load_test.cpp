@@ -55,6 +55,19 @@ TEST_F(PanLoadTest, TheLoadKeepsItsPackAcrossAReopenUntilThePanIsEmptied) {
     EXPECT_FALSE(pan->may_record_by_itself());
 }
 
+// A pack recorded while the pan reads empty belongs to no load: the item put on next is
+// recorded by itself as any other, also by a scale that sends only when its weight changes.
+TEST_F(PanLoadTest, APackRecordedOnAnEmptyPanIsNoLoadsPack) {
+    auto pan = open();
+    pan->observe_reading(0.0);
+    auto kept = pan->record_pack(pan->ticket(), {5, "00000005"});
+    ASSERT_TRUE(kept) << kept.error().text;
+    EXPECT_FALSE(*kept);
+    pan->observe_reading(0.8);
+    EXPECT_FALSE(pan->view().pack);
+    EXPECT_TRUE(pan->may_record_by_itself());
+}
+
 // A pack whose load was lifted while it was recorded is not the pack of the load put on next;
 // a scale that went away and came back has not watched the pan meanwhile.
 TEST_F(PanLoadTest, AStaleTicketAndAReconnectedScaleRecordNothingByThemselves) {

@@ -219,14 +219,15 @@ TEST_F(DialogWait, TheDeleteQuestionDeletesThePackItNames) {
                               .arg(QString::fromStdString(first["number"].get<std::string>()));
     EXPECT_EQ(root.delete_pack_target(), named);
 
-    // A load put on beneath the question waits.
-    for (int i = 0; i < 5; ++i) reading(0.8);
-    EXPECT_EQ(live_packs(), 1);
-    // A pack recorded elsewhere while the question stands (another road of the station).
+    // A pack recorded elsewhere while the question stands (another road of the station, with
+    // nothing on this pan yet).
     auto other = native_print::print_pack({runtime.services->station, runtime.print_state, nullptr},
                                           {"B-1", "15.01.2026", 1, 0.9});
     ASSERT_TRUE(other) << other.error().text;
     ASSERT_EQ(live_packs(), 2);
+    // A load put on beneath the question waits.
+    for (int i = 0; i < 5; ++i) reading(0.8);
+    EXPECT_EQ(live_packs(), 2);
 
     // УДАЛИТЬ, as the dialog's button does it.
     root.set_delete_pack_dialog_visible(false);
