@@ -35,7 +35,8 @@ export function scaleStatusKey(status: string): string {
 }
 
 const action = 'flex h-14 short:h-12 min-w-0 items-center justify-center gap-2 !px-4 whitespace-nowrap';
-const badge = 'rounded-full px-3 py-1 text-sm font-medium whitespace-nowrap';
+// A short window keeps the badges on one line, so the weight below them stays in sight.
+const badge = 'rounded-full px-3 py-1 text-sm font-medium whitespace-nowrap short:px-2 short:py-0.5 short:text-xs';
 const TONES: Record<BadgeTone, string> = {
   idle: 'bg-sky-100 text-sky-800',
   ok: 'bg-emerald-100 text-emerald-800',
@@ -94,7 +95,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
           {s.t(s.demo ? 'ws.simulatorDemo' : 'ws.simulatorNoAutoPrint')}
         </p>
       )}
-      <div className="mb-3 flex flex-wrap gap-2">
+      <div className="mb-3 flex flex-wrap gap-2 short:mb-2 short:gap-1.5">
         <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
         </span>
@@ -111,7 +112,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
       <div className="flex items-end gap-6">
         <div>
           <div className="text-sm text-neutral-500">{s.t('ws.gross')}</div>
-          <div data-testid="weight-gross" className="font-mono text-6xl font-bold">
+          <div data-testid="weight-gross" className="font-mono text-6xl font-bold short:text-5xl">
             {s.weightText}
           </div>
         </div>
