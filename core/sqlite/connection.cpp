@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <list>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace sqlite {
@@ -13,6 +15,10 @@ struct Connection::State {
     std::size_t cache_capacity = kDefaultCacheCapacity;
     // Most recently returned first; statements lent out are not in the list.
     std::list<std::pair<std::string, Statement>> cache;
+    // How long a statement waits for another connection's lock, and since when the present
+    // wait runs.
+    std::chrono::milliseconds busy_timeout{0};
+    std::chrono::steady_clock::time_point busy_since;
 
     ~State() {
         cache.clear();  // statements must be finalised before the connection closes
@@ -66,7 +72,26 @@ common::Status Connection::exec(std::string_view sql) {
 }
 
 common::Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
-    if (sqlite3_busy_timeout(state_->db, static_cast<int>(timeout.count())) != SQLITE_OK) {
+    if (timeout <= std::chrono::milliseconds::zero()) {
+        if (sqlite3_busy_timeout(state_->db, 0) != SQLITE_OK)
+            return std::unexpected(state_->error());
+        return common::ok();
+    }
+    state_->busy_timeout = timeout;
+    // The wait takes short steps: another connection that takes the write lock again right
+    // after each commit (the print store writing jobs back to back) leaves it free only for
+    // moments, which SQLite's own handler, sleeping up to 100 ms at a time, can keep missing
+    // until its time is up.
+    const auto wait_for_lock = [](void* context, int count) -> int {
+        using namespace std::chrono_literals;
+        auto& state = *static_cast<State*>(context);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) state.busy_since = now;
+        if (now - state.busy_since >= state.busy_timeout) return 0;
+        std::this_thread::sleep_for(count < 50 ? 100us : count < 200 ? 500us : 2ms);
+        return 1;
+    };
+    if (sqlite3_busy_handler(state_->db, wait_for_lock, state_.get()) != SQLITE_OK) {
         return std::unexpected(state_->error());
     }
     return common::ok();
