@@ -1,6 +1,8 @@
 #include "native/weighing/drawn_state_button.h"
 
 #include <QAccessibleObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -14,6 +16,16 @@ QObject* accessible_attached(QQuickItem* item) {
         if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
             return child;
     return nullptr;
+}
+
+// Whether nothing of `item` is drawn for its place: outside its window, or wholly clipped away by
+// a list or band it scrolls in.
+bool drawn_nowhere(const QQuickItem* item) {
+    QRectF drawn = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    drawn &= QRectF(0, 0, item->window()->width(), item->window()->height());
+    for (const QQuickItem* up = item->parentItem(); up && !drawn.isEmpty(); up = up->parentItem())
+        if (up->clip()) drawn &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    return drawn.isEmpty();
 }
 
 class DrawnStateButton final : public QAccessibleObject, public QAccessibleActionInterface {
@@ -46,6 +58,8 @@ class DrawnStateButton final : public QAccessibleObject, public QAccessibleActio
         if (!shown || !shown->window() || !shown->window()->isVisible() || !shown->isVisible() ||
             qFuzzyIsNull(shown->opacity()))
             state.invisible = true;
+        else if (drawn_nowhere(shown))
+            state.offscreen = true;
         state.disabled = !shown || !shown->isEnabled() || !shown->property("enabled_flag").toBool();
         return state;
     }
@@ -78,15 +92,25 @@ QAccessibleInterface* drawn_state_buttons(const QString& class_name, QObject* ob
     auto* item = qobject_cast<QQuickItem*>(object);
     // Asked once per class of the object's hierarchy, most derived first: only that one answers.
     if (!item || class_name != QLatin1StringView(object->metaObject()->className()) ||
-        !class_name.startsWith(QStringLiteral("LargePrintButton")) || !accessible_attached(item))
+        object->metaObject()->indexOfProperty("enabled_flag") < 0)
         return nullptr;
+    // Every shared push button, and nothing else, draws its state through `enabled_flag`. The
+    // interface is asked for while the item's Accessible is being made, before its role is set.
+    if (!accessible_attached(item)) return nullptr;
     return new DrawnStateButton(item);
 }
 
 }  // namespace
 
-void install_drawn_state_buttons() {
-    static const bool installed = [] {
+void install_drawn_state_buttons(QQmlEngine& engine) {
+    static const bool installed = [&engine] {
+        // Qt Quick installs its own factory once its module is imported and a window made; the
+        // factory installed last is asked first, so this one comes after it. It must also come
+        // before the station's items are made: an item's interface is made, and kept, as soon
+        // as the item is created while a screen reader listens.
+        QQmlComponent quick(&engine);
+        quick.setData("import QtQuick\nWindow {}", QUrl());
+        delete quick.create();
         QAccessible::installFactory(drawn_state_buttons);
         return true;
     }();

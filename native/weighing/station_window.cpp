@@ -40,9 +40,9 @@ common::Result<QQuickWindow*> create_station_window(QQmlApplicationEngine& engin
                          for (const auto& warning : warnings) errors << warning.toString();
                      });
     engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
+    install_drawn_state_buttons(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Morvenkast/Weighing/Main.qml")));
     QObject::disconnect(&engine, &QQmlApplicationEngine::warnings, &engine, nullptr);
-    install_drawn_state_buttons();
     auto objects = engine.rootObjects();
     auto* window = objects.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(objects.first());
     if (!window) {

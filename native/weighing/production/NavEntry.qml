@@ -37,8 +37,9 @@ Rectangle {
         height: 20
         name: entry.icon
         color: entry.ink
-        // The compact form shows no caption; its pictogram carries the entry's name instead.
-        Accessible.name: entry.caption
+        // The compact form shows no caption; the entry names itself, and its pictogram is not
+        // read a second time.
+        Accessible.ignored: true
     }
     Row {
         objectName: entry.base_name + "Entry"

@@ -103,7 +103,7 @@ ModalBackdrop {
             contentHeight: rows.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; width: 14 }
+            ScrollBar.vertical: ListScrollBar { width: 14 }
             Column {
                 id: rows
                 width: list.width

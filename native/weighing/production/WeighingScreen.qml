@@ -34,7 +34,7 @@ Item {
             contentWidth: width
             contentHeight: Math.max(height, cardColumn.implicitHeight + 2 * screen.card_pad)
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { objectName: "WeighingCardVBar"; policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ListScrollBar { objectName: "WeighingCardVBar" }
 
             Column {
                 id: cardColumn

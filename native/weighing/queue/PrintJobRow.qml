@@ -14,6 +14,9 @@ Rectangle {
     readonly property bool highlighted: job.uncertain === true
     readonly property bool failed: job.state === "failed"
     readonly property real inner_width: width - 32
+    // False while the card lies wholly outside its list's view: clipped away there, it is not
+    // read to a screen reader either. The card keeps its height, so the list does not move.
+    property bool in_view: true
 
     height: column.height + 32
     color: "#ffffff"
@@ -26,6 +29,7 @@ Rectangle {
         x: 16
         y: 16
         width: row.inner_width
+        visible: row.in_view
         spacing: 10
 
         Item {

@@ -121,7 +121,7 @@ Rectangle {
         contentHeight: Math.max(height, content.height + 4)
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ListScrollBar {}
 
         Component.onCompleted: contentY = -screen.root.queue_scroll
         onContentYChanged: if (screen.root.queue_scroll !== -contentY) screen.root.queue_scroll = -contentY
@@ -149,6 +149,7 @@ Rectangle {
                     width: content.width
                     root: screen.root
                     job: modelData
+                    in_view: y + height > list.contentY && y < list.contentY + list.height
                 }
             }
         }

@@ -6,7 +6,10 @@ station gets the sample synchronisation from docs/ (with a second operator who h
 print task through its ingress listener. On each screen and dialog, once its geometry has
 settled: every showing item lies inside the window; every item of a push button or of a card
 that the tree carries as a panel (the weighing screen's tiles and session card) lies inside it;
-every item of a dialog lies inside the dialog's card, and its controls wholly so.
+every item of a dialog lies inside the dialog's card, and its controls wholly so. No scroll bar
+shows while nothing scrolls (none is drawn then), no push button's caption is read a second time
+by what it holds (the compact rail's pictograms), and the buttons a first start draws disabled
+(КОРОБ with an empty box, the fixed-weight print without a ready printer) read disabled.
 
 What AT-SPI cannot tell: Qt 6.4 names a Text by its whole text and gives it the item's box, with
 no characters through the Text interface, so an elided caption reads exactly like a whole one;
@@ -228,6 +231,13 @@ def check(view, size, scrolls=False, buttons=()):
     for role, name, box, container, _ in items:
         if role == "frame" or box[2] <= 0 or box[3] <= 0:
             continue
+        # Nothing scrolls while the view stands still, so no scroll bar is drawn.
+        if role == "scroll bar":
+            problems.append("scroll bar %r at %s shows where none is drawn" % (name, box))
+        # A control's caption is read once: by the control, not again by what it holds.
+        if container and container[0] == "push button" and name and name == container[1]:
+            problems.append("%s %r at %s is read again inside its push button"
+                            % (role, name, box))
         if role == "label" and not name:
             # An empty text draws nothing, yet Qt reports a box for it from its anchor point.
             continue
@@ -257,6 +267,40 @@ def check(view, size, scrolls=False, buttons=()):
     CHECKED.append(view)
     print("  %s: %d items inside (%.0f s)" % (view, len(items), time.monotonic() - STARTED),
           flush=True)
+
+
+def button_enabled(text):
+    """Whether the showing push button so named reads enabled (None while none shows)."""
+    names = forms(text)
+
+    def walk(node):
+        try:
+            states = node.getState()
+            if node.getRoleName() == "push button" and node.name in names and \
+                    states.contains(pyatspi.STATE_SHOWING):
+                return states.contains(pyatspi.STATE_ENABLED)
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                found = walk(child) if child is not None else None
+                if found is not None:
+                    return found
+        except Exception:  # the tree changes while it is walked; the next poll sees it settled
+            pass
+        return None
+    app = station_app()
+    return walk(app) if app is not None else None
+
+
+def drawn_states(view, wanted):
+    """Fails unless each push button of `wanted` (caption -> whether it is drawn enabled) reads
+    so to a screen reader."""
+    for caption, enabled in wanted.items():
+        state = wait_for("%r on the %s" % (caption, view),
+                         lambda c=caption: (button_enabled(c),) if button_enabled(c) is not None
+                         else None)[0]
+        if state != enabled:
+            fail("%s: %r is drawn %s but reads %s" % (
+                view, caption, *(("enabled", "disabled") if enabled else ("disabled", "enabled"))))
 
 
 def find(text, roles=TEXT_ROLES, in_dialog=False):
@@ -396,6 +440,8 @@ def weighing(size):
     wait_for("the weighing screen",
              lambda: find("СТАТИСТИКА СЕССИИ") and find("Колбаса Докторская"))
     check("weighing screen", size)
+    # On a first start the box is empty: КОРОБ is drawn disabled, the print button enabled.
+    drawn_states("weighing screen", {"КОРОБ": False, "ПЕЧАТЬ ЭТИКЕТКИ": True})
     check("weighing screen's own buttons", size,
           buttons=[prefix("ПАРТИЯ"), prefix("ДАТА ПРОИЗВ"), "Колбаса Докторская"])
     open_dialog("batch number dialog", size, lambda: press("ПАРТИЯ"), "Номер партии", "ГОТОВО",
@@ -435,6 +481,8 @@ def weighing(size):
 def fixed_weight(size):
     rail("Фиксированный вес", lambda: find("ТОВАР И КОНТРОЛЬ ВЕСА"))
     check("fixed-weight screen", size)
+    # No printer is ready (none is set up) and nothing lies on the pan: no label can print.
+    drawn_states("fixed-weight screen", {"НАПЕЧАТАТЬ ЭТИКЕТКУ": False})
     open_dialog("fixed-weight product picker", size, lambda: press("›"),
                 "Товар фиксированного веса", "ЗАКРЫТЬ")
     press("ПАРТИЯ ПО КОЛИЧЕСТВУ")

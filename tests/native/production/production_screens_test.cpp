@@ -69,8 +69,24 @@ TEST(WeighingScreen, ButtonsOfARunningOperationOrAnEmptyBoxTakeNoTaps) {
     for (const char* item : {"CloseBoxTouch", "RepeatTouch", "PalletSheetTouch", "DeleteLastTouch"})
         station.click(QString::fromUtf8(item));
     EXPECT_TRUE(runtime.names().empty());
+    // A screen reader hears each of them disabled, as it is drawn, and its press does nothing.
+    const auto accessible = [&](const char* name) {
+        return QAccessible::queryAccessibleInterface(station.item(QString::fromUtf8(name)));
+    };
+    for (const char* item :
+         {"CloseBoxButton", "RepeatButton", "PalletSheetButton", "DeleteLastButton"}) {
+        QAccessibleInterface* button = accessible(item);
+        ASSERT_NE(button, nullptr) << item;
+        EXPECT_EQ(button->role(), QAccessible::Button) << item;
+        EXPECT_FALSE(button->text(QAccessible::Name).isEmpty()) << item;
+        EXPECT_TRUE(button->state().disabled) << item;
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_TRUE(runtime.names().empty());
+    EXPECT_FALSE(accessible("PrintLabelButton")->state().disabled);
     root.set_reprint_busy(false);
     station.settle();
+    EXPECT_FALSE(accessible("RepeatButton")->state().disabled);
     station.click(QStringLiteral("RepeatTouch"));
     EXPECT_EQ(runtime.names(), std::vector<QString>{"reprint_button_clicked"});
 }
@@ -285,11 +301,15 @@ TEST(NavigationRail, TheBrandRowAndTheTogglesOfBothForms) {
     EXPECT_NE(expand_icon, collapse_icon);
     for (const QString& icon : {expand_icon, collapse_icon})
         EXPECT_FALSE(weighing::render_icon(icon, Qt::black, 24).isNull()) << icon.toStdString();
-    // The compact entries show no captions, yet screen readers still hear each entry's name.
-    QAccessibleInterface* weighing_icon =
-        QAccessible::queryAccessibleInterface(station.item("NavWeighingIcon"));
-    ASSERT_NE(weighing_icon, nullptr);
-    EXPECT_EQ(weighing_icon->text(QAccessible::Name), QStringLiteral("Весовая станция"));
+    // The compact entries show no captions, yet screen readers hear each entry's name once:
+    // the entry names itself and its pictogram is not read beside it.
+    QAccessibleInterface* weighing_entry =
+        QAccessible::queryAccessibleInterface(station.item("NavWeighingBox"));
+    ASSERT_NE(weighing_entry, nullptr);
+    EXPECT_EQ(weighing_entry->text(QAccessible::Name), QStringLiteral("Весовая станция"));
+    for (int i = 0; i < weighing_entry->childCount(); ++i)
+        EXPECT_NE(weighing_entry->child(i)->text(QAccessible::Name),
+                  QStringLiteral("Весовая станция"));
 
     station.click("NavRailHeader");
     station.settle();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QTest>
 
@@ -190,6 +191,9 @@ TEST_F(QueueScreen, RowsShowTheirStateAndOnlyTheActionsThatApply) {
         const auto& c = cases[i];
         QQuickItem* row = rows[static_cast<qsizetype>(i)];
         SCOPED_TRACE(QString::fromUtf16(c.state).toStdString());
+        // Scrolled to the list's top: a card out of its view draws nothing.
+        root().set_queue_scroll(-row->y());
+        polish();
         EXPECT_EQ(text_of(row, "PrintJobStateText"), QString::fromUtf16(c.state));
         EXPECT_EQ(row->property("border").value<QObject*>()->property("color").value<QColor>(),
                   QColor(c.border));
@@ -448,6 +452,40 @@ TEST_F(TallQueueScreen, TheQuestionsNameTheLabelInTheWindowsLanguage) {
 
 // A card that waits for the operator says why in the window's language on its badge; the
 // printer's own words stand beneath in smaller type and never on the badge.
+TEST_F(QueueScreen, CardsScrolledOutOfTheListAreNeitherDrawnNorRead) {
+    std::vector<printer::durable::DurableJobRecord> jobs;
+    for (int i = 0; i < 12; ++i)
+        jobs.push_back(record("e" + std::to_string(1000000 + i), "failed", "connection refused"));
+    show(std::move(jobs));
+    QQuickItem* list = station.item(u"PrintQueueList"_qs);
+    ASSERT_NE(list, nullptr);
+    // A screen reader hears a card's texts and buttons only while some of it is in the list.
+    const auto check = [&](const char* where) {
+        const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        int in = 0, out = 0;
+        for (QQuickItem* row : shown(u"PrintJobRow"_qs)) {
+            const QRectF card = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            const bool seen = card.intersects(view);
+            (seen ? in : out) += 1;
+            for (const char* name : {"PrintJobTitle", "PrintJobRetryButton"}) {
+                QAccessibleInterface* item =
+                    QAccessible::queryAccessibleInterface(child(row, QString::fromUtf8(name)));
+                ASSERT_NE(item, nullptr) << where << " " << name;
+                EXPECT_EQ(item->state().invisible, !seen)
+                    << where << " " << name << " of the card at " << card.y();
+            }
+        }
+        EXPECT_GT(in, 0) << where;
+        EXPECT_GT(out, 0) << where;
+    };
+    check("at the top");
+    const qreal height = list->property("contentHeight").toReal() - list->height();
+    root().set_queue_scroll(-height);
+    polish();
+    EXPECT_EQ(list->property("contentY").toReal(), height);
+    check("at the foot");
+}
+
 TEST_F(QueueScreen, CardsSayWhyInTheWindowsLanguageWithTheCauseBeneath) {
     const std::string refused_text =
         "TCP printer connect 127.0.0.1:52103: Connection refused (os error 111)";

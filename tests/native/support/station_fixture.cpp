@@ -1,5 +1,7 @@
 #include "tests/native/support/station_fixture.h"
 
+#include "native/weighing/drawn_state_button.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -47,6 +49,7 @@ WidgetGallery::WidgetGallery(const QByteArray& body, int width, int height) {
     weighing::register_qml_types();
     weighing::install_image_providers(engine_);
     engine_.addImportPath(QStringLiteral("qrc:/"));
+    weighing::install_drawn_state_buttons(engine_);
     root_.apply_window_size(width, height, 1.0);
     QQmlComponent component(&engine_);
     component.setData(

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QTest>
 
@@ -54,6 +55,38 @@ TEST(ButtonFace, TheCaptionStaysReadableUnderThePointer) {
         EXPECT_GE(contrast(hovered, caption->property("color").value<QColor>()), 4.5)
             << face_name.toStdString() << " hovered: " << hovered.name().toStdString();
     }
+}
+
+// A screen reader hears a shared button as it is drawn: disabled while drawn disabled, and not
+// shown while the band it scrolls in clips it away.
+TEST(ButtonFace, AScreenReaderHearsWhatTheFaceDraws) {
+    native_test::WidgetGallery gallery(R"(
+        width: 600; height: 300
+        Flickable {
+            objectName: "band"; x: 20; y: 20; width: 300; height: 100; clip: true
+            contentHeight: 400
+            PillButton { objectName: "shown"; width: 200; caption: "ПОВТОРИТЬ" }
+            ActionButton { objectName: "dimmed"; y: 50; width: 200; caption: "ОБНОВИТЬ"
+                           enabled_flag: false }
+            ActionButton { objectName: "away"; y: 200; width: 200; caption: "ДАЛЕЕ" }
+        })",
+                                       600, 300);
+    const auto state = [&](const char* name) {
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(gallery.item(QString::fromUtf8(name)));
+        EXPECT_NE(button, nullptr) << name;
+        EXPECT_EQ(button ? button->role() : QAccessible::NoRole, QAccessible::Button) << name;
+        return button ? button->state() : QAccessible::State{};
+    };
+    EXPECT_FALSE(state("shown").disabled);
+    EXPECT_FALSE(state("shown").offscreen);
+    EXPECT_TRUE(state("dimmed").disabled);
+    EXPECT_FALSE(state("away").disabled);
+    EXPECT_TRUE(state("away").offscreen);
+    gallery.item(u"band"_qs)->setProperty("contentY", 180);
+    gallery.settle();
+    EXPECT_TRUE(state("shown").offscreen);
+    EXPECT_FALSE(state("away").offscreen);
 }
 
 }  // namespace
