@@ -470,9 +470,9 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
                                                             message.result->repeated->product_name))
                : success_text(root, source, *message.result);
     // A toast about a label names it as an alert does: the operator may be looking elsewhere
-    // when it comes, and several labels may be on their way. The close without a sheet, whose
-    // text names its pallet, printed none.
-    if (!repeat && source != "pallet-close")
+    // when it comes, and several labels may be on their way. A repeat names its label above;
+    // the close without a sheet, whose text names its pallet, printed none.
+    if (source != "repeat" && source != "pallet-close")
         if (const QString name = outcome_label_name(runtime, *message.result); !name.isEmpty())
             accepted += QStringLiteral(" · ") + name;
     AttentionText text =
