@@ -466,21 +466,7 @@ class PalletOnItsWay : public RoadOnItsWay {
         config["palletPrinter"] = config["packPrinter"];
         config["palletPrinter"]["id"] = "pallet";
         ASSERT_TRUE(persisted::save_printer_config(persisted, config));
-        const json::Json sheet = {{"canvas",
-                                   {{"width", 58},
-                                    {"height", 40},
-                                    {"widthCm", 5.8},
-                                    {"heightCm", 4.0},
-                                    {"labelType", "pallet"}}},
-                                  {"elements",
-                                   {{{"id", "t"},
-                                     {"type", "text"},
-                                     {"x", 2},
-                                     {"y", 2},
-                                     {"w", 54},
-                                     {"h", 6},
-                                     {"text", "SHEET {{pallet_number}}"},
-                                     {"fontSize", 3}}}}};
+        const json::Json sheet = native_print::test::one_text_label("SHEET {{pallet_number}}");
         {
             auto lock = runtime.services->station->database()->lock();
             ASSERT_TRUE(lock);
