@@ -794,7 +794,10 @@ TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("До смены оператора — этикетка (упаковка №") +
                                 QString::fromStdString(number)))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(root.print_uncertain_pack_text())) << text.toStdString();
+    // A printer that never reads may still have taken the start of the label into its window.
+    EXPECT_TRUE(text.contains(root.print_uncertain_pack_text()) ||
+                text.contains(root.print_partial_pack_text()))
+        << text.toStdString();
     EXPECT_FALSE(root.alert_detail_text().isEmpty());
 }
 
