@@ -266,10 +266,8 @@ Window {
             cancel_text: window.root.pallet_close_cancel_caption
             confirm_text: window.root.pallet_close_caption
             onCancelled: window.root.pallet_close_offer = ""
-            onConfirmed: {
-                window.root.pallet_close_offer = ""
-                window.root.close_pallet_without_sheet()
-            }
+            // The close takes the offer away itself: refused while a print runs, it stays.
+            onConfirmed: window.root.close_pallet_without_sheet()
         }
     }
     WidgetDialogSite {

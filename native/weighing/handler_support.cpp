@@ -11,6 +11,10 @@ bool settings_busy(const RootState& root) {
 }
 
 void show_brief_toast(RootState& root, const QString& text) {
+    if (root.dialog_open()) {
+        root.hold_toast(text);
+        return;
+    }
     root.set_toast_text(text);
     root.set_toast_visible(true);
     // One timer per window, started again by every toast: a timer of the earlier toast would

@@ -1,6 +1,7 @@
 #include "native/weighing/root_state.h"
 
 #include "native/weighing/counted_nouns.h"
+#include "native/weighing/handler_support.h"
 #include "native/weighing/operator_gate.h"
 
 #include <QMetaProperty>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace weighing {
 
@@ -40,6 +42,15 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
     // "not printed"), so the toast goes.
     connect(this, &RootProperties::alert_visibleChanged, this, [this] {
         if (alert_visible()) set_toast_visible(false);
+    });
+    // A toast never lies across a dialog: one standing when a dialog opens goes, as it does
+    // before the attention dialog; one asked for meanwhile comes once the last has closed.
+    connect(this, &RootProperties::dialog_openChanged, this, [this] {
+        if (dialog_open()) {
+            set_toast_visible(false);
+        } else if (!held_toast_.isEmpty()) {
+            show_brief_toast(*this, std::exchange(held_toast_, QString()));
+        }
     });
     // The detail beneath the attention text is the cause of that text only: a new text comes
     // without one unless its writer gives it one after the text.

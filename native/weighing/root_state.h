@@ -65,6 +65,11 @@ class RootState : public RootProperties {
     // The text table's `name` in the window's language, "%1" … filled from `args` in one pass.
     QString table_text(QStringView name, const QStringList& args = {}) const;
 
+    // A toast asked for while a dialog is open (`dialog_open`) waits for the last dialog to
+    // close and then stands its full time: drawn at once it would lie across the card the
+    // operator is reading. The latest such toast is the one shown.
+    void hold_toast(const QString& text) { held_toast_ = text; }
+
   signals:
     // After a change of `language`, once the state words written by show_text follow it: the
     // runtime rebuilds the rows it wrote from data it already holds.
@@ -91,6 +96,7 @@ class RootState : public RootProperties {
     QHash<QString, Handler> handlers_;
     QSet<QString> running_;
     QHash<QByteArray, ShownText> shown_texts_;
+    QString held_toast_;
 };
 
 }  // namespace weighing

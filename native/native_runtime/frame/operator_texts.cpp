@@ -107,17 +107,20 @@ AttentionText print_failure_text(const weighing::RootState& root, std::string_vi
 
 AttentionText print_uncertain_text(const weighing::RootState& root, std::string_view source,
                                    std::string_view cause, printer::PrinterHold hold) {
+    // A label of which the printer took only part is not "maybe printed": whatever came out
+    // may be cut short.
+    const bool cut = label_cut_short(cause);
     QString what;
     if (source == "pack" || source == "auto-pack")
-        what = root.print_uncertain_pack_text();
+        what = cut ? root.print_partial_pack_text() : root.print_uncertain_pack_text();
     else if (source == "repeat")
-        what = root.print_uncertain_repeat_text();
+        what = cut ? root.print_partial_repeat_text() : root.print_uncertain_repeat_text();
     else if (source == "box")
-        what = root.print_uncertain_box_text();
+        what = cut ? root.print_partial_box_text() : root.print_uncertain_box_text();
     else if (source == "pallet")
-        what = root.print_uncertain_pallet_text();
+        what = cut ? root.print_partial_pallet_text() : root.print_uncertain_pallet_text();
     else
-        what = root.print_uncertain_other_text();
+        what = cut ? root.print_partial_other_text() : root.print_uncertain_other_text();
     // The headline already says the printer did not confirm it and what to do; a printer that
     // said it holds the label adds that it prints once ready.
     const PrintReason reason = unconfirmed_reason(hold);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace native_runtime {
@@ -20,7 +23,35 @@ bool contains_any(const std::string& text, std::initializer_list<std::string_vie
         words, [&](std::string_view w) { return text.find(w) != std::string::npos; });
 }
 
+// The number ending just before `end` in `text`, if digits stand there.
+std::optional<std::uint64_t> number_before(std::string_view text, std::size_t end) {
+    std::size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+    std::uint64_t value = 0;
+    const auto [at, error] = std::from_chars(text.data() + begin, text.data() + end, value);
+    if (begin == end || error != std::errc() || at != text.data() + end) return std::nullopt;
+    return value;
+}
+
 }  // namespace
+
+bool label_cut_short(std::string_view text) {
+    // "N of M bytes": some taken, not all.
+    for (std::size_t of = text.find(" of "); of != std::string_view::npos;
+         of = text.find(" of ", of + 1)) {
+        const auto taken = number_before(text, of);
+        const std::size_t digits = of + 4;
+        const std::size_t bytes = text.find(" bytes", digits);
+        if (!taken || bytes == std::string_view::npos) continue;
+        const auto total = number_before(text, bytes);
+        if (total && bytes > digits && *taken > 0 && *taken < *total) return true;
+    }
+    // "(N bytes written, phase=write)": the write broke off after N bytes.
+    const std::size_t written = text.find(" bytes written, phase=write");
+    if (written == std::string_view::npos) return false;
+    const auto sent = number_before(text, written);
+    return sent && *sent > 0;
+}
 
 PrintReason unconfirmed_reason(printer::PrinterHold hold) {
     return hold == printer::PrinterHold::none ? PrintReason::unconfirmed : PrintReason::held;

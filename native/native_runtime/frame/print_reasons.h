@@ -37,6 +37,12 @@ UnconfirmedCause unconfirmed_cause(std::string_view text);
 // The cause's sentence in the window's language; empty for `unknown`.
 QString unconfirmed_cause_text(const weighing::RootState& root, UnconfirmedCause cause);
 
+// Only part of the label reached the printer, by the transport's own count: the printer (or the
+// print server) took some of its bytes but not all ("acknowledged 1024 of 2671 bytes", "took
+// 100 of 900 bytes"), or a write failed after some bytes had gone. What is on paper, if
+// anything, may be cut short.
+bool label_cut_short(std::string_view text);
+
 // A print that failed, from its error's text: the failed roads carry nothing but the text, and
 // the stored queue rows keep nothing else. Never `unconfirmed` or `held`: whether a label may
 // be on paper is decided on the delivery's flag or the job's state, not on words.

@@ -174,6 +174,12 @@ class NativeRuntime {
     // The kept label (its label_key) whose last repeat the printer took but holds, stopped, and
     // what stops it: ПОВТОР of it says a further copy waits there too.
     std::optional<std::pair<std::string, printer::PrinterHold>> reprint_held;
+    // The pallet this run's last sheet or close closed (its number): a press that then finds no
+    // open pallet says this one is closed, not that a sheet failed.
+    std::optional<std::string> closed_pallet;
+    // The pallet close refused while another road ran, as its alert said it: an alert that road
+    // ends with, shown before this one was read, carries it on.
+    QString pallet_refusal;
     // What a print said while a logout was on its way or the login stood open: it is not laid
     // over the login of whoever comes next. The operator still at work (a logout refused or
     // called off) is told at once; the next one, after logging in, as a past event naming the

@@ -135,11 +135,28 @@ void close_box(NativeRuntime& runtime, RootState& root) {
     if (!started && task) end_print_task_action(runtime, "box");
 }
 
+// A pallet sheet or close pressed while another road holds the print operation (a pack's label
+// on its way, a box closing): the pallet stays open, and an operator who took a passing toast
+// for done would leave it so; the alert says it is open and which button closes it once that
+// road has ended. A second press while its own road runs only waits.
+bool refuse_pallet_while_road_runs(NativeRuntime& runtime, RootState& root,
+                                   const QString& caption) {
+    if (runtime.print_roads == 0 && !runtime.auto_print.in_flight) return false;
+    if (root.pallet_sheet_busy()) return refuse_while_road_runs(runtime);
+    runtime.pallet_refusal = root.table_text(u"pallet_open_road_runs_text", {caption});
+    show_alert(root, runtime.pallet_refusal);
+    return true;
+}
+
 void pallet_sheet(NativeRuntime& runtime, RootState& root) {
     if (refuse_without_operator(root)) return;
-    if (refuse_while_road_runs(runtime)) return;
-    std::optional<std::int64_t> product = runtime.selected_product_id;
     const auto task = open_task(runtime, root);
+    // The weighing screen's button is captioned in Russian on every station; the task's in the
+    // window's language.
+    if (refuse_pallet_while_road_runs(
+            runtime, root, task ? root.task_pallet_sheet_text() : QStringLiteral("ПАЛЛЕТНЫЙ ЛИСТ")))
+        return;
+    std::optional<std::int64_t> product = runtime.selected_product_id;
     if (task) {
         product = task->product_id;
         begin_print_task_action(runtime, "pallet");
@@ -158,9 +175,11 @@ void pallet_sheet(NativeRuntime& runtime, RootState& root) {
 }
 
 // The answer to a pallet sheet that cannot be made: the pallet closes without it.
+// Refused while another road runs, the offer stays up for the press once that road has ended.
 void close_pallet_without_sheet(NativeRuntime& runtime, RootState& root) {
+    if (refuse_pallet_while_road_runs(runtime, root, root.pallet_close_caption())) return;
+    root.set_pallet_close_offer(QString());
     if (refuse_without_operator(root)) return;
-    if (refuse_while_road_runs(runtime)) return;
     std::optional<std::int64_t> product = runtime.selected_product_id;
     const auto task = open_task(runtime, root);
     if (task) {
@@ -316,6 +335,7 @@ void install_weighing_actions(NativeRuntime& runtime) {
     install(
         runtime, u"close_pallet_without_sheet",
         [](RootState& root, const QVariantList&) {
+            root.set_pallet_close_offer(QString());
             show_toast(root, root.pallet_closed_no_sheet_text());
         },
         [&runtime](RootState& root, const QVariantList&) {

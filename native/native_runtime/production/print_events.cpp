@@ -436,6 +436,13 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         // painted red.
         spawn_pack_printer_status(runtime);
         const std::string& cause = message.result.error().text;
+        if (pallet && cause == native_print::kNoOpenPallet && runtime.closed_pallet) {
+            // A second press after the pallet closed (a double tap on ПАЛЛЕТНЫЙ ЛИСТ): nothing
+            // failed, the pallet the first press closed is closed.
+            show_toast(root, root.table_text(u"pallet_already_closed_text",
+                                             {screen_text(*runtime.closed_pallet)}));
+            return true;
+        }
         if (source == "pallet" && sheet_cannot_be_made(cause)) {
             // A pallet whose sheet cannot be made would stay open for good, and its operator
             // could not log out: the refusal offers to close it without the sheet.
@@ -447,6 +454,7 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         tell_print_alert(runtime, print_failure_text(root, source, cause), QString());
         return true;
     }
+    if (pallet) runtime.closed_pallet = message.result->number;
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
     note_repeat_on_paper(runtime, source, *message.result);
     // A pan emptied while the label was on its way is ready for the next load already.
@@ -456,11 +464,17 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     const bool uncertain = message.result->uncertain;
     const printer::PrinterHold held = message.result->held;
     const bool repeat = source == "repeat" && message.result->repeated;
-    const QString accepted =
+    QString accepted =
         repeat ? root.repeat_accepted_text().arg(label_name(root, message.result->repeated->kind,
                                                             message.result->repeated->number,
                                                             message.result->repeated->product_name))
                : success_text(root, source, *message.result);
+    // A toast about a label names it as an alert does: the operator may be looking elsewhere
+    // when it comes, and several labels may be on their way. A repeat names its label above;
+    // the close without a sheet, whose text names its pallet, printed none.
+    if (source != "repeat" && source != "pallet-close")
+        if (const QString name = outcome_label_name(runtime, *message.result); !name.isEmpty())
+            accepted += QStringLiteral(" · ") + name;
     AttentionText text =
         !uncertain ? AttentionText{accepted, {}}
                    : print_uncertain_text(root, source, message.result->uncertainCause, held);
@@ -486,7 +500,15 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
 }  // namespace
 
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message) {
+    auto& root = runtime.root();
     const bool offer = show_print_finished(runtime, message);
+    // A pallet close refused while this road ran: an alert shown since (this road's own, the
+    // printer's failure) would put the refusal out of sight, and the pallet would be left open
+    // unknowingly, so it is said beneath.
+    if (const QString refusal = std::exchange(runtime.pallet_refusal, QString());
+        !refusal.isEmpty() && root.alert_visible() && !root.alert_text().contains(refusal))
+        show_alert(root, AttentionText{root.alert_text() + QStringLiteral("\n\n") + refusal,
+                                       root.alert_detail_text()});
     end_print_road(runtime, offer);
 }
 

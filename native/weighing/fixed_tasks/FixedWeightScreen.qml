@@ -153,10 +153,15 @@ Rectangle {
                 show_icon: true
                 icon: "repeat"
                 compact: screen.narrow
+                // What the automatic print does here now (waiting for the item, the batch mode,
+                // out of tolerance, a stopped printer), as the weighing screen's chip says it:
+                // "on" alone would promise a print where none comes by itself.
                 ok: screen.root.auto_print_enabled
+                    && !screen.root.auto_print_warns(screen.root.auto_print_status)
                 neutral: !screen.root.auto_print_enabled
-                text: screen.root.auto_print_enabled ? screen.root.auto_print_on_text
-                                                     : screen.root.auto_print_off_text
+                text: !screen.root.auto_print_enabled ? screen.root.auto_print_off_text
+                      : screen.root.auto_print_status !== "" ? screen.root.auto_print_status
+                      : screen.root.auto_print_on_text
             }
         }
     }

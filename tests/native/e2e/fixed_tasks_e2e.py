@@ -158,11 +158,11 @@ def walk_fixed_weight(scale, printer, product):
     # publishes changes of more than a gram only, so an empty scale separates 520.4 g and 520 g.
     for weight, shown, verdict, message in (
             ("0.480", "0.480", "кг · В ДОПУСКЕ",
-             "Контроль пройден — будет напечатан фиксированный вес"),
+             "Контроль пройден — на этикетке будет вес нетто 0.485 кг"),
             ("0.5204", "0.520", "кг · ВНЕ ДОПУСКА", "Контрольный вес вне диапазона товара"),
             ("0.000", "0.000", None, None),
             ("0.520", "0.520", "кг · В ДОПУСКЕ",
-             "Контроль пройден — будет напечатан фиксированный вес")):
+             "Контроль пройден — на этикетке будет вес нетто 0.485 кг")):
         scale.weight = weight
         if verdict is None:
             wait_for("an empty scale", lambda: find(shown))

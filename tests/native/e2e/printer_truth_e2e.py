@@ -163,6 +163,8 @@ def dismiss():
 
 
 UNCONFIRMED = "Этикетка упаковки могла быть напечатана: посмотрите на принтер"
+# A printer that never reads may still take the start of the label into its TCP window.
+PARTIAL = "Этикетка упаковки могла выйти неполной или обрезанной"
 ASKED = "Последняя этикетка ("
 # A stopped printer shows nothing to look at: ПОВТОР says it holds the label instead.
 HELD_ASKED = "Принтер держит последнюю этикетку ("
@@ -304,7 +306,8 @@ def main():
         print_pack(packs)
         if latest_job_state() != "uncertain":
             fail("the first label to a printer that never reads is %s" % latest_job_state())
-        wait_for("the unconfirmed label told", lambda: alert_starting(UNCONFIRMED))
+        wait_for("the unconfirmed label told",
+                 lambda: alert_starting(UNCONFIRMED) or alert_starting(PARTIAL))
     finally:
         stop(pid)
 

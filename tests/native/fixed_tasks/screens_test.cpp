@@ -127,7 +127,9 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         bool out = false;
         const char* pack = "";
     };
-    const char* passed = "Контроль пройден — будет напечатан фиксированный вес";
+    // The label carries the fixed weight less the tray: the net the panel names.
+    root.set_fixed_label_weight(u"0.985"_qs);
+    const char* passed = "Контроль пройден — на этикетке будет вес нетто 0.985 кг";
     const Case cases[] = {
         {0, true, true, true, false, "Выберите товар", false},
         {3, false, false, true, false, "Дождитесь стабильного веса", false},
@@ -188,6 +190,31 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
     EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
               u"Diese Ware hat schon Packung 00000042 — Ware abnehmen"_qs);
     root.set_language(u"ru"_qs);
+}
+
+// The auto-print tile says what the automatic print does on this screen, as the runtime wrote
+// it: in the batch mode nothing prints by itself, and a stopped printer is a warning.
+TEST_F(FixedWeightScreen, TheAutoPrintTileSaysWhatHappensHere) {
+    auto& root = station.root();
+    root.set_auto_print_enabled(true);
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        for (const char16_t* line : {u"auto_print_batch_mode_text", u"auto_print_waiting_text",
+                                     u"auto_print_printer_stopped_text"}) {
+            root.show_text("auto_print_status", line);
+            station.settle();
+            QQuickItem* tile = station.item(u"auto_print_tile"_qs);
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(text_of(tile), root.table_text(line));
+            EXPECT_EQ(tile->property("ok").toBool(),
+                      QStringView(line) != u"auto_print_printer_stopped_text");
+        }
+    }
+    root.set_language(u"ru"_qs);
+    root.set_auto_print_enabled(false);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"auto_print_tile"_qs)), u"Автопечать по весу: выкл."_qs);
 }
 
 // The printer tile says what the header chip says, in its words: a printer of unknown state is

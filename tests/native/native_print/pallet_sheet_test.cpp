@@ -26,21 +26,7 @@ class PalletSheet : public PrintFixture {
 
     // A one-text label document of the given type.
     static json::Json sheet_doc(const std::string& text, const std::string& type = "pallet") {
-        return {{"canvas",
-                 {{"width", 58},
-                  {"height", 40},
-                  {"widthCm", 5.8},
-                  {"heightCm", 4.0},
-                  {"labelType", type}}},
-                {"elements",
-                 {{{"id", "t"},
-                   {"type", "text"},
-                   {"x", 2},
-                   {"y", 2},
-                   {"w", 54},
-                   {"h", 6},
-                   {"text", text},
-                   {"fontSize", 3}}}}};
+        return one_text_label(text, type);
     }
 
     void add_template(int id, const std::string& name, const std::string& text,

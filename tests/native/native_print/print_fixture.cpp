@@ -100,6 +100,21 @@ void PrintFixture::use_numbered_barcode() {
     exec("UPDATE labels SET structure = '" + doc.dump() + "' WHERE id = 1");
 }
 
+json::Json one_text_label(const std::string& text, const std::string& type) {
+    return {
+        {"canvas",
+         {{"width", 58}, {"height", 40}, {"widthCm", 5.8}, {"heightCm", 4.0}, {"labelType", type}}},
+        {"elements",
+         {{{"id", "t"},
+           {"type", "text"},
+           {"x", 2},
+           {"y", 2},
+           {"w", 54},
+           {"h", 6},
+           {"text", text},
+           {"fontSize", 3}}}}};
+}
+
 std::vector<std::string> zpl_labels(const std::string& bytes) {
     std::vector<std::string> out;
     std::size_t from = 0;

@@ -56,6 +56,9 @@ class PrintFixture : public ::testing::Test {
     PrintServices services_;
 };
 
+// A 58 x 40 mm label document of one text element, of the given label type.
+json::Json one_text_label(const std::string& text, const std::string& type = "pallet");
+
 // The ZPL labels of a byte stream, each "^XA ... ^XZ".
 std::vector<std::string> zpl_labels(const std::string& bytes);
 

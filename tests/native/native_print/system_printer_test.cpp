@@ -82,21 +82,7 @@ TEST_F(SystemLabelPrinter, APalletSheetReachesTheLabelPrinterInItsOwnLanguage) {
     support::LoopbackPrinter label_printer;
     cups->add_raw_queue("Pallet_zpl", label_printer.port());
     exec("UPDATE nomenclature SET close_box_counter = 1");
-    const json::Json doc = {{"canvas",
-                             {{"width", 58},
-                              {"height", 40},
-                              {"widthCm", 5.8},
-                              {"heightCm", 4.0},
-                              {"labelType", "pallet"}}},
-                            {"elements",
-                             {{{"id", "t"},
-                               {"type", "text"},
-                               {"x", 2},
-                               {"y", 2},
-                               {"w", 54},
-                               {"h", 6},
-                               {"text", "SHEET {{pallet_number}}"},
-                               {"fontSize", 3}}}}};
+    const json::Json doc = one_text_label("SHEET {{pallet_number}}");
     exec("INSERT INTO labels (id, name, structure) VALUES (7, 'sheet', '" + doc.dump() + "')");
     ASSERT_TRUE(print_pack(services_, request(0.5)));
     set_printer("palletPrinter", system_config("pallet", "Pallet_zpl", "zpl"));

@@ -246,6 +246,7 @@ TEST(PrintUncertain, SaysWhyTheLabelIsUnconfirmedInEveryLanguage) {
     struct Case {
         const char* cause;
         UnconfirmedCause why;
+        bool cut = false;  // the printer took only part of the label
     };
     const Case cases[] = {
         {"DELIVERY_UNCERTAIN: TCP printer write: the printer did not answer the status query after "
@@ -265,10 +266,20 @@ TEST(PrintUncertain, SaysWhyTheLabelIsUnconfirmedInEveryLanguage) {
          UnconfirmedCause::closed},
         {"DELIVERY_UNCERTAIN: TCP printer write: the printer acknowledged 1024 of 2671 bytes and "
          "no more within 5000 ms (2671 bytes written, phase=flush); automatic replay suppressed",
+         UnconfirmedCause::stopped_reading, true},
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer closed the connection after "
+         "acknowledging 1024 of 2671 bytes: end of stream (2671 bytes written, phase=flush); "
+         "automatic replay suppressed",
+         UnconfirmedCause::closed, true},
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer acknowledged 0 of 2671 bytes and "
+         "no more within 5000 ms (2671 bytes written, phase=flush); automatic replay suppressed",
          UnconfirmedCause::stopped_reading},
         {"DELIVERY_UNCERTAIN: TCP printer write: Resource temporarily unavailable: timed out "
          "(65536 bytes written, phase=write); automatic replay suppressed",
-         UnconfirmedCause::stopped_reading},
+         UnconfirmedCause::stopped_reading, true},
+        {"DELIVERY_UNCERTAIN: Windows spooler WritePrinter: the spooler took 100 of 900 bytes; "
+         "automatic replay suppressed",
+         UnconfirmedCause::unknown, true},
         {"DURABLE_RECEIPT_PERSISTENCE_UNCERTAIN: transport accepted but receipt update failed: "
          "disk I/O error",
          UnconfirmedCause::unknown},
@@ -284,8 +295,10 @@ TEST(PrintUncertain, SaysWhyTheLabelIsUnconfirmedInEveryLanguage) {
         for (const auto& c : cases) {
             const QString why = unconfirmed_cause_text(root, c.why);
             const AttentionText shown = print_uncertain_text(root, "pack", c.cause);
-            EXPECT_EQ(shown.text, why.isEmpty() ? root.print_uncertain_pack_text()
-                                                : root.print_uncertain_pack_text() + u'\n' + why);
+            // Part of a label on paper may be cut short: it is not headlined as maybe printed.
+            const QString headline =
+                c.cut ? root.print_partial_pack_text() : root.print_uncertain_pack_text();
+            EXPECT_EQ(shown.text, why.isEmpty() ? headline : headline + u'\n' + why) << c.cause;
             EXPECT_EQ(shown.detail, QString::fromUtf8(c.cause));
         }
     }

@@ -455,6 +455,117 @@ TEST_F(RoadOnItsWay, EachPrintOrCloseActionTakesOnePressWhileItsRoadRuns) {
     }
 }
 
+// A pallet printer beside the pack printer and a one-text pallet sheet for the product, so the
+// sheet prints; a pack recorded and its box closed, so there is a pallet to close.
+class PalletOnItsWay : public RoadOnItsWay {
+  protected:
+    void SetUp() override {
+        RoadOnItsWay::SetUp();
+        const auto& persisted = *runtime.services->station->persisted();
+        json::Json config = persisted::load_printer_config(persisted);
+        config["palletPrinter"] = config["packPrinter"];
+        config["palletPrinter"]["id"] = "pallet";
+        ASSERT_TRUE(persisted::save_printer_config(persisted, config));
+        const json::Json sheet = native_print::test::one_text_label("SHEET {{pallet_number}}");
+        {
+            auto lock = runtime.services->station->database()->lock();
+            ASSERT_TRUE(lock);
+            ASSERT_TRUE(
+                (**lock).exec("INSERT INTO labels (id, name, structure) VALUES (90, "
+                              "'sheet', '" +
+                              sheet.dump() + "')"));
+            ASSERT_TRUE((**lock).exec("UPDATE nomenclature SET templates_pallet_label = 90"));
+        }
+        work_without_operator();
+        root.print_pack();
+        ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
+        root.close_box();
+        ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0 && !busy(); }));
+        ASSERT_EQ(open_pallets(), 1);
+        root.set_alert_visible(false);
+    }
+    bool busy() { return runtime.print_roads > 0; }
+    std::size_t sheets() {
+        std::size_t n = 0;
+        for (const auto& label : native_print::test::zpl_labels(printer.received()))
+            n += label.find("SHEET") != std::string::npos;
+        return n;
+    }
+};
+
+// ПАЛЛЕТНЫЙ ЛИСТ or ЗАКРЫТЬ БЕЗ ЛИСТА pressed while a pack's label is on its way: the pallet
+// stays open, and an alert (no passing toast) says so and which button closes it once the pack
+// is done; the offer to close without the sheet stays up for that press. The pack's own alert
+// at its end keeps the unread refusal beneath it.
+TEST_F(PalletOnItsWay, APalletCloseRefusedWhileAPackPrintsSaysThePalletIsOpen) {
+    latch->arm(native_print::PackRoadStage::recording);
+    root.print_pack();
+    ASSERT_TRUE(latch->wait_arrival());
+
+    root.pallet_sheet();
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Паллета ещё открыта: выполняется другая операция. Когда она "
+                             "закончится, нажмите «ПАЛЛЕТНЫЙ ЛИСТ» ещё раз."));
+    EXPECT_FALSE(root.pallet_sheet_busy());
+    root.set_alert_visible(false);
+
+    const QString offer = QStringLiteral("Паллетный лист не напечатан");
+    root.set_pallet_close_offer(offer);
+    root.close_pallet_without_sheet();
+    EXPECT_TRUE(root.alert_visible());
+    EXPECT_EQ(root.alert_text(),
+              QStringLiteral("Паллета ещё открыта: выполняется другая операция. Когда она "
+                             "закончится, нажмите «ЗАКРЫТЬ БЕЗ ЛИСТА» ещё раз."));
+    EXPECT_EQ(root.pallet_close_offer(), offer);
+
+    // The pack's label finds no printer: its failure comes first, the pallet's word stays
+    // beneath.
+    printer.refuse();
+    latch->open();
+    ASSERT_TRUE(tick_until([&] { return !busy() && !runtime.auto_print.in_flight; }));
+    EXPECT_FALSE(root.alert_text().startsWith(QStringLiteral("Паллета ещё открыта")))
+        << root.alert_text().toStdString();
+    EXPECT_TRUE(root.alert_text().endsWith(QStringLiteral("«ЗАКРЫТЬ БЕЗ ЛИСТА» ещё раз.")))
+        << root.alert_text().toStdString();
+    EXPECT_EQ(open_pallets(), 1);
+
+    EXPECT_EQ(root.pallet_close_offer(), offer);
+
+    // Once the pack is done and its box closed, the offer's press closes the pallet and takes
+    // the offer away.
+    root.set_alert_visible(false);
+    printer.accept_again();
+    root.close_box();
+    ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0 && !busy(); }));
+    root.set_alert_visible(false);
+    root.close_pallet_without_sheet();
+    EXPECT_EQ(root.pallet_close_offer(), QString());
+    ASSERT_TRUE(tick_until([&] { return !busy(); }));
+    EXPECT_EQ(open_pallets(), 0);
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+}
+
+// A double tap on ПАЛЛЕТНЫЙ ЛИСТ: one sheet, one pallet closed, and the second press, coming
+// after the pallet closed, says it is closed, never that a sheet was not printed.
+TEST_F(PalletOnItsWay, ASecondSheetPressAfterThePalletClosedSaysItIsClosed) {
+    root.pallet_sheet();
+    ASSERT_TRUE(tick_until([&] {
+        return !busy() && root.toast_text().startsWith(root.success_pallet_printed_text());
+    })) << root.toast_text().toStdString()
+        << " / " << root.alert_text().toStdString();
+    ASSERT_TRUE(tick_until([&] { return sheets() == 1; }));
+    EXPECT_EQ(open_pallets(), 0);
+
+    root.pallet_sheet();
+    ASSERT_TRUE(tick_until([&] { return !busy(); }));
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+    EXPECT_TRUE(root.toast_text().startsWith(QStringLiteral("Паллета ")));
+    EXPECT_TRUE(root.toast_text().endsWith(QStringLiteral(" уже закрыта")))
+        << root.toast_text().toStdString();
+    EXPECT_EQ(sheets(), 1u);
+}
+
 TEST_F(ProductionRoad, AnOperatorGoneFromTheListIsRefused) {
     const int rows = static_cast<int>(root.operator_rows().size());
     root.set_pin_dialog_visible(true);
@@ -683,7 +794,10 @@ TEST_F(ProductionRoad, ALogoutJustAfterAPackThatFillsItsBoxFindsTheBoxClosed) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("До смены оператора — этикетка (упаковка №") +
                                 QString::fromStdString(number)))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(root.print_uncertain_pack_text())) << text.toStdString();
+    // A printer that never reads may still have taken the start of the label into its window.
+    EXPECT_TRUE(text.contains(root.print_uncertain_pack_text()) ||
+                text.contains(root.print_partial_pack_text()))
+        << text.toStdString();
     EXPECT_FALSE(root.alert_detail_text().isEmpty());
 }
 
@@ -758,22 +872,24 @@ TEST_F(ProductionRoad, EveryRefusalAndToastOfTheShiftIsInTheStationsLanguage) {
         const char16_t* wrong_pin;
         const char16_t* running;
         const char16_t* accepted;
+        const char16_t* pack;  // how the accepted toast names the pack
         const char16_t* logout;
         const char16_t* sheet;
         const char16_t* box;
     };
     const Said cases[] = {
         {"ru", u"Неверный PIN", u"Печать уже выполняется", u"Принтер принял этикетку",
-         u"Смена оператора: закройте короб ",
+         u"упаковка №", u"Смена оператора: закройте короб ",
          u"Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб",
          u"Короб закрыт без этикетки: товару не назначен шаблон коробной этикетки"},
         {"en", u"Wrong PIN", u"A print is already running", u"The printer accepted the label",
-         u"Operator change: close box ",
+         u"pack No. ", u"Operator change: close box ",
          u"The pallet sheet was not printed\nClose the current box before printing the pallet "
          u"sheet",
          u"Box closed without a label: the product has no box label template"},
         {"de", u"Falsche PIN", u"Es läuft bereits ein Druck",
-         u"Der Drucker hat das Etikett angenommen", u"Bedienerwechsel: schließen Sie Karton ",
+         u"Der Drucker hat das Etikett angenommen", u"Packung Nr. ",
+         u"Bedienerwechsel: schließen Sie Karton ",
          u"Das Palettenblatt wurde nicht gedruckt\nSchließen Sie den aktuellen Karton, bevor Sie "
          u"das Palettenblatt drucken",
          u"Karton ohne Etikett geschlossen: dem Produkt ist keine Kartonetikett-Vorlage "
@@ -804,7 +920,12 @@ TEST_F(ProductionRoad, EveryRefusalAndToastOfTheShiftIsInTheStationsLanguage) {
         EXPECT_EQ(hear(root.toast_text()), QString::fromUtf16(c.running));
         ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight; }));
         EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-        EXPECT_EQ(hear(root.toast_text()), QString::fromUtf16(c.accepted));
+        // The toast names the pack whose label the printer took, and its product (a name from
+        // the catalogue, in whatever language it was entered).
+        EXPECT_TRUE(root.toast_text().startsWith(
+            QString::fromUtf16(c.accepted) + QStringLiteral(" · ") + QString::fromUtf16(c.pack)))
+            << root.toast_text().toStdString();
+        hear(root.toast_text().section(QStringLiteral(" · "), 0, 1));
 
         root.logout_operator();
         ASSERT_TRUE(tick_until([&] { return !root.operator_login_busy(); }));
@@ -820,7 +941,7 @@ TEST_F(ProductionRoad, EveryRefusalAndToastOfTheShiftIsInTheStationsLanguage) {
 
         root.close_box();
         ASSERT_TRUE(tick_until([&] { return root.box_package_count() == 0; }));
-        EXPECT_EQ(hear(root.toast_text()), QString::fromUtf16(c.box))
+        EXPECT_TRUE(hear(root.toast_text()).startsWith(QString::fromUtf16(c.box)))
             << root.toast_text().toStdString();
 
         root.logout_operator();

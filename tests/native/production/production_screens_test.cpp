@@ -532,7 +532,9 @@ TEST(OperatorDialogs, TheLogoutsWaitAndThePalletsOfferAskTheirOwnCallbacks) {
     station.settle();
     station.click(QStringLiteral("PalletCloseOfferConfirm"));
     EXPECT_EQ(runtime.names(), std::vector<QString>{"close_pallet_without_sheet"});
-    EXPECT_TRUE(root.pallet_close_offer().isEmpty());
+    // The close takes the offer away itself: refused while a print runs, the offer stays.
+    EXPECT_FALSE(root.pallet_close_offer().isEmpty());
+    root.set_pallet_close_offer(QString());
 }
 
 TEST(NavigationRail, TheCompactRailShowsTheStationAndTheOperatorButton) {

@@ -59,9 +59,11 @@ TEST(RefusalNotice, ABoxClosedWithoutItsLabelSaysWhyOnScreen) {
     root.close_box();
     ASSERT_TRUE(native_test::tick_until(runtime, [&] { return root.box_package_count() == 0; }));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-    EXPECT_EQ(shown_text(station, "ToastText"),
-              QStringLiteral("Короб закрыт без этикетки: товару не назначен шаблон коробной "
-                             "этикетки"));
+    // The toast says why, and names the box.
+    EXPECT_TRUE(shown_text(station, "ToastText")
+                    .startsWith(QStringLiteral("Короб закрыт без этикетки: товару не назначен "
+                                               "шаблон коробной этикетки · короб №")))
+        << shown_text(station, "ToastText").toStdString();
     native_test::detach_backend(runtime);
 }
 

@@ -366,8 +366,10 @@ TEST_F(QueueHandlers, TheScreenStaysBusyUntilTheActionsOwnAnswer) {
 
     ASSERT_TRUE(idle());
     EXPECT_FALSE(runtime.running_actions.queue);
-    // The retry's own answer: the printer never read the label, so it may be on paper.
-    EXPECT_TRUE(root.alert_text().startsWith(root.print_uncertain_other_text()))
+    // The retry's own answer: the printer never read the label, so it may be on paper, or, of
+    // which its TCP window took the start, cut short there.
+    EXPECT_TRUE(root.alert_text().startsWith(root.print_uncertain_other_text()) ||
+                root.alert_text().startsWith(root.print_partial_other_text()))
         << root.alert_text().toStdString();
     EXPECT_EQ(row_of(other).value("state").toString(), u"failed"_qs);
     // The station's one question whether this printer answers its status, then the label: the

@@ -4,6 +4,7 @@
 // its PIN dialog is up, the rail, the settings, the update and the queue refuse to act,
 // whatever called them.
 
+#include "native/weighing/handler_support.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,38 @@ TEST(ModalCover, TheRootStateRefusesTheRailAndTheSettingsWhileTheLoginIsUp) {
     root.set_operator_login_visible(false);
     root.nav_settings_clicked();
     EXPECT_EQ(root.current_page(), 3);
+}
+
+// A road that ends under the attention card, at 1024x600: its toast is not drawn across the
+// card but comes once the card is closed, and stands its time then; a toast standing when a
+// dialog opens (the pallet's close offer) goes.
+TEST(ToastUnderADialog, WaitsForTheLastDialogToClose) {
+    StationWindow station(1024, 600);
+    RootState& root = station.root();
+    root.set_alert_text(u"Этикетка упаковки может быть напечатана"_qs);
+    root.set_alert_visible(true);
+    station.settle();
+    ASSERT_TRUE(root.dialog_open());
+    const QString accepted = u"Автопечать: этикетка принята принтером · упаковка №5"_qs;
+    weighing::show_brief_toast(root, accepted);
+    station.settle();
+    EXPECT_FALSE(root.toast_visible());
+    const QQuickItem* banner = station.item(u"ToastBanner"_qs);
+    EXPECT_TRUE(!banner || !banner->isVisible()) << "a toast over the attention card";
+
+    root.set_alert_visible(false);
+    station.settle();
+    EXPECT_FALSE(root.dialog_open());
+    EXPECT_TRUE(root.toast_visible());
+    EXPECT_EQ(root.toast_text(), accepted);
+    banner = station.item(u"ToastBanner"_qs);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+
+    root.set_pallet_close_offer(u"Паллетный лист не напечатан"_qs);
+    station.settle();
+    ASSERT_TRUE(root.dialog_open());
+    EXPECT_FALSE(root.toast_visible());
 }
 
 }  // namespace modal_cover

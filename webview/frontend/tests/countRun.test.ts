@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { type CountRunDeps, runCountRun, RUN_RECORD_FAILED } from '../src/station/countRun';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 import { jobProgress, nextProgress, quantityText } from '../src/station/printJobs';
-import { weightInRange } from '../src/station/tolerance';
+import { toleranceText, weightInRange } from '../src/station/tolerance';
+import { translate } from '../src/i18n/lookup';
 
 const product = { id: 5, name: 'Сыр', article: '1', exp_date: 5, close_box_counter: 0, fixed_weight_grams: 500 };
 
@@ -107,6 +108,12 @@ describe('tolerance and job progress', () => {
     const limited = { id: 1, min_weight_grams: 495, max_weight_grams: 505 };
     expect([0.504, 0.506, 0.494].map((kg) => weightInRange(kg, limited))).toEqual([true, false, false]);
     expect(weightInRange(9, { id: 1, min_weight_grams: 495 })).toBe(true);
+  });
+
+  it('writes the tolerance in the page language\'s unit', () => {
+    const limited = { id: 1, min_weight_grams: 3900, max_weight_grams: 0 };
+    const shown = ['ru', 'en', 'de', 'uk'].map((lang) => toleranceText(3.935, limited, translate(lang, 'products.gram')));
+    expect(shown).toEqual(['3935 г (3900–∞ г)', '3935 g (3900–∞ g)', '3935 g (3900–∞ g)', '3935 г (3900–∞ г)']);
   });
 
   it('counts pieces and kilograms', () => {

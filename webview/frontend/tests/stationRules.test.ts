@@ -14,7 +14,7 @@ import { labelTemplateCause } from '../src/station/labelReason';
 import { labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
 import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason } from '../src/station/unlabelledPacks';
-import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf } from '../src/station/scaleReading';
+import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
@@ -588,6 +588,10 @@ describe('scale readings', () => {
     // Any other cause is the scale-loss text's detail line, not a text of its own.
     expect(portErrorText('timeout', t)).toBeNull();
     expect(portErrorText('other|COM3', t)).toBeNull();
+  });
+  it('takes a reading that comes before any status answer for a connected scale', () => {
+    // The page starts "connecting"; a status the back end told is not overruled by a reading.
+    expect(['connecting', 'connected', 'disconnected', 'reconnecting'].map(statusAfterReading)).toEqual(['connected', 'connected', 'disconnected', 'reconnecting']);
   });
 });
 

@@ -64,3 +64,11 @@ export function automaticPrintStep(hasPackPrinter: boolean, toldNoPrinter: boole
   if (hasPackPrinter) return 'print';
   return toldNoPrinter ? 'pass' : 'tell-no-printer';
 }
+
+/**
+ * The scale's status once a reading came: a status not yet known (or a connection being made)
+ * is "connected", for only a connected scale sends readings; a status the back end told stays.
+ */
+export function statusAfterReading(status: string): string {
+  return status === 'connecting' ? 'connected' : status;
+}

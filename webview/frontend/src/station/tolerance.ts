@@ -19,9 +19,10 @@ export function fixedWeightKg(product: StationProduct): number {
   return grams(product.fixed_weight_grams) / 1000;
 }
 
-export function toleranceText(weightKg: number, product: StationProduct): string {
+/** The weight and the product's window in grams, `gram` being the page language's unit word. */
+export function toleranceText(weightKg: number, product: StationProduct, gram: string): string {
   const max = grams(product.max_weight_grams);
-  return `${Math.round(weightKg * 1000)}г (${grams(product.min_weight_grams)}–${max > 0 ? max : '∞'}г)`;
+  return `${Math.round(weightKg * 1000)} ${gram} (${grams(product.min_weight_grams)}–${max > 0 ? max : '∞'} ${gram})`;
 }
 
 /** A keypad entry as a whole number; anything unreadable counts as 0. */

@@ -10,7 +10,7 @@
 
 import { type MutableRefObject, useCallback, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
-import { parseReading, PRINT_THRESHOLD_KG, type Reading, scaleSourceOf, type ScaleSource } from './scaleReading';
+import { parseReading, PRINT_THRESHOLD_KG, type Reading, scaleSourceOf, type ScaleSource, statusAfterReading } from './scaleReading';
 import type { Invoke } from './stationTypes';
 
 /** The scale loss shown to the operator: the back end's cause, and whether port codes have texts. */
@@ -42,7 +42,9 @@ export function useScale(
   // Whether the screen has shown a reading of the connected scale: until then the weight on it
   // is no weighing, and no pack is recorded at it.
   const [weighed, setWeighed] = useState(false);
-  const [scaleStatus, setScaleStatus] = useState('disconnected');
+  // Unknown until the first status answer or reading: "disconnected" beside the first live
+  // weight would tell the operator of a loss that is not there.
+  const [scaleStatus, setScaleStatus] = useState('connecting');
   const [scaleSource, setScaleSource] = useState<ScaleSource>('unknown');
   const [scaleLoss, setScaleLoss] = useState<ScaleLoss | null>(null);
   // One notice per disconnection: the worker reports every failed reconnect, the operator needs
@@ -142,6 +144,8 @@ export function useScale(
             if (!activeRef.current) return;
             const reading = showReading(payload);
             if (!reading) return;
+            // Only a connected scale sends readings: one that comes before the status says so.
+            setScaleStatus(statusAfterReading);
             if (reading.stable) setStableCount((count) => count + 1);
             if (reading.weight < PRINT_THRESHOLD_KG) onUnloaded();
           },

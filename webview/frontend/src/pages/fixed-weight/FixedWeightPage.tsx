@@ -116,16 +116,16 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         )}
         {product && (
           <p className="mt-2 text-sm text-neutral-500">
-            {s.t('fw.fixedWeight')}: {Number(product.fixed_weight_grams ?? 0)}г · {s.t('fw.minWeight')}: {Number(product.min_weight_grams ?? 0)}г · {s.t('fw.maxWeight')}: {Number(product.max_weight_grams ?? 0) || '∞'}г
+            {s.t('fw.fixedWeight')}: {Number(product.fixed_weight_grams ?? 0)} {s.t('products.gram')} · {s.t('fw.minWeight')}: {Number(product.min_weight_grams ?? 0)} {s.t('products.gram')} · {s.t('fw.maxWeight')}: {Number(product.max_weight_grams ?? 0) || '∞'} {s.t('products.gram')}
           </p>
         )}
       </section>
       <div className="grid gap-3 lg:grid-cols-[2fr_1fr] xl:gap-4">
         {mode === 'scale' ? (
-          <WeightPanel s={{ ...s, scaleStatus: connected ? 'connected' : 'disconnected' }}>
+          <WeightPanel s={s}>
             {product && s.weight > PRINT_THRESHOLD_KG && (
               <p data-testid="tolerance" className={`mt-2 rounded-lg px-3 py-1.5 font-semibold ${inRange ? 'bg-emerald-100 text-emerald-800' : 'bg-red-100 text-red-800'}`}>
-                {s.t(inRange ? 'fw.weightInRange' : 'fw.weightOutOfRange')} {toleranceText(s.weight, product)}
+                {s.t(inRange ? 'fw.weightInRange' : 'fw.weightOutOfRange')} {toleranceText(s.weight, product, s.t('products.gram'))}
               </p>
             )}
           </WeightPanel>
