@@ -75,6 +75,7 @@ common::Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
     if (timeout <= std::chrono::milliseconds::zero()) {
         if (sqlite3_busy_timeout(state_->db, 0) != SQLITE_OK)
             return std::unexpected(state_->error());
+        state_->busy_timeout = std::chrono::milliseconds::zero();
         return common::ok();
     }
     state_->busy_timeout = timeout;
@@ -95,6 +96,10 @@ common::Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
         return std::unexpected(state_->error());
     }
     return common::ok();
+}
+
+std::chrono::milliseconds Connection::busy_timeout() const {
+    return state_->busy_timeout;
 }
 
 common::Result<Statement> Connection::prepare(std::string_view sql) {

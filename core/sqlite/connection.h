@@ -40,7 +40,10 @@ class Connection {
 
     // Runs one or more statements separated by ";" (schema scripts, BEGIN, COMMIT).
     common::Status exec(std::string_view sql);
+    // How long a statement waits for another connection's lock before it fails with "database
+    // is locked"; it waits in short steps (PRAGMA busy_timeout reads 0 for such a wait).
     common::Status set_busy_timeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds busy_timeout() const;
 
     common::Result<Statement> prepare(std::string_view sql);
     common::Result<CachedStatement> prepare_cached(std::string_view sql);

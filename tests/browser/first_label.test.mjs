@@ -56,7 +56,8 @@ function weighingStation({ answersStatus, firstStatusUnanswered = false, protoco
     waitUntil(async () => {
       const states = await ctx.jobStates(key);
       return states.length === 1 && ['uncertain', 'accepted', 'failed'].includes(states[0]) ? states[0] : null;
-    }, `the label job ${key} settled`);
+      // An unread label waits out the answers behind it (3 s and more): a busy machine adds to it.
+    }, `the label job ${key} settled`, 30_000);
   /** A pack whose label the printer takes into its network stack and never reads: unconfirmed, and said so. */
   ctx.weighUnreadPack = async (kg) => {
     const from = ctx.printer.connections.length;

@@ -148,7 +148,10 @@ std::optional<std::string> run_self_test(RootState& ui) {
         return !failure;
     };
 
-    // 3. Packs on the weighing screen; refused while a product change runs.
+    // 3. Packs on the weighing screen; refused while a product change runs. The page loads'
+    // answers are closed first: a toast waits beneath an open dialog.
+    ui.set_alert_visible(false);
+    ui.set_settings_notice_text(QString());
     ui.set_current_page(0);
     const int packages = ui.box_package_count();
     const int total = ui.session_package_count();

@@ -142,10 +142,11 @@ Item {
             show_icon: true
             icon: "repeat"
             compact: detail.root.narrow_window
-            ok: detail.root.auto_print_enabled
-            neutral: !detail.root.auto_print_enabled
-            text: detail.root.auto_print_enabled ? detail.root.auto_print_on_text
-                                                 : detail.root.auto_print_off_text
+            // A task's items are recorded by a press only: "on" would promise a print that
+            // never comes by itself here.
+            ok: false
+            neutral: true
+            text: detail.root.auto_print_task_press_text
         }
     }
 

@@ -74,7 +74,7 @@ TEST(OpenOperationalDb, CreatesMissingFolderAndFullSchema) {
     EXPECT_EQ(probe::scalar(*conn, "PRAGMA synchronous"), 1);  // NORMAL
     EXPECT_EQ(probe::scalar(*conn, "PRAGMA temp_store"), 2);   // MEMORY
     EXPECT_EQ(probe::scalar(*conn, "PRAGMA foreign_keys"), 1);
-    EXPECT_EQ(probe::scalar(*conn, "PRAGMA busy_timeout"), 5000);
+    EXPECT_EQ(conn->busy_timeout(), std::chrono::milliseconds(5000));
     EXPECT_EQ(probe::text(*conn,
                           "SELECT id || ',' || total_units || ',' || total_boxes "
                           "FROM operational_totals"),

@@ -488,6 +488,11 @@ TEST_F(PrintTasksScreen, TheDetailGuardsCompletionAndConfirmsDeletion) {
     EXPECT_EQ(text_of(station.item(u"TaskProgressCaption"_qs)),
               u"ВЫПОЛНЕНО 4.000 кг из 10.000 кг"_qs);
     EXPECT_EQ(station.item(u"TaskModeTile"_qs)->property("value").toString(), u"ПО ВЕСУ, КГ"_qs);
+    // Nothing prints by itself on this screen, whatever the weighing screen's switch says.
+    root.set_auto_print_enabled(true);
+    station.settle();
+    EXPECT_EQ(station.item(u"TaskAutoPrintChip"_qs)->property("text").toString(),
+              u"Автопечать: нет — печать по нажатию"_qs);
     // The plan's line names the mode it counts in, not the caption alone.
     EXPECT_EQ(station.item(u"TaskPlanTile"_qs)->property("note").toString(),
               u"РЕЖИМ ПО ВЕСУ, КГ"_qs);

@@ -11,7 +11,7 @@ import { RecordKeys } from '../src/station/recordKeys';
 import { closeBoxByHand, packRepeatKey, printPackAndCount, reprintLast, reprintStep } from '../src/station/stationActions';
 import { labelName } from '../src/station/labelName';
 import { labelTemplateCause } from '../src/station/labelReason';
-import { labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
+import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
 import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
@@ -704,6 +704,23 @@ describe('printer chip and label reasons', () => {
       const key = labelReasonKey(cause, outcome);
       expect(translate('ru', key), cause).toMatch(ru);
       for (const lang of ['uk', 'de', 'en']) expect(translate(lang, key), `${lang} ${cause}`).not.toMatch(/TCP|os error|Connection/);
+    }
+  });
+
+  it('tells a label the printer took only part of as possibly cut short, as the native station does', () => {
+    const cases: Array<[string | undefined, boolean]> = [
+      ['TCP printer acknowledged 1200 of 4793 bytes and no more', true],
+      ['print server took 10 of 10 bytes', false],
+      ['TCP printer acknowledged 0 of 4793 bytes', false],
+      ['TCP printer write timed out (512 bytes written, phase=write)', true],
+      ['TCP printer write failed (0 bytes written, phase=write)', false],
+      ['TCP printer did not answer the status query after the label', false],
+      [undefined, false],
+    ];
+    for (const [cause, cut] of cases) expect(labelCutShort(cause), String(cause)).toBe(cut);
+    for (const lang of ['ru', 'en', 'de', 'uk']) {
+      expect(translate(lang, 'ws.printPartial', { num: '5' }), lang).not.toBe(translate(lang, 'ws.printUncertain', { num: '5' }));
+      expect(translate(lang, 'ws.printPartial', { num: '5' }), lang).toContain('5');
     }
   });
 

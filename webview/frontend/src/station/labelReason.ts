@@ -68,3 +68,17 @@ export function shownRefusal(stored: string, t: (key: string, values?: Record<st
   const shown = shownLabelReason(stored, t);
   return shown.cause === shown.text ? shown.text : `${shown.text}: ${shown.cause}`;
 }
+
+/**
+ * Whether the delivery's cause says the printer took only part of the label ("N of M bytes" with
+ * 0 < N < M, or a write that broke off after N > 0 bytes), as the native station reads it: what
+ * came out may be cut short, which is more than "may have been printed".
+ */
+export function labelCutShort(cause: string | undefined): boolean {
+  if (!cause) return false;
+  for (const [, taken, total] of cause.matchAll(/(\d+) of (\d+) bytes/g)) {
+    if (Number(taken) > 0 && Number(taken) < Number(total)) return true;
+  }
+  const written = /(\d+) bytes written, phase=write/.exec(cause);
+  return written !== null && Number(written[1]) > 0;
+}

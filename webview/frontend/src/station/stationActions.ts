@@ -8,7 +8,7 @@ import { freshCounters } from './productLabels';
 import { LoadHasPack, type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
-import { labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
+import { labelCutShort, labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type PrinterStatus, type Station } from './useStation';
 import type { StationNotice } from './useStationNotices';
@@ -61,7 +61,7 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
     if (held) {
       s.setPrinterStatus(heldChip(held));
       s.setAlert({ subject, text: s.t(`ws.printHeld.${held}`, { num: result.packNumber }) });
-    } else s.setAlert(labelNotice(s, subject, s.t('ws.printUncertain', { num: result.packNumber }), reason, 'uncertain'));
+    } else s.setAlert(labelNotice(s, subject, s.t(labelCutShort(reason) ? 'ws.printPartial' : 'ws.printUncertain', { num: result.packNumber }), reason, 'uncertain'));
   };
   if (refusal !== null) {
     // The printer had no part in it: its chip keeps what the printer itself says.
@@ -122,7 +122,7 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
     return;
   }
   const outcome = result.outcome === 'uncertain' ? 'uncertain' : 'failed';
-  const text = s.t(outcome === 'uncertain' ? 'ws.labelUncertain' : 'ws.labelFailed');
+  const text = s.t(outcome === 'failed' ? 'ws.labelFailed' : labelCutShort(result.reason) ? 'ws.labelPartial' : 'ws.labelUncertain');
   s.setAlert(labelNotice(s, subject, text, result.reason, outcome));
 }
 

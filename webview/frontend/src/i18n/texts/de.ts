@@ -82,6 +82,8 @@ export const de: Record<string, string> = {
   'ws.printerStatus.unreachable': 'Drucker nicht erreichbar',
   'ws.printerStatus.unconfigured': 'Drucker nicht eingerichtet',
   'ws.printerStatus.driver': 'Drucker (Treiber)',
+  'ws.printPartial': 'Packung Nr. {num} wurde erfasst, aber ihr Etikett ist auf dem Papier möglicherweise unvollständig oder abgeschnitten: der Drucker hat nur einen Teil davon angenommen. Sehen Sie am Drucker nach, bevor Sie es erneut drucken.',
+  'ws.labelPartial': 'Das Etikett ist auf dem Papier möglicherweise unvollständig oder abgeschnitten: der Drucker hat nur einen Teil davon angenommen. Sehen Sie am Drucker nach, bevor Sie es erneut drucken.',
   'ws.printUncertain': 'Packung Nr. {num} wurde erfasst, aber der Etikettenversand ist nicht bestätigt: Das Etikett wurde womöglich gedruckt. Sehen Sie am Drucker nach, bevor Sie es erneut drucken.',
   'ws.printReason': 'Grund: {reason}',
   'ws.done': 'Fertig',

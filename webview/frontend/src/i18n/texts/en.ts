@@ -81,6 +81,8 @@ export const en: Record<string, string> = {
   'ws.printerStatus.unreachable': 'Printer offline',
   'ws.printerStatus.unconfigured': 'Printer not set',
   'ws.printerStatus.driver': 'Printer (driver)',
+  'ws.printPartial': 'Pack No. {num} was recorded, but its label may be incomplete or cut short on paper: the printer took only part of it. Look at the printer before printing it again.',
+  'ws.labelPartial': 'The label may be incomplete or cut short on paper: the printer took only part of it. Look at the printer before printing it again.',
   'ws.printUncertain': 'Pack No. {num} was recorded, but its label was not confirmed as sent: it may have been printed. Look at the printer before printing it again.',
   'ws.printReason': 'Reason: {reason}',
   'ws.done': 'Done',
