@@ -227,13 +227,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
         root.set_auto_print_status(QString());
     apply_status_header_test_page(runtime);
     if (runtime.auto_print.enabled) {
-        QTimer::singleShot(kArmAutoPrintDelay, &root, [&runtime] {
-            runtime.auto_print.armed = true;
-            // A reading meanwhile may have said why it did not print; that line stays.
-            auto& shown = runtime.root();
-            if (shown.auto_print_status() == shown.auto_print_preparing_text())
-                show_auto_print_ready(shown);
-        });
+        QTimer::singleShot(kArmAutoPrintDelay, &root, [&runtime] { arm_auto_print(runtime); });
     }
 
     // The station's local date, as on every other screen of the station.

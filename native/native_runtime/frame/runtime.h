@@ -318,6 +318,9 @@ bool refused_for_running_operation(const common::Error& error);
 // The scale's last reading again, as if it had just come: a load that could not print then
 // prints now if it may.
 void offer_last_reading(NativeRuntime& runtime);
+// The start's short wait is over: the automatic print may fire. The scale tells a reading only
+// when it changes, so a load that settled during the wait is offered now, not left waiting.
+void arm_auto_print(NativeRuntime& runtime);
 // The automatic print's status line as its state is: printing, failed, latched (remove the
 // item), held by the pan (the load has its pack, or was there before the start) or ready.
 void show_auto_print_state(NativeRuntime& runtime);

@@ -272,6 +272,15 @@ void offer_last_reading(NativeRuntime& runtime) {
         auto_print_reading(runtime, runtime.last_reading->kg, runtime.last_reading->stable);
 }
 
+void arm_auto_print(NativeRuntime& runtime) {
+    runtime.auto_print.armed = true;
+    // A reading meanwhile may have said why it did not print; that line stays.
+    auto& shown = runtime.root();
+    if (shown.auto_print_status() == shown.auto_print_preparing_text())
+        show_auto_print_ready(shown);
+    offer_last_reading(runtime);
+}
+
 void show_auto_print_state(NativeRuntime& runtime) {
     auto& root = runtime.root();
     const auto& state = runtime.auto_print;

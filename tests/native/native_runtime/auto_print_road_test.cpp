@@ -705,5 +705,43 @@ TEST_F(AutoPrintRoad, AnItemLeftOnThePanAcrossARestartIsNeverRecordedAgainByItse
     native_test::detach_backend(*last);
 }
 
+// The scale tells a reading only when it changes, so a load that settled during the start's
+// short wait is told once, before the automatic print may fire. The end of the wait offers it:
+// put on after the pan was seen empty it prints once; found on the pan (the scale just back)
+// it stays for a press and the line says why.
+TEST_F(AutoPrintRoad, ALoadThatSettledDuringTheStartsWaitPrintsOnceTheWaitEnds) {
+    const auto scale_status = [&](const char* status) {
+        native_ui::emit_event(*runtime.services->station->events(), "scale-status", status);
+        runtime.tick();
+    };
+    reading(0.0);
+    runtime.auto_print.armed = false;
+    root.show_text("auto_print_status", u"auto_print_preparing_text");
+    reading(0.5);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    ASSERT_EQ(packs(), 0);
+    arm_auto_print(runtime);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    ASSERT_TRUE(printer.wait_for_connections(1, 60s));
+    arm_auto_print(runtime);  // offered again, it is the same load
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(packs(), 1);
+
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == root.auto_print_ready_text();
+    }));
+    scale_status("reconnecting");
+    scale_status("connected");
+    runtime.auto_print.armed = false;
+    reading(0.6);
+    arm_auto_print(runtime);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(packs(), 1);
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_before_start_text());
+}
+
 }  // namespace
 }  // namespace native_runtime
