@@ -1,6 +1,7 @@
 // The settings' update section of the real program: an installer chosen from a USB stick that
 // the release key did not sign is refused, nothing runs and no backup is made, and the page says
-// in its language what was refused and why, the back end's words beneath.
+// in its language what was refused and why, the back end's words beneath; a closed file choice
+// says nothing.
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -28,13 +29,24 @@ const REFUSALS = {
 };
 
 describe('the update section', () => {
-  const ctx = suite(async () => {}, { env: { MORVENKAST_TEST_DIALOG_ANSWERS: JSON.stringify([installer]) } });
+  // The first choice is closed without a file, the second picks the installer.
+  const ctx = suite(async () => {}, { env: { MORVENKAST_TEST_DIALOG_ANSWERS: JSON.stringify([null, installer]) } });
   after(() => rmSync(stick, { recursive: true, force: true }));
 
   it('refuses an unsigned installer from USB in the page language, the cause beneath', async () => {
     const { page, context, consoleErrors } = await ctx.open();
     await page.click('[data-tab-id="settings"]');
     const panel = page.locator('[data-testid="updates-panel"]');
+    const status = panel.locator('[data-testid="update-status"]');
+    const idle = await status.textContent();
+    // A closed choice is no failure: once its answer is in, the section says what it said.
+    const closed = page.waitForResponse((r) => r.url().includes('desktop_updater_install_offline'));
+    await panel.getByRole('button', { name: 'Установить с USB (.exe)' }).click();
+    await closed;
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.equal(await status.textContent(), idle);
+    assert.equal(await panel.locator('[data-testid="update-error-cause"]').count(), 0);
+
     await panel.getByRole('button', { name: 'Установить с USB (.exe)' }).click();
     const cause = panel.locator('[data-testid="update-error-cause"]');
     await cause.waitFor();

@@ -12,6 +12,8 @@ import type { CheckReply } from '../pages/settings/updatesRules';
 export interface ActionReply {
   success?: boolean;
   message?: string;
+  // The operator closed a file choice: nothing was done and nothing failed.
+  cancelled?: boolean;
 }
 
 export interface OperatorList {
@@ -37,7 +39,6 @@ export interface SystemPrinter {
 
 export interface PrintJobImportReply extends ActionReply {
   count?: number;
-  cancelled?: boolean;
 }
 
 /** `args` is what follows the channel name in the call; `reply` what the promise gives. */

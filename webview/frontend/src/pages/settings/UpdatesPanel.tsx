@@ -95,7 +95,8 @@ export function UpdatesPanel() {
   const runInstallOffline = async () => {
     try {
       const reply = await desktopBridge()?.invoke('updater:install-offline');
-      if (reply && reply.success === false) fail(reply.message ?? '');
+      // A closed file choice is the operator's own answer, not a failure.
+      if (reply && reply.success === false && reply.cancelled !== true) fail(reply.message ?? '');
     } catch (failure) {
       fail(errorText(failure));
     }
