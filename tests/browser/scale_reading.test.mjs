@@ -71,9 +71,8 @@ for (const kind of scales) {
     const showsAtOnce = async (screen, weight) => {
       await screen.locator('[data-testid="weight-gross"]', { hasText: weight }).waitFor(AT_ONCE);
       await screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor(AT_ONCE);
-      const button = screen.locator('[data-testid="print"]');
-      await button.filter({ hasText: 'ПЕЧАТЬ ЭТИКЕТКИ' }).waitFor(AT_ONCE);
-      assert.equal(await button.isDisabled(), false, 'the print button is usable');
+      // Usable within the same bound: a reloaded page reads the product's label template too.
+      await screen.locator('[data-testid="print"]:enabled', { hasText: 'ПЕЧАТЬ ЭТИКЕТКИ' }).waitFor(AT_ONCE);
     };
 
     it('shows the load at once after a reload, in a second tab and back on the screen, and prints a found load only by a press', async () => {
