@@ -28,6 +28,14 @@ native_print::PrintServices print_services(const native_ui::ProductionServices& 
 
 constexpr char kNoPrintService[] = "production print service is not configured";
 
+// The fixed-weight product a print is for: none, said so, without an operator or a choice.
+std::optional<std::int64_t> fixed_product_to_print(const NativeRuntime& runtime, RootState& root) {
+    if (refuse_without_operator(root)) return std::nullopt;
+    const auto product = runtime.fixed_tasks.selected_fixed_product_id;
+    if (!product) show_alert(root, root.choose_fixed_product_text());
+    return product;
+}
+
 using StatusSetter = decltype(&RootState::set_fixed_status);
 using BusySetter = decltype(&RootState::set_fixed_busy);
 
@@ -117,12 +125,8 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
 
     install(runtime, u"fixed_weight_print", not_attached(&RootState::set_fixed_status),
             [&runtime](RootState& root, const QVariantList&) {
-                if (refuse_without_operator(root)) return;
-                const auto product = runtime.fixed_tasks.selected_fixed_product_id;
-                if (!product) {
-                    show_alert(root, root.choose_fixed_product_text());
-                    return;
-                }
+                const auto product = fixed_product_to_print(runtime, root);
+                if (!product) return;
                 if (!root.weight_stable() || !root.fixed_weight_ok()) {
                     show_alert(root, root.wait_control_weight_text());
                     return;
@@ -146,12 +150,8 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
 
     install(runtime, u"fixed_weight_batch", not_attached(&RootState::set_fixed_status),
             [&runtime](RootState& root, const QVariantList&) {
-                if (refuse_without_operator(root)) return;
-                const auto product = runtime.fixed_tasks.selected_fixed_product_id;
-                if (!product) {
-                    show_alert(root, root.choose_fixed_product_text());
-                    return;
-                }
+                const auto product = fixed_product_to_print(runtime, root);
+                if (!product) return;
                 const auto count = batch_label_count(root.fixed_batch_count());
                 if (!count) {
                     show_alert(root, root.label_count_range_text());

@@ -222,7 +222,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
               s={s}
               canPrint={canPrint}
               onPrint={() => void run(false)}
-        busy={printing}
+              busy={printing}
               onDelete={() => setDialog('delete')}
               emptyBoxKey="pj.emptyBox"
               noReprintKey="pj.noReprintData"
