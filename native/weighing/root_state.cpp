@@ -94,9 +94,10 @@ bool RootState::operator_gate_shut() const {
 }
 
 bool RootState::auto_print_warns(const QString& status) const {
-    return !status.isEmpty() && (status == auto_print_printer_stopped_text() ||
-                                 status == auto_print_printer_unavailable_text() ||
-                                 status == auto_print_print_error_text());
+    return !status.isEmpty() &&
+           (status == auto_print_printer_stopped_text() ||
+            status == auto_print_printer_unavailable_text() ||
+            status == auto_print_print_error_text() || status == auto_print_scale_lost_text());
 }
 
 QString RootState::count_with_noun(qint64 count, const QString& forms) const {
