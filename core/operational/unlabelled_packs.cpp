@@ -19,11 +19,10 @@ common::Result<RunStart> read_run_start(const SharedDatabase& db) {
 }
 
 common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run,
-                                            std::span<const std::int64_t> left_by_page) {
-    // The packs left by their page, as one JSON array the query reads with json_each.
-    const std::string left =
-        json::Json(std::vector<std::int64_t>(left_by_page.begin(), left_by_page.end())).dump();
-    const std::string grace = "-" + std::to_string(kUnsentLabelGrace.count()) + " seconds";
+                                            const UnsentLabels& unsent) {
+    // Each list of packs as one JSON array, which the query reads with json_each.
+    const std::string page_closed = json::Json(unsent.page_closed).dump();
+    const std::string overdue = json::Json(unsent.overdue).dump();
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     // The newest web-road label job of each pack (f) tells whether its label went out; a pack
@@ -39,14 +38,15 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunS
         "p.production_date, p.expiration_date, p.batch, r.reason AS label_refusal, CASE WHEN "
         "f.id IS NOT NULL THEN COALESCE(f.last_error, '') END AS label_failure, CASE WHEN f.id "
         "IS NULL AND r.pack_id IS NULL AND p.id > ?1 THEN CASE WHEN p.id IN (SELECT value FROM "
-        "json_each(?2)) THEN 'page-closed' ELSE 'overdue' END END AS label_unsent FROM pack p "
+        "json_each(?2)) THEN 'page-closed' WHEN p.id IN (SELECT value FROM json_each(?3)) THEN "
+        "'overdue' END END AS label_unsent FROM pack p "
         "LEFT JOIN boxes b ON b.id = p.box_id LEFT JOIN nomenclature n ON n.id = "
         "p.nomenclature_id LEFT JOIN pack_label_refusals r ON r.pack_id = p.id LEFT JOIN "
         "printer_delivery_jobs f ON f.id = (SELECT j.id FROM printer_delivery_jobs j WHERE "
         "j.idempotency_key = 'record-pack:' || p.id ORDER BY j.id DESC LIMIT 1) WHERE "
         "p.status != 'Deleted' AND p.created_at >= datetime('now', '-1 day') AND (f.id IS NULL "
         "OR f.state = 'failed') AND (f.id IS NOT NULL OR r.pack_id IS NOT NULL OR p.id <= ?1 OR "
-        "p.id IN (SELECT value FROM json_each(?2)) OR p.created_at <= datetime('now', ?3)) "
+        "p.id IN (SELECT value FROM json_each(?2)) OR p.id IN (SELECT value FROM json_each(?3))) "
         "AND NOT EXISTS (SELECT 1 FROM printer_delivery_jobs j WHERE j.idempotency_key IN "
         "('record-pack:' || p.id, 'native-pack:' || p.id) AND (j.state = 'accepted' OR "
         "j.idempotency_key = 'native-pack:' || p.id)) AND NOT EXISTS (SELECT 1 FROM "
@@ -55,7 +55,7 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunS
         "';') OR (j.idempotency_key > 'native-repeat:' || p.id || ':' AND j.idempotency_key < "
         "'native-repeat:' || p.id || ';'))) AND NOT EXISTS (SELECT 1 FROM pack_label_dismissals "
         "d WHERE d.pack_id = p.id) ORDER BY p.id DESC LIMIT 50",
-        {run.last_pack_id, left, grace});
+        {run.last_pack_id, page_closed, overdue});
     if (!rows) return std::unexpected(rows.error());
     return json::Json(std::move(*rows));
 }

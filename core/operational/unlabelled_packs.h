@@ -17,11 +17,11 @@
 // label never left the station. A label the page could not even hand to the print queue has
 // no job; the page stores its cause as the pack's refusal, so it is listed with it as well.
 //
-// A pack of this run whose label job never started is listed too, once it is known that none
-// will: the page that recorded it was closed or reloaded before it sent the label (the caller
-// names these packs, `left_by_page`), or the pack is older than kUnsentLabelGrace, which no label
-// on its way takes from the record to its job. Such a row says why in "label_unsent":
-// "page-closed" or "overdue". A pack whose label is still on its way is not listed.
+// A pack of this run whose label job never started is listed too, once the caller knows that
+// none will start by itself (UnsentLabels): the page that recorded it was closed or reloaded
+// before it sent the label, or a page open at its record went away and its grace passed with
+// no job. Such a row says why in "label_unsent": "page-closed" or "overdue". A pack of this run
+// whose label is still on its way is not named by the caller, and not listed.
 //
 // Recent means: recorded within the last 24 hours, the newest 50, and before this run of the
 // station began, with a stored refusal, with a failed label job, or of this run and known to
@@ -38,10 +38,9 @@
 #include "core/json/strict.h"
 #include "core/operational/shared_database.h"
 
-#include <chrono>
 #include <cstdint>
-#include <span>
 #include <string_view>
+#include <vector>
 
 namespace operational {
 
@@ -51,19 +50,20 @@ struct RunStart {
 };
 common::Result<RunStart> read_run_start(const SharedDatabase& db);
 
-// How long after its record a pack of this run without a label job is taken to get none: the
-// page's road from the record to the job is a few calls and one drawing of the label.
-inline constexpr std::chrono::seconds kUnsentLabelGrace{15};
+// Packs of this run whose label job will not start by itself, as the caller knows it.
+struct UnsentLabels {
+    std::vector<std::int64_t> page_closed;  // every page open at its record went away
+    std::vector<std::int64_t> overdue;      // a page open at its record went away, long ago
+};
 
 // Rows {"id", "number", "nomenclature_id", "product_name", "weight_netto", "weight_brutto",
 // "barcode_value", "box_number", "created_at", "production_date", "expiration_date",
 // "batch", "label_refusal", "label_failure", "label_unsent"}, newest first; "label_refusal" is
 // the stored reason or null, "label_failure" the last error of the pack's failed label job or
 // null, "label_unsent" why a pack of this run has no job ("page-closed", "overdue") or null.
-// `left_by_page`: packs of this run whose page went away before their label job started.
 // Errors as query_json_rows reports them.
 common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run,
-                                            std::span<const std::int64_t> left_by_page = {});
+                                            const UnsentLabels& unsent = {});
 
 // The operator saw the pack and wants no label for it. Errors: "packId must be a positive
 // integer", "failed to dismiss unlabelled pack: ...".

@@ -81,8 +81,8 @@ Reply unlabelled_packs(Call& call) {
     auto run = call.state<operational::RunStart>("run start");
     if (!run) return std::unexpected(run.error());
     const auto watch = call.app().state<lifecycle::PackLabelWatch>();
-    const auto left = watch ? watch->left_by_page() : std::vector<std::int64_t>{};
-    return forward(operational::unlabelled_packs(**db, **run, left));
+    return forward(operational::unlabelled_packs(
+        **db, **run, watch ? watch->unsent() : operational::UnsentLabels{}));
 }
 
 Reply dismiss_unlabelled_pack(Call& call) {

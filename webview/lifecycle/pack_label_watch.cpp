@@ -6,9 +6,13 @@ namespace lifecycle {
 
 namespace {
 
-// The list shows the newest 50 packs; a few hundred left by their pages is far more than a
-// line of reloads leaves within one run, and keeps the watch small.
+// A page records its packs one after another, so the pack it left is among its newest: a few
+// hundred of them are far more than a line's reloads leave within one run.
 constexpr std::size_t kMaxLeft = 256;
+// A pack whose pages stayed open this long is the page's own to tell about; the watch lets it
+// go so that a page open all day does not make it grow.
+constexpr auto kWatchSpan = std::chrono::minutes(10);
+constexpr std::size_t kMaxPending = 4096;
 
 }  // namespace
 
@@ -20,59 +24,73 @@ std::shared_ptr<PackLabelWatch> PackLabelWatch::follow(shell::EventHub& hub) {
     return watch;
 }
 
-void PackLabelWatch::forget_past_grace(Clock::time_point now) {
-    // Past its grace a pack without a label job is listed by its age alone.
-    while (!pending_.empty() && now - pending_.front().recorded >= operational::kUnsentLabelGrace)
+void PackLabelWatch::forget_old(Clock::time_point now) {
+    while (!pending_.empty() &&
+           (now - pending_.front().recorded >= kWatchSpan || pending_.size() > kMaxPending)) {
+        // One that a gone page may have left stays named overdue.
+        if (pending_.front().page_lost) {
+            overdue_.push_back(pending_.front().pack_id);
+            if (overdue_.size() > kMaxLeft) overdue_.pop_front();
+        }
         pending_.pop_front();
+    }
 }
 
 void PackLabelWatch::recorded(std::int64_t pack_id, std::vector<shell::StreamId> streams,
                               Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    forget_past_grace(now);
     // Recorded with no page open (a client without an event stream, or a page already gone):
-    // nothing tells when its page goes, and its grace decides.
+    // nothing tells when its page goes.
     if (streams.empty()) return;
+    std::lock_guard lock(mutex_);
     pending_.push_back({pack_id, now, std::move(streams)});
+    forget_old(now);
 }
 
-bool PackLabelWatch::page_gone(shell::StreamId stream, Clock::time_point now) {
-    bool left = false;
+void PackLabelWatch::page_gone(shell::StreamId stream, Clock::time_point now) {
+    bool changed = false;
     std::chrono::milliseconds recheck{0};
     {
         std::lock_guard lock(mutex_);
-        forget_past_grace(now);
+        forget_old(now);
         for (auto it = pending_.begin(); it != pending_.end();) {
             if (std::erase(it->streams, stream) == 0) {
                 ++it;
                 continue;
             }
-            if (!it->streams.empty()) {
-                // Another page from then is still open: which one recorded it is unknown, so
-                // the list asks again when the pack's grace is over.
-                const auto ends = it->recorded + operational::kUnsentLabelGrace - now;
-                recheck = std::max(recheck, std::chrono::ceil<std::chrono::milliseconds>(ends) +
-                                                std::chrono::seconds(1));
-                ++it;
+            changed = true;
+            if (it->streams.empty()) {
+                left_.push_back(it->pack_id);
+                if (left_.size() > kMaxLeft) left_.pop_front();
+                it = pending_.erase(it);
                 continue;
             }
-            left = true;
-            left_.push_back(it->pack_id);
-            if (left_.size() > kMaxLeft) left_.pop_front();
-            it = pending_.erase(it);
+            // Another page from then is still open: which one recorded it is unknown, and the
+            // list asks again when the pack's grace is over.
+            it->page_lost = true;
+            const auto ends = it->recorded + kUnsentLabelGrace - now;
+            if (ends > Clock::duration::zero()) {
+                recheck = std::max(recheck, std::chrono::ceil<std::chrono::milliseconds>(ends) +
+                                                std::chrono::milliseconds(500));
+            }
+            ++it;
         }
     }
-    if (left || recheck.count() > 0) {
-        hub_.emit("unlabelled-packs-changed",
-                  recheck.count() > 0 ? nlohmann::ordered_json{{"recheckInMs", recheck.count()}}
-                                      : nlohmann::ordered_json(nullptr));
-    }
-    return left;
+    if (!changed) return;
+    hub_.emit("unlabelled-packs-changed",
+              recheck.count() > 0 ? nlohmann::ordered_json{{"recheckInMs", recheck.count()}}
+                                  : nlohmann::ordered_json(nullptr));
 }
 
-std::vector<std::int64_t> PackLabelWatch::left_by_page() const {
+operational::UnsentLabels PackLabelWatch::unsent(Clock::time_point now) const {
     std::lock_guard lock(mutex_);
-    return {left_.begin(), left_.end()};
+    operational::UnsentLabels out;
+    out.page_closed.assign(left_.begin(), left_.end());
+    out.overdue.assign(overdue_.begin(), overdue_.end());
+    for (const auto& pending : pending_) {
+        if (pending.page_lost && now - pending.recorded >= kUnsentLabelGrace)
+            out.overdue.push_back(pending.pack_id);
+    }
+    return out;
 }
 
 }  // namespace lifecycle

@@ -1,6 +1,7 @@
-// Which packs of this run the list of packs without a label shows: one whose page went away
-// before its label job started, with that reason, and one older than the grace without a job;
-// never one whose label is still on its way, nor one that got its job.
+// Which packs of this run the list of packs without a label shows: those the station knows get no
+// label job by themselves (their page went away before the label was sent, or a page went away
+// and their grace passed), each with that reason, unless a job of theirs started; never one whose
+// label is still on its way.
 
 #include "core/operational/unlabelled_packs.h"
 #include "tests/core/operational/records_fixture.h"
@@ -26,8 +27,8 @@ class UnsentLabels : public RecordsTest {
     }
     // Number → "label_unsent" (or "" when null) of every listed pack.
     std::map<std::string, std::string> listed(const operational::RunStart& run,
-                                              const std::vector<std::int64_t>& left) {
-        auto rows = operational::unlabelled_packs(db(), run, left);
+                                              const operational::UnsentLabels& unsent) {
+        auto rows = operational::unlabelled_packs(db(), run, unsent);
         EXPECT_TRUE(rows) << rows.error().text;
         std::map<std::string, std::string> out;
         if (!rows) return out;
