@@ -24,7 +24,8 @@ const char16_t* notice_name(const native_ui::LogRecord& record) {
     const std::string_view target = record.target;
     const std::string_view message = record.message;
     if (target == "ingress") {
-        if (message.starts_with("sync ")) return u"notice_ingress_sync_text";
+        if (message.starts_with("sync body") || message.starts_with("sync import"))
+            return u"notice_ingress_sync_text";
         if (message.starts_with("print job ")) return u"notice_ingress_print_job_text";
         return u"notice_ingress_text";
     }

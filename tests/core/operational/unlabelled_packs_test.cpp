@@ -54,23 +54,20 @@ TEST_F(UnsentLabels, APackOfThisRunIsListedOnceItsPageIsGoneOrItsGraceIsOver) {
     const auto old_labelled = record(pack("O-2", "B1")).pack_id;
     const auto left_failed = record(pack("L-4", "B1")).pack_id;
     job("accepted", "record-pack:" + std::to_string(left_labelled));
-    job("pending", "record-pack:" + std::to_string(left_under_way));
+    job("sending", "record-pack:" + std::to_string(left_under_way));
     job("accepted", "record-pack:" + std::to_string(old_labelled));
     job("failed", "record-pack:" + std::to_string(left_failed));
-    sql("UPDATE pack SET created_at = datetime('now', '-16 seconds') WHERE number IN ('O-1', "
-        "'O-2')");
 
-    // Before any page is known gone, and within the grace, only what a stopped station left
-    // and a failed job are listed.
-    EXPECT_EQ(listed(*run, {}),
-              (std::map<std::string, std::string>{{"E-1", ""}, {"L-4", ""}, {"O-1", "overdue"}}));
+    // Before any page is known gone only what a stopped station left and a failed job are
+    // listed: the labels of this run are on their way.
+    EXPECT_EQ(listed(*run, {}), (std::map<std::string, std::string>{{"E-1", ""}, {"L-4", ""}}));
 
-    const std::vector<std::int64_t> gone{left, left_labelled, left_under_way, left_failed};
+    const operational::UnsentLabels gone{{left, left_labelled, left_under_way, left_failed},
+                                         {old, old_labelled}};
     EXPECT_EQ(listed(*run, gone),
               (std::map<std::string, std::string>{
                   {"E-1", ""}, {"L-1", "page-closed"}, {"L-4", ""}, {"O-1", "overdue"}}));
     (void)on_its_way;
-    (void)old;
 
     // A pack a page left gets its label from the list: no longer listed; one dismissed is not
     // listed either.
