@@ -50,6 +50,8 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
             set_toast_visible(false);
         } else if (!held_toast_.isEmpty()) {
             show_brief_toast(*this, std::exchange(held_toast_, QString()));
+            set_toast_detail_text(std::exchange(held_toast_detail_, QString()));
+            set_toast_warning(std::exchange(held_toast_warning_, false));
         }
     });
     // The detail beneath the attention text is the cause of that text only: a new text comes

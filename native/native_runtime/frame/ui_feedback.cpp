@@ -26,8 +26,11 @@ void show_toast(weighing::RootState& root, const QString& text) {
 }
 
 void show_notice(weighing::RootState& root, const AttentionText& text) {
+    if (root.dialog_open()) {
+        root.hold_toast(text.text, text.detail, true);
+        return;
+    }
     weighing::show_brief_toast(root, text.text);
-    if (root.dialog_open()) return;
     root.set_toast_detail_text(text.detail);
     root.set_toast_warning(true);
 }

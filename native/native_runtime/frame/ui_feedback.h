@@ -24,7 +24,7 @@ void show_toast(weighing::RootState& root, const QString& text);
 
 // A warning the operator has nothing to answer to: the toast, as a warning, with the raw cause
 // smaller beneath the text. It holds nothing up; beneath a dialog it waits for the dialog to
-// close, as a toast does, and then shows its text alone.
+// close, as a toast does.
 void show_notice(weighing::RootState& root, const AttentionText& text);
 
 // "HH:MM:SS" of the station's local time, as the status lines end: the operator compares it

@@ -116,6 +116,23 @@ TEST_F(WarningNotice, AWarningOfTheNetworkTheScaleOrAFileHoldsNoItemBack) {
         item_is_labelled(kg);
         kg += 0.01;
     }
+    // Beneath a dialog the operator is answering the notice waits for it to close, and then
+    // stands as the warning it is.
+    root.set_product_picker_visible(true);
+    settle();
+    ASSERT_TRUE(root.dialog_open());
+    log("ingress", "WARN", "print job rejected: unknown product 99");
+    EXPECT_FALSE(root.toast_visible());
+    root.set_product_picker_visible(false);
+    settle();
+    EXPECT_TRUE(root.toast_visible());
+    EXPECT_TRUE(root.toast_warning());
+    EXPECT_EQ(root.toast_text().toStdString(),
+              "The server sent an invalid print job: it was not accepted");
+    EXPECT_EQ(root.toast_detail_text().toStdString(),
+              "ingress: print job rejected: unknown product 99");
+    item_is_labelled(kg);
+
     // A printer's warning is a label that did not print: still the attention dialog.
     log("printer", "WARN", "durable print recovery failed: job=1 error=refused");
     EXPECT_TRUE(root.alert_visible());
