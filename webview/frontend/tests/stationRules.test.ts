@@ -13,7 +13,7 @@ import { labelName } from '../src/station/labelName';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
-import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason } from '../src/station/unlabelledPacks';
+import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
@@ -471,7 +471,12 @@ describe('packs without a label after a restart', () => {
       ['the failed job over the page note', { label_refusal: 'printer backend is not ready', label_failure: 'connection refused' }, undefined, { kind: 'not-sent', stored: 'connection refused' }],
       ['template', { label_refusal: template, label_failure: 'connection refused' }, undefined, { kind: 'template', stored: template }],
       ['the list print answered', { label_refusal: template }, 'timed out', { kind: 'not-sent', stored: 'timed out' }],
+      ['its page went away first', { label_refusal: null, label_failure: null, label_unsent: 'page-closed' }, undefined, { kind: 'not-sent', stored: null }],
+      ['its page did not send it', { label_refusal: null, label_failure: null, label_unsent: 'overdue' }, undefined, { kind: 'not-sent', stored: null }],
     ];
+    expect(unsentReasonKey({ ...pack, label_unsent: 'page-closed' } as UnlabelledPack)).toBe('ws.unlabelled.pageClosedReason');
+    expect(unsentReasonKey({ ...pack, label_unsent: 'overdue' } as UnlabelledPack)).toBe('ws.unlabelled.overdueReason');
+    expect(unsentReasonKey({ ...pack, label_unsent: null } as UnlabelledPack)).toBeNull();
     for (const [name, row, known, expected] of cases) expect(unlabelledReason({ ...pack, ...row } as UnlabelledPack, known), name).toEqual(expected);
     expect(unlabelledHeadingKey(['template', 'template'])).toBe('ws.unlabelled.refusedText');
     expect(unlabelledHeadingKey(['stopped', 'stopped'])).toBe('ws.unlabelled.text');

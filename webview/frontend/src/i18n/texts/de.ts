@@ -130,6 +130,8 @@ export const de: Record<string, string> = {
   'ws.unlabelled.templateRefusedOf': 'die Etikettenvorlage #{id} (Artikel «{product}») kann nicht gedruckt werden',
   'ws.unlabelled.printFailed': 'Das Etikett der Packung Nr. {num} wurde nicht gedruckt: {error}',
   'ws.unlabelled.stoppedReason': 'Das Etikett der Packung Nr. {num} hat den Drucker womöglich nicht erreicht: Die Station wurde angehalten',
+  'ws.unlabelled.pageClosedReason': 'Das Etikett der Packung Nr. {num} wurde nicht an den Drucker gesendet: Die Seite wurde geschlossen oder neu geladen, bevor das Etikett gesendet war',
+  'ws.unlabelled.overdueReason': 'Das Etikett der Packung Nr. {num} wurde nicht an den Drucker gesendet: Die Seite, die die Packung erfasst hat, hat das Etikett nicht gesendet',
   'ws.boxNotClosed': 'Karton Nr. {num} wurde nicht geschlossen: {error}',
   'ws.boxNotOpen': 'Karton Nr. {num} wurde hiermit nicht geschlossen: Er ist schon geschlossen oder gelöscht.',
   'ws.labelHeld': '{hold}. Das Etikett wartet im Drucker und wird gedruckt, sobald der Drucker bereit ist.',

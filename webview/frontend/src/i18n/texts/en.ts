@@ -129,6 +129,8 @@ export const en: Record<string, string> = {
   'ws.unlabelled.templateRefusedOf': 'label template #{id} (product «{product}») cannot be printed',
   'ws.unlabelled.printFailed': 'The label of pack №{num} was not printed: {error}',
   'ws.unlabelled.stoppedReason': 'The label of pack №{num} may not have reached the printer: the station was stopped',
+  'ws.unlabelled.pageClosedReason': 'The label of pack №{num} was not sent to the printer: the page was closed or reloaded before the label was sent',
+  'ws.unlabelled.overdueReason': 'The label of pack №{num} was not sent to the printer: the page that recorded the pack did not send the label',
   'ws.boxNotClosed': 'Box №{num} was not closed: {error}',
   'ws.boxNotOpen': 'Box №{num} was not closed by this press: it is already closed or deleted.',
   'ws.labelHeld': '{hold}. The label waits in the printer and prints when the printer is ready.',

@@ -130,6 +130,8 @@ export const ru: Record<string, string> = {
   'ws.unlabelled.templateRefusedOf': 'шаблон этикетки #{id} (товар «{product}») нельзя напечатать',
   'ws.unlabelled.printFailed': 'Этикетка упаковки №{num} не напечатана: {error}',
   'ws.unlabelled.stoppedReason': 'Этикетка упаковки №{num} могла не дойти до принтера: станция была остановлена',
+  'ws.unlabelled.pageClosedReason': 'Этикетка упаковки №{num} не отправлена на принтер: страница была закрыта или перезагружена до отправки этикетки',
+  'ws.unlabelled.overdueReason': 'Этикетка упаковки №{num} не отправлена на принтер: страница, записавшая упаковку, не отправила этикетку',
   'ws.boxNotClosed': 'Короб №{num} не закрыт: {error}',
   'ws.boxNotOpen': 'Короб №{num} не закрыт этим нажатием: он уже закрыт или удалён.',
   'ws.labelHeld': '{hold}. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.',

@@ -130,6 +130,8 @@ export const uk: Record<string, string> = {
   'ws.unlabelled.templateRefusedOf': 'шаблон етикетки #{id} (товар «{product}») не можна надрукувати',
   'ws.unlabelled.printFailed': 'Етикетку упаковки №{num} не надруковано: {error}',
   'ws.unlabelled.stoppedReason': 'Етикетка упаковки №{num} могла не дійти до принтера: станцію було зупинено',
+  'ws.unlabelled.pageClosedReason': 'Етикетку упаковки №{num} не надіслано на принтер: сторінку було закрито або перезавантажено до надсилання етикетки',
+  'ws.unlabelled.overdueReason': 'Етикетку упаковки №{num} не надіслано на принтер: сторінка, що записала упаковку, не надіслала етикетку',
   'ws.boxNotClosed': 'Короб №{num} не закрито: {error}',
   'ws.boxNotOpen': 'Короб №{num} не закрито цим натисканням: він уже закритий або видалений.',
   'ws.labelHeld': '{hold}. Етикетка чекає в принтері й надрукується, коли принтер буде готовий.',
