@@ -11,6 +11,7 @@ import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type PrinterStatus, type Station } from './useStation';
+import { isStoppedStatus } from './usePrinterState';
 import type { StationNotice } from './useStationNotices';
 import { boxLimit } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
