@@ -43,6 +43,8 @@ export function heldChip(held: string): PrinterStatus {
  */
 async function reportLabel(s: Station, result: PackPrintResult, manual: boolean, refusal: string | null): Promise<LastLabel> {
   const confirmed = () => {
+    // A printer the chip showed stopped took the label: it is asked what it is now.
+    if (isStoppedStatus(s.printerStatus)) void s.askPrinter();
     s.setLabelOutcome('sent');
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));
