@@ -49,6 +49,7 @@ export function usePrinterState(invoke: Invoke) {
   const probed = useCallback(() => probe.current ?? Promise.resolve(), []);
   // One question at a time: a load lying beside a stopped printer asks on every stable reading.
   const asking = useRef(false);
+  const askAgain = useRef(false);
   // Status events are matched against the settings as they are when the event arrives.
   const settingsRef = useRef<JsonObject | null>(null);
   settingsRef.current = printerSettings;
@@ -70,8 +71,14 @@ export function usePrinterState(invoke: Invoke) {
    * keeps its load from printing by itself.
    */
   const askPrinter = useCallback(async () => {
+    // A question asked while one is on its way is asked once that one ended: the answer on its
+    // way may be older than what the operator just did.
+    if (asking.current) {
+      askAgain.current = true;
+      return;
+    }
     const pack = settingsRef.current?.packPrinter;
-    if (asking.current || !isConfigured(pack as JsonObject | undefined)) return;
+    if (!isConfigured(pack as JsonObject | undefined)) return;
     asking.current = true;
     try {
       const report = await invoke('detect-printer-capabilities', pack).catch(() => undefined);
@@ -79,6 +86,10 @@ export function usePrinterState(invoke: Invoke) {
       setShownStatus(chipStatus('ready', report));
     } finally {
       asking.current = false;
+    }
+    if (askAgain.current) {
+      askAgain.current = false;
+      await askPrinter();
     }
   }, [invoke]);
 
