@@ -13,6 +13,7 @@ import { labelName } from '../src/station/labelName';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
+import { reasonKey } from '../src/pages/printQueue/queueRules';
 import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
@@ -160,6 +161,17 @@ describe('recording and printing a pack', () => {
     const failed = station({ 'record-and-print': { success: true, packId: 2, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError: 'connection refused' }, 'print-label-outcome': { outcome: 'failed' } });
     const notSent = await recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter);
     expect([notSent.outcome, notSent.reason, notSent.lastLabel.unconfirmed]).toEqual(['failed', 'connection refused', undefined]);
+  });
+
+  it('does not try a second time a label the system print queue held: it would be held again, and told later', async () => {
+    const printError = 'Windows spooler EndDocPrinter: CUPS job 3 on Holding was held by the queue for 2050 ms and not printed (job-hold-until-specified)';
+    const s = station({ 'record-and-print': { success: true, packId: 3, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError, jobIdempotencyKey: 'record-pack:3' } });
+    const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
+    expect([result.outcome, result.retry, result.reason, s.channels()]).toEqual(['failed', null, printError, ['record-and-print']]);
+    expect(translate('en', labelReasonKey(printError, 'failed'))).toBe('the system print queue held the label, and it was not printed');
+    // The queue's card says the same of the job, and that its retry sends it again.
+    expect(translate('ru', reasonKey('failed', { connection: 'windows_driver', attemptCount: 1, lastError: printError })!)).toMatch(/^Системная очередь печати задержала этикетку, и она не напечатана\. «Повторить» отправит её снова\.$/);
+    expect(reasonKey('failed', { connection: 'windows_driver', attemptCount: 1, lastError: 'connection refused' })).toBe('queue.reason.failed');
   });
 
   it('asks the station for the load on the pan, and takes its refusal of a load that has its pack', async () => {
@@ -704,6 +716,11 @@ describe('printer chip and label reasons', () => {
       { cause: 'printer backend is not ready: no printer', outcome: 'failed', ru: /не готов к печати/ },
       { cause: 'DELIVERY_UNCERTAIN: something else', outcome: 'uncertain', ru: /не подтвердил/ },
       { cause: 'something else', outcome: 'failed', ru: /не отправлена/ },
+      {
+        cause: 'Windows spooler EndDocPrinter: CUPS job 7 on Holding was held by the queue for 2104 ms and not printed (job-hold-until-specified)',
+        outcome: 'failed',
+        ru: /^системная очередь печати задержала этикетку, и она не напечатана$/,
+      },
     ];
     for (const { cause, outcome, ru } of cases) {
       const key = labelReasonKey(cause, outcome);

@@ -34,8 +34,9 @@ describe('text table', () => {
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
     // station's pack among them; a label the printer took only part of (a pack's, any other); a
-    // listed pack whose page went away before its label was sent, or did not send it.
-    expect(ruKeys).toHaveLength(480);
+    // listed pack whose page went away before its label was sent, or did not send it; a label the
+    // system print queue held (the alert's reason and the queue's).
+    expect(ruKeys).toHaveLength(482);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
