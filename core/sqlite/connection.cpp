@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <list>
 #include <string>
@@ -37,6 +40,16 @@ std::string plain_file_name(const std::filesystem::path& path) {
     return name;
 }
 
+// A database this process creates is its user's alone: it may hold the operators' PIN hashes,
+// and SQLite gives its journal, write-ahead log and shared-memory files the database file's
+// own mode. SQLite would create it under the umask (0644 with the usual 022), so the empty
+// file (an empty database to SQLite) comes first, with 0600. A file that is there already keeps
+// its mode; a failure here is left to SQLite's own open to tell.
+void create_private_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -50,6 +63,9 @@ common::Result<Connection> Connection::open(const std::filesystem::path& path, O
                 (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     std::string name = plain_file_name(path);
+    if (mode != OpenMode::ReadOnly && !path.empty() && path != ":memory:") {
+        create_private_file(path);
+    }
     int rc = sqlite3_open_v2(name.c_str(), &state->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (!state->db) return common::fail(sqlite3_errstr(rc));
