@@ -40,16 +40,6 @@ std::string plain_file_name(const std::filesystem::path& path) {
     return name;
 }
 
-// A database this process creates is its user's alone: it may hold the operators' PIN hashes,
-// and SQLite gives its journal, write-ahead log and shared-memory files the database file's
-// own mode. SQLite would create it under the umask (0644 with the usual 022), so the empty
-// file (an empty database to SQLite) comes first, with 0600. A file that is there already keeps
-// its mode; a failure here is left to SQLite's own open to tell.
-void create_private_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) ::close(fd);
-}
-
 }  // namespace
 
 Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -216,6 +206,13 @@ common::Status copy_database(const Connection& from, const Connection& to) {
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) return common::fail(sqlite3_errstr(rc));
     return common::ok();
+}
+
+void create_private_file(const std::filesystem::path& path) {
+    // The operators' PIN hashes are in such files: SQLite would create them under the umask
+    // (0644 with the usual 022).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace sqlite
