@@ -1,5 +1,5 @@
-#include "core/operational/database.h"
 #include "core/station/station.h"
+#include "core/operational/database.h"
 #include "core/telemetry/worker.h"
 #include "core/transfer/backup.h"
 #include "core/transfer/demo.h"
@@ -173,8 +173,7 @@ TEST_F(StationTest, TheFilesHoldingSecretsAreTheStationUsersAloneWhateverTheUmas
 
         EXPECT_EQ(mode_of(data), 0700u) << std::oct << mode_of(data);
         std::vector<fs::path> secrets = {data / "client_data.db", data / "client_data.db-wal",
-                                         data / "client_data.db-shm",
-                                         data / "records_pre_demo.db",
+                                         data / "client_data.db-shm", data / "records_pre_demo.db",
                                          data / "backups" / backup->id / "client_data.db"};
         for (const fs::path& file : secrets) {
             ASSERT_TRUE(fs::exists(file)) << file;
