@@ -55,6 +55,7 @@ std::string copy_name(std::string_view table) {
 }
 
 common::Status attach(sqlite::Connection& conn, const std::filesystem::path& file) {
+    sqlite::create_private_file(file);
     auto stmt = conn.prepare("ATTACH DATABASE ?1 AS " + std::string(kSnapshotSchema));
     if (!stmt) return std::unexpected(stmt.error());
     if (auto s = stmt->bind_all({file.string()}); !s) return s;

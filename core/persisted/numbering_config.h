@@ -8,6 +8,8 @@
 #include "core/json/strict.h"
 #include "core/persisted/state.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace persisted {
@@ -24,5 +26,11 @@ json::Json load_numbering_config(const PersistedState& state);
 // missing <kind>", "<kind> must be a JSON object", "enabled must be a boolean", "length must
 // be an integer", "prefix must be a string when present"), writes it unchanged and caches it.
 common::Status save_numbering_config(const PersistedState& state, const json::Json& config);
+
+// Puts numbering-config.json back to exactly `bytes` (std::nullopt: no file, so the defaults),
+// with the cache following a successful write, whatever the bytes hold. For a caller that kept
+// the file aside and now returns it unchanged.
+common::Status restore_numbering_config_file(const PersistedState& state,
+                                             const std::optional<std::string>& bytes);
 
 }  // namespace persisted

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <list>
 #include <string>
@@ -50,6 +53,9 @@ common::Result<Connection> Connection::open(const std::filesystem::path& path, O
                 (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     std::string name = plain_file_name(path);
+    if (mode != OpenMode::ReadOnly && !path.empty() && path != ":memory:") {
+        create_private_file(path);
+    }
     int rc = sqlite3_open_v2(name.c_str(), &state->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (!state->db) return common::fail(sqlite3_errstr(rc));
@@ -200,6 +206,13 @@ common::Status copy_database(const Connection& from, const Connection& to) {
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) return common::fail(sqlite3_errstr(rc));
     return common::ok();
+}
+
+void create_private_file(const std::filesystem::path& path) {
+    // The operators' PIN hashes are in such files: SQLite would create them under the umask
+    // (0644 with the usual 022).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace sqlite

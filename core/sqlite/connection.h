@@ -101,4 +101,11 @@ class Transaction {
 // after that, and on any other failure, the error is SQLite's text.
 common::Status copy_database(const Connection& from, const Connection& to);
 
+// Creates `path` as an empty database file only its owner may read or write (0600 whatever the
+// umask), unless something is there already; SQLite gives the database's journal, write-ahead
+// log and shared-memory files the database file's mode. Open (read-write) calls it for every
+// database it may create; a database made by ATTACH is given it first. A failure is left to
+// SQLite's own open to tell.
+void create_private_file(const std::filesystem::path& path);
+
 }  // namespace sqlite

@@ -12,6 +12,7 @@
 #include "core/telemetry/worker.h"
 #include "core/transfer/demo.h"
 #include "core/transfer/rollback.h"
+#include "platform/fs/fs.h"
 
 #include <utility>
 
@@ -79,6 +80,14 @@ common::Result<std::shared_ptr<Station>> Station::open(StationOptions options) {
     if (!options.events) return common::fail("station needs an event sink");
     std::shared_ptr<Station> station(new Station(std::move(options)));
     const auto& dir = station->options_.data_dir;
+    // The folder holds the operators' PIN hashes (the database, its copies and backups): no
+    // other user of the machine may read it, whatever the umask the program was started with.
+    // A folder whose mode cannot be changed (another owner, a file system without modes) is
+    // used as it is, and said so.
+    if (auto restricted = platform::fs::make_private_dir(dir); !restricted) {
+        station->events_->log("station", "WARN",
+                              "data directory left readable by others: " + restricted.error().text);
+    }
     station->persisted_ = std::make_shared<persisted::PersistedState>(dir, station->events_.get());
     auto db = operational::open_shared_database(dir);
     if (!db) return std::unexpected(db.error());

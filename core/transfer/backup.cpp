@@ -267,7 +267,8 @@ common::Status prune_backups(const stdfs::path& data_dir) {
     return common::ok();
 }
 
-common::Result<BackupInfo> create_backup(const stdfs::path& data_dir, std::string_view version) {
+common::Result<BackupInfo> create_backup(const stdfs::path& data_dir, std::string_view version,
+                                         bool prune) {
     std::error_code ec;
     stdfs::create_directories(data_dir, ec);
     if (ec) return common::fail("failed to create data directory", ec.message());
@@ -319,7 +320,9 @@ common::Result<BackupInfo> create_backup(const stdfs::path& data_dir, std::strin
     if (auto s = platform::fs::sync_directory(root); !s) {
         return common::fail("failed to publish backup " + display_text(final_dir), s.error());
     }
-    if (auto pruned = prune_backups(data_dir); !pruned) return std::unexpected(pruned.error());
+    if (prune) {
+        if (auto pruned = prune_backups(data_dir); !pruned) return std::unexpected(pruned.error());
+    }
     auto size = directory_size(final_dir);
     if (!size) return std::unexpected(size.error());
     return BackupInfo{meta.id, meta.version, meta.createdAt, display_text(final_dir), *size};

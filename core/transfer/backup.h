@@ -120,7 +120,9 @@ common::Status prune_backups(const std::filesystem::path& data_dir);
 // backup timestamp: ...", "failed to clear backup staging directory: ...", "failed to create
 // backup staging directory: ...", the copy texts, "failed to publish backup <path>: ...", the
 // pruning's texts (the new backup then stays).
+// `prune` false leaves every older backup in place: for a caller that may still take this one
+// back (an installer that did not start) and prunes once it knows it stays.
 common::Result<BackupInfo> create_backup(const std::filesystem::path& data_dir,
-                                         std::string_view version);
+                                         std::string_view version, bool prune = true);
 
 }  // namespace transfer

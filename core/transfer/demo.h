@@ -78,14 +78,18 @@ common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
 // was before the entry, or the demo with those records kept; never less.
 //
 // The first entry writes, before anything of the station changes, a copy of every table the
-// reset empties ("records_pre_demo.db") and the settings files the demo changes
-// ("identity.json", "printer-config.json", "report_state.json", "sequence-store.json", each
-// kept as "<name>_pre_demo.json", empty for a file the station did not have), all on disk,
+// reset empties ("records_pre_demo.db") and every settings file of the data directory that an
+// operator or the demo may change while the mode is on ("identity.json", "printer-config.json"
+// with the devices, the server and the language, "scale-config.json", "numbering-config.json",
+// "sequence-store.json", "report_state.json", "last-operator.json", each kept as
+// "<name>_pre_demo.json", empty for a file the station did not have), all on disk,
 // then the mark "demo.entering"; it empties the database under the same write lock as the copy,
 // imports the demo and only then renames the mark to "demo.flag". Entering again while in the
 // mode empties the demo's rows and imports the demo again; the kept files stay. The exit
 // renames "demo.flag" to "demo.leaving", puts the kept rows back exactly (one transaction) and
-// the settings files with them, removes the mark and then the kept files.
+// the settings files with them byte for byte (a file the station did not have is removed), so
+// the station after the exit weighs, numbers and prints as before the entry; then it removes
+// the mark and the kept files.
 //
 // `stop_print_delivery` stops the printer workers, as for the reset; `raise_ids` runs on the
 // emptied database before the import (the emptied database would number packs and events from

@@ -9,7 +9,10 @@
 #include "core/operational/database.h"
 #include "core/operational/reset.h"
 #include "core/persisted/identity.h"
+#include "core/persisted/numbering_config.h"
 #include "core/persisted/printer_config.h"
+#include "core/persisted/scale_config.h"
+#include "core/session/session.h"
 #include "core/transfer/detail/demo_files.h"
 #include "core/transfer/local_files.h"
 #include "core/transfer/texts.h"
@@ -28,11 +31,14 @@ using persisted::PersistedState;
 
 // A settings file the demo changes and the file that keeps it while the mode is on.
 // `gone_unkept`: a demo entered by an older program kept no identity when the station had none
-// of its own, and the demo's identity must not outlive the mode.
+// of its own, and the demo's identity must not outlive the mode. `what`: the kept copy must read
+// as JSON before the exit changes anything ("failed to parse pre-demo <what>"); the files
+// without one go back byte for byte whatever they hold, as a station with a broken settings
+// file had it.
 struct KeptSetting {
     std::string_view file;
     std::string_view kept;
-    std::string_view what;  // for "failed to parse pre-demo <what>"
+    std::string_view what;
     bool gone_unkept = false;
 };
 constexpr KeptSetting kKeptSettings[] = {
@@ -40,6 +46,9 @@ constexpr KeptSetting kKeptSettings[] = {
     {persisted::kPrinterConfigFile, kKeptDemoFiles[4], "printer settings"},
     {"report_state.json", kKeptDemoFiles[2], "report cursor"},
     {persisted::kSequenceStoreFile, kKeptDemoFiles[5], "sequence numbers"},
+    {persisted::kScaleConfigFile, kKeptDemoFiles[6], {}},
+    {persisted::kNumberingConfigFile, kKeptDemoFiles[7], {}},
+    {session::kLastOperatorFileName, kKeptDemoFiles[8], {}},
 };
 constexpr std::uint64_t kSettingLimit = 4'194'304;
 
@@ -80,7 +89,7 @@ common::Status check_kept_settings(const PersistedState& state) {
         if (!on_disk(kept)) continue;
         auto bytes = demo_read_file(kept, kSettingLimit);
         if (!bytes) return std::unexpected(bytes.error());
-        if (bytes->empty()) continue;
+        if (bytes->empty() || setting.what.empty()) continue;
         if (auto parsed = json::parse(*bytes); !parsed) {
             return common::fail("failed to parse pre-demo " + std::string(setting.what),
                                 parsed.error());
@@ -106,6 +115,8 @@ common::Status put_back_settings(const PersistedState& state) {
         common::Status done;
         if (setting.file == persisted::kPrinterConfigFile) {
             done = persisted::restore_printer_config_file(state, before);
+        } else if (setting.file == persisted::kNumberingConfigFile) {
+            done = persisted::restore_numbering_config_file(state, before);
         } else if (before) {
             done = platform::fs::write_file_atomic(file, *before);
         } else if (on_disk(file)) {

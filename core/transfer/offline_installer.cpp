@@ -14,24 +14,20 @@ namespace transfer {
 
 namespace {
 
-// A file read whole when it is no larger than `limit`; the size is looked at first, so a
-// huge file on the stick is never read into memory.
-common::Result<std::string> read_limited(const std::filesystem::path& path, std::uintmax_t limit,
-                                         std::string_view what) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return common::fail("read " + std::string(what), ec.message());
-    if (size > limit) {
+// A file on the stick, read whole within its size and time limits: a named pipe, a device or
+// a file that grows past the limit is refused at once instead of holding the check, and a
+// station asked to end stops reading.
+common::Result<std::string> read_from_stick(const std::filesystem::path& path, std::uintmax_t limit,
+                                            std::chrono::milliseconds time_limit,
+                                            const std::function<bool()>& stopping,
+                                            std::string_view what) {
+    auto bytes = platform::fs::read_bounded_file(path, {limit, time_limit, stopping});
+    if (bytes) return std::move(*bytes);
+    if (bytes.error().why == platform::fs::ReadRefusal::too_large) {
         return common::fail(std::string(what) + " is larger than the limit of " +
                             std::to_string(limit) + " bytes");
     }
-    auto bytes = platform::fs::read_file(path);
-    if (!bytes) return common::fail("read " + std::string(what), bytes.error().text);
-    if (bytes->size() > limit) {
-        return common::fail(std::string(what) + " is larger than the limit of " +
-                            std::to_string(limit) + " bytes");
-    }
-    return std::move(*bytes);
+    return common::fail("read " + std::string(what), bytes.error().text);
 }
 
 // The installer's bytes once the signature beside it proves the release key signed them.
@@ -42,17 +38,19 @@ common::Result<std::string> verified_installer(const OfflineInstall& request) {
     std::filesystem::path signature = request.installer;
     signature += ".minisig";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(signature, ec)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(signature, ec))) {
         return common::fail("no signature beside the installer: " + display_text(signature));
     }
-    auto signature_text = read_limited(signature, kSignatureFileLimit, "installer signature");
+    auto signature_text = read_from_stick(signature, kSignatureFileLimit, kSignatureTimeLimit,
+                                          request.stopping, "installer signature");
     if (!signature_text) return std::unexpected(signature_text.error());
     // The signature and key are read before the installer: one that could never verify is
     // not worth reading.
     auto check = update::prepare_minisign_check(encoding::base64_encode(*signature_text),
                                                 request.public_key);
     if (!check) return std::unexpected(check.error());
-    auto installer = read_limited(request.installer, request.max_installer_bytes, "installer");
+    auto installer = read_from_stick(request.installer, request.max_installer_bytes,
+                                     request.installer_time_limit, request.stopping, "installer");
     if (!installer) return std::unexpected(installer.error());
     if (auto verified = update::verify_minisign_check(*check, *installer); !verified) {
         return std::unexpected(verified.error());
@@ -82,13 +80,27 @@ common::Result<InstallerStarted> install_offline_package(const OfflineInstall& r
     auto installer = verified_installer(request);
     if (!installer) return std::unexpected(installer.error());
 
-    auto backup = create_backup(request.data_dir, request.version);
+    // Older backups are pruned only once the installer runs: an attempt refused here takes its
+    // own backup and copy back and leaves the folder as it found it.
+    auto backup = create_backup(request.data_dir, request.version, false);
     if (!backup) return std::unexpected(backup.error());
+    const auto copy = request.data_dir / "updates" / request.installer.filename();
+    auto take_back = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(copy, ignored);
+        if (auto folder = backup_dir_for_id(request.data_dir, backup->id)) {
+            std::filesystem::remove_all(*folder, ignored);
+        }
+        // The folders too, when this attempt made them and nothing else is in them.
+        for (const char* folder : {"updates", "backups"}) {
+            std::filesystem::remove(request.data_dir / folder, ignored);
+        }
+    };
 
     // What runs is the copy of the very bytes that were verified: the file on the stick could
     // be swapped between the check and the start.
-    const auto copy = request.data_dir / "updates" / request.installer.filename();
     if (auto written = platform::fs::write_file_atomic(copy, *installer, true); !written) {
+        take_back();
         return common::fail("Не удалось запустить установщик", written.error().text);
     }
     InstallerCommand command = installer_command(copy);
@@ -96,7 +108,12 @@ common::Result<InstallerStarted> install_offline_package(const OfflineInstall& r
     options.args = command.args;
     options.detached = true;
     auto child = platform::process::spawn(command.program, options);
-    if (!child) return common::fail("Не удалось запустить установщик", child.error());
+    if (!child) {
+        take_back();
+        return common::fail("Не удалось запустить установщик", child.error());
+    }
+    // The installer runs: a pruning that fails leaves an old backup more, nothing worse.
+    (void)prune_backups(request.data_dir);
 
     std::jthread timer([exit_program = request.exit_program, delay = request.exit_delay] {
         platform::thread::set_current_name("morvenkast-exit");

@@ -38,6 +38,12 @@ struct OfflineInstall {
     // Base64 of the release key's minisign public-key file; empty refuses every installer.
     std::string public_key;
     std::uintmax_t max_installer_bytes = 512ull * 1024 * 1024;
+    // How long the installer may take to read from the stick (a slow stick reads some tens of
+    // megabytes a second).
+    std::chrono::milliseconds installer_time_limit{std::chrono::minutes(3)};
+    // Asked between reads from the stick: true once the program is to end, which ends the check
+    // (may be empty).
+    std::function<bool()> stopping;
 };
 
 // The backup taken before the installer started.
@@ -45,17 +51,27 @@ struct InstallerStarted {
     std::string backup_id;
 };
 
-// A signature file is a few lines; anything larger is no signature.
+// A signature file is a few lines; anything larger, or slower to read, is no signature.
 inline constexpr std::uintmax_t kSignatureFileLimit = 4096;
+inline constexpr std::chrono::milliseconds kSignatureTimeLimit{10'000};
 
 // Refusals before anything is backed up or started: "Файл не найден: <path>", "Ожидается
 // установщик .exe или .msi", "no release key was built in: this build refuses every
 // installer", "no signature beside the installer: <path>.minisig", "read installer
 // signature: ", "installer signature is larger than the limit of <n> bytes", the key and
 // signature decoding texts of update::prepare_minisign_check, "read installer: ", "installer
-// is larger than the limit of <n> bytes", "signature verification failed: <cause>". Then the
+// is larger than the limit of <n> bytes", "signature verification failed: <cause>". The reads
+// refuse what is not a regular file ("read installer signature: not a regular file"), a file
+// that passes its limit while it is read, one not read within its time limit ("... not read
+// within <n> s") and stop when `stopping` says so ("... the station is stopping"). Then the
 // backup's texts (nothing started) and "Не удалось запустить установщик: <error>" (the backup
-// stays). The verified bytes run from "<data_dir>/updates/<the installer's file name>".
+// and the copy are removed again: a refused attempt leaves nothing). The verified bytes run
+// from "<data_dir>/updates/<the installer's file name>".
+//
+// The installer carries no version this check could read (the file and its signature hold
+// none), so an older installer the release key signed is not told from a newer one here.
+//
+// Runs on the calling thread, which should not be the one that answers the operator.
 common::Result<InstallerStarted> install_offline_package(const OfflineInstall& request);
 
 }  // namespace transfer

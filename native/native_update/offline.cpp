@@ -7,26 +7,29 @@
 #include "native/native_update/updater.h"
 #include "platform/fs/fs.h"
 
-#include <fstream>
+#include <cerrno>
+#include <functional>
 
 namespace native_update {
 namespace {
 
 namespace fs = std::filesystem;
 
-common::Result<std::string> read_manifest_file(std::string_view path) {
-    std::ifstream in{fs::path(std::string(path)), std::ios::binary};
-    const std::string context = "read offline manifest " + std::string(path);
-    if (!in) return common::fail(context, platform::fs::errno_text(errno));
-    // One byte past the limit is enough to refuse the file; the rest is never read.
-    std::string text(kManifestSizeLimit + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) return common::fail(context, platform::fs::errno_text(errno));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kManifestSizeLimit) {
+// Only a regular file, at most one byte past the limit, within its time limit: a named pipe
+// or a device on the stick is refused at once rather than waited on.
+common::Result<std::string> read_manifest_file(std::string_view path,
+                                               const std::function<bool()>& stopping) {
+    auto text = platform::fs::read_bounded_file(
+        fs::path(std::string(path)), {kManifestSizeLimit, kManifestReadTimeLimit, stopping});
+    if (text) return std::move(*text);
+    if (text.error().why == platform::fs::ReadRefusal::too_large) {
         return common::fail("offline manifest exceeds the size limit");
     }
-    return text;
+    const std::string context = "read offline manifest " + std::string(path);
+    if (text.error().why == platform::fs::ReadRefusal::missing) {
+        return common::fail(context, platform::fs::errno_text(ENOENT));
+    }
+    return common::fail(context, text.error().text);
 }
 
 }  // namespace
@@ -36,7 +39,8 @@ common::Result<UpdaterSnapshot> check_offline_package(const UpdateContext& conte
     if (auto writable = detail::station_folder_writable(context); !writable) {
         return std::unexpected(writable.error());
     }
-    auto text = read_manifest_file(manifest_path);
+    const auto stopping = [shared = context.shared] { return shared->stopping.load(); };
+    auto text = read_manifest_file(manifest_path, stopping);
     if (!text) return std::unexpected(text.error());
     auto manifest = select_windows_artifact(*text);
     if (!manifest) return std::unexpected(manifest.error());
@@ -57,7 +61,7 @@ common::Result<UpdaterSnapshot> check_offline_package(const UpdateContext& conte
 
     // The staged copy is written from the bytes that passed the check, not copied again from
     // the drive, which could have changed in between.
-    auto verified = load_verified_package(package, *artifact, manifest->version);
+    auto verified = load_verified_package(package, *artifact, manifest->version, stopping);
     if (!verified) return std::unexpected(verified.error());
     const fs::path staging = staging_folder(context, manifest->version);
     std::error_code ec;

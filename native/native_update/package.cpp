@@ -12,7 +12,9 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -20,6 +22,8 @@ namespace native_update {
 namespace {
 
 constexpr std::string_view kSizeOrDigestMismatch = "offline package size or SHA-256 mismatch";
+// Reads of a package come in pieces, so a stop or the time limit is seen between two of them.
+constexpr std::size_t kReadChunk = 1 << 20;
 
 using platform::fs::UniqueFd;
 
@@ -219,12 +223,16 @@ common::Status read_package_metadata_bytes(std::string_view package_bytes,
 
 common::Result<std::string> load_verified_package(const stdfs::path& package,
                                                   const NativeUpdateArtifact& artifact,
-                                                  std::string_view version) {
+                                                  std::string_view version,
+                                                  const std::function<bool()>& stopping) {
     const std::string inspect = "inspect package " + package.string();
-    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a named pipe opens at once instead of waiting for a writer, and is then
+    // refused for what it is: only a regular file ends.
+    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return common::fail(inspect, platform::fs::errno_text(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return common::fail(inspect, platform::fs::errno_text(errno));
+    if (!S_ISREG(st.st_mode)) return common::fail(inspect, "not a regular file");
     if (static_cast<std::uint64_t>(st.st_size) != artifact.size) {
         return common::fail(std::string(kSizeOrDigestMismatch));
     }
@@ -233,12 +241,18 @@ common::Result<std::string> load_verified_package(const stdfs::path& package,
     }
     std::string bytes(artifact.size, '\0');
     std::size_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kPackageReadTimeLimit;
     while (true) {
+        if (stopping && stopping()) return common::fail(inspect, "the station is stopping");
+        if (std::chrono::steady_clock::now() > deadline) {
+            return common::fail(
+                inspect, "not read within " + std::to_string(kPackageReadTimeLimit.count()) + " s");
+        }
         // One byte of room past the expected end shows a file that grew after fstat.
         char extra;
         char* at = done < bytes.size() ? bytes.data() + done : &extra;
         std::size_t room = done < bytes.size() ? bytes.size() - done : 1;
-        ssize_t n = ::read(fd.get(), at, room);
+        ssize_t n = ::read(fd.get(), at, std::min<std::size_t>(room, kReadChunk));
         if (n < 0) {
             if (errno == EINTR) continue;
             return common::fail(platform::fs::errno_text(errno));
@@ -262,8 +276,9 @@ common::Result<std::string> load_verified_package(const stdfs::path& package,
 
 common::Status verify_offline_package(const stdfs::path& package,
                                       const NativeUpdateArtifact& artifact,
-                                      std::string_view version) {
-    auto loaded = load_verified_package(package, artifact, version);
+                                      std::string_view version,
+                                      const std::function<bool()>& stopping) {
+    auto loaded = load_verified_package(package, artifact, version, stopping);
     if (!loaded) return std::unexpected(loaded.error());
     return common::ok();
 }

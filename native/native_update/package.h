@@ -14,8 +14,10 @@
 #include "native/native_update/records.h"
 #include "native/native_update/release_key.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ namespace stdfs = std::filesystem;
 
 inline constexpr std::uint64_t kPackageSizeLimit = 268'435'456;  // 256 MiB, inclusive
 inline constexpr std::uint64_t kManifestSizeLimit = 1'048'576;
+// A package or manifest that takes longer than this to read (a stick that stalls) is refused.
+inline constexpr std::chrono::seconds kPackageReadTimeLimit{300};
+inline constexpr std::chrono::seconds kManifestReadTimeLimit{10};
 inline constexpr std::string_view kPlatformKey = "windows-x86_64";
 inline constexpr std::string_view kPackageFormat = "portable-zip";
 inline constexpr std::string_view kMetadataEntryName = ".morvenkast-update.json";
@@ -85,11 +90,18 @@ common::Status read_package_metadata_bytes(std::string_view package_bytes,
 // Size, SHA-256, signature and metadata of a package file, all checked on one reading of the
 // file, whose bytes are returned: whoever unpacks them unpacks exactly what was verified,
 // even if the file on disk is swapped afterwards.
+//
+// Only a regular file is read (a named pipe or a device on a stick is refused at once: "inspect
+// package <path>: not a regular file"), never past the artifact's size, within
+// kPackageReadTimeLimit ("... not read within <n> s"), and not on once `stopping` (may be
+// empty) answers true ("... the station is stopping").
 common::Result<std::string> load_verified_package(const stdfs::path& package,
                                                   const NativeUpdateArtifact& artifact,
-                                                  std::string_view version);
+                                                  std::string_view version,
+                                                  const std::function<bool()>& stopping = {});
 common::Status verify_offline_package(const stdfs::path& package,
                                       const NativeUpdateArtifact& artifact,
-                                      std::string_view version);
+                                      std::string_view version,
+                                      const std::function<bool()>& stopping = {});
 
 }  // namespace native_update

@@ -8,6 +8,7 @@
 #include "core/common/result.h"
 #include "native/native_update/records.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -53,6 +54,8 @@ struct UpdaterSnapshot {
 struct UpdaterShared {
     std::mutex state_mutex;
     UpdaterState state;
+    // Set when the station is to end: a check reading from a stick gives up at its next read.
+    std::atomic<bool> stopping{false};
 };
 
 struct UpdateContext {

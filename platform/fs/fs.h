@@ -6,8 +6,11 @@
 
 #include "platform/result/result.h"
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,31 @@ struct CopyError {
 };
 std::expected<void, CopyError> copy_file_durable(const stdfs::path& source,
                                                  const stdfs::path& destination);
+
+// A whole file read from a place the station does not own (a USB stick): only a regular file
+// (a named pipe, a device or a folder is refused at once, without waiting for a writer), at
+// most `limit` bytes (a file that grows while it is read is refused once it passes the limit,
+// never read on), within `time_limit`, and given up between two reads as soon as `stopped`
+// (may be empty) answers true, so a station that is asked to end never waits for the stick.
+struct BoundedRead {
+    std::uint64_t limit = 0;
+    std::chrono::milliseconds time_limit{0};
+    std::function<bool()> stopped;
+};
+enum class ReadRefusal { missing, not_regular, too_large, too_slow, stopped, failed };
+struct BoundedReadError {
+    ReadRefusal why;
+    // "not found", "not a regular file", "larger than the limit of <n> bytes", "not read within
+    // <n> s", "the station is stopping", or the system's text.
+    std::string text;
+};
+std::expected<std::string, BoundedReadError> read_bounded_file(const stdfs::path& path,
+                                                               const BoundedRead& bounds);
+
+// Makes `dir` (and its missing parents) a folder only its owner may enter: created with mode
+// 0700 whatever the umask, and an existing one stripped of every group and other permission.
+// Errors: "failed to create <dir>: ...", "failed to restrict <dir>: ...".
+platform::Status make_private_dir(const stdfs::path& dir);
 
 // fsync of a folder (after creating or renaming entries in it).
 platform::Status sync_directory(const stdfs::path& dir);

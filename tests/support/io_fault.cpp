@@ -25,6 +25,13 @@ void make_read_only(const std::filesystem::path& folder) {
                     fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
+    // The station keeps its files to its own user (a database is 0600): "nobody" stands in for
+    // that user, so it may read them as the user would.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
+        }
+    }
 }
 
 std::string run_in_child(const IoFault& fault, const std::function<std::string()>& body) {

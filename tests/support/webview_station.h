@@ -64,6 +64,10 @@ class WebviewStation {
 
     // Sends `signo` to the station (SIGKILL for a crash at an arbitrary moment); any thread.
     void send_signal(int signo) const { run_->send_signal(signo); }
+    // The station's exit code once it has ended within `timeout`.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout) const {
+        return run_->wait_exit(timeout);
+    }
 
   private:
     void read_events();

@@ -5,8 +5,11 @@
 #include "core/operational/catalogue.h"
 #include "core/operational/reset.h"
 #include "core/persisted/identity.h"
+#include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
 #include "core/printer/transport_state.h"
+#include "core/scale/state.h"
+#include "core/scale/worker.h"
 #include "core/session/session.h"
 #include "core/telemetry/id_floor.h"
 #include "core/transfer/data_export.h"
@@ -14,6 +17,7 @@
 #include "core/transfer/exchange_file.h"
 #include "core/transfer/file_imports.h"
 #include "core/transfer/local_files.h"
+#include "platform/fs/fs.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/file_choice.h"
 #include "webview/commands/maintenance_guard.h"
@@ -220,15 +224,39 @@ void log_out_unknown_operator(Call& call, const SharedDatabase& db) {
     if (session::clear_operator_session(**store)) call.app().emit("session-changed");
 }
 
+// The scale settings file as it stands (none when it cannot be read).
+std::optional<std::string> scale_file(const PersistedState& state) {
+    auto bytes = platform::fs::read_file(state.file(persisted::kScaleConfigFile));
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
+// A scale saved during the demo keeps weighing on the demo's connection until it is started
+// again: once the station's own settings are back, the worker starts on them, as at a start.
+void restart_scale_on_station_settings(Call& call, const PersistedState& state,
+                                       const std::optional<std::string>& demo_scale) {
+    if (scale_file(state) == demo_scale) return;
+    auto scale_state = call.state<scale::ScaleState>("scale");
+    if (!scale_state) return;
+    if (auto started = scale::start_scale_worker(**scale_state, station_sink(call.app()),
+                                                 persisted::load_scale_config(state));
+        !started) {
+        station_sink(call.app())
+            ->log("scale", "ERROR", "scale auto-connect failed: " + started.error().text);
+    }
+}
+
 Reply exit_demo(Call& call) {
     const std::string version(call.app().config().version);
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
     auto state = call.state<PersistedState>("persisted");
     if (!state) return std::unexpected(state.error());
+    const std::optional<std::string> demo_scale = scale_file(**state);
     auto left = transfer::leave_demo_mode(**state, version, **db, stop_delivery(call.app()));
     forget_printed_keys(call.app());
     if (!left) return error_reply(left.error().text);
+    restart_scale_on_station_settings(call, **state, demo_scale);
     log_out_unknown_operator(call, **db);
     call.app().emit("data-updated");
     return json::OrderedJson(demo_exit_json(*left));

@@ -3,6 +3,10 @@
 #include "webview/commands/dialogs.h"
 #include "webview/commands/table.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 namespace commands {
 
 std::optional<std::string> payload_path(const std::optional<json::Json>& payload) {
@@ -25,6 +29,30 @@ shell::FileDialogOutcome choose_file(shell::App& app, const std::optional<json::
         return {shell::FileDialogOutcome::Kind::chosen, std::move(*path)};
     }
     return file_dialog(app).show(dialog);
+}
+
+shell::FileDialogOutcome choose_file_from_worker(shell::App& app,
+                                                 const std::optional<json::Json>& payload,
+                                                 const shell::FileDialogRequest& dialog) {
+    if (auto path = payload_path(payload)) {
+        return {shell::FileDialogOutcome::Kind::chosen, std::move(*path)};
+    }
+    const shell::FileDialogOutcome cancelled{shell::FileDialogOutcome::Kind::cancelled, {}};
+    auto promise = std::make_shared<std::promise<shell::FileDialogOutcome>>();
+    auto answer = promise->get_future();
+    if (!app.run_on_main_thread(
+            [&app, promise, dialog] { promise->set_value(file_dialog(app).show(dialog)); })) {
+        return cancelled;
+    }
+    while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (app.exit_requested()) return cancelled;
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        // The loop ended with the dialog still queued and dropped it.
+        return cancelled;
+    }
 }
 
 std::string not_local_text(const shell::FileDialogOutcome& outcome) {

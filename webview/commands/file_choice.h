@@ -18,6 +18,12 @@ std::optional<std::string> payload_path(const std::optional<json::Json>& payload
 shell::FileDialogOutcome choose_file(shell::App& app, const std::optional<json::Json>& payload,
                                      const shell::FileDialogRequest& dialog);
 
+// choose_file for a command that runs off the main thread: the dialog (a window of the main
+// thread) is shown there and waited for; a program that is ending answers cancelled.
+shell::FileDialogOutcome choose_file_from_worker(shell::App& app,
+                                                 const std::optional<json::Json>& payload,
+                                                 const shell::FileDialogRequest& dialog);
+
 // "selected file is not a local path: <location>"
 std::string not_local_text(const shell::FileDialogOutcome& outcome);
 

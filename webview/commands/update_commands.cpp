@@ -14,10 +14,13 @@
 #include "webview/commands/network_commands.h"
 #include "webview/commands/table.h"
 #include "webview/commands/transfer_replies.h"
+#include "webview/lifecycle/runtime_log.h"
 #include "webview/lifecycle/updater.h"
 #include "webview/lifecycle/updater_state.h"
 
 #include <chrono>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace commands {
@@ -25,6 +28,8 @@ namespace commands {
 namespace {
 
 using lifecycle::UpdaterState;
+
+constexpr std::string_view kOfflineInstallRunning = "Установщик уже проверяется";
 
 common::Result<std::shared_ptr<lifecycle::Updater>> updater_of(shell::App& app) {
     if (auto updater = app.plugins().state<lifecycle::Updater>()) return updater;
@@ -121,17 +126,24 @@ Reply refresh_server_version(Call& call) {
     return reply;
 }
 
+// Off the main thread: the installer and its signature come from a stick, whose reads may be
+// slow or never end, and every other page command must still be answered meanwhile. Only one
+// check at a time: two would each back up the data folder and start an installer.
 Reply install_offline(Call& call) {
     auto state = call.state<persisted::PersistedState>("persisted");
     if (!state) return std::unexpected(state.error());
+    auto updater_state = call.state<UpdaterState>("updater");
+    if (!updater_state) return std::unexpected(updater_state.error());
     auto payload = call.optional_value();
     if (!payload) return std::unexpected(payload.error());
-    const auto chosen = choose_file(call.app(), *payload,
-                                    {shell::FileDialogRequest::Kind::open,
-                                     "Выберите установщик Morvenkast",
-                                     {},
-                                     "Morvenkast Installer",
-                                     {"exe", "msi"}});
+    std::unique_lock one_at_a_time((*updater_state)->offline_install_mutex(), std::try_to_lock);
+    if (!one_at_a_time.owns_lock()) return error_reply(kOfflineInstallRunning);
+    const auto chosen = choose_file_from_worker(call.app(), *payload,
+                                                {shell::FileDialogRequest::Kind::open,
+                                                 "Выберите установщик Morvenkast",
+                                                 {},
+                                                 "Morvenkast Installer",
+                                                 {"exe", "msi"}});
     if (auto refused = unchosen_reply(chosen)) return *refused;
     transfer::OfflineInstall request;
     request.data_dir = (*state)->data_dir();
@@ -140,6 +152,10 @@ Reply install_offline(Call& call) {
     // The key the online road verifies with: an installer from a stick is trusted no more.
     if (auto updater = updater_of(call.app())) request.public_key = (*updater)->config().public_key;
     request.exit_program = [&app = call.app()](int code) { app.request_exit(code); };
+    request.stopping = [&app = call.app()] {
+        auto runtime = app.state<lifecycle::RuntimeState>();
+        return app.exit_requested() || (runtime && runtime->shutdown_requested.load());
+    };
     auto started = transfer::install_offline_package(request);
     if (!started) return error_reply(started.error().text);
     return json::OrderedJson(installer_started_json(*started));
@@ -173,7 +189,8 @@ void register_updates(shell::App& app) {
     add_async(app, "desktop_updater_install", "update install task failed: ", updater_install);
     add_async(app, "desktop_updater_refresh_server_version",
               "server-version refresh task failed: ", refresh_server_version);
-    add_sync(app, "desktop_updater_install_offline", install_offline);
+    add_async(app, "desktop_updater_install_offline",
+              "offline install task failed: ", install_offline);
     add_sync(app, "desktop_updater_list_backups", list_backups);
     add_sync(app, "desktop_updater_rollback", rollback);
 }

@@ -31,11 +31,15 @@ class UpdaterState {
     void put_pending(PendingUpdate update);
     std::optional<PendingUpdate> peek_pending() const;
 
+    // Held by the check of an installer from a stick while it runs.
+    std::mutex& offline_install_mutex() { return offline_install_mutex_; }
+
   private:
     mutable std::mutex server_version_mutex_;
     std::optional<std::string> server_version_;
     mutable std::mutex pending_mutex_;
     std::optional<PendingUpdate> pending_;
+    std::mutex offline_install_mutex_;
 };
 
 // Empties the pending update (a check that found nothing newer).

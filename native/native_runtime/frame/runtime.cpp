@@ -204,6 +204,8 @@ void NativeRuntime::stop_workers() {
     printer_status_timer_.stop();
     diagnostics_timer_.stop();
     server_sync_timer_.stop();
+    // A check still reading from a stick ends at its next read instead of holding the stop.
+    if (update_context) update_context->shared->stopping.store(true);
     pool_.shutdown(kWorkerShutdownBound);
 }
 

@@ -1,12 +1,18 @@
 #include "core/station/station.h"
+#include "core/operational/database.h"
 #include "core/telemetry/worker.h"
+#include "core/transfer/backup.h"
+#include "core/transfer/demo.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -111,6 +117,76 @@ TEST_F(StationTest, IngressPortInUseStopsTheStart) {
     EXPECT_TRUE(ingress::ingress_summary(*(*first)->ingress()).worker_running);
     (*second)->shutdown();
     (*first)->shutdown();
+}
+
+// The data folder holds the operators' PIN hashes: in the database and its companions, in the
+// records a demonstration keeps aside and in the backups. Under the usual umask 022 none of
+// them may be readable by another user, on a new station as on one whose folder an older
+// program made readable to all.
+class UmaskGuard {
+  public:
+    explicit UmaskGuard(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(previous_); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+mode_t mode_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 07777;
+    return st.st_mode & 07777;
+}
+
+TEST_F(StationTest, TheFilesHoldingSecretsAreTheStationUsersAloneWhateverTheUmask) {
+    namespace fs = std::filesystem;
+    UmaskGuard umask(022);
+    struct Case {
+        const char* name;
+        bool older_folder;  // made by an older program: 0755, its database 0644
+    } cases[] = {{"a new station", false}, {"a station an older program made", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = dir_ / c.name / "data";
+        if (c.older_folder) {
+            fs::create_directories(data);
+            ASSERT_TRUE(operational::open_operational_db(data));
+            ::chmod(data.c_str(), 0755);
+            ::chmod((data / "client_data.db").c_str(), 0644);
+        }
+        station::StationOptions o = options(dir_);
+        o.data_dir = data;
+        auto station = station::Station::open(o);
+        ASSERT_TRUE(station) << station.error().text;
+        auto& s = **station;
+        ASSERT_TRUE(transfer::enter_demo_mode(*s.persisted(), "2.0.4", *s.database(),
+                                              [] { return common::ok(); }));
+        auto backup = transfer::create_backup(data, "2.0.4");
+        ASSERT_TRUE(backup) << backup.error().text;
+        // A connection of its own keeps the write-ahead log and its index in place.
+        auto open = operational::open_operational_db(data);
+        ASSERT_TRUE(open && open->exec("INSERT INTO print_errors (event_uid, message, created_at) "
+                                       "VALUES ('e', 'm', 'now')"));
+        ASSERT_TRUE(fs::exists(data / "client_data.db-wal"));
+
+        EXPECT_EQ(mode_of(data), 0700u) << std::oct << mode_of(data);
+        std::vector<fs::path> secrets = {data / "client_data.db", data / "client_data.db-wal",
+                                         data / "client_data.db-shm", data / "records_pre_demo.db",
+                                         data / "backups" / backup->id / "client_data.db"};
+        for (const fs::path& file : secrets) {
+            ASSERT_TRUE(fs::exists(file)) << file;
+            // The older station's own files keep their mode behind the closed folder; what this
+            // program creates is closed by itself too.
+            if (c.older_folder && file.parent_path() == data &&
+                file.filename().string().starts_with("client_data.db")) {
+                continue;
+            }
+            EXPECT_EQ(mode_of(file) & 077, 0u) << file << " " << std::oct << mode_of(file);
+        }
+        s.shutdown();
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "core/operational/reset.h"
 #include "core/operational/shared_database.h"
 #include "core/persisted/identity.h"
+#include "core/persisted/numbering_config.h"
 #include "core/persisted/printer_config.h"
+#include "core/persisted/scale_config.h"
 #include "core/processor/import.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/sqlite_file.h"
@@ -230,17 +232,40 @@ class DemoKeepsRecords : public DemoMode {
             dir_ / "report_state.json",
             R"({"lastPackId":0,"lastErrorId":0,"lastDeletedAt":"","lastDeletedId":0})");
         support::write_text(dir_ / "sequence-store.json", R"({"unit":2,"box":1,"pallet":1})");
+        // The station's own devices, numbering and language, as its settings pages saved them
+        // (and a scale file in the hand-written form a saved one never takes).
+        support::write_text(dir_ / "scale-config.json",
+                            R"({"type":"serial","protocolId":"cas-ad","path":"/dev/ttyUSB0",)"
+                            R"("baudRate":9600,"stabilityCount":4})");
+        ASSERT_TRUE(persisted::save_numbering_config(
+            state_, {{"unit", {{"enabled", true}, {"length", 6}, {"prefix", "U7"}}},
+                     {"box", {{"enabled", false}, {"length", 3}, {"prefix", ""}}},
+                     {"pallet", {{"enabled", true}, {"length", 5}, {"prefix", "P"}}}}));
+        Json printers = persisted::load_printer_config(state_);
+        printers["serverIp"] = "line-server:5000";
+        printers["language"] = "de";
+        printers["packPrinter"] = {
+            {"id", "pack"},      {"name", "Zebra"},      {"active", true}, {"connection", "tcp"},
+            {"protocol", "zpl"}, {"ip", "printer.line"}, {"port", 9100},   {"dpi", 203}};
+        ASSERT_TRUE(persisted::save_printer_config(state_, printers));
     }
 
   public:
-    std::string station_text() { return station(); }
+    // The station's files and what this process's settings caches answer from them.
+    std::string station_text(const persisted::PersistedState& state) {
+        return station() +
+               "\nnumbering as read: " + persisted::load_numbering_config(state).dump() +
+               "\nprinters as read: " + persisted::load_printer_config(state).dump();
+    }
+    std::string station_text() { return station_text(state_); }
 
   protected:
     // The records and every settings file the demo may change in `dir`, as they stand.
     std::string station(const fs::path& dir) {
         std::string all = support::station_records(dir / "client_data.db");
         for (const char* name :
-             {"identity.json", "printer-config.json", "report_state.json", "sequence-store.json"}) {
+             {"identity.json", "printer-config.json", "report_state.json", "sequence-store.json",
+              "scale-config.json", "numbering-config.json", "last-operator.json"}) {
             all += std::string("\n") + name + ": " +
                    (fs::exists(dir / name) ? support::read_text(dir / name) : "(none)");
         }
@@ -261,8 +286,27 @@ class DemoKeepsRecords : public DemoMode {
         return transfer::leave_demo_mode(state_, kVersion, db_, [] { return common::ok(); });
     }
     // The demo at work: a pack of the demo product, its reminder dismissed, a job taken in,
-    // and a report that moved the cursor past the ids of the station's own packs.
+    // a report that moved the cursor past the ids of the station's own packs, and every
+    // settings page saved: the scale, the numbering, the devices, the printers, the language
+    // and the login of the demo's operator (a file the station did not have).
     void work_in_the_demo() {
+        ASSERT_TRUE(persisted::save_scale_config(state_, {{"type", "tcp"},
+                                                          {"protocolId", "mettler-sics"},
+                                                          {"host", "10.0.0.9"},
+                                                          {"port", 4001},
+                                                          {"pollingInterval", 100},
+                                                          {"stabilityCount", 2}}));
+        ASSERT_TRUE(persisted::save_numbering_config(
+            state_, {{"unit", {{"enabled", true}, {"length", 4}, {"prefix", "D"}}},
+                     {"box", {{"enabled", true}, {"length", 4}, {"prefix", "D"}}},
+                     {"pallet", {{"enabled", true}, {"length", 4}, {"prefix", "D"}}}}));
+        Json printers = persisted::load_printer_config(state_);
+        printers["packPrinter"]["ip"] = "demo-printer.line";
+        printers["packPrinter"]["protocol"] = "tspl";
+        printers["autoPrintOnStable"] = false;
+        ASSERT_TRUE(persisted::save_printer_config(state_, printers));
+        ASSERT_TRUE(persisted::store_language(state_, "uk"));
+        support::write_text(dir_ / "last-operator.json", R"({"uuid":"demo-operator"})");
         sql("INSERT INTO pallet (number) VALUES ('P00-1');"
             "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B00-1', 1);"
             "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "
@@ -282,6 +326,7 @@ class DemoKeepsRecords : public DemoMode {
 
 TEST_F(DemoKeepsRecords, LeavingTheDemoBringsBackEveryRecordOfBefore) {
     const std::string before = records();
+    const std::string station_before = station_text();
     const std::string cursor = support::read_text(dir_ / "report_state.json");
     const Json real = identity();
     auto entered = enter();
@@ -303,9 +348,11 @@ TEST_F(DemoKeepsRecords, LeavingTheDemoBringsBackEveryRecordOfBefore) {
     EXPECT_EQ(records(), before);
     EXPECT_EQ(support::read_text(dir_ / "report_state.json"), cursor);
     EXPECT_EQ(identity(), real);
-    for (const char* gone : {"records_pre_demo.db", "report_state_pre_demo.json",
-                             "identity_pre_demo.json", "demo.flag"}) {
-        EXPECT_FALSE(fs::exists(dir_ / gone)) << gone;
+    EXPECT_EQ(station_text(), station_before);
+    EXPECT_FALSE(fs::exists(dir_ / "identity_pre_demo.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "demo.flag"));
+    for (std::string_view gone : transfer::kKeptDemoFiles) {
+        EXPECT_FALSE(fs::exists(state_.file(gone))) << gone;
     }
 }
 
@@ -356,16 +403,21 @@ void expect_station_or_kept_demo(DemoKeepsRecords& test, const std::string& befo
     for (std::string_view kept : transfer::kKeptDemoFiles) {
         EXPECT_FALSE(fs::exists(state.file(kept))) << kept;
     }
-    EXPECT_EQ(test.station_text(), before);
+    EXPECT_EQ(test.station_text(state), before);
 }
 
 // The entry and the exit run in a child that is killed at a random instant of its run, over
-// the whole length the run takes; the next start is this process opening the folder again.
+// the whole length the run takes; the next start is this process opening the folder again
+// (with settings read afresh, as a started program reads them).
 TEST_F(DemoKeepsRecords, AKillAtAnyInstantOfTheEntryOrTheExitLosesNothing) {
-    const std::string before = station();
+    const std::string before = station_text();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
+    auto next_start = [&] {
+        persisted::PersistedState started(dir_.path());
+        expect_station_or_kept_demo(*this, before, started, db_);
+    };
     enum class Half { entry, exit };
     auto run_child = [&](Half half) -> pid_t {
         pid_t pid = fork();
@@ -398,7 +450,7 @@ TEST_F(DemoKeepsRecords, AKillAtAnyInstantOfTheEntryOrTheExitLosesNothing) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started);
-        expect_station_or_kept_demo(*this, before, state_, db_);
+        next_start();
         std::uniform_int_distribution<long> instant(0, span.count() * 5 / 4 + 1000);
         for (int round = 0; round < 15 && !HasFailure(); ++round) {
             prepare();
@@ -406,7 +458,7 @@ TEST_F(DemoKeepsRecords, AKillAtAnyInstantOfTheEntryOrTheExitLosesNothing) {
             std::this_thread::sleep_for(std::chrono::microseconds(instant(random)));
             kill(child, SIGKILL);
             ASSERT_EQ(waitpid(child, &status, 0), child);
-            expect_station_or_kept_demo(*this, before, state_, db_);
+            next_start();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "tests/native/native_update/updater_fixture.h"
 #include "tests/support/write_lock.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -143,6 +147,75 @@ TEST_F(InstallTest, OfflineRefusalsChangeNothing) {
         EXPECT_EQ(after.staged_package, before.staged_package);
         EXPECT_FALSE(stdfs::exists(data / "updates/staged/2.0.6"));
     }
+}
+
+// A file on the stick that never ends: a named pipe nobody writes, or a file a writer keeps
+// growing, as the manifest or as the package it names. Each is refused at once with nothing
+// staged; a check asked to stop gives up at its next read. A check still waiting after the
+// bound is freed by opening the pipe's other end, so the test ends either way.
+TEST_F(InstallTest, AStickFileThatNeverEndsIsRefusedAtOnce) {
+    enum class Spoil { pipe, growing };
+    struct Case {
+        const char* name;
+        bool manifest;  // else the package
+        Spoil spoil;
+        std::string error;
+    } cases[] = {
+        {"the manifest a named pipe", true, Spoil::pipe,
+         "read offline manifest " + (root / "usb/native-latest.json").string() +
+             ": not a regular file"},
+        {"the package a named pipe", false, Spoil::pipe,
+         "inspect package " + (root / "usb/2.0.5.mkupdate").string() + ": not a regular file"},
+        {"the manifest growing", true, Spoil::growing, ""},
+        {"the package growing", false, Spoil::growing, "offline package size or SHA-256 mismatch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::remove_all(root / "usb");
+        const stdfs::path manifest = usb_release("2.0.5", "2.0.5.mkupdate");
+        const stdfs::path file = c.manifest ? manifest : root / "usb/2.0.5.mkupdate";
+        std::atomic<bool> done{false};
+        std::thread writer;
+        if (c.spoil == Spoil::pipe) {
+            stdfs::remove(file);
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            writer = std::thread([&] {
+                const std::string more(65536, 'x');
+                while (!done) {
+                    std::ofstream out(file, std::ios::binary | std::ios::app);
+                    out << more;
+                }
+            });
+        }
+        auto checked = std::async(
+            std::launch::async, [&] { return check_offline_package(context, manifest.string()); });
+        const bool prompt = checked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        EXPECT_TRUE(prompt) << "the check still reads the stick";
+        if (!prompt && c.spoil == Spoil::pipe) {
+            const int end = ::open(file.c_str(), O_WRONLY);
+            if (end >= 0) ::close(end);
+        }
+        auto result = checked.get();
+        done = true;
+        if (writer.joinable()) writer.join();
+        ASSERT_FALSE(result);
+        if (!c.error.empty()) {
+            EXPECT_EQ(result.error().text, c.error);
+        }
+        EXPECT_FALSE(stdfs::exists(data / "updates/staged/2.0.5"));
+    }
+
+    // A station that is ending reads nothing more from the stick.
+    stdfs::remove_all(root / "usb");
+    const stdfs::path manifest = usb_release("2.0.5", "2.0.5.mkupdate");
+    context.shared->stopping = true;
+    auto stopped = check_offline_package(context, manifest.string());
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text,
+              "read offline manifest " + manifest.string() + ": the station is stopping");
+    context.shared->stopping = false;
+    EXPECT_TRUE(check_offline_package(context, manifest.string()));
 }
 
 TEST_F(InstallTest, InstallWritesThePlanAndHandsOverToAHelperCopy) {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -89,6 +91,61 @@ TEST_F(StationCommands, DemoDataComesAndGoesAndKeepsTheRealIdentity) {
     EXPECT_EQ(station_->invoke("desktop_get_identity")["value"]["station_uuid"], "st-real");
     EXPECT_EQ(station_->invoke("desktop_get_products")["value"].size(), 0u);
     EXPECT_FALSE(fs::exists(data("identity_pre_demo.json")));
+}
+
+// Every settings page saved during the demo: after the exit every settings file is the
+// station's own again, byte for byte (one it did not have is gone), the commands read them so,
+// and the scale weighs on the station's own connection again.
+TEST_F(StationCommands, SettingsSavedDuringTheDemoAreTheStationsOwnAfterIt) {
+    using Json = nlohmann::json;
+    auto ok = [](const nlohmann::ordered_json& reply) { return reply.value("ok", false); };
+    ASSERT_TRUE(ok(station_->call("desktop_save_scale_config",
+                                  Json{{"type", "simulator"}, {"protocolId", "simulator"}})));
+    const Json numbering = {{"unit", {{"enabled", true}, {"length", 6}, {"prefix", "U7"}}},
+                            {"box", {{"enabled", false}, {"length", 3}, {"prefix", ""}}},
+                            {"pallet", {{"enabled", false}, {"length", 3}, {"prefix", ""}}}};
+    ASSERT_TRUE(ok(station_->call("desktop_save_numbering_config", numbering)));
+    ASSERT_TRUE(ok(station_->call("desktop_set_language", Json{{"language", "de"}})));
+    const char* files[] = {"scale-config.json", "numbering-config.json", "printer-config.json",
+                           "last-operator.json"};
+    std::map<std::string, std::optional<std::string>> before;
+    for (const char* name : files) {
+        before[name] =
+            fs::exists(data(name)) ? std::optional(support::read_text(data(name))) : std::nullopt;
+    }
+    ASSERT_FALSE(before["last-operator.json"]);
+    const auto numbering_before = station_->invoke("desktop_get_numbering_config")["value"];
+
+    ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+    const auto demo_operator =
+        station_->invoke("desktop_list_operators")["value"]["operators"][0]["uuid"];
+    (void)station_->call("desktop_session_set", {{"uuid", demo_operator}, {"pin", "1234"}});
+    ASSERT_TRUE(ok(station_->call(
+        "desktop_save_scale_config",
+        Json{{"type", "tcp"}, {"protocolId", "generic"}, {"host", "127.0.0.1"}, {"port", 9}})));
+    ASSERT_TRUE(
+        ok(station_->call("desktop_save_numbering_config",
+                          Json{{"unit", {{"enabled", true}, {"length", 4}, {"prefix", "D"}}},
+                               {"box", {{"enabled", true}, {"length", 4}, {"prefix", "D"}}},
+                               {"pallet", {{"enabled", true}, {"length", 4}, {"prefix", "D"}}}})));
+    ASSERT_TRUE(ok(station_->call("desktop_set_language", Json{{"language", "uk"}})));
+    EXPECT_EQ(station_->invoke("desktop_scale_summary")["value"]["connectionType"], "tcp");
+
+    auto left = station_->invoke("desktop_exit_demo");
+    ASSERT_EQ(left["value"]["restored"], true) << left.dump();
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        if (before[name]) {
+            ASSERT_TRUE(fs::exists(data(name)));
+            EXPECT_EQ(support::read_text(data(name)), *before[name]);
+        } else {
+            EXPECT_FALSE(fs::exists(data(name)));
+        }
+    }
+    EXPECT_EQ(station_->invoke("desktop_get_numbering_config")["value"], numbering_before);
+    EXPECT_EQ(station_->invoke("desktop_get_printer_config")["value"]["language"], "de");
+    const auto scale = station_->invoke("desktop_scale_summary")["value"];
+    EXPECT_EQ(scale["protocolId"], "simulator") << scale.dump();
 }
 
 TEST_F(StationCommands, FailedDemoExitLeavesTheDataAsItWas) {
