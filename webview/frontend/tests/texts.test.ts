@@ -33,8 +33,10 @@ describe('text table', () => {
     // without its product); the update section's seventeen refusals; the button that confirms
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
-    // station's pack among them; a label the printer took only part of (a pack's, any other).
-    expect(ruKeys).toHaveLength(478);
+    // station's pack among them; a label the printer took only part of (a pack's, any other); what
+    // the station's pan says of a load not printed by itself (its pack, before the start, no empty
+    // pan between, its number taken) and the question before another pack of it (text, buttons).
+    expect(ruKeys).toHaveLength(485);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

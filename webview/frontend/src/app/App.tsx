@@ -4,6 +4,7 @@
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { Modal } from '../dialogs/Modal';
+import { OpenDialogsProvider } from '../dialogs/openDialogs';
 import { WarningTitle } from '../shared/ui';
 import { adoptSavedLanguage, pageLocalStorage } from '../i18n/language';
 import { useTexts } from '../i18n/useTexts';
@@ -33,7 +34,16 @@ const NO_STATION: StationState = {
   session: null,
 };
 
+/** The application under one register of open dialogs: the login's and the station's alike. */
 export function App() {
+  return (
+    <OpenDialogsProvider>
+      <StationRoot />
+    </OpenDialogsProvider>
+  );
+}
+
+function StationRoot() {
   const { t } = useTexts();
   const [station, setStation] = useState<StationState>(NO_STATION);
   const [serverStatus, setServerStatus] = useState('disconnected');

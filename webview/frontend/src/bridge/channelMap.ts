@@ -72,6 +72,8 @@ export interface InvokeChannelMap {
   'get-scale-status': NoArgs;
   /** The status with the reading the scale shows now (null while it has none). */
   'get-scale-reading': NoArgs<{ status?: unknown; reading?: unknown } | null>;
+  /** What the station's pan says of the load on it (read by the screens' parser). */
+  'get-pan-load': NoArgs;
   'get-serial-ports': NoArgs<SerialPort[] | null>;
   'get-protocols': NoArgs<ScaleProtocol[] | null>;
   'get-numbering-config': NoArgs;
