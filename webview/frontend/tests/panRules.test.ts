@@ -81,7 +81,7 @@ describe('the station pan, as the page reads it', () => {
   });
 
   it('knows the refusal of a number another live pack has', () => {
-    expect([isNumberTaken(new Error('номер 011 уже занят другой упаковкой')), isNumberTaken('number 011 is already taken'), isNumberTaken(new Error('database is locked'))]).toEqual([true, true, false]);
+    expect([isNumberTaken(new Error('упаковка с номером «011» уже записана')), isNumberTaken(new Error('номер 011 уже занят другой упаковкой')), isNumberTaken('number 011 is already taken'), isNumberTaken(new Error('database is locked'))]).toEqual([true, true, true, false]);
   });
 });
 

@@ -103,7 +103,7 @@ export function lastPrintedShown(pan: PanLoad | null, last: { kind: 'pack' | 'bo
  */
 export function isNumberTaken(error: unknown): boolean {
   const text = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-  return /уже занят|already (taken|in use)/i.test(text);
+  return /номер\S*\s.*уже (занят|записан)|already (taken|in use|recorded)/i.test(text);
 }
 
 /** What the automatic print sees when a reading, the pan or the screen changes. */
