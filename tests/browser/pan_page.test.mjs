@@ -17,7 +17,7 @@ import { importDocument, pinHash, stationDocument } from './support/station_data
 const OPERATOR = { uuid: 'op-pin', full_name: 'Борис Орлов', short_code: '12', pin_hash: pinHash('4721') };
 
 /** The live packs, oldest first. */
-const packs = (station) => query(station, 'SELECT id, number, nomenclature_id, weight_brutto, batch, production_date FROM pack WHERE status != 'Deleted' ORDER BY id');
+const packs = (station) => query(station, "SELECT id, number, nomenclature_id, weight_brutto, batch, production_date FROM pack WHERE status != 'Deleted' ORDER BY id");
 
 describe('the page asks the pan and records nothing beneath a dialog', () => {
   let station;
