@@ -6,6 +6,7 @@
 
 #include "core/operational/catalogue.h"
 #include "core/pan/pan_load.h"
+#include "core/pan/record_on_pan.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/catalogue/catalogue_state.h"
 #include "native/native_runtime/device_settings/diagnostics_rows.h"
@@ -327,9 +328,13 @@ void show_auto_print_state(NativeRuntime& runtime);
 // What the station knows of the load on the pan; none without a station (the UI-only modes).
 std::optional<pan::PanView> pan_view(const NativeRuntime& runtime);
 // A press that records a pack of the load on the pan: one that has its pack already is asked
-// about first ("this item already has pack N"), and the second press records another. True
-// when the press goes on.
-bool pan_press_confirmed(NativeRuntime& runtime);
+// about first ("this item already has pack N"), and the second press records another. How the
+// press asks the pan (press, or confirmed after the question); none when it asked the question.
+std::optional<pan::Asked> pan_press_confirmed(NativeRuntime& runtime);
+// The pan refused a pack the road asked for: nothing was recorded. An automatic print's load
+// waits for the emptied pan and the line says why; a press on a load that has its pack asks
+// the question, so the next press records another.
+void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool automatic);
 // Shows on every screen whether the load on the pan has its pack (pan_pack_number).
 void show_pan_pack(NativeRuntime& runtime);
 

@@ -41,7 +41,7 @@ const quietConsole = () => ({ error: vi.fn(), warn: vi.fn() });
 const noModules = () => Promise.reject(new Error('no print modules in this test'));
 
 describe('channel tables', () => {
-  it('map 56 invoke channels, 10 send channels and 16 events to desktop commands', () => {
+  it('map 57 invoke channels, 10 send channels and 17 events to desktop commands', () => {
     expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(57);
     expect(Object.keys(SEND_CHANNELS)).toHaveLength(10);
     expect(EVENT_NAMES).toHaveLength(17);
