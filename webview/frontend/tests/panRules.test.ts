@@ -122,7 +122,7 @@ describe('a pack of the load on the pan', () => {
       snapshot,
       probed: () => Promise.resolve(),
       setAlert: (alert: unknown) => (shown.alert = alert),
-      setPanNotice: (notice: unknown) => notice !== null && (shown.notice = notice),
+      setPanNotice: (notice: unknown) => (shown.notice = notice),
       setLabelOutcome: () => undefined,
       setCounters: (counters: unknown) => (shown.counters = counters),
       fail: (error: unknown) => (shown.failed = error),

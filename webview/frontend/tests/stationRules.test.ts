@@ -308,6 +308,7 @@ describe('a label the printer holds, and its repeat', () => {
       setLastLabel: (next: Record<string, unknown>) => (s.lastLabel = next),
       setLabelOutcome: (outcome: unknown) => (shown.outcome = outcome),
       setCounters: () => undefined,
+      setPanNotice: () => undefined,
       markPrinted: (...args: unknown[]) => shown.printed.push(args),
       showToast: () => (shown.toasts += 1),
       fail: (error: unknown) => (shown.alert = error),

@@ -4,7 +4,7 @@
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { Modal } from '../dialogs/Modal';
-import { OpenDialogsProvider } from '../dialogs/openDialogs';
+import { DialogsShown, OpenDialogsProvider } from '../dialogs/openDialogs';
 import { WarningTitle } from '../shared/ui';
 import { adoptSavedLanguage, pageLocalStorage } from '../i18n/language';
 import { useTexts } from '../i18n/useTexts';
@@ -193,7 +193,9 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
             return (
               <div key={page.id} className="h-full" hidden={page.id !== activePage} data-page={page.id}>
                 <Suspense fallback={<div className="flex h-full items-center justify-center text-neutral-400">Loading...</div>}>
-                  <Page activePage={activePage} />
+                  <DialogsShown shown={page.id === activePage}>
+                    <Page activePage={activePage} />
+                  </DialogsShown>
                 </Suspense>
               </div>
             );

@@ -36,6 +36,15 @@ export class OpenDialogs {
 }
 
 const OpenDialogsContext = createContext<OpenDialogs | null>(null);
+// Whether the part of the page a dialog stands in is shown: a dialog of a screen kept behind
+// another (a label's outcome told after the operator went on) is not before the operator, and
+// holds nothing until its screen is shown again.
+const ShownContext = createContext(true);
+
+/** Marks what it holds as shown or kept hidden, for the dialogs within it. */
+export function DialogsShown({ shown, children }: { shown: boolean; children: ReactNode }) {
+  return <ShownContext.Provider value={shown}>{children}</ShownContext.Provider>;
+}
 
 export function OpenDialogsProvider({ children }: { children: ReactNode }) {
   const [dialogs] = useState(() => new OpenDialogs());
@@ -43,13 +52,14 @@ export function OpenDialogsProvider({ children }: { children: ReactNode }) {
 }
 
 /**
- * Counts the calling component as an open dialog while it is mounted. Registered before the
- * browser paints it and before any passive effect of the page runs, so no effect of the same
- * commit sees the page without it.
+ * Counts the calling component as an open dialog while it is mounted and its part of the page is
+ * shown. Registered before the browser paints it and before any passive effect of the page runs,
+ * so no effect of the same commit sees the page without it.
  */
 export function useDialogRegistration(): void {
   const dialogs = useContext(OpenDialogsContext);
-  useLayoutEffect(() => dialogs?.open(), [dialogs]);
+  const shown = useContext(ShownContext);
+  useLayoutEffect(() => (shown ? dialogs?.open() : undefined), [dialogs, shown]);
 }
 
 const NEVER = () => () => undefined;

@@ -4,10 +4,9 @@
 import { type BoxCloseResult, countersAfterClose, closeBoxAndLabel } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
-import { freshCounters } from './productLabels';
+import { freshCounters, loadCounters } from './productLabels';
 import { type PackPrintResult, PanRefused, printLabelOutcome, recordAndPrintPack } from './packPrint';
 import { isNumberTaken, type PanPack, type PanRequest } from './panLoad';
-import { loadCounters } from './productLabels';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
@@ -198,7 +197,7 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   }
   const request: PanRequest = options.pan ?? (options.manual ? 'press' : 'automatic');
   s.setLabelOutcome(null);
-  s.setPanNotice?.(null);
+  s.setPanNotice(null);
   let result: PackPrintResult;
   try {
     // The label goes once the printer's warm-up ended; a status question still in flight is the
