@@ -73,11 +73,11 @@ void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     state.pan_held = true;
     auto& root = runtime.root();
     // Found there at the start, the item may be another than the one the kept pack was for.
-    if (pan.pack)
+    if (pan.before_start)
+        root.show_text("auto_print_status", u"auto_print_before_start_text");
+    else if (pan.pack)
         root.show_text("auto_print_status", u"auto_print_pack_on_pan_text",
                        {QString::fromStdString(pan.pack->number)});
-    else if (pan.before_start)
-        root.show_text("auto_print_status", u"auto_print_before_start_text");
     else if (pan.loaded && !pan.seen_empty)
         // Swapped, laid beside, or put on a scrap: it has no label, and only a press records it.
         root.show_text("auto_print_status", u"auto_print_new_load_text");

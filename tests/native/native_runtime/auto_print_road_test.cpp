@@ -646,6 +646,9 @@ TEST_F(AutoPrintRoad, AnItemLeftOnThePanAcrossARestartIsNeverRecordedAgainByItse
         again.set_printer_ready(true);
         again.set_batch_number(QStringLiteral("B-1"));
         again.set_marking_date(QStringLiteral("15.01.2026"));
+        // Known again once the item settles at the weight its pack was recorded at.
+        EXPECT_FALSE(restarted.services->station->pan()->view().pack);
+        native_test::reading(restarted, 0.5);
         EXPECT_EQ(restarted.services->station->pan()->view().pack, kept);
         const auto scale_status = [&](const char* status) {
             native_ui::emit_event(*restarted.services->station->events(), "scale-status", status);
