@@ -1,5 +1,6 @@
 #include "core/pan/pan_load.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -9,6 +10,8 @@ namespace {
 
 // Floating readings of 0.427 and 0.422 differ by a hair more than 0.005.
 constexpr double kWeightSlack = 1e-9;
+// Loads gone whose automatic pack may still be on its way; a road takes milliseconds.
+constexpr std::size_t kPastLoads = 16;
 
 bool same_load(double kg, double gross_kg) {
     return std::abs(kg - gross_kg) <= kSameLoadKg + kWeightSlack;
@@ -146,10 +149,19 @@ void PanLoad::drop_pack_locked() {
     pack_.reset();
 }
 
-void PanLoad::another_load_locked(double kg) {
+void PanLoad::next_ticket_locked() {
+    // The automatic pack of a load lifted while it was on its way is still that load's: its
+    // road may record it (as no load's pack), once.
+    past_.push_back({ticket_, view_locked().may_record_by_itself(), labelled_});
+    if (past_.size() > kPastLoads) past_.pop_front();
     ++ticket_;
-    drop_pack_locked();
     labelled_ = false;
+    labelled_gross_.reset();
+}
+
+void PanLoad::another_load_locked(double kg) {
+    next_ticket_locked();
+    drop_pack_locked();
     // Not after an empty pan: the automatic print waits for the pan to be emptied.
     empty_seen_ = false;
     swapped_ = true;
@@ -162,11 +174,10 @@ void PanLoad::observe_reading(double kg, bool stable) {
         std::lock_guard lock(mutex_);
         last_kg_ = kg;
         if (kg < kEmptyKg) {
-            if (loaded_) ++ticket_;
+            if (loaded_) next_ticket_locked();
             loaded_ = false;
             empty_seen_ = true;
             swapped_ = false;
-            labelled_ = false;
             load_gross_.reset();
             drop_pack_locked();
             if (kept_) queue_locked({RowChange::Kind::drop_pack, kept_->pack.pack_id});
@@ -178,6 +189,7 @@ void PanLoad::observe_reading(double kg, bool stable) {
                     // The first settled reading after the start: the kept pack's load is back,
                     // or another lies there.
                     if (same_load(kg, kept_->gross_kg)) {
+                        labelled_gross_ = kept_->gross_kg;
                         pack_ = std::move(kept_);
                         labelled_ = true;
                     } else {
@@ -188,14 +200,12 @@ void PanLoad::observe_reading(double kg, bool stable) {
                 if (pack_ && !pack_->settled) {
                     pack_->gross_kg = kg;
                     pack_->settled = true;
-                    load_gross_ = kg;
+                    labelled_gross_ = kg;
                     queue_locked({RowChange::Kind::settle, pack_->pack.pack_id, kg});
-                } else if (const auto gross = pack_ ? std::optional(pack_->gross_kg) : load_gross_;
-                           !gross) {
-                    load_gross_ = kg;
-                } else if (!same_load(kg, *gross)) {
+                } else if (labelled_gross_ && !same_load(kg, *labelled_gross_)) {
                     another_load_locked(kg);
                 }
+                load_gross_ = kg;
             }
         }
     }
@@ -218,6 +228,7 @@ void PanLoad::forget() {
         pack_.reset();
         kept_.reset();
         labelled_ = false;
+        labelled_gross_.reset();
         empty_seen_ = false;
         swapped_ = false;
         queue_locked({RowChange::Kind::drop_all});
@@ -264,6 +275,14 @@ common::Result<std::optional<Refusal>> PanLoad::decide_on(sqlite::Connection& co
         }
     }
     std::lock_guard lock(mutex_);
+    if (asked == Asked::automatic && ticket.load != ticket_) {
+        // Lifted or swapped while its automatic pack was on its way: that load was fit to be
+        // recorded by itself and got no pack yet, or this is no load's pack to record.
+        const auto past = std::ranges::find(past_, ticket.load, &PastLoad::ticket);
+        if (past != past_.end() && past->may_record_by_itself && !past->labelled)
+            return std::optional<Refusal>{};
+        return std::optional<Refusal>{Refusal{RefusalKind::no_load, {}}};
+    }
     return refusal_of(view_locked(), asked, ticket);
 }
 
@@ -277,13 +296,22 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
         // Only a load has a pack: one recorded while the pan reads empty (a fixed weight, a
         // task's item pressed with nothing on the scale) is not the pack of whatever is put on
         // next, nor is one whose load went while it was recorded.
-        if (ticket.load != ticket_ || !loaded_) return std::optional<Taken>{};
+        if (ticket.load != ticket_) {
+            const auto past = std::ranges::find(past_, ticket.load, &PastLoad::ticket);
+            if (past == past_.end() || past->labelled) return std::optional<Taken>{};
+            past->labelled = true;
+            taken.past_load = ticket.load;
+            return std::optional<Taken>{std::move(taken)};
+        }
+        if (!loaded_) return std::optional<Taken>{};
         taken.labelled_before = labelled_;
         taken.pack_before = pack_;
+        taken.labelled_gross_before = labelled_gross_;
         const bool settled = load_gross_.has_value();
         gross = settled ? *load_gross_ : last_kg_;
         pack_ = KeptPack{pack, gross, settled, false};
         labelled_ = true;
+        if (settled) labelled_gross_ = gross;
         kept_.reset();
     }
     auto stmt = conn.prepare_cached(
@@ -302,6 +330,11 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
 void PanLoad::end_take(const Taken& taken, bool committed) {
     {
         std::lock_guard lock(mutex_);
+        if (taken.past_load) {
+            const auto past = std::ranges::find(past_, *taken.past_load, &PastLoad::ticket);
+            if (!committed && past != past_.end()) past->labelled = false;
+            return;
+        }
         // Another load came meanwhile: the pack is no longer the pan's either way.
         if (!pack_ || pack_->pack.pack_id != taken.pack_id || pack_->committed) return;
         if (committed) {
@@ -309,6 +342,7 @@ void PanLoad::end_take(const Taken& taken, bool committed) {
         } else {
             pack_ = taken.pack_before;
             labelled_ = taken.labelled_before;
+            labelled_gross_ = taken.labelled_gross_before;
         }
     }
     publish();

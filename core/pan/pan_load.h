@@ -4,11 +4,12 @@
 // pack the load already has. A load that has its pack is never recorded again by itself,
 // whichever screen, page or program run asks.
 //
-// One load is told from the next by its weight as much as by an empty pan: the load's gross is
-// its first settled (stable) reading, and a pack keeps the gross it was recorded at; a settled
-// reading further than kSameLoadKg from it is another load (swapped directly, laid beside, a
-// scrap left after the lift). Such a load has no pack, and, as the pan was not seen empty
-// before it, it is recorded only by a press.
+// One load is told from the next by its weight as much as by an empty pan: a pack keeps the
+// gross the load settled at when it was recorded, and a settled (stable) reading further than
+// kSameLoadKg from it is another load (swapped directly, laid beside, a scrap left after the
+// lift). Such a load has no pack, and, as the pan was not seen empty before it, it is recorded
+// only by a press. A load without a pack may settle anew (an item trimmed into its tolerance):
+// it is the same load, and its pack takes the weight it settled at last.
 //
 // The pack of the load is kept in the one-row table pan_load of the operational database,
 // written in the pack's own record transaction (record_pack_on_pan), so no kill can split the
@@ -184,6 +185,14 @@ class PanLoad {
         std::int64_t pack_id = 0;
         bool labelled_before = false;
         std::optional<KeptPack> pack_before;
+        std::optional<double> labelled_gross_before;
+        std::optional<std::uint64_t> past_load;  // a load gone since its ticket was taken
+    };
+    // A load that has gone from the pan, for the automatic pack still on its way to it.
+    struct PastLoad {
+        std::uint64_t ticket = 0;
+        bool may_record_by_itself = false;
+        bool labelled = false;
     };
 
     // Inside a record transaction (record_pack_on_pan), on its connection: the pack the load
@@ -203,6 +212,7 @@ class PanLoad {
     PanView view_locked() const;
     void drop_pack_locked();
     void another_load_locked(double kg);
+    void next_ticket_locked();
     void queue_locked(RowChange change);
     void publish();
     void write_rows(std::stop_token stop);
@@ -217,7 +227,9 @@ class PanLoad {
     bool labelled_ = false;
     std::uint64_t ticket_ = 0;
     double last_kg_ = 0;
-    std::optional<double> load_gross_;  // the first settled reading of a load without a pack
+    std::optional<double> load_gross_;      // the load's last settled reading
+    std::optional<double> labelled_gross_;  // its pack's gross (the pack deleted since included)
+    std::deque<PastLoad> past_;             // the last loads gone, newest last
     std::optional<KeptPack> pack_;
     std::optional<KeptPack> kept_;  // read at the start, until a settled reading decides
     std::deque<RowChange> changes_;

@@ -140,7 +140,10 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 const auto asked = pan_press_confirmed(runtime);
                 if (!asked) return;
                 state.in_flight = true;
-                if (kg > 0.01 && state.enabled) state.printed_latch = true;
+                if (kg > 0.01 && state.enabled) {
+                    state.printed_latch = true;
+                    latch_pan_load(runtime);
+                }
                 root.set_fixed_busy(true);
                 root.set_fixed_status(
                     QStringLiteral("Запись упаковки и печать фиксированной этикетки…"));

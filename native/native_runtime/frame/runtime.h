@@ -73,6 +73,9 @@ struct AutoPrintState {
     // The pan kept the load on it from printing by itself (it was there before the start, or it
     // has its pack): the emptied pan re-arms as after a print.
     bool pan_held = false;
+    // The pan's ticket of the load printed_latch was set for: another load on the pan (swapped,
+    // or put on within the re-arm delay) is not the one to remove.
+    std::optional<std::uint64_t> latched_load;
 };
 
 struct AutoPrintClock {
@@ -145,6 +148,8 @@ class NativeRuntime {
     bool operator_awaited = false;
     // A dialog covered the working screens at the end of the last tick.
     bool dialog_was_open = false;
+    // The screen shown at the end of the last tick; none before the first.
+    std::optional<int> page_shown;
     // The pack the standing delete question names: its УДАЛИТЬ deletes this one.
     std::optional<std::int64_t> delete_question_pack;
     // The roads started here that take the station's one print operation (a pack, a repeat, a
@@ -290,6 +295,9 @@ void offer_reading_to_new_operator(NativeRuntime& runtime);
 // Run by the tick after each drain: when the last dialog over the working screens has just
 // closed, the load that waited beneath it is offered with what is chosen now.
 void offer_reading_after_dialogs(NativeRuntime& runtime);
+// The weighing screen came back (from the settings, the catalogue, the print tasks): the load
+// put on meanwhile is offered, and prints by itself when the pan allows it.
+void offer_reading_on_return(NativeRuntime& runtime);
 
 using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(
     const native_print::PrintServices&)>;
@@ -335,6 +343,11 @@ std::optional<pan::Asked> pan_press_confirmed(NativeRuntime& runtime);
 // waits for the emptied pan and the line says why; a press on a load that has its pack asks
 // the question, so the next press records another.
 void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool automatic);
+// The load on the pan now is the one printed_latch names (none latched: false).
+void latch_pan_load(NativeRuntime& runtime);
+// The pan knows the load on it to be another than the one printed_latch was set for, without a
+// pack of its own: it has no label yet, so "remove the item" is not said of it.
+bool pan_holds_new_load(const NativeRuntime& runtime);
 // Shows on every screen whether the load on the pan has its pack (pan_pack_number).
 void show_pan_pack(NativeRuntime& runtime);
 

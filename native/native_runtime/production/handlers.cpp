@@ -72,7 +72,10 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
     auto& state = runtime.auto_print;
     state.in_flight = true;
     // The automatic print must not print this load again after the manual one.
-    if (weight > kEmptyScaleKg && state.enabled) state.printed_latch = true;
+    if (weight > kEmptyScaleKg && state.enabled) {
+        state.printed_latch = true;
+        latch_pan_load(runtime);
+    }
     if (root.auto_print_enabled())
         root.show_text("auto_print_status", u"auto_print_manual_printing_text");
     native_print::PackPrintRequest request{root.batch_number().toStdString(),

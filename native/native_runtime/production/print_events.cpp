@@ -69,15 +69,15 @@ bool genuine_weights(const NativeRuntime& runtime) {
 // pan before the start (or the scale's return). A line this run's latch wrote stays.
 void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     auto& state = runtime.auto_print;
-    if (state.printed_latch || state.error_latch) return;
+    if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime)) return;
     state.pan_held = true;
     auto& root = runtime.root();
     // Found there at the start, the item may be another than the one the kept pack was for.
-    if (pan.pack)
+    if (pan.before_start)
+        root.show_text("auto_print_status", u"auto_print_before_start_text");
+    else if (pan.pack)
         root.show_text("auto_print_status", u"auto_print_pack_on_pan_text",
                        {QString::fromStdString(pan.pack->number)});
-    else if (pan.before_start)
-        root.show_text("auto_print_status", u"auto_print_before_start_text");
     else if (pan.loaded && !pan.seen_empty)
         // Swapped, laid beside, or put on a scrap: it has no label, and only a press records it.
         root.show_text("auto_print_status", u"auto_print_new_load_text");
@@ -108,6 +108,7 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
                                             stable, candidate, std::chrono::steady_clock::now());
     if (decision.rearmed) show_auto_print_ready(root);
     if (decision.fire) {
+        latch_pan_load(runtime);
         root.show_text("auto_print_status", u"auto_print_printing_text");
         const bool started = fixed ? start_fixed_weight_auto_print(runtime, weight)
                                    : start_weighed_auto_print(runtime, weight);
@@ -117,6 +118,14 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
             finish_auto_print(runtime.auto_print, false);
             root.show_text("auto_print_status", u"auto_print_print_error_text");
         }
+        return;
+    }
+    // Another item than the one printed: within the re-arm delay, or swapped, it has no label,
+    // and the line does not tell the operator to remove it.
+    if (owned && !covered && weight > kEmptyScaleKg && root.auto_print_enabled() &&
+        !runtime.auto_print.in_flight && runtime.auto_print.printed_latch &&
+        pan_holds_new_load(runtime)) {
+        root.show_text("auto_print_status", u"auto_print_new_load_text");
         return;
     }
     if (!(weight > kEmptyScaleKg && stable && root.auto_print_enabled()) || candidate) return;
@@ -233,6 +242,19 @@ void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool 
     show_auto_print_state(runtime);
 }
 
+void latch_pan_load(NativeRuntime& runtime) {
+    const auto pan = pan_view(runtime);
+    runtime.auto_print.latched_load =
+        pan && pan->loaded ? std::optional(pan->ticket.load) : std::nullopt;
+}
+
+bool pan_holds_new_load(const NativeRuntime& runtime) {
+    const auto& latched = runtime.auto_print.latched_load;
+    const auto pan = pan_view(runtime);
+    return latched && pan && pan->loaded && !pan->pack && !pan->before_start &&
+           pan->ticket.load != *latched;
+}
+
 void show_pan_pack(NativeRuntime& runtime) {
     const auto pan = pan_view(runtime);
     runtime.root().set_pan_pack_number(
@@ -317,6 +339,10 @@ void show_auto_print_state(NativeRuntime& runtime) {
                                             !state.printed_latch &&
                                             (pan->pack || !pan->seen_empty)) {
         show_pan_refusal(runtime, *pan);
+        return;
+    }
+    if (state.printed_latch && !state.error_latch && pan_holds_new_load(runtime)) {
+        root.show_text("auto_print_status", u"auto_print_new_load_text");
         return;
     }
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
