@@ -4,7 +4,8 @@
 // the operator is in; an item put on while the marking date, the product list, the batch keypad,
 // the delete dialog or a question is open is recorded only once it is answered, with what was
 // chosen in it; a press on an item that has its pack asks first, naming it, before and after a
-// restart; two pages on one station make one pack per item and never two live packs with one
+// restart, and a press on an item swapped without an empty pan, or while the station was down,
+// records it at once, the page saying why it was not printed by itself; two pages on one station make one pack per item and never two live packs with one
 // number. The printer and the pack table are checked at every step.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -198,7 +199,7 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await screen.locator('[data-testid="pan-note"]', { hasText: `упаковка №${asked.number}` }).waitFor();
   });
 
-  it('asks before another pack of a labelled item after a restart, and records it when told to', async () => {
+  it('asks before another pack of a labelled item after a restart, and records a swapped item at a press without asking', async () => {
     const [labelled] = (await packs(station)).slice(-1);
     const labels = printer.jobs.length;
     await station.restart();
@@ -215,11 +216,40 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await question.locator('[data-testid="pan-pack-record"]').click();
     const another = await recorded(7, labels + 1, 'once the operator said to record another');
     assert.notEqual(another.number, labelled.number);
+
+    // Swapped for another item without the pan being empty: it has no pack and no label yet, the
+    // page says so and nothing of a printed label beside it, and a press records it at once.
+    await weighs(1.5);
+    await screen.locator('[data-testid="pan-note"]', { hasText: 'Новый товар положен без пустых весов: этикетки у него ещё нет' }).waitFor();
+    await nothingMore(7, labels + 1, 'by itself for the swapped item');
+    assert.equal(await screen.locator('[data-testid="last-printed"]').count(), 0, 'no last label beside the swapped item');
+    assert.equal(await screen.locator('[data-testid="auto-print"]').innerText(), 'Авто-печать');
+    await screen.locator('[data-testid="print"]').click();
+    const swapped = await recorded(8, labels + 2, 'by the press on the swapped item');
+    assert.equal(swapped.weight_brutto, 1.5);
+    assert.equal(await page.locator('[data-testid="pan-pack-question"]').count(), 0, 'the press on a new item asks nothing');
+
+    // Swapped while the station was down: the load found at the start has no pack, the page says
+    // it lay there before the start, and a press records it without asking.
+    const stopped = station.exited;
+    const restarting = station.restart();
+    await stopped;
+    scale.set(0.777);
+    await restarting;
+    await page.goto(station.pageUrl());
+    await ready(page);
+    await weighs(0.777);
+    await screen.locator('[data-testid="pan-note"]', { hasText: 'Груз лежал на весах до запуска' }).waitFor();
+    await nothingMore(8, labels + 2, 'by itself for the load found at the start');
+    await screen.locator('[data-testid="print"]').click();
+    const found = await recorded(9, labels + 3, 'by the press on the load found at the start');
+    assert.equal(found.weight_brutto, 0.777);
+    assert.equal(await page.locator('[data-testid="pan-pack-question"]').count(), 0, 'the press on the found load asks nothing');
   });
 
   it('makes one pack per item with two pages on one station, never two live packs with one number', async () => {
-    const second = await context.newPage();
-    await second.goto(station.pageUrl());
+    // The second page is another browser's: its own storage, the same station.
+    const { page: second, context: other } = await openPage(browser, station.pageUrl());
     await ready(second);
     const pages = [page, second];
     let count = (await packs(station)).length;
@@ -235,6 +265,6 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     }
     const numbers = (await packs(station)).map((pack) => pack.number);
     assert.equal(new Set(numbers).size, numbers.length, `live pack numbers ${numbers.join(', ')}`);
-    await second.close();
+    await other.close();
   });
 });
