@@ -5,7 +5,8 @@
 // its label) on the same station. Each ZPL road runs twice: at a printer that never answers
 // its status (each label is taken at its TCP's word) and at one that answers about 1 ms after
 // the query the station sends behind each label, as a plant's printer does once the station
-// has learned that it answers.
+// has learned that it answers. The ZPL road runs once more with the pan fed a scale reading as on
+// a line, so that what the pan keeps is paid for on the road from the press to the label.
 #include "core/common/event_sink.h"
 #include "core/generator/native.h"
 #include "core/operational/catalogue.h"
@@ -96,6 +97,35 @@ void native_road(benchmark::State& state, const char* protocol,
 void BM_NativePackZpl(benchmark::State& state) {
     native_road(state, "zpl");
 }
+
+// The same road as on a line: the scale reads the pan empty, then the item settled on it, and
+// the automatic print records the pan's load (the pan's pack kept in the pack's own transaction).
+// The readings come through the station's sink, as the scale worker's do, before the clock runs.
+void BM_NativePackZplOnThePan(benchmark::State& state) {
+    Bench bench("zpl");
+    const auto sink = bench.services.station->events();
+    const auto reading = [&](double kg) {
+        sink->emit({"scale-reading", nlohmann::ordered_json{{"weight", kg}, {"stable", true}}});
+    };
+    std::vector<double> micros;
+    int not_accepted = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reading(0.0);
+        // Items of a line weigh a little differently.
+        const double kg = 0.5 + 0.01 * (++n % 20);
+        reading(kg);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        auto printed = native_print::print_pack(bench.services,
+                                                {"B", "15.01.2026", 1, kg, pan::Asked::automatic});
+        if (!printed || printed->pan_refused || printed->uncertain || !printed->receipt)
+            ++not_accepted;
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    report(state, micros, not_accepted);
+}
 void BM_NativePackEplRaster(benchmark::State& state) {
     native_road(state, "epl");
 }
@@ -170,6 +200,7 @@ void BM_WebRecordAndPrintStatusAnswered(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NativePackZpl)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativePackZplOnThePan)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativePackEplRaster)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebRecordAndPrint)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativePackZplStatusAnswered)->Iterations(300)->Unit(benchmark::kMillisecond);

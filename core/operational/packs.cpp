@@ -244,6 +244,14 @@ common::Result<RecordPackPayload> read_record_pack_payload(const json::Json& pay
     return p;
 }
 
+common::Status check_number_free(sqlite::Connection& conn, const std::string& number) {
+    auto row = detail::query_row(
+        conn, "SELECT 1 FROM pack WHERE number = ?1 AND status != 'Deleted' LIMIT 1", {number});
+    if (!row) return std::unexpected(sql_context_error("find pack number", row.error()));
+    if (*row) return common::fail("упаковка с номером «" + number + "» уже записана");
+    return common::ok();
+}
+
 common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const RecordPackPayload& p,
                                              const std::optional<PackOperator>& op) {
     return record_pack(db, p, op, {});

@@ -96,6 +96,11 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db,
 // anything is written. Its error rolls back and is returned unchanged.
 using RecordPackCheck = std::function<common::Status(sqlite::Connection& conn)>;
 
+// Two live packs never share a number: for a check inside a record's transaction (a record
+// sent again is known by its request key, which record_pack answers before any check runs).
+// Errors: "упаковка с номером «<number>» уже записана", "find pack number: ..".
+common::Status check_number_free(sqlite::Connection& conn, const std::string& number);
+
 // record_pack with `before_write` first and `before_commit` last inside its transaction.
 common::Result<RecordPackResult> record_pack(const SharedDatabase& db,
                                              const RecordPackPayload& payload,

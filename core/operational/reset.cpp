@@ -15,8 +15,10 @@ namespace {
 
 // Children before parents, so the order also holds with foreign keys on. The answers kept for
 // repeated pack requests and the dismissed label reminders name packs by id: they go with the
-// packs, or a later pack under the same id would inherit them; so do the refusals of a label.
-constexpr std::string_view kTables[] = {"pack_requests",
+// packs, or a later pack under the same id would inherit them; so do the refusals of a label
+// and the pack of the load on the pan.
+constexpr std::string_view kTables[] = {"pan_load",
+                                        "pack_requests",
                                         "pack_label_dismissals",
                                         "pack_label_refusals",
                                         "pack",
@@ -36,7 +38,7 @@ constexpr std::string_view kTables[] = {"pack_requests",
 constexpr std::string_view kSnapshotSchema = "reset_snapshot";
 
 // Tables a copy taken by an older program lacks: put back, they are emptied.
-constexpr std::string_view kLaterTables[] = {"pack_label_refusals"};
+constexpr std::string_view kLaterTables[] = {"pack_label_refusals", "pan_load"};
 
 bool later_table(std::string_view table) {
     return std::find(std::begin(kLaterTables), std::end(kLaterTables), table) !=

@@ -157,6 +157,12 @@ CREATE TABLE IF NOT EXISTS pack_label_refusals (
     reason TEXT NOT NULL,
     refused_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
 );
+CREATE TABLE IF NOT EXISTS pan_load (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    pack_id INTEGER NOT NULL,
+    number TEXT NOT NULL,
+    gross_kg REAL NOT NULL
+);
 CREATE TABLE IF NOT EXISTS print_errors (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     event_uid TEXT NOT NULL,
@@ -181,10 +187,11 @@ CREATE TABLE IF NOT EXISTS print_jobs (
 );
 )sql";
 
-// These serve the open box of a product, the boxes of a pallet, the packs of a box and the
-// catalogue ordered by name.
+// These serve the open box of a product, the boxes of a pallet, the packs of a box, the live
+// pack of a number and the catalogue ordered by name.
 constexpr std::string_view kOperationalIndexesSql = R"sql(
 CREATE INDEX IF NOT EXISTS idx_pack_box_status ON pack (box_id, status);
+CREATE INDEX IF NOT EXISTS idx_pack_number ON pack (number);
 CREATE INDEX IF NOT EXISTS idx_boxes_nom_status ON boxes (nomenclature_id, status);
 CREATE INDEX IF NOT EXISTS idx_boxes_pallet_status ON boxes (pallete_id, status);
 CREATE INDEX IF NOT EXISTS idx_nomenclature_name ON nomenclature (name);

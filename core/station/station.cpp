@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 // The pan watches the readings before the host sees them, so a host that asks about the load
 // on a reading is answered with that reading.
 struct Station::Sinks {
-    Sinks(std::shared_ptr<common::RuntimeEventSink> host_sink, const fs::path& data_dir)
+    explicit Sinks(std::shared_ptr<common::RuntimeEventSink> host_sink)
         : host(std::move(host_sink)),
-          pan(pan::PanLoad::open(data_dir, host)),
+          pan(pan::PanLoad::create(host)),
           watching(pan, *host),
           core(watching) {}
     std::shared_ptr<common::RuntimeEventSink> host;
@@ -69,8 +69,7 @@ common::Result<std::optional<std::string>> apply_pending_rollback(const fs::path
 }
 
 Station::Station(StationOptions options)
-    : options_(std::move(options)),
-      sinks_(std::make_shared<Sinks>(options_.events, options_.data_dir)) {
+    : options_(std::move(options)), sinks_(std::make_shared<Sinks>(options_.events)) {
     events_ = std::shared_ptr<common::RuntimeEventSink>(sinks_, &sinks_->core);
 }
 
@@ -98,6 +97,8 @@ common::Result<std::shared_ptr<Station>> Station::open(StationOptions options) {
         !settled) {
         return std::unexpected(settled.error());
     }
+    if (auto attached = station->pan()->attach(station->database_, dir); !attached)
+        return std::unexpected(attached.error());
     station->session_ = std::make_shared<session::OperatorSessionStore>(dir);
     station->scale_ = scale::ScaleState::create();
     auto printers = printer::init_transport_state(dir / "client_data.db",

@@ -12,7 +12,7 @@
 //   PrinterTransportState   printer workers, idempotency cache, the durable print store in
 //                           "client_data.db" (table printer_delivery_jobs)
 //   GeneratorState          the label generator's counters
-//   PanLoad                 what is known of the load on the scale's pan ("pan-load.json"),
+//   PanLoad                 what is known of the load on the scale's pan (table pan_load),
 //                           fed by the core sink with every scale reading and status
 // and, created by the worker starts, the worker states TelemetryState, NetworkState and
 // IngressState. Every state is handed out as a shared_ptr: a host may register it with its

@@ -83,7 +83,11 @@ describe('station screens printing to a loopback printer', () => {
     scale.set(0.85);
     const [second] = await printer.waitForJobs(1, 1);
 
+    // A press on the labelled item asks first, naming its pack; told to, it records another.
     await click(screen, 'print');
+    await page.locator('[data-testid="pan-pack-text"]', { hasText: /^У этого товара уже есть упаковка №\d+\. Записать ещё одну\?$/ }).waitFor();
+    assert.equal((await packs(station)).length, 2, 'the press that asks records nothing');
+    await click(page, 'pan-pack-record');
     const [third] = await printer.waitForJobs(2, 1);
     await waitUntil(async () => (await packs(station)).length === 3, 'three pack records');
     const recorded = await packs(station);
@@ -183,6 +187,8 @@ describe('station screens printing to a loopback printer', () => {
     const printedBefore = printer.jobs.length;
     for (let i = 1; i <= 2; i += 1) {
       await screen.locator('[data-testid="print"]:not([disabled])').click();
+      // The item on the scale has its pack after the first press: the second asks first.
+      if (i === 2) await click(page, 'pan-pack-record');
       await waitUntil(async () => (await query(station, 'SELECT printed_qty FROM print_jobs WHERE job_id = 501'))[0].printed_qty === i, `task progress ${i}`);
     }
     const recorded = (await packs(station)).slice(before);

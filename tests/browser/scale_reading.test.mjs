@@ -75,7 +75,7 @@ for (const kind of scales) {
       await screen.locator('[data-testid="print"]:enabled', { hasText: 'ПЕЧАТЬ ЭТИКЕТКИ' }).waitFor(AT_ONCE);
     };
 
-    it('shows the load at once after a reload, in a second tab and back on the screen, and prints a found load only by a press', async () => {
+    it('shows the load at once after a reload, in a second tab and back on the screen, and prints a found load as the pan of the station says', async () => {
       const first = await open();
       await first.screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
       scale.set(0);
@@ -107,8 +107,9 @@ for (const kind of scales) {
       await holdsFor(async () => (await packs(station)).length === 1, 'no pack by itself on a page that came back', 1_500);
       assert.equal(printer.jobs.length, 1);
 
-      // A load put on while no page was open has no pack: a page opened then shows it at once
-      // and prints it by a press.
+      // A load put on while no page was open, after the pan was empty, has no pack: the station's
+      // pan lets it be recorded by itself, so a page opened then prints it (the pan watched the
+      // empty pan, the page did not), and a press on it asks first.
       for (const context of contexts.splice(0)) await context.close();
       scale.set(0);
       await waitUntil(async () => (await command(station, 'desktop_get_scale_reading')).reading?.weight === 0, 'the empty scale');
@@ -116,11 +117,13 @@ for (const kind of scales) {
       await waitUntil(async () => (await command(station, 'desktop_get_scale_reading')).reading?.weight === 0.64, 'the new load');
       const third = await open();
       await showsAtOnce(third.screen, '0.640');
-      await holdsFor(async () => (await packs(station)).length === 1, 'the found load waits for a press', 1_500);
-      await third.screen.locator('[data-testid="print"]').click();
       await printer.waitForJobs(1, 1);
-      await waitUntil(async () => (await packs(station)).length === 2, 'the pack of the press');
+      await waitUntil(async () => (await packs(station)).length === 2, 'the pack of the found load');
       assert.equal((await packs(station))[1].weight_brutto, 0.64);
+      await third.screen.locator('[data-testid="print"]:enabled').click();
+      await third.page.locator('[data-testid="pan-pack-question"]').waitFor();
+      await third.page.click('[data-testid="pan-pack-cancel"]');
+      await holdsFor(async () => (await packs(station)).length === 2, 'no second pack of the found load', 1_500);
       await screenshot(third.page, `scale-reading-${kind.start.name}`);
 
       // Once the pan was empty, the next load prints by itself again.

@@ -170,9 +170,9 @@ Reply contract_summary(Call&) {
                                             "print-label"};
     json::OrderedJson summary;
     summary["runtime"] = "webview";
-    summary["invokeChannels"] = 58;
+    summary["invokeChannels"] = 59;
     summary["sendChannels"] = 11;
-    summary["eventChannels"] = 19;
+    summary["eventChannels"] = 20;
     summary["migratedCommands"] = json::OrderedJson::array();
     for (const char* channel : kChannels) summary["migratedCommands"].push_back(channel);
     return summary;

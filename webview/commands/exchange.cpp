@@ -4,6 +4,7 @@
 
 #include "core/operational/catalogue.h"
 #include "core/operational/reset.h"
+#include "core/pan/pan_load.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
@@ -141,12 +142,13 @@ operational::StopPrintDelivery stop_delivery(shell::App& app) {
     };
 }
 
-// After the records were emptied or swapped: a cached print key names a pack of the records
-// before.
+// After the records were emptied or swapped: a cached print key, and the pack the pan knows
+// for its load, name a pack of the records before.
 void forget_printed_keys(shell::App& app) {
     if (auto printers = app.state<printer::PrinterTransportState>()) {
         printer::forget_idempotency(*printers);
     }
+    if (auto pan = app.state<pan::PanLoad>()) pan->forget();
 }
 
 // Empties the database, then runs `then` with the reset's copy of what it emptied; all of it or

@@ -22,6 +22,15 @@ json::OrderedJson load_has_pack_json(const pan::PanPack& pack) {
     return out;
 }
 
+json::OrderedJson pan_refusal_json(const pan::Refusal& refusal) {
+    json::OrderedJson out = json::OrderedJson::object();
+    out["success"] = false;
+    out["panRefused"] = std::string(pan::refusal_name(refusal.kind));
+    if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack)
+        out["panPack"] = load_has_pack_json(*refusal.pack)["panPack"];
+    return out;
+}
+
 json::Json close_box_json(bool closed) {
     return json::Json{{"success", closed}};
 }

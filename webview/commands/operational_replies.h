@@ -11,6 +11,7 @@
 #include "core/operational/pallets.h"
 #include "core/operational/print_tasks.h"
 #include "core/pan/pan_load.h"
+#include "core/pan/record_on_pan.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,12 @@ namespace commands {
 // {"success":true,"packId","boxId","boxNumber","newBoxCreated","barcodeValue"}
 json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
 // An automatic pack refused: the load on the pan has its pack already; nothing was recorded.
+// {"success":false,"panPack":{"packId","number"}}
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack);
+// A pack the pan refused; nothing was recorded. {"success":false,"panRefused":"has-pack" |
+// "before-start" | "not-after-empty" | "no-load"}, with "panPack" as load_has_pack_json's for
+// has-pack.
+json::OrderedJson pan_refusal_json(const pan::Refusal& refusal);
 // {"success":<closed>}
 json::Json close_box_json(bool closed);
 // {"success":true,"boxId":<the pack's box>}

@@ -7,6 +7,7 @@
 #include "core/operational/pallets.h"
 #include "core/operational/unlabelled_packs.h"
 #include "core/pan/pan_load.h"
+#include "core/pan/record_on_pan.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/numbering_config.h"
 #include "core/persisted/state.h"
@@ -37,42 +38,55 @@ Reply record_pack(Call& call) {
     if (!(payload->weight_brutto > 0)) return common::fail("вес брутто должен быть больше нуля");
 
     // The pack of the load on the pan ("pan": "automatic" from the page's automatic print,
-    // "press" from a button): the back end, not the page, knows whether that load already has
-    // its pack, so no reload, second tab or page start records it again by itself.
-    const std::string pan_mode = [&call] {
-        const auto value = call.value();
-        if (!value || !value->is_object()) return std::string();
-        const auto mode = value->find("pan");
-        return mode != value->end() && mode->is_string() ? mode->get<std::string>() : std::string();
-    }();
-    const auto pan = pan_mode.empty() ? nullptr : call.app().state<pan::PanLoad>();
-    const auto load = pan ? pan->ticket() : pan::LoadTicket{};
-    // The same record sent again (its reply was lost) is answered as before, by its request key.
-    if (pan && pan_mode == "automatic") {
-        if (const auto view = pan->view(); view.pack && view.pack->number != payload->number)
-            return load_has_pack_json(*view.pack);
+    // "press" from a button, "confirmed" once the operator answered "record another"): the
+    // station's pan decides, in the transaction that records, so no reload, second page or
+    // request in flight records one load twice by itself.
+    std::optional<pan::Asked> asked;
+    if (const auto value = call.value(); value && value->is_object()) {
+        if (const auto mode = value->find("pan"); mode != value->end() && !mode->is_null()) {
+            asked = mode->is_string() ? pan::asked_from(mode->get<std::string>()) : std::nullopt;
+            if (!asked)
+                return common::fail("pan must be \"automatic\", \"press\" or \"confirmed\"");
+        }
     }
 
     std::optional<operational::PackOperator> op;
     if (auto current = session::current_operator(**store)) {
         op = operational::PackOperator{current->uuid, current->full_name};
     }
+    // A record sent again is known by its request key (answered before this runs), never by its
+    // number: a number a live pack already has is another record's, and two live packs never
+    // share one.
+    const auto unique_number = [&number = payload->number](sqlite::Connection& conn) {
+        return operational::check_number_free(conn, number);
+    };
     // The pages open now: the one recording the pack is among them, and should all of them go
     // before its label job starts, the pack is listed as left by its page.
     auto streams = call.app().events().open_streams();
-    auto recorded = operational::record_pack(**db, *payload, op);
-    if (!recorded) return std::unexpected(recorded.error());
-    if (auto watch = call.app().state<lifecycle::PackLabelWatch>())
-        watch->recorded(recorded->pack_id, std::move(streams));
-    if (pan) {
-        // The pack is recorded; a pan file that cannot be written does not undo that.
-        auto kept = pan->record_pack(load, {recorded->pack_id, payload->number});
-        auto runtime = call.state<lifecycle::RuntimeState>("runtime");
-        if (!kept && runtime)
-            (void)lifecycle::write_runtime_log(
-                **runtime, "WARN", "pack of the load on the pan not kept: " + kept.error().text);
+    const auto watched = [&call, &streams](const operational::RecordPackResult& recorded) {
+        if (auto watch = call.app().state<lifecycle::PackLabelWatch>())
+            watch->recorded(recorded.pack_id, std::move(streams));
+        return record_pack_json(recorded);
+    };
+    if (!asked) {
+        auto recorded = operational::record_pack(**db, *payload, op, unique_number, {});
+        if (!recorded) return std::unexpected(recorded.error());
+        return watched(*recorded);
     }
-    return record_pack_json(*recorded);
+    const auto pan = call.app().state<pan::PanLoad>();
+    if (!pan) return common::fail("the pan of the station is not running");
+    auto outcome =
+        pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(), unique_number);
+    if (!outcome) return std::unexpected(outcome.error());
+    if (const auto* refused = std::get_if<pan::Refusal>(&*outcome))
+        return pan_refusal_json(*refused);
+    return watched(std::get<operational::RecordPackResult>(*outcome));
+}
+
+Reply pan_load(Call& call) {
+    const auto pan = call.app().state<pan::PanLoad>();
+    if (!pan) return common::fail("the pan of the station is not running");
+    return pan::pan_load_json(pan->view());
 }
 
 Reply unlabelled_packs(Call& call) {
@@ -135,6 +149,18 @@ Body delete_by_id(common::Result<Deleted> (*erase)(const SharedDatabase&, std::i
         if (!id) return std::unexpected(id.error());
         return forward(erase(**db, *id), form);
     };
+}
+
+// A deleted pack is no pack of the load on the pan: a press on that load records without asking.
+Reply delete_pack(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto id = call.integer();
+    if (!id) return std::unexpected(id.error());
+    auto deleted = operational::delete_pack(**db, *id);
+    if (deleted)
+        if (const auto pan = call.app().state<pan::PanLoad>()) pan->forget_pack(*id);
+    return forward(std::move(deleted), deleted_pack_json);
 }
 
 Reply close_pallet(Call& call) {
@@ -234,11 +260,12 @@ Reply identity(Call& call) {
 
 void register_production(shell::App& app) {
     add_sync(app, "desktop_record_pack", record_pack);
+    add_sync(app, "desktop_get_pan_load", pan_load);
     add_sync(app, "desktop_get_unlabelled_packs", unlabelled_packs);
     add_sync(app, "desktop_dismiss_unlabelled_pack", dismiss_unlabelled_pack);
     add_sync(app, "desktop_note_pack_label_refusal", note_pack_label_refusal);
     add_sync(app, "desktop_close_box", close_box);
-    add_sync(app, "desktop_delete_pack", delete_by_id(operational::delete_pack, deleted_pack_json));
+    add_sync(app, "desktop_delete_pack", delete_pack);
     add_sync(app, "desktop_delete_box", delete_by_id(operational::delete_box, deleted_box_json));
     add_sync(app, "desktop_close_pallet", close_pallet);
     add_sync(app, "desktop_get_pallet_render_data", pallet_render_data);

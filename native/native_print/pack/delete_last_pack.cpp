@@ -47,6 +47,8 @@ common::Result<std::int64_t> delete_last_pack(const PrintServices& services,
     auto deleted = operational::delete_pack(db, pack_id);
     if (!deleted) return std::unexpected(deleted.error());
     services.print->forget_last_print_of(pack_id);
+    // No pack of the load on the pan any more: a press on that load records without asking.
+    if (const auto pan = services.station->pan()) pan->forget_pack(pack_id);
     return pack_id;
 }
 

@@ -173,7 +173,8 @@ std::optional<BatchFailure> print_one(const PrintServices& services,
 common::Result<NativePrintOutcome> fixed_weight_print(const PrintServices& services,
                                                       std::int64_t product_id, double measured_kg,
                                                       const std::string& batch,
-                                                      const std::string& marking_date) {
+                                                      const std::string& marking_date,
+                                                      pan::Asked asked) {
     auto product = find_product(*services.station->database(), product_id);
     if (!product) return std::unexpected(product.error());
     if (!*product) return common::fail(fmt::format("товар #{} не найден", product_id));
@@ -190,7 +191,7 @@ common::Result<NativePrintOutcome> fixed_weight_print(const PrintServices& servi
             control_weight_check(limit("min_weight_grams"), limit("max_weight_grams"), measured_kg);
         !s)
         return std::unexpected(s.error());
-    return print_pack(services, {batch, marking_date, product_id, grams / 1000});
+    return print_pack(services, {batch, marking_date, product_id, grams / 1000, asked});
 }
 
 json::OrderedJson batch_failure_json(const BatchFailure& f) {

@@ -45,11 +45,12 @@ struct FixedBatchOutcome {
 // One weighed pack of a fixed-weight product: the control weight must lie within the
 // product's limits, and the pack is recorded and printed at its fixed weight, never the
 // measured one. Errors: "товар #<id> не найден", the fixed-weight and control-weight texts,
-// the print's.
+// the print's. The pack is the load's on the pan, asked `asked`.
 common::Result<NativePrintOutcome> fixed_weight_print(const PrintServices& services,
                                                       std::int64_t product_id, double measured_kg,
                                                       const std::string& batch,
-                                                      const std::string& marking_date);
+                                                      const std::string& marking_date,
+                                                      pan::Asked asked);
 
 json::OrderedJson batch_failure_json(const BatchFailure& failure);
 json::OrderedJson batch_stats_json(const PipelineCounters& counters);

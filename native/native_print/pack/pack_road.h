@@ -12,6 +12,7 @@
 #include "core/common/result.h"
 #include "core/json/strict.h"
 #include "core/operational/counters.h"
+#include "core/pan/record_on_pan.h"
 #include "core/printer/model/receipt.h"
 #include "core/session/session.h"
 #include "core/station/station.h"
@@ -49,6 +50,9 @@ struct PackPrintRequest {
     std::string marking_date;  // "25.12.2026" or "2026-12-25"
     std::int64_t product_id = 0;
     double gross_weight = 0;  // kilograms
+    // How the pack of the load on the pan was asked for; the pan decides in the recording's
+    // transaction whether it may be recorded. None: no load's pack.
+    std::optional<pan::Asked> pan;
 };
 
 // The box label of the product, prepared with the pack; an error surfaces only when the box
@@ -96,6 +100,8 @@ struct RecordedPack {
     DeliveryRequest request;  // as registered, with its idempotency key
     json::Json data;          // the label data with the box's final number
     int retries = 0;          // recordings refused because the counters had moved
+    // The pan refused the pack: nothing was recorded, and the rest is empty.
+    std::optional<pan::Refusal> pan_refused;
 };
 
 // A kept label as the operator knows it, and what became of its first print.
@@ -129,6 +135,9 @@ struct NativePrintOutcome {
     // in its own language and says whether the first print may be on paper too (or lies in a
     // stopped printer): then the repeat may be a second copy.
     std::optional<StoredLabelName> repeated;
+    // The pan refused the pack (its load has a pack, was there before the start, came without
+    // an empty pan): nothing was recorded or printed.
+    std::optional<pan::Refusal> pan_refused;
 };
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);
@@ -195,10 +204,12 @@ inline constexpr const char* kCountersChanged =
 // Records the pack and registers its label job in one transaction. The label carries numbers
 // taken from the counters the job was built from; when another pack or box was recorded in
 // between, the recording is refused inside the transaction, the job is built again from the
-// current counters (into `job`) and recorded again, at most three attempts in all.
+// current counters (into `job`) and recorded again, at most three attempts in all. With the
+// request's `pan` set, the station's pan decides in the same transaction whether the load named
+// by `load` may be recorded (pan::record_pack_on_pan) and keeps its pack.
 common::Result<RecordedPack> record_pack_with_label(const PrintServices& services,
                                                     const PreparedPackLabel& prepared,
-                                                    PackPrintJob& job);
+                                                    PackPrintJob& job, pan::LoadTicket load = {});
 
 // After the pack was recorded: an accepted label is kept for ПОВТОР and the box closes when
 // full; an unconfirmed one is kept too, marked uncertain, and the outcome says so; a failed one

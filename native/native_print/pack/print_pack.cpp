@@ -19,9 +19,16 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     const auto start = std::chrono::steady_clock::now();
     const auto& station = *services.station;
     // Every pack of this road is the load on the pan: named before anything is weighed, so a
-    // load lifted meanwhile does not lend its pack to the next one.
-    const auto pan = station.pan();
+    // load lifted or swapped meanwhile does not lend its pack to the next one. The pan decides
+    // in the recording's transaction; asked here too, a refusal costs no label drawn and no
+    // box closed.
+    const auto pan = request.pan ? station.pan() : nullptr;
     const auto load = pan ? pan->ticket() : pan::LoadTicket{};
+    if (pan)
+        if (auto refused = pan::refusal_of(pan->view(), *request.pan, load)) {
+            release_owner(services);
+            return NativePrintOutcome{.kind = "pack", .pan_refused = std::move(*refused)};
+        }
     services.print->pause_at(PackRoadStage::started);
 
     auto prepared = prepare_pack(services, request);
@@ -43,17 +50,14 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
     job->timings.snapshotUs = prepared->preparation_us;
 
     services.print->pause_at(PackRoadStage::recording);
-    auto recorded = record_pack_with_label(services, *prepared, *job);
+    auto recorded = record_pack_with_label(services, *prepared, *job, load);
     // Recorded in its owner's name, or not at all: a logout need not wait for the printer. A
     // pack that fills its box is held until that box has closed too, or a logout pressed just
     // after it would find the box it is about to close open and refuse for it.
-    if (!recorded || !job->closes_box) release_owner(services);
+    if (!recorded || !job->closes_box || recorded->pan_refused) release_owner(services);
     if (!recorded) return std::unexpected(recorded.error());
-    if (pan) {
-        if (auto kept = pan->record_pack(load, {recorded->pack_id, job->pack_number}); !kept)
-            station.events()->log("pan", "WARN",
-                                  "pack of the load on the pan: " + kept.error().text);
-    }
+    if (recorded->pan_refused)
+        return NativePrintOutcome{.kind = "pack", .pan_refused = std::move(recorded->pan_refused)};
 
     // Committed: from here the pack and its queued label job exist whatever happens next.
     const auto dispatch_start = std::chrono::steady_clock::now();

@@ -117,7 +117,7 @@ common::Status control_weight_check(double min_grams, double max_grams, double m
 }
 
 common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::int64_t job_id,
-                                            double measured_kg) {
+                                            double measured_kg, pan::Asked asked) {
     const auto& db = *services.station->database();
     auto jobs = job_list_query(db, std::nullopt);
     if (!jobs) return std::unexpected(jobs.error());
@@ -152,8 +152,10 @@ common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::
         task->marking_date && task->marking_date->find_first_not_of(" \t\r\n") != std::string::npos;
     auto printed =
         print_pack(services, {task->batch_number, has_date ? *task->marking_date : local_today(),
-                              task->nomenclature_id, weight});
+                              task->nomenclature_id, weight, asked});
     if (!printed) return std::unexpected(printed.error());
+    if (printed->pan_refused)
+        return JobPrintResult{std::move(*printed), job_id, task->printed_qty, task->quantity};
 
     const double quantity = std::min(task->printed_qty + step, task->quantity);
     auto updated = operational::update_print_job_progress(db, job_id, quantity);

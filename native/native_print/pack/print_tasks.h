@@ -54,8 +54,9 @@ struct JobPrintResult {
 // One pack against the task. Errors (nothing printed): "задание #<id> не найдено", "задание
 // #<id> уже завершено", "товар #<id> не найден", the fixed-weight and control-weight texts,
 // "чистый вес упаковки равен нулю" (a kg task whose pack would count nothing), the print's.
+// The pack is the load's on the pan, asked `asked`; one the pan refuses counts nothing.
 common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::int64_t job_id,
-                                            double measured_kg);
+                                            double measured_kg, pan::Asked asked);
 
 // Control weight of a fixed-weight product: "контрольный вес должен быть больше 0.010 кг",
 // "контрольный вес <g> г вне диапазона <min>–<max> г".

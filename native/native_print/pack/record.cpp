@@ -68,7 +68,7 @@ common::Result<RecordedPack> register_label(const PrintServices& services,
 
 // One attempt; `changed` tells a refusal because the counters moved from any other error.
 common::Result<RecordedPack> record_once(const PrintServices& services, const PreparedPackLabel& p,
-                                         PackPrintJob& job, bool& changed) {
+                                         PackPrintJob& job, pan::LoadTicket load, bool& changed) {
     const auto started = std::chrono::steady_clock::now();
     if (auto s = check_values(p, job); !s) return std::unexpected(s.error());
     operational::RecordPackPayload payload{
@@ -87,34 +87,50 @@ common::Result<RecordedPack> record_once(const PrintServices& services, const Pr
     if (p.op) op = operational::PackOperator{p.op->uuid, p.op->full_name};
 
     std::optional<RecordedPack> out;
-    auto recorded = operational::record_pack(
-        *services.station->database(), payload, op,
+    const operational::RecordPackCheck counters_current =
         [&](sqlite::Connection& conn) -> common::Status {
-            auto now = operational::read_counters(conn, p.request.product_id);
-            if (!now) return std::unexpected(now.error());
-            if (*now == job.counters) return {};
-            changed = true;
-            return common::fail(kCountersChanged);
-        },
+        auto now = operational::read_counters(conn, p.request.product_id);
+        if (!now) return std::unexpected(now.error());
+        if (*now == job.counters) return {};
+        changed = true;
+        return common::fail(kCountersChanged);
+    };
+    const operational::RecordPackStep label_job =
         [&](sqlite::Connection& conn,
             const operational::RecordPackResult& result) -> common::Status {
-            auto registered = register_label(services, p, job, conn, result);
-            if (!registered) return std::unexpected(registered.error());
-            out = std::move(*registered);
-            return {};
-        });
+        auto registered = register_label(services, p, job, conn, result);
+        if (!registered) return std::unexpected(registered.error());
+        out = std::move(*registered);
+        return {};
+    };
+    const auto& db = *services.station->database();
+    const auto pan = p.request.pan ? services.station->pan() : nullptr;
+    if (!pan) {
+        auto recorded = operational::record_pack(db, payload, op, counters_current, label_job);
+        job.timings.outboxUs += micros_since(started);
+        if (!recorded) return std::unexpected(recorded.error());
+        return std::move(*out);
+    }
+    auto recorded = pan::record_pack_on_pan(*pan, db, payload, op, *p.request.pan, load,
+                                            counters_current, label_job);
     job.timings.outboxUs += micros_since(started);
     if (!recorded) return std::unexpected(recorded.error());
+    if (auto* refused = std::get_if<pan::Refusal>(&*recorded)) {
+        RecordedPack none;
+        none.pan_refused = std::move(*refused);
+        return none;
+    }
     return std::move(*out);
 }
 
 }  // namespace
 
 common::Result<RecordedPack> record_pack_with_label(const PrintServices& services,
-                                                    const PreparedPackLabel& p, PackPrintJob& job) {
+                                                    const PreparedPackLabel& p, PackPrintJob& job,
+                                                    pan::LoadTicket load) {
     for (int attempt = 1;; ++attempt) {
         bool changed = false;
-        auto recorded = record_once(services, p, job, changed);
+        auto recorded = record_once(services, p, job, load, changed);
         if (recorded) recorded->retries = attempt - 1;
         if (recorded || !changed) return recorded;
         if (attempt == kRecordAttempts) return common::fail(kCountersChanged);

@@ -119,6 +119,12 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
         if (!m.automatic) show_toast(root, root.wait_operation_text());
         return !m.automatic;
     }
+    if (m.result && m.result->pan_refused) {
+        // Nothing was recorded: the pan said why, on the line or in its question.
+        root.show_text("fixed_status", u"fixed_ready_text");
+        show_pan_refused(runtime, *m.result->pan_refused, m.automatic);
+        return !m.automatic;
+    }
     finish_auto_print(runtime.auto_print, m.result.has_value());
     if (!m.result) {
         root.show_text("fixed_status", u"fixed_print_error_text");
@@ -215,6 +221,12 @@ void show_job_printed(NativeRuntime& runtime, PrintJobPrinted& m) {
         root.set_production_jobs_status(QStringLiteral("Ошибка печати задания"));
         printer_failed(runtime);
         show_alert(root, print_failure_text(root, "pack", m.result.error().text));
+        return;
+    }
+    if (m.result->outcome.pan_refused) {
+        // Nothing was recorded or counted for the task.
+        root.set_production_jobs_status(QString());
+        show_pan_refused(runtime, *m.result->outcome.pan_refused, false);
         return;
     }
     const auto& printed = *m.result;

@@ -68,17 +68,18 @@ std::optional<std::int64_t> batch_label_count(const QString& text) {
 // The fixed-weight verify print, by the button or automatically; both come back as one
 // FixedWeightPrinted with the list reloaded.
 bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, double kg,
-                              bool automatic, const std::function<void()>& busy_off) {
+                              pan::Asked asked, const std::function<void()>& busy_off) {
+    const bool automatic = asked == pan::Asked::automatic;
     if (!runtime.services) return false;
     RootState& root = runtime.root();
     return spawn_print_road(
         runtime,
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
-         product, kg, automatic, batch = root.batch_number().toStdString(),
+         product, kg, automatic, asked, batch = root.batch_number().toStdString(),
          date = root.marking_date().toStdString(), owner = hold_road_owner(*runtime.services)] {
             common::Result<native_print::NativePrintOutcome> result =
                 print ? native_print::fixed_weight_print(print_services(services, print, owner),
-                                                         product, kg, batch, date)
+                                                         product, kg, batch, date, asked)
                       : common::fail(kNoPrintService);
             auto products = native_ui::load_fixed_weight_products(services, product, {});
             sender.send(FixedTasksMessage{
@@ -136,13 +137,17 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 // One road at a time holds the printer; a pack printed by hand is not printed
                 // again automatically while it stays on the scale.
                 if (refuse_while_road_runs(runtime)) return;
-                if (!pan_press_confirmed(runtime)) return;
+                const auto asked = pan_press_confirmed(runtime);
+                if (!asked) return;
                 state.in_flight = true;
-                if (kg > 0.01 && state.enabled) state.printed_latch = true;
+                if (kg > 0.01 && state.enabled) {
+                    state.printed_latch = true;
+                    latch_pan_load(runtime);
+                }
                 root.set_fixed_busy(true);
                 root.set_fixed_status(
                     QStringLiteral("Запись упаковки и печать фиксированной этикетки…"));
-                spawn_fixed_weight_print(runtime, *product, kg, false, [&runtime, &root] {
+                spawn_fixed_weight_print(runtime, *product, kg, *asked, [&runtime, &root] {
                     runtime.auto_print.in_flight = false;
                     root.set_fixed_busy(false);
                 });
@@ -256,18 +261,19 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                     return;
                 }
                 if (refuse_while_road_runs(runtime)) return;
-                if (!pan_press_confirmed(runtime)) return;
+                const auto asked = pan_press_confirmed(runtime);
+                if (!asked) return;
                 const double kg = current_weight_kg(root, runtime.fixed_tasks);
                 begin_print_task_action(runtime, "print");
                 root.set_production_jobs_status(qs(fmt::format("Печать по заданию #{}…", *job_id)));
                 spawn_print_road(
                     runtime,
                     [services = *runtime.services, print = runtime.print_state,
-                     sender = runtime.sender(), job_id = *job_id, kg,
+                     sender = runtime.sender(), job_id = *job_id, kg, asked = *asked,
                      owner = hold_road_owner(*runtime.services)] {
                         common::Result<native_print::JobPrintResult> result =
                             print ? native_print::print_by_job(
-                                        print_services(services, print, owner), job_id, kg)
+                                        print_services(services, print, owner), job_id, kg, asked)
                                   : common::fail(kNoPrintService);
                         auto view = native_print::load_print_jobs(services, job_id, std::nullopt);
                         sender.send(
@@ -338,7 +344,7 @@ bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg) {
     RootState& root = runtime.root();
     root.set_fixed_busy(true);
     root.show_text("fixed_status", u"fixed_auto_printing_text");
-    return spawn_fixed_weight_print(runtime, *product, kg, true,
+    return spawn_fixed_weight_print(runtime, *product, kg, pan::Asked::automatic,
                                     [&root] { root.set_fixed_busy(false); });
 }
 

@@ -139,6 +139,7 @@ void NativeRuntime::tick() {
         show_auto_print_ready(*root_);
     offer_reading_to_new_operator(*this);
     offer_reading_after_dialogs(*this);
+    offer_reading_on_return(*this);
 }
 
 void NativeRuntime::refresh_layout() {

@@ -6,6 +6,7 @@
 
 #include "core/operational/catalogue.h"
 #include "core/pan/pan_load.h"
+#include "core/pan/record_on_pan.h"
 #include "native/native_print/print_state.h"
 #include "native/native_runtime/catalogue/catalogue_state.h"
 #include "native/native_runtime/device_settings/diagnostics_rows.h"
@@ -72,6 +73,9 @@ struct AutoPrintState {
     // The pan kept the load on it from printing by itself (it was there before the start, or it
     // has its pack): the emptied pan re-arms as after a print.
     bool pan_held = false;
+    // The pan's ticket of the load printed_latch was set for: another load on the pan (swapped,
+    // or put on within the re-arm delay) is not the one to remove.
+    std::optional<std::uint64_t> latched_load;
 };
 
 struct AutoPrintClock {
@@ -144,6 +148,8 @@ class NativeRuntime {
     bool operator_awaited = false;
     // A dialog covered the working screens at the end of the last tick.
     bool dialog_was_open = false;
+    // The screen shown at the end of the last tick; none before the first.
+    std::optional<int> page_shown;
     // The pack the standing delete question names: its УДАЛИТЬ deletes this one.
     std::optional<std::int64_t> delete_question_pack;
     // The roads started here that take the station's one print operation (a pack, a repeat, a
@@ -289,6 +295,9 @@ void offer_reading_to_new_operator(NativeRuntime& runtime);
 // Run by the tick after each drain: when the last dialog over the working screens has just
 // closed, the load that waited beneath it is offered with what is chosen now.
 void offer_reading_after_dialogs(NativeRuntime& runtime);
+// The weighing screen came back (from the settings, the catalogue, the print tasks): the load
+// put on meanwhile is offered, and prints by itself when the pan allows it.
+void offer_reading_on_return(NativeRuntime& runtime);
 
 using PrintRoad = std::function<common::Result<native_print::NativePrintOutcome>(
     const native_print::PrintServices&)>;
@@ -327,9 +336,18 @@ void show_auto_print_state(NativeRuntime& runtime);
 // What the station knows of the load on the pan; none without a station (the UI-only modes).
 std::optional<pan::PanView> pan_view(const NativeRuntime& runtime);
 // A press that records a pack of the load on the pan: one that has its pack already is asked
-// about first ("this item already has pack N"), and the second press records another. True
-// when the press goes on.
-bool pan_press_confirmed(NativeRuntime& runtime);
+// about first ("this item already has pack N"), and the second press records another. How the
+// press asks the pan (press, or confirmed after the question); none when it asked the question.
+std::optional<pan::Asked> pan_press_confirmed(NativeRuntime& runtime);
+// The pan refused a pack the road asked for: nothing was recorded. An automatic print's load
+// waits for the emptied pan and the line says why; a press on a load that has its pack asks
+// the question, so the next press records another.
+void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool automatic);
+// The load on the pan now is the one printed_latch names (none latched: false).
+void latch_pan_load(NativeRuntime& runtime);
+// The pan knows the load on it to be another than the one printed_latch was set for, without a
+// pack of its own: it has no label yet, so "remove the item" is not said of it.
+bool pan_holds_new_load(const NativeRuntime& runtime);
 // Shows on every screen whether the load on the pan has its pack (pan_pack_number).
 void show_pan_pack(NativeRuntime& runtime);
 

@@ -66,17 +66,21 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
     }
     // One road at a time holds the printer: a press while another runs only says to wait.
     if (refuse_while_road_runs(runtime)) return;
-    if (!pan_press_confirmed(runtime)) return;
+    const auto asked = pan_press_confirmed(runtime);
+    if (!asked) return;
     const double weight = screen_weight_kg(root.weight_text());
     auto& state = runtime.auto_print;
     state.in_flight = true;
     // The automatic print must not print this load again after the manual one.
-    if (weight > kEmptyScaleKg && state.enabled) state.printed_latch = true;
+    if (weight > kEmptyScaleKg && state.enabled) {
+        state.printed_latch = true;
+        latch_pan_load(runtime);
+    }
     if (root.auto_print_enabled())
         root.show_text("auto_print_status", u"auto_print_manual_printing_text");
     native_print::PackPrintRequest request{root.batch_number().toStdString(),
                                            root.marking_date().toStdString(),
-                                           *runtime.selected_product_id, weight};
+                                           *runtime.selected_product_id, weight, *asked};
     show_toast(root, root.pack_recording_text());
     const bool started = spawn_print(runtime, "pack", request.product_id,
                                      [request](const native_print::PrintServices& print) {

@@ -44,9 +44,9 @@ const char16_t* waiting_reason(const NativeRuntime& runtime, int page) {
 
 bool start_weighed_auto_print(NativeRuntime& runtime, double weight) {
     auto& root = runtime.root();
-    native_print::PackPrintRequest request{root.batch_number().toStdString(),
-                                           root.marking_date().toStdString(),
-                                           *runtime.selected_product_id, weight};
+    native_print::PackPrintRequest request{
+        root.batch_number().toStdString(), root.marking_date().toStdString(),
+        *runtime.selected_product_id, weight, pan::Asked::automatic};
     return spawn_print(runtime, "auto-pack", request.product_id,
                        [request](const native_print::PrintServices& print) {
                            return native_print::print_pack(print, request);
@@ -69,15 +69,18 @@ bool genuine_weights(const NativeRuntime& runtime) {
 // pan before the start (or the scale's return). A line this run's latch wrote stays.
 void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     auto& state = runtime.auto_print;
-    if (state.printed_latch || state.error_latch) return;
+    if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime)) return;
     state.pan_held = true;
     auto& root = runtime.root();
     // Found there at the start, the item may be another than the one the kept pack was for.
-    if (!pan.seen_empty)
+    if (pan.before_start)
         root.show_text("auto_print_status", u"auto_print_before_start_text");
     else if (pan.pack)
         root.show_text("auto_print_status", u"auto_print_pack_on_pan_text",
                        {QString::fromStdString(pan.pack->number)});
+    else if (pan.loaded && !pan.seen_empty)
+        // Swapped, laid beside, or put on a scrap: it has no label, and only a press records it.
+        root.show_text("auto_print_status", u"auto_print_new_load_text");
 }
 
 void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
@@ -109,6 +112,7 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
                                             stable, candidate, std::chrono::steady_clock::now());
     if (decision.rearmed) show_auto_print_ready(root);
     if (decision.fire) {
+        latch_pan_load(runtime);
         root.show_text("auto_print_status", u"auto_print_printing_text");
         const bool started = fixed ? start_fixed_weight_auto_print(runtime, weight)
                                    : start_weighed_auto_print(runtime, weight);
@@ -118,6 +122,14 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
             finish_auto_print(runtime.auto_print, false);
             root.show_text("auto_print_status", u"auto_print_print_error_text");
         }
+        return;
+    }
+    // Another item than the one printed: within the re-arm delay, or swapped, it has no label,
+    // and the line does not tell the operator to remove it.
+    if (owned && !covered && weight > kEmptyScaleKg && root.auto_print_enabled() &&
+        !runtime.auto_print.in_flight && runtime.auto_print.printed_latch &&
+        pan_holds_new_load(runtime)) {
+        root.show_text("auto_print_status", u"auto_print_new_load_text");
         return;
     }
     if (!(weight > kEmptyScaleKg && stable && root.auto_print_enabled()) || candidate) return;
@@ -207,18 +219,55 @@ std::optional<pan::PanView> pan_view(const NativeRuntime& runtime) {
     return pan->view();
 }
 
-bool pan_press_confirmed(NativeRuntime& runtime) {
-    const auto pan = pan_view(runtime);
-    if (!pan || !pan->loaded || !pan->pack) {
-        runtime.pan_press_asked.reset();
-        return true;
-    }
-    if (std::exchange(runtime.pan_press_asked, std::nullopt) == pan->pack->pack_id) return true;
-    runtime.pan_press_asked = pan->pack->pack_id;
+namespace {
+
+void ask_about_pan_pack(NativeRuntime& runtime, const pan::PanPack& pack) {
+    runtime.pan_press_asked = pack.pack_id;
     auto& root = runtime.root();
-    show_alert(root,
-               root.table_text(u"pan_pack_ask_text", {QString::fromStdString(pan->pack->number)}));
-    return false;
+    show_alert(root, root.table_text(u"pan_pack_ask_text", {QString::fromStdString(pack.number)}));
+}
+
+}  // namespace
+
+std::optional<pan::Asked> pan_press_confirmed(NativeRuntime& runtime) {
+    const auto pan = pan_view(runtime);
+    // The pan's own answer to a press, read before the road: it decides again as it records.
+    const auto refused = pan ? pan::refusal_of(*pan, pan::Asked::press, pan->ticket) : std::nullopt;
+    if (!refused || !refused->pack) {
+        runtime.pan_press_asked.reset();
+        return pan::Asked::press;
+    }
+    if (std::exchange(runtime.pan_press_asked, std::nullopt) == refused->pack->pack_id)
+        return pan::Asked::confirmed;
+    ask_about_pan_pack(runtime, *refused->pack);
+    return std::nullopt;
+}
+
+void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool automatic) {
+    auto& state = runtime.auto_print;
+    state.in_flight = false;
+    if (automatic) {
+        // Nothing was printed for this load: it is held by the pan, not latched as printed.
+        state.printed_latch = false;
+        if (const auto pan = pan_view(runtime)) show_pan_refusal(runtime, *pan);
+        return;
+    }
+    if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack)
+        ask_about_pan_pack(runtime, *refusal.pack);
+    show_auto_print_state(runtime);
+}
+
+void latch_pan_load(NativeRuntime& runtime) {
+    const auto pan = pan_view(runtime);
+    runtime.auto_print.latched_load =
+        pan && pan->loaded ? std::optional(pan->ticket.load) : std::nullopt;
+}
+
+bool pan_holds_new_load(const NativeRuntime& runtime) {
+    const auto& latched = runtime.auto_print.latched_load;
+    const auto pan = pan_view(runtime);
+    return latched && pan && pan->loaded && !pan->pack && !pan->before_start &&
+           pan->ticket.load != *latched;
 }
 
 void show_pan_pack(NativeRuntime& runtime) {
@@ -305,6 +354,10 @@ void show_auto_print_state(NativeRuntime& runtime) {
                                             !state.printed_latch &&
                                             (pan->pack || !pan->seen_empty)) {
         show_pan_refusal(runtime, *pan);
+        return;
+    }
+    if (state.printed_latch && !state.error_latch && pan_holds_new_load(runtime)) {
+        root.show_text("auto_print_status", u"auto_print_new_load_text");
         return;
     }
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
@@ -439,8 +492,12 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     if (source == "repeat") root.set_reprint_busy(false);
     const bool refused_for_operation =
         pack && !message.result && refused_for_running_operation(message.result.error());
+    const std::optional<pan::Refusal> pan_refused =
+        message.result ? message.result->pan_refused : std::nullopt;
     if (refused_for_operation) {
         tell_pack_refused_for_operation(runtime, source);
+    } else if (pan_refused) {
+        show_pan_refused(runtime, *pan_refused, source == "auto-pack");
     } else if (pack) {
         finish_auto_print(runtime.auto_print, message.result.has_value());
     }
@@ -452,7 +509,7 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         // as much as the weighing screen's own.
         apply_selection_counters(root, message.counters->counters, true);
     }
-    if (refused_for_operation) return source != "auto-pack";
+    if (refused_for_operation || pan_refused) return source != "auto-pack";
     if (!message.result) {
         if (pack) show_auto_print_state(runtime);
         // Most refusals come before anything reaches the printer (an empty scale, a missing

@@ -362,10 +362,11 @@ TEST_F(FixedWeightRuntime, APackPutOnWhileTheListIsReadAgainPrintsOnceItIsIn) {
     runtime.auto_print.enabled = true;
     runtime.auto_print.armed = true;
     root.set_auto_print_enabled(true);
-    // Both in one turn of the tick: the pack comes while the read the data asked for runs.
+    // Both in one turn of the tick: the pack comes while the read the data asked for runs. The
+    // reading comes through the station's sink, as the scale's do: the pan sees it first.
     runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{"data-updated", {}}});
-    runtime.sender().send(RuntimeEventMessage{
-        native_ui::EmittedEvent{"scale-reading", {{"weight", 0.500}, {"stable", true}}}});
+    native_ui::emit_event(*runtime.services->station->events(), "scale-reading",
+                          {{"weight", 0.500}, {"stable", true}});
     runtime.tick();
     EXPECT_TRUE(root.fixed_busy());
     ASSERT_TRUE(tick_until([&] {

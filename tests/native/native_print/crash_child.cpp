@@ -1,13 +1,15 @@
 // The station's print roads in a process of their own, for the crash test: it opens the data
 // folder, lets the durable recovery resend what an earlier run left queued, writes the ready
 // file and then prints until it is killed: 0.5 kg packs one after another ("pack"), or
-// fixed-weight runs of the demo's milk one after another ("batch").
+// fixed-weight runs of the demo's milk one after another ("batch"), or items put on the pan one
+// after another, each printed by itself ("pan"; each item's weight is announced as "on <kg>"
+// before the pan reads it).
 //
 // Every durable job the station announces as queued (committed with its pack) or accepted
 // (taken by the printer), and every failure of a road, is appended to the announcement file at
 // once, so the test knows what this run had promised when it was killed.
 //
-// Arguments: <pack|batch> <data folder> <ready file> <announcement file>
+// Arguments: <pack|batch|pan> <data folder> <ready file> <announcement file>
 #include "core/common/event_sink.h"
 #include "native/native_print/pack/fixed_batch.h"
 #include "native/native_print/pack/pack_road.h"
@@ -51,6 +53,28 @@ void print_packs(const native_print::PrintServices& services, AnnouncingSink& si
     }
 }
 
+// An item of its own weight each time, 10 g apart, so its pack's gross names it; the pan is
+// emptied between items, as on a line.
+void print_on_pan(const native_print::PrintServices& services, AnnouncingSink& sink) {
+    const auto events = services.station->events();
+    const auto reading = [&](double kg) {
+        events->emit({"scale-reading", nlohmann::ordered_json{{"weight", kg}, {"stable", true}}});
+    };
+    reading(0.0);
+    for (int item = 0;; ++item) {
+        const double kg = 0.3 + 0.01 * (item % 40);
+        sink.write("on " + std::to_string(kg));
+        reading(kg);
+        auto printed =
+            native_print::print_pack(services, {"C", "15.01.2026", 1, kg, pan::Asked::automatic});
+        if (!printed)
+            sink.write("error pack: " + printed.error().text);
+        else if (printed->pan_refused)
+            sink.write("error pan refused the item put on after the empty pan");
+        reading(0.0);
+    }
+}
+
 void print_batches(const native_print::PrintServices& services, AnnouncingSink& sink) {
     native_ui::BatchControl control;
     for (;;) {
@@ -68,7 +92,7 @@ void print_batches(const native_print::PrintServices& services, AnnouncingSink& 
 int main(int argc, char** argv) {
     if (argc != 5) return 2;
     const std::string_view mode = argv[1];
-    if (mode != "pack" && mode != "batch") return 2;
+    if (mode != "pack" && mode != "batch" && mode != "pan") return 2;
     auto sink = std::make_shared<AnnouncingSink>(argv[4]);
     station::StationOptions options;
     options.data_dir = argv[2];
@@ -85,6 +109,8 @@ int main(int argc, char** argv) {
     std::ofstream(argv[3]) << "ready";
     if (mode == "pack")
         print_packs(services, *sink);
+    else if (mode == "pan")
+        print_on_pan(services, *sink);
     else
         print_batches(services, *sink);
 }

@@ -8,6 +8,7 @@
 #include "platform/process/process.h"
 #include "tests/native/native_print/print_fixture.h"
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <random>
@@ -138,6 +139,76 @@ class PackCrash : public PrintFixture {
 
     std::filesystem::path announced_file_ = dir_.path() / "announced";
 };
+
+// The weight of the item the killed run last put on the pan.
+std::optional<double> last_item_on(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    text.erase(text.find_last_of('\n') + 1);
+    std::optional<double> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("on ")) out = std::stod(line.substr(3));
+    return out;
+}
+
+// Killed at a random moment of the road from the item put on to its label, with the item left on
+// the pan: after the start a press on that item asks first when its pack was recorded (the pan's
+// pack commits with it, whatever moment the kill came at), and records it when it was not.
+TEST_F(PackCrash, AnItemLeftOnThePanAcrossAKillIsAskedAboutFirstWhenItHasItsPack) {
+    constexpr int kPanKills = 40;
+    std::mt19937 random(20261228);
+    std::uniform_int_distribution<std::int64_t> moment_us(0, kLatestKill.count());
+    int asked = 0, recorded = 0;
+    for (int run = 0; run < kPanKills; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::filesystem::remove(announced_file_);
+        const auto earlier = rows("SELECT COALESCE(MAX(id), 0) AS id FROM pack")[0]["id"];
+        kill_child(run, "pan", std::chrono::microseconds(moment_us(random)));
+        if (HasFatalFailure()) return;
+        const auto on = last_item_on(announced_file_);
+        if (!on) continue;  // killed before it put anything on
+
+        station::StationOptions options;
+        options.data_dir = dir_.path();
+        options.events = events_;
+        auto reopened = station::Station::open(std::move(options));
+        ASSERT_TRUE(reopened) << reopened.error().text;
+        services_ = {*reopened, nullptr};
+        services_.print = restarted_print_state();
+        const auto newest = rows("SELECT id, weight_brutto FROM pack ORDER BY id DESC LIMIT 1");
+        const bool has_pack = !newest.empty() && newest[0]["id"] > earlier &&
+                              std::abs(newest[0]["weight_brutto"].get<double>() - *on) < 0.001;
+        (*reopened)->events()->emit(
+            {"scale-reading", nlohmann::ordered_json{{"weight", *on}, {"stable", true}}});
+        const auto before = rows("SELECT id FROM pack").size();
+        auto pressed = print_pack(services_, {"C", "15.01.2026", 1, *on, pan::Asked::press});
+        ASSERT_TRUE(pressed) << pressed.error().text;
+        if (has_pack) {
+            ASSERT_TRUE(pressed->pan_refused) << "a press recorded a second pack unasked";
+            EXPECT_EQ(pressed->pan_refused->kind, pan::RefusalKind::has_pack);
+            EXPECT_EQ(pressed->pan_refused->pack->pack_id, newest[0]["id"].get<std::int64_t>());
+            EXPECT_EQ(rows("SELECT id FROM pack").size(), before);
+            ++asked;
+        } else {
+            EXPECT_FALSE(pressed->pan_refused);
+            EXPECT_EQ(rows("SELECT id FROM pack").size(), before + 1);
+            ++recorded;
+        }
+        // The next run starts with the pan emptied, and its row gone.
+        (*reopened)->events()->emit(
+            {"scale-reading", nlohmann::ordered_json{{"weight", 0.0}, {"stable", true}}});
+        for (int i = 0; i < 5000 && !rows("SELECT pack_id FROM pan_load").empty(); ++i)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_EQ(rows("SELECT pack_id FROM pan_load"), std::vector<json::Json>{});
+        (*reopened)->shutdown();
+        services_ = {};
+        if (HasFailure()) return;
+    }
+    RecordProperty("asked", asked);
+    RecordProperty("recorded", recorded);
+    EXPECT_GT(asked, 0) << "no kill came after a pack's commit";
+}
 
 TEST_F(PackCrash, EveryRecordedPackKeepsItsLabelJobAndNoLabelPrintsTwice) {
     std::mt19937 random(20261217);

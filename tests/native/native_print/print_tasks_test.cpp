@@ -26,12 +26,12 @@ class PrintTasks : public PrintFixture {
 
 TEST_F(PrintTasks, PieceTaskCountsToItsQuantityThenRefuses) {
     add_task(7, 1, 10, "pcs", 9);
-    auto printed = print_by_job(services_, 7, 0.5);
+    auto printed = print_by_job(services_, 7, 0.5, pan::Asked::press);
     ASSERT_TRUE(printed) << printed.error().text;
     EXPECT_EQ(printed->printed_qty, 10);
     const auto tasks = rows("SELECT status, printed_qty FROM print_jobs WHERE job_id = 7");
     EXPECT_EQ(tasks[0]["status"], "completed");
-    auto again = print_by_job(services_, 7, 0.5);
+    auto again = print_by_job(services_, 7, 0.5, pan::Asked::press);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().text, "задание #7 уже завершено");
     EXPECT_EQ(rows("SELECT id FROM pack").size(), 1u);
@@ -40,7 +40,7 @@ TEST_F(PrintTasks, PieceTaskCountsToItsQuantityThenRefuses) {
 
 TEST_F(PrintTasks, KilogramTaskAddsNetWeightAndRefusesAPackThatCountsNothing) {
     add_task(8, 1, 5.0, "kg", 4.8);
-    auto printed = print_by_job(services_, 8, 0.4);
+    auto printed = print_by_job(services_, 8, 0.4, pan::Asked::press);
     ASSERT_TRUE(printed) << printed.error().text;
     EXPECT_DOUBLE_EQ(printed->printed_qty, 5.0);
 
@@ -48,7 +48,7 @@ TEST_F(PrintTasks, KilogramTaskAddsNetWeightAndRefusesAPackThatCountsNothing) {
     add_task(9, 2, 5.0, "kg", 0);
     exec("UPDATE container SET weight = 600 WHERE id = 1");
     const auto packs_before = rows("SELECT id FROM pack").size();
-    auto zero = print_by_job(services_, 9, 0.5);
+    auto zero = print_by_job(services_, 9, 0.5, pan::Asked::press);
     ASSERT_FALSE(zero);
     EXPECT_EQ(zero.error().text, "чистый вес упаковки равен нулю");
     EXPECT_EQ(rows("SELECT id FROM pack").size(), packs_before);
@@ -68,7 +68,7 @@ TEST_F(PrintTasks, RefusalsBeforePrinting) {
         {1, std::nan(""), "контрольный вес должен быть больше 0.010 кг"},
     };
     for (const auto& c : cases) {
-        auto r = print_by_job(services_, c.job, c.kg);
+        auto r = print_by_job(services_, c.job, c.kg, pan::Asked::press);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().text, c.error);
     }
@@ -114,10 +114,10 @@ TEST(ControlWeight, LimitsInclusiveAndUnboundedAbove) {
 
 TEST_F(PrintTasks, FixedWeightPackIsRecordedAtItsFixedWeight) {
     exec("UPDATE nomenclature SET min_weight_grams = 990, max_weight_grams = 1010 WHERE id = 3");
-    auto outside = fixed_weight_print(services_, 3, 0.95, "", "15.01.2026");
+    auto outside = fixed_weight_print(services_, 3, 0.95, "", "15.01.2026", pan::Asked::press);
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error().text, "контрольный вес 950 г вне диапазона 990–1010 г");
-    auto printed = fixed_weight_print(services_, 3, 1.004, "", "15.01.2026");
+    auto printed = fixed_weight_print(services_, 3, 1.004, "", "15.01.2026", pan::Asked::press);
     ASSERT_TRUE(printed) << printed.error().text;
     EXPECT_EQ(rows("SELECT weight_brutto FROM pack")[0]["weight_brutto"], 1.0);
 }

@@ -612,7 +612,7 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
     reading(0.8);
     ASSERT_TRUE(tick_until([&] { return packs() == printed + 1 && idle(); }));
     root.set_operator_login_visible(true);
-    reading(0.81);
+    reading(0.803);  // touched: 3 g
     EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"));
     root.continue_without_operator();
     runtime.tick();
@@ -754,6 +754,79 @@ TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
 }
 
+// The next item put on before the printed one was lifted (swapped, laid beside, a scrap left
+// after the lift): the pan knows it to be another load. The line does not tell the operator to
+// remove it nor names the other item's pack, nothing prints by itself, and ПЕЧАТЬ ЭТИКЕТКИ
+// records it without asking about the other item's pack. Put on within the re-arm delay after a
+// lift, a new item is told the same way.
+TEST_F(AutoPrintRoad, ASwappedItemHasNoLabelYetAndAPressRecordsItUnasked) {
+    struct Case {
+        const char* how;
+        double first, next;
+    };
+    const Case cases[] = {
+        {"swapped", 0.422, 0.625}, {"laid beside", 0.422, 1.047}, {"a scrap left", 0.422, 0.012}};
+    std::int64_t expected = 0;
+    reading(0.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        reading(c.first);
+        ASSERT_TRUE(tick_until([&] { return idle() && packs() == expected + 1; }));
+        ++expected;
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+        EXPECT_FALSE(root.pan_pack_number().isEmpty());
+        reading(c.next + 0.2, false);
+        reading(c.next);
+        for (int i = 0; i < 3; ++i) runtime.tick();
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_new_load_text());
+        EXPECT_EQ(root.pan_pack_number(), QString());
+        EXPECT_EQ(packs(), expected);
+        root.set_alert_visible(false);
+        root.print_pack();
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        ASSERT_TRUE(tick_until([&] { return idle() && packs() == expected + 1; }));
+        ++expected;
+        ASSERT_TRUE(tick_until([&] {
+            reading(0.0);
+            return root.auto_print_status() == root.auto_print_ready_text();
+        }));
+    }
+    ASSERT_TRUE(printer.wait_for_connections(static_cast<std::size_t>(expected), 60s));
+
+    // Lifted, and the next item put on at once: the re-arm delay holds the automatic print, and
+    // the line says the item has no label yet rather than to remove it.
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == expected + 1; }));
+    ++expected;
+    reading(0.0);
+    reading(0.333);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_new_load_text());
+    EXPECT_EQ(packs(), expected);
+}
+
+// An item put on while the operator is on another screen (the settings, the queue, the print
+// tasks) is recorded by itself when the weighing screen comes back: the pan saw the pan empty.
+TEST_F(AutoPrintRoad, AnItemPutOnWhileAnotherScreenIsShownPrintsWhenTheWeighingScreenIsBack) {
+    reading(0.0);
+    for (const int page : {3, 1, 6}) {
+        SCOPED_TRACE(page);
+        const auto before = packs();
+        root.set_current_page(page);
+        runtime.tick();
+        reading(0.6);
+        for (int i = 0; i < 3; ++i) runtime.tick();
+        EXPECT_EQ(packs(), before);
+        root.set_current_page(0);
+        ASSERT_TRUE(tick_until([&] { return idle() && packs() == before + 1; }));
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+        ASSERT_TRUE(tick_until([&] {
+            reading(0.0);
+            return root.auto_print_status() == root.auto_print_ready_text();
+        }));
+    }
+}
+
 // An item whose pack was recorded and labelled stays on the pan while the station stops, cleanly
 // or with no shutdown at all (the pack of the load is kept as it is recorded). After the start
 // every trigger that offers the load on the pan again prints nothing by itself, and the line says
@@ -791,6 +864,9 @@ TEST_F(AutoPrintRoad, AnItemLeftOnThePanAcrossARestartIsNeverRecordedAgainByItse
         again.set_printer_ready(true);
         again.set_batch_number(QStringLiteral("B-1"));
         again.set_marking_date(QStringLiteral("15.01.2026"));
+        // Known again once the item settles at the weight its pack was recorded at.
+        EXPECT_FALSE(restarted.services->station->pan()->view().pack);
+        native_test::reading(restarted, 0.5);
         EXPECT_EQ(restarted.services->station->pan()->view().pack, kept);
         const auto scale_status = [&](const char* status) {
             native_ui::emit_event(*restarted.services->station->events(), "scale-status", status);

@@ -21,7 +21,7 @@ common::Status attach_backend(native_runtime::NativeRuntime& runtime,
     if (!services) return std::unexpected(services.error());
     runtime.services = *services;
     runtime.mode = native_runtime::Mode::backend;
-    if (pan_seen_empty) runtime.services->station->pan()->observe_reading(0.0);
+    if (pan_seen_empty) runtime.services->station->pan()->observe_reading(0.0, true);
     // Before the handlers: the test print captures the print state when it is installed.
     runtime.print_state = std::make_shared<native_print::PrintState>(data_dir);
     native_runtime::install_handlers(runtime);

@@ -255,9 +255,9 @@ TEST_F(Commands, InstalledPrintersListDefaultFirstThenByName) {
 
 TEST_F(Commands, ApplicationCommands) {
     auto contract = station_.invoke("desktop_contract_summary")["value"];
-    EXPECT_EQ(contract["invokeChannels"], 58);
+    EXPECT_EQ(contract["invokeChannels"], 59);
     EXPECT_EQ(contract["sendChannels"], 11);
-    EXPECT_EQ(contract["eventChannels"], 19);
+    EXPECT_EQ(contract["eventChannels"], 20);
     ASSERT_EQ(contract["migratedCommands"].size(), 68u);
     EXPECT_EQ(contract["migratedCommands"].back(), "print-label");
 

@@ -4,7 +4,7 @@ import { translate } from '../src/i18n/lookup';
 import { closeBoxAndLabel } from '../src/station/boxClose';
 import { boxLabelData, buildLabelData } from '../src/station/labelData';
 import { formatStationNumber } from '../src/station/numbering';
-import { LoadHasPack, packRecord, RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
+import { packRecord, PanRefused, RECORD_FAILED, recordAndPrintPack } from '../src/station/packPrint';
 import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
@@ -176,7 +176,7 @@ describe('recording and printing a pack', () => {
 
   it('asks the station for the load on the pan, and takes its refusal of a load that has its pack', async () => {
     const s = station({ 'record-and-print': { success: false, panPack: { packId: 7, number: '00000007' }, printDispatched: false, printOutcome: 'not-sent' } });
-    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new LoadHasPack('00000007'));
+    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new PanRefused({ reason: 'has-pack', pack: { packId: 7, number: '00000007' } }));
     expect([s.calls[0].payload.record.pan, s.channels()]).toEqual(['automatic', ['record-and-print']]);
     const failed = station({ 'record-and-print': { success: false } });
     await expect(recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter, undefined, 'press')).rejects.toThrow(RECORD_FAILED);
@@ -320,6 +320,7 @@ describe('a label the printer holds, and its repeat', () => {
       setLastLabel: (next: Record<string, unknown>) => (s.lastLabel = next),
       setLabelOutcome: (outcome: unknown) => (shown.outcome = outcome),
       setCounters: () => undefined,
+      setPanNotice: () => undefined,
       markPrinted: (...args: unknown[]) => shown.printed.push(args),
       showToast: () => (shown.toasts += 1),
       fail: (error: unknown) => (shown.alert = error),
@@ -333,7 +334,7 @@ describe('a label the printer holds, and its repeat', () => {
   it('asks before a repeat of a held label, naming it, and tells what became of the repeat', async () => {
     const subject = 'Этикетка пачки №12 · Филе';
     const cases: Array<{ name: string; reply: unknown; label: object; alert: unknown; chip: string | null; printed: unknown[][]; next: string }> = [
-      { name: 'printed', reply: { outcome: 'sent' }, label: { unconfirmed: false, held: undefined }, alert: null, chip: null, printed: [['12', 'pack']], next: 'print' },
+      { name: 'printed', reply: { outcome: 'sent' }, label: { unconfirmed: false, held: undefined }, alert: null, chip: null, printed: [['12', 'pack', 7]], next: 'print' },
       {
         name: 'held again',
         reply: { outcome: 'uncertain', held: 'paused', reason: 'the printer is paused: the label will print when it is ready' },

@@ -35,8 +35,10 @@ describe('text table', () => {
     // stopped answering; the list's heading for labels that did not go out, and a stopped
     // station's pack among them; a label the printer took only part of (a pack's, any other); a
     // listed pack whose page went away before its label was sent, or did not send it; a label the
-    // system print queue held (the alert's reason and the queue's).
-    expect(ruKeys).toHaveLength(482);
+    // system print queue held (the alert's reason and the queue's); what the station's pan says
+    // of a load not printed by itself (its pack, before the start, no empty pan between, its
+    // number taken) and the question before another pack of it (text, buttons).
+    expect(ruKeys).toHaveLength(489);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -4,6 +4,7 @@
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { Modal } from '../dialogs/Modal';
+import { DialogsShown, OpenDialogsProvider } from '../dialogs/openDialogs';
 import { WarningTitle } from '../shared/ui';
 import { adoptSavedLanguage, pageLocalStorage } from '../i18n/language';
 import { useTexts } from '../i18n/useTexts';
@@ -33,7 +34,16 @@ const NO_STATION: StationState = {
   session: null,
 };
 
+/** The application under one register of open dialogs: the login's and the station's alike. */
 export function App() {
+  return (
+    <OpenDialogsProvider>
+      <StationRoot />
+    </OpenDialogsProvider>
+  );
+}
+
+function StationRoot() {
   const { t } = useTexts();
   const [station, setStation] = useState<StationState>(NO_STATION);
   const [serverStatus, setServerStatus] = useState('disconnected');
@@ -183,7 +193,9 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
             return (
               <div key={page.id} className="h-full" hidden={page.id !== activePage} data-page={page.id}>
                 <Suspense fallback={<div className="flex h-full items-center justify-center text-neutral-400">Loading...</div>}>
-                  <Page activePage={activePage} />
+                  <DialogsShown shown={page.id === activePage}>
+                    <Page activePage={activePage} />
+                  </DialogsShown>
                 </Suspense>
               </div>
             );

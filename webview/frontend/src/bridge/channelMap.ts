@@ -8,6 +8,15 @@ import type { DetectionResult } from '../pages/settings/printerProfiles';
 import type { ScaleConfig } from '../pages/settings/settingsRules';
 import type { CheckReply } from '../pages/settings/updatesRules';
 
+/** The station's pan: whether a load lies on it and may be recorded by itself, and its pack. */
+export interface PanLoadReply {
+  loaded: boolean;
+  seenEmpty: boolean;
+  beforeStart: boolean;
+  mayRecordByItself: boolean;
+  pack: { packId: number; number: string } | null;
+}
+
 /** The reply of the commands that report an outcome to the operator. */
 export interface ActionReply {
   success?: boolean;
@@ -93,6 +102,8 @@ export interface InvokeChannelMap {
   'complete-print-job': Channel<[jobId: Id], unknown>;
   'delete-print-job': Channel<[jobId: Id], unknown>;
   'record-pack': Channel<[record: Record<string, unknown>], Record<string, unknown> | null>;
+  /** What the station's pan knows of the load on it; the same payload as the "pan-load" event. */
+  'get-pan-load': NoArgs<PanLoadReply | null>;
   'get-unlabelled-packs': NoArgs;
   'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
   'note-pack-label-refusal': Channel<[refusal: { packId: number; reason: string }], unknown>;

@@ -2,13 +2,14 @@
 
 import { lazy, Suspense } from 'react';
 import type { DeleteItemsDialogProps } from './DeleteItemsDialog';
+import { DialogPending } from './openDialogs';
 
 const DeleteItemsDialog = lazy(() => import('./DeleteItemsDialog'));
 
 export function DeleteItemsDialogLoader(props: DeleteItemsDialogProps) {
   if (!props.isOpen) return null;
   return (
-    <Suspense fallback={null}>
+    <Suspense fallback={<DialogPending />}>
       <DeleteItemsDialog {...props} />
     </Suspense>
   );

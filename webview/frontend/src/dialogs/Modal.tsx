@@ -1,7 +1,9 @@
 // The shared modal frame: centred on a dimmed, blurred backdrop; a click on the backdrop calls
-// `onBackdrop` (information dialogs close, others pass nothing).
+// `onBackdrop` (information dialogs close, others pass nothing). Every dialog shown in it counts
+// as open over the page while it stands there.
 
 import type { ReactNode } from 'react';
+import { useDialogRegistration } from './openDialogs';
 
 export function Modal({
   children,
@@ -16,6 +18,7 @@ export function Modal({
   labelledBy?: string;
   className?: string;
 }) {
+  useDialogRegistration();
   return (
     <div
       className="fixed inset-0 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm"

@@ -9,6 +9,7 @@ import type { RecordKeys } from './recordKeys';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
 import { isHold } from './labelName';
 import { heldByQueue } from './labelReason';
+import { isNumberTaken, type PanRefusal, panRefusalOf, type PanRequest } from './panLoad';
 import { netPackWeight } from './weights';
 
 export type PackPrintOutcome = 'sent' | 'failed' | 'uncertain' | 'not-sent';
@@ -41,16 +42,16 @@ export interface LabelPrintOutcome {
 
 export const RECORD_FAILED = 'Database recording failed';
 
-/** How a pack of the load on the pan was asked for: by the automatic print or by a press. */
-export type PanRequest = 'automatic' | 'press';
+export type { PanRequest };
 
 /**
- * The automatic print refused by the station: the load on the pan has its pack already (recorded
- * before a reload, in another tab, or before the station's restart). Nothing was recorded.
+ * The station recorded nothing for the load on its pan: it has its pack already (recorded before
+ * a reload, on another page, or before the station's restart), it lay there before the start, it
+ * was put on without the pan being empty between, or the pan holds no load.
  */
-export class LoadHasPack extends Error {
-  constructor(readonly packNumber: string) {
-    super(`the load on the pan already has pack ${packNumber}`);
+export class PanRefused extends Error {
+  constructor(readonly refusal: PanRefusal) {
+    super(refusal.pack ? `the load on the pan already has pack ${refusal.pack.number}` : `the station's pan refused the record: ${refusal.reason}`);
   }
 }
 
@@ -131,8 +132,10 @@ export async function recordAndPrintPack(
   });
   recordKeys?.answered();
   const answer = isObject(reply) ? reply : {};
-  if (answer.success !== true && isObject(answer.panPack)) throw new LoadHasPack(String(answer.panPack.number ?? ''));
-  if (answer.success !== true) throw new Error(RECORD_FAILED);
+  const refusal = panRefusalOf(answer);
+  if (refusal) throw new PanRefused(refusal);
+  // Another live pack has the number: said in the station's words, so the screen knows its counters are stale.
+  if (answer.success !== true) throw new Error(isNumberTaken(answer.error) ? String(answer.error) : RECORD_FAILED);
   const applied = applyRecordAnswer(snapshot.counters, data, answer);
   const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');
   const refused = answer.printRefused === true;

@@ -3,9 +3,10 @@
 
 import { type BoxCloseResult, countersAfterClose, closeBoxAndLabel } from './boxClose';
 import { printPalletSheet } from './palletSheet';
-import { nextBoxNumber } from './labelData';
-import { freshCounters } from './productLabels';
-import { LoadHasPack, type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
+import { nextBoxNumber, nextPackNumber } from './labelData';
+import { freshCounters, loadCounters } from './productLabels';
+import { type PackPrintResult, PanRefused, printLabelOutcome, recordAndPrintPack } from './packPrint';
+import { isNumberTaken, type PanPack, type PanRequest } from './panLoad';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
@@ -18,6 +19,10 @@ import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
 
 export interface PackOptions {
   manual: boolean;
+  /** How the pack of the load on the pan is asked for: by default a press when manual, else by itself. */
+  pan?: PanRequest;
+  /** The station refused the press because the load has this pack: the operator is to be asked. */
+  onHasPack?: (pack: PanPack) => void;
   /** Runs after the record and before the box is closed (job progress); awaited. */
   afterRecord?: (result: PackPrintResult) => Promise<void>;
   /** The batch of the box barcode (a job's batch), else the screen's batch. */
@@ -46,7 +51,7 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
     // A printer the chip showed stopped took the label: it is asked what it is now.
     if (isStoppedStatus(s.printerStatus)) void s.askPrinter();
     s.setLabelOutcome('sent');
-    s.markPrinted(result.packNumber);
+    s.markPrinted(result.packNumber, 'pack', result.lastLabel.packId);
     if (manual) s.showToast(s.t('ws.printSentToast'));
   };
   // The label named above the text, the reason in the page's language and the raw cause beneath.
@@ -151,6 +156,29 @@ async function closeIfFull(s: Station, result: PackPrintResult, options: PackOpt
   return countersAfterClose(counters, 1);
 }
 
+/**
+ * The station recorded nothing: the pan refused the load, or another live pack has the number the
+ * screen gave it. The counters are read again either way (another page or window recorded a pack
+ * this screen did not count), and the load stays on the pan without a pack: a press records it.
+ * The automatic print takes a refusal quietly (the screen says why beside the load); a press
+ * refused because the load has its pack is put to the operator as a question.
+ */
+function notRecorded(s: Station, error: unknown, options: PackOptions, request: PanRequest, number: string): void {
+  void loadCounters(s.invoke, s.product?.id, s.counters).then(s.setCounters);
+  if (error instanceof PanRefused) {
+    const { reason, pack } = error.refusal;
+    if (request === 'automatic') return;
+    if (reason === 'has-pack' && pack) options.onHasPack?.(pack);
+    else if (reason === 'no-load') s.setAlert(s.t('ws.grossNotPositive'));
+    return;
+  }
+  // Another page took the number: nothing is retried by itself, the press records the load with
+  // the next number.
+  const values = { num: number };
+  if (request === 'automatic') s.setPanNotice({ pan: s.pan, key: 'ws.pan.numberTaken', values });
+  else s.setAlert(s.t('ws.pan.numberTaken', values));
+}
+
 /** Records and prints one pack at `gross` kg and counts it; false when nothing was recorded. */
 export async function printPackAndCount(s: Station, gross: number, options: PackOptions): Promise<boolean> {
   const snapshot = s.snapshot();
@@ -170,17 +198,20 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     s.setAlert(s.t('ws.grossNotPositive'));
     return false;
   }
+  const request: PanRequest = options.pan ?? (options.manual ? 'press' : 'automatic');
   s.setLabelOutcome(null);
+  s.setPanNotice(null);
   let result: PackPrintResult;
   try {
     // The label goes once the printer's warm-up ended; a status question still in flight is the
     // delivery's own (the back end waits for its answer rather than asking again).
     await s.probed();
-    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys, options.manual ? 'press' : 'automatic');
+    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys, request);
   } catch (error) {
-    // The station knows this load has its pack: the automatic print leaves it, as the page's own
-    // latch would have, had it not been reloaded meanwhile.
-    if (error instanceof LoadHasPack) return false;
+    if (error instanceof PanRefused || isNumberTaken(error)) {
+      notRecorded(s, error, options, request, nextPackNumber(snapshot));
+      return false;
+    }
     if (!options.manual) console.error('[station] automatic print failed:', error);
     s.fail(error);
     return false;
@@ -199,6 +230,16 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   }
   s.setCounters(await closeIfFull(s, result, options));
   return true;
+}
+
+/**
+ * The pack of the load on the pan as asked (by itself, by a press, or by a press confirmed):
+ * answers the pack the station says the load has when it refused a press for it, else null.
+ */
+export async function printLoad(s: Station, gross: number, pan: PanRequest, options: Omit<PackOptions, 'manual' | 'pan' | 'onHasPack'> = {}): Promise<PanPack | null> {
+  let hasPack: PanPack | null = null;
+  await printPackAndCount(s, gross, { ...options, manual: pan !== 'automatic', pan, onHasPack: (pack) => (hasPack = pack) });
+  return hasPack;
 }
 
 /** The close button: labels the box when it closed, keeps the counters when it did not. */
@@ -300,7 +341,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   if (result.outcome === 'sent') {
     s.setLastLabel({ ...label, unconfirmed: false, held: undefined });
     const kind = labelKind(label);
-    s.markPrinted(String(label.data[kind === 'pack' ? 'pack_number' : 'box_number'] ?? ''), kind);
+    s.markPrinted(String(label.data[kind === 'pack' ? 'pack_number' : 'box_number'] ?? ''), kind, label.packId);
     s.showToast(s.t('ws.printSentToast'));
     return null;
   }

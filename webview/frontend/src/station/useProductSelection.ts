@@ -20,6 +20,9 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
   const [product, setProductState] = useState<StationProduct | null>(null);
   const [labels, setLabels] = useState<ProductLabels>(NO_LABELS);
   const [counters, setCounters] = useState<Counters>(ZERO_COUNTERS);
+  // The product whose labels and counters the screen holds: until those of a newly chosen product
+  // came, a pack would be recorded with the last product's label and numbers.
+  const [dataOf, setDataOf] = useState<unknown>(null);
   // Answers that arrive later are checked against the product chosen by then.
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;
@@ -63,6 +66,7 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
       if (productRef.current?.id !== target.id) return;
       setCounters((current) => mergeCounters(current, answer));
       setLabels(nextLabels);
+      setDataOf(target.id);
     },
     [invoke],
   );
@@ -74,5 +78,7 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
     void loadProductData(product);
   }, [loadProductData, product]);
 
-  return { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData };
+  const productDataReady = product !== null && dataOf === product.id;
+
+  return { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData, productDataReady };
 }

@@ -5,12 +5,11 @@
 //
 // The scale repeats no unchanged reading, so a screen that starts, or comes back to the
 // operator, asks the back end for the reading it shows now once it hears the scale's events.
-// Such a reading is shown and can be printed by a press; it is not printed on its own, since
-// the load may be the one a pack was recorded for before (another tab, before a reload).
+// Whether the load it shows is printed by itself is the station's pan's answer, not the reading's.
 
 import { type MutableRefObject, useCallback, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
-import { parseReading, PRINT_THRESHOLD_KG, type Reading, scaleSourceOf, type ScaleSource, statusAfterReading } from './scaleReading';
+import { parseReading, type Reading, scaleSourceOf, type ScaleSource, statusAfterReading } from './scaleReading';
 import type { Invoke } from './stationTypes';
 
 /** The scale loss shown to the operator: the back end's cause, and whether port codes have texts. */
@@ -30,10 +29,6 @@ export function useScale(
   options: ScaleOptions,
   /** Readings only count while the screen's tab is shown. */
   activeRef: MutableRefObject<boolean>,
-  /** Told when the load went below the print threshold: the next stable load may print again. */
-  onUnloaded: () => void,
-  /** Told when asking found a load on the scale: it is not printed on its own. */
-  onFoundLoaded: () => void,
 ) {
   const [weightText, setWeightText] = useState('0.000');
   const [weight, setWeight] = useState(0);
@@ -117,13 +112,10 @@ export function useScale(
         if (typeof now.status !== 'string' || now.status === '') return;
         followScaleStatus(now.status);
         if (now.status !== 'connected' || now.reading === null || now.reading === undefined || !activeRef.current) return;
-        const reading = showReading(now.reading);
-        if (!reading) return;
-        if (reading.weight < PRINT_THRESHOLD_KG) onUnloaded();
-        else onFoundLoaded();
+        showReading(now.reading);
       })
       .catch((error) => console.error('[station] get-scale-reading failed:', error));
-  }, [invoke, followScaleStatus, showReading, activeRef, onUnloaded, onFoundLoaded]);
+  }, [invoke, followScaleStatus, showReading, activeRef]);
 
   /** The start-up question of the reading source; the status comes with the first reading asked. */
   const queryStatus = useCallback(() => {
@@ -147,7 +139,6 @@ export function useScale(
             // Only a connected scale sends readings: one that comes before the status says so.
             setScaleStatus(statusAfterReading);
             if (reading.stable) setStableCount((count) => count + 1);
-            if (reading.weight < PRINT_THRESHOLD_KG) onUnloaded();
           },
           queryReading,
         ),
@@ -161,7 +152,7 @@ export function useScale(
         () => document.removeEventListener('visibilitychange', onVisible),
       ];
     },
-    [activeRef, followScaleStatus, onUnloaded, options.scaleErrors, queryReading, reportScaleLoss, showReading],
+    [activeRef, followScaleStatus, options.scaleErrors, queryReading, reportScaleLoss, showReading],
   );
 
   /** The screen's tab was left: the reading it shows may be old when the operator comes back. */

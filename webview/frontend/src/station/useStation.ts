@@ -11,7 +11,9 @@ import { useTexts } from '../i18n/useTexts';
 import { useOperatorSession } from '../operator/session';
 import { today } from './markingDates';
 import { RecordKeys } from './recordKeys';
+import type { PanLoad } from './panLoad';
 import { type Invoke, type StationSnapshot } from './stationTypes';
+import { usePanLoad } from './usePanLoad';
 import { usePrinterState } from './usePrinterState';
 import { usePrintOutcome } from './usePrintOutcome';
 import { type ProductCatalogue, useProductSelection } from './useProductSelection';
@@ -48,12 +50,14 @@ export function useStation(options: StationOptions) {
 
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
-  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded, unlabelledRevision, unlabelledChanged } = usePrintOutcome();
-  // A load found on the scale by asking may have its pack already: it waits for a press.
-  const foundLoaded = useCallback(() => setAutoPrinted(true), [setAutoPrinted]);
-  const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded, foundLoaded);
+  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged } = usePrintOutcome();
+  const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
+  // Whether a load prints by itself is the station's pan's answer, the same for every page.
+  const { pan, queryPan, follow: followPan } = usePanLoad(invoke);
+  // Why the automatic print left the load of this answer of the pan, when the pan itself does not say it.
+  const [panNotice, setPanNotice] = useState<{ pan: PanLoad | null; key: string; values?: Record<string, string> } | null>(null);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
-  const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData } = useProductSelection(invoke, options.products);
+  const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData, productDataReady } = useProductSelection(invoke, options.products);
   const [batch, setBatch] = useState('');
   const [markingDate, setMarkingDate] = useState<Date>(today);
   const [ready, setReady] = useState(false);
@@ -72,11 +76,13 @@ export function useStation(options: StationOptions) {
     return () => clearTimeout(timer);
   }, [loadStationInfo, loadContainers, loadNumbering, loadProducts, loadPrinterSettings, queryScaleStatus]);
 
-  // A screen left forgets its reading; one shown again asks for the reading of now.
+  // A screen left forgets its reading; one shown again asks for the reading and the pan of now.
   useEffect(() => {
-    if (active) queryReading();
-    else forgetReading();
-  }, [active, forgetReading, queryReading]);
+    if (active) {
+      queryReading();
+      queryPan();
+    } else forgetReading();
+  }, [active, forgetReading, queryReading, queryPan]);
 
   // Events.
   useEffect(() => {
@@ -84,6 +90,7 @@ export function useStation(options: StationOptions) {
     if (!bridge) return;
     const offs = [
       ...followScale(bridge),
+      ...followPan(bridge),
       bridge.on('data-updated', () => {
         void loadProducts();
         void loadContainers();
@@ -92,7 +99,7 @@ export function useStation(options: StationOptions) {
       ...followPrinters(bridge),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScale, followPrinters, loadContainers, loadProducts, reloadProductData]);
+  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData]);
 
   const operator = session.operator;
   const snapshot = useCallback(
@@ -125,9 +132,9 @@ export function useStation(options: StationOptions) {
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
       alert, setAlert, fail, toast, showToast,
-      autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
+      pan, queryPan, panNotice, setPanNotice, productDataReady, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

@@ -4,15 +4,16 @@
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { countersAfterDelete, errorMessage, heldChip, printerNotSetUpText, printPackAndCount } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, heldChip, printerNotSetUpText, printLoad } from '../../station/stationActions';
 import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
 import { usePackPrinting } from '../../station/usePackPrinting';
-import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
+import { PanPackQuestion, StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
 import { kg3, netPackWeight } from '../../station/weights';
 import { useStation } from '../../station/useStation';
+import { DialogPending } from '../../dialogs/openDialogs';
 
 const NumericKeypad = lazy(() => import('../../dialogs/NumericKeypad'));
 const PRODUCTS = { channel: 'get-fixed-weight-products', storageKey: 'lastFWProductId' };
@@ -33,14 +34,14 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const product = s.product as StationProduct | null;
   const inRange = weightInRange(s.weight, product);
 
-  const { printing, run } = usePackPrinting(
+  const { printing, run, panQuestion } = usePackPrinting(
     s,
-    async (automatic) => {
+    async (pan) => {
       if (!weightInRange(s.weight, product)) {
-        if (!automatic) s.setAlert(s.t('fw.printNotAllowed'));
-        return;
+        if (pan !== 'automatic') s.setAlert(s.t('fw.printNotAllowed'));
+        return null;
       }
-      await printPackAndCount(s, s.weight, { manual: !automatic });
+      return printLoad(s, s.weight, pan);
     },
     mode === 'scale' && inRange,
   );
@@ -83,7 +84,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const perBox = wholeNumber(packsPerBox);
   const boxCount = wholeNumber(boxes);
   const done = progress ? (progress.box - 1) * perBox + progress.pack : 0;
-  const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected' && inRange) && !printing;
+  const canPrint = Boolean(s.product && s.labels.packDoc && s.productDataReady && s.scaleStatus === 'connected' && inRange) && !printing;
   const connected = s.scaleStatus === 'connected';
   // What the next label will state: the net of the load on the scale when packs pass over it
   // (they are recorded at their own weight), the net of the fixed weight in a counted run.
@@ -159,12 +160,12 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       <ActionBar
         s={s}
         canPrint={mode === 'scale' && canPrint && !running}
-        onPrint={() => void run(false)}
+        onPrint={() => void run()}
         busy={printing || running}
         onDelete={() => setDialog('delete')}
       />
       {entry && (
-        <Suspense fallback={null}>
+        <Suspense fallback={<DialogPending />}>
           <NumericKeypad
             title={s.t(entry === 'packsPerBox' ? 'fw.packsPerBox' : 'fw.totalBoxes')}
             value={entry === 'packsPerBox' ? packsPerBox : boxes}
@@ -175,6 +176,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         </Suspense>
       )}
       <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} />
+      <PanPackQuestion s={s} question={panQuestion} />
       <StationAlert s={s} />
     </div>
   );

@@ -8,10 +8,11 @@ import { Modal } from '../../dialogs/Modal';
 import { localDate, today } from '../../station/markingDates';
 import { isCompleted, jobProgress, nextProgress, type PrintJob, quantityText } from '../../station/printJobs';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { countersAfterDelete, errorMessage, printPackAndCount } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, printLoad } from '../../station/stationActions';
+import type { PanRequest } from '../../station/panLoad';
 import { type StationProduct, ZERO_COUNTERS } from '../../station/stationTypes';
 import { fixedWeightKg, weightInRange } from '../../station/tolerance';
-import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
+import { PanPackQuestion, StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
 import { usePackPrinting } from '../../station/usePackPrinting';
 import { useStation } from '../../station/useStation';
@@ -72,22 +73,21 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
     s.setProductState(product);
   };
 
-  const printPack = async () => {
-    if (!job || !s.product || !s.labels.packDoc) return;
+  const printPack = async (pan: PanRequest) => {
+    if (!job || !s.product || !s.labels.packDoc) return null;
     if (!(s.weight > PRINT_THRESHOLD_KG)) {
       s.setAlert(s.t('pj.putOnScale'));
-      return;
+      return null;
     }
     let weight = s.weight;
     if (job.quantity_unit !== 'kg' && s.product.is_fixed_weight) {
       if (!weightInRange(s.weight, s.product)) {
         s.setAlert(s.t('fw.printNotAllowed'));
-        return;
+        return null;
       }
       weight = fixedWeightKg(s.product);
     }
-    await printPackAndCount(s, weight, {
-      manual: true,
+    const hasPack = await printLoad(s, weight, pan, {
       boxBatch: job.batch_number ?? '',
       afterRecord: async (result) => {
         progressBase.current = nextProgress(progressBase.current, job, result.netWeight);
@@ -95,8 +95,9 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
       },
     });
     await loadJobs();
+    return hasPack;
   };
-  const { printing, run } = usePackPrinting(s, printPack, false);
+  const { printing, run, panQuestion } = usePackPrinting(s, printPack, false);
 
   const complete = async (target: PrintJob) => {
     setConfirmJob(null);
@@ -136,7 +137,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
   const active = jobs.filter((entry) => !isCompleted(entry));
   const completed = jobs.filter(isCompleted);
   const listed = listTab === 'active' ? active : completed;
-  const canPrint = Boolean(job && s.labels.packDoc && s.scaleStatus === 'connected') && !printing;
+  const canPrint = Boolean(job && s.labels.packDoc && s.productDataReady && s.scaleStatus === 'connected') && !printing;
 
   return (
     <div className="flex h-full gap-4 p-4 lg:p-6" data-testid="print-job-page">
@@ -221,7 +222,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
             <ActionBar
               s={s}
               canPrint={canPrint}
-              onPrint={() => void run(false)}
+              onPrint={() => void run()}
               busy={printing}
               onDelete={() => setDialog('delete')}
               emptyBoxKey="pj.emptyBox"
@@ -244,6 +245,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
         </Modal>
       )}
       <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} dateTitleKey="pj.labelingDate" />
+      <PanPackQuestion s={s} question={panQuestion} />
       <StationAlert s={s} />
     </div>
   );

@@ -2,10 +2,10 @@
 // is closed and labelled; boxes are closed by hand, labels reprinted, pallet sheets printed.
 
 import { useState } from 'react';
-import { countersAfterDelete, printPackAndCount } from '../../station/stationActions';
+import { countersAfterDelete, printLoad } from '../../station/stationActions';
 import { ProductBar } from '../../station/ui/ProductBar';
 import { usePackPrinting } from '../../station/usePackPrinting';
-import { StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
+import { PanPackQuestion, StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
 import { UnlabelledPacksNotice } from '../../station/ui/UnlabelledPacksNotice';
 import { useStation } from '../../station/useStation';
@@ -15,10 +15,10 @@ const PRODUCTS = { channel: 'get-products', storageKey: 'lastSelectedProductId' 
 export default function WeighingPage({ activePage }: { activePage: string }) {
   const s = useStation({ tab: 'weighing', activePage, products: PRODUCTS, textReadings: 'show', scaleErrors: 'ports' });
   const [dialog, setDialog] = useState<OpenDialog>(null);
-  const { printing, run } = usePackPrinting(s, async (automatic) => void (await printPackAndCount(s, s.weight, { manual: !automatic })), true);
+  const { printing, run, panQuestion } = usePackPrinting(s, (pan) => printLoad(s, s.weight, pan), true);
 
   const changeDate = () => (s.counters.unitsInBox > 0 ? s.setAlert(s.t('ws.closeBoxBeforeChange')) : setDialog('date'));
-  const canPrint = Boolean(s.product && s.labels.packDoc && s.scaleStatus === 'connected') && !printing;
+  const canPrint = Boolean(s.product && s.labels.packDoc && s.productDataReady && s.scaleStatus === 'connected') && !printing;
 
   return (
     <div className="flex min-h-full flex-col gap-3 p-4 short:gap-2 short:p-3 xl:gap-4 xl:p-6" data-testid="weighing-page">
@@ -41,12 +41,13 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
         <ActionBar
           s={s}
           canPrint={canPrint}
-          onPrint={() => void run(false)}
+          onPrint={() => void run()}
           busy={printing}
           onDelete={() => setDialog('delete')}
         />
       </div>
       <StationDialogs s={s} open={dialog} onClose={() => setDialog(null)} onDeleted={() => void countersAfterDelete(s)} />
+      <PanPackQuestion s={s} question={panQuestion} />
       <StationAlert s={s} />
     </div>
   );

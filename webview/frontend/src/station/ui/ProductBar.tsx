@@ -4,6 +4,7 @@
 import { ChevronDown } from 'lucide-react';
 import { lazy, Suspense, useState } from 'react';
 import type { StationProduct } from '../stationTypes';
+import { DialogPending } from '../../dialogs/openDialogs';
 import type { Station } from '../useStation';
 
 const ProductSelectDialog = lazy(() => import('../../dialogs/ProductSelectDialog'));
@@ -31,7 +32,7 @@ export function ProductBar({ s }: { s: Station }) {
         <ChevronDown size={22} />
       </button>
       {open && (
-        <Suspense fallback={null}>
+        <Suspense fallback={<DialogPending />}>
           <ProductSelectDialog products={s.products} onSelect={select} onClose={() => setOpen(false)} />
         </Suspense>
       )}

@@ -6,6 +6,8 @@ import { lazy, Suspense } from 'react';
 import { DeleteItemsDialogLoader } from '../../dialogs/DeleteItemsDialogLoader';
 import { Modal } from '../../dialogs/Modal';
 import { WarningTitle } from '../../shared/ui';
+import { DialogPending } from '../../dialogs/openDialogs';
+import type { PanQuestion } from '../usePackPrinting';
 import type { Station } from '../useStation';
 
 const NumericKeypad = lazy(() => import('../../dialogs/NumericKeypad'));
@@ -52,6 +54,32 @@ export function StationAlert({ s }: { s: Station }) {
   );
 }
 
+/**
+ * A press on a load that has its pack: nothing was recorded; the operator records another pack
+ * of it, or leaves it.
+ */
+export function PanPackQuestion({ s, question }: { s: Station; question: PanQuestion | null }) {
+  if (!question) return null;
+  return (
+    <Modal layer={300} labelledBy="pan-pack-title" className="w-full max-w-md p-6" onBackdrop={question.cancel}>
+      <div data-testid="pan-pack-question">
+        <WarningTitle id="pan-pack-title">{s.t('ws.attention')}</WarningTitle>
+        <p data-testid="pan-pack-text" className="mb-4 text-neutral-700 dark:text-neutral-300">
+          {s.t('ws.pan.ask', { num: question.pack.number })}
+        </p>
+        <div className="flex gap-2">
+          <button type="button" data-testid="pan-pack-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={question.cancel}>
+            {s.t('ws.pan.cancel')}
+          </button>
+          <button type="button" data-testid="pan-pack-record" className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white" onClick={question.recordAnother}>
+            {s.t('ws.pan.recordAnother')}
+          </button>
+        </div>
+      </div>
+    </Modal>
+  );
+}
+
 export function StationDialogs({
   s,
   open,
@@ -66,7 +94,7 @@ export function StationDialogs({
   dateTitleKey?: string;
 }) {
   return (
-    <Suspense fallback={null}>
+    <Suspense fallback={<DialogPending />}>
       {open === 'batch' && <NumericKeypad title={s.t('ws.batchModalTitle')} value={s.batch} onUpdate={s.setBatch} onClose={onClose} onConfirm={onClose} />}
       {open === 'date' && (
         <DatePicker

@@ -14,6 +14,7 @@ import { nextBoxNumber, nextPackNumber } from '../labelData';
 import type { Station } from '../useStation';
 import { boxLimit, kg3, netPackWeight } from '../weights';
 import { autoPrintBadge, type BadgeTone } from '../printBadge';
+import { lastPrintedShown, panHoldReason, panHoldsPack, panHoldText } from '../panLoad';
 import { portErrorText } from '../scaleReading';
 
 const PRINTER_STATUS_KEYS: Record<string, string> = {
@@ -81,11 +82,28 @@ function PrinterAnswersLostNotice({ s }: { s: Station }) {
   );
 }
 
+/**
+ * What the station knows of the load on the pan, where it is not printed by itself: it has its
+ * pack (said always), it lay there before the start, or it came without the pan being empty
+ * between; or the automatic print found its number taken. It blocks nothing.
+ */
+function PanNote({ s, automatic }: { s: Station; automatic: boolean }) {
+  const notice = s.panNotice && s.panNotice.pan === s.pan && s.pan?.loaded ? s.panNotice : null;
+  const hold = panHoldReason(s.pan);
+  const text = notice ? { key: notice.key, values: notice.values } : hold && (automatic || hold.reason === 'has-pack') ? panHoldText(hold) : null;
+  if (!text) return null;
+  return (
+    <p data-testid="pan-note" data-reason={notice ? 'number-taken' : hold?.reason} className="mt-3 rounded-xl border border-sky-200 bg-sky-50 px-3 py-2 font-medium text-sky-900 dark:border-sky-900 dark:bg-sky-950 dark:text-sky-200">
+      {s.t(text.key, text.values)}
+    </p>
+  );
+}
+
 export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station; showAutoPrint?: boolean; children?: ReactNode }) {
   const connected = s.scaleStatus === 'connected';
   const snapshot = s.snapshot();
   const net = !connected ? '—' : snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
-  const printBadge = autoPrintBadge(s.autoPrinted, s.labelOutcome);
+  const printBadge = autoPrintBadge(panHoldsPack(s.pan, s.lastLabel?.packId), s.labelOutcome);
   return (
     <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
       <ScaleLossNotice s={s} />
@@ -123,6 +141,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
           </div>
         </div>
       </div>
+      <PanNote s={s} automatic={showAutoPrint && s.autoPrintOnStable} />
       {children}
       {/* The toast sits on the weight panel's free corner: never over an action button. */}
       {s.toast !== null && (
@@ -165,7 +184,7 @@ export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
           <div className={`h-full ${fill >= 80 ? 'bg-amber-500' : 'bg-emerald-500'}`} style={{ width: `${fill}%` }} />
         </div>
       )}
-      {s.lastPrinted && (
+      {s.lastPrinted && lastPrintedShown(s.pan, s.lastPrinted) && (
         <p data-testid="last-printed" className="mt-3 text-sm text-neutral-500">
           {s.t('ws.lastPrinted')}: {s.lastPrinted.kind === 'box' ? s.t('ws.lastPrintedBox', { num: s.lastPrinted.pack }) : `№${s.lastPrinted.pack}`} · {s.lastPrinted.time}
         </p>

@@ -1,0 +1,60 @@
+// The station's pan as a screen follows it: asked once the screen hears the pan's events (so no
+// change falls between the answer and the first event), asked again when the screen is shown
+// again or a record was answered, and followed by its "pan-load" events. An answer is taken only
+// when no event came after it was asked, for that event is as new as the answer or newer; an
+// answer that says what the screen knows already keeps the screen's own object, so the
+// automatic print, which tries each answer of the pan once, does not take it for a new one.
+
+import { useCallback, useRef, useState } from 'react';
+import type { DesktopBridge } from '../bridge/bridge';
+import { type PanLoad, parsePanLoad } from './panLoad';
+import type { Invoke } from './stationTypes';
+
+function samePan(a: PanLoad | null, b: PanLoad): boolean {
+  return (
+    a !== null &&
+    a.loaded === b.loaded &&
+    a.seenEmpty === b.seenEmpty &&
+    a.beforeStart === b.beforeStart &&
+    a.mayRecordByItself === b.mayRecordByItself &&
+    a.pack?.packId === b.pack?.packId &&
+    a.pack?.number === b.pack?.number
+  );
+}
+
+export function usePanLoad(invoke: Invoke) {
+  const [pan, setPan] = useState<PanLoad | null>(null);
+  const eventsHeard = useRef(0);
+  const questionsAsked = useRef(0);
+
+  const take = useCallback((value: unknown) => {
+    const next = parsePanLoad(value);
+    if (next) setPan((current) => (samePan(current, next) ? current : next));
+  }, []);
+
+  const queryPan = useCallback(() => {
+    const question = ++questionsAsked.current;
+    const heard = eventsHeard.current;
+    invoke('get-pan-load')
+      .then((answer) => {
+        if (question === questionsAsked.current && heard === eventsHeard.current) take(answer);
+      })
+      .catch((error) => console.error('[station] get-pan-load failed:', error));
+  }, [invoke, take]);
+
+  const follow = useCallback(
+    (bridge: DesktopBridge): Array<() => void> => [
+      bridge.on(
+        'pan-load',
+        (payload) => {
+          eventsHeard.current += 1;
+          take(payload);
+        },
+        queryPan,
+      ),
+    ],
+    [queryPan, take],
+  );
+
+  return { pan, queryPan, follow };
+}
