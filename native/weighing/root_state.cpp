@@ -84,7 +84,9 @@ QVariant RootState::invoke_callback(QStringView name, const QVariantList& args) 
     // A copy: the handler may install another handler on a different callback meanwhile.
     Handler handler = *it;
     running_.insert(key);
+    calling_.push_back(key);
     QVariant result = handler(args);
+    calling_.removeLast();
     running_.remove(key);
     return result;
 }

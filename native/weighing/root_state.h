@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -34,6 +35,14 @@ class RootState : public RootProperties {
     // False for a name that is no root callback, so a misspelt handler fails loudly in tests.
     bool install(QStringView callback, Handler handler);
     static bool is_callback(QStringView name);
+    // Runs a callback as the window would: its handler, the operator gate and the guard
+    // against re-entry as for a press.
+    QVariant call(QStringView callback, const QVariantList& args = {}) {
+        return invoke_callback(callback, args);
+    }
+    // The callback whose handler runs innermost now; empty outside every handler. A question
+    // put by a handler names the press to repeat when the operator answers yes.
+    QString running_callback() const { return calling_.isEmpty() ? QString() : calling_.last(); }
 
     // The operator login or its PIN dialog is up: nobody has taken the station, and the
     // callbacks that need an operator (operator_gate.h) are refused.
@@ -95,6 +104,7 @@ class RootState : public RootProperties {
     LogicalSize window_size_{1366, 768};
     QHash<QString, Handler> handlers_;
     QSet<QString> running_;
+    QStringList calling_;
     QHash<QByteArray, ShownText> shown_texts_;
     QString held_toast_;
 };

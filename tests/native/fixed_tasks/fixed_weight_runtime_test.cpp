@@ -301,7 +301,7 @@ TEST_F(FixedWeightRuntime, AStablePackInsideTheWindowPrintsOnceAutomatically) {
 }
 
 // After its automatic label the load has its pack: the screen says so, and НАПЕЧАТАТЬ ЭТИКЕТКУ on
-// that same load asks before it records another.
+// that same load asks before it records another, and the question's "record another" does.
 TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     runtime.auto_print.enabled = true;
     runtime.auto_print.armed = true;
@@ -313,12 +313,15 @@ TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     EXPECT_EQ(root.pan_pack_number(), QString::fromStdString(number));
     root.set_alert_visible(false);
     root.fixed_weight_print();
-    EXPECT_EQ(root.alert_text(),
+    EXPECT_EQ(root.pan_ask_text(),
               root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+    EXPECT_FALSE(root.alert_visible());
     EXPECT_FALSE(root.fixed_busy());
     runtime.tick();
     EXPECT_EQ(count("pack"), 1);
-    root.fixed_weight_print();
+    // "Record another" repeats this screen's press.
+    root.pan_ask_record();
+    EXPECT_EQ(root.pan_ask_text(), QString());
     ASSERT_TRUE(idle());
     ASSERT_TRUE(tick_until([&] { return count("pack") == 2 && !runtime.auto_print.in_flight; }));
     EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
