@@ -34,7 +34,7 @@ describe('text table', () => {
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
     // station's pack among them; a label the printer took only part of (a pack's, any other).
-    expect(ruKeys).toHaveLength(478);
+    expect(ruKeys).toHaveLength(479);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
