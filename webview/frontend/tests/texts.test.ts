@@ -30,7 +30,7 @@ describe('text table', () => {
     // outcomes of a repeat, a box as the last label, and the queue's held state, its reason, what
     // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
     // held, not confirmed or not printed; a refused template named in the list (with and
-    // without its product); the update section's seventeen refusals; the button that confirms
+    // without its product); the update section's eighteen refusals; the button that confirms
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
     // station's pack among them; a label the printer took only part of (a pack's, any other).
