@@ -3,6 +3,7 @@
 #include "native/weighing/counted_nouns.h"
 #include "native/weighing/handler_support.h"
 #include "native/weighing/operator_gate.h"
+#include "native/weighing/printer_tone.h"
 
 #include <QMetaProperty>
 #include <QTextBoundaryFinder>
@@ -99,6 +100,10 @@ bool RootState::auto_print_warns(const QString& status) const {
     return !status.isEmpty() && (status == auto_print_printer_stopped_text() ||
                                  status == auto_print_printer_unavailable_text() ||
                                  status == auto_print_print_error_text());
+}
+
+QString RootState::printer_chip_tone(const QString& shown) const {
+    return tone_name(shown_chip_tone(shown, [this](QStringView name) { return table_text(name); }));
 }
 
 QString RootState::count_with_noun(qint64 count, const QString& forms) const {

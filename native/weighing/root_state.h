@@ -64,6 +64,9 @@ class RootState : public RootProperties {
     // Whether an auto-print state says the printer cannot print the next load (stopped, out of
     // reach, failed): the screens draw such a line as a warning, never in the colours of ready.
     Q_INVOKABLE bool auto_print_warns(const QString& status) const;
+    // The colour family ("ready", "stopped", "unreachable", "unknown") of a printer chip's
+    // line, as every screen draws that state (printer_tone.h).
+    Q_INVOKABLE QString printer_chip_tone(const QString& shown) const;
 
     // Writes the text table's `name` (its "%1", "%2" … filled from `args`) into the string
     // property `property`, and writes it again in the new language whenever `language`

@@ -1,6 +1,7 @@
 // The fixed-weight screen's handlers and results with the real back end: a verify print
 // inside and outside the product's window, batch runs to the end and into a printer fault,
 // and the automatic print of a stable pack.
+#include "native/native_runtime/production/device_status.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/road_latch.h"
@@ -298,6 +299,31 @@ TEST_F(FixedWeightRuntime, AStablePackInsideTheWindowPrintsOnceAutomatically) {
     EXPECT_FALSE(runtime.auto_print.in_flight);
     EXPECT_EQ(count("pack"), 1);
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+}
+
+// Beside a stopped printer the tile says the automatic print waits on a stopped printer, in the
+// chip's word, never that the printer is out of reach; beside one out of reach it says that.
+TEST_F(FixedWeightRuntime, TheAutoPrintTileSaysThePrinterStateTheChipSays) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    const std::pair<std::pair<const char*, bool>, const char16_t*> cases[] = {
+        {{"paused", true}, u"auto_print_printer_stopped_text"},
+        {{"paper-out", true}, u"auto_print_printer_stopped_text"},
+        {{"unreachable", false}, u"auto_print_printer_unavailable_text"},
+    };
+    for (const char* language : {"ru", "en", "de"}) {
+        root.set_language(QString::fromUtf8(language));
+        for (const auto& [state, line] : cases) {
+            SCOPED_TRACE(testing::Message() << language << " " << state.first);
+            apply_printer_status(root, state.first, state.second);
+            ASSERT_FALSE(root.printer_ready());
+            reading(0.500);
+            EXPECT_EQ(root.auto_print_status(), root.table_text(line));
+            EXPECT_EQ(count("pack"), 0);
+        }
+    }
+    EXPECT_EQ(root.auto_print_status(), u"AUTODRUCK: DRUCKER NICHT ERREICHBAR"_qs);
 }
 
 // After its automatic label the load has its pack: the screen says so, and НАПЕЧАТАТЬ ЭТИКЕТКУ on

@@ -3,6 +3,8 @@
 // of the station's own is cut, no control leaves the window or the card that draws around it,
 // and the toast covers no action button.
 
+#include "native/native_runtime/device_settings/diagnostics_rows.h"
+#include "native/native_runtime/production/device_status.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -1084,6 +1087,72 @@ TEST(ScreenAccess, EveryTextStandsOutAndEveryTouchTargetIsLargeEnough) {
             }
         }
     }
+}
+
+// One printer state, one colour: the weighing screen's chip, the fixed-weight screen's printer
+// tile and the Diagnostics card (its word and its line) draw a ready, a stopped, an unreachable
+// and a not yet asked printer each in one ink, on the drawn pixels 4.5:1 or better on its ground.
+TEST(ScreenAccess, APrinterStateHasOneColourOnEveryScreen) {
+    struct State {
+        const char* what;
+        const char* status;
+        bool reachable;
+        std::uint64_t checked_at;
+    };
+    const State states[] = {{"ready", "ready", true, 1},
+                            {"paused", "paused", true, 1},
+                            {"unreachable", "unreachable", false, 1},
+                            {"not yet asked", "unknown", true, 0}};
+    StationWindow station(1366, 768);
+    RootState& root = station.root();
+    fill(root);
+    std::vector<QRgb> inks;
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        if (state.checked_at == 0)
+            root.show_text("printer_status_text", u"printer_chip_checking_text");
+        else
+            native_runtime::apply_printer_status(root, state.status, state.reachable);
+        native_runtime::DeviceStatusRecord record{.role = "pack",
+                                                  .role_title = "Pack",
+                                                  .printer_name = "Zebra ZT411",
+                                                  .endpoint = "127.0.0.1:9100",
+                                                  .protocol = "zpl",
+                                                  .connection = "tcp",
+                                                  .status = state.status,
+                                                  .checked_at_ms = state.checked_at,
+                                                  .reachable = state.reachable};
+        root.set_diagnostics_device_rows(
+            {native_runtime::device_status_row(root, record, 1'000'000)});
+        std::vector<std::pair<int, const char16_t*>> shown = {{0, u"PrinterStatusChipText"},
+                                                              {5, u"printer_status_tileText"},
+                                                              {2, u"DiagnosticsStateWord0"},
+                                                              {2, u"DiagnosticsCardSummary0Text"}};
+        std::optional<QRgb> ink;
+        for (const auto& [page, name] : shown) {
+            root.set_current_page(page);
+            frame(station);
+            const QImage picture =
+                station.window().grabWindow().convertToFormat(QImage::Format_ARGB32);
+            const QQuickItem* text = station.item(QString::fromUtf16(name));
+            ASSERT_NE(text, nullptr) << QString::fromUtf16(name).toStdString();
+            const QColor colour = text->property("color").value<QColor>();
+            if (!ink) ink = colour.rgba();
+            EXPECT_EQ(colour.rgba(), *ink)
+                << describe(text) << " in " << colour.name().toStdString() << ", the chip in "
+                << QColor::fromRgba(*ink).name().toStdString();
+            const QColor ground = ground_of(picture, painted_rect(text));
+            EXPECT_GE(contrast(colour, ground), 4.5)
+                << describe(text) << " in " << colour.name().toStdString() << " on "
+                << ground.name().toStdString();
+        }
+        if (ink) inks.push_back(*ink);
+    }
+    // Ready, stopped and not yet asked are told apart at a glance.
+    ASSERT_EQ(inks.size(), 4u);
+    EXPECT_NE(inks[0], inks[1]);
+    EXPECT_NE(inks[0], inks[3]);
+    EXPECT_NE(inks[1], inks[3]);
 }
 
 }  // namespace
