@@ -94,7 +94,7 @@ UpdateRefusal update_refusal(std::string_view error) {
         lower.starts_with("invalid update version") ||
         lower.starts_with("invalid windows update artifact") ||
         lower.starts_with("manifest has no windows-x86_64 package") ||
-        contains(lower, "manifest exceeds")) {
+        lower.starts_with("expected a single file name") || contains(lower, "manifest exceeds")) {
         return UpdateRefusal::manifest_invalid;
     }
     if (lower.starts_with("open package zip") || contains(lower, "signed package metadata") ||
