@@ -190,7 +190,9 @@ TEST_F(UpdateActions, OfflineCheckTrimsThePathAndRefusesABlankOne) {
     root_state.check_offline_package(
         QString::fromStdString((root / "usb/native-latest.json").string()));
     finish();
-    EXPECT_EQ(root_state.update_error(), u"expected a single file name"_qs);
+    EXPECT_EQ(root_state.update_error(),
+              u"Манифест обновления отклонён: он повреждён или составлен не для этой станции."_qs);
+    EXPECT_EQ(root_state.update_error_detail(), u"expected a single file name"_qs);
     EXPECT_TRUE(root_state.alert_visible());
     EXPECT_FALSE(std::filesystem::exists(data / "updates/staged"));
 
