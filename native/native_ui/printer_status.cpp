@@ -73,6 +73,7 @@ PrinterStatusRow printer_status_text(printer::PrinterTransportState& printers,
         row.asked_at = report->queried_at_ms;
         row.status_answers = report->status_answers.value_or("");
         row.reachable = report->reachable;
+        row.silent = report->status == "unknown" && report->response_bytes == 0;
         return row;
     }
     row.printer_id = text_member(*config, "id");

@@ -32,6 +32,8 @@ struct PrinterStatusRow {
     // "none"); empty where not asked so.
     std::string status_answers;
     std::uint64_t asked_at = 0;  // Unix ms; 0 when nothing was asked
+    // Asked its status, the printer sent no byte back: it did not answer (its state "unknown").
+    bool silent = false;
     bool reachable = false;
 };
 

@@ -97,8 +97,8 @@ common::Result<fs::path> download_to_staging(const UpdateContext& context, std::
             text.starts_with("create staged package: ")) {
             return std::unexpected(fetched.error());
         }
-        // A transfer that broke off after the body began is a read failure: its cause alone.
-        if (fd) return std::unexpected(fetched.error());
+        // A transfer that broke off after the body began (the transport says only "Read") is
+        // a failure of this download like any other: it says so.
         return common::fail("download update package", fetched.error());
     }
     if (!fd) return common::fail("download update package", "response had no body");

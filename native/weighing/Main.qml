@@ -271,6 +271,20 @@ Window {
         }
     }
     WidgetDialogSite {
+        active: window.root.pan_ask_text !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "PanPackQuestion"
+            root: window.root
+            icon: "printer"
+            title_text: window.root.pan_ask_title_text
+            message_text: window.root.pan_ask_text
+            cancel_text: window.root.pan_ask_cancel_caption
+            confirm_text: window.root.pan_ask_record_caption
+            onCancelled: window.root.pan_ask_cancel()
+            onConfirmed: window.root.pan_ask_record()
+        }
+    }
+    WidgetDialogSite {
         active: window.root.logout_waiting
         sourceComponent: ChoiceDialog {
             objectName: "LogoutWaitDialog"

@@ -3,6 +3,7 @@
 #include "native/weighing/counted_nouns.h"
 #include "native/weighing/handler_support.h"
 #include "native/weighing/operator_gate.h"
+#include "native/weighing/printer_tone.h"
 
 #include <QMetaProperty>
 #include <QTextBoundaryFinder>
@@ -86,7 +87,9 @@ QVariant RootState::invoke_callback(QStringView name, const QVariantList& args) 
     // A copy: the handler may install another handler on a different callback meanwhile.
     Handler handler = *it;
     running_.insert(key);
+    calling_.push_back(key);
     QVariant result = handler(args);
+    calling_.removeLast();
     running_.remove(key);
     return result;
 }
@@ -100,6 +103,10 @@ bool RootState::auto_print_warns(const QString& status) const {
            (status == auto_print_printer_stopped_text() ||
             status == auto_print_printer_unavailable_text() ||
             status == auto_print_print_error_text() || status == auto_print_scale_lost_text());
+}
+
+QString RootState::printer_chip_tone(const QString& shown) const {
+    return tone_name(shown_chip_tone(shown, [this](QStringView name) { return table_text(name); }));
 }
 
 QString RootState::count_with_noun(qint64 count, const QString& forms) const {

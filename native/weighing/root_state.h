@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -34,6 +35,14 @@ class RootState : public RootProperties {
     // False for a name that is no root callback, so a misspelt handler fails loudly in tests.
     bool install(QStringView callback, Handler handler);
     static bool is_callback(QStringView name);
+    // Runs a callback as the window would: its handler, the operator gate and the guard
+    // against re-entry as for a press.
+    QVariant call(QStringView callback, const QVariantList& args = {}) {
+        return invoke_callback(callback, args);
+    }
+    // The callback whose handler runs innermost now; empty outside every handler. A question
+    // put by a handler names the press to repeat when the operator answers yes.
+    QString running_callback() const { return calling_.isEmpty() ? QString() : calling_.last(); }
 
     // The operator login or its PIN dialog is up: nobody has taken the station, and the
     // callbacks that need an operator (operator_gate.h) are refused.
@@ -55,6 +64,9 @@ class RootState : public RootProperties {
     // Whether an auto-print state says the printer cannot print the next load (stopped, out of
     // reach, failed): the screens draw such a line as a warning, never in the colours of ready.
     Q_INVOKABLE bool auto_print_warns(const QString& status) const;
+    // The colour family ("ready", "stopped", "unreachable", "unknown") of a printer chip's
+    // line, as every screen draws that state (printer_tone.h).
+    Q_INVOKABLE QString printer_chip_tone(const QString& shown) const;
 
     // Writes the text table's `name` (its "%1", "%2" … filled from `args`) into the string
     // property `property`, and writes it again in the new language whenever `language`
@@ -100,6 +112,7 @@ class RootState : public RootProperties {
     LogicalSize window_size_{1366, 768};
     QHash<QString, Handler> handlers_;
     QSet<QString> running_;
+    QStringList calling_;
     QHash<QByteArray, ShownText> shown_texts_;
     QString held_toast_;
     QString held_toast_detail_;

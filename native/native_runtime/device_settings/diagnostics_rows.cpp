@@ -5,6 +5,7 @@
 #include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/production/device_status.h"
+#include "native/weighing/printer_tone.h"
 
 #include <algorithm>
 #include <string>
@@ -82,7 +83,8 @@ DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row) 
             .details = row.details,
             .status_answers = row.status_answers,
             .checked_at_ms = row.asked_at,
-            .reachable = row.reachable};
+            .reachable = row.reachable,
+            .silent = row.silent};
 }
 
 QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatusRecord& record,
@@ -107,7 +109,14 @@ QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatu
         {u"role_title"_qs, role_caption(root, record)},
         {u"status"_qs, qs(record.status)},
         {u"state_word"_qs, printer_state_word(root, record.status)},
-        {u"summary"_qs, printer_status_summary(root, record.status, record.reachable)},
+        // A printer that sent nothing back is told as one that did not answer, not as one
+        // whose answer named no state; its state is as unknown as the word says.
+        {u"summary"_qs, record.silent && record.reachable
+                            ? root.printer_summary_silent_text()
+                            : printer_status_summary(root, record.status, record.reachable)},
+        {u"tone"_qs, weighing::tone_name(weighing::printer_tone(
+                         record.checked_at_ms == 0 ? std::string_view() : record.status,
+                         record.reachable || record.checked_at_ms == 0))},
         {u"transport"_qs, qs(record.protocol + " / " + record.connection)},
         {u"configured"_qs, record.status != "unconfigured"},
         {u"reachable"_qs, record.reachable},

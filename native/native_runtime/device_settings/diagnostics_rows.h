@@ -29,6 +29,7 @@ struct DeviceStatusRecord {
     std::string status_answers;       // as native_ui::PrinterStatusRow's
     std::uint64_t checked_at_ms = 0;  // 0: never checked
     bool reachable = false;
+    bool silent = false;  // as native_ui::PrinterStatusRow's: asked, it sent nothing back
 };
 
 // The card record of one role status as the printer check reports it.
@@ -36,7 +37,8 @@ DeviceStatusRecord device_status_record(const native_ui::PrinterStatusRow& row);
 
 // details (4096 characters at most), endpoint (1024), name, checked_text, role (the settings key
 // the printer page opens), role_title, status, state_word, summary, transport, configured,
-// reachable; the texts in the window's language.
+// reachable, tone (the state's colours, weighing/printer_tone.h); the texts in the window's
+// language.
 QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatusRecord& record,
                               std::int64_t now_ms);
 

@@ -339,7 +339,12 @@ const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double
     const auto* product = selected_fixed_product(runtime.fixed_tasks);
     if (!product || !has_label_template(*product)) return u"auto_print_no_template_text";
     if (!fixed_weight_fits(*product, kg, stable)) return u"auto_print_out_of_tolerance_text";
-    if (!root.printer_ready()) return u"auto_print_printer_unavailable_text";
+    // The line speaks of the printer as the chip beside it does: a paused printer is stopped,
+    // not out of reach.
+    if (!root.printer_ready())
+        return root.printer_chip_tone(root.printer_status_text()) == u"stopped"
+                   ? u"auto_print_printer_stopped_text"
+                   : u"auto_print_printer_unavailable_text";
     return u"auto_print_waiting_text";
 }
 

@@ -174,6 +174,8 @@ class NativeRuntime {
     // The pack of the load on the pan a press was told of: the next press on that load records
     // another pack for it.
     std::optional<std::int64_t> pan_press_asked;
+    // The callback of the press that put that question, repeated by its "record another".
+    QString pan_press_by;
     // The kept label (its label_key) whose repeat the printer accepted in this run: on paper
     // now, so ПОВТОР of it asks no more, unconfirmed as its first print was.
     std::optional<std::string> reprint_on_paper;

@@ -156,6 +156,9 @@ QVariantList printer_role_rows(const std::vector<native_ui::PrinterRoleSettings>
         row[QStringLiteral("role")] = qs(role.role);
         row[QStringLiteral("title")] = qs(role.caption);
         row[QStringLiteral("active")] = role.active;
+        // The host override sends this role's labels elsewhere, switched off or not.
+        row[QStringLiteral("overridden")] =
+            native_ui::printer_override_config(role.role, false).has_value();
         rows.append(row);
     }
     return rows;

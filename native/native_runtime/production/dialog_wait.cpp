@@ -11,7 +11,13 @@ void offer_reading_after_dialogs(NativeRuntime& runtime) {
     const bool open = runtime.root().dialog_open();
     const bool closed = runtime.dialog_was_open && !open;
     runtime.dialog_was_open = open;
-    if (closed) offer_last_reading(runtime);
+    if (!closed) return;
+    // The line said the load waits for the dialog; the load may have been lifted meanwhile,
+    // and an empty pan reads nothing that would say so: the line says what the station does
+    // now, and a load still there is offered as it lies.
+    auto& root = runtime.root();
+    if (root.auto_print_status() == root.auto_print_waiting_text()) show_auto_print_state(runtime);
+    offer_last_reading(runtime);
 }
 
 void offer_reading_on_return(NativeRuntime& runtime) {

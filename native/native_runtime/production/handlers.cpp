@@ -16,6 +16,7 @@
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
 #include "native/native_runtime/production/operator_gate.h"
+#include "native/native_runtime/production/pan_question.h"
 #include "native/native_runtime/production/status_header.h"
 #include "native/native_ui/operators.h"
 
@@ -494,6 +495,7 @@ void install_operator_actions(NativeRuntime& runtime) {
 void install_production_handlers(NativeRuntime& runtime) {
     install_weighing_actions(runtime);
     install_operator_actions(runtime);
+    install_pan_question_handlers(runtime);
 }
 
 }  // namespace native_runtime

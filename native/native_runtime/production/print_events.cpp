@@ -11,6 +11,7 @@
 #include "native/native_runtime/production/auto_print.h"
 #include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/production/operator_gate.h"
+#include "native/native_runtime/production/pan_question.h"
 #include "native/native_runtime/production/status_header.h"
 
 #include "core/selector_log/selector_log.h"
@@ -74,7 +75,7 @@ void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     auto& root = runtime.root();
     // Found there at the start, the item may be another than the one the kept pack was for.
     if (pan.before_start)
-        root.show_text("auto_print_status", u"auto_print_before_start_text");
+        show_before_start(root, pan);
     else if (pan.pack)
         root.show_text("auto_print_status", u"auto_print_pack_on_pan_text",
                        {QString::fromStdString(pan.pack->number)});
@@ -223,8 +224,7 @@ namespace {
 
 void ask_about_pan_pack(NativeRuntime& runtime, const pan::PanPack& pack) {
     runtime.pan_press_asked = pack.pack_id;
-    auto& root = runtime.root();
-    show_alert(root, root.table_text(u"pan_pack_ask_text", {QString::fromStdString(pack.number)}));
+    ask_pan_press(runtime, pack.number);
 }
 
 }  // namespace
@@ -480,6 +480,10 @@ void tell_pack_refused_for_operation(NativeRuntime& runtime, const std::string& 
     show_toast(root, root.wait_operation_text());
 }
 
+QString with_label_name(QString text, const QString& name) {
+    return name.isEmpty() ? text : text + QStringLiteral(" · ") + name;
+}
+
 // Shows a print worker's result; false when the load on the scale is not to be offered again
 // at once (the automatic print was refused for an operation started elsewhere).
 bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
@@ -560,9 +564,12 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         !uncertain ? AttentionText{accepted, {}}
                    : print_uncertain_text(root, source, message.result->uncertainCause, held);
     // A printer that said it holds the label is named with what stops it; the cause it reported
-    // says no more than that, in the printer's own English, so no raw line stands beneath.
+    // says no more than that, in the printer's own English, so no raw line stands beneath. The
+    // label it holds is named, as every other outcome names its label.
     if (uncertain && held != printer::PrinterHold::none)
-        text = AttentionText{print_held_text(root, held), {}};
+        text = AttentionText{with_label_name(print_held_text(root, held),
+                                             outcome_label_name(runtime, *message.result)),
+                             {}};
     if (const QString warning = repeat_warning(root, *message.result); !warning.isEmpty())
         text.text += QStringLiteral(" · ") + warning;
     for (const auto& warning : message.result->warnings)

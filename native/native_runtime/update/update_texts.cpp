@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <utility>
 
 namespace native_runtime {
 
@@ -65,6 +66,41 @@ int progress_percent(std::uint64_t received, std::uint64_t total) {
 UpdateRefusal update_refusal(std::string_view error) {
     const std::string lower = common::ascii_lower(error);
     const bool timed_out = contains(lower, "timed out") || contains(lower, "timeout");
+    // The client's own refusals in Russian, said in the window's language like the rest.
+    static constexpr std::pair<std::string_view, UpdateRefusal> kClientWords[] = {
+        {"Сначала выполните проверку обновлений", UpdateRefusal::check_first},
+        {"Нет проверенного пакета обновления", UpdateRefusal::nothing_ready},
+        {"Подготовленный пакет обновления не найден", UpdateRefusal::nothing_ready},
+        {"Манифест подготовленного обновления отсутствует", UpdateRefusal::nothing_ready},
+        {"Версия подготовленного пакета изменилась", UpdateRefusal::nothing_ready},
+        {"Точка восстановления предыдущей версии не найдена", UpdateRefusal::restore_point},
+        {"Точка восстановления относится к другой установке", UpdateRefusal::restore_point},
+    };
+    for (const auto& [words, refusal] : kClientWords)
+        if (error.starts_with(words)) return refusal;
+    if (contains(lower, "read update manifest")) {
+        return timed_out ? UpdateRefusal::feed_timeout : UpdateRefusal::feed_broken;
+    }
+    // The USB road reads its manifest and the package beside it from the drive.
+    if (lower.starts_with("read offline manifest ")) return UpdateRefusal::usb_manifest;
+    if (lower.starts_with("inspect package ") || lower.starts_with("read package: ") ||
+        lower.starts_with("open package metadata: ") || lower.starts_with("open file for hash")) {
+        return UpdateRefusal::package_missing;
+    }
+    if (contains(lower, "signed package metadata does not match the update manifest")) {
+        return UpdateRefusal::manifest_mismatch;
+    }
+    if (lower.starts_with("parse manifest") || lower.starts_with("unsupported manifest schema") ||
+        lower.starts_with("invalid update version") ||
+        lower.starts_with("invalid windows update artifact") ||
+        lower.starts_with("manifest has no windows-x86_64 package") ||
+        lower.starts_with("expected a single file name") || contains(lower, "manifest exceeds")) {
+        return UpdateRefusal::manifest_invalid;
+    }
+    if (lower.starts_with("open package zip") || contains(lower, "signed package metadata") ||
+        contains(lower, "entry is longer than its recorded size")) {
+        return UpdateRefusal::package_damaged;
+    }
     if (contains(lower, "request update manifest")) {
         if (timed_out) return UpdateRefusal::feed_timeout;
         if (contains(lower, "404") || contains(lower, "not found")) {
@@ -129,6 +165,24 @@ QStringView update_refusal_text_name(UpdateRefusal refusal) {
             return u"update_refusal_not_newer_text";
         case UpdateRefusal::too_large:
             return u"update_refusal_too_large_text";
+        case UpdateRefusal::feed_broken:
+            return u"update_refusal_feed_broken_text";
+        case UpdateRefusal::usb_manifest:
+            return u"update_refusal_usb_manifest_text";
+        case UpdateRefusal::manifest_invalid:
+            return u"update_refusal_manifest_invalid_text";
+        case UpdateRefusal::manifest_mismatch:
+            return u"update_refusal_manifest_mismatch_text";
+        case UpdateRefusal::package_missing:
+            return u"update_refusal_package_missing_text";
+        case UpdateRefusal::package_damaged:
+            return u"update_refusal_package_damaged_text";
+        case UpdateRefusal::check_first:
+            return u"update_refusal_check_first_text";
+        case UpdateRefusal::nothing_ready:
+            return u"update_refusal_nothing_ready_text";
+        case UpdateRefusal::restore_point:
+            return u"update_refusal_restore_point_text";
         case UpdateRefusal::other:
             break;
     }

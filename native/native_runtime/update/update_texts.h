@@ -25,19 +25,28 @@ int progress_percent(std::uint64_t received, std::uint64_t total);
 // What an update operation's error says, from the update client's words: the one place they
 // are read. `other` for words of no known kind (often the client's own Russian refusal).
 enum class UpdateRefusal {
-    feed_timeout,      // the feed did not answer in time
-    feed_missing,      // the feed has no manifest published (404)
-    feed_unreachable,  // any other failed feed request
-    download_timeout,  // the package's download waited out its limit
-    download_broken,   // the package's download broke off part way
-    download_failed,   // any other failed download
-    other_key,         // signed with another key than the release key
-    changed,           // changed after it was signed
-    bad_signature,     // a signature damaged or of a kind not accepted
-    no_release_key,    // a build without a release key refuses every package
-    digest,            // size or SHA-256 not the manifest's
-    not_newer,         // not above the station's version
-    too_large,         // above the package size limit
+    feed_timeout,       // the feed did not answer in time
+    feed_missing,       // the feed has no manifest published (404)
+    feed_unreachable,   // any other failed feed request
+    download_timeout,   // the package's download waited out its limit
+    download_broken,    // the package's download broke off part way
+    download_failed,    // any other failed download
+    other_key,          // signed with another key than the release key
+    changed,            // changed after it was signed
+    bad_signature,      // a signature damaged or of a kind not accepted
+    no_release_key,     // a build without a release key refuses every package
+    digest,             // size or SHA-256 not the manifest's
+    not_newer,          // not above the station's version
+    too_large,          // above the package size limit
+    feed_broken,        // the feed's answer broke off part way
+    usb_manifest,       // the USB drive's manifest is not there or cannot be read
+    manifest_invalid,   // a manifest that is no manifest of this station's packages
+    manifest_mismatch,  // a signed package under a manifest not its own (edited)
+    package_missing,    // the USB package beside its manifest is not there or cannot be read
+    package_damaged,    // a package whose contents cannot be read
+    check_first,        // a download before any check
+    nothing_ready,      // an install with no verified package staged
+    restore_point,      // no restore point of this installation to go back to
     other,
 };
 UpdateRefusal update_refusal(std::string_view error);

@@ -137,13 +137,15 @@ Rectangle {
                     required property int index
                     readonly property bool configured: modelData.configured === true
                     readonly property bool reachable: modelData.reachable === true
+                    // The state's colours are those every screen draws it in.
+                    readonly property string tone: modelData.tone ?? "unknown"
                     objectName: "DiagnosticsDeviceCard" + index
                     width: list.width
                     height: cardColumn.height + 32
                     color: "#ffffff"
                     radius: 14
                     border.width: 1
-                    border.color: !configured ? "#e5e5e5" : reachable ? "#6ee7b7" : "#fca5a5"
+                    border.color: PrinterInk.edge(tone)
                     Column {
                         id: cardColumn
                         x: 16
@@ -172,9 +174,9 @@ Rectangle {
                             font.pixelSize: 12
                         }
                         StatusBadge {
+                            objectName: "DiagnosticsCardSummary" + card.index
                             width: parent.width
-                            positive: card.configured && card.reachable
-                            warning: card.configured && !card.reachable
+                            tone: card.tone
                             text: card.modelData.summary ?? card.modelData.details ?? ""
                         }
                         TextLabel {
@@ -199,12 +201,13 @@ Rectangle {
                             width: parent.width
                             height: 28
                             radius: 14
-                            color: !card.configured ? "#f5f5f5" : card.reachable ? "#ecfdf5" : "#fef2f2"
+                            objectName: "DiagnosticsStatePill" + card.index
+                            color: PrinterInk.ground(card.tone)
                             TextLabel {
+                                objectName: "DiagnosticsStateWord" + card.index
                                 anchors.centerIn: parent
                                 text: card.modelData.state_word ?? ""
-                                color: !card.configured ? "#525252" : card.reachable ? "#047857"
-                                                                                     : "#b91c1c"
+                                color: PrinterInk.ink(card.tone)
                                 font.pixelSize: 11
                                 font.weight: 750
                             }

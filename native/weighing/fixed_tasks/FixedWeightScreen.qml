@@ -144,6 +144,7 @@ Rectangle {
                 icon: "printer"
                 compact: screen.narrow
                 ok: screen.root.printer_ready
+                tone: screen.root.printer_chip_tone(screen.root.printer_status_text)
                 text: screen.root.printer_status_text
             }
             StatusIndicator {

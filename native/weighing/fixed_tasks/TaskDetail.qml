@@ -133,6 +133,7 @@ Item {
             icon: "printer"
             compact: detail.root.narrow_window
             ok: detail.root.printer_ready
+            tone: detail.root.printer_chip_tone(detail.root.printer_status_text)
             text: detail.root.printer_status_text
         }
         StatusIndicator {

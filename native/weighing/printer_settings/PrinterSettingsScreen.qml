@@ -21,9 +21,10 @@ Rectangle {
         return word !== "" ? word : root.printer_word_not_asked_text
     }
     // What a role's card and the header say of its printer: the state, or that the role is
-    // switched off in the settings (that setting, not a state).
-    function role_line(role, active) {
-        return active ? role_state(role) : root.printer_role_disabled_caption
+    // switched off in the settings (that setting, not a state). The host override wins over
+    // the switch: its printer takes the role's labels, so its state is what the card says.
+    function role_line(role, active, overridden) {
+        return active || overridden ? role_state(role) : root.printer_role_disabled_caption
     }
 
     color: "#fafafa"
@@ -80,7 +81,8 @@ Rectangle {
                 // The role's printer in the words of the diagnostics and the header chip; a role
                 // switched off in the settings says so, as that setting.
                 text: page.root.printer_role_caption + " · "
-                      + page.role_line(page.root.printer_role, page.root.printer_role_enabled)
+                      + page.role_line(page.root.printer_role, page.root.printer_role_enabled,
+                                       page.root.printer_override_target !== "")
                 wrapMode: Text.WordWrap
                 elide: Text.ElideNone
                 color: "#737373"
@@ -90,7 +92,10 @@ Rectangle {
                 objectName: "PrinterOverrideNotice"
                 width: parent.width
                 visible: page.root.printer_override_target !== ""
-                text: page.root.printer_override_text.arg(page.root.printer_override_target)
+                // Which wins is said outright: the variable, over the form and its switch.
+                text: (page.root.printer_role_enabled ? page.root.printer_override_text
+                                                      : page.root.printer_override_off_text)
+                      .arg(page.root.printer_override_target)
                 wrapMode: Text.WordWrap
                 elide: Text.ElideNone
                 color: "#b45309"
@@ -125,7 +130,8 @@ Rectangle {
                 required property int index
                 root: page.root
                 role_id: modelData.role ?? ""
-                state_text: page.role_line(role_id, modelData.active !== false)
+                state_text: page.role_line(role_id, modelData.active !== false,
+                                           modelData.overridden === true)
                 x: index * (role_cards.cell + 6)
                 width: role_cards.cell
             }

@@ -2,7 +2,9 @@ import QtQuick
 import Morvenkast.Weighing
 
 // The line under the gross weight while the weight is stable; with automatic printing on it
-// says what the automatic print does with that weight.
+// says what the automatic print does with that weight. A line longer than the tile is wide
+// (the pan's lines, in German the most) breaks onto a second line and shrinks as far as 9 px,
+// so it is read whole inside the tile.
 Item {
     id: badge
     objectName: "StabilityBadge"
@@ -15,13 +17,29 @@ Item {
     readonly property bool warning: root.auto_print_enabled && root.auto_print_warns(shown)
     readonly property color ink: warning ? "#b91c1c" : "#047857"
     readonly property color ground: warning ? "#fef2f2" : "#ecfdf5"
+    // The dot, its gap and the ground's rounding take this much beside the text.
+    readonly property real room: Math.max(width - 4 - 8 - 20, 0)
+    readonly property bool two_lines: probe.implicitWidth > room
+
+    implicitHeight: two_lines ? 30 : 16
+
+    // Measures only: the line on one line at its full size.
+    TextLabel {
+        id: probe
+        visible: false
+        text: badge.shown
+        font.pixelSize: 12
+        font.bold: true
+        font.letterSpacing: 1.4
+        elide: Text.ElideNone
+    }
 
     Rectangle {
         objectName: "StabilityBadgeGround"
         anchors.centerIn: line
         width: Math.min(line.width + 20, badge.width)
         height: line.height
-        radius: height / 2
+        radius: badge.two_lines ? 8 : height / 2
         color: badge.ground
     }
 
@@ -39,19 +57,20 @@ Item {
         }
         TextLabel {
             objectName: "StabilityBadgeText"
-            // A long automatic-print state ("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА") is wider than the
-            // tile of a window below 1600 px: it shrinks to the tile, beside the dot, and is
-            // read whole instead of running over the tile's border.
-            width: Math.min(implicitWidth, Math.max(badge.width - 4 - 8 - 16, 0))
+            width: Math.min(probe.implicitWidth, badge.room)
             height: parent.height
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             text: badge.shown
             color: badge.ink
             font.pixelSize: 12
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 9
-            elide: Text.ElideNone
             font.bold: true
             font.letterSpacing: 1.4
+            wrapMode: Text.WordWrap
+            lineHeight: 0.9
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 9
+            elide: Text.ElideNone
         }
     }
 }

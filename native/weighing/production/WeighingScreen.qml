@@ -103,6 +103,7 @@ Item {
                             show_icon: true
                             icon: "printer"
                             ok: screen.root.printer_ready
+                            tone: screen.root.printer_chip_tone(screen.root.printer_status_text)
                             text: screen.root.printer_status_text
                         }
                         StatusIndicator {

@@ -57,7 +57,7 @@ Rectangle {
         }
         Loader {
             width: parent.width
-            height: 16
+            height: item ? item.implicitHeight : 16
             active: tile.stable
             sourceComponent: StabilityBadge { root: tile.root }
         }

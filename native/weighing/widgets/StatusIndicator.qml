@@ -11,20 +11,27 @@ Rectangle {
     property bool show_icon: false
     property string icon: ""
     property bool compact: false
+    // A printer's state chip takes its colours from the state's tone (PrinterInk), as every
+    // other screen that shows that printer; empty for the other chips.
+    property string tone: ""
 
+    readonly property bool good: tone !== "" ? tone === "ready" : ok
+    readonly property bool plain: tone !== "" ? tone === "unknown" : neutral
     readonly property real padding: compact ? 10 : 14
     readonly property real mark_width: show_icon ? 14 : 8
     // Both inks read at 4.5:1 or better on their pale grounds.
-    readonly property color text_color: neutral ? "#525252" : ok ? "#047857" : "#b91c1c"
-    readonly property color mark_color: neutral ? "#737373" : !ok ? "#ef4444"
+    readonly property color text_color: tone !== "" ? PrinterInk.ink(tone)
+                                      : plain ? "#525252" : good ? "#047857" : "#b91c1c"
+    readonly property color mark_color: tone !== "" ? PrinterInk.mark(tone)
+                                      : plain ? "#737373" : !good ? "#ef4444"
                                       : show_icon ? "#059669" : "#10b981"
 
     implicitWidth: Math.max(compact ? 110 : 142, 2 * padding + mark_width + 8 + label.implicitWidth)
     height: compact ? 34 : 38
     radius: compact ? 17 : 19
     border.width: 1
-    color: neutral ? "#f5f5f5" : ok ? "#1a10b981" : "#1aef4444"
-    border.color: neutral ? "#d4d4d4" : ok ? "#3310b981" : "#33ef4444"
+    color: plain ? "#f5f5f5" : good ? "#1a10b981" : "#1aef4444"
+    border.color: plain ? "#d4d4d4" : good ? "#3310b981" : "#33ef4444"
 
     // Mark and text stand centred as one group when the chip is wider than they need.
     readonly property real group_width: Math.min(mark_width + 8 + label.implicitWidth,

@@ -4,7 +4,7 @@
 Printing on a stable weight is on. After each start the load on the pan is not printed by itself:
 the line says it was there before the start, and neither the item touched (its reading moving by
 2 g) nor the printer settings read again (a save of them) make a second pack or label. ПЕЧАТЬ
-ЭТИКЕТКИ on that item asks first, naming its pack. The emptied pan arms the next item, which
+ЭТИКЕТКИ on that item asks first, naming its pack; its cancel records nothing. The emptied pan arms the next item, which
 prints by itself once.
 """
 
@@ -14,8 +14,8 @@ import signal
 import time
 
 from hostile_template_e2e import set_printer_config
-from printer_truth_e2e import (TruthPrinter, alert_with, dismiss, start, stop, text,
-                               text_before_name, wait_gone)
+from printer_truth_e2e import (TruthPrinter, alert_with, start, stop, text, text_before_name,
+                               wait_gone)
 from production_e2e import DATA, Scale, query, seed_data_folder
 from station_session import fail, find_label, tap, wait_for
 
@@ -42,7 +42,8 @@ def main():
         wait_for("the automatic pack", lambda: query("SELECT count(*) FROM pack") == 1)
         wait_for("its label", lambda: printer.labels() == 1)
         number = query("SELECT number FROM pack")
-        before_start = text("auto_print_before_start_text")
+        # The pan keeps the load's pack: the line names it.
+        before_start = text("auto_print_before_start_pack_text").replace("%1", number)
         for end in ("killed", "stopped"):
             if end == "killed":
                 os.kill(pid, signal.SIGKILL)
@@ -63,13 +64,17 @@ def main():
                 time.sleep(0.5)
             if not find_label(before_start):
                 fail("%s: the line no longer says the load was there before the start" % end)
-            # A press on it asks first, naming its pack.
+            # A press on it asks first, naming its pack; its cancel records nothing.
             tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
             asked = wait_for("%s: the press asks first" % end,
                              lambda: alert_with(text_before_name("pan_pack_ask_text", "ru")))
-            if number not in asked:
-                fail("%s: the question does not name pack %s: %s" % (end, number, asked))
-            dismiss()
+            if "№" + number not in asked:
+                fail("%s: the question does not name pack №%s: %s" % (end, number, asked))
+            if not find_label(text("pan_ask_record_caption")):
+                fail("%s: the question has no button that records another" % end)
+            tap(*wait_for("its cancel", lambda: find_label(text("pan_ask_cancel_caption"))))
+            wait_for("%s: the question closed" % end,
+                     lambda: not find_label(text("pan_ask_cancel_caption")))
             one_pack_one_label(printer, end + ", asked")
 
         # The emptied pan arms the next item.

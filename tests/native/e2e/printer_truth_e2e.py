@@ -227,14 +227,13 @@ def start(printer, scale, language="ru", **extra):
 def print_pack(packs):
     tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
     # The load on the pan has its pack from the press before: the station asks first, and the
-    # second press records another.
+    # question's "record another" records another.
     asked = [text_before_name("pan_pack_ask_text", language) for language in COLUMNS]
     wait_for("pack %d or the question" % packs,
              lambda: query("SELECT count(*) FROM pack") == packs or
              any(alert_with(words) for words in asked))
     if query("SELECT count(*) FROM pack") != packs:
-        dismiss()
-        tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
+        tap(*wait_for("record another", lambda: in_any_language("pan_ask_record_caption")))
     wait_for("pack %d" % packs, lambda: query("SELECT count(*) FROM pack") == packs)
     wait_for("its job ended",
              lambda: latest_job_state() in ("accepted", "uncertain", "failed"))

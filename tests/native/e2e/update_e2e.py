@@ -117,7 +117,8 @@ def told_failure(text, cause=None):
 
 def offline_refusals(feed, package):
     """The feed offers the older 2.0.3, which is no offer; then an update file on a USB stick
-    is refused for an older version and for a package name with a path in it."""
+    is refused for an older version, for a package name with a path in it, for a file that is
+    no manifest, for an edited manifest above a signed package and for a mistyped path."""
     feed.files["/native-latest.json"] = manifest(
         "2.0.3", feed.url("/packages/2.0.3.mkupdate"), package)
     open_update_screen()
@@ -146,6 +147,31 @@ def offline_refusals(feed, package):
         told_once(text)
         if os.path.exists(os.path.join(DATA, "updates", "staged", version)):
             fail("the USB file of %s was staged" % version)
+
+    # The USB road's own refusals, in the station's language with the client's words beneath:
+    # a file that is no manifest, a signed package under an edited manifest, a mistyped path.
+    with open(os.path.join(usb, "package-2.0.5.zip"), "wb") as f:
+        f.write(package[0])
+    for what, content, text, cause in (
+            ("no manifest", b"{", "Манифест обновления отклонён: он повреждён или составлен не "
+             "для этой станции.", "parse manifest: "),
+            ("an edited manifest", manifest("2.0.8", "package-2.0.5.zip", package),
+             "Пакет отклонён: манифест не совпадает с подписанным пакетом — манифест изменён или "
+             "относится к другому пакету.",
+             "signed package metadata does not match the update manifest"),
+            ("a mistyped path", None, "Файл манифеста обновления на USB-носителе не найден или "
+             "не читается. Проверьте путь к файлу.", "read offline manifest " + usb_manifest)):
+        if content is None:
+            os.remove(usb_manifest)
+        else:
+            with open(usb_manifest, "wb") as f:
+                f.write(content)
+        tap_label("ПРОВЕРИТЬ ФАЙЛ")
+        wait_for("the refusal of " + what, lambda: find_label(text))
+        if not any(name.startswith(cause) for name in shown_labels()):
+            fail("the refusal of %s has not its cause %r beneath: %s"
+                 % (what, cause, " | ".join(shown_labels())))
+        told_once(text)
 
 
 

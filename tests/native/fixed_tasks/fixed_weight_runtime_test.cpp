@@ -1,6 +1,7 @@
 // The fixed-weight screen's handlers and results with the real back end: a verify print
 // inside and outside the product's window, batch runs to the end and into a printer fault,
 // and the automatic print of a stable pack.
+#include "native/native_runtime/production/device_status.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/road_latch.h"
@@ -300,8 +301,33 @@ TEST_F(FixedWeightRuntime, AStablePackInsideTheWindowPrintsOnceAutomatically) {
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
 }
 
+// Beside a stopped printer the tile says the automatic print waits on a stopped printer, in the
+// chip's word, never that the printer is out of reach; beside one out of reach it says that.
+TEST_F(FixedWeightRuntime, TheAutoPrintTileSaysThePrinterStateTheChipSays) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    const std::pair<std::pair<const char*, bool>, const char16_t*> cases[] = {
+        {{"paused", true}, u"auto_print_printer_stopped_text"},
+        {{"paper-out", true}, u"auto_print_printer_stopped_text"},
+        {{"unreachable", false}, u"auto_print_printer_unavailable_text"},
+    };
+    for (const char* language : {"ru", "en", "de"}) {
+        root.set_language(QString::fromUtf8(language));
+        for (const auto& [state, line] : cases) {
+            SCOPED_TRACE(testing::Message() << language << " " << state.first);
+            apply_printer_status(root, state.first, state.second);
+            ASSERT_FALSE(root.printer_ready());
+            reading(0.500);
+            EXPECT_EQ(root.auto_print_status(), root.table_text(line));
+            EXPECT_EQ(count("pack"), 0);
+        }
+    }
+    EXPECT_EQ(root.auto_print_status(), u"AUTODRUCK: DRUCKER NICHT ERREICHBAR"_qs);
+}
+
 // After its automatic label the load has its pack: the screen says so, and НАПЕЧАТАТЬ ЭТИКЕТКУ on
-// that same load asks before it records another.
+// that same load asks before it records another, and the question's "record another" does.
 TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     runtime.auto_print.enabled = true;
     runtime.auto_print.armed = true;
@@ -313,12 +339,15 @@ TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     EXPECT_EQ(root.pan_pack_number(), QString::fromStdString(number));
     root.set_alert_visible(false);
     root.fixed_weight_print();
-    EXPECT_EQ(root.alert_text(),
+    EXPECT_EQ(root.pan_ask_text(),
               root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+    EXPECT_FALSE(root.alert_visible());
     EXPECT_FALSE(root.fixed_busy());
     runtime.tick();
     EXPECT_EQ(count("pack"), 1);
-    root.fixed_weight_print();
+    // "Record another" repeats this screen's press.
+    root.pan_ask_record();
+    EXPECT_EQ(root.pan_ask_text(), QString());
     ASSERT_TRUE(idle());
     ASSERT_TRUE(tick_until([&] { return count("pack") == 2 && !runtime.auto_print.in_flight; }));
     EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);

@@ -180,18 +180,19 @@ TEST_F(PrintTasksRuntime, ATaskArrivingWhileTheScreenIsShownIsListed) {
     EXPECT_FALSE(root.print_tasks_busy());
 }
 
-// A second press on the task's item that has its pack asks before it records another.
+// A second press on the task's item that has its pack asks before it records another; the
+// question's "record another" records it.
 TEST_F(PrintTasksRuntime, ASecondPressOnTheSameItemAsksFirst) {
     open(7);
     print(0.5);
     const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
     root.print_by_job();
-    EXPECT_EQ(root.alert_text(),
+    EXPECT_EQ(root.pan_ask_text(),
               root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
     EXPECT_FALSE(root.print_tasks_busy());
     EXPECT_EQ(count("pack"), 1);
-    root.set_alert_visible(false);
-    root.print_by_job();
+    // "Record another" repeats the task's press.
+    root.pan_ask_record();
     ASSERT_TRUE(tick_until([&] { return settled() && count("pack") == 2; }));
     EXPECT_EQ(task(7)["printed_qty"], 2.0);
 }

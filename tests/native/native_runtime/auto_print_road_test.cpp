@@ -6,6 +6,7 @@
 #include "core/persisted/scale_config.h"
 #include "core/printer/transport_state.h"
 #include "native/native_print/pack/pack_road.h"
+#include "native/native_runtime/frame/operator_texts.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/road_latch.h"
 #include "tests/support/temp_dir.h"
@@ -443,7 +444,13 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsAS
         ASSERT_TRUE(tick_until([&] { return idle(); }));
         ++jobs;
         ASSERT_TRUE(root.alert_visible()) << c.language;
-        EXPECT_EQ(root.alert_text(), c.told) << root.alert_text().toStdString();
+        // The held label is named, as its pack is everywhere ("упаковка №N · product").
+        const auto held = runtime.print_state->last_print();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(root.alert_text(),
+                  c.told + u" · "_qs +
+                      label_name(root, "pack", held->number, held->product_name.value_or("")))
+            << root.alert_text().toStdString();
         EXPECT_EQ(count("printer_delivery_jobs"), jobs);
         ASSERT_TRUE(tick_until([&] { return labels_at_printer() == jobs; }));
 
@@ -716,41 +723,58 @@ TEST_F(AutoPrintRoad, TheSimulatorPrintsNothingOutsideDemoMode) {
 }
 
 // A load with its pack, printed by itself here, is said to have it, and a press on that same load
-// asks first; pressed again it records another pack. The emptied pan forgets the pack.
+// asks first: a question whose buttons answer it, in the window's language and naming the pack
+// as every text does ("упаковка №N"). Cancel records nothing and the next press asks again;
+// "record another" records another pack. The emptied pan forgets the pack.
 TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
     reading(0.5);
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     ASSERT_EQ(packs(), 1);
     const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
     EXPECT_EQ(root.pan_pack_number(), QString::fromStdString(number));
-    for (const char* language : {"en", "de", "ru"}) {
+    const std::pair<const char*, QString> questions[] = {
+        {"en", u"This item already has pack No. %1. Record another?"_qs},
+        {"de", u"Diese Ware hat schon Packung Nr. %1. Noch eine erfassen?"_qs},
+        {"ru", u"У этого товара уже есть упаковка №%1. Записать ещё одну?"_qs}};
+    for (const auto& [language, question] : questions) {
         SCOPED_TRACE(language);
         root.set_language(QString::fromUtf8(language));
-        root.set_alert_visible(false);
         root.print_pack();
-        EXPECT_TRUE(root.alert_visible());
-        EXPECT_EQ(root.alert_text(),
-                  root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        EXPECT_EQ(root.pan_ask_text(), question.arg(QString::fromStdString(number)));
         EXPECT_FALSE(runtime.auto_print.in_flight);
         runtime.tick();
         EXPECT_EQ(packs(), 1);
-        // The question was for this language's press; the next press starts over.
-        runtime.pan_press_asked.reset();
+        root.pan_ask_cancel();
+        EXPECT_EQ(root.pan_ask_text(), QString());
+        runtime.tick();
+        EXPECT_EQ(packs(), 1);
     }
-    EXPECT_EQ(root.alert_text().left(32), QStringLiteral("У этого товара уже есть упаковка"));
-    root.print_pack();  // asks
-    root.print_pack();  // and records another
+    // Cancelled, the question comes again on the next press; its "record another" records.
+    root.print_pack();
+    ASSERT_NE(root.pan_ask_text(), QString());
+    root.pan_ask_record();
+    EXPECT_EQ(root.pan_ask_text(), QString());
     ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
     ASSERT_TRUE(printer.wait_for_connections(2, 60s));
-    EXPECT_NE(root.pan_pack_number(), QString::fromStdString(number));
+    const QString second = root.pan_pack_number();
+    EXPECT_NE(second, QString::fromStdString(number));
+    // A second press while asked records too, as the question's button would.
+    root.print_pack();  // asks
+    ASSERT_NE(root.pan_ask_text(), QString());
+    root.set_pan_ask_text(QString());
+    root.print_pack();  // and records another
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 3; }));
+    ASSERT_TRUE(printer.wait_for_connections(3, 60s));
+    EXPECT_NE(root.pan_pack_number(), second);
     reading(0.0);
     EXPECT_EQ(root.pan_pack_number(), QString());
-    root.set_alert_visible(false);
     reading(0.02);  // put on again without the pan seen empty long: a new load all the same
     root.set_auto_print_enabled(false);
     runtime.auto_print.enabled = false;
     root.print_pack();
-    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 3; }));
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 4; }));
+    EXPECT_EQ(root.pan_ask_text(), QString());
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
 }
 
@@ -827,10 +851,38 @@ TEST_F(AutoPrintRoad, AnItemPutOnWhileAnotherScreenIsShownPrintsWhenTheWeighingS
     }
 }
 
+// Under the question a load is left alone and the line says it waits. A load put on and lifted
+// again meanwhile is gone once the question closes on the empty pan: the line says what the
+// station does now, not that a load waits, and the next load prints by itself.
+TEST_F(AutoPrintRoad, AQuestionClosedOnAnEmptyPanLeavesTheLineSayingWhatTheStationDoes) {
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle(); }));
+    ASSERT_EQ(packs(), 1);
+    root.print_pack();
+    ASSERT_NE(root.pan_ask_text(), QString());
+    root.set_dialog_open(true);  // as the window says while the question is up
+    runtime.tick();
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return !runtime.auto_print.printed_latch;
+    }));
+    reading(0.6);
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_waiting_text());
+    reading(0.0);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    root.pan_ask_cancel();
+    root.set_dialog_open(false);
+    runtime.tick();
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_ready_text());
+    EXPECT_EQ(packs(), 1);
+    reading(0.7);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+}
+
 // An item whose pack was recorded and labelled stays on the pan while the station stops, cleanly
 // or with no shutdown at all (the pack of the load is kept as it is recorded). After the start
 // every trigger that offers the load on the pan again prints nothing by itself, and the line says
-// the load was there before the start; only the emptied pan arms the next load.
+// the load was there before the start, naming its pack; only the emptied pan arms the next load.
 TEST_F(AutoPrintRoad, AnItemLeftOnThePanAcrossARestartIsNeverRecordedAgainByItself) {
     reading(0.5);
     ASSERT_TRUE(tick_until([&] { return idle(); }));
@@ -907,7 +959,10 @@ TEST_F(AutoPrintRoad, AnItemLeftOnThePanAcrossARestartIsNeverRecordedAgainByItse
             trigger();
             for (int i = 0; i < 3; ++i) restarted.tick();
             EXPECT_FALSE(restarted.auto_print.in_flight);
-            EXPECT_EQ(again.auto_print_status(), again.auto_print_before_start_text());
+            // The pan keeps the pack of the load it had: the line names it.
+            EXPECT_EQ(again.auto_print_status(),
+                      again.table_text(u"auto_print_before_start_pack_text",
+                                       {QString::fromStdString(kept->number)}));
         }
         EXPECT_EQ(packs(), before);
         EXPECT_EQ(printer.job_connections().size(), labels);

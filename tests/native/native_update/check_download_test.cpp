@@ -212,6 +212,12 @@ TEST_F(UpdaterTest, DownloadRefusalsAndWhatTheyLeave) {
          false},
         {"one wrong byte", {.body = flipped}, "update package size or SHA-256 mismatch", false},
         {"missing", {.status = 404}, "download update package: HTTP status 404", false},
+        // Its whole length declared, the body broken off: the transport's word is only "Read".
+        {"broken off with its whole length declared",
+         {.body = package.bytes.substr(0, package.bytes.size() / 2),
+          .declared_length = package.bytes.size()},
+         "download update package: Read",
+         true},
         {"another key's package", {.body = stranger.bytes}, "", true, &stranger.artifact},
     };
     for (const auto& c : cases) {

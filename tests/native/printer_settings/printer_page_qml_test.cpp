@@ -221,9 +221,13 @@ TEST_F(PrinterPageWindow, TheHostOverrideIsShownOnTheCardsItDecides) {
     support::ScopedEnv port{"MORVENKAST_PRINTER_PORT", "9123"};
     station.root().reload_device_settings(false);
     ASSERT_TRUE(idle());
-    EXPECT_EQ(notice(),
-              "Этикетки идут на 127.0.0.1:9123 по MORVENKAST_PRINTER_HOST: пока он задан, эти "
-              "настройки не действуют");
+    // The override wins over the role's switch too, and says so where the role is off.
+    EXPECT_EQ(notice(), station.root().printer_role_enabled()
+                            ? "Этикетки идут на 127.0.0.1:9123 по MORVENKAST_PRINTER_HOST: пока "
+                              "он задан, эти настройки не действуют"
+                            : "Этикетки идут на 127.0.0.1:9123 по MORVENKAST_PRINTER_HOST, хотя "
+                              "роль отключена в настройках: пока он задан, эти настройки не "
+                              "действуют");
     click(QStringLiteral("PrinterRoleCard_boxPrinter"));
     EXPECT_NE(notice().find("127.0.0.1:9123"), std::string::npos) << notice();
     click(QStringLiteral("PrinterRoleCard_palletPrinter"));
@@ -349,6 +353,60 @@ TEST(PrinterPageTexts, FollowTheLanguageWithoutAReload) {
         root.set_language(QString::fromUtf8(c.language));
         EXPECT_EQ(text_of("PrinterTestButton", "caption"), c.test_caption) << c.language;
         EXPECT_EQ(text_of("PrinterSettingsSubtitle", "text"), c.subtitle) << c.language;
+    }
+}
+
+// A role switched off in the settings while the host override sends its labels elsewhere: the
+// override wins, so the card and the subtitle say its printer's state, not "switched off", and
+// the notice says the override wins over the switch too.
+TEST(PrinterPageTexts, ARoleOverriddenByTheEnvironmentSaysWhichWins) {
+    native_test::StationWindow station;
+    NativeRuntime runtime(station.root(), &station.window(), Switches{});
+    runtime.mode = Mode::ui_only;
+    install_handlers(runtime);
+    auto& root = station.root();
+    root.set_printer_role_rows(QVariantList{
+        QVariantMap{{u"role"_qs, u"packPrinter"_qs}, {u"active"_qs, true}},
+        QVariantMap{
+            {u"role"_qs, u"boxPrinter"_qs}, {u"active"_qs, false}, {u"overridden"_qs, true}},
+        QVariantMap{{u"role"_qs, u"palletPrinter"_qs}, {u"active"_qs, false}}});
+    root.set_printer_role(QStringLiteral("boxPrinter"));
+    root.set_printer_role_enabled(false);
+    root.set_printer_override_target(u"127.0.0.1:9100"_qs);
+    root.show_text("printer_box_state_text", u"printer_word_paused_text");
+    root.set_current_page(3);
+    const auto text_of = [&](const char* name) {
+        (void)station.window().grabWindow();
+        QQuickItem* found = station.item(QString::fromUtf8(name));
+        return found ? found->property("text").toString().toStdString() : std::string("<none>");
+    };
+    struct Case {
+        const char* language;
+        const char* subtitle;
+        const char* notice;
+        const char* pallet_card;
+    };
+    const Case cases[] = {
+        {"ru", "Этикетка короба · ПАУЗА",
+         "Этикетки идут на 127.0.0.1:9100 по MORVENKAST_PRINTER_HOST, хотя роль отключена в "
+         "настройках: пока он задан, эти настройки не действуют",
+         "Паллетный лист · ОТКЛЮЧЁН В НАСТРОЙКАХ"},
+        {"en", "Box label · PAUSED",
+         "Labels go to 127.0.0.1:9100 by MORVENKAST_PRINTER_HOST, although the role is switched "
+         "off in the settings: while it is set, these settings do not apply",
+         "Pallet sheet · SWITCHED OFF IN SETTINGS"},
+        {"de", "Kartonetikett · ANGEHALTEN",
+         "Etiketten gehen per MORVENKAST_PRINTER_HOST an 127.0.0.1:9100, obwohl die Rolle in den "
+         "Einstellungen aus ist: solange sie gesetzt ist, gelten diese Einstellungen nicht",
+         "Palettenblatt · IN DEN EINSTELLUNGEN AUS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        root.set_language(QString::fromUtf8(c.language));
+        EXPECT_EQ(text_of("PrinterSettingsSubtitle"), c.subtitle);
+        EXPECT_EQ(text_of("PrinterOverrideNotice"), c.notice);
+        EXPECT_EQ(text_of("PrinterRoleCard_boxPrinter"), std::string(c.subtitle));
+        EXPECT_EQ(text_of("PrinterRoleCard_palletPrinter"), c.pallet_card);
     }
 }
 

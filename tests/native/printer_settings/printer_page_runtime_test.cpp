@@ -237,16 +237,18 @@ TEST_F(PrinterPage, EachRolesCardTellsThePrinterStateTheDiagnosticsAndTheChipTel
         std::function<void()> become;
         const char16_t* word;  // as the diagnostics card says it
         const char16_t* chip;
+        const char16_t* summary;  // the card's line beneath its word
     };
     const Case cases[] = {
         {"ready", [&] { printer.answer_status(support::kZplReadyStatus); },
-         u"printer_word_ready_text", u"printer_ready_text"},
+         u"printer_word_ready_text", u"printer_ready_text", u"printer_summary_ready_text"},
         {"paused", [&] { printer.answer_status(support::kZplPausedStatus); },
-         u"printer_word_paused_text", u"printer_chip_paused_text"},
+         u"printer_word_paused_text", u"printer_chip_paused_text", u"printer_summary_paused_text"},
+        // It sends nothing back: it did not answer, rather than answered without a state.
         {"never reading", [&] { printer.never_read(); }, u"printer_word_unknown_text",
-         u"printer_chip_unknown_text"},
+         u"printer_chip_unknown_text", u"printer_summary_silent_text"},
         {"refusing", [&] { printer.refuse(); }, u"printer_word_unreachable_text",
-         u"printer_unavailable_text"},
+         u"printer_unavailable_text", u"printer_summary_unreachable_text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,9 +256,12 @@ TEST_F(PrinterPage, EachRolesCardTellsThePrinterStateTheDiagnosticsAndTheChipTel
         root.poll_devices();
         ASSERT_TRUE(tick_until([&] { return !root.diagnostics_busy(); }));
         std::map<QString, QString> diagnostics;
-        for (const QVariant& row : root.diagnostics_device_rows())
+        for (const QVariant& row : root.diagnostics_device_rows()) {
             diagnostics[row.toMap().value(u"role"_qs).toString()] =
                 row.toMap().value(u"state_word"_qs).toString();
+            if (row.toMap().value(u"role"_qs).toString() == u"packPrinter"_qs)
+                EXPECT_EQ(row.toMap().value(u"summary"_qs).toString(), root.table_text(c.summary));
+        }
         const QString word = root.table_text(c.word);
         EXPECT_EQ(diagnostics[u"packPrinter"_qs], word);
         EXPECT_EQ(diagnostics[u"boxPrinter"_qs], word);

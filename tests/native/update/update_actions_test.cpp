@@ -98,7 +98,9 @@ TEST_F(UpdateActions, AFailedCheckShowsAdviceAndTheAttentionDialog) {
     EXPECT_EQ(root_state.update_error(), u"На сервере пока нет опубликованного обновления."_qs);
     EXPECT_EQ(root_state.update_status(), u"Создание точки восстановления…"_qs);
     finish();
-    EXPECT_EQ(root_state.update_error(), u"Нет проверенного пакета обновления"_qs);
+    EXPECT_EQ(root_state.update_error(),
+              u"Нет проверенного пакета обновления: проверьте и загрузите обновление снова."_qs);
+    EXPECT_EQ(root_state.update_error_detail(), u"Нет проверенного пакета обновления"_qs);
 
     root_state.restore_previous_version();
     EXPECT_EQ(root_state.update_error(), QString());
@@ -106,7 +108,10 @@ TEST_F(UpdateActions, AFailedCheckShowsAdviceAndTheAttentionDialog) {
     finish();
     EXPECT_EQ(root_state.update_status(), u"Восстановление завершилось с ошибкой"_qs);
     EXPECT_EQ(root_state.alert_text(),
-              u"Восстановление: Точка восстановления предыдущей версии не найдена"_qs);
+              u"Восстановление: Точка восстановления предыдущей версии не найдена или относится к "
+              u"другой установке."_qs);
+    EXPECT_EQ(root_state.alert_detail_text(),
+              u"Точка восстановления предыдущей версии не найдена"_qs);
 
     // Each failure leaves its line in the selector log, which outlives the station's output.
     const std::string log =
@@ -185,7 +190,9 @@ TEST_F(UpdateActions, OfflineCheckTrimsThePathAndRefusesABlankOne) {
     root_state.check_offline_package(
         QString::fromStdString((root / "usb/native-latest.json").string()));
     finish();
-    EXPECT_EQ(root_state.update_error(), u"expected a single file name"_qs);
+    EXPECT_EQ(root_state.update_error(),
+              u"Манифест обновления отклонён: он повреждён или составлен не для этой станции."_qs);
+    EXPECT_EQ(root_state.update_error_detail(), u"expected a single file name"_qs);
     EXPECT_TRUE(root_state.alert_visible());
     EXPECT_FALSE(std::filesystem::exists(data / "updates/staged"));
 

@@ -106,6 +106,64 @@ TEST(UpdateTexts, RefusalsSayWhatWasRefusedAndWhyInTheWindowsLanguage) {
         {"package exceeds verification limit", u"Пакет отклонён: он больше, чем принимает станция.",
          u"Package refused: it is larger than the station accepts.",
          u"Paket abgelehnt: Es ist größer, als die Station annimmt."},
+        // The USB road's own: a mistyped path, a manifest that is none, a package not beside it
+        // or damaged, a signed package under an edited manifest.
+        {"read offline manifest /media/usb/native-latest.jsn: No such file or directory",
+         u"Файл манифеста обновления на USB-носителе не найден или не читается. Проверьте путь к "
+         u"файлу.",
+         u"The update manifest on the USB drive cannot be found or read. Check the file path.",
+         u"Das Update-Manifest auf dem USB-Laufwerk wurde nicht gefunden oder ist nicht lesbar. "
+         u"Prüfen Sie den Dateipfad."},
+        {"parse manifest: syntax error at line 1 column 2",
+         u"Манифест обновления отклонён: он повреждён или составлен не для этой станции.",
+         u"Update manifest refused: it is damaged or not made for this station.",
+         u"Update-Manifest abgelehnt: Es ist beschädigt oder nicht für diese Station erstellt."},
+        {"offline manifest exceeds the size limit",
+         u"Манифест обновления отклонён: он повреждён или составлен не для этой станции.",
+         u"Update manifest refused: it is damaged or not made for this station.",
+         u"Update-Manifest abgelehnt: Es ist beschädigt oder nicht für diese Station erstellt."},
+        {"expected a single file name",
+         u"Манифест обновления отклонён: он повреждён или составлен не для этой станции.",
+         u"Update manifest refused: it is damaged or not made for this station.",
+         u"Update-Manifest abgelehnt: Es ist beschädigt oder nicht für diese Station erstellt."},
+        {"manifest has no windows-x86_64 package",
+         u"Манифест обновления отклонён: он повреждён или составлен не для этой станции.",
+         u"Update manifest refused: it is damaged or not made for this station.",
+         u"Update-Manifest abgelehnt: Es ist beschädigt oder nicht für diese Station erstellt."},
+        {"inspect package /media/usb/2.0.5.mkupdate: No such file or directory",
+         u"Файл пакета обновления рядом с манифестом не найден или не читается.",
+         u"The update package file next to the manifest cannot be found or read.",
+         u"Die Update-Paketdatei neben dem Manifest wurde nicht gefunden oder ist nicht lesbar."},
+        {"signed package metadata does not match the update manifest",
+         u"Пакет отклонён: манифест не совпадает с подписанным пакетом — манифест изменён или "
+         u"относится к другому пакету.",
+         u"Package refused: the manifest does not match the signed package, so the manifest was "
+         u"changed or belongs to another package.",
+         u"Paket abgelehnt: Das Manifest passt nicht zum signierten Paket; es wurde verändert oder "
+         u"gehört zu einem anderen Paket."},
+        {"open package ZIP: Not a zip archive",
+         u"Пакет отклонён: он повреждён, его содержимое не читается.",
+         u"Package refused: it is damaged and its contents cannot be read.",
+         u"Paket abgelehnt: Es ist beschädigt, sein Inhalt ist nicht lesbar."},
+        // The online road's answer cut short, and the client's own Russian refusals.
+        {"read update manifest: Read",
+         u"Ответ сервера обновлений оборвался. Проверьте подключение и повторите попытку.",
+         u"The update server's answer broke off. Check the connection and try again.",
+         u"Die Antwort des Update-Servers brach ab. Prüfen Sie die Verbindung und versuchen Sie es "
+         u"erneut."},
+        {"Сначала выполните проверку обновлений", u"Сначала выполните проверку обновлений.",
+         u"Check for updates first.", u"Suchen Sie zuerst nach Updates."},
+        {"Нет проверенного пакета обновления",
+         u"Нет проверенного пакета обновления: проверьте и загрузите обновление снова.",
+         u"There is no verified update package: check for the update and download it again.",
+         u"Es gibt kein geprüftes Update-Paket: Suchen Sie erneut nach dem Update und laden Sie es "
+         u"herunter."},
+        {"Точка восстановления относится к другой установке",
+         u"Точка восстановления предыдущей версии не найдена или относится к другой установке.",
+         u"The restore point of the previous version is missing or belongs to another "
+         u"installation.",
+         u"Der Wiederherstellungspunkt der vorherigen Version fehlt oder gehört zu einer anderen "
+         u"Installation."},
     };
     weighing::RootState root;
     for (const Case& c : cases) {
@@ -122,7 +180,7 @@ TEST(UpdateTexts, RefusalsSayWhatWasRefusedAndWhyInTheWindowsLanguage) {
 
 TEST(UpdateTexts, OtherWordsStandAsTheyAreAndAddressesAreHidden) {
     const std::pair<const char*, const char16_t*> cases[] = {
-        {"Нет проверенного пакета обновления", u"Нет проверенного пакета обновления"},
+        {"Обновление прервано оператором", u"Обновление прервано оператором"},
         {"bad https://a.example/x, and (HTTP://b.example/y) then http://c.example/z",
          u"bad [адрес сервера скрыт], and ([адрес сервера скрыт]) then [адрес сервера скрыт]"},
         {"tab\thttps://a/b\u00a0end", u"tab\t[адрес сервера скрыт]\u00a0end"},

@@ -141,6 +141,53 @@ TEST(DeleteLastPackageDialog, ConfirmClosesBeforeItAsksForTheDeletion) {
     EXPECT_EQ(visible_when_called, std::vector<bool>{false});
 }
 
+// A press on a load that has its pack puts a question whose buttons answer it, in the window's
+// language: "record another" and "cancel" each call their own answer, and no ПОНЯТНО stands
+// there to close it unanswered.
+TEST(PanPackQuestion, ItsButtonsAnswerIt) {
+    native_test::StationWindow station;
+    auto& root = station.root();
+    std::vector<QString> answers;
+    for (const char16_t* answer : {u"pan_ask_record", u"pan_ask_cancel"}) {
+        const QString name = QString::fromUtf16(answer);
+        root.install(name, [&, name](const QVariantList&) {
+            answers.push_back(name);
+            root.set_pan_ask_text(QString());
+            return QVariant();
+        });
+    }
+    const std::pair<const char*, std::pair<QString, QString>> captions[] = {
+        {"ru", {u"ЗАПИСАТЬ ЕЩЁ ОДНУ"_qs, u"ОТМЕНА"_qs}},
+        {"en", {u"RECORD ANOTHER"_qs, u"CANCEL"_qs}},
+        {"de", {u"NOCH EINE ERFASSEN"_qs, u"ABBRECHEN"_qs}},
+        {"uk", {u"ЗАПИСАТИ ЩЕ ОДНУ"_qs, u"СКАСУВАТИ"_qs}}};
+    for (const auto& [language, caption] : captions) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        root.show_text("pan_ask_text", u"pan_pack_ask_text", {u"00000007"_qs});
+        station.settle();
+        ASSERT_NE(station.item(u"PanPackQuestion"_qs), nullptr);
+        EXPECT_TRUE(root.dialog_open());
+        EXPECT_EQ(station.item(u"PanPackQuestionText"_qs)->property("text").toString(),
+                  root.table_text(u"pan_pack_ask_text", {u"00000007"_qs}));
+        EXPECT_TRUE(root.pan_ask_text().contains(u"00000007"_qs));
+        EXPECT_EQ(station.item(u"PanPackQuestionConfirm"_qs)->property("text").toString(),
+                  caption.first);
+        EXPECT_EQ(station.item(u"PanPackQuestionCancel"_qs)->property("text").toString(),
+                  caption.second);
+        EXPECT_EQ(station.item(u"AlertDialogButton"_qs), nullptr);
+        station.click(u"PanPackQuestionConfirm"_qs);
+        root.show_text("pan_ask_text", u"pan_pack_ask_text", {u"00000007"_qs});
+        station.settle();
+        station.click(u"PanPackQuestionCancel"_qs);
+        station.settle();
+        EXPECT_EQ(station.item(u"PanPackQuestion"_qs), nullptr);
+    }
+    EXPECT_EQ(answers.size(), 8u);
+    EXPECT_EQ(answers.front(), u"pan_ask_record"_qs);
+    EXPECT_EQ(answers.back(), u"pan_ask_cancel"_qs);
+}
+
 TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
     native_test::StationWindow station;
     station.root().set_alert_text(u"Выберите товар перед удалением упаковки"_qs);

@@ -3,6 +3,8 @@
 // of the station's own is cut, no control leaves the window or the card that draws around it,
 // and the toast covers no action button.
 
+#include "native/native_runtime/device_settings/diagnostics_rows.h"
+#include "native/native_runtime/production/device_status.h"
 #include "tests/native/support/station_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -672,6 +675,68 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
                                     std::to_string(info.param.height);
                          });
 
+// What an operator reads or presses on a card: its texts where they paint, and its touch areas
+// and text inputs, each as much of it as the card's scrolled views leave in sight.
+void readable_and_pressable(const QQuickItem* item, std::vector<const QQuickItem*>& out) {
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() == 0) continue;
+        const bool text =
+            child->inherits("QQuickText") && !child->property("text").toString().isEmpty();
+        const bool control =
+            (child->inherits("QQuickMouseArea") || child->inherits("QQuickTextInput")) &&
+            child->isEnabled();
+        if ((text || control) && child->width() > 0 && child->height() > 0) out.push_back(child);
+        readable_and_pressable(child, out);
+    }
+}
+
+QRectF shown_rect(const QQuickItem* item) {
+    return in_sight_of(item, item->inherits("QQuickText") ? painted_rect(item) : scene_rect(item));
+}
+
+// The update card with the USB section open, with and without the protection box's saved
+// version and a refusal, at every window size in Russian and German: no button lies over a note
+// of the protection box, nor any text over another text or control. A caption inside its
+// button is held by it, not lying over it.
+TEST(ScreenFit, NothingOnTheUpdateCardLiesOverAnythingElse) {
+    for (const Size size : kSizes) {
+        StationWindow station(size.width, size.height);
+        RootState& root = station.root();
+        fill(root);
+        root.set_current_page(9);
+        root.set_update_usb_panel_open(true);
+        for (const bool crowded : {false, true}) {
+            root.set_update_rollback_available(crowded);
+            root.set_update_error(
+                crowded ? u"Пакет отклонён: манифест не совпадает с подписанным пакетом"_qs
+                        : QString());
+            for (const char* language : {"ru", "de"}) {
+                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " "
+                                                << language << (crowded ? " crowded" : ""));
+                root.set_language(QString::fromUtf8(language));
+                frame(station);
+                const QQuickItem* card = station.item(u"UpdateCard"_qs);
+                ASSERT_NE(card, nullptr);
+                ASSERT_NE(station.item(u"UsbCheckFileButton"_qs), nullptr);
+                std::vector<const QQuickItem*> items;
+                readable_and_pressable(card, items);
+                EXPECT_GT(items.size(), 10u);
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    const QRectF a = shown_rect(items[i]);
+                    if (a.isEmpty()) continue;
+                    for (std::size_t j = i + 1; j < items.size(); ++j) {
+                        const QRectF b = shown_rect(items[j]);
+                        const QRectF both = a.intersected(b);
+                        if (b.isEmpty() || both.width() < 1 || both.height() < 1) continue;
+                        if (holds(a, b) || holds(b, a)) continue;
+                        ADD_FAILURE() << describe(items[i]) << " lies over " << describe(items[j]);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The longest attention text a print outcome gives in the window's language: a headline of
 // what was printed with the longest reason beneath it, with the longest transport cause as the
 // detail.
@@ -999,15 +1064,7 @@ TEST(ScreenAccess, EveryTextStandsOutAndEveryTouchTargetIsLargeEnough) {
             usable(station.window().contentItem(), shown_texts, areas);
             EXPECT_GT(shown_texts.size(), 2u);
             EXPECT_GT(areas.size(), 0u);
-            // At 1024x600 the USB panel's green button lies beneath the update protection
-            // box's notes (an overlap the screen-fit sweep does not see yet, left): their
-            // ground there is the button's face.
-            const bool protection_overlap =
-                std::string_view(screen.name) == "update usb panel" && size.height < 720;
             for (const QQuickItem* text : shown_texts) {
-                if (protection_overlap && text->parentItem() &&
-                    text->parentItem()->parentItem() == station.item(u"UpdateProtectionBox"_qs))
-                    continue;
                 const QRectF painted = in_sight_of(text, painted_rect(text))
                                            .intersected(QRectF(0, 0, size.width, size.height));
                 if (painted.width() < 2 || painted.height() < 2 || shown_inactive(text)) continue;
@@ -1031,6 +1088,72 @@ TEST(ScreenAccess, EveryTextStandsOutAndEveryTouchTargetIsLargeEnough) {
             }
         }
     }
+}
+
+// One printer state, one colour: the weighing screen's chip, the fixed-weight screen's printer
+// tile and the Diagnostics card (its word and its line) draw a ready, a stopped, an unreachable
+// and a not yet asked printer each in one ink, on the drawn pixels 4.5:1 or better on its ground.
+TEST(ScreenAccess, APrinterStateHasOneColourOnEveryScreen) {
+    struct State {
+        const char* what;
+        const char* status;
+        bool reachable;
+        std::uint64_t checked_at;
+    };
+    const State states[] = {{"ready", "ready", true, 1},
+                            {"paused", "paused", true, 1},
+                            {"unreachable", "unreachable", false, 1},
+                            {"not yet asked", "unknown", true, 0}};
+    StationWindow station(1366, 768);
+    RootState& root = station.root();
+    fill(root);
+    std::vector<QRgb> inks;
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        if (state.checked_at == 0)
+            root.show_text("printer_status_text", u"printer_chip_checking_text");
+        else
+            native_runtime::apply_printer_status(root, state.status, state.reachable);
+        native_runtime::DeviceStatusRecord record{.role = "pack",
+                                                  .role_title = "Pack",
+                                                  .printer_name = "Zebra ZT411",
+                                                  .endpoint = "127.0.0.1:9100",
+                                                  .protocol = "zpl",
+                                                  .connection = "tcp",
+                                                  .status = state.status,
+                                                  .checked_at_ms = state.checked_at,
+                                                  .reachable = state.reachable};
+        root.set_diagnostics_device_rows(
+            {native_runtime::device_status_row(root, record, 1'000'000)});
+        std::vector<std::pair<int, const char16_t*>> shown = {{0, u"PrinterStatusChipText"},
+                                                              {5, u"printer_status_tileText"},
+                                                              {2, u"DiagnosticsStateWord0"},
+                                                              {2, u"DiagnosticsCardSummary0Text"}};
+        std::optional<QRgb> ink;
+        for (const auto& [page, name] : shown) {
+            root.set_current_page(page);
+            frame(station);
+            const QImage picture =
+                station.window().grabWindow().convertToFormat(QImage::Format_ARGB32);
+            const QQuickItem* text = station.item(QString::fromUtf16(name));
+            ASSERT_NE(text, nullptr) << QString::fromUtf16(name).toStdString();
+            const QColor colour = text->property("color").value<QColor>();
+            if (!ink) ink = colour.rgba();
+            EXPECT_EQ(colour.rgba(), *ink)
+                << describe(text) << " in " << colour.name().toStdString() << ", the chip in "
+                << QColor::fromRgba(*ink).name().toStdString();
+            const QColor ground = ground_of(picture, painted_rect(text));
+            EXPECT_GE(contrast(colour, ground), 4.5)
+                << describe(text) << " in " << colour.name().toStdString() << " on "
+                << ground.name().toStdString();
+        }
+        if (ink) inks.push_back(*ink);
+    }
+    // Ready, stopped and not yet asked are told apart at a glance.
+    ASSERT_EQ(inks.size(), 4u);
+    EXPECT_NE(inks[0], inks[1]);
+    EXPECT_NE(inks[0], inks[3]);
+    EXPECT_NE(inks[1], inks[3]);
 }
 
 }  // namespace

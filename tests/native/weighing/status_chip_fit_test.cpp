@@ -237,3 +237,101 @@ TEST(StabilityLine, TheWholeStateFitsTheGrossTile) {
 
 }  // namespace
 }  // namespace weighing
+
+namespace weighing {
+namespace {
+
+// Where a text paints its lines (centred ones from the middle of their box), which may reach
+// past the box itself.
+QRectF painted_rect(const QQuickItem* text) {
+    const QRectF box = chip_scene_rect(text);
+    const double width = text->property("contentWidth").toDouble();
+    const double height = text->property("contentHeight").toDouble();
+    const bool centred = text->property("horizontalAlignment").toInt() == Qt::AlignHCenter;
+    const bool middle = text->property("verticalAlignment").toInt() == Qt::AlignVCenter;
+    return QRectF(box.left() + (centred ? (box.width() - width) / 2 : 0),
+                  box.top() + (middle ? (box.height() - height) / 2 : 0), width, height);
+}
+
+// Rows place their children when the window polishes for a frame.
+void frame(native_test::StationWindow& station) {
+    station.settle();
+    (void)station.window().grabWindow();
+    station.settle();
+}
+
+// Every line the automatic print writes under the gross weight and into the auto-print chips,
+// the pan's lines with a pack number filled in.
+QStringList auto_print_lines(const UiTextTable& table, Language language) {
+    QStringList lines;
+    for (const char16_t* name : kAutoPrintLines) lines << table.text(name, language);
+    lines << table.text(u"auto_print_printer_stopped_text", language)
+          << table.text(u"auto_print_before_start_text", language)
+          << table.text(u"auto_print_before_start_pack_text", language).arg(u"00012345"_qs)
+          << table.text(u"auto_print_pack_on_pan_text", language).arg(u"00012345"_qs);
+    return lines;
+}
+
+// The line under the weight is read whole inside the gross tile (on two lines where one is too
+// short), never below 9 px; the header chip and the fixed-weight screen's tile hold it too.
+TEST(StatusChips, EveryLineUnderTheWeightFitsItsTile) {
+    const UiTextTable table = UiTextTable::built_in();
+    for (auto [w, h] : {std::pair{1024, 600}, std::pair{1366, 768}, std::pair{1920, 1080}}) {
+        native_test::StationWindow station(w, h);
+        auto& root = station.root();
+        root.set_auto_print_enabled(true);
+        root.set_weight_stable(true);
+        for (const char* code : {"ru", "en", "de", "uk"}) {
+            root.set_language(QString::fromUtf8(code));
+            root.set_scale_status_line(
+                table.text(u"scale_connected_text", language_from_code(root.language())));
+            root.set_printer_status_text(
+                table.text(u"printer_ready_text", language_from_code(root.language())));
+            const QStringList lines = auto_print_lines(table, language_from_code(root.language()));
+            root.set_current_page(0);
+            for (const QString& line : lines) {
+                SCOPED_TRACE(testing::Message()
+                             << w << "x" << h << " " << code << " " << line.toStdString());
+                root.set_auto_print_status(line);
+                frame(station);
+                const QQuickItem* tile = station.item(u"GrossWeightTile"_qs);
+                const QQuickItem* text = station.item(u"StabilityBadgeText"_qs);
+                ASSERT_NE(tile, nullptr);
+                ASSERT_NE(text, nullptr);
+                EXPECT_EQ(text->property("text").toString(), line);
+                EXPECT_FALSE(text->property("truncated").toBool())
+                    << text->property("lineCount").toInt() << " lines at "
+                    << text->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt()
+                    << " px in " << text->width() << "x" << text->height();
+                const QRectF box = chip_scene_rect(tile).adjusted(-0.5, -0.5, 0.5, 0.5);
+                const QRectF painted = painted_rect(text);
+                EXPECT_TRUE(box.contains(painted))
+                    << "painted " << painted.left() << "," << painted.top() << " "
+                    << painted.width() << "x" << painted.height() << " in tile " << box.left()
+                    << "," << box.top() << " " << box.width() << "x" << box.height();
+                EXPECT_GE(text->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt(), 9);
+                expect_chips_fit(station);
+            }
+            root.set_current_page(5);
+            for (const QString& line : lines) {
+                SCOPED_TRACE(testing::Message()
+                             << w << "x" << h << " " << code << " fixed " << line.toStdString());
+                root.set_auto_print_status(line);
+                frame(station);
+                const QQuickItem* fixed = station.item(u"auto_print_tile"_qs);
+                const QQuickItem* fixed_text = station.item(u"auto_print_tileText"_qs);
+                ASSERT_NE(fixed, nullptr);
+                ASSERT_NE(fixed_text, nullptr);
+                EXPECT_FALSE(fixed_text->property("truncated").toBool());
+                EXPECT_TRUE(chip_scene_rect(fixed)
+                                .adjusted(-0.5, -0.5, 0.5, 0.5)
+                                .contains(painted_rect(fixed_text)));
+                EXPECT_GE(fixed_text->property("fontInfo").toMap().value(u"pixelSize"_qs).toInt(),
+                          10);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace weighing

@@ -30,15 +30,16 @@ describe('text table', () => {
     // outcomes of a repeat, a box as the last label, and the queue's held state, its reason, what
     // a cancel leaves in the printer and a cancelled TCP job; a box no longer open, and a label
     // held, not confirmed or not printed; a refused template named in the list (with and
-    // without its product); the update section's seventeen refusals; the button that confirms
+    // without its product); the update section's eighteen refusals; the button that confirms
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
     // station's pack among them; a label the printer took only part of (a pack's, any other); a
     // listed pack whose page went away before its label was sent, or did not send it; a label the
     // system print queue held (the alert's reason and the queue's); what the station's pan says
     // of a load not printed by itself (its pack, before the start, no empty pan between, its
-    // number taken) and the question before another pack of it (text, buttons).
-    expect(ruKeys).toHaveLength(489);
+    // number taken) and the question before another pack of it (text, buttons); an installer the
+    // station could not start.
+    expect(ruKeys).toHaveLength(490);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

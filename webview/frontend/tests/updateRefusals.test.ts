@@ -17,6 +17,8 @@ const REFUSALS: ReadonlyArray<readonly [string, string]> = [
   ['Не удалось скачать обновление: update package is larger than the limit of 536870912 bytes', 'updates.refusal.tooLarge'],
   ['Ожидается установщик .exe или .msi', 'updates.refusal.notInstaller'],
   ['Файл не найден: /media/usb/gone.exe', 'updates.refusal.notFound'],
+  // A signed .msi the system's installer could not be started for.
+  ['Не удалось запустить установщик: spawn msiexec: No such file or directory', 'updates.refusal.notStarted'],
   ['Не удалось скачать обновление: update transfer failed: Read', 'updates.refusal.brokenOff'],
   ['Не удалось скачать обновление: Download request failed with status: 404', 'updates.refusal.downloadRefused'],
   ['failed to check for updates: update transfer failed: Connection', 'updates.refusal.unreachable'],

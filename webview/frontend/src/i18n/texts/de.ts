@@ -477,6 +477,7 @@ export const de: Record<string, string> = {
   'updates.refusal.tooLarge': 'Update abgelehnt: Die Datei ist größer, als die Station annimmt.',
   'updates.refusal.notInstaller': 'Von USB lässt sich nur ein Installationsprogramm .exe oder .msi installieren.',
   'updates.refusal.notFound': 'Die gewählte Datei wurde nicht gefunden.',
+  'updates.refusal.notStarted': 'Das Installationsprogramm startete nicht: Die Station konnte es nicht mit dem Installationsprogramm des Systems öffnen.',
   'updates.refusal.brokenOff': 'Die Verbindung zum Update-Server brach vor dem Ende der Übertragung ab. Prüfen Sie das Netzwerk und versuchen Sie es erneut.',
   'updates.refusal.downloadRefused': 'Der Update-Server hat das Update-Paket nicht herausgegeben.',
   'updates.refusal.unreachable': 'Der Update-Server ist nicht erreichbar. Prüfen Sie das Netzwerk und versuchen Sie es erneut.',

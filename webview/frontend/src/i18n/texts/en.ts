@@ -473,6 +473,7 @@ export const en: Record<string, string> = {
   'updates.refusal.tooLarge': 'Update refused: the file is larger than the station accepts.',
   'updates.refusal.notInstaller': 'Only an .exe or .msi installer can be installed from USB.',
   'updates.refusal.notFound': 'The chosen file was not found.',
+  'updates.refusal.notStarted': "The installer did not start: the station could not open it with the system's installation program.",
   'updates.refusal.brokenOff': 'The connection to the update server broke off before the transfer was complete. Check the network and try again.',
   'updates.refusal.downloadRefused': 'The update server did not hand out the update package.',
   'updates.refusal.unreachable': 'The update server cannot be reached. Check the network and try again.',

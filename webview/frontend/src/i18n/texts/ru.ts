@@ -476,6 +476,7 @@ export const ru: Record<string, string> = {
   'updates.refusal.tooLarge': 'Обновление отклонено: файл больше, чем принимает станция.',
   'updates.refusal.notInstaller': 'С USB устанавливается только установщик .exe или .msi.',
   'updates.refusal.notFound': 'Выбранный файл не найден.',
+  'updates.refusal.notStarted': 'Установщик не запустился: станция не смогла открыть его программой установки.',
   'updates.refusal.brokenOff': 'Связь с сервером обновлений оборвалась до конца передачи. Проверьте сеть и повторите попытку.',
   'updates.refusal.downloadRefused': 'Сервер обновлений не выдал пакет обновления.',
   'updates.refusal.unreachable': 'Нет связи с сервером обновлений. Проверьте сеть и повторите попытку.',

@@ -475,6 +475,7 @@ export const uk: Record<string, string> = {
   'updates.refusal.tooLarge': 'Оновлення відхилено: файл більший, ніж приймає станція.',
   'updates.refusal.notInstaller': 'З USB встановлюється лише інсталятор .exe або .msi.',
   'updates.refusal.notFound': 'Вибраний файл не знайдено.',
+  'updates.refusal.notStarted': 'Інсталятор не запустився: станція не змогла відкрити його програмою встановлення.',
   'updates.refusal.brokenOff': 'Зв\'язок із сервером оновлень обірвався до кінця передавання. Перевірте мережу та повторіть спробу.',
   'updates.refusal.downloadRefused': 'Сервер оновлень не видав пакет оновлення.',
   'updates.refusal.unreachable': 'Немає зв\'язку із сервером оновлень. Перевірте мережу та повторіть спробу.',
