@@ -464,6 +464,7 @@ describe('packs without a label after a restart', () => {
 
   it('tells each pack by its true reason, and heads the list by the reasons it shows', () => {
     const template = 'шаблон этикетки #3, товар «Сыр»: table t1 takes more drawing than one label may cost';
+    const content = 'шаблон этикетки #3, товар «Сыр»: barcode code128 exceeds its 80-byte limit';
     const cases: Array<[string, Partial<UnlabelledPack>, string | undefined, ReturnType<typeof unlabelledReason>]> = [
       ['stopped', { label_refusal: null, label_failure: null }, undefined, { kind: 'stopped', stored: null }],
       ['failed job', { label_refusal: null, label_failure: 'connection refused' }, undefined, { kind: 'not-sent', stored: 'connection refused' }],
@@ -471,12 +472,15 @@ describe('packs without a label after a restart', () => {
       ['the failed job over the page note', { label_refusal: 'printer backend is not ready', label_failure: 'connection refused' }, undefined, { kind: 'not-sent', stored: 'connection refused' }],
       ['template', { label_refusal: template, label_failure: 'connection refused' }, undefined, { kind: 'template', stored: template }],
       ['the list print answered', { label_refusal: template }, 'timed out', { kind: 'not-sent', stored: 'timed out' }],
+      ['a barcode value', { label_refusal: content, label_failure: null }, undefined, { kind: 'content', stored: content }],
     ];
     for (const [name, row, known, expected] of cases) expect(unlabelledReason({ ...pack, ...row } as UnlabelledPack, known), name).toEqual(expected);
     expect(unlabelledHeadingKey(['template', 'template'])).toBe('ws.unlabelled.refusedText');
     expect(unlabelledHeadingKey(['stopped', 'stopped'])).toBe('ws.unlabelled.text');
     expect(unlabelledHeadingKey(['template', 'not-sent'])).toBe('ws.unlabelled.notSentText');
     expect(unlabelledHeadingKey(['stopped', 'template'])).toBe('ws.unlabelled.notSentText');
+    expect(unlabelledHeadingKey(['content', 'content'])).toBe('ws.unlabelled.contentRefusedText');
+    expect(unlabelledHeadingKey(['content', 'template'])).toBe('ws.unlabelled.refusedText');
   });
 
   it('prints the label with what the pack stored, under the pack duplicate guard', () => {
@@ -730,6 +734,15 @@ describe('printer chip and label reasons', () => {
       { stored: refused, en: 'label template #12 (product «Филе куриное») cannot be printed', cause: 'table t3 takes more drawing than one label may cost' },
       { stored: 'шаблон этикетки #0: no label document', en: 'label template #0 cannot be printed', cause: 'no label document' },
       { stored: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)', en: 'the printer does not accept the connection', cause: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)' },
+      // A value the barcode's symbology does not take blames the value, not the template.
+      ...[
+        'barcode code128 exceeds its 80-byte limit',
+        'barcode value exceeds 4096 UTF-8 bytes',
+        'barcode b1: EAN-13 check digit is 1, expected 7',
+        'barcode b1: ITF value has an odd number of digits (5)',
+        'barcode ean13 contains invalid data: 12AB',
+        'invalid GS1 application identifier: 9x',
+      ].map((cause) => ({ stored: labelTemplateCause(12, 'Филе куриное', cause), en: 'the barcode value on the label of template #12 (product «Филе куриное») cannot be printed', cause })),
     ];
     for (const { stored, en, cause } of cases) {
       expect(shownLabelReason(stored, (key, values) => translate('en', key, values)), stored).toEqual({ text: en, cause });
@@ -741,5 +754,6 @@ describe('printer chip and label reasons', () => {
       }
     }
     expect(shownLabelReason(refused, t).text).toBe('шаблон этикетки #12 (товар «Филе куриное») нельзя напечатать');
+    expect(shownLabelReason(labelTemplateCause(12, 'Филе куриное', 'barcode code128 exceeds its 80-byte limit'), t).text).toBe('значение штрихкода в этикетке по шаблону #12 (товар «Филе куриное») нельзя напечатать');
   });
 });

@@ -8,7 +8,7 @@ import { freshCounters } from './productLabels';
 import { LoadHasPack, type PackPrintResult, printLabelOutcome, recordAndPrintPack } from './packPrint';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
-import { labelCutShort, labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
+import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type PrinterStatus, type Station } from './useStation';
 import type { StationNotice } from './useStationNotices';
@@ -66,7 +66,7 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
   if (refusal !== null) {
     // The printer had no part in it: its chip keeps what the printer itself says.
     s.setLabelOutcome('failed');
-    s.setAlert({ subject, text: s.t('ws.labelRefused', { num: result.packNumber }), cause: shownRefusal(refusal, s.t) });
+    s.setAlert({ subject, text: s.t(refusalKind(refusal) === 'content' ? 'ws.labelContentRefused' : 'ws.labelRefused', { num: result.packNumber }), cause: shownRefusal(refusal, s.t) });
     return { ...result.lastLabel, refused: refusal };
   }
   if (result.outcome === 'sent') confirmed();
@@ -223,6 +223,11 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
   await reportBoxLabel(s, close);
 }
 
+/** Why Повтор cannot print a refused label: its template, or a value it carries. */
+function repeatRefusedText(s: Pick<Station, 't'>, refusal: string): string {
+  return s.t(refusalKind(refusal) === 'content' ? 'ws.repeatContentRefused' : 'ws.repeatRefused');
+}
+
 /** The question Повтор puts before it prints: the label may be on paper, or the printer holds it. */
 export type ReprintQuestion = 'ask' | 'ask-held';
 
@@ -269,7 +274,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     return null;
   }
   if (step === 'refused') {
-    s.setAlert({ subject: labelName(s.lastLabel!, s.t), text: s.t('ws.repeatRefused'), cause: shownRefusal(s.lastLabel!.refused ?? '', s.t) });
+    s.setAlert({ subject: labelName(s.lastLabel!, s.t), text: repeatRefusedText(s, s.lastLabel!.refused ?? ''), cause: shownRefusal(s.lastLabel!.refused ?? '', s.t) });
     return null;
   }
   if (step === 'no-printer') {
@@ -290,7 +295,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   if (result.refused) {
     // Refused before the printer: the repeat says why and the printer's chip stays as it is.
     const cause = labelTemplateCause(s.product?.templates_pack_label, s.product?.name, result.reason ?? '');
-    s.setAlert({ subject, text: s.t('ws.repeatRefused'), cause: shownRefusal(cause, s.t) });
+    s.setAlert({ subject, text: repeatRefusedText(s, cause), cause: shownRefusal(cause, s.t) });
     s.setLastLabel({ ...label, refused: cause });
     return null;
   }
