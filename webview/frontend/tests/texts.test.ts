@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { adoptSavedLanguage, changeLanguage, LANGUAGE_EVENT, readLanguage } from '../src/i18n/language';
 import { LANGUAGES, TEXTS, translate } from '../src/i18n/lookup';
+import { demoRefusalText } from '../src/pages/settings/useDataActions';
 
 const memoryStorage = (initial: Record<string, string> = {}) => {
   const data = new Map(Object.entries(initial));
@@ -33,8 +34,11 @@ describe('text table', () => {
     // without its product); the update section's seventeen refusals; the button that confirms
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
-    // station's pack among them; a label the printer took only part of (a pack's, any other).
-    expect(ruKeys).toHaveLength(478);
+    // station's pack among them; a label the printer took only part of (a pack's, any other);
+    // a label refused for its barcode value (alert, repeat, list heading, named in the list with
+    // and without its product); the theme's three choices, the scale protocols' names and
+    // descriptions, the presets' two waits, and the demo refused on a full disk.
+    expect(ruKeys).toHaveLength(518);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
@@ -55,6 +59,23 @@ describe('station texts', () => {
   it('names the screen\'s repeat button in the refused-label alert, in every language', () => {
     for (const lang of LANGUAGES) expect(translate(lang, 'ws.printFailed', { num: '3' }), lang).toContain(translate(lang, 'ws.reprintSmall'));
     expect(translate('de', 'ws.printFailed', { num: '3' })).not.toContain('Wiederholen');
+  });
+});
+
+describe('the demo refused', () => {
+  it('on a full disk says in the page language that the records are safe and how much room it needs', () => {
+    const reply = { success: false, message: 'failed to reset operational database: failed to copy operational database: database or disk is full', diskFull: true, neededBytes: 2.5 * 1024 * 1024 };
+    const told = Object.fromEntries(LANGUAGES.map((lang) => [lang, demoRefusalText(reply, true, (key, values) => translate(lang, key, values))]));
+    expect(told.ru).toBe('Демо-режим не включён: на диске нет места. Записи станции не тронуты. Освободите на диске не меньше 3 МБ и попробуйте снова.');
+    for (const lang of LANGUAGES) {
+      expect(told[lang], lang).toContain(' 3 ');
+      expect(told[lang], lang).not.toMatch(/database|operational/);
+    }
+    expect(told.en).not.toMatch(/[а-яё]/i);
+    expect(told.de).not.toMatch(/[а-яё]/i);
+    // Any other refusal says what failed in the page language, the station's words after it.
+    expect(demoRefusalText({ success: false, message: 'seed failed: x' }, true, (key) => translate('ru', key))).toBe('Не удалось загрузить демо-данные: seed failed: x');
+    expect(demoRefusalText(null, false, (key) => translate('de', key))).toBe('Demomodus konnte nicht beendet werden');
   });
 });
 
