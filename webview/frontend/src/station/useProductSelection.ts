@@ -1,7 +1,7 @@
 // The product a station screen works on, chosen from its catalogue, with the product's labels and
 // counters. The chosen product is remembered in local storage, so the screen opens on it again;
 // a reloaded catalogue refreshes it in place. Labels and counters follow the chosen product, and
-// an answer for a product no longer chosen is dropped.
+// an answer for a product no longer chosen is dropped; `productDataKnown` says they have come.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { readStorage, writeStorage } from './pageStorage';
@@ -20,6 +20,9 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
   const [product, setProductState] = useState<StationProduct | null>(null);
   const [labels, setLabels] = useState<ProductLabels>(NO_LABELS);
   const [counters, setCounters] = useState<Counters>(ZERO_COUNTERS);
+  // The product whose labels and counters the station has answered: until then the screen shows
+  // neither a missing template nor counters of zero, which it does not know yet.
+  const [dataOf, setDataOf] = useState<StationProduct['id'] | null>(null);
   // Answers that arrive later are checked against the product chosen by then.
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;
@@ -63,6 +66,7 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
       if (productRef.current?.id !== target.id) return;
       setCounters((current) => mergeCounters(current, answer));
       setLabels(nextLabels);
+      setDataOf(target.id);
     },
     [invoke],
   );
@@ -74,5 +78,6 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
     void loadProductData(product);
   }, [loadProductData, product]);
 
-  return { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData };
+  const productDataKnown = product !== null && dataOf === product.id;
+  return { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, productDataKnown, loadProducts, loadProductData, reloadProductData };
 }

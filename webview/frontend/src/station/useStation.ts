@@ -53,7 +53,7 @@ export function useStation(options: StationOptions) {
   const foundLoaded = useCallback(() => setAutoPrinted(true), [setAutoPrinted]);
   const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef, unloaded, foundLoaded);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
-  const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData } = useProductSelection(invoke, options.products);
+  const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, productDataKnown, loadProducts, loadProductData, reloadProductData } = useProductSelection(invoke, options.products);
   const [batch, setBatch] = useState('');
   const [markingDate, setMarkingDate] = useState<Date>(today);
   const [ready, setReady] = useState(false);
@@ -121,13 +121,13 @@ export function useStation(options: StationOptions) {
       printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost,
       labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged,
       containers, numbering, stationNumber,
-      products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData,
+      products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, productDataKnown, loadProductData,
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
       alert, setAlert, fail, toast, showToast,
       autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, productDataKnown, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 
