@@ -319,7 +319,7 @@ describe('a label the printer holds, and its repeat', () => {
   }
 
   it('asks before a repeat of a held label, naming it, and tells what became of the repeat', async () => {
-    const subject = 'Этикетка пачки №12 · Филе';
+    const subject = 'Этикетка упаковки №12 · Филе';
     const cases: Array<{ name: string; reply: unknown; label: object; alert: unknown; chip: string | null; printed: unknown[][]; next: string }> = [
       { name: 'printed', reply: { outcome: 'sent' }, label: { unconfirmed: false, held: undefined }, alert: null, chip: null, printed: [['12', 'pack']], next: 'print' },
       {
@@ -366,10 +366,10 @@ describe('a label the printer holds, and its repeat', () => {
   it('keeps the outcome of the second print of the page: one the printer may have taken or holds is never "not printed"', async () => {
     const first = { success: true, packId: 7, boxNumber: '3', printDispatched: false, printOutcome: 'failed', printError: 'connection refused', jobIdempotencyKey: 'record-pack:7' };
     const cases = [
-      { name: 'held', second: { outcome: 'uncertain', held: 'paused' }, alert: /^Пачка №42 записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов/, next: 'ask-held', outcome: 'uncertain' },
-      { name: 'not confirmed', second: { outcome: 'uncertain', reason: 'connection reset by peer' }, alert: /^Пачка №42 записана, но отправка этикетки не подтверждена/, next: 'ask', outcome: 'uncertain' },
+      { name: 'held', second: { outcome: 'uncertain', held: 'paused' }, alert: /^Упаковка №42 записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов/, next: 'ask-held', outcome: 'uncertain' },
+      { name: 'not confirmed', second: { outcome: 'uncertain', reason: 'connection reset by peer' }, alert: /^Упаковка №42 записана, но отправка этикетки не подтверждена/, next: 'ask', outcome: 'uncertain' },
       { name: 'printed', second: { outcome: 'sent' }, alert: null, next: 'print', outcome: 'sent' },
-      { name: 'not sent', second: { outcome: 'failed', reason: 'connection refused' }, alert: /^Пачка №42 записана, но этикетка не напечатана/, next: 'print', outcome: 'failed' },
+      { name: 'not sent', second: { outcome: 'failed', reason: 'connection refused' }, alert: /^Упаковка №42 записана, но этикетка не напечатана/, next: 'print', outcome: 'failed' },
     ];
     for (const c of cases) {
       const { s, state, shown, calls } = screen({ 'record-and-print': first, 'print-label-outcome': c.second });
@@ -433,7 +433,7 @@ describe('a label the printer holds, and its repeat', () => {
   it('names a label by kind, number and product in every language', () => {
     const box = { doc: {}, data: { box_number: '0005', name: 'Ham' }, kind: 'box' as const };
     const cases: Array<[string, object, string]> = [
-      ['ru', heldLabel, 'Этикетка пачки №12 · Филе'],
+      ['ru', heldLabel, 'Этикетка упаковки №12 · Филе'],
       ['en', heldLabel, 'Label of pack No. 12 · Филе'],
       ['de', box, 'Etikett des Kartons Nr. 0005 · Ham'],
       ['uk', box, 'Етикетка короба №0005 · Ham'],

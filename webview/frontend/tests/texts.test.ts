@@ -62,6 +62,15 @@ describe('station texts', () => {
   });
 });
 
+describe('one word for a pack', () => {
+  it('calls a pack "упаковка" in every Russian and Ukrainian text, as the list and the native station do', () => {
+    for (const lang of ['ru', 'uk'] as const) {
+      const other = Object.entries(TEXTS[lang]).filter(([, text]) => /пачк/i.test(text));
+      expect(other, lang).toEqual([]);
+    }
+  });
+});
+
 describe('the demo refused', () => {
   it('on a full disk says in the page language that the records are safe and how much room it needs', () => {
     const reply = { success: false, message: 'failed to reset operational database: failed to copy operational database: database or disk is full', diskFull: true, neededBytes: 2.5 * 1024 * 1024 };
