@@ -205,6 +205,9 @@ describe('a label held by a paused printer', () => {
     assert.equal(await asked.locator('#retry-title').innerText(), 'Этикетка ждёт в принтере');
     assert.match(await asked.innerText(), /Этикетка ждёт в принтере и напечатается, когда принтер будет готов/);
     assert.equal(await asked.locator('[data-action="retry-anyway"]').innerText(), 'Напечатать вторую копию');
+    // The question names the pack as the card does, not the printer and the job's hash.
+    assert.match(await asked.locator('[data-testid="retry-subject"]').innerText(), new RegExp(`^Упаковка №${ctx.pack.number} · `));
+    assert.doesNotMatch(await asked.innerText(), new RegExp(held.job_id.slice(0, 8)));
     await asked.getByRole('button', { name: 'Назад' }).click();
     await asked.waitFor({ state: 'detached' });
 
@@ -213,6 +216,7 @@ describe('a label held by a paused printer', () => {
     const notice = queue.locator('[data-testid="queue-notice"]');
     await notice.waitFor();
     assert.match(await notice.innerText(), /станция не может|забрать этикетку из принтера станция не может/);
+    assert.match(await notice.innerText(), new RegExp(`^Упаковка №${ctx.pack.number} · `));
     await card.locator('[data-testid="job-state"]', { hasText: 'Отменено' }).waitFor();
     assert.doesNotMatch(await card.locator('[data-testid="job-reason"]').innerText(), /^Задание отменено\.$/);
     assert.equal(ctx.printer.connections.length, sent);
