@@ -394,6 +394,8 @@ describe('a label the printer holds, and its repeat', () => {
       { name: 'held', close: { success: true }, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [], next: 'ask-held' },
       { name: 'not confirmed', close: { success: true }, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [], next: 'ask' },
       { name: 'not sent', close: { success: true }, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [], next: 'print' },
+      // Refused before the printer: its barcode value, not the printer, and Повтор says why.
+      { name: 'refused', close: { success: true }, label: { outcome: 'failed', reason: 'barcode code128 exceeds its 80-byte limit', refused: true }, alert: { subject, text: 'Короб закрыт, но его этикетка не напечатана: значение её штрихкода нельзя напечатать.', cause: expect.stringMatching(/^значение штрихкода .*: barcode code128 exceeds its 80-byte limit$/) }, printed: [], next: 'refused' },
       // Another press or screen closed it first: said in the page's language, nothing printed.
       { name: 'no longer open', close: { success: false }, alert: 'Короб №0007 не закрыт этим нажатием: он уже закрыт или удалён.', printed: [], next: null },
     ];

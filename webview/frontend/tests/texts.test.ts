@@ -36,9 +36,9 @@ describe('text table', () => {
     // stopped answering; the list's heading for labels that did not go out, and a stopped
     // station's pack among them; a label the printer took only part of (a pack's, any other);
     // a label refused for its barcode value (alert, repeat, list heading, named in the list with
-    // and without its product); the theme's three choices, the scale protocols' names and
+    // and without its product) and a box label refused for its template or its value; the theme's three choices, the scale protocols' names and
     // descriptions, the presets' two waits, and the demo refused on a full disk.
-    expect(ruKeys).toHaveLength(518);
+    expect(ruKeys).toHaveLength(520);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -113,6 +113,14 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
     s.markPrinted(String(label.data.box_number ?? ''), 'box');
     return;
   }
+  if (result.refused) {
+    // Refused before the printer (its template, or a value it carries): the printer is not blamed,
+    // and Повтор says why rather than trying again.
+    const cause = labelTemplateCause(s.product?.templates_box_label, s.product?.name, result.reason ?? '');
+    s.setLastLabel({ ...label, refused: cause });
+    s.setAlert({ subject, text: s.t(refusalKind(cause) === 'content' ? 'ws.boxLabelContentRefused' : 'ws.boxLabelRefused'), cause: shownRefusal(cause, s.t) });
+    return;
+  }
   // One the printer may have taken, or holds, is asked about before a repeat; one that never
   // left the station is not.
   if (result.outcome === 'uncertain') s.setLastLabel({ ...label, unconfirmed: true, held: result.held });

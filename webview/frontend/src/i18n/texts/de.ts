@@ -511,6 +511,8 @@ export const de: Record<string, string> = {
   'ws.repeatRefused': 'Nachdruck nicht möglich: Die Etikettvorlage kann nicht gedruckt werden.',
   'ws.labelContentRefused': 'Packung Nr. {num} wurde erfasst, aber das Etikett nicht gedruckt: Sein Barcodewert kann nicht gedruckt werden. Die Packung steht in der Liste „Packungen ohne Etikett“.',
   'ws.repeatContentRefused': 'Nachdruck nicht möglich: Der Barcodewert des Etiketts kann nicht gedruckt werden.',
+  'ws.boxLabelRefused': 'Der Karton wurde geschlossen, aber sein Etikett nicht gedruckt: Seine Vorlage kann nicht gedruckt werden.',
+  'ws.boxLabelContentRefused': 'Der Karton wurde geschlossen, aber sein Etikett nicht gedruckt: Sein Barcodewert kann nicht gedruckt werden.',
   'ws.printUncertainBadge': 'Druck unbestätigt',
   'ws.printerNotSetUp': '{printer}: Drucker nicht eingerichtet. Verbindung unter Einstellungen → Drucker angeben und speichern.',
   'settings.protocolEplDesc': 'Eltron/Zebra und kompatible',

@@ -506,6 +506,8 @@ export const en: Record<string, string> = {
   'ws.repeatRefused': 'Reprint is not possible: the label template cannot be printed.',
   'ws.labelContentRefused': 'Pack No. {num} was recorded but its label was not printed: its barcode value cannot be printed. The pack is in the list "Packs without a label".',
   'ws.repeatContentRefused': 'Reprint is not possible: the barcode value of the label cannot be printed.',
+  'ws.boxLabelRefused': 'The box was closed but its label was not printed: its template cannot be printed.',
+  'ws.boxLabelContentRefused': 'The box was closed but its label was not printed: its barcode value cannot be printed.',
   'ws.printUncertainBadge': 'Print not confirmed',
   'ws.printerNotSetUp': '{printer}: printer not set up. Enter its connection in Settings → Printer and save.',
   'settings.protocolEplDesc': 'Eltron/Zebra and compatibles',
