@@ -2,7 +2,14 @@
 // Code 128, a frame and a bar) from its JSON values to the finished printer stream, for ZPL
 // and TSPL. Goal: under 50 microseconds per label; items_per_second is label documents per
 // second.
+//
+// Beside it, a label whose data has 10,000 keys (a server's extra data) and whose one text
+// names a placeholder 10,000 times, once a name the data lacks and once a name it has, for
+// both protocols and for the plan the web station asks first. Goal: every request the input
+// budget admits ends within 2 s; the missing name within a few times the present one.
 #include "core/generator/native.h"
+#include "core/generator/plan.h"
+#include "core/generator/text_volume.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +59,67 @@ void generate(benchmark::State& state, const std::string& protocol) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// {"k0": "v0", ..., "k9999": "v9999"} as data, one text "{{name}}" x 10,000.
+generator::GenerationPayload many_keys_label(const std::string& protocol, const std::string& name) {
+    json::Json data = json::Json::object();
+    for (int i = 0; i < 10000; ++i) data["k" + std::to_string(i)] = "v" + std::to_string(i);
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "{{" + name + "}}";
+    json::Json element = {{"id", "t"}, {"type", "text"}, {"x", 4},       {"y", 4},
+                          {"w", 200},  {"h", 20},        {"text", text}, {"fontSize", 10}};
+    json::Json doc = {{"canvas", {{"width", 232}, {"height", 160}}},
+                      {"widthMm", 58},
+                      {"heightMm", 40},
+                      {"elements", json::Json::array({element})}};
+    return {parse(R"({"protocol":")" + protocol + R"(","dpi":203,"connection":"tcp",
+                  "ip":"127.0.0.1","port":9100})"),
+            std::move(doc), std::move(data)};
+}
+
+// The generation answers either way (a text too long for the printer's text command is a
+// refusal that still had to fill it); only the time counts.
+void generate_many_keys(benchmark::State& state, const std::string& protocol,
+                        const std::string& name) {
+    generator::GeneratorState counters;
+    const auto payload = many_keys_label(protocol, name);
+    for (auto _ : state) {
+        auto result = generator::generate_native_stream(counters, payload);
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+void plan_many_keys(benchmark::State& state, const std::string& name) {
+    const auto payload = many_keys_label("zpl", name);
+    for (auto _ : state) {
+        auto prepared = generator::prepare_generation(payload.config, payload.doc, payload.data);
+        if (!prepared) {
+            state.SkipWithError(prepared.error().text.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(generator::check_filled_text_volume(*prepared));
+        benchmark::DoNotOptimize(generator::plan_generation(*prepared));
+    }
+}
+
+void BM_ManyKeysMissingPlaceholderZpl(benchmark::State& state) {
+    generate_many_keys(state, "zpl", "absent");
+}
+void BM_ManyKeysPresentPlaceholderZpl(benchmark::State& state) {
+    generate_many_keys(state, "zpl", "k5000");
+}
+void BM_ManyKeysMissingPlaceholderTspl(benchmark::State& state) {
+    generate_many_keys(state, "tspl", "absent");
+}
+void BM_ManyKeysPresentPlaceholderTspl(benchmark::State& state) {
+    generate_many_keys(state, "tspl", "k5000");
+}
+void BM_ManyKeysMissingPlaceholderPlan(benchmark::State& state) {
+    plan_many_keys(state, "absent");
+}
+void BM_ManyKeysPresentPlaceholderPlan(benchmark::State& state) {
+    plan_many_keys(state, "k5000");
+}
+
 void BM_GeneratePackLabelZpl(benchmark::State& state) {
     generate(state, "zpl");
 }
@@ -61,5 +129,11 @@ void BM_GeneratePackLabelTspl(benchmark::State& state) {
 
 BENCHMARK(BM_GeneratePackLabelZpl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeneratePackLabelTspl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManyKeysMissingPlaceholderZpl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyKeysPresentPlaceholderZpl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyKeysMissingPlaceholderTspl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyKeysPresentPlaceholderTspl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyKeysMissingPlaceholderPlan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyKeysPresentPlaceholderPlan)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -265,6 +265,7 @@ common::Result<PreparedGeneration> prepare_generation(const json::Json& config,
     }
     if (auto st = validate_label_bounds(p.doc); !st) return std::unexpected(st.error());
     p.data = data;
+    p.keys = PlaceholderKeys(p.data);
     p.profile = &resolve_profile(p.config);
     return p;
 }

@@ -6,6 +6,7 @@
 
 #include "core/common/result.h"
 #include "core/generator/label_doc.h"
+#include "core/generator/placeholders.h"
 #include "core/json/strict.h"
 
 #include <cstdint>
@@ -60,7 +61,8 @@ std::span<const GeneratorProfile> generator_profiles();
 struct PreparedGeneration {
     GenerationConfig config;
     LabelDoc doc;
-    json::Json data;  // the label data object
+    json::Json data;       // the label data object
+    PlaceholderKeys keys;  // of `data`, for every placeholder of the label
     const GeneratorProfile* profile = nullptr;
 };
 

@@ -13,22 +13,23 @@ const detail::Pattern& placeholder_pattern() {
     return pattern;
 }
 
-const json::Json* lookup(const json::Json& data, std::string_view key) {
-    if (!data.is_object()) return nullptr;
-    if (auto it = data.find(std::string(key)); it != data.end()) return &*it;
-    // Case-insensitive view: walking the keys in byte order and keeping the last match means
-    // that of two keys differing only in case, the one sorting last wins.
-    const std::string lowered = common::ascii_lower(key);
-    const json::Json* found = nullptr;
-    for (auto it = data.begin(); it != data.end(); ++it) {
-        const std::string& k = it.key();
-        if (k.size() != lowered.size()) continue;
-        if (common::ascii_lower(k) == lowered) found = &it.value();
-    }
-    return found;
+}  // namespace
+
+PlaceholderKeys::PlaceholderKeys(const json::Json& data) {
+    if (!data.is_object()) return;
+    // Keys come in byte order, so of two that differ only in case the later one stays.
+    for (auto it = data.begin(); it != data.end(); ++it)
+        lowered_.insert_or_assign(common::ascii_lower(it.key()), it.key());
 }
 
-}  // namespace
+const json::Json* PlaceholderKeys::find(const json::Json& data, std::string_view name) const {
+    if (!data.is_object()) return nullptr;
+    if (auto it = data.find(std::string(name)); it != data.end()) return &*it;
+    const auto key = lowered_.find(common::ascii_lower(name));
+    if (key == lowered_.end()) return nullptr;
+    const auto it = data.find(key->second);
+    return it != data.end() ? &*it : nullptr;
+}
 
 std::string placeholder_text(const json::Json& value) {
     switch (value.type()) {
@@ -56,7 +57,13 @@ std::string placeholder_text(const json::Json& value) {
 }
 
 std::string fill_placeholders(std::string_view text, const json::Json& data) {
-    // Most texts hold no placeholder at all; skip the matcher for them.
+    // Most texts hold no placeholder at all; index nothing for them.
+    if (text.find("{{") == std::string_view::npos) return std::string(text);
+    return fill_placeholders(text, data, PlaceholderKeys(data));
+}
+
+std::string fill_placeholders(std::string_view text, const json::Json& data,
+                              const PlaceholderKeys& keys) {
     if (text.find("{{") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
@@ -68,7 +75,7 @@ std::string fill_placeholders(std::string_view text, const json::Json& data) {
     placeholder_pattern().for_each_match(
         text, [&](size_t start, size_t end, std::string_view name) {
             if (too_long()) return;
-            const json::Json* value = lookup(data, common::trim_unicode_space(name));
+            const json::Json* value = keys.find(data, common::trim_unicode_space(name));
             if (!value) return;
             out.append(text.substr(copied, start - copied));
             out += placeholder_text(*value);

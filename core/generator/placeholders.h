@@ -9,13 +9,35 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace generator {
+
+// The case-insensitive view of one label's data keys, built once per label: a name that is no
+// key as written is then found in one hash look-up instead of a walk over every key, which
+// server data of thousands of keys and a text of thousands of placeholders would multiply
+// into minutes.
+class PlaceholderKeys {
+  public:
+    PlaceholderKeys() = default;
+    explicit PlaceholderKeys(const json::Json& data);
+
+    // The value of `name` in `data` (the object these keys were built from): the key as written,
+    // else the one whose ASCII lower-case form matches (of two, the one sorting last).
+    const json::Json* find(const json::Json& data, std::string_view name) const;
+
+  private:
+    // Lower-cased key -> the key as it stands in the data.
+    std::unordered_map<std::string, std::string> lowered_;
+};
 
 // `text` with every placeholder replaced from `data` (a JSON object; anything else finds no
 // key). Text outside placeholders is copied unchanged. A text that would fill past
 // kMaxGeneratedBytes is cut just past it, since no print job may hold it anyway.
 std::string fill_placeholders(std::string_view text, const json::Json& data);
+// The same with the data's keys already indexed (`keys` built from `data`).
+std::string fill_placeholders(std::string_view text, const json::Json& data,
+                              const PlaceholderKeys& keys);
 
 // The text form of one value: null/false/true as words, numbers as their JSON text, texts
 // without quotes, arrays as their items' forms joined with ",", objects as "[object Object]".

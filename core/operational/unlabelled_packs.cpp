@@ -18,7 +18,11 @@ common::Result<RunStart> read_run_start(const SharedDatabase& db) {
     return RunStart{*id};
 }
 
-common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run) {
+common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run,
+                                            const UnsentLabels& unsent) {
+    // Each list of packs as one JSON array, which the query reads with json_each.
+    const std::string page_closed = json::Json(unsent.page_closed).dump();
+    const std::string overdue = json::Json(unsent.overdue).dump();
     auto lock = db.lock();
     if (!lock) return std::unexpected(lock.error());
     // The newest web-road label job of each pack (f) tells whether its label went out; a pack
@@ -32,13 +36,17 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunS
         "SELECT p.id, p.number, p.nomenclature_id, n.name AS product_name, p.weight_netto, "
         "p.weight_brutto, p.barcode_value, b.number AS box_number, p.created_at, "
         "p.production_date, p.expiration_date, p.batch, r.reason AS label_refusal, CASE WHEN "
-        "f.id IS NOT NULL THEN COALESCE(f.last_error, '') END AS label_failure FROM pack p "
+        "f.id IS NOT NULL THEN COALESCE(f.last_error, '') END AS label_failure, CASE WHEN f.id "
+        "IS NULL AND r.pack_id IS NULL AND p.id > ?1 THEN CASE WHEN p.id IN (SELECT value FROM "
+        "json_each(?2)) THEN 'page-closed' WHEN p.id IN (SELECT value FROM json_each(?3)) THEN "
+        "'overdue' END END AS label_unsent FROM pack p "
         "LEFT JOIN boxes b ON b.id = p.box_id LEFT JOIN nomenclature n ON n.id = "
         "p.nomenclature_id LEFT JOIN pack_label_refusals r ON r.pack_id = p.id LEFT JOIN "
         "printer_delivery_jobs f ON f.id = (SELECT j.id FROM printer_delivery_jobs j WHERE "
         "j.idempotency_key = 'record-pack:' || p.id ORDER BY j.id DESC LIMIT 1) WHERE "
         "p.status != 'Deleted' AND p.created_at >= datetime('now', '-1 day') AND (f.id IS NULL "
-        "OR f.state = 'failed') AND (f.id IS NOT NULL OR r.pack_id IS NOT NULL OR p.id <= ?1) "
+        "OR f.state = 'failed') AND (f.id IS NOT NULL OR r.pack_id IS NOT NULL OR p.id <= ?1 OR "
+        "p.id IN (SELECT value FROM json_each(?2)) OR p.id IN (SELECT value FROM json_each(?3))) "
         "AND NOT EXISTS (SELECT 1 FROM printer_delivery_jobs j WHERE j.idempotency_key IN "
         "('record-pack:' || p.id, 'native-pack:' || p.id) AND (j.state = 'accepted' OR "
         "j.idempotency_key = 'native-pack:' || p.id)) AND NOT EXISTS (SELECT 1 FROM "
@@ -47,7 +55,7 @@ common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunS
         "';') OR (j.idempotency_key > 'native-repeat:' || p.id || ':' AND j.idempotency_key < "
         "'native-repeat:' || p.id || ';'))) AND NOT EXISTS (SELECT 1 FROM pack_label_dismissals "
         "d WHERE d.pack_id = p.id) ORDER BY p.id DESC LIMIT 50",
-        {run.last_pack_id});
+        {run.last_pack_id, page_closed, overdue});
     if (!rows) return std::unexpected(rows.error());
     return json::Json(std::move(*rows));
 }

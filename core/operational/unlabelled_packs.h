@@ -17,8 +17,15 @@
 // label never left the station. A label the page could not even hand to the print queue has
 // no job; the page stores its cause as the pack's refusal, so it is listed with it as well.
 //
+// A pack of this run whose label job never started is listed too, once the caller knows that
+// none will start by itself (UnsentLabels): the page that recorded it was closed or reloaded
+// before it sent the label, or a page open at its record went away and its grace passed with
+// no job. Such a row says why in "label_unsent": "page-closed" or "overdue". A pack of this run
+// whose label is still on its way is not named by the caller, and not listed.
+//
 // Recent means: recorded within the last 24 hours, the newest 50, and before this run of the
-// station began, with a stored refusal, or with a failed label job. Deleted packs and
+// station began, with a stored refusal, with a failed label job, or of this run and known to
+// get no label job by itself. Deleted packs and
 // dismissed ones (table pack_label_dismissals) are left out, and so is a pack any label of
 // which was taken (its job or a repeat, either station, pack_label_jobs.h), one whose newest
 // label job is still under way, may be on paper or was cancelled, and one the native station
@@ -33,6 +40,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace operational {
 
@@ -42,12 +50,20 @@ struct RunStart {
 };
 common::Result<RunStart> read_run_start(const SharedDatabase& db);
 
+// Packs of this run whose label job will not start by itself, as the caller knows it.
+struct UnsentLabels {
+    std::vector<std::int64_t> page_closed;  // every page open at its record went away
+    std::vector<std::int64_t> overdue;      // a page open at its record went away, long ago
+};
+
 // Rows {"id", "number", "nomenclature_id", "product_name", "weight_netto", "weight_brutto",
 // "barcode_value", "box_number", "created_at", "production_date", "expiration_date",
-// "batch", "label_refusal", "label_failure"}, newest first; "label_refusal" is the stored reason
-// or null, "label_failure" the last error of the pack's failed label job or null.
+// "batch", "label_refusal", "label_failure", "label_unsent"}, newest first; "label_refusal" is
+// the stored reason or null, "label_failure" the last error of the pack's failed label job or
+// null, "label_unsent" why a pack of this run has no job ("page-closed", "overdue") or null.
 // Errors as query_json_rows reports them.
-common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run);
+common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run,
+                                            const UnsentLabels& unsent = {});
 
 // The operator saw the pack and wants no label for it. Errors: "packId must be a positive
 // integer", "failed to dismiss unlabelled pack: ...".

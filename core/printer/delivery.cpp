@@ -167,6 +167,15 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                 DeliveryError{common::Error{sent.error().message}, sent.error().uncertain});
         }
         c.fail_fast_until.reset();
+        if (!sent->status_answer && std::holds_alternative<RawAction>(m.action) &&
+            m.config.connection == "tcp" && c.tcp.status_answers &&
+            c.tcp.status_answers->answers_unprovably(m.config)) {
+            // Its TCP took the label, which is all that proves it read it; whether it can print
+            // it now is still in what it answers: a stopped printer holds the label.
+            if (const auto answer = status::ask_after_label(m.config);
+                answer && answer->hold != PrinterHold::none)
+                return delivery_held(answer->hold, answer->text);
+        }
         if (sent->status_answer) {
             // The printer read the label; whether it can print it now is in its answer.
             const auto answer =

@@ -32,6 +32,10 @@ Result<std::string> zpl_barcode_command(const json::Json& element, const json::J
 // True when the value holds "(" + 2 to 4 ASCII digits + ")".
 bool has_ai_marker(std::string_view value);
 
+// The refusal of GS1 data that does not begin with an "(AI)" marker.
+inline constexpr std::string_view kGs1NeedsMarkers =
+    "GS1 data must start with an application identifier in parentheses, such as (01)";
+
 // The GS1 element string of a value written with AIs in parentheses: AI digits and data, a
 // group separator (0x1D) after every variable-length group but the last. Errors: "GS1 AI is
 // missing ')'", "invalid GS1 application identifier: <ai>", "GS1 application identifier <ai>

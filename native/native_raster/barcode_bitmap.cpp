@@ -122,7 +122,10 @@ Status rasterize_barcode(BitmapView& bitmap, const RasterContext& ctx, const jso
     if (auto mismatch = generator::barcode_value_mismatch(kind, *value))
         return common::fail("barcode " + element_id(element) + ": " + *mismatch);
     Result<std::vector<Gs1Group>> groups = std::vector<Gs1Group>{};
-    if (gs1 && value->starts_with("(")) {
+    // GS1 data is read as "(AI)data" groups; digits run together carry no identifier the
+    // encoder could trust, and the page refuses them in the same words.
+    if (gs1 && !value->starts_with("(")) return fallback({std::string(kGs1NeedsMarkers)});
+    if (gs1) {
         groups = parse_gs1_groups(*value);
         if (!groups) return std::unexpected(groups.error());
     }

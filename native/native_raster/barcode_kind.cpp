@@ -77,7 +77,8 @@ constexpr BarcodeKindInfo kKinds[] = {
     {"gs1qrcode", BARCODE_QRCODE, ContentRule::None, 4, Gs1Mode::Always, false},
     {"datamatrix", BARCODE_DATAMATRIX, ContentRule::None, 1, Gs1Mode::WhenMarked, false},
     {"gs1datamatrix", BARCODE_DATAMATRIX, ContentRule::None, 1, Gs1Mode::Always, false},
-    {"pdf417", BARCODE_PDF417, ContentRule::None, 10, Gs1Mode::WhenMarked, false},
+    // PDF417 has no GS1 mode: "(01)..." is drawn as the characters it is, as the page draws it.
+    {"pdf417", BARCODE_PDF417, ContentRule::None, 10, Gs1Mode::Never, false},
     {"azteccode", BARCODE_AZTEC, ContentRule::None, 2, Gs1Mode::WhenMarked, false},
 };
 
@@ -147,8 +148,12 @@ std::string normalize_barcode_type(std::string_view name) {
 }
 
 std::string element_kind(const json::Json& element) {
-    const std::string* type = string_member(element, "barcodeType");
-    return normalize_barcode_type(type ? *type : "code128");
+    // A number names its symbology by its digits ("barcodeType": 21 is EAN-13), as the label
+    // generator and the page read it, so one template is one symbology on every road.
+    const auto type = element.is_object() ? element.find("barcodeType") : element.end();
+    if (type != element.end() && type->is_number()) return normalize_barcode_type(type->dump());
+    const std::string* name = string_member(element, "barcodeType");
+    return normalize_barcode_type(name ? *name : "code128");
 }
 
 std::optional<std::string> raw_barcode_value(const json::Json& element, const json::Json& data) {

@@ -16,6 +16,9 @@ void show_brief_toast(RootState& root, const QString& text) {
         return;
     }
     root.set_toast_text(text);
+    // A toast of its own is no warning and has no detail; a warning's notice sets them after.
+    root.set_toast_detail_text(QString());
+    root.set_toast_warning(false);
     root.set_toast_visible(true);
     // One timer per window, started again by every toast: a timer of the earlier toast would
     // hide the later one's text a moment after it came, before anyone could read it.

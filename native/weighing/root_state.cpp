@@ -50,6 +50,8 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
             set_toast_visible(false);
         } else if (!held_toast_.isEmpty()) {
             show_brief_toast(*this, std::exchange(held_toast_, QString()));
+            set_toast_detail_text(std::exchange(held_toast_detail_, QString()));
+            set_toast_warning(std::exchange(held_toast_warning_, false));
         }
     });
     // The detail beneath the attention text is the cause of that text only: a new text comes
@@ -94,9 +96,10 @@ bool RootState::operator_gate_shut() const {
 }
 
 bool RootState::auto_print_warns(const QString& status) const {
-    return !status.isEmpty() && (status == auto_print_printer_stopped_text() ||
-                                 status == auto_print_printer_unavailable_text() ||
-                                 status == auto_print_print_error_text());
+    return !status.isEmpty() &&
+           (status == auto_print_printer_stopped_text() ||
+            status == auto_print_printer_unavailable_text() ||
+            status == auto_print_print_error_text() || status == auto_print_scale_lost_text());
 }
 
 QString RootState::count_with_noun(qint64 count, const QString& forms) const {

@@ -67,8 +67,13 @@ class RootState : public RootProperties {
 
     // A toast asked for while a dialog is open (`dialog_open`) waits for the last dialog to
     // close and then stands its full time: drawn at once it would lie across the card the
-    // operator is reading. The latest such toast is the one shown.
-    void hold_toast(const QString& text) { held_toast_ = text; }
+    // operator is reading. The latest such toast is the one shown; a warning's notice keeps
+    // its detail and its look.
+    void hold_toast(const QString& text, const QString& detail = {}, bool warning = false) {
+        held_toast_ = text;
+        held_toast_detail_ = detail;
+        held_toast_warning_ = warning;
+    }
 
   signals:
     // After a change of `language`, once the state words written by show_text follow it: the
@@ -97,6 +102,8 @@ class RootState : public RootProperties {
     QSet<QString> running_;
     QHash<QByteArray, ShownText> shown_texts_;
     QString held_toast_;
+    QString held_toast_detail_;
+    bool held_toast_warning_ = false;
 };
 
 }  // namespace weighing

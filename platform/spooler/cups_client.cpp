@@ -492,6 +492,10 @@ SpoolResult<void> print_job(const std::string& printer, const std::string& title
     }
 
     JobReport last;
+    // A job the queue itself holds (its hold-until) is not started by anyone's wait: once it has
+    // been held so for kQueueHoldGrace it is given up on, and the operator hears of it at once.
+    const auto created_at = Clock::now();
+    std::optional<Clock::time_point> held_since;
     for (;;) {
         // A report that cannot be read is no answer: keep asking until the wait is over.
         if (auto report = job_report(*cups, printer, id, request_limit(deadline))) last = *report;
@@ -510,22 +514,34 @@ SpoolResult<void> print_job(const std::string& printer, const std::string& title
         if (last.state == IPP_JSTATE_STOPPED) break;
         const auto now = Clock::now();
         if (now >= deadline) break;
+        const bool held_by_queue =
+            last.state == IPP_JSTATE_HELD && !last.started &&
+            last.reasons.find("job-hold-until-specified") != std::string::npos;
+        if (!held_by_queue)
+            held_since.reset();
+        else if (!held_since)
+            held_since = now;
+        else if (now - *held_since >= kQueueHoldGrace)
+            break;
         std::this_thread::sleep_for(
             std::min<Clock::duration>(std::chrono::milliseconds(200), deadline - now));
     }
     // A job the queue held is told so: its printer was never asked, so nothing says it is
     // unreachable.
-    std::string text = last.state == IPP_JSTATE_STOPPED
-                           ? job_text(printer, id, "stopped", last.reasons)
-                       : last.state == IPP_JSTATE_HELD && !last.started
-                           ? job_text(printer, id,
-                                      "was held by the queue for " + std::to_string(wait.count()) +
-                                          " ms and not printed",
-                                      last.reasons)
-                           : job_text(printer, id,
-                                      "did not complete within " + std::to_string(wait.count()) +
-                                          " ms, last " + job_state_word(last.state),
-                                      last.reasons);
+    std::string text =
+        last.state == IPP_JSTATE_STOPPED ? job_text(printer, id, "stopped", last.reasons)
+        : last.state == IPP_JSTATE_HELD && !last.started
+            ? job_text(printer, id,
+                       "was held by the queue for " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              Clock::now() - created_at)
+                                              .count()) +
+                           " ms and not printed",
+                       last.reasons)
+            : job_text(printer, id,
+                       "did not complete within " + std::to_string(wait.count()) + " ms, last " +
+                           job_state_word(last.state),
+                       last.reasons);
     auto owed = give_up_job(*cups, printer, id, title, text);
     // Cancelled for sure and never started: nothing reached the printer.
     bool uncertain = true;

@@ -47,6 +47,9 @@ namespace platform::spooler {
 inline constexpr const char* kSpoolDirEnv = "MORVENKAST_SPOOL_DIR";
 // The longest any one request may wait for the scheduler's answer.
 inline constexpr std::chrono::milliseconds kRequestLimit{5000};
+// How long a job the queue itself holds unstarted (its hold-until) is waited for before it is
+// given up on: nobody's wait starts it, and the operator is to hear of it while it is held.
+inline constexpr std::chrono::milliseconds kQueueHoldGrace{2000};
 
 // A job the caller gave up on whose cancel the scheduler did not confirm: enough to find it
 // again, at the scheduler that holds it, and to tell it from a later job under the same id.

@@ -18,11 +18,12 @@ const NO_HOLD = { MORVENKAST_PRINTER_FAIL_FAST_MS: '0' };
  * A station with its own printer and scale, the weighing screen open and the scale connected.
  * `protocol`: the pack printer's language; `prepare(page, ctx)` runs before the page loads.
  */
-function weighingStation({ answersStatus, firstStatusUnanswered = false, protocol = 'zpl', prepare }) {
+function weighingStation({ answersStatus, firstStatusUnanswered = false, protocol = 'zpl', rhythm, prepare }) {
   const ctx = {};
   before(async () => {
     [ctx.station, ctx.browser, ctx.printer, ctx.scale] = await Promise.all([startStation({ env: NO_HOLD }), launchBrowser(), startArmedPrinter(), startTcpScale()]);
     if (answersStatus) ctx.printer.answerStatus();
+    if (rhythm) ctx.printer.answerRhythm(rhythm);
     if (firstStatusUnanswered) ctx.printer.leaveStatusUnanswered(1);
     await prepareStation(ctx.station, ctx.printer, ctx.scale);
     if (protocol !== 'zpl') {
@@ -234,6 +235,83 @@ describe('a label held by a paused printer', () => {
     await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${ctx.pack.number} ` }).waitFor();
     await ctx.screen.locator('[data-testid="reprint"]:enabled').waitFor();
     assert.equal(ctx.printer.connections.length, from + 1);
+  });
+});
+
+// A printer whose answers cannot prove a label (one per chunk, only the first query, every query
+// twice) has its labels judged by its TCP; what its answers say of its state still counts. The
+// page's chip is the printer's state as last asked: a label it holds, stopped, is told held and
+// the chip shows the stop; beside it the next load is not printed by itself but asks the printer
+// again; a press is told held, and Повтор asks its held-label question before a second copy.
+describe('a printer whose answers cannot prove a label, stopped', () => {
+  const ctx = weighingStation({ answersStatus: true, rhythm: 'per-chunk' });
+  const question = () => ctx.page.locator('[data-testid="reprint-unconfirmed"]');
+  const chip = () => ctx.screen.locator('[data-testid="printer-status"]');
+  const packs = async () => (await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack'))[0].count;
+  const labels = () => ctx.printer.connections.filter((c) => /\^XA[\s\S]*\^XZ/.test(c.bytes.toString('latin1'))).length;
+  const stops = [
+    { what: 'paused', status: ZPL_PAUSED_STATUS, chip: 'Принтер: пауза', told: 'Принтер на паузе' },
+    { what: 'out of paper', status: ZPL_READY_STATUS.replace('\x02030,0,0,', '\x02030,1,0,'), chip: 'Принтер: нет бумаги', told: 'В принтере нет бумаги' },
+    { what: 'open', status: ZPL_READY_STATUS.replace('\x02000,0,0,', '\x02000,0,1,'), chip: 'Принтер: открыта крышка', told: 'У принтера открыта крышка' },
+  ];
+
+  it('holds each label of a stopped printer in every rhythm, prints nothing by itself beside it and asks before a second copy', async () => {
+    await chip().filter({ hasText: 'Принтер готов' }).waitFor();
+    for (const rhythm of ['per-chunk', 'first-only', 'twice']) {
+      ctx.printer.answerRhythm(rhythm);
+      for (const stop of stops) {
+        const what = `${rhythm}, ${stop.what}`;
+        // Ready (asked again by the load itself after a stop): printed by itself, judged by its TCP.
+        ctx.printer.answerStatus(ZPL_READY_STATUS);
+        const printed = await ctx.weighPack(0.6);
+        assert.equal(await ctx.settled(`record-pack:${printed.id}`), 'accepted', what);
+        await chip().filter({ hasText: 'Принтер готов' }).waitFor();
+
+        // Stopped since the page last asked: the next load goes, and its label is told held.
+        ctx.printer.answerStatus(stop.status);
+        const from = labels();
+        const held = await ctx.weighPack(0.65);
+        assert.equal(await ctx.settled(`record-pack:${held.id}`), 'uncertain', what);
+        const heldText = await ctx.closeAlert();
+        assert.match(heldText, new RegExp(`Пачка №${held.number} записана\\. ${stop.told}: этикетка напечатается, когда принтер будет готов`), what);
+        assert.doesNotMatch(heldText, /отправлена на печать/, what);
+        await chip().filter({ hasText: stop.chip }).waitFor();
+
+        // Beside the stopped chip a load is not printed by itself: the page asks the printer again.
+        const before = await packs();
+        const asked = ctx.printer.statusQueries;
+        ctx.scale.set(0);
+        await ctx.screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+        ctx.scale.set(0.7);
+        await waitUntil(() => ctx.printer.statusQueries > asked, `${what}: the printer asked again`);
+        await chip().filter({ hasText: stop.chip }).waitFor();
+        // A press records the load and sends its label, told held: the only pack of this load.
+        await ctx.screen.locator('[data-testid="print"]:enabled').click();
+        await waitUntil(async () => (await packs()) === before + 1, `${what}: the pressed pack`);
+        const [pressed] = await query(ctx.station, 'SELECT id, number FROM pack ORDER BY id DESC LIMIT 1');
+        assert.equal(await ctx.settled(`record-pack:${pressed.id}`), 'uncertain', what);
+        assert.match(await ctx.closeAlert(), new RegExp(`Пачка №${pressed.number} записана\\. ${stop.told}:`), what);
+        assert.equal(await packs(), before + 1, `${what}: a load printed by itself`);
+
+        // Повтор asks about the held label first; only the agreed second copy goes, held too.
+        await ctx.screen.locator('[data-testid="reprint"]').click();
+        await question().waitFor();
+        assert.equal(await question().getAttribute('data-question'), 'ask-held', what);
+        assert.match(await question().innerText(), new RegExp(`${stop.told}\\. Этикетка ждёт в принтере`), what);
+        await question().locator('[data-testid="reprint-cancel"]').click();
+        await question().waitFor({ state: 'detached' });
+        await ctx.screen.locator('[data-testid="reprint"]').click();
+        await question().locator('[data-testid="reprint-anyway"]').click();
+        const told = await ctx.closeAlert();
+        assert.match(told, new RegExp(`${stop.told}\\. Повтор ждёт в принтере`), what);
+        const repeats = await query(ctx.station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pressed.id}:%'`);
+        assert.deepEqual(repeats.map((row) => row.state), ['uncertain'], what);
+        await waitUntil(() => labels() === from + 3, `${what}: three labels at the printer`);
+        assert.equal(labels(), from + 3, `${what}: a label more than the loads and the agreed copy`);
+        ctx.scale.set(0);
+        await ctx.screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+      }
+    }
   });
 });
 

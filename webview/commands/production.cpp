@@ -14,6 +14,7 @@
 #include "webview/commands/commands.h"
 #include "webview/commands/operational_replies.h"
 #include "webview/commands/table.h"
+#include "webview/lifecycle/pack_label_watch.h"
 #include "webview/lifecycle/runtime_log.h"
 
 namespace commands {
@@ -56,8 +57,13 @@ Reply record_pack(Call& call) {
     if (auto current = session::current_operator(**store)) {
         op = operational::PackOperator{current->uuid, current->full_name};
     }
+    // The pages open now: the one recording the pack is among them, and should all of them go
+    // before its label job starts, the pack is listed as left by its page.
+    auto streams = call.app().events().open_streams();
     auto recorded = operational::record_pack(**db, *payload, op);
     if (!recorded) return std::unexpected(recorded.error());
+    if (auto watch = call.app().state<lifecycle::PackLabelWatch>())
+        watch->recorded(recorded->pack_id, std::move(streams));
     if (pan) {
         // The pack is recorded; a pan file that cannot be written does not undo that.
         auto kept = pan->record_pack(load, {recorded->pack_id, payload->number});
@@ -74,7 +80,9 @@ Reply unlabelled_packs(Call& call) {
     if (!db) return std::unexpected(db.error());
     auto run = call.state<operational::RunStart>("run start");
     if (!run) return std::unexpected(run.error());
-    return forward(operational::unlabelled_packs(**db, **run));
+    const auto watch = call.app().state<lifecycle::PackLabelWatch>();
+    return forward(operational::unlabelled_packs(
+        **db, **run, watch ? watch->unsent() : operational::UnsentLabels{}));
 }
 
 Reply dismiss_unlabelled_pack(Call& call) {

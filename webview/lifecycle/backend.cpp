@@ -4,6 +4,7 @@
 #include "core/station/test_overrides.h"
 #include "core/update/version.h"
 #include "webview/lifecycle/event_sink.h"
+#include "webview/lifecycle/pack_label_watch.h"
 
 #include <utility>
 
@@ -40,6 +41,7 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     auto run = operational::read_run_start(*station->database());
     if (!run) return std::unexpected(run.error());
     app.states().manage(std::make_shared<operational::RunStart>(*run));
+    app.states().manage(PackLabelWatch::follow(app.events()));
     return common::ok();
 }
 

@@ -39,6 +39,7 @@ void EventSubscription::end() {
 std::shared_ptr<EventSubscription> EventHub::subscribe() {
     auto subscription = std::make_shared<EventSubscription>();
     std::lock_guard lock(subscribers_mutex_);
+    subscription->id_ = next_id_++;
     if (closed_) {
         subscription->end();
     } else {
@@ -47,9 +48,29 @@ std::shared_ptr<EventSubscription> EventHub::subscribe() {
     return subscription;
 }
 
-void EventHub::unsubscribe(const std::shared_ptr<EventSubscription>& subscription) {
+void EventHub::unsubscribe(const std::shared_ptr<EventSubscription>& subscription,
+                           bool reader_gone) {
+    std::vector<std::function<void(StreamId)>> followers;
+    {
+        std::lock_guard lock(subscribers_mutex_);
+        std::erase(subscribers_, subscription);
+        if (reader_gone) followers = gone_followers_;
+    }
+    // Outside the lock: a follower may emit.
+    for (const auto& gone : followers) gone(subscription->id());
+}
+
+std::vector<StreamId> EventHub::open_streams() const {
     std::lock_guard lock(subscribers_mutex_);
-    std::erase(subscribers_, subscription);
+    std::vector<StreamId> ids;
+    ids.reserve(subscribers_.size());
+    for (const auto& subscriber : subscribers_) ids.push_back(subscriber->id());
+    return ids;
+}
+
+void EventHub::follow_gone_readers(std::function<void(StreamId)> gone) {
+    std::lock_guard lock(subscribers_mutex_);
+    gone_followers_.push_back(std::move(gone));
 }
 
 void EventHub::emit(const std::string& name, const nlohmann::ordered_json& payload) {

@@ -124,9 +124,10 @@ struct IpcServer::Impl {
                 }
                 return true;
             },
-            // Runs once the response is over, its last chunk written or the reader gone.
-            [this, subscription](bool) {
-                app.events().unsubscribe(subscription);
+            // Runs once the response is over, its last chunk written or the reader gone: a
+            // stream the hub did not end (not `ended`) ended because its page went away.
+            [this, subscription](bool ended) {
+                app.events().unsubscribe(subscription, !ended);
                 std::lock_guard lock(streams_mutex);
                 --open_streams;
                 streams_ended.notify_all();

@@ -111,7 +111,8 @@ class StatusAnswers {
             if (forget_only) {
                 if (it != learned_.end()) learned_.erase(it);
             } else {
-                learned_[key] = {settings, answers, answers};
+                learned_[key] = {settings, answers, answers, false,
+                                 found == StatusAnswering::cannot_prove};
             }
             if (answers && keeper_.keep)
                 tell = [k = keeper_.keep, key, settings] { k(key, settings); };
@@ -124,6 +125,13 @@ class StatusAnswers {
         std::lock_guard lock(mutex_);
         const Learned* found = find(config);
         return found && found->answers;
+    }
+    // Found, under these settings, to answer readably in a rhythm that cannot prove a label: its
+    // labels go by its TCP, but what its answers say of its state still counts.
+    bool answers_unprovably(const PrinterDeviceConfig& config) const {
+        std::lock_guard lock(mutex_);
+        const Learned* found = find(config);
+        return found && !found->answers && found->readable;
     }
     // Found to answer or not, under these settings.
     bool known(const PrinterDeviceConfig& config) const {
@@ -206,6 +214,7 @@ class StatusAnswers {
         bool answers = false;
         bool stored = false;  // kept in the store
         bool told_silent = false;
+        bool readable = false;  // answers, though not so that they prove a label
     };
     const Learned* find(const PrinterDeviceConfig& config) const {
         const auto it = learned_.find(physical_key(config));

@@ -385,6 +385,37 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
     return in;
 }
 
+std::optional<AnswerBehindLabel> ask_after_label(const PrinterDeviceConfig& config) {
+    const auto command = status_command(config.protocol);
+    if (config.connection != "tcp" || !command) return std::nullopt;
+    auto address = tcp::resolve_tcp_address(config);
+    if (!address) return std::nullopt;
+    auto socket = platform::net::TcpSocket::connect(*address, kStatusConnectTimeout);
+    if (!socket) return std::nullopt;
+    // One query: whatever the printer's rhythm, its first answer to it comes whole and at once.
+    tcp::StatusTally tally;
+    if (socket->set_write_timeout(kStatusReadTimeout) && socket->set_no_delay(true) &&
+        socket->send_all(*command)) {
+        const auto deadline = Clock::now() + kStatusReadTimeout;
+        std::uint8_t chunk[512];
+        std::size_t received = 0;
+        while (tally.answers == 0 && received < kMaxStatusResponse) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || !socket->set_read_timeout(left)) break;
+            auto n = socket->receive(chunk);
+            if (!n || *n == 0) break;
+            received += *n;
+            tally.take(config.protocol, std::span(chunk, *n));
+        }
+        // What came with the answer belongs to it: the second byte of a TSPL text reply ("OK")
+        // makes it no status.
+        (void)tcp::take_waiting(*socket, tally, config.protocol);
+    }
+    socket->shutdown_and_close();
+    if (tally.answers == 0) return std::nullopt;
+    return read_answer_behind_label(config.protocol, tally.answer(config.protocol));
+}
+
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,
                                  const StatusInterpretation& in) {
     PrinterStatusReport r;

@@ -82,6 +82,11 @@ struct AnswerBehindLabel {
 bool well_formed_status_answer(std::string_view protocol, const Bytes& answer);
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer);
 
+// What a TCP printer whose answers cannot prove a label says of the state it is in once it took
+// one: one query on a connection of its own, its first whole answer read as the answer behind a
+// label is. None when it could not be asked or gave no whole answer within the poll's wait.
+std::optional<AnswerBehindLabel> ask_after_label(const PrinterDeviceConfig& config);
+
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,
                                  const StatusInterpretation& interpretation);
 

@@ -16,6 +16,30 @@ bool first_telling(std::unordered_set<std::string>& told, const native_ui::LogRe
     return told.insert(record.message).second;
 }
 
+namespace {
+
+// The sentence of a warning of the station's own parts, by the part that logged it (and for
+// the ingress, by what it was sent); the line itself is only the detail beneath.
+const char16_t* notice_name(const native_ui::LogRecord& record) {
+    const std::string_view target = record.target;
+    const std::string_view message = record.message;
+    if (target == "ingress") {
+        if (message.starts_with("sync body") || message.starts_with("sync import"))
+            return u"notice_ingress_sync_text";
+        if (message.starts_with("print job ")) return u"notice_ingress_print_job_text";
+        return u"notice_ingress_text";
+    }
+    if (target == "scale") return u"notice_scale_text";
+    if (target == "pan" || target == "persisted") return u"notice_file_text";
+    if (target == "network" || target == "telemetry" || target == "sync")
+        return u"notice_network_text";
+    if (target == "runtime" && message.starts_with("product skipped: "))
+        return u"notice_product_skipped_text";
+    return u"notice_other_text";
+}
+
+}  // namespace
+
 bool apply_log_record(weighing::RootState& root, const native_ui::LogRecord& record) {
     if (record.level != "WARN" && record.level != "ERROR") return false;
     if (record.target == "printer") {
@@ -28,8 +52,11 @@ bool apply_log_record(weighing::RootState& root, const native_ui::LogRecord& rec
         show_alert(root, AttentionText{text, screen_text(record.message)});
         return true;
     }
-    show_alert(root, QString::fromStdString(record.target + ": " + record.message));
-    return true;
+    // Nothing here is the operator's to answer: a notice that holds no load back, since
+    // nothing is recorded beneath the attention dialog.
+    show_notice(root, AttentionText{root.table_text(notice_name(record)),
+                                    screen_text(record.target + ": " + record.message)});
+    return false;
 }
 
 }  // namespace native_runtime

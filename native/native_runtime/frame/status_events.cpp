@@ -2,6 +2,7 @@
 // server's state, a printer transport failure, and the data that changed under the station.
 
 #include "native/native_runtime/frame/runtime.h"
+#include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 
 namespace native_runtime {
@@ -38,6 +39,20 @@ void printer_config_changed(NativeRuntime& runtime) {
     }
 }
 
+// While the scale is gone no load can print by itself: the automatic print's line says so
+// until the scale is back, and then says again where the automatic print stands.
+void show_scale_on_auto_print_line(NativeRuntime& runtime, bool connected) {
+    auto& root = runtime.root();
+    const bool said = root.auto_print_status() == root.auto_print_scale_lost_text();
+    if (!connected) {
+        if (root.auto_print_enabled())
+            root.show_text("auto_print_status", u"auto_print_scale_lost_text");
+    } else if (said) {
+        root.set_auto_print_status(QString());
+        show_auto_print_state(runtime);
+    }
+}
+
 }  // namespace
 
 bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
@@ -54,13 +69,18 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
                                             : status == "connecting" || status == "reconnecting"
                                                 ? u"scale_chip_connecting_text"
                                                 : u"scale_offline_text");
+        show_scale_on_auto_print_line(runtime, connected);
     } else if (name == "scale-error") {
         runtime.last_reading.reset();
         root.set_scale_connected(false);
         root.show_text("scale_status_line", u"scale_chip_error_text");
+        show_scale_on_auto_print_line(runtime, false);
+        // The station connects again by itself; the operator has nothing to answer, and a
+        // dialog would hold every load back until someone tapped it away.
         const bool text = event.payload.is_string();
-        show_alert(root, text ? QString::fromStdString(event.payload.get<std::string>())
-                              : QStringLiteral("Ошибка подключения промышленных весов"));
+        show_notice(
+            root, AttentionText{root.table_text(u"notice_scale_text"),
+                                text ? screen_text(event.payload.get<std::string>()) : QString()});
     } else if (name == "server-status-updated") {
         // A pushed synchronisation only says that someone reached this station, not that its
         // configured server answers (there may be none): the rail follows the station's own

@@ -25,6 +25,16 @@ void show_toast(weighing::RootState& root, const QString& text) {
     weighing::show_brief_toast(root, text);
 }
 
+void show_notice(weighing::RootState& root, const AttentionText& text) {
+    if (root.dialog_open()) {
+        root.hold_toast(text.text, text.detail, true);
+        return;
+    }
+    weighing::show_brief_toast(root, text.text);
+    root.set_toast_detail_text(text.detail);
+    root.set_toast_warning(true);
+}
+
 QString local_time_of_day() {
     return time_of_day(QDateTime::currentDateTime());
 }

@@ -108,11 +108,15 @@ constexpr const char16_t* kStoppedChips[] = {
 
 }  // namespace
 
-const char16_t* auto_print_ready_name(const weighing::RootState& root) {
+bool printer_chip_stopped(const weighing::RootState& root) {
     for (const char16_t* chip : kStoppedChips)
-        if (root.printer_status_text() == root.table_text(chip))
-            return u"auto_print_printer_stopped_text";
-    return u"auto_print_ready_text";
+        if (root.printer_status_text() == root.table_text(chip)) return true;
+    return false;
+}
+
+const char16_t* auto_print_ready_name(const weighing::RootState& root) {
+    return printer_chip_stopped(root) ? u"auto_print_printer_stopped_text"
+                                      : u"auto_print_ready_text";
 }
 
 void show_auto_print_ready(weighing::RootState& root) {

@@ -39,6 +39,9 @@ PrinterStatusLine printer_status_line(const weighing::RootState& root, const std
 // The chip follows a later change of the window's language by itself.
 void apply_printer_status(weighing::RootState& root, const std::string& status, bool reachable);
 
+// The chip shows the pack printer stopped as its last answer said: paused, out of paper or open.
+bool printer_chip_stopped(const weighing::RootState& root);
+
 // The auto-print line's word for "ready to print the next load": a printer the chip shows
 // stopped (paused, out of paper, open) holds what it is sent, so the line says so rather than
 // "ready" beside it.

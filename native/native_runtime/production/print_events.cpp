@@ -100,7 +100,11 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     // there at the start, or one that has its pack, is recorded only by a press.
     const auto pan = pan_view(runtime);
     const bool pan_free = !pan || (pan->seen_empty && !pan->pack);
-    const bool candidate = (fixed || (weighed && !road)) && pan_free;
+    // A printer whose last answer says it is stopped holds what it is sent, and would let it out
+    // onto whatever item lies there once freed: a load is printed into it only by a press. The
+    // load waits unlatched; the printer's next answer that it can print offers it again.
+    const bool stopped = printer_chip_stopped(root);
+    const bool candidate = (fixed || (weighed && !road)) && pan_free && !stopped;
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
     if (decision.rearmed) show_auto_print_ready(root);
@@ -119,6 +123,12 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     if (!(weight > kEmptyScaleKg && stable && root.auto_print_enabled()) || candidate) return;
     if (!pan_free && (fixed || (weighed && !road))) {
         show_pan_refusal(runtime, *pan);
+        return;
+    }
+    if (stopped && pan_free && (fixed || (weighed && !road))) {
+        const auto& state = runtime.auto_print;
+        if (!state.printed_latch && !state.error_latch)
+            root.show_text("auto_print_status", u"auto_print_printer_stopped_text");
         return;
     }
     if (weighed && road) {
@@ -154,6 +164,11 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     show_pan_pack(runtime);
     root.set_scale_connected(true);
     root.show_text("scale_status_line", u"scale_connected_text");
+    // The scale is back: the line no longer says it is gone.
+    if (root.auto_print_status() == root.auto_print_scale_lost_text()) {
+        root.set_auto_print_status(QString());
+        show_auto_print_state(runtime);
+    }
     if (numeric) auto_print_reading(runtime, kg, stable);
 }
 

@@ -56,6 +56,9 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
     auto& root = runtime.root();
     runtime.pack_printer_answered = true;
     if (message.result) runtime.pack_printer_configured = message.result->status != "unconfigured";
+    // A load kept from printing by itself beside the stopped printer is offered once the printer
+    // answers that it can print.
+    const bool was_stopped = printer_chip_stopped(root);
     // An answer to a query asked before the one the chip shows is not shown.
     if (runtime.printer_chip.admit(message.printer_chip_ticket)) {
         if (message.result) {
@@ -71,6 +74,7 @@ void apply_pack_printer_status(NativeRuntime& runtime, PackPrinterStatus& messag
                 root, "pack", runtime.pack_printer_configured ? "unreachable" : "unconfigured");
         }
     }
+    if (was_stopped && !printer_chip_stopped(root)) offer_last_reading(runtime);
     if (again) spawn_pack_printer_status(runtime);
 }
 

@@ -2,8 +2,9 @@ import QtQuick
 import Morvenkast.Weighing
 
 // The station's short notice: a green banner with the printer glyph and the text, wrapped onto
-// more lines when one does not hold it, so that every word stands on the banner. It only shows;
-// the runtime hides it.
+// more lines when one does not hold it, so that every word stands on the banner. A warning that
+// holds nothing up (the network, the scale, a file) is an amber banner with the alert glyph, its
+// raw cause smaller beneath the text. It only shows; the runtime hides it.
 Item {
     id: toast
     required property QtObject root
@@ -28,29 +29,42 @@ Item {
         id: banner
         objectName: "ToastBanner"
         width: toast.width
-        height: Math.max(52, message.height + 24)
+        height: Math.max(52, message.height + (detail.visible ? detail.height + 4 : 0) + 24)
         radius: 16
-        color: "#059669"
+        color: toast.root.toast_warning ? "#b45309" : "#059669"
         CenteredIcon {
             objectName: "ToastIcon"
             x: toast.inset + (toast.text_room - message.width) / 2
             width: toast.icon_width
             height: 52
             y: (banner.height - height) / 2
-            source: "printer"
+            source: toast.root.toast_warning ? "alert" : "printer"
             color: "#ffffff"
         }
         TextLabel {
             id: message
             objectName: "ToastText"
             x: toast.inset + toast.icon_width + toast.gap + (toast.text_room - width) / 2
-            y: (banner.height - height) / 2
+            y: 12 + (banner.height - 24 - height - (detail.visible ? detail.height + 4 : 0)) / 2
             width: Math.min(implicitWidth, toast.text_room)
             text: toast.root.toast_text
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: "#ffffff"
             wrapMode: Text.WordWrap
+            elide: Text.ElideNone
+        }
+        TextLabel {
+            id: detail
+            objectName: "ToastDetail"
+            visible: text !== ""
+            x: message.x
+            y: message.y + message.height + 4
+            width: Math.min(implicitWidth, toast.text_room)
+            text: toast.root.toast_detail_text
+            font.pixelSize: 12
+            color: "#fef3c7"
+            wrapMode: Text.WrapAnywhere
             elide: Text.ElideNone
         }
     }

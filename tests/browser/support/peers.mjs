@@ -165,8 +165,8 @@ const STATUS_QUERY = '~HS\r\n';
  * connection that sent bytes, in the order they closed.
  * A connection that starts with "~HS" is a status query: it takes no behaviour and is not in
  * `connections`. After `answerStatus()` it answers "~HS" as a ready printer: status queries are
- * answered, and a 'print' connection answers each query that follows its label; a resetting one
- * answers none. `holdAnswers()` keeps a label's answer back until `releaseAnswers()`, so a
+ * answered, and a 'print' connection answers each query that follows its label (in the rhythm of
+ * `answerRhythm`); a resetting one answers none. `holdAnswers()` keeps a label's answer back until `releaseAnswers()`, so a
  * test acts while that label's print still runs.
  */
 export async function startArmedPrinter() {
@@ -175,6 +175,7 @@ export async function startArmedPrinter() {
   const sockets = new Set();
   let answersStatus = false;
   let statusReply = ZPL_READY_STATUS;
+  let rhythm = 'each-query';
   let unansweredStatusConnections = 0;
   let statusQueries = 0;
   // While answers are held, queries that follow a label wait for `releaseAnswers()`.
@@ -197,16 +198,20 @@ export async function startArmedPrinter() {
       socket.pause();
       socket.resetAndDestroy();
     };
+    // The chunks that brought a status query, for a printer that answers once per chunk.
+    let queryChunks = 0;
     const answerQueries = () => {
       if (answersHeld && behaviour !== 'status') {
         waitingAnswers.add(answerQueries);
         return;
       }
       const queries = Buffer.concat(chunks).toString('latin1').split(STATUS_QUERY).length - 1;
-      for (; answered < queries; answered += 1) socket.write(statusReply, 'latin1');
+      const owed = rhythm === 'per-chunk' ? queryChunks : rhythm === 'first-only' ? Math.min(queries, 1) : rhythm === 'twice' ? 2 * queries : queries;
+      for (; answered < owed; answered += 1) socket.write(statusReply, 'latin1');
     };
     socket.on('data', (chunk) => {
       if (reset) return;
+      if (chunk.toString('latin1').includes(STATUS_QUERY)) queryChunks += 1;
       // A status query (the station's chip asks one at start) takes no behaviour, answered or not.
       if (behaviour === null && chunk.toString('latin1').startsWith('~HS')) {
         behaviour = 'status';
@@ -248,6 +253,14 @@ export async function startArmedPrinter() {
     answerStatus(reply = ZPL_READY_STATUS) {
       answersStatus = true;
       statusReply = reply;
+    },
+    /**
+     * How the answers follow the queries of a connection: 'each-query' (one per query), 'per-chunk'
+     * (one per chunk of bytes that brought queries, however many), 'first-only' (only the first
+     * query) or 'twice' (two per query). Any but the first cannot prove a label.
+     */
+    answerRhythm(value) {
+      rhythm = value;
     },
     /** The next `count` connections that only ask the status get no answer (a printer still starting). */
     leaveStatusUnanswered(count = 1) {

@@ -706,8 +706,10 @@ TEST_F(DeliveryTest, Tcp_APrinterThatAnsweredOnceIsAskedBehindEveryLabelAcrossSt
 // queries in one write, the same tally. A printer whose answers cannot prove a label (one per
 // chunk, only the first query of a connection, every query twice, TSPL one byte per chunk, a
 // text reply) is known so before its first label and judged as one that does not answer: by its
-// TCP's acknowledgement, paused or not. One that answers each query once is proved however its
-// bytes come, also after a status it sent as the connection opened.
+// TCP's acknowledgement. What its readable answers say of its state still counts: one that
+// answers paused, out of paper or open holds the label, as one whose answers prove it does; a
+// text reply says nothing of it. One that answers each query once is proved however its bytes
+// come, also after a status it sent as the connection opened.
 TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
     const std::string label(64 * 1024, 'L');  // more than the printer's window: it must read
     using Printer = support::LoopbackPrinter;
@@ -719,39 +721,49 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
         Rhythm rhythm;
         bool talks_first;  // sends its status as each connection opens
         bool proves;       // its answers prove its labels
-        std::string ready, paused;
+        std::string ready, paused, paper_out, head_open;
     };
     const std::string zpl_ready = support::kZplReadyStatus;
-    const std::string zpl_paused = host_status(0, 1, 0);
-    const std::string tspl_ready(1, '\0'), tspl_paused("\x10");
+    const std::string zpl_paused = host_status(0, 1, 0), zpl_out = host_status(1, 0, 0),
+                      zpl_open = host_status(0, 0, 1);
+    const std::string tspl_ready(1, '\0'), tspl_paused("\x10"), tspl_out("\x04"), tspl_open("\x01");
     const Case cases[] = {
-        {"ZPL once per chunk", "zpl", "eof", Rhythm::per_chunk, false, false, zpl_ready,
-         zpl_paused},
+        {"ZPL once per chunk", "zpl", "eof", Rhythm::per_chunk, false, false, zpl_ready, zpl_paused,
+         zpl_out, zpl_open},
         {"ZPL only the first query", "zpl", "stream", Rhythm::first_only, false, false, zpl_ready,
-         zpl_paused},
-        {"ZPL every query twice", "zpl", "eof", Rhythm::twice, false, false, zpl_ready, zpl_paused},
+         zpl_paused, zpl_out, zpl_open},
+        {"ZPL every query twice", "zpl", "eof", Rhythm::twice, false, false, zpl_ready, zpl_paused,
+         zpl_out, zpl_open},
         {"TSPL one byte per chunk", "tspl", "stream", Rhythm::per_chunk, false, false, tspl_ready,
-         tspl_paused},
-        {"TSPL \"OK\" to each query", "tspl", "eof", Rhythm::each_query, false, false, "OK", "OK"},
+         tspl_paused, tspl_out, tspl_open},
+        {"TSPL \"OK\" to each query", "tspl", "eof", Rhythm::each_query, false, false, "OK", "OK",
+         "OK", "OK"},
         {"TSPL \"OK\" once per chunk", "tspl", "stream", Rhythm::per_chunk, false, false, "OK",
-         "OK"},
+         "OK", "OK", "OK"},
         {"ZPL each query once, byte by byte", "zpl", "stream", Rhythm::bytewise, false, true,
-         zpl_ready, zpl_paused},
+         zpl_ready, zpl_paused, zpl_out, zpl_open},
         {"TSPL each query once, byte by byte", "tspl", "eof", Rhythm::bytewise, false, true,
-         tspl_ready, tspl_paused},
+         tspl_ready, tspl_paused, tspl_out, tspl_open},
         {"ZPL talks first, then answers byte by byte", "zpl", "eof", Rhythm::bytewise, true, true,
-         zpl_ready, zpl_paused},
+         zpl_ready, zpl_paused, zpl_out, zpl_open},
     };
-    enum class Mode { ready, paused, never_reads };
+    struct Mode {
+        const char* what;
+        std::string Case::*status;
+        PrinterHold hold;
+        bool reads = true;
+    };
+    const Mode modes[] = {{"ready", &Case::ready, PrinterHold::none},
+                          {"paused", &Case::paused, PrinterHold::paused},
+                          {"out of paper", &Case::paper_out, PrinterHold::paper_out},
+                          {"open", &Case::head_open, PrinterHold::head_open},
+                          {"never reads", &Case::ready, PrinterHold::none, false}};
     for (const auto& c : cases) {
-        for (const Mode mode : {Mode::ready, Mode::paused, Mode::never_reads}) {
-            const std::string what =
-                std::string(c.what) + (mode == Mode::ready    ? ", ready"
-                                       : mode == Mode::paused ? ", paused"
-                                                              : ", never reads");
+        for (const Mode& mode : modes) {
+            const std::string what = std::string(c.what) + ", " + mode.what;
             start();
             Printer peer(4096);
-            const std::string& status = mode == Mode::paused ? c.paused : c.ready;
+            const std::string& status = c.*mode.status;
             peer.answer_status(status);
             peer.answer_rhythm(c.rhythm);
             if (c.talks_first) peer.greet_on_connect(status);
@@ -760,7 +772,7 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
             j["tcpJobBoundary"] = c.boundary;
             auto first = print(j, label);
             EXPECT_EQ(state->status_answers()->answers(config(j)), c.proves) << what;
-            if (mode == Mode::never_reads) {
+            if (!mode.reads) {
                 ASSERT_TRUE(first) << what << ": " << first.error().text;
                 peer.stall(true);  // on a kept connection too
                 auto unread = print(j, label);
@@ -769,16 +781,21 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
                 EXPECT_EQ(held_at_printer(unread), PrinterHold::none) << what;
                 continue;
             }
-            if (mode == Mode::paused && c.proves) {
-                ASSERT_FALSE(first) << what << ": accepted";
-                EXPECT_EQ(held_at_printer(first), PrinterHold::paused)
-                    << what << ": " << first.error().text;
-                continue;
+            // A stopped printer holds every label it is sent, whatever its rhythm.
+            const PrinterHold hold = status == "OK" ? PrinterHold::none : mode.hold;
+            for (int n = 0; n < 2; ++n) {
+                auto outcome = n == 0 ? std::move(first) : print(j, label);
+                if (hold != PrinterHold::none) {
+                    ASSERT_FALSE(outcome) << what << " #" << n << ": accepted";
+                    EXPECT_TRUE(outcome.error().uncertain) << what << ": " << outcome.error().text;
+                    EXPECT_EQ(held_at_printer(outcome), hold)
+                        << what << " #" << n << ": " << outcome.error().text;
+                    continue;
+                }
+                // Read and answered ready, or judged by its TCP: accepted, every label.
+                EXPECT_TRUE(outcome)
+                    << what << " #" << n << ": " << (outcome ? "" : outcome.error().text);
             }
-            // Read and answered ready, or judged by its TCP: accepted, every label.
-            EXPECT_TRUE(first) << what << ": " << (first ? "" : first.error().text);
-            auto second = print(j, label);
-            EXPECT_TRUE(second) << what << ": " << (second ? "" : second.error().text);
         }
         // The printer check of the settings and diagnostics screens tells how it answers.
         start();

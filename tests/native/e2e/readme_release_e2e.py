@@ -51,8 +51,19 @@ def copy_checkout():
             subprocess.run(["cp", "-al", packages, os.path.join(CHECKOUT, folder)], check=True)
 
 
+def compiler_cache():
+    """The compiler cache of the user running the tests: the README's commands run with a home
+    folder of their own, where ccache would otherwise start an empty cache and compile the
+    programs from scratch."""
+    if "CCACHE_DIR" in os.environ or not shutil.which("ccache"):
+        return {}
+    done = subprocess.run(["ccache", "-k", "cache_dir"], capture_output=True, text=True)
+    folder = done.stdout.strip()
+    return {"CCACHE_DIR": folder} if done.returncode == 0 and folder else {}
+
+
 def run(command, typed=""):
-    env = dict(os.environ, HOME=HOME)
+    env = dict(os.environ, HOME=HOME, **compiler_cache())
     env.pop("MORVENKAST_BUILD_DIR", None)
     print("$ " + command, flush=True)
     try:

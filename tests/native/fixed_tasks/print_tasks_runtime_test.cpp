@@ -347,7 +347,7 @@ TEST_F(PrintTasksRuntime, PrintingNeedsAnOpenTaskAndAnAcceptableWeight) {
 }
 
 // One task's product nested past the JSON reader's limit once kept the whole task list from
-// loading; the task now shows without its product and the operator is warned.
+// loading; the task now shows without its product and the operator is told.
 TEST_F(PrintTasksRuntime, ATaskWhoseProductCannotBeReadStillListsWithAWarning) {
     exec("UPDATE nomenclature SET extra_data = '" + std::string(100000, '[') +
          std::string(100000, ']') + "' WHERE id = 1");
@@ -356,10 +356,12 @@ TEST_F(PrintTasksRuntime, ATaskWhoseProductCannotBeReadStillListsWithAWarning) {
     std::vector<int> listed;
     for (const auto& row : root.print_task_rows()) listed.push_back(row.toMap()["job_id"].toInt());
     EXPECT_NE(std::ranges::find(listed, 10), listed.end());
-    ASSERT_TRUE(root.alert_visible());
-    EXPECT_TRUE(root.alert_text().startsWith(
+    // A notice, in the window's language with the line beneath: nothing to answer, nothing held.
+    EXPECT_FALSE(root.alert_visible());
+    EXPECT_EQ(root.toast_text(), u"Товар не показан: его данные неверны"_qs);
+    EXPECT_TRUE(root.toast_detail_text().startsWith(
         u"runtime: product skipped: product #1: extra_data cannot be read"_qs))
-        << root.alert_text().toStdString();
+        << root.toast_detail_text().toStdString();
 }
 
 // A batch as long as the server cares to send is cut on the screen like every server text, but

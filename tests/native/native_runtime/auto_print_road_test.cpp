@@ -141,9 +141,15 @@ TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
         ASSERT_TRUE(chip_answers(paused));
         EXPECT_EQ(root.printer_status_text(), root.printer_chip_paused_text());
         EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
-        // A load prints (the paused printer holds its label); the emptied scale then arms the
-        // next one: still no "ready" beside the paused printer.
+        // A load is not printed into the paused printer by itself; a press prints it, and the
+        // paused printer holds its label. The emptied scale then arms the next one: still no
+        // "ready" beside the paused printer.
+        const auto before = packs();
         reading(0.5);
+        EXPECT_FALSE(runtime.auto_print.in_flight);
+        EXPECT_EQ(packs(), before);
+        EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
+        root.print_pack();
         ASSERT_TRUE(tick_until([&] { return idle(); }));
         EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
         // The held label is told in the window's language; the printer's own English words
@@ -165,6 +171,140 @@ TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
     }
     EXPECT_EQ(root.auto_print_printer_stopped_text(),
               QStringLiteral("AUTODRUCK: DRUCKER ANGEHALTEN"));
+}
+
+// A printer whose answers cannot prove a label (one answer per chunk, only the first query of a
+// connection, every query twice) has its labels judged by its TCP, but what its answers say of
+// its state still counts. Ready, it prints the load by itself; then stopped (paused, out of
+// paper, open), as its chip tells, the next load waits for a press, the press is told held in
+// the stopped printer, and ПОВТОР asks its held-label question before a second copy; ready
+// again, the load left on the scale is offered once more.
+TEST_F(AutoPrintRoad, APrinterWhoseAnswersCannotProveALabelStillStopsWhenItSaysSo) {
+    using Rhythm = support::LoopbackPrinter::Rhythm;
+    const auto host_status = [](char paper_out, char paused, char head_open) {
+        return std::string(
+                   "\x02"
+                   "030,") +
+               paper_out + "," + paused +
+               ",0245,000,0,0,0,000,0,0,0\x03\r\n\x02"
+               "000,0," +
+               head_open +
+               ",0,0,2,4,0,00000000,1,000\x03\r\n\x02"
+               "1234,0\x03\r\n";
+    };
+    struct Stop {
+        const char* what;
+        std::string status;
+        const char16_t* chip;
+        const char16_t* told;
+    };
+    const Stop stops[] = {
+        {"paused", host_status('0', '1', '0'), u"printer_chip_paused_text",
+         u"print_held_paused_text"},
+        {"out of paper", host_status('1', '0', '0'), u"printer_chip_paper_out_text",
+         u"print_held_paper_out_text"},
+        {"open", host_status('0', '0', '1'), u"printer_chip_head_open_text",
+         u"print_held_head_open_text"},
+    };
+    const std::pair<const char*, Rhythm> rhythms[] = {{"once per chunk", Rhythm::per_chunk},
+                                                      {"only the first query", Rhythm::first_only},
+                                                      {"every query twice", Rhythm::twice}};
+    const auto labels_at_printer = [&] {
+        std::int64_t n = 0;
+        for (const auto& c : printer.connections())
+            for (auto at = c.find("^XZ"); at != std::string::npos; at = c.find("^XZ", at + 1)) ++n;
+        return n;
+    };
+    const auto chip_answers = [&](const std::string& status) {
+        printer.answer_status(status);
+        spawn_pack_printer_status(runtime);
+        return tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; });
+    };
+    const auto last_state = [&] {
+        const auto found = rows("SELECT state FROM printer_delivery_jobs ORDER BY id DESC LIMIT 1");
+        return found.empty() ? std::string() : found[0]["state"].get<std::string>();
+    };
+    const auto emptied = [&] {
+        return tick_until([&] {
+            reading(0.0);
+            return idle() && !runtime.auto_print.printed_latch && !runtime.auto_print.error_latch;
+        });
+    };
+    std::int64_t jobs = 0;
+    for (const auto& [rhythm_name, rhythm] : rhythms) {
+        printer.answer_rhythm(rhythm);
+        for (const Stop& stop : stops) {
+            SCOPED_TRACE(std::string(rhythm_name) + ", " + stop.what);
+            root.set_alert_visible(false);
+            ASSERT_TRUE(emptied());
+            // Ready: the load prints by itself, judged by the printer's TCP.
+            ASSERT_TRUE(chip_answers(support::kZplReadyStatus));
+            EXPECT_EQ(root.printer_status_text(), root.printer_ready_text());
+            reading(0.5);
+            ASSERT_TRUE(tick_until([&] { return idle(); }));
+            ++jobs;
+            EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+            EXPECT_EQ(last_state(), "accepted");
+            EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+            ASSERT_TRUE(tick_until([&] { return labels_at_printer() == jobs; }));
+            ASSERT_TRUE(emptied());
+
+            // Stopped: the chip and the line say so, and the next load is not printed by itself.
+            ASSERT_TRUE(chip_answers(stop.status));
+            EXPECT_EQ(root.printer_status_text(), root.table_text(stop.chip));
+            EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
+            const auto packs_before = packs();
+            reading(0.5);
+            EXPECT_FALSE(runtime.auto_print.in_flight);
+            EXPECT_EQ(packs(), packs_before);
+            EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+            EXPECT_EQ(root.auto_print_status(), root.auto_print_printer_stopped_text());
+
+            // A press records the pack and sends its label, told as held in the stopped printer.
+            root.print_pack();
+            ASSERT_TRUE(tick_until([&] { return idle(); }));
+            ++jobs;
+            EXPECT_EQ(packs(), packs_before + 1);
+            EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+            EXPECT_EQ(last_state(), "uncertain");
+            ASSERT_TRUE(root.alert_visible());
+            EXPECT_TRUE(root.alert_text().startsWith(root.table_text(stop.told)))
+                << root.alert_text().toStdString();
+            EXPECT_NE(root.auto_print_status(), root.success_label_accepted_text());
+            ASSERT_TRUE(tick_until([&] { return labels_at_printer() == jobs; }));
+
+            // ПОВТОР asks first; only the second press sends a second copy, held like the first.
+            root.set_alert_visible(false);
+            root.reprint_last();
+            ASSERT_TRUE(root.alert_visible());
+            EXPECT_TRUE(
+                root.alert_text().startsWith(root.reprint_held_ask_text().section(u'%', 0, 0)))
+                << root.alert_text().toStdString();
+            EXPECT_FALSE(root.reprint_busy());
+            EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+            root.set_alert_visible(false);
+            root.reprint_last();
+            ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
+            ++jobs;
+            EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+            EXPECT_EQ(last_state(), "uncertain");
+            ASSERT_TRUE(root.alert_visible());
+            EXPECT_TRUE(root.alert_text().startsWith(root.table_text(stop.told)))
+                << root.alert_text().toStdString();
+            ASSERT_TRUE(tick_until([&] { return labels_at_printer() == jobs; }));
+            EXPECT_EQ(labels_at_printer(), jobs) << "a copy more than the presses";
+            root.set_alert_visible(false);
+        }
+    }
+
+    // Ready again with a load waiting unlatched on the scale: it is offered and prints by itself.
+    ASSERT_TRUE(emptied());
+    ASSERT_TRUE(chip_answers(stops[0].status));
+    reading(0.5);
+    EXPECT_EQ(count("printer_delivery_jobs"), jobs);
+    ASSERT_TRUE(chip_answers(support::kZplReadyStatus));
+    ASSERT_TRUE(tick_until([&] { return idle() && count("printer_delivery_jobs") == jobs + 1; }));
+    EXPECT_EQ(last_state(), "accepted");
 }
 
 // A label the printer read part of and then dropped may be on paper: the operator is told so in
@@ -294,7 +434,12 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsAS
             reading(0.0);
             return idle() && !runtime.auto_print.printed_latch && !runtime.auto_print.error_latch;
         }));
+        // Beside the printer's stop, as its chip tells it, the load waits for a press.
+        spawn_pack_printer_status(runtime);
+        ASSERT_TRUE(tick_until([&] { return !runtime.guards.pack_printer_status.in_flight; }));
         reading(0.5);
+        EXPECT_EQ(count("printer_delivery_jobs"), jobs) << c.language << ": printed by itself";
+        root.print_pack();
         ASSERT_TRUE(tick_until([&] { return idle(); }));
         ++jobs;
         ASSERT_TRUE(root.alert_visible()) << c.language;

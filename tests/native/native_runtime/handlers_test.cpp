@@ -111,6 +111,12 @@ TEST_F(UiOnlyRuntime, TheTickShowsWarningsAndErrorsAndDropsTheRest) {
     EXPECT_FALSE(root.alert_visible());
     runtime.sender().send(
         RuntimeEventMessage{native_ui::LogRecord{"scale", "ERROR", "no such port"}});
+    runtime.tick();
+    // The scale's is a notice, no dialog.
+    EXPECT_FALSE(root.alert_visible());
+    EXPECT_EQ(root.toast_detail_text(), QStringLiteral("scale: no such port"));
+    runtime.sender().send(
+        RuntimeEventMessage{native_ui::LogRecord{"scale", "ERROR", "no such port"}});
     runtime.sender().send(RuntimeEventMessage{native_ui::LogRecord{"printer", "WARN", "paper"}});
     runtime.tick();
     EXPECT_TRUE(root.alert_visible());

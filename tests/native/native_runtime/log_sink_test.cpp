@@ -25,7 +25,8 @@ TEST(LogSink, ASkippedProductIsToldOnceAndOtherWarningsEveryTime) {
 }
 
 // A printer's warning is a failed print to the operator: what failed and why in the window's
-// language, the printer's own line as the detail only. Other warnings keep their words.
+// language, the printer's own line as the detail only. Another part's warning is a notice in the
+// window's language, with its line beneath, and no dialog.
 TEST(LogSink, APrintersWarningIsToldInTheWindowsLanguageWithItsLineAsTheDetail) {
     const native_ui::LogRecord recovery{
         "printer", "WARN",
@@ -56,9 +57,12 @@ TEST(LogSink, APrintersWarningIsToldInTheWindowsLanguageWithItsLineAsTheDetail) 
         EXPECT_EQ(root.alert_detail_text(), QString::fromStdString(recovery.message));
     }
     weighing::RootState root;
-    ASSERT_TRUE(apply_log_record(root, {"runtime", "ERROR", "scale port gone"}));
-    EXPECT_EQ(root.alert_text(), QStringLiteral("runtime: scale port gone"));
-    EXPECT_TRUE(root.alert_detail_text().isEmpty());
+    root.set_language(QStringLiteral("de"));
+    EXPECT_FALSE(apply_log_record(root, {"runtime", "ERROR", "scale port gone"}));
+    EXPECT_FALSE(root.alert_visible());
+    EXPECT_EQ(root.toast_text(),
+              QStringLiteral("Warnung der Station: Die Station arbeitet weiter"));
+    EXPECT_EQ(root.toast_detail_text(), QStringLiteral("runtime: scale port gone"));
     EXPECT_FALSE(apply_log_record(root, {"printer", "INFO", "sent"}));
 }
 

@@ -133,6 +133,9 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
     const char* locked = "failed to begin record-pack transaction: database is locked";
     const char* silent = "TCP printer connect 10.0.0.9:9100: connection timed out";
     const char* own = "перед печатью паллетного листа закройте текущий короб";
+    const char* held_by_queue =
+        "Windows spooler EndDocPrinter: CUPS job 7 on Holding was held by the queue for 2104 ms "
+        "and not printed (job-hold-until-specified)";
     struct Case {
         const char* language;
         const char* source;
@@ -172,6 +175,14 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
          u"Der Etikettennachdruck wurde nicht gedruckt\nEs gibt kein gespeichertes Etikett zum "
          u"Wiederholen"},
         {"en", "pack", "", u"The package label was not printed"},
+        // A system print queue that held the label unstarted: it did not print, and the
+        // operator hears so in the window's language, the print system's words beneath.
+        {"ru", "auto-pack", held_by_queue,
+         u"Этикетка упаковки не напечатана\nСистемная очередь печати задержала этикетку, и она "
+         u"не напечатана"},
+        {"en", "repeat", held_by_queue,
+         u"The label reprint was not printed\nThe system print queue held the label, and it was "
+         u"not printed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.source + " " + c.cause);
@@ -200,6 +211,9 @@ TEST(PrintFailures, AreSortedByTheSystemsWordsForRefusalReachAndALockedDatabase)
         {"durable store: SQLITE_BUSY", PrintReason::database_busy},
         {"DELIVERY_UNCERTAIN: TCP printer write: Broken pipe", PrintReason::other},
         {"шаблон этикетки #3 не найден", PrintReason::other},
+        {"Windows spooler EndDocPrinter: CUPS job 4 on Holding was held by the queue for 2103 ms "
+         "and not printed (job-hold-until-specified)",
+         PrintReason::queue_held},
         {"", PrintReason::other},
     };
     for (const auto& [text, reason] : cases) EXPECT_EQ(failure_reason(text), reason) << text;

@@ -222,7 +222,10 @@ TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
         EXPECT_EQ(root.scale_status_line(), QString::fromUtf8(c.scale_line)) << c.payload.dump();
         EXPECT_EQ(root.sync_status_text(), QString::fromUtf8(c.sync_line)) << c.payload.dump();
     }
-    EXPECT_EQ(root.alert_text(), QStringLiteral("port gone"));
+    // The scale's error holds nothing up: a notice in the window's language, its words beneath.
+    EXPECT_FALSE(root.alert_visible());
+    EXPECT_EQ(root.toast_text(), root.table_text(u"notice_scale_text"));
+    EXPECT_EQ(root.toast_detail_text(), QStringLiteral("port gone"));
 
     root.set_printer_ready(true);
     runtime.sender().send(RuntimeEventMessage{

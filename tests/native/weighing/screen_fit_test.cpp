@@ -684,7 +684,8 @@ QString longest_print_reason(const RootState& root) {
         root.print_failed_pallet_text(),   root.print_failed_other_text()};
     const QString reasons[] = {root.print_reason_held_text(), root.print_reason_refused_text(),
                                root.print_reason_unreachable_text(),
-                               root.print_reason_database_busy_text()};
+                               root.print_reason_database_busy_text(),
+                               root.print_reason_queue_held_text()};
     QString longest;
     for (const QString& headline : headlines)
         for (const QString& reason : reasons)

@@ -13,7 +13,8 @@ import { labelName } from '../src/station/labelName';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
-import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason } from '../src/station/unlabelledPacks';
+import { reasonKey } from '../src/pages/printQueue/queueRules';
+import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
@@ -160,6 +161,17 @@ describe('recording and printing a pack', () => {
     const failed = station({ 'record-and-print': { success: true, packId: 2, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError: 'connection refused' }, 'print-label-outcome': { outcome: 'failed' } });
     const notSent = await recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter);
     expect([notSent.outcome, notSent.reason, notSent.lastLabel.unconfirmed]).toEqual(['failed', 'connection refused', undefined]);
+  });
+
+  it('does not try a second time a label the system print queue held: it would be held again, and told later', async () => {
+    const printError = 'Windows spooler EndDocPrinter: CUPS job 3 on Holding was held by the queue for 2050 ms and not printed (job-hold-until-specified)';
+    const s = station({ 'record-and-print': { success: true, packId: 3, boxNumber: '1', printDispatched: false, printOutcome: 'failed', printError, jobIdempotencyKey: 'record-pack:3' } });
+    const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
+    expect([result.outcome, result.retry, result.reason, s.channels()]).toEqual(['failed', null, printError, ['record-and-print']]);
+    expect(translate('en', labelReasonKey(printError, 'failed'))).toBe('the system print queue held the label, and it was not printed');
+    // The queue's card says the same of the job, and that its retry sends it again.
+    expect(translate('ru', reasonKey('failed', { connection: 'windows_driver', attemptCount: 1, lastError: printError })!)).toMatch(/^Системная очередь печати задержала этикетку, и она не напечатана\. «Повторить» отправит её снова\.$/);
+    expect(reasonKey('failed', { connection: 'windows_driver', attemptCount: 1, lastError: 'connection refused' })).toBe('queue.reason.failed');
   });
 
   it('asks the station for the load on the pan, and takes its refusal of a load that has its pack', async () => {
@@ -475,7 +487,12 @@ describe('packs without a label after a restart', () => {
       ['template', { label_refusal: template, label_failure: 'connection refused' }, undefined, { kind: 'template', stored: template }],
       ['the list print answered', { label_refusal: template }, 'timed out', { kind: 'not-sent', stored: 'timed out' }],
       ['a barcode value', { label_refusal: content, label_failure: null }, undefined, { kind: 'content', stored: content }],
+      ['its page went away first', { label_refusal: null, label_failure: null, label_unsent: 'page-closed' }, undefined, { kind: 'not-sent', stored: null }],
+      ['its page did not send it', { label_refusal: null, label_failure: null, label_unsent: 'overdue' }, undefined, { kind: 'not-sent', stored: null }],
     ];
+    expect(unsentReasonKey({ ...pack, label_unsent: 'page-closed' } as UnlabelledPack)).toBe('ws.unlabelled.pageClosedReason');
+    expect(unsentReasonKey({ ...pack, label_unsent: 'overdue' } as UnlabelledPack)).toBe('ws.unlabelled.overdueReason');
+    expect(unsentReasonKey({ ...pack, label_unsent: null } as UnlabelledPack)).toBeNull();
     for (const [name, row, known, expected] of cases) expect(unlabelledReason({ ...pack, ...row } as UnlabelledPack, known), name).toEqual(expected);
     expect(unlabelledHeadingKey(['template', 'template'])).toBe('ws.unlabelled.refusedText');
     expect(unlabelledHeadingKey(['stopped', 'stopped'])).toBe('ws.unlabelled.text');
@@ -705,6 +722,11 @@ describe('printer chip and label reasons', () => {
       { cause: 'printer backend is not ready: no printer', outcome: 'failed', ru: /не готов к печати/ },
       { cause: 'DELIVERY_UNCERTAIN: something else', outcome: 'uncertain', ru: /не подтвердил/ },
       { cause: 'something else', outcome: 'failed', ru: /не отправлена/ },
+      {
+        cause: 'Windows spooler EndDocPrinter: CUPS job 7 on Holding was held by the queue for 2104 ms and not printed (job-hold-until-specified)',
+        outcome: 'failed',
+        ru: /^системная очередь печати задержала этикетку, и она не напечатана$/,
+      },
     ];
     for (const { cause, outcome, ru } of cases) {
       const key = labelReasonKey(cause, outcome);

@@ -34,11 +34,14 @@ describe('text table', () => {
     // without its product); the update section's seventeen refusals; the button that confirms
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
-    // station's pack among them; a label the printer took only part of (a pack's, any other);
-    // a label refused for its barcode value (alert, repeat, list heading, named in the list with
-    // and without its product) and a box label refused for its template or its value; the theme's three choices, the scale protocols' names and
-    // descriptions, the presets' two waits, and the demo refused on a full disk.
-    expect(ruKeys).toHaveLength(520);
+    // station's pack among them; a label the printer took only part of (a pack's, any other); a
+    // listed pack whose page went away before its label was sent, or did not send it; a label the
+    // system print queue held (the alert's reason and the queue's); a label refused for its
+    // barcode value (alert, repeat, list heading, named in the list with and without its
+    // product) and a box label refused for its template or its value; the theme's three
+    // choices, the scale protocols' names and descriptions, the presets' two waits, and the demo
+    // refused on a full disk.
+    expect(ruKeys).toHaveLength(524);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

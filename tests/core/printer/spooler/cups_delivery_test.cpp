@@ -210,19 +210,35 @@ TEST_F(CupsDelivery, AStoppedQueueRefusesTheLabelAtOnceAndKeepsNoJob) {
     EXPECT_TRUE(jobs_on("Held").empty());
 }
 
-// A queue that holds every job reached the station's label: the label is told held by the
-// queue (cancelled there, not printed), not its printer unreachable, and a repeat once the queue
-// lets jobs go is tried and printed.
+// A queue that holds every job reached the station's label: the label is told held by the queue
+// (cancelled there, not printed) as soon as the queue is seen to hold it, well within the
+// station's wait, not its printer unreachable. The job is failed, so the queue's retry and a
+// repeat are tried at once: held again while the queue holds jobs, printed once it lets them go.
 TEST_F(CupsDelivery, AJobTheQueueHeldIsToldHeldAndARepeatAfterItIsTried) {
     support::LoopbackPrinter printer;
     cups->add_raw_queue("Holding", printer.port(), {"job-hold-until-default=indefinite"});
     const std::string label = "^XA^FDheld^FS^XZ";
+    const auto told_held = [&](const PrintOutcome& outcome, const char* what) {
+        ASSERT_FALSE(outcome) << what << ": accepted";
+        EXPECT_FALSE(outcome.error().uncertain) << what << ": " << outcome.error().text;
+        EXPECT_NE(outcome.error().text.find("was held by the queue for"), std::string::npos)
+            << what << ": " << outcome.error().text;
+        EXPECT_NE(outcome.error().text.find("ms and not printed"), std::string::npos)
+            << what << ": " << outcome.error().text;
+        EXPECT_EQ(outcome.error().text.find("unreachable"), std::string::npos)
+            << what << ": " << outcome.error().text;
+    };
+    const auto started = std::chrono::steady_clock::now();
     auto held = submit_raw(*state, sink, config(system_printer("Holding")), bytes(label));
-    ASSERT_FALSE(held) << "accepted";
-    EXPECT_FALSE(held.error().uncertain) << held.error().text;
-    EXPECT_NE(held.error().text.find("was held by the queue"), std::string::npos)
-        << held.error().text;
-    EXPECT_EQ(held.error().text.find("unreachable"), std::string::npos) << held.error().text;
+    // The station's wait is for a printer that takes long; a queue that holds the job is not one.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, spooler::kJobWait);
+    told_held(held, "the label");
+    auto stored = durable::list_jobs(state->store(), std::nullopt, std::nullopt);
+    ASSERT_TRUE(stored && stored->size() == 1u);
+    EXPECT_EQ((*stored)[0].state, "failed");
+    // The queue's retry is the same label again: held again, told so, nothing printed.
+    told_held(retry_and_dispatch(*state, sink, (*stored)[0].job_id), "the queue's retry");
+    EXPECT_TRUE(printer.connections().empty());
     ASSERT_EQ(
         cups->run_tool("lpadmin", {"-p", "Holding", "-o", "job-hold-until-default=no-hold"}).first,
         0);

@@ -2,7 +2,16 @@
 // transport text in English) is told in the page's language by what it means at the printer;
 // the raw cause itself stays beside it, smaller, for whoever looks into it.
 
+/** A system print queue held the label's job unstarted and it was cancelled there: nothing printed. */
+const QUEUE_HELD = /was held by the queue for \d+ ms and not printed/;
+
+/** Whether the delivery's cause says the system print queue held the label and it did not print. */
+export function heldByQueue(cause: string | undefined): boolean {
+  return typeof cause === 'string' && QUEUE_HELD.test(cause);
+}
+
 const CAUSES: ReadonlyArray<[RegExp, string]> = [
+  [QUEUE_HELD, 'ws.labelReason.queueHeld'],
   [/connection refused|os error 111|econnrefused/i, 'ws.labelReason.refused'],
   [/timed? ?out|os error 110|etimedout/i, 'ws.labelReason.timeout'],
   [/reset|broken pipe|os error 104|os error 32|closed|disconnected/i, 'ws.labelReason.dropped'],

@@ -8,6 +8,7 @@ import { buildLabelData, expiryDate, packBarcode } from './labelData';
 import type { RecordKeys } from './recordKeys';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
 import { isHold } from './labelName';
+import { heldByQueue } from './labelReason';
 import { netPackWeight } from './weights';
 
 export type PackPrintOutcome = 'sent' | 'failed' | 'uncertain' | 'not-sent';
@@ -136,7 +137,10 @@ export async function recordAndPrintPack(
   const outcome = (answer.printOutcome as PackPrintOutcome | undefined) ?? (answer.printDispatched === true ? 'sent' : 'failed');
   const refused = answer.printRefused === true;
   let retry: Promise<LabelPrintOutcome> | null = null;
-  if (outcome !== 'sent' && outcome !== 'uncertain' && !refused && packPrinter) {
+  // A label the system print queue held is held again by a second try, and only told later: the
+  // operator hears of it once the queue's hold is over.
+  const queueHeld = heldByQueue(typeof answer.printError === 'string' ? answer.printError : undefined);
+  if (outcome !== 'sent' && outcome !== 'uncertain' && !refused && !queueHeld && packPrinter) {
     const jobIdempotencyKey = (answer.jobIdempotencyKey as string | undefined) ?? recordPackJobKey(answer.packId);
     retry = printLabelOutcome(invoke, { labelDoc: packDoc, data: applied.printed, printerConfig: packPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
   }

@@ -11,6 +11,7 @@ import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type PrinterStatus, type Station } from './useStation';
+import { isStoppedStatus } from './usePrinterState';
 import type { StationNotice } from './useStationNotices';
 import { boxLimit } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
@@ -42,6 +43,8 @@ export function heldChip(held: string): PrinterStatus {
  */
 async function reportLabel(s: Station, result: PackPrintResult, manual: boolean, refusal: string | null): Promise<LastLabel> {
   const confirmed = () => {
+    // A printer the chip showed stopped took the label: it is asked what it is now.
+    if (isStoppedStatus(s.printerStatus)) void s.askPrinter();
     s.setLabelOutcome('sent');
     s.markPrinted(result.packNumber);
     if (manual) s.showToast(s.t('ws.printSentToast'));

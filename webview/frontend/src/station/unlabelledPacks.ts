@@ -34,11 +34,23 @@ export interface UnlabelledPack extends JsonObject {
   label_refusal?: string | null;
   /** The last error of its label job that failed, not one byte sent; null without one. */
   label_failure?: string | null;
+  /**
+   * Why a pack of this run never got its label job: its page was closed or reloaded before the
+   * label was sent ('page-closed'), or the page that recorded it did not send it ('overdue').
+   */
+  label_unsent?: 'page-closed' | 'overdue' | null;
+}
+
+/** The text key of the reason a pack of this run never got its label job, or null. */
+export function unsentReasonKey(pack: UnlabelledPack): string | null {
+  if (pack.label_unsent === 'page-closed') return 'ws.unlabelled.pageClosedReason';
+  if (pack.label_unsent === 'overdue') return 'ws.unlabelled.overdueReason';
+  return null;
 }
 
 /**
  * Why a listed pack has no label: its template, a value its label carries (a barcode's), a label
- * that was not sent, or a station that stopped.
+ * that was not sent (its page went away before sending it, too), or a station that stopped.
  */
 export type UnlabelledKind = 'template' | 'content' | 'not-sent' | 'stopped';
 
@@ -50,7 +62,7 @@ export type UnlabelledKind = 'template' | 'content' | 'not-sent' | 'stopped';
 export function unlabelledReason(pack: UnlabelledPack, known?: string): { kind: UnlabelledKind; stored: string | null } {
   const refusal = pack.label_refusal ?? null;
   const stored = known ?? (refusal !== null && isTemplateCause(refusal) ? refusal : (pack.label_failure ?? refusal));
-  if (stored === null) return { kind: 'stopped', stored: null };
+  if (stored === null) return { kind: unsentReasonKey(pack) !== null ? 'not-sent' : 'stopped', stored: null };
   return { kind: refusalKind(stored) ?? 'not-sent', stored };
 }
 

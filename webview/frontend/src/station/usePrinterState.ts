@@ -13,6 +13,11 @@ export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'un
 
 const HELD_STATUSES: readonly string[] = ['paused', 'paper-out', 'head-open'];
 
+/** The chip says the printer is stopped (paused, out of paper, open): it holds what it is sent. */
+export function isStoppedStatus(status: PrinterStatus): boolean {
+  return HELD_STATUSES.includes(status);
+}
+
 /**
  * The pack printer's chip after its warm-up and its status query: a printer is ready only when it
  * answered that it is; one that never answered a status query is of unknown state, however well
@@ -42,6 +47,9 @@ export function usePrinterState(invoke: Invoke) {
   // flight for its own, so a printer that never answers holds the first label once, not twice.
   const probe = useRef<Promise<void> | null>(null);
   const probed = useCallback(() => probe.current ?? Promise.resolve(), []);
+  // One question at a time: a load lying beside a stopped printer asks on every stable reading.
+  const asking = useRef(false);
+  const askAgain = useRef(false);
   // Status events are matched against the settings as they are when the event arrives.
   const settingsRef = useRef<JsonObject | null>(null);
   settingsRef.current = printerSettings;
@@ -55,6 +63,34 @@ export function usePrinterState(invoke: Invoke) {
     invoke('get-printer-config')
       .then((settings) => isObject(settings) && setPrinterSettings(settings))
       .catch((error) => console.error('[station] get-printer-config failed:', error));
+  }, [invoke]);
+
+  /**
+   * The chip is the printer's state as it last answered: asked again when the operator acts beside
+   * a printer the chip shows stopped, so one freed since is shown ready, and one still stopped
+   * keeps its load from printing by itself.
+   */
+  const askPrinter = useCallback(async () => {
+    // A question asked while one is on its way is asked once that one ended: the answer on its
+    // way may be older than what the operator just did.
+    if (asking.current) {
+      askAgain.current = true;
+      return;
+    }
+    const pack = settingsRef.current?.packPrinter;
+    if (!isConfigured(pack as JsonObject | undefined)) return;
+    asking.current = true;
+    try {
+      const report = await invoke('detect-printer-capabilities', pack).catch(() => undefined);
+      answered.current = isObject(report) && report.supportsBidirectionalStatus === true;
+      setShownStatus(chipStatus('ready', report));
+    } finally {
+      asking.current = false;
+    }
+    if (askAgain.current) {
+      askAgain.current = false;
+      await askPrinter();
+    }
   }, [invoke]);
 
   /** Follows saved settings and the pack printer's status; returns the functions that stop following. */
@@ -109,5 +145,5 @@ export function usePrinterState(invoke: Invoke) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [invoke, printerSettings]);
 
-  return { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow, probed, answersLost, setAnswersLost };
+  return { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow, probed, answersLost, setAnswersLost };
 }

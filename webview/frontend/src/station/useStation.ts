@@ -47,7 +47,7 @@ export function useStation(options: StationOptions) {
   activeRef.current = active;
 
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
-  const { printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
+  const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, autoPrinted, setAutoPrinted, unloaded, unlabelledRevision, unlabelledChanged } = usePrintOutcome();
   // A load found on the scale by asking may have its pack already: it waits for a press.
   const foundLoaded = useCallback(() => setAutoPrinted(true), [setAutoPrinted]);
@@ -118,7 +118,7 @@ export function useStation(options: StationOptions) {
     () => ({
       t, invoke, active, operator,
       weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo,
-      printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost,
+      printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost,
       labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged,
       containers, numbering, stationNumber,
       products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, productDataKnown, loadProductData,
@@ -127,7 +127,7 @@ export function useStation(options: StationOptions) {
       alert, setAlert, fail, toast, showToast,
       autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, productDataKnown, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, productDataKnown, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, autoPrinted, setAutoPrinted, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

@@ -1,6 +1,7 @@
 // Rules of the print queue monitor: state groups, filters, display forms and card colours.
 
 import type { DurableState } from '../../bridge/desktopCommands';
+import { heldByQueue } from '../../station/labelReason';
 
 export interface QueueSummary {
   queued: number;
@@ -182,8 +183,11 @@ export function cancelLeavesLabelInPrinter(job: Pick<QueueJob, 'state' | 'connec
  * job that went to a TCP printer is off the station's queue, but whatever of it reached the
  * printer stays there: its text does not call it simply cancelled.
  */
-export function reasonKey(state: string, job?: Pick<QueueJob, 'connection' | 'attemptCount'>): string | null {
+export function reasonKey(state: string, job?: Pick<QueueJob, 'connection' | 'attemptCount' | 'lastError'>): string | null {
   if (state === 'uncertain') return 'queue.reason.uncertain';
+  // A label the system print queue held was cancelled there unstarted: not printed, and not
+  // kept back by the station either.
+  if (state === 'failed' && heldByQueue(job?.lastError)) return 'queue.reason.queueHeld';
   if (state === 'failed') return 'queue.reason.failed';
   if (state === 'cancelled') return job?.connection === 'tcp' && (job.attemptCount ?? 0) > 0 ? 'queue.reason.cancelledTcp' : 'queue.reason.cancelled';
   return null;

@@ -61,7 +61,8 @@ const RULES: ReadonlyMap<string, SymbologyRules> = new Map([
   ['gs1qrcode', { linear: false, quietZone: 4, meetsContentRule: anything, gs1: 'always' }],
   ['datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything, gs1: 'marked' }],
   ['gs1datamatrix', { linear: false, quietZone: 1, meetsContentRule: anything, gs1: 'always' }],
-  ['pdf417', { linear: false, quietZone: 10, meetsContentRule: anything, gs1: 'marked' }],
+  // PDF417 has no GS1 form: "(01)..." is drawn as the characters it is, as the station draws it.
+  ['pdf417', { linear: false, quietZone: 10, meetsContentRule: anything }],
   ['azteccode', { linear: false, quietZone: 2, meetsContentRule: anything, gs1: 'marked' }],
 ]);
 
@@ -184,7 +185,10 @@ export function drawnSymbology(symbology: string, rules: SymbologyRules, value: 
  * the renderer would print the value as a plain Code 128 instead.
  */
 export function assertGs1Groups(rules: SymbologyRules, value: string): void {
-  if (!isGs1Value(rules, value) || !value.startsWith('(')) return;
+  if (!isGs1Value(rules, value)) return;
+  // Digits run together carry no identifier the renderer could trust; it would fall back to a
+  // plain Code 128, another symbol than the label's.
+  if (!value.startsWith('(')) throw new Error('GS1 data must start with an application identifier in parentheses, such as (01)');
   const marker = /^\(\d{2,4}\)/;
   let at = 0;
   while (at < value.length) {

@@ -3,10 +3,11 @@
 // stored reason or the failed job's cause), shown until the operator printed or removed each one.
 
 import { AlertTriangle } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
+import { desktopBridge } from '../../bridge/pageShell';
 import { labelTemplateCause, shownLabelReason } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
-import { loadUnlabelledPacks, notePackLabelRefusal, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason } from '../unlabelledPacks';
+import { loadUnlabelledPacks, notePackLabelRefusal, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../unlabelledPacks';
 import { errorMessage, type Station } from '../useStation';
 
 export function UnlabelledPacksNotice({ s }: { s: Station }) {
@@ -16,11 +17,38 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   // stays listed with it until it is printed or removed.
   const [reasons, setReasons] = useState<Record<number, string>>({});
 
-  useEffect(() => {
+  const reload = useCallback(() => {
     loadUnlabelledPacks(s.invoke)
       .then(setPacks)
       .catch((error) => console.error('[station] unlabelled packs failed:', error));
-  }, [s.invoke, s.unlabelledRevision]);
+  }, [s.invoke]);
+
+  useEffect(reload, [reload, s.unlabelledRevision]);
+
+  // The station tells when a page went away before its pack's label was sent, and when a pack's
+  // grace for its label ends; the list is asked again then, and once the page hears the station
+  // (what it told before that is in the list by then).
+  useEffect(() => {
+    const timers = new Set<ReturnType<typeof setTimeout>>();
+    const off = desktopBridge()?.on(
+      'unlabelled-packs-changed',
+      (payload) => {
+        reload();
+        const after = Number((payload as { recheckInMs?: unknown } | null)?.recheckInMs);
+        if (!(after > 0)) return;
+        const timer = setTimeout(() => {
+          timers.delete(timer);
+          reload();
+        }, after);
+        timers.add(timer);
+      },
+      reload,
+    );
+    return () => {
+      off?.();
+      timers.forEach(clearTimeout);
+    };
+  }, [reload]);
 
   if (packs.length === 0) return null;
   const shown = new Map(packs.map((pack) => [pack.id, unlabelledReason(pack, reasons[pack.id])]));
@@ -87,8 +115,9 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
         {packs.map((pack) => {
           const { stored } = shown.get(pack.id)!;
           const reason = stored !== null ? shownLabelReason(stored, s.t) : null;
+          const unsent = stored === null ? unsentReasonKey(pack) : null;
           // Beside packs of other reasons, a stopped station's pack says so itself.
-          const stopped = stored === null && heading !== 'ws.unlabelled.text';
+          const stopped = stored === null && unsent === null && heading !== 'ws.unlabelled.text';
           return (
           <li key={pack.id} data-testid="unlabelled-pack" className="flex flex-wrap items-center gap-3">
             <span className="flex-1 font-mono short:text-sm">
@@ -103,6 +132,11 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
             {stopped && (
               <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
                 {s.t('ws.unlabelled.stoppedReason', { num: pack.number })}
+              </span>
+            )}
+            {unsent && (
+              <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
+                {s.t(unsent, { num: pack.number })}
               </span>
             )}
             {reason && (
