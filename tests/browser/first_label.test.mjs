@@ -273,7 +273,7 @@ describe('a printer whose answers cannot prove a label, stopped', () => {
         const held = await ctx.weighPack(0.65);
         assert.equal(await ctx.settled(`record-pack:${held.id}`), 'uncertain', what);
         const heldText = await ctx.closeAlert();
-        assert.match(heldText, new RegExp(`Пачка №${held.number} записана\\. ${stop.told}: этикетка напечатается, когда принтер будет готов`), what);
+        assert.match(heldText, new RegExp(`Упаковка №${held.number} записана\\. ${stop.told}: этикетка напечатается, когда принтер будет готов`), what);
         assert.doesNotMatch(heldText, /отправлена на печать/, what);
         await chip().filter({ hasText: stop.chip }).waitFor();
 
@@ -290,7 +290,7 @@ describe('a printer whose answers cannot prove a label, stopped', () => {
         await waitUntil(async () => (await packs()) === before + 1, `${what}: the pressed pack`);
         const [pressed] = await query(ctx.station, 'SELECT id, number FROM pack ORDER BY id DESC LIMIT 1');
         assert.equal(await ctx.settled(`record-pack:${pressed.id}`), 'uncertain', what);
-        assert.match(await ctx.closeAlert(), new RegExp(`Пачка №${pressed.number} записана\\. ${stop.told}:`), what);
+        assert.match(await ctx.closeAlert(), new RegExp(`Упаковка №${pressed.number} записана\\. ${stop.told}:`), what);
         assert.equal(await packs(), before + 1, `${what}: a load printed by itself`);
 
         // Повтор asks about the held label first; only the agreed second copy goes, held too.
