@@ -66,7 +66,7 @@ function weighingStation({ answersStatus, firstStatusUnanswered = false, protoco
     const pack = await ctx.weighPack(kg);
     assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
     const text = await ctx.closeAlert();
-    assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
+    assert.match(text, new RegExp(`Упаковка №${pack.number} записана, но отправка этикетки не подтверждена`));
     const [sent] = await ctx.printer.waitForConnections(from, 1);
     assert.equal(sent.behaviour, 'never-read');
     return { from, pack, text, sent };
@@ -155,7 +155,7 @@ describe('a label held by a paused printer', () => {
     ctx.pack = pack;
     assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'uncertain');
     const text = await ctx.closeAlert();
-    assert.match(text, new RegExp(`Пачка №${pack.number} записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов`));
+    assert.match(text, new RegExp(`Упаковка №${pack.number} записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов`));
     await ctx.printer.waitForConnections(from, 1);
     // The chip says what the label's text says of the same printer.
     await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'пауза' }).waitFor();
@@ -166,7 +166,7 @@ describe('a label held by a paused printer', () => {
     await ctx.screen.locator('[data-testid="reprint"]').click();
     await question().waitFor();
     assert.equal(await question().getAttribute('data-question'), 'ask-held');
-    assert.match(await question().locator('[data-testid="reprint-label"]').innerText(), new RegExp(`^Этикетка пачки №${pack.number} · \\S`));
+    assert.match(await question().locator('[data-testid="reprint-label"]').innerText(), new RegExp(`^Этикетка упаковки №${pack.number} · \\S`));
     const asked = await question().innerText();
     assert.match(asked, /Принтер на паузе\. Этикетка ждёт в принтере и напечатается, когда принтер будет готов\. Повтор даст вторую копию\./);
     assert.doesNotMatch(asked, /могла уже выйти|Посмотрите на принтер/);
@@ -181,7 +181,7 @@ describe('a label held by a paused printer', () => {
     const [copy] = await ctx.printer.waitForConnections(from + 1, 1);
     assert.match(copy.bytes.toString('latin1'), /\^XA[\s\S]*\^XZ/);
     const told = await ctx.closeAlert();
-    assert.match(told, new RegExp(`^Этикетка пачки №${pack.number} · \\S.*\\nПринтер на паузе\\. Повтор ждёт в принтере и напечатается, когда принтер будет готов\\.`));
+    assert.match(told, new RegExp(`^Этикетка упаковки №${pack.number} · \\S.*\\nПринтер на паузе\\. Повтор ждёт в принтере и напечатается, когда принтер будет готов\\.`));
     assert.equal(ctx.printer.connections.length, from + 2);
   });
 
@@ -196,7 +196,7 @@ describe('a label held by a paused printer', () => {
     const reason = await card.locator('[data-testid="job-reason"]').innerText();
     assert.match(reason, /^Принтер на паузе\. Этикетка ждёт в принтере/);
     assert.doesNotMatch(reason, /могла быть напечатана/);
-    assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${ctx.pack.number} · `));
+    assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Упаковка №${ctx.pack.number} · `));
     // The queue's own retry asks as Повтор does: its title says the label waits in the printer,
     // as its text does, and the printer's raw English answer is no line of the card.
     assert.equal(await card.locator('[data-testid="job-error"]').count(), 0);
@@ -206,6 +206,9 @@ describe('a label held by a paused printer', () => {
     assert.equal(await asked.locator('#retry-title').innerText(), 'Этикетка ждёт в принтере');
     assert.match(await asked.innerText(), /Этикетка ждёт в принтере и напечатается, когда принтер будет готов/);
     assert.equal(await asked.locator('[data-action="retry-anyway"]').innerText(), 'Напечатать вторую копию');
+    // The question names the pack as the card does, not the printer and the job's hash.
+    assert.match(await asked.locator('[data-testid="retry-subject"]').innerText(), new RegExp(`^Упаковка №${ctx.pack.number} · `));
+    assert.doesNotMatch(await asked.innerText(), new RegExp(held.job_id.slice(0, 8)));
     await asked.getByRole('button', { name: 'Назад' }).click();
     await asked.waitFor({ state: 'detached' });
 
@@ -214,6 +217,7 @@ describe('a label held by a paused printer', () => {
     const notice = queue.locator('[data-testid="queue-notice"]');
     await notice.waitFor();
     assert.match(await notice.innerText(), /станция не может|забрать этикетку из принтера станция не может/);
+    assert.match(await notice.innerText(), new RegExp(`^Упаковка №${ctx.pack.number} · `));
     await card.locator('[data-testid="job-state"]', { hasText: 'Отменено' }).waitFor();
     assert.doesNotMatch(await card.locator('[data-testid="job-reason"]').innerText(), /^Задание отменено\.$/);
     assert.equal(ctx.printer.connections.length, sent);
@@ -269,7 +273,7 @@ describe('a printer whose answers cannot prove a label, stopped', () => {
         const held = await ctx.weighPack(0.65);
         assert.equal(await ctx.settled(`record-pack:${held.id}`), 'uncertain', what);
         const heldText = await ctx.closeAlert();
-        assert.match(heldText, new RegExp(`Пачка №${held.number} записана\\. ${stop.told}: этикетка напечатается, когда принтер будет готов`), what);
+        assert.match(heldText, new RegExp(`Упаковка №${held.number} записана\\. ${stop.told}: этикетка напечатается, когда принтер будет готов`), what);
         assert.doesNotMatch(heldText, /отправлена на печать/, what);
         await chip().filter({ hasText: stop.chip }).waitFor();
 
@@ -286,7 +290,7 @@ describe('a printer whose answers cannot prove a label, stopped', () => {
         await waitUntil(async () => (await packs()) === before + 1, `${what}: the pressed pack`);
         const [pressed] = await query(ctx.station, 'SELECT id, number FROM pack ORDER BY id DESC LIMIT 1');
         assert.equal(await ctx.settled(`record-pack:${pressed.id}`), 'uncertain', what);
-        assert.match(await ctx.closeAlert(), new RegExp(`Пачка №${pressed.number} записана\\. ${stop.told}:`), what);
+        assert.match(await ctx.closeAlert(), new RegExp(`Упаковка №${pressed.number} записана\\. ${stop.told}:`), what);
         assert.equal(await packs(), before + 1, `${what}: a load printed by itself`);
 
         // Повтор asks about the held label first; only the agreed second copy goes, held too.
@@ -407,7 +411,7 @@ describe('the first label after a start on a printer that never answers its stat
       // The page's own second try is the same job again, refused again: no duplicate refusal.
       assert.equal(await ctx.settled(key), 'failed');
       const text = await ctx.closeAlert();
-      assert.match(text, new RegExp(`Пачка №${pack.number} записана, но этикетка не напечатана`));
+      assert.match(text, new RegExp(`Упаковка №${pack.number} записана, но этикетка не напечатана`));
       assert.doesNotMatch(text, /IDEMPOTENCY_OUTCOME_UNCERTAIN/);
       const [{ attempts }] = await query(ctx.station, `SELECT attempt_count AS attempts FROM printer_delivery_jobs WHERE idempotency_key = '${key}'`);
       assert.equal(attempts, 2);
@@ -434,7 +438,7 @@ describe('the first label after a start on a printer that never answers its stat
     assert.match(await card.locator('[data-testid="job-reason"]').innerText(), /напечатана позже/);
     assert.equal(await card.locator('[data-action="retry"]').count(), 0);
     const repeatCard = queue.locator(`[data-job-id="${repeats[0].job_id}"]`);
-    assert.match(await repeatCard.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${pack.number} · `));
+    assert.match(await repeatCard.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Упаковка №${pack.number} · `));
     await screenshot(ctx.page, 'queue-after-reprint');
     await queue.locator('[data-filter="attention"]').click();
     assert.equal(await queue.locator(`[data-job-id="${refused.job_id}"]`).count(), 0);

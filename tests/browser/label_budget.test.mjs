@@ -192,7 +192,7 @@ describe('a pack weighed onto a template that asks for too much drawing', () => 
     await alert.waitFor({ timeout: 30_000 });
     const told = await alert.innerText();
     // The label is named above the text.
-    assert.match(told, new RegExp(`^Этикетка пачки №${pack.number} · Филе куриное 1\nПачка №${pack.number} записана, но этикетка не напечатана: её шаблон нельзя напечатать\\.`));
+    assert.match(told, new RegExp(`^Этикетка упаковки №${pack.number} · Филе куриное 1\nУпаковка №${pack.number} записана, но этикетка не напечатана: её шаблон нельзя напечатать\\.`));
     assert.doesNotMatch(told, /Проверьте принтер/);
     assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), toldCause);
     await screenshot(page, 'label-budget-weighed-refused');
@@ -208,7 +208,7 @@ describe('a pack weighed onto a template that asks for too much drawing', () => 
     // Повтор says why it cannot print instead of trying the printer again.
     await screen.locator('[data-testid="reprint"]').click();
     await alert.waitFor();
-    assert.match(await alert.innerText(), new RegExp(`^Этикетка пачки №${pack.number} · Филе куриное 1\nПовтор невозможен: шаблон этикетки нельзя напечатать\\.`));
+    assert.match(await alert.innerText(), new RegExp(`^Этикетка упаковки №${pack.number} · Филе куриное 1\nПовтор невозможен: шаблон этикетки нельзя напечатать\\.`));
     assert.equal(await page.locator('[data-testid="station-alert-cause"]').innerText(), toldCause);
     await closeAlert();
 

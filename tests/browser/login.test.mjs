@@ -3,7 +3,7 @@
 // server's PBKDF2 hash).
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { screenshot } from './support/station.mjs';
+import { openPage, screenshot } from './support/station.mjs';
 import { importDocument, ipc, pinHash, stationDocument, suite } from './support/station_data.mjs';
 
 const WITHOUT_PIN = { uuid: 'op-free', full_name: 'Анна Смирнова', short_code: '11' };
@@ -53,6 +53,35 @@ describe('operator log-in', () => {
     await page.getByRole('button', { name: 'Войти' }).click();
     await page.locator('[data-testid="operator-name"]', { hasText: WITH_PIN.full_name }).waitFor();
     await screenshot(page, 'login-done');
+    await context.close();
+  });
+
+  it('shows the station window after the log-in with no value it does not know yet', async () => {
+    await ipc(ctx.station, 'desktop_session_logout');
+    for (const number of ['A-1', 'A-2']) {
+      await ipc(ctx.station, 'desktop_record_pack', { number, box_number: '1', nomenclature_id: 1, weight_netto: 0.5, weight_brutto: 0.51, barcode_value: number });
+    }
+    // Every value the counters and the product's line show, from the page's first drawing on.
+    const prepare = (page) =>
+      page.addInitScript(() => {
+        window.__shown = [];
+        const ids = ['next-pack-number', 'units-in-box', 'total-units'];
+        const look = () => {
+          const values = ids.map((id) => document.querySelector(`[data-testid="${id}"]`)?.textContent ?? null);
+          const noLabel = document.body?.innerText.includes('Шаблон этикетки не найден') ?? false;
+          if (values.some((value) => value !== null) || noLabel) window.__shown.push({ values, noLabel });
+        };
+        new MutationObserver(look).observe(document, { subtree: true, childList: true, characterData: true });
+      });
+    const { page, context } = await openPage(ctx.browser, ctx.station.pageUrl(), { prepare });
+    await page.click(`[data-operator-uuid="${WITHOUT_PIN.uuid}"]`);
+    await page.locator('[data-testid="total-units"]', { hasText: /^2$/ }).waitFor();
+    const final = await page.$$eval('[data-testid="next-pack-number"], [data-testid="units-in-box"], [data-testid="total-units"]', (cells) => cells.map((cell) => cell.textContent));
+    const shown = await page.evaluate(() => window.__shown);
+    for (const { values, noLabel } of shown) {
+      assert.equal(noLabel, false, 'the product has its template');
+      values.forEach((value, i) => assert.ok(value === null || value === '—' || value === final[i], `shown ${JSON.stringify(values)} before ${JSON.stringify(final)}`));
+    }
     await context.close();
   });
 });

@@ -107,7 +107,8 @@ describe('station front end in the real program', () => {
   it('switches to the dark theme from the settings', async () => {
     const { page, context } = await openPage(suite.browser, suite.station.pageUrl());
     await page.click('[data-tab-id="settings"]');
-    await page.click('button:has-text("Dark")');
+    // The choice in whichever language the test before left the page.
+    await page.getByRole('button', { name: /^(Тёмная|Dark|Dunkel|Темна)$/ }).click();
     assert.equal(await page.getAttribute('html', 'class'), 'dark');
     await screenshot(page, 'settings-dark');
     await context.close();

@@ -100,7 +100,7 @@ describe('a pack label the printer may or may not have taken', () => {
       const { pack, sent, from, state } = await weighArmed(behaviour, behaviour === 'reset-after-label' ? 0.8 : 0.9);
       assert.equal(state, 'uncertain');
       const text = await alertText(`unconfirmed-${behaviour}`);
-      assert.match(text, new RegExp(`Пачка №${pack.number} записана, но отправка этикетки не подтверждена`));
+      assert.match(text, new RegExp(`Упаковка №${pack.number} записана, но отправка этикетки не подтверждена`));
       assert.match(text, /могла быть напечатана/);
       assert.doesNotMatch(text, /не напечатана/);
       assert.match(text, /\nПричина: .+/);
@@ -134,7 +134,7 @@ describe('a pack label the printer may or may not have taken', () => {
     try {
       pack = await weighPack(0.7);
       const text = await alertText('refused-not-printed');
-      assert.match(text, new RegExp(`Пачка №${pack.number} записана, но этикетка не напечатана`));
+      assert.match(text, new RegExp(`Упаковка №${pack.number} записана, но этикетка не напечатана`));
       assert.match(text, /\nПричина: .+/);
     } finally {
       await printer.listen();
@@ -163,7 +163,7 @@ describe('a pack label the printer may or may not have taken', () => {
       const [job] = await query(station, `SELECT job_id FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}'`);
       const card = page.locator(`[data-page="printQueue"] [data-job-id="${job.job_id}"]`);
       await card.waitFor();
-      assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Пачка №${pack.number} · .+ · \\d+\\.\\d{3} кг$`));
+      assert.match(await card.locator('[data-testid="job-pack"]').innerText(), new RegExp(`^Упаковка №${pack.number} · .+ · \\d+\\.\\d{3} кг$`));
       assert.equal(await card.locator('[data-testid="job-state"]').innerText(), 'Напечатано повтором');
       assert.match(await card.locator('[data-testid="job-reason"]').innerText(), /напечатана позже/);
       assert.equal(await card.locator('[data-action="retry"]').count(), 0);

@@ -141,7 +141,7 @@ describe('packs the native station labelled on the same data folder', () => {
     await page.click('[data-tab-id="printQueue"]');
     await page.click('[data-filter="all"]');
     for (const number of ['N-1', 'N-2']) {
-      await page.locator('[data-page="printQueue"] [data-testid="job-pack"]', { hasText: `Пачка №${number} · ` }).waitFor();
+      await page.locator('[data-page="printQueue"] [data-testid="job-pack"]', { hasText: `Упаковка №${number} · ` }).waitFor();
     }
   });
 });

@@ -187,6 +187,16 @@ std::unexpected<shell::CommandError> delivery_refusal(const printer::PrintOutcom
     return std::unexpected(std::move(error));
 }
 
+// A label the generator would not make (a template it cannot draw, a barcode value its
+// symbology does not take) went nowhere: the same label meets the same refusal on any printer.
+// Only a label the plan had sent to a bitmap road is not its fault.
+std::unexpected<shell::CommandError> generation_refusal(common::Error cause) {
+    const bool fallback = cause.has_prefix(generator::kBitmapFallbackPrefix);
+    shell::CommandError error(std::move(cause));
+    error.label_refused = !fallback;
+    return std::unexpected(std::move(error));
+}
+
 // One label per pack: a job whose pack has since got its label from a later job is not sent
 // again. A queue that cannot be read leaves the decision to the print road.
 common::Status not_labelled_later(Call& call, const std::string& job_id) {
@@ -388,7 +398,7 @@ shell::CommandResult generate_and_send(Call& call) {
     auto generator_state = call.state<generator::GeneratorState>("generator");
     if (!generator_state) return std::unexpected(generator_state.error());
     auto generated = generator::generate_native_stream(**generator_state, *payload);
-    if (!generated) return std::unexpected(generated.error());
+    if (!generated) return generation_refusal(generated.error());
     auto config = printer::parse_device_config(payload->config);
     if (!config) return std::unexpected(config.error());
     printer::Bytes stream(generated->stream.begin(), generated->stream.end());

@@ -3,6 +3,7 @@
 // cancelled object; the page reads `success`.
 
 #include "core/operational/catalogue.h"
+#include "core/operational/database.h"
 #include "core/operational/reset.h"
 #include "core/pan/pan_load.h"
 #include "core/persisted/identity.h"
@@ -26,8 +27,11 @@
 #include "webview/commands/transfer_replies.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace commands {
@@ -193,8 +197,30 @@ Reply reset_database(Call& call) {
         });
 }
 
+// A disk too full for the copy of the station's records, in SQLite's words or the file
+// system's.
+bool disk_full(std::string_view cause) {
+    return cause.find("database or disk is full") != std::string_view::npos ||
+           cause.find("No space left on device") != std::string_view::npos;
+}
+
+// About the room the copy of the records takes: the size of their database (with its
+// write-ahead log), which the copy of its rows does not pass.
+std::uintmax_t records_bytes(const PersistedState& state) {
+    std::uintmax_t total = 0;
+    for (const auto& name : {std::string(operational::kDatabaseFileName),
+                             std::string(operational::kDatabaseFileName) + "-wal"}) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(state.file(name), ec);
+        if (!ec) total += size;
+    }
+    return total;
+}
+
 // The station's records stay kept through the demo and come back with the exit; a stop or a
 // full disk at any instant of either leaves the station as it was or the demo with them kept.
+// A full disk says so as fields of the reply ("diskFull", and "neededBytes" the copy takes),
+// so the page tells it in the operator's language.
 Reply seed_demo_data(Call& call) {
     const std::string version(call.app().config().version);
     auto db = call.state<SharedDatabase>("operational");
@@ -205,7 +231,14 @@ Reply seed_demo_data(Call& call) {
         **state, version, **db, stop_delivery(call.app()),
         [&] { return telemetry::keep_ids_above_report_cursor((*state)->data_dir()); });
     forget_printed_keys(call.app());
-    if (!entered) return error_reply(entered.error().text);
+    if (!entered) {
+        json::OrderedJson reply = error_reply(entered.error().text);
+        if (disk_full(entered.error().text)) {
+            reply["diskFull"] = true;
+            reply["neededBytes"] = records_bytes(**state);
+        }
+        return reply;
+    }
     call.app().emit("data-updated");
     return json::OrderedJson(demo_seeded_json(*entered));
 }

@@ -42,6 +42,10 @@ struct CommandError {
     // Why a printer that has the label does not print it now ("paused", "paper_out",
     // "head_open"); empty for every other refusal.
     std::string held;
+    // The label was refused before anything went to the printer (its template, or a value it
+    // carries, cannot be made into a printer's job): "refused": true, so the page tells it as
+    // the label's fault, never the printer's, and never sends it again unchanged.
+    bool label_refused = false;
 
     CommandError(common::Error error) : text(std::move(error.text)) {}
     CommandError(std::string message, bool may_have_printed)

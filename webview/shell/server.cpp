@@ -82,6 +82,7 @@ struct IpcServer::Impl {
             reply["error"] = answer.error().text;
             if (answer.error().delivery_uncertain) reply["delivery"] = "uncertain";
             if (!answer.error().held.empty()) reply["held"] = answer.error().held;
+            if (answer.error().label_refused) reply["refused"] = true;
             reply["ok"] = false;
         }
         answer_json(res, 200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

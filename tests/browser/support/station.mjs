@@ -10,7 +10,7 @@ import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, '..', '..', '..');
+export const root = resolve(here, '..', '..', '..');
 export const buildDir = process.env.MORVENKAST_BUILD_DIR || join(root, 'build');
 export const artifactsDir = join(here, '..', 'artifacts');
 

@@ -2,6 +2,7 @@
 // through MORVENKAST_TEST_DIALOG_ANSWERS), the failure and cancelled objects, the events that
 // follow, USB envelopes, the database reset and the diagnostic export.
 
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unified_document.h"
 #include "tests/support/webview_station.h"
@@ -108,6 +109,37 @@ TEST(ExchangeCommands, UsbEnvelopesResetAndDiagnostics) {
         station.call("desktop_printer_export_diagnostic", {{"report", report}, {"path", "  "}})
             .dump(),
         R"({"ok":true,"value":null})");
+}
+
+// The demo refused for want of room says so as fields the page tells in its own words: a full
+// disk, and about the room the copy of the station's records takes. Nothing of the station
+// changed: with room again, the demo starts.
+TEST(ExchangeCommands, DemoOnAFullDiskSaysHowMuchRoomItNeeds) {
+    support::TempDir scratch;
+    support::SmallDisk disk(scratch.path(), 16 * 1024 * 1024);
+    if (!disk.made()) GTEST_SKIP() << disk.why_not();
+    support::WebviewStation station(kProgram, disk.path());
+    ASSERT_TRUE(station.ready()) << station.output();
+    support::UnifiedDocumentShape shape;
+    shape.products = 40;
+    shape.operators = 2;
+    const fs::path update = scratch / "update.mks";
+    support::write_text(update, support::make_unified_document(shape).dump());
+    const auto imported = station.call("desktop_offline_import", update.string());
+    ASSERT_EQ(imported["value"]["success"], true) << imported.dump();
+
+    disk.leave_free(0);
+    const auto refused = station.invoke("desktop_seed_demo_data");
+    ASSERT_EQ(refused["value"]["success"], false) << refused.dump();
+    EXPECT_EQ(refused["value"]["diskFull"], true) << refused.dump();
+    const auto db = station.data_dir() / "client_data.db";
+    EXPECT_GE(refused["value"]["neededBytes"].get<std::uintmax_t>(), fs::file_size(db));
+
+    disk.free_all();
+    EXPECT_EQ(station.invoke("desktop_demo_status")["value"]["isDemo"], false);
+    const auto entered = station.invoke("desktop_seed_demo_data");
+    EXPECT_EQ(entered["value"]["success"], true) << entered.dump();
+    EXPECT_FALSE(entered["value"].contains("diskFull"));
 }
 
 TEST(ExchangeCommands, RendererLogGoesToRuntimeLogAndTelemetry) {

@@ -160,6 +160,11 @@ describe('a label the rasteriser refuses', () => {
     // A printer that fails is no refusal.
     const down = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => { throw new CommandRefusedError('connection refused'); } });
     expect(await down.printLabelResult(options)).not.toHaveProperty('refused');
+    // A label the back end would not generate (a barcode value over its symbology's limit) is
+    // refused as well: nothing went to the printer.
+    const tooLong = 'barcode code128 exceeds its 80-byte limit';
+    const generated = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true }, desktop_printer_generate_and_send: () => { throw new CommandRefusedError(tooLong, null, null, true); } });
+    expect(await generated.printLabelResult(options)).toEqual({ outcome: 'failed', reason: tooLong, refused: true });
   });
 });
 

@@ -332,7 +332,7 @@ describe('a label the printer holds, and its repeat', () => {
   }
 
   it('asks before a repeat of a held label, naming it, and tells what became of the repeat', async () => {
-    const subject = 'Этикетка пачки №12 · Филе';
+    const subject = 'Этикетка упаковки №12 · Филе';
     const cases: Array<{ name: string; reply: unknown; label: object; alert: unknown; chip: string | null; printed: unknown[][]; next: string }> = [
       { name: 'printed', reply: { outcome: 'sent' }, label: { unconfirmed: false, held: undefined }, alert: null, chip: null, printed: [['12', 'pack', 7]], next: 'print' },
       {
@@ -379,10 +379,10 @@ describe('a label the printer holds, and its repeat', () => {
   it('keeps the outcome of the second print of the page: one the printer may have taken or holds is never "not printed"', async () => {
     const first = { success: true, packId: 7, boxNumber: '3', printDispatched: false, printOutcome: 'failed', printError: 'connection refused', jobIdempotencyKey: 'record-pack:7' };
     const cases = [
-      { name: 'held', second: { outcome: 'uncertain', held: 'paused' }, alert: /^Пачка №42 записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов/, next: 'ask-held', outcome: 'uncertain' },
-      { name: 'not confirmed', second: { outcome: 'uncertain', reason: 'connection reset by peer' }, alert: /^Пачка №42 записана, но отправка этикетки не подтверждена/, next: 'ask', outcome: 'uncertain' },
+      { name: 'held', second: { outcome: 'uncertain', held: 'paused' }, alert: /^Упаковка №42 записана. Принтер на паузе: этикетка напечатается, когда принтер будет готов/, next: 'ask-held', outcome: 'uncertain' },
+      { name: 'not confirmed', second: { outcome: 'uncertain', reason: 'connection reset by peer' }, alert: /^Упаковка №42 записана, но отправка этикетки не подтверждена/, next: 'ask', outcome: 'uncertain' },
       { name: 'printed', second: { outcome: 'sent' }, alert: null, next: 'print', outcome: 'sent' },
-      { name: 'not sent', second: { outcome: 'failed', reason: 'connection refused' }, alert: /^Пачка №42 записана, но этикетка не напечатана/, next: 'print', outcome: 'failed' },
+      { name: 'not sent', second: { outcome: 'failed', reason: 'connection refused' }, alert: /^Упаковка №42 записана, но этикетка не напечатана/, next: 'print', outcome: 'failed' },
     ];
     for (const c of cases) {
       const { s, state, shown, calls } = screen({ 'record-and-print': first, 'print-label-outcome': c.second });
@@ -407,6 +407,8 @@ describe('a label the printer holds, and its repeat', () => {
       { name: 'held', close: { success: true }, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [], next: 'ask-held' },
       { name: 'not confirmed', close: { success: true }, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [], next: 'ask' },
       { name: 'not sent', close: { success: true }, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [], next: 'print' },
+      // Refused before the printer: its barcode value, not the printer, and Повтор says why.
+      { name: 'refused', close: { success: true }, label: { outcome: 'failed', reason: 'barcode code128 exceeds its 80-byte limit', refused: true }, alert: { subject, text: 'Короб закрыт, но его этикетка не напечатана: значение её штрихкода нельзя напечатать.', cause: expect.stringMatching(/^значение штрихкода .*: barcode code128 exceeds its 80-byte limit$/) }, printed: [], next: 'refused' },
       // Another press or screen closed it first: said in the page's language, nothing printed.
       { name: 'no longer open', close: { success: false }, alert: 'Короб №0007 не закрыт этим нажатием: он уже закрыт или удалён.', printed: [], next: null },
     ];
@@ -446,7 +448,7 @@ describe('a label the printer holds, and its repeat', () => {
   it('names a label by kind, number and product in every language', () => {
     const box = { doc: {}, data: { box_number: '0005', name: 'Ham' }, kind: 'box' as const };
     const cases: Array<[string, object, string]> = [
-      ['ru', heldLabel, 'Этикетка пачки №12 · Филе'],
+      ['ru', heldLabel, 'Этикетка упаковки №12 · Филе'],
       ['en', heldLabel, 'Label of pack No. 12 · Филе'],
       ['de', box, 'Etikett des Kartons Nr. 0005 · Ham'],
       ['uk', box, 'Етикетка короба №0005 · Ham'],
@@ -477,6 +479,7 @@ describe('packs without a label after a restart', () => {
 
   it('tells each pack by its true reason, and heads the list by the reasons it shows', () => {
     const template = 'шаблон этикетки #3, товар «Сыр»: table t1 takes more drawing than one label may cost';
+    const content = 'шаблон этикетки #3, товар «Сыр»: barcode code128 exceeds its 80-byte limit';
     const cases: Array<[string, Partial<UnlabelledPack>, string | undefined, ReturnType<typeof unlabelledReason>]> = [
       ['stopped', { label_refusal: null, label_failure: null }, undefined, { kind: 'stopped', stored: null }],
       ['failed job', { label_refusal: null, label_failure: 'connection refused' }, undefined, { kind: 'not-sent', stored: 'connection refused' }],
@@ -484,6 +487,7 @@ describe('packs without a label after a restart', () => {
       ['the failed job over the page note', { label_refusal: 'printer backend is not ready', label_failure: 'connection refused' }, undefined, { kind: 'not-sent', stored: 'connection refused' }],
       ['template', { label_refusal: template, label_failure: 'connection refused' }, undefined, { kind: 'template', stored: template }],
       ['the list print answered', { label_refusal: template }, 'timed out', { kind: 'not-sent', stored: 'timed out' }],
+      ['a barcode value', { label_refusal: content, label_failure: null }, undefined, { kind: 'content', stored: content }],
       ['its page went away first', { label_refusal: null, label_failure: null, label_unsent: 'page-closed' }, undefined, { kind: 'not-sent', stored: null }],
       ['its page did not send it', { label_refusal: null, label_failure: null, label_unsent: 'overdue' }, undefined, { kind: 'not-sent', stored: null }],
     ];
@@ -495,6 +499,8 @@ describe('packs without a label after a restart', () => {
     expect(unlabelledHeadingKey(['stopped', 'stopped'])).toBe('ws.unlabelled.text');
     expect(unlabelledHeadingKey(['template', 'not-sent'])).toBe('ws.unlabelled.notSentText');
     expect(unlabelledHeadingKey(['stopped', 'template'])).toBe('ws.unlabelled.notSentText');
+    expect(unlabelledHeadingKey(['content', 'content'])).toBe('ws.unlabelled.contentRefusedText');
+    expect(unlabelledHeadingKey(['content', 'template'])).toBe('ws.unlabelled.refusedText');
   });
 
   it('prints the label with what the pack stored, under the pack duplicate guard', () => {
@@ -753,6 +759,15 @@ describe('printer chip and label reasons', () => {
       { stored: refused, en: 'label template #12 (product «Филе куриное») cannot be printed', cause: 'table t3 takes more drawing than one label may cost' },
       { stored: 'шаблон этикетки #0: no label document', en: 'label template #0 cannot be printed', cause: 'no label document' },
       { stored: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)', en: 'the printer does not accept the connection', cause: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)' },
+      // A value the barcode's symbology does not take blames the value, not the template.
+      ...[
+        'barcode code128 exceeds its 80-byte limit',
+        'barcode value exceeds 4096 UTF-8 bytes',
+        'barcode b1: EAN-13 check digit is 1, expected 7',
+        'barcode b1: ITF value has an odd number of digits (5)',
+        'barcode ean13 contains invalid data: 12AB',
+        'invalid GS1 application identifier: 9x',
+      ].map((cause) => ({ stored: labelTemplateCause(12, 'Филе куриное', cause), en: 'the barcode value on the label of template #12 (product «Филе куриное») cannot be printed', cause })),
     ];
     for (const { stored, en, cause } of cases) {
       expect(shownLabelReason(stored, (key, values) => translate('en', key, values)), stored).toEqual({ text: en, cause });
@@ -764,5 +779,6 @@ describe('printer chip and label reasons', () => {
       }
     }
     expect(shownLabelReason(refused, t).text).toBe('шаблон этикетки #12 (товар «Филе куриное») нельзя напечатать');
+    expect(shownLabelReason(labelTemplateCause(12, 'Филе куриное', 'barcode code128 exceeds its 80-byte limit'), t).text).toBe('значение штрихкода в этикетке по шаблону #12 (товар «Филе куриное») нельзя напечатать');
   });
 });

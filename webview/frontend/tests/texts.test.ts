@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { adoptSavedLanguage, changeLanguage, LANGUAGE_EVENT, readLanguage } from '../src/i18n/language';
 import { LANGUAGES, TEXTS, translate } from '../src/i18n/lookup';
+import { demoRefusalText } from '../src/pages/settings/useDataActions';
 
 const memoryStorage = (initial: Record<string, string> = {}) => {
   const data = new Map(Object.entries(initial));
@@ -38,8 +39,11 @@ describe('text table', () => {
     // system print queue held (the alert's reason and the queue's); what the station's pan says
     // of a load not printed by itself (its pack, before the start, no empty pan between, its
     // number taken) and the question before another pack of it (text, buttons); an installer the
-    // station could not start.
-    expect(ruKeys).toHaveLength(490);
+    // station could not start; a label refused for its barcode value (alert, repeat, list
+    // heading, named in the list with and without its product) and a box label refused for its
+    // template or its value; the theme's three choices, the scale protocols' names and
+    // descriptions, the presets' two waits, and the demo refused on a full disk.
+    expect(ruKeys).toHaveLength(532);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
@@ -60,6 +64,32 @@ describe('station texts', () => {
   it('names the screen\'s repeat button in the refused-label alert, in every language', () => {
     for (const lang of LANGUAGES) expect(translate(lang, 'ws.printFailed', { num: '3' }), lang).toContain(translate(lang, 'ws.reprintSmall'));
     expect(translate('de', 'ws.printFailed', { num: '3' })).not.toContain('Wiederholen');
+  });
+});
+
+describe('one word for a pack', () => {
+  it('calls a pack "упаковка" in every Russian and Ukrainian text, as the list and the native station do', () => {
+    for (const lang of ['ru', 'uk'] as const) {
+      const other = Object.entries(TEXTS[lang]).filter(([, text]) => /пачк/i.test(text));
+      expect(other, lang).toEqual([]);
+    }
+  });
+});
+
+describe('the demo refused', () => {
+  it('on a full disk says in the page language that the records are safe and how much room it needs', () => {
+    const reply = { success: false, message: 'failed to reset operational database: failed to copy operational database: database or disk is full', diskFull: true, neededBytes: 2.5 * 1024 * 1024 };
+    const told = Object.fromEntries(LANGUAGES.map((lang) => [lang, demoRefusalText(reply, true, (key, values) => translate(lang, key, values))]));
+    expect(told.ru).toBe('Демо-режим не включён: на диске нет места. Записи станции не тронуты. Освободите на диске не меньше 3 МБ и попробуйте снова.');
+    for (const lang of LANGUAGES) {
+      expect(told[lang], lang).toContain(' 3 ');
+      expect(told[lang], lang).not.toMatch(/database|operational/);
+    }
+    expect(told.en).not.toMatch(/[а-яё]/i);
+    expect(told.de).not.toMatch(/[а-яё]/i);
+    // Any other refusal says what failed in the page language, the station's words after it.
+    expect(demoRefusalText({ success: false, message: 'seed failed: x' }, true, (key) => translate('ru', key))).toBe('Не удалось загрузить демо-данные: seed failed: x');
+    expect(demoRefusalText(null, false, (key) => translate('de', key))).toBe('Demomodus konnte nicht beendet werden');
   });
 });
 

@@ -44,6 +44,8 @@ export class CommandRefusedError extends Error {
     message: string,
     readonly delivery: DeliveryFate = null,
     readonly held: PrinterHeld | null = null,
+    /** The label was refused before the printer (its template or a value it carries): "refused": true. */
+    readonly labelRefused = false,
   ) {
     super(message);
   }
@@ -66,12 +68,12 @@ export function unwrapEnvelope(status: number, body: string): unknown {
     throw new Error(`desktop shell answered HTTP ${status} without a JSON reply`);
   }
   if (envelope && typeof envelope === 'object' && !Array.isArray(envelope)) {
-    const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown; delivery?: unknown; held?: unknown };
+    const reply = envelope as { ok?: unknown; value?: unknown; error?: unknown; delivery?: unknown; held?: unknown; refused?: unknown };
     if (reply.ok === true) return reply.value ?? null;
     if (reply.ok === false) {
       // A held label is in the printer: whatever the answer says, it may come out.
       const held = printerHeld(reply.held);
-      throw new CommandRefusedError(typeof reply.error === 'string' ? reply.error : String(reply.error), held ? 'uncertain' : deliveryFate(reply.delivery), held);
+      throw new CommandRefusedError(typeof reply.error === 'string' ? reply.error : String(reply.error), held ? 'uncertain' : deliveryFate(reply.delivery), held, reply.refused === true);
     }
   }
   throw new Error(`desktop shell answered HTTP ${status} with an unknown reply`);

@@ -1,4 +1,4 @@
-// How the operator's texts name a label and a printer that holds one: "Этикетка пачки №12 ·
+// How the operator's texts name a label and a printer that holds one: "Этикетка упаковки №12 ·
 // Филе", "Принтер на паузе". A text about a label names it, so an alert read later (or by the
 // next operator) still says which label it was.
 
@@ -18,7 +18,7 @@ export function labelKind(label: Pick<LastLabel, 'kind' | 'packId'>): 'pack' | '
   return label.kind ?? (label.packId !== undefined ? 'pack' : 'box');
 }
 
-/** "Этикетка пачки №12 · Филе" in the page's language. */
+/** "Этикетка упаковки №12 · Филе" in the page's language. */
 export function labelName(label: Pick<LastLabel, 'kind' | 'packId' | 'data'>, t: Translate): string {
   const kind = labelKind(label);
   const number = label.data[kind === 'pack' ? 'pack_number' : 'box_number'];

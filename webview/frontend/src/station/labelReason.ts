@@ -56,6 +56,22 @@ export function isTemplateCause(stored: string): boolean {
   return TEMPLATE_CAUSE.test(stored);
 }
 
+// A barcode value its symbology does not take, in the words of both stations' generators and of
+// the page's rasteriser: too long, a wrong check digit, an odd ITF, data the symbology cannot
+// carry, GS1 data that is not (AI)data. The template is fine; the value it was filled with is not.
+const CONTENT_CAUSE =
+  /^barcode \S+ exceeds its \d+-byte limit$|^barcode value exceeds \d+ UTF-8 bytes$|^barcode .+: (?:EAN-13|EAN-8|UPC-A) check digit is |^barcode .+: ITF value has an odd number of digits|^barcode \S+ contains invalid data: |^GS1 AI is missing|^invalid GS1 application identifier|^GS1 application identifier .+ has no value$/;
+
+/**
+ * What a refused label's stored reason blames: the template, or the content it was filled with
+ * (a barcode's value); null when the reason is no refusal at all (a printer's failure).
+ */
+export function refusalKind(stored: string): 'template' | 'content' | null {
+  const template = TEMPLATE_CAUSE.exec(stored);
+  if (!template) return null;
+  return CONTENT_CAUSE.test(template[3]) ? 'content' : 'template';
+}
+
 /**
  * A pack's stored reason for a missing label as the operator reads it: a refused template (stored
  * in the native station's Russian words, which both stations keep) is named in the page's
@@ -66,7 +82,8 @@ export function shownLabelReason(stored: string, t: (key: string, values?: Recor
   const template = TEMPLATE_CAUSE.exec(stored);
   if (template) {
     const [, id, product, cause] = template;
-    const text = product === undefined ? t('ws.unlabelled.templateRefused', { id }) : t('ws.unlabelled.templateRefusedOf', { id, product });
+    const kind = CONTENT_CAUSE.test(cause) ? 'content' : 'template';
+    const text = product === undefined ? t(`ws.unlabelled.${kind}Refused`, { id }) : t(`ws.unlabelled.${kind}RefusedOf`, { id, product });
     return { text, cause };
   }
   return { text: t(labelReasonKey(stored, 'not-sent')), cause: stored };

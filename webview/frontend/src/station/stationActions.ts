@@ -9,7 +9,7 @@ import { type PackPrintResult, PanRefused, printLabelOutcome, recordAndPrintPack
 import { isNumberTaken, type PanPack, type PanRequest } from './panLoad';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
-import { labelCutShort, labelReasonKey, labelTemplateCause, shownRefusal } from './labelReason';
+import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type PrinterStatus, type Station } from './useStation';
 import { isStoppedStatus } from './usePrinterState';
@@ -74,7 +74,7 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
   if (refusal !== null) {
     // The printer had no part in it: its chip keeps what the printer itself says.
     s.setLabelOutcome('failed');
-    s.setAlert({ subject, text: s.t('ws.labelRefused', { num: result.packNumber }), cause: shownRefusal(refusal, s.t) });
+    s.setAlert({ subject, text: s.t(refusalKind(refusal) === 'content' ? 'ws.labelContentRefused' : 'ws.labelRefused', { num: result.packNumber }), cause: shownRefusal(refusal, s.t) });
     return { ...result.lastLabel, refused: refusal };
   }
   if (result.outcome === 'sent') confirmed();
@@ -119,6 +119,14 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
   const subject = labelName(label, s.t);
   if (result.outcome === 'sent') {
     s.markPrinted(String(label.data.box_number ?? ''), 'box');
+    return;
+  }
+  if (result.refused) {
+    // Refused before the printer (its template, or a value it carries): the printer is not blamed,
+    // and Повтор says why rather than trying again.
+    const cause = labelTemplateCause(s.product?.templates_box_label, s.product?.name, result.reason ?? '');
+    s.setLastLabel({ ...label, refused: cause });
+    s.setAlert({ subject, text: s.t(refusalKind(cause) === 'content' ? 'ws.boxLabelContentRefused' : 'ws.boxLabelRefused'), cause: shownRefusal(cause, s.t) });
     return;
   }
   // One the printer may have taken, or holds, is asked about before a repeat; one that never
@@ -267,6 +275,11 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
   await reportBoxLabel(s, close);
 }
 
+/** Why Повтор cannot print a refused label: its template, or a value it carries. */
+function repeatRefusedText(s: Pick<Station, 't'>, refusal: string): string {
+  return s.t(refusalKind(refusal) === 'content' ? 'ws.repeatContentRefused' : 'ws.repeatRefused');
+}
+
 /** The question Повтор puts before it prints: the label may be on paper, or the printer holds it. */
 export type ReprintQuestion = 'ask' | 'ask-held';
 
@@ -313,7 +326,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     return null;
   }
   if (step === 'refused') {
-    s.setAlert({ subject: labelName(s.lastLabel!, s.t), text: s.t('ws.repeatRefused'), cause: shownRefusal(s.lastLabel!.refused ?? '', s.t) });
+    s.setAlert({ subject: labelName(s.lastLabel!, s.t), text: repeatRefusedText(s, s.lastLabel!.refused ?? ''), cause: shownRefusal(s.lastLabel!.refused ?? '', s.t) });
     return null;
   }
   if (step === 'no-printer') {
@@ -334,7 +347,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   if (result.refused) {
     // Refused before the printer: the repeat says why and the printer's chip stays as it is.
     const cause = labelTemplateCause(s.product?.templates_pack_label, s.product?.name, result.reason ?? '');
-    s.setAlert({ subject, text: s.t('ws.repeatRefused'), cause: shownRefusal(cause, s.t) });
+    s.setAlert({ subject, text: repeatRefusedText(s, cause), cause: shownRefusal(cause, s.t) });
     s.setLastLabel({ ...label, refused: cause });
     return null;
   }

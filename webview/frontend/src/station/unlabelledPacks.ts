@@ -10,7 +10,7 @@
 import { isObject } from '../shared/json';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData } from './labelData';
-import { isTemplateCause } from './labelReason';
+import { isTemplateCause, refusalKind } from './labelReason';
 import type { Invoke, JsonObject, StationSnapshot } from './stationTypes';
 import { kg3 } from './weights';
 
@@ -49,10 +49,10 @@ export function unsentReasonKey(pack: UnlabelledPack): string | null {
 }
 
 /**
- * Why a listed pack has no label: its template, a label that was not sent (its page went away
- * before sending it, too), or a station that stopped.
+ * Why a listed pack has no label: its template, a value its label carries (a barcode's), a label
+ * that was not sent (its page went away before sending it, too), or a station that stopped.
  */
-export type UnlabelledKind = 'template' | 'not-sent' | 'stopped';
+export type UnlabelledKind = 'template' | 'content' | 'not-sent' | 'stopped';
 
 /**
  * The pack's reason and its kind: `known` (what its last print from the list answered) first,
@@ -63,12 +63,16 @@ export function unlabelledReason(pack: UnlabelledPack, known?: string): { kind: 
   const refusal = pack.label_refusal ?? null;
   const stored = known ?? (refusal !== null && isTemplateCause(refusal) ? refusal : (pack.label_failure ?? refusal));
   if (stored === null) return { kind: unsentReasonKey(pack) !== null ? 'not-sent' : 'stopped', stored: null };
-  return { kind: isTemplateCause(stored) ? 'template' : 'not-sent', stored };
+  return { kind: refusalKind(stored) ?? 'not-sent', stored };
 }
 
-/** The list's heading text: the one of its packs' kind when all share it, else the general one. */
+/**
+ * The list's heading text: the one of its packs' kind when all share it, the refused one when all
+ * were refused (by template or value), else the general one.
+ */
 export function unlabelledHeadingKey(kinds: UnlabelledKind[]): string {
-  if (kinds.length > 0 && kinds.every((kind) => kind === 'template')) return 'ws.unlabelled.refusedText';
+  if (kinds.length > 0 && kinds.every((kind) => kind === 'content')) return 'ws.unlabelled.contentRefusedText';
+  if (kinds.length > 0 && kinds.every((kind) => kind === 'template' || kind === 'content')) return 'ws.unlabelled.refusedText';
   if (kinds.every((kind) => kind === 'stopped')) return 'ws.unlabelled.text';
   return 'ws.unlabelled.notSentText';
 }

@@ -1,7 +1,7 @@
 // The product a station screen works on, chosen from its catalogue, with the product's labels and
 // counters. The chosen product is remembered in local storage, so the screen opens on it again;
 // a reloaded catalogue refreshes it in place. Labels and counters follow the chosen product, and
-// an answer for a product no longer chosen is dropped.
+// an answer for a product no longer chosen is dropped; `productDataReady` says they have come.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { readStorage, writeStorage } from './pageStorage';
@@ -20,9 +20,10 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
   const [product, setProductState] = useState<StationProduct | null>(null);
   const [labels, setLabels] = useState<ProductLabels>(NO_LABELS);
   const [counters, setCounters] = useState<Counters>(ZERO_COUNTERS);
-  // The product whose labels and counters the screen holds: until those of a newly chosen product
-  // came, a pack would be recorded with the last product's label and numbers.
-  const [dataOf, setDataOf] = useState<unknown>(null);
+  // The product whose labels and counters the station has answered: until then a pack would be
+  // recorded with the last product's label and numbers, and the screen shows neither a missing
+  // template nor counters of zero, which it does not know yet.
+  const [dataOf, setDataOf] = useState<StationProduct['id'] | null>(null);
   // Answers that arrive later are checked against the product chosen by then.
   const productRef = useRef<StationProduct | null>(null);
   productRef.current = product;

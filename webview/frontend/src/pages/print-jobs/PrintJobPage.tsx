@@ -214,7 +214,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
                 {s.t('pj.complete')}
               </button>
             </header>
-            {s.product && !s.labels.packDoc && <p className="text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
+            {s.productDataReady && !s.labels.packDoc && <p className="text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
             <div className="grid gap-4 lg:grid-cols-[2fr_1fr]">
               <WeightPanel s={s} showAutoPrint={false} />
               <CountersPanel s={s} />

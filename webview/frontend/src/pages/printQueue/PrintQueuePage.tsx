@@ -137,7 +137,10 @@ export default function PrintQueuePage() {
     try {
       await desktopCommands().printerCancelDurable(job.jobId);
       // The cancel takes the job off the station's queue; a label the printer took stays there.
-      if (cancelLeavesLabelInPrinter(job)) setNotice(t('queue.cancelledInPrinter'));
+      if (cancelLeavesLabelInPrinter(job)) {
+        const caption = packCaption(job, t);
+        setNotice(caption ? `${caption}\n${t('queue.cancelledInPrinter')}` : t('queue.cancelledInPrinter'));
+      }
       await reload(false);
     } catch (error) {
       setBanner(errorText(error));
@@ -207,7 +210,7 @@ export default function PrintQueuePage() {
         </div>
       )}
       {notice && (
-        <div role="status" data-testid="queue-notice" className="rounded-xl border border-amber-300 bg-amber-50 p-3 text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+        <div role="status" data-testid="queue-notice" className="whitespace-pre-line rounded-xl border border-amber-300 bg-amber-50 p-3 text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
           {notice}
         </div>
       )}
@@ -346,8 +349,9 @@ export default function PrintQueuePage() {
           <p className="mb-2 text-neutral-600 dark:text-neutral-300">
             {heldReason(confirmJob) ? t('queue.reason.held', { hold: t(`ws.hold.${heldReason(confirmJob)!}`) }) : t('queue.retryUncertainText')}
           </p>
-          <p className="mb-4 font-mono text-sm">
-            {confirmJob.printerName} · {shortJobId(confirmJob.jobId)}
+          {/* A pack's label is named by its pack, as everywhere else; another job by its printer and id. */}
+          <p data-testid="retry-subject" className={`mb-4 text-sm ${packCaption(confirmJob, t) === null ? 'font-mono' : 'font-semibold'}`}>
+            {packCaption(confirmJob, t) ?? `${confirmJob.printerName} · ${shortJobId(confirmJob.jobId)}`}
           </p>
           <div className="flex gap-2">
             <button type="button" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setConfirmJob(null)}>
@@ -357,7 +361,7 @@ export default function PrintQueuePage() {
               type="button"
               data-action="retry-anyway"
               disabled={busyJob === confirmJob.jobId}
-              className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white"
+              className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white"
               onClick={() => void retry(confirmJob)}
             >
               {t(heldReason(confirmJob) ? 'ws.reprintHeldConfirm' : 'queue.retryAnyway')}

@@ -144,7 +144,7 @@ export function formatUpdatedAt(ms: number | undefined, lang: string): string {
 
 type Translate = (key: string, values?: Record<string, string | number>) => string;
 
-/** "Пачка №12 · Филе · 0.750 кг" for a pack label's job; null for any other job. */
+/** "Упаковка №12 · Филе · 0.750 кг" for a pack label's job; null for any other job. */
 export function packCaption(job: QueueJob, t: Translate): string | null {
   const pack = job.pack;
   if (!pack || typeof pack.number !== 'string') return null;

@@ -14,10 +14,26 @@ export interface ScaleProtocolFieldsProps {
   errors: ScaleFieldError[];
 }
 
+/**
+ * A protocol's name or description in the page's language; the station's own words (a maker's
+ * name, or a protocol the page does not know) where the page has none.
+ */
+function protocolText(t: (key: string) => string, id: string, part: 'name' | 'desc', station: string | undefined): string | undefined {
+  const key = `scaleProtocol.${id}.${part}`;
+  const text = t(key);
+  return text === key ? station : text;
+}
+
+/** About how long a preset waits for a stable weight, in the page's units and number form. */
+function presetWait(t: (key: string, values?: Record<string, string | number>) => string, lang: string, ms: number): string {
+  if (ms < 1000) return t('settings.presetWaitMs', { n: ms });
+  return t('settings.presetWaitS', { n: (ms / 1000).toLocaleString(lang) });
+}
+
 export function ScaleProtocolFields({ scale, onChange, protocols, errors }: ScaleProtocolFieldsProps) {
-  const { t } = useTexts();
+  const { t, lang } = useTexts();
   const chosenProtocol = protocols.find((protocol) => protocol.id === scale.protocolId);
-  const protocolDescription = scale.protocolId === 'simulator' ? t('settings.simulatorDesc') : chosenProtocol?.description;
+  const protocolDescription = scale.protocolId === 'simulator' ? t('settings.simulatorDesc') : chosenProtocol && protocolText(t, chosenProtocol.id, 'desc', chosenProtocol.description);
   return (
     <>
       <h3 className="mb-2 font-semibold">{t('settings.protocolSettings')}</h3>
@@ -27,7 +43,7 @@ export function ScaleProtocolFields({ scale, onChange, protocols, errors }: Scal
           {!chosenProtocol && <option value={scale.protocolId}>{scale.protocolId}</option>}
           {protocols.map((protocol) => (
             <option key={protocol.id} value={protocol.id}>
-              {protocol.name}
+              {protocolText(t, protocol.id, 'name', protocol.name)}
             </option>
           ))}
         </select>
@@ -46,7 +62,7 @@ export function ScaleProtocolFields({ scale, onChange, protocols, errors }: Scal
               className={`min-h-11 ${active ? '!bg-emerald-600 text-white' : ''}`}
             >
               <span className="block font-semibold">{t(preset.textKey)}</span>
-              <span className="block text-xs opacity-75">{preset.hint}</span>
+              <span className="block text-xs opacity-75">{presetWait(t, lang, preset.pollingInterval * preset.stabilityCount)}</span>
             </button>
           );
         })}

@@ -89,7 +89,7 @@ export function ServerSection({ serverIp, onServerIpChange, identity, isDemo, re
               <button
                 type="button"
                 data-testid="demo-question-confirm"
-                className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white"
+                className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white"
                 onClick={() => void answerDemo(true)}
               >
                 {demoQuestion.confirm}

@@ -6,9 +6,9 @@ import { useTexts } from '../../i18n/useTexts';
 import { sectionClass } from './settingsClasses';
 
 const THEME_CHOICES: Array<[Theme, string, typeof Sun]> = [
-  ['light', ' Light', Sun],
-  ['dark', ' Dark', Moon],
-  ['system', ' System', Monitor],
+  ['light', 'settings.themeLight', Sun],
+  ['dark', 'settings.themeDark', Moon],
+  ['system', 'settings.themeSystem', Monitor],
 ];
 
 export function ThemeSection() {
@@ -18,10 +18,10 @@ export function ThemeSection() {
     <section className={sectionClass}>
       <h2 className="mb-3 text-lg font-semibold">{t('settings.theme')}</h2>
       <div className="grid grid-cols-3 gap-2">
-        {THEME_CHOICES.map(([id, label, Icon]) => (
+        {THEME_CHOICES.map(([id, labelKey, Icon]) => (
           <button key={id} type="button" aria-pressed={theme === id} onClick={() => setTheme(id)} className={`flex min-h-11 items-center justify-center gap-1 ${theme === id ? '!bg-emerald-600 text-white' : ''}`}>
             <Icon size={16} />
-            {label}
+            {t(labelKey)}
           </button>
         ))}
       </div>

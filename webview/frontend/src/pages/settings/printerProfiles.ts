@@ -68,6 +68,7 @@ export function onWindows(userAgent: string = typeof navigator === 'undefined' ?
   return /Windows/i.test(userAgent);
 }
 
+/** A printer language's own name; the bitmap road of ZPL is named by the page in its language. */
 export function protocolLabel(protocol: unknown): string {
   return protocol === 'image' ? 'ZPL bitmap' : str(protocol).toUpperCase();
 }

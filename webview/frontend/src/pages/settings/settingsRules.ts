@@ -136,9 +136,9 @@ export function isUnsaved(snapshot: string, scale: ScaleConfig, printers: Printe
 export const numberOrEmpty = (text: string) => (text === '' ? undefined : Number(text)) as number;
 
 export const STABILITY_PRESETS = [
-  { id: 'fast', textKey: 'settings.presetFast', pollingInterval: 150, stabilityCount: 3, hint: '~450ms' },
-  { id: 'balanced', textKey: 'settings.presetBalanced', pollingInterval: 250, stabilityCount: 4, hint: '~1s' },
-  { id: 'accurate', textKey: 'settings.presetAccurate', pollingInterval: 500, stabilityCount: 5, hint: '~2.5s' },
+  { id: 'fast', textKey: 'settings.presetFast', pollingInterval: 150, stabilityCount: 3 },
+  { id: 'balanced', textKey: 'settings.presetBalanced', pollingInterval: 250, stabilityCount: 4 },
+  { id: 'accurate', textKey: 'settings.presetAccurate', pollingInterval: 500, stabilityCount: 5 },
 ] as const;
 
 export const SCALE_BAUD_RATES = [1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200];

@@ -33,7 +33,7 @@ export function useDataActions(showToast: (text: string) => void, reload: () => 
     const enter = asked.kind === 'enter';
     const reply = await invokeReply(enter ? 'seed-demo-data' : 'exit-demo');
     if (reply?.success) window.location.reload();
-    else showToast(reply?.message || t(enter ? 'demo.seedFailed' : 'demo.exitFailed'));
+    else showToast(demoRefusalText(reply, enter, t));
   };
 
   const importUpdate = async () => {
@@ -56,4 +56,24 @@ export interface DemoQuestion {
   text: string;
   hint?: string;
   confirm: string;
+}
+
+/** The demo's refusal as the station's answer fields say it: a full disk names the room the copy needs. */
+export interface DemoReply extends ActionReply {
+  diskFull?: boolean;
+  neededBytes?: number;
+}
+
+/**
+ * Why the demo did not start or end, in the page's language: a full disk says that the records
+ * are untouched and how much room to free (in whole megabytes, rounded up); any other refusal
+ * says what failed, the station's own words after it.
+ */
+export function demoRefusalText(reply: DemoReply | null | undefined, enter: boolean, t: (key: string, values?: Record<string, string | number>) => string): string {
+  if (enter && reply?.diskFull === true) {
+    const bytes = typeof reply.neededBytes === 'number' && reply.neededBytes > 0 ? reply.neededBytes : 0;
+    return t('demo.seedDiskFull', { size: Math.max(1, Math.ceil(bytes / (1024 * 1024))) });
+  }
+  const failed = t(enter ? 'demo.seedFailed' : 'demo.exitFailed');
+  return reply?.message ? `${failed}: ${reply.message}` : failed;
 }

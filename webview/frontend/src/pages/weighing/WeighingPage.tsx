@@ -29,7 +29,7 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
       <UnlabelledPacksNotice s={s} />
       <section className="rounded-2xl border border-neutral-200 bg-white p-4 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
         <ProductBar s={s} />
-        {s.product && !s.labels.packDoc && <p className="mt-2 text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
+        {s.productDataReady && !s.labels.packDoc && <p className="mt-2 text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
       </section>
       <div className="grid gap-3 short:gap-2 lg:grid-cols-[2fr_1fr] xl:gap-4">
         <WeightPanel s={s} />

@@ -2,6 +2,7 @@
 // job, a driver page, a driver bitmap, or a raster stream made in the page. No second road is
 // tried after a failure.
 
+import { CommandRefusedError } from '../../bridge/shellTransport';
 import { isObject, type JsonObject } from '../../shared/json';
 import type { MonoBitmap } from '../raster/monoBitmap';
 import {
@@ -40,6 +41,8 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
     try {
       await callWithPayload(call, command, payload);
     } catch (error) {
+      // The back end would not make the label into a job: nothing went to the printer.
+      if (error instanceof CommandRefusedError && error.labelRefused) throw new LabelRefusedError(error);
       throw new DeliveryError(deliveryFailureOutcome(error), error);
     }
   };

@@ -154,17 +154,19 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
 }
 
 export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
-  const snapshot = s.snapshot();
+  // Until the product's counters have come, each value is a dash, never a count of zero.
+  const snapshot = s.productDataReady ? s.snapshot() : null;
   const { counters } = s;
   const boxSize = limit ?? boxLimit(s.product?.close_box_counter);
   const bounded = boxSize < 999_999;
-  const fill = bounded ? Math.min(100, (counters.unitsInBox / boxSize) * 100) : 0;
+  const fill = bounded && snapshot ? Math.min(100, (counters.unitsInBox / boxSize) * 100) : 0;
+  const known = (value: string) => (snapshot ? value : '—');
   const rows: Array<[string, string, string]> = [
     ['ws.packNum', snapshot ? nextPackNumber(snapshot) : '—', 'next-pack-number'],
-    ['ws.boxNum', counters.currentBoxNumber ?? (snapshot ? nextBoxNumber(snapshot, snapshot.labels.boxDoc) : '—'), 'box-number'],
-    ['ws.inBox', bounded ? `${counters.unitsInBox} / ${boxSize}` : String(counters.unitsInBox), 'units-in-box'],
-    ['ws.boxesOnPallet', String(counters.boxesInPallet), 'boxes-on-pallet'],
-    ['ws.totalUnits', String(counters.totalUnits), 'total-units'],
+    ['ws.boxNum', snapshot ? (counters.currentBoxNumber ?? nextBoxNumber(snapshot, snapshot.labels.boxDoc)) : '—', 'box-number'],
+    ['ws.inBox', known(bounded ? `${counters.unitsInBox} / ${boxSize}` : String(counters.unitsInBox)), 'units-in-box'],
+    ['ws.boxesOnPallet', known(String(counters.boxesInPallet)), 'boxes-on-pallet'],
+    ['ws.totalUnits', known(String(counters.totalUnits)), 'total-units'],
   ];
   return (
     <section className="rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
