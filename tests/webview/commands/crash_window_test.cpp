@@ -62,13 +62,10 @@ Json label_request(int printer_port, std::int64_t pack_id) {
             {"data", {{"weight", "1.250"}}}};
 }
 
+// Each record its own number, as the page numbers them: a resend is known by its key.
 Json pack_record(const std::string& request_key) {
-    return {{"number", "U"},
-            {"box_number", "1"},
-            {"nomenclature_id", 5},
-            {"weight_netto", 1.25},
-            {"weight_brutto", 1.3},
-            {"barcode_value", "2000"},
+    return {{"number", "U-" + request_key}, {"box_number", "1"},    {"nomenclature_id", 5},
+            {"weight_netto", 1.25},         {"weight_brutto", 1.3}, {"barcode_value", "2000"},
             {"request_key", request_key}};
 }
 

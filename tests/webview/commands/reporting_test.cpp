@@ -57,16 +57,20 @@ class Reporting : public ::testing::Test {
             "'Fillet', 'F-5', 7);");
     }
 
+    // Each pack its own number, as the page numbers them.
     std::int64_t record(int product = 5) {
-        auto recorded = station_->call("desktop_record_pack", {{"number", "U"},
-                                                               {"box_number", "1"},
-                                                               {"nomenclature_id", product},
-                                                               {"weight_netto", 1.25},
-                                                               {"weight_brutto", 1.3},
-                                                               {"barcode_value", "2000"}});
+        auto recorded =
+            station_->call("desktop_record_pack", {{"number", "U-" + std::to_string(++numbered_)},
+                                                   {"box_number", "1"},
+                                                   {"nomenclature_id", product},
+                                                   {"weight_netto", 1.25},
+                                                   {"weight_brutto", 1.3},
+                                                   {"barcode_value", "2000"}});
         EXPECT_EQ(recorded["value"]["success"], true) << recorded.dump();
         return recorded["value"].value("packId", std::int64_t{-1});
     }
+
+    int numbered_ = 0;
 
     void flush() {
         auto flushed = station_->invoke("desktop_telemetry_flush");
