@@ -187,6 +187,9 @@ TEST_F(InstallTest, AStickFileThatNeverEndsIsRefusedAtOnce) {
                     out << more;
                 }
             });
+            // The check starts on a file that is already growing, however busy the machine.
+            const auto original = stdfs::file_size(file);
+            while (stdfs::file_size(file) <= original) std::this_thread::yield();
         }
         auto checked = std::async(
             std::launch::async, [&] { return check_offline_package(context, manifest.string()); });
