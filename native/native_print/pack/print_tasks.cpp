@@ -1,6 +1,7 @@
 #include "native/native_print/pack/print_tasks.h"
 
 #include "core/operational/print_tasks.h"
+#include "native/native_print/label_data.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/json_values.h"
 
@@ -116,8 +117,12 @@ common::Status control_weight_check(double min_grams, double max_grams, double m
                                     low, bounded ? fmt::format("{:.0f}", max_grams) : "∞"));
 }
 
+bool task_has_marking_date(const NativePrintJob& job) {
+    return job.marking_date && marking_date(*job.marking_date).has_value();
+}
+
 common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::int64_t job_id,
-                                            double measured_kg) {
+                                            double measured_kg, std::string_view station_date) {
     const auto& db = *services.station->database();
     auto jobs = job_list_query(db, std::nullopt);
     if (!jobs) return std::unexpected(jobs.error());
@@ -148,11 +153,11 @@ common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::
         // never accounts for.
         if (!(step > kMinStep)) return common::fail("чистый вес упаковки равен нулю");
     }
-    const bool has_date =
-        task->marking_date && task->marking_date->find_first_not_of(" \t\r\n") != std::string::npos;
-    auto printed =
-        print_pack(services, {task->batch_number, has_date ? *task->marking_date : local_today(),
-                              task->nomenclature_id, weight});
+    const bool station_blank = station_date.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    const std::string date = task_has_marking_date(*task) ? *task->marking_date
+                             : station_blank              ? local_today()
+                                                          : std::string(station_date);
+    auto printed = print_pack(services, {task->batch_number, date, task->nomenclature_id, weight});
     if (!printed) return std::unexpected(printed.error());
 
     const double quantity = std::min(task->printed_qty + step, task->quantity);

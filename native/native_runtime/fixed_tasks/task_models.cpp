@@ -104,6 +104,10 @@ std::vector<NativePrintJob> collect_task_rows(const std::vector<NativePrintJob>&
     return kept;
 }
 
+QString task_label_date(const RootState& root, const NativePrintJob& job) {
+    return native_print::task_has_marking_date(job) ? qs(*job.marking_date) : root.marking_date();
+}
+
 QVariantMap print_task_row(const RootState& root, const NativePrintJob& job) {
     const std::string& unit = job.quantity_unit;
     const QString label = job.status == "in_progress" ? root.task_state_in_progress_text()
@@ -111,7 +115,7 @@ QVariantMap print_task_row(const RootState& root, const NativePrintJob& job) {
                                                       : root.task_state_waiting_text();
     return {{"article", screen_text(job.nomenclature_article)},
             {"batch_number", screen_text(job.batch_number)},
-            {"marking_date", qs(job.marking_date.value_or(kNoTaskMarkingDate))},
+            {"marking_date", task_label_date(root, job)},
             {"printed_text", quantity_text(root, job.printed_qty, unit)},
             {"product_name", screen_text(job.nomenclature_name)},
             {"planned_text", quantity_text(root, job.quantity, unit)},
@@ -179,7 +183,8 @@ void show_task_detail(RootState& root, FixedTasksCells& cells, const NativePrint
     root.set_task_detail_unit(qs(unit));
     cells.task_detail_batch = job.batch_number;
     root.set_task_detail_batch(screen_text(job.batch_number));
-    root.set_task_detail_marking_date(qs(job.marking_date.value_or(kNoTaskMarkingDate)));
+    root.set_task_detail_marking_date(task_label_date(root, job));
+    root.set_task_detail_station_date(!native_print::task_has_marking_date(job));
     root.set_task_detail_status(qs(job.status));
     root.set_task_detail_planned(quantity_text(root, job.quantity, unit));
     root.set_task_detail_done(quantity_text(root, job.printed_qty, unit));
