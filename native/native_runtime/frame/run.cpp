@@ -2,7 +2,6 @@
 
 #include "core/persisted/printer_config.h"
 #include "core/persisted/scale_config.h"
-#include "core/persisted/screen_products.h"
 #include "core/persisted/state.h"
 #include "core/selector_log/selector_log.h"
 #include "core/update/version.h"
@@ -125,14 +124,10 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     };
     if (!services) return failed_start(services.error());
     // Each screen comes back on the product its operator chose on it, or on none.
-    const auto kept = services->station->persisted();
-    const auto chosen = [&kept](std::string_view screen) {
-        return kept ? persisted::chosen_product(*kept, screen) : std::nullopt;
-    };
-    auto workstation =
-        native_ui::load_workstation_state(*services, chosen(persisted::kWeighingScreen));
+    const KeptChoices kept = kept_screen_choices(*services);
+    auto workstation = native_ui::load_workstation_state(*services, kept.weighing);
     if (!workstation) return failed_start(workstation.error());
-    runtime.fixed_tasks.selected_fixed_product_id = chosen(persisted::kFixedWeightScreen);
+    runtime.fixed_tasks.selected_fixed_product_id = kept.fixed_weight;
     runtime.services = std::move(*services);
     // The back end's own reads of the printer file come from this value from now on, so the
     // file's damage is told once, in the notice below, and not again as a warning of the

@@ -5,6 +5,13 @@
 
 namespace native_runtime {
 
+KeptChoices kept_screen_choices(const native_ui::ProductionServices& services) {
+    const auto kept = services.station ? services.station->persisted() : nullptr;
+    if (!kept) return {};
+    return {persisted::chosen_product(*kept, persisted::kWeighingScreen),
+            persisted::chosen_product(*kept, persisted::kFixedWeightScreen)};
+}
+
 void remember_screen_product(NativeRuntime& runtime, std::string_view screen,
                              std::optional<std::int64_t> product) {
     if (!runtime.services || !runtime.services->station->persisted()) return;

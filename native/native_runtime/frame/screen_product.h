@@ -12,9 +12,21 @@
 #include <string>
 #include <string_view>
 
+namespace native_ui {
+struct ProductionServices;
+}
+
 namespace native_runtime {
 
 class NativeRuntime;
+
+// The choices the run before kept: the weighing screen's for the first workstation read, the
+// fixed-weight screen's for its first list. None for a screen on which nothing was chosen.
+struct KeptChoices {
+    std::optional<std::int64_t> weighing;
+    std::optional<std::int64_t> fixed_weight;
+};
+KeptChoices kept_screen_choices(const native_ui::ProductionServices& services);
 
 struct ScreenChoices {
     std::mutex mutex;  // held across a write, so writes never interleave
