@@ -15,7 +15,7 @@ import { kg3, netPackWeight } from '../../station/weights';
 import { useStation } from '../../station/useStation';
 
 const NumericKeypad = lazy(() => import('../../dialogs/NumericKeypad'));
-const PRODUCTS = { channel: 'get-fixed-weight-products', storageKey: 'lastFWProductId' };
+const PRODUCTS = { channel: 'get-fixed-weight-products', screen: 'fixed_weight' as const };
 
 type Mode = 'scale' | 'count';
 type Entry = 'packsPerBox' | 'boxes' | null;
