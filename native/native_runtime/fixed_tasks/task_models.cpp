@@ -281,7 +281,10 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         root.set_box_capacity(clamp_to_int(std::max<std::int64_t>(chosen->close_box_counter, 0)));
     } else {
         root.set_fixed_product_id(0);
-        root.show_text("fixed_product_name", u"fixed_no_products_text");
+        // Products listed but none chosen: the operator is asked to choose one.
+        root.show_text("fixed_product_name", result.products.empty()
+                                                 ? u"fixed_no_products_text"
+                                                 : u"fixed_choose_product_text");
         root.set_fixed_product_article(QString());
         root.set_fixed_label_weight(QStringLiteral("0.000"));
         root.set_fixed_min_weight(QStringLiteral("0"));
@@ -291,7 +294,9 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
     const double kg = current_weight_kg(root, cells);
     root.set_fixed_weight_ok(chosen && fixed_weight_fits(*chosen, kg, root.weight_stable()));
     root.set_fixed_weight_out(chosen && fixed_weight_outside(*chosen, kg, root.weight_stable()));
-    root.show_text("fixed_status", chosen ? u"fixed_ready_text" : u"fixed_none_found_text");
+    root.show_text("fixed_status", chosen                    ? u"fixed_ready_text"
+                                   : result.products.empty() ? u"fixed_none_found_text"
+                                                             : u"fixed_choose_product_text");
     cells.fixed_weight_products = result.products;
     cells.selected_fixed_product_id = result.selected_id;
 }

@@ -306,6 +306,7 @@ TEST_F(CatalogueHandlers, AfterARestartEachScreenShowsTheProductChosenOnItOrNone
         restart(next);
         EXPECT_EQ(next.selected_product_id, std::nullopt);
         EXPECT_EQ(screen.product_id(), 0);
+        EXPECT_EQ(screen.product_name(), u"Выберите товар"_qs);
         EXPECT_EQ(screen.box_package_count(), 0);
         EXPECT_EQ(next.fixed_tasks.selected_fixed_product_id, std::nullopt);
     }
