@@ -82,6 +82,9 @@ def seed_pallet_printer(printer):
                    "palletPrinter": {"id": "pallet", "active": True, "name": "Pallet line 1",
                                      "connection": "tcp", "protocol": "zpl",
                                      "ip": "127.0.0.1", "port": printer.port, "dpi": 203}}, f)
+    # The operator chose the sample's "Колбаса Докторская" on the weighing screen before.
+    with open(os.path.join(DATA, "screen-products.json"), "w", encoding="utf-8") as f:
+        json.dump({"weighing": 2}, f)
 
 
 def log_in():
