@@ -50,9 +50,10 @@ Rectangle {
             font.weight: 700
         }
     }
-    MouseArea {
+    // Only a pressable tile has a touch area: anything the operator can press is a push button.
+    Loader {
         anchors.fill: parent
-        enabled: tile.pressable
-        onClicked: tile.clicked()
+        active: tile.pressable
+        sourceComponent: MouseArea { onClicked: tile.clicked() }
     }
 }
