@@ -7,7 +7,8 @@
 // - the printer and numbering settings caches, each a reader-writer lock around the last
 //   value read or saved; a save holds the same lock across the file write and the cache
 //   update, so the file and the cache never disagree;
-// - the sequence lock that serialises unit, box and pallet number allocation.
+// - the sequence lock that serialises unit, box and pallet number allocation;
+// - the lock under which the screens' chosen products are read and written back.
 // The scale settings, the identity and the sequence store are read from disk on every call.
 // Any thread may use it; it must outlive every call made with it.
 
@@ -60,6 +61,7 @@ class PersistedState {
     SettingsCache& numbering_cache() const { return locks_->numbering_cache; }
     SettingsCache& printer_config_cache() const { return locks_->printer_config_cache; }
     std::mutex& sequence_lock() const { return locks_->sequence_lock; }
+    std::mutex& screen_products_lock() const { return locks_->screen_products_lock; }
 
     // A "WARN" line with target "persisted".
     void warn(std::string_view message) const;
@@ -69,6 +71,7 @@ class PersistedState {
         SettingsCache numbering_cache;
         SettingsCache printer_config_cache;
         std::mutex sequence_lock;
+        std::mutex screen_products_lock;
     };
     std::filesystem::path data_dir_;
     common::RuntimeEventSink* log_sink_;

@@ -81,7 +81,8 @@ common::Result<DemoExit> exit_demo_mode(const persisted::PersistedState& state,
 // reset empties ("records_pre_demo.db") and every settings file of the data directory that an
 // operator or the demo may change while the mode is on ("identity.json", "printer-config.json"
 // with the devices, the server and the language, "scale-config.json", "numbering-config.json",
-// "sequence-store.json", "report_state.json", "last-operator.json", each kept as
+// "sequence-store.json", "report_state.json", "last-operator.json", "screen-products.json", each
+// kept as
 // "<name>_pre_demo.json", empty for a file the station did not have), all on disk,
 // then the mark "demo.entering"; it empties the database under the same write lock as the copy,
 // imports the demo and only then renames the mark to "demo.flag". Entering again while in the

@@ -12,6 +12,7 @@
 #include "core/persisted/numbering_config.h"
 #include "core/persisted/printer_config.h"
 #include "core/persisted/scale_config.h"
+#include "core/persisted/screen_products.h"
 #include "core/session/session.h"
 #include "core/transfer/detail/demo_files.h"
 #include "core/transfer/local_files.h"
@@ -49,6 +50,7 @@ constexpr KeptSetting kKeptSettings[] = {
     {persisted::kScaleConfigFile, kKeptDemoFiles[6], {}},
     {persisted::kNumberingConfigFile, kKeptDemoFiles[7], {}},
     {session::kLastOperatorFileName, kKeptDemoFiles[8], {}},
+    {persisted::kScreenProductsFile, kKeptDemoFiles[9], {}},
 };
 constexpr std::uint64_t kSettingLimit = 4'194'304;
 

@@ -22,15 +22,17 @@ inline constexpr std::string_view kDemoLeavingFile = "demo.leaving";
 
 // The files in which demo-data mode keeps the station's records and settings of before it,
 // the marks first: kept copies without a mark or a demo are never put back.
-inline constexpr std::array<std::string_view, 9> kKeptDemoFiles = {kDemoEnteringFile,
-                                                                   kDemoLeavingFile,
-                                                                   "report_state_pre_demo.json",
-                                                                   "records_pre_demo.db",
-                                                                   "printer_config_pre_demo.json",
-                                                                   "sequence_store_pre_demo.json",
-                                                                   "scale_config_pre_demo.json",
-                                                                   "numbering_config_pre_demo.json",
-                                                                   "last_operator_pre_demo.json"};
+inline constexpr std::array<std::string_view, 10> kKeptDemoFiles = {
+    kDemoEnteringFile,
+    kDemoLeavingFile,
+    "report_state_pre_demo.json",
+    "records_pre_demo.db",
+    "printer_config_pre_demo.json",
+    "sequence_store_pre_demo.json",
+    "scale_config_pre_demo.json",
+    "numbering_config_pre_demo.json",
+    "last_operator_pre_demo.json",
+    "screen_products_pre_demo.json"};
 
 // Removes the four files in this order, then the kept demo files; a missing one is passed
 // over. The first failure stops it: "failed to remove <path>: ...". Running it again completes

@@ -10,6 +10,9 @@ namespace native_print {
 namespace {
 
 constexpr std::string_view kPackKey = "native-pack:";
+// The web front end's pack labels: on one data folder they are this station's labels too.
+constexpr std::string_view kWebPackKey = "record-pack:";
+static_assert(kWebPackKey.size() == kPackKey.size());
 constexpr std::string_view kBoxKey = "native-box:";
 constexpr std::string_view kPalletKey = "native-pallet:";
 
@@ -66,9 +69,9 @@ common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableSt
     auto stmt = conn.prepare_cached(
         "SELECT job_id, idempotency_key, state, config_json, last_error FROM "
         "printer_delivery_jobs WHERE "
-        "substr(idempotency_key, 1, 12) = 'native-pack:' OR substr(idempotency_key, 1, 11) = "
-        "'native-box:' OR substr(idempotency_key, 1, 14) = 'native-pallet:' ORDER BY id DESC "
-        "LIMIT 1");
+        "substr(idempotency_key, 1, 12) IN ('native-pack:', 'record-pack:') OR "
+        "substr(idempotency_key, 1, 11) = 'native-box:' OR substr(idempotency_key, 1, 14) = "
+        "'native-pallet:' ORDER BY id DESC LIMIT 1");
     if (!stmt) return common::fail("read last label", stmt.error());
     auto found = (*stmt)->step();
     if (!found) return common::fail("read last label", found.error());
@@ -91,7 +94,7 @@ common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableSt
         label.number = rest.starts_with('#') ? "pallet" : std::string(rest);
         return LastLabelInStore{true, std::move(label)};
     }
-    const bool pack = k.starts_with(kPackKey);
+    const bool pack = k.starts_with(kPackKey) || k.starts_with(kWebPackKey);
     const auto id = row_id(k.substr(pack ? kPackKey.size() : kBoxKey.size()));
     label.kind = pack ? "pack" : "box";
     if (!id) return LastLabelInStore{true, std::nullopt};

@@ -2,9 +2,11 @@
 // The last label the station tried, as the durable print store has it. Every label of the
 // station's own roads is a job under its own key: "native-pack:<pack id>" (committed with the
 // pack), "native-box:<box id>" (committed with the box's close) and "native-pallet:<number>"
-// or "native-pallet:#<pallet id>" (registered before it is sent). The newest of them, by the
-// order of registration, is the label to repeat; repeats ("native-repeat:<uuid>") and the
-// jobs of other stations on the same data folder are not the station's labels.
+// or "native-pallet:#<pallet id>" (registered before it is sent). The web front end, working on
+// the same data folder, labels its packs under "record-pack:<pack id>": those are the station's
+// labels too, so the screen's last pack is the one repeated whichever front end made it. The
+// newest of them, by the order of registration, is the label to repeat; repeats
+// ("native-repeat:<uuid>", "record-repeat:<pack id>:<n>") are not labels of their own.
 //
 // Runs on the thread that builds the print state; holds the store's lock for one read.
 

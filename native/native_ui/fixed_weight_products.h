@@ -16,7 +16,10 @@
 namespace native_ui {
 
 struct FixedWeightProducts {
-    // The requested product when the list holds it, else the first product; none when empty.
+    // The requested product while it exists as a fixed-weight product (then in the list, at its
+    // front when it sorts beyond the rows); for a search that does not match it, the first
+    // match; otherwise none: a screen without a chosen product has none until the operator
+    // chooses.
     std::optional<std::int64_t> selected_id;
     ProductCounters counters;
     std::vector<NativeProduct> products;

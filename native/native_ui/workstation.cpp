@@ -20,15 +20,13 @@ bool listed(const std::vector<NativeProduct>& products, std::int64_t id) {
     return std::ranges::any_of(products, [id](const NativeProduct& p) { return p.id == id; });
 }
 
-common::Result<std::optional<std::int64_t>> resolve_selection(
-    const ProductionServices& services, const std::vector<NativeProduct>& products,
-    std::optional<std::int64_t> asked) {
-    if (products.empty()) return std::optional<std::int64_t>();
+// The product asked for while the list holds it; else none: a screen works only on the product
+// its operator chose, never on one taken from an open box of another screen or from the top of
+// the list.
+std::optional<std::int64_t> resolve_selection(const std::vector<NativeProduct>& products,
+                                              std::optional<std::int64_t> asked) {
     if (asked && listed(products, *asked)) return asked;
-    auto open_box = active_box_product(services);
-    if (!open_box) return std::unexpected(open_box.error());
-    if (*open_box && listed(products, **open_box)) return *open_box;
-    return std::optional<std::int64_t>(products.front().id);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -44,28 +42,25 @@ common::Result<WorkstationSnapshot> load_workstation_state(const ProductionServi
     WorkstationSnapshot snapshot;
     auto products = search_products(services, search);
     if (!products) return std::unexpected(products.error());
-    if (blank(search)) {
-        std::optional<std::int64_t> working = product;
-        if (!working) {
-            auto open_box = active_box_product(services);
-            if (!open_box) return std::unexpected(open_box.error());
-            working = *open_box;
-        }
-        // The working product stays in reach of the picker even when it sorts beyond the
-        // first rows.
-        if (working && !listed(*products, *working)) {
-            auto found = find_native_product(services, *working);
-            if (!found) return std::unexpected(found.error());
-            if (*found) products->insert(products->begin(), std::move(**found));
-        }
+    // The chosen product stays in reach of the picker even when it sorts beyond the first rows.
+    if (blank(search) && product && !listed(*products, *product)) {
+        auto found = find_native_product(services, *product);
+        if (!found) return std::unexpected(found.error());
+        if (*found) products->insert(products->begin(), std::move(**found));
     }
     snapshot.products = std::move(*products);
-    auto selection = resolve_selection(services, snapshot.products, product);
-    if (!selection) return std::unexpected(selection.error());
-    snapshot.selection = *selection;
+    snapshot.selection = resolve_selection(snapshot.products, product);
     auto counters = load_counters(services, snapshot.selection);
     if (!counters) return std::unexpected(counters.error());
     snapshot.counters = counters->counters;
+    if (!snapshot.selection) {
+        // Without a product the screen has no box of its own: an open box of another screen's
+        // product is not this screen's, and must not keep the picker closed.
+        snapshot.counters.unitsInBox = 0;
+        snapshot.counters.currentBoxNumber.reset();
+        snapshot.counters.currentBoxId.reset();
+        snapshot.counters.boxNetWeight = 0;
+    }
     auto operators = operational::list_operators(db);
     if (!operators) return std::unexpected(operators.error());
     snapshot.operators = std::move(*operators);

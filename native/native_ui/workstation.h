@@ -20,8 +20,8 @@
 namespace native_ui {
 
 struct WorkstationSnapshot {
-    // The product asked for, else that of the open box, when the list holds it; else the
-    // first product; none for an empty list.
+    // The product asked for when it still exists; else none (a screen never takes another
+    // screen's product, nor the first of the list).
     std::optional<std::int64_t> selection;
     NativeCounters counters;
     std::vector<NativeProduct> products;
@@ -32,15 +32,16 @@ struct WorkstationSnapshot {
     std::optional<std::string> last_operator_id;  // from "last-operator.json"
 };
 
-// A non-blank `search` narrows the product list; with a blank one the working product (the one
-// asked for, else that of the open box) stays in the list even when it sorts beyond its first
-// rows. Errors: "production operational state is not configured", "production session state is
+// A non-blank `search` narrows the product list; with a blank one the product asked for stays
+// in the list even when it sorts beyond its first rows. Without a selection the counters show
+// no box. Errors: "production operational state is not configured", "production session state is
 // not configured", the reads' texts.
 common::Result<WorkstationSnapshot> load_workstation_state(const ProductionServices& services,
                                                            std::optional<std::int64_t> product,
                                                            const std::string& search = {});
 
-// Makes `new_id` the working product. Refusals (shown to the operator as they are): "Товар
+// Makes `new_id` the working product. With no current product the product of an open box
+// counts as the current one. Refusals (shown to the operator as they are): "Товар
 // больше не существует; обновите список номенклатуры", "Перед сменой товара закройте короб <box>
 // (упаковок: <count>)", "Номенклатура обновилась; выберите товар повторно".
 common::Result<WorkstationSnapshot> select_product(const ProductionServices& services,

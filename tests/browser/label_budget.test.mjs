@@ -9,7 +9,7 @@
 // printer says, and nothing reaches the printer.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, query, zplPrinter } from './support/backend.mjs';
+import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { openPage, screenshot, stationSuite } from './support/station.mjs';
 import { startWindowStation } from './support/window.mjs';
@@ -69,6 +69,7 @@ describe('a label template that asks for too much drawing', () => {
     station = suite.station;
     [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await pushAsServer(station, hostileDocument());
+    await chooseFirstProducts(station);
     await command(station, 'desktop_save_printer_config', {
       payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), serverIp: '', language: 'ru' },
     });
@@ -162,6 +163,7 @@ describe('a pack weighed onto a template that asks for too much drawing', () => 
     [printer, scale] = await Promise.all([startArmedPrinter(), startTcpScale()]);
     printer.answerStatus();
     await pushAsServer(station, wideTableDocument());
+    await chooseFirstProducts(station);
     await command(station, 'desktop_save_printer_config', {
       payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
     });

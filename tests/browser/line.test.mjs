@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { command, query, zplPrinter } from './support/backend.mjs';
+import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, screenshot, startStation } from './support/station.mjs';
 import { importDocument, stationDocument } from './support/station_data.mjs';
@@ -130,6 +130,7 @@ describe('station on a real line', () => {
   before(async () => {
     [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startTcpScale()]);
     await importDocument(station, stationDocument([OPERATOR]));
+    await chooseFirstProducts(station);
   });
 
   after(async () => {

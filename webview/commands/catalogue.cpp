@@ -3,6 +3,7 @@
 #include "core/operational/catalogue.h"
 #include "core/operational/payload_reader.h"
 #include "core/operational/print_tasks.h"
+#include "core/persisted/screen_products.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/operational_replies.h"
 #include "webview/commands/table.h"
@@ -29,6 +30,48 @@ common::Result<ProgressPayload> read_progress_payload(const json::Json& value) {
     auto qty = in.required_f64("printedQty");
     if (!qty) return std::unexpected(qty.error());
     return ProgressPayload{*id, *qty};
+}
+
+struct ChosenProductPayload {
+    std::string screen;
+    bool change = false;  // "product" was given: null clears the choice
+    std::optional<std::int64_t> product;
+};
+
+common::Result<ChosenProductPayload> read_chosen_product(const json::Json& value) {
+    static constexpr std::array<std::string_view, 2> kFields{"screen", "product"};
+    operational::PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto screen = in.required_string("screen");
+    if (!screen) return std::unexpected(screen.error());
+    if (!persisted::keeps_product(*screen)) return common::fail("unknown screen " + *screen);
+    ChosenProductPayload payload{std::move(*screen)};
+    if (const json::Json* product = in.member("product")) {
+        payload.change = true;
+        if (!product->is_null()) {
+            auto id = in.required_i64("product");
+            if (!id) return std::unexpected(id.error());
+            payload.product = *id;
+        }
+    }
+    return payload;
+}
+
+// desktop_chosen_product: {"screen": "weighing" | "fixed_weight"} answers the product the
+// operator last chose on that screen, kept in the data folder across restarts and reloads
+// (either front end's choice); with "product" (an id, or null for none) records it first.
+// Answers {"product": <id> | null}.
+Reply chosen_product(Call& call) {
+    auto state = call.state<persisted::PersistedState>("persisted");
+    if (!state) return std::unexpected(state.error());
+    auto payload = call.record<ChosenProductPayload>("ChosenProductPayload", read_chosen_product);
+    if (!payload) return std::unexpected(payload.error());
+    if (payload->change) {
+        auto kept = persisted::remember_chosen_product(**state, payload->screen, payload->product);
+        if (!kept) return std::unexpected(kept.error());
+    }
+    const auto product = persisted::chosen_product(**state, payload->screen);
+    return json::OrderedJson{{"product", product ? json::OrderedJson(*product) : nullptr}};
 }
 
 // Every change of a print task tells the page to reload its list.
@@ -127,6 +170,7 @@ void register_catalogue(shell::App& app) {
     add_sync(app, "desktop_get_containers", list_all(operational::get_containers));
     add_sync(app, "desktop_get_fixed_weight_products", products(true));
     add_sync(app, "desktop_get_products", products(false));
+    add_sync(app, "desktop_chosen_product", chosen_product);
 }
 
 }  // namespace commands

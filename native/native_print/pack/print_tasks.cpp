@@ -1,6 +1,7 @@
 #include "native/native_print/pack/print_tasks.h"
 
 #include "core/operational/print_tasks.h"
+#include "native/native_print/label_data.h"
 #include "native/native_ui/event_sink.h"
 #include "native/native_ui/json_values.h"
 
@@ -116,8 +117,13 @@ common::Status control_weight_check(double min_grams, double max_grams, double m
                                     low, bounded ? fmt::format("{:.0f}", max_grams) : "∞"));
 }
 
+bool task_has_marking_date(const NativePrintJob& job) {
+    return job.marking_date && marking_date(*job.marking_date).has_value();
+}
+
 common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::int64_t job_id,
-                                            double measured_kg, pan::Asked asked) {
+                                            double measured_kg, pan::Asked asked,
+                                            std::string_view station_date) {
     const auto& db = *services.station->database();
     auto jobs = job_list_query(db, std::nullopt);
     if (!jobs) return std::unexpected(jobs.error());
@@ -148,11 +154,12 @@ common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::
         // never accounts for.
         if (!(step > kMinStep)) return common::fail("чистый вес упаковки равен нулю");
     }
-    const bool has_date =
-        task->marking_date && task->marking_date->find_first_not_of(" \t\r\n") != std::string::npos;
+    const bool station_blank = station_date.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    const std::string date = task_has_marking_date(*task) ? *task->marking_date
+                             : station_blank              ? local_today()
+                                                          : std::string(station_date);
     auto printed =
-        print_pack(services, {task->batch_number, has_date ? *task->marking_date : local_today(),
-                              task->nomenclature_id, weight, asked});
+        print_pack(services, {task->batch_number, date, task->nomenclature_id, weight, asked});
     if (!printed) return std::unexpected(printed.error());
     if (printed->pan_refused)
         return JobPrintResult{std::move(*printed), job_id, task->printed_qty, task->quantity};

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace native_print {
@@ -51,12 +52,20 @@ struct JobPrintResult {
     double quantity = 0;
 };
 
-// One pack against the task. Errors (nothing printed): "задание #<id> не найдено", "задание
-// #<id> уже завершено", "товар #<id> не найден", the fixed-weight and control-weight texts,
-// "чистый вес упаковки равен нулю" (a kg task whose pack would count nothing), the print's.
-// The pack is the load's on the pan, asked `asked`; one the pan refuses counts nothing.
+// Whether the task carries a marking date of its own that is a date ("25.12.2026" or
+// "2026-12-25"). A task without one, or with a text that is no date ("текущая дата",
+// "31.02.2026"), is labelled with the station's marking date.
+bool task_has_marking_date(const NativePrintJob& job);
+
+// One pack against the task, labelled with the task's marking date, or for a task without a
+// date of its own with `station_date` (the date the station's picker shows; today when blank).
+// Errors (nothing printed): "задание #<id> не найдено", "задание #<id> уже завершено", "товар
+// #<id> не найден", the fixed-weight and control-weight texts, "чистый вес упаковки равен нулю"
+// (a kg task whose pack would count nothing), the print's. The pack is the load's on the pan,
+// asked `asked`; one the pan refuses counts nothing.
 common::Result<JobPrintResult> print_by_job(const PrintServices& services, std::int64_t job_id,
-                                            double measured_kg, pan::Asked asked);
+                                            double measured_kg, pan::Asked asked,
+                                            std::string_view station_date = {});
 
 // Control weight of a fixed-weight product: "контрольный вес должен быть больше 0.010 кг",
 // "контрольный вес <g> г вне диапазона <min>–<max> г".

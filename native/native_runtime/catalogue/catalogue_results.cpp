@@ -1,5 +1,6 @@
 // What the tick does with the catalogue's and the product pickers' results.
 
+#include "core/persisted/screen_products.h"
 #include "native/native_runtime/catalogue/catalogue_handlers.h"
 
 #include "native/native_runtime/catalogue/product_texts.h"
@@ -96,6 +97,7 @@ void apply_product_selected(NativeRuntime& runtime, ProductSelected& message) {
         }
     }
     status_header(runtime, std::move(*message.state), true, local_today());
+    remember_screen_product(runtime, persisted::kWeighingScreen, runtime.selected_product_id);
     root.set_product_picker_visible(false);
     root.set_picker_keyboard_visible(false);
 }

@@ -1,6 +1,7 @@
 // What the tick does with the results of the fixed-weight and print task workers, and the
 // fixed-weight screen's part of the automatic printing.
 
+#include "core/persisted/screen_products.h"
 #include "native/native_runtime/fixed_tasks/batch_result.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/fixed_tasks/task_models.h"
@@ -95,6 +96,11 @@ void apply(NativeRuntime& runtime, FixedWeightProductsLoaded& m) {
                  refresh_fixed_weight_again},
                 m.products, [&runtime](const native_ui::FixedWeightProducts& products) {
                     fixed_weight_products_model(runtime.root(), runtime.fixed_tasks, products);
+                    // A product the screen now shows as chosen (picked, or a search's first
+                    // match) is the one it comes back with after a restart.
+                    if (products.selected_id)
+                        remember_screen_product(runtime, persisted::kFixedWeightScreen,
+                                                products.selected_id);
                 });
     // A stable pack put on while the list was read waited for it; it may print now.
     if (runtime.root().current_page() == kFixedWeightPage && !runtime.root().fixed_busy() &&

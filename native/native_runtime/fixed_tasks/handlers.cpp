@@ -2,6 +2,7 @@
 // share with the tick. Each handler checks what it can on the UI thread, marks its screen
 // busy and hands the work to one pool worker, whose single message the tick applies.
 
+#include "core/persisted/screen_products.h"
 #include "native/native_runtime/fixed_tasks/fixed_tasks.h"
 #include "native/native_runtime/fixed_tasks/task_models.h"
 #include "native/native_runtime/frame/handler_frame.h"
@@ -119,6 +120,7 @@ void install_fixed_weight_handlers(NativeRuntime& runtime) {
                 const auto& products = runtime.fixed_tasks.fixed_weight_products;
                 if (index < 0 || static_cast<std::size_t>(index) >= products.size()) return;
                 runtime.fixed_tasks.selected_fixed_product_id = products[index].id;
+                remember_screen_product(runtime, persisted::kFixedWeightScreen, products[index].id);
                 root.set_fixed_picker_visible(false);
                 root.set_fixed_busy(true);
                 spawn_fixed_weight_refresh(runtime);
@@ -220,6 +222,10 @@ void spawn_job_change(NativeRuntime& runtime, std::string action, std::int64_t j
 }
 
 void install_print_task_handlers(NativeRuntime& runtime) {
+    // A task without a date of its own is labelled with the station's marking date: the date
+    // picker's choice shows on its card and detail at once.
+    QObject::connect(&runtime.root(), &RootState::marking_dateChanged, &runtime.connections,
+                     [&runtime] { show_task_rows_again(runtime.root(), runtime.fixed_tasks); });
     install(runtime, u"read_server_jobs",
             not_attached(&RootState::set_production_jobs_status, &RootState::set_print_tasks_busy),
             [&runtime](RootState& root, const QVariantList&) {
@@ -270,11 +276,13 @@ void install_print_task_handlers(NativeRuntime& runtime) {
                     runtime,
                     [services = *runtime.services, print = runtime.print_state,
                      sender = runtime.sender(), job_id = *job_id, kg, asked = *asked,
+                     date = root.marking_date().toStdString(),
                      owner = hold_road_owner(*runtime.services)] {
                         common::Result<native_print::JobPrintResult> result =
-                            print ? native_print::print_by_job(
-                                        print_services(services, print, owner), job_id, kg, asked)
-                                  : common::fail(kNoPrintService);
+                            print
+                                ? native_print::print_by_job(print_services(services, print, owner),
+                                                             job_id, kg, asked, date)
+                                : common::fail(kNoPrintService);
                         auto view = native_print::load_print_jobs(services, job_id, std::nullopt);
                         sender.send(
                             FixedTasksMessage{PrintJobPrinted{std::move(result), std::move(view)}});

@@ -104,6 +104,10 @@ std::vector<NativePrintJob> collect_task_rows(const std::vector<NativePrintJob>&
     return kept;
 }
 
+QString task_label_date(const RootState& root, const NativePrintJob& job) {
+    return native_print::task_has_marking_date(job) ? qs(*job.marking_date) : root.marking_date();
+}
+
 QVariantMap print_task_row(const RootState& root, const NativePrintJob& job) {
     const std::string& unit = job.quantity_unit;
     const QString label = job.status == "in_progress" ? root.task_state_in_progress_text()
@@ -111,7 +115,7 @@ QVariantMap print_task_row(const RootState& root, const NativePrintJob& job) {
                                                       : root.task_state_waiting_text();
     return {{"article", screen_text(job.nomenclature_article)},
             {"batch_number", screen_text(job.batch_number)},
-            {"marking_date", qs(job.marking_date.value_or(kNoTaskMarkingDate))},
+            {"marking_date", task_label_date(root, job)},
             {"printed_text", quantity_text(root, job.printed_qty, unit)},
             {"product_name", screen_text(job.nomenclature_name)},
             {"planned_text", quantity_text(root, job.quantity, unit)},
@@ -179,7 +183,8 @@ void show_task_detail(RootState& root, FixedTasksCells& cells, const NativePrint
     root.set_task_detail_unit(qs(unit));
     cells.task_detail_batch = job.batch_number;
     root.set_task_detail_batch(screen_text(job.batch_number));
-    root.set_task_detail_marking_date(qs(job.marking_date.value_or(kNoTaskMarkingDate)));
+    root.set_task_detail_marking_date(task_label_date(root, job));
+    root.set_task_detail_station_date(!native_print::task_has_marking_date(job));
     root.set_task_detail_status(qs(job.status));
     root.set_task_detail_planned(quantity_text(root, job.quantity, unit));
     root.set_task_detail_done(quantity_text(root, job.printed_qty, unit));
@@ -276,7 +281,10 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
         root.set_box_capacity(clamp_to_int(std::max<std::int64_t>(chosen->close_box_counter, 0)));
     } else {
         root.set_fixed_product_id(0);
-        root.show_text("fixed_product_name", u"fixed_no_products_text");
+        // Products listed but none chosen: the operator is asked to choose one.
+        root.show_text("fixed_product_name", result.products.empty()
+                                                 ? u"fixed_no_products_text"
+                                                 : u"fixed_choose_product_text");
         root.set_fixed_product_article(QString());
         root.set_fixed_label_weight(QStringLiteral("0.000"));
         root.set_fixed_min_weight(QStringLiteral("0"));
@@ -286,7 +294,9 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
     const double kg = current_weight_kg(root, cells);
     root.set_fixed_weight_ok(chosen && fixed_weight_fits(*chosen, kg, root.weight_stable()));
     root.set_fixed_weight_out(chosen && fixed_weight_outside(*chosen, kg, root.weight_stable()));
-    root.show_text("fixed_status", chosen ? u"fixed_ready_text" : u"fixed_none_found_text");
+    root.show_text("fixed_status", chosen                    ? u"fixed_ready_text"
+                                   : result.products.empty() ? u"fixed_none_found_text"
+                                                             : u"fixed_choose_product_text");
     cells.fixed_weight_products = result.products;
     cells.selected_fixed_product_id = result.selected_id;
 }

@@ -18,8 +18,6 @@
 
 namespace native_runtime {
 
-inline constexpr char kNoTaskMarkingDate[] = "текущая дата";
-
 // A 64-bit count or id in the range of the screens' int properties, clamped, never wrapped.
 int clamp_to_int(std::int64_t value);
 
@@ -41,6 +39,10 @@ double task_progress(double printed, double planned);
 // Only "completed" jobs for the completed tab, every other job for the active one.
 std::vector<native_print::NativePrintJob> collect_task_rows(
     const std::vector<native_print::NativePrintJob>& jobs, bool show_completed);
+
+// The marking date the task's label carries: its own when it is a date, else the station's
+// (the date picker's, today unless the operator changed it).
+QString task_label_date(const weighing::RootState& root, const native_print::NativePrintJob& job);
 
 QVariantMap print_task_row(const weighing::RootState& root,
                            const native_print::NativePrintJob& job);

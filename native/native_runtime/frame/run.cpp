@@ -123,8 +123,11 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         return settings;
     };
     if (!services) return failed_start(services.error());
-    auto workstation = native_ui::load_workstation_state(*services, std::nullopt);
+    // Each screen comes back on the product its operator chose on it, or on none.
+    const KeptChoices kept = kept_screen_choices(*services);
+    auto workstation = native_ui::load_workstation_state(*services, kept.weighing);
     if (!workstation) return failed_start(workstation.error());
+    runtime.fixed_tasks.selected_fixed_product_id = kept.fixed_weight;
     runtime.services = std::move(*services);
     // The back end's own reads of the printer file come from this value from now on, so the
     // file's damage is told once, in the notice below, and not again as a warning of the

@@ -13,6 +13,7 @@
 #include "native/native_runtime/fixed_tasks/fixed_tasks_state.h"
 #include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/result_channel.h"
+#include "native/native_runtime/frame/screen_product.h"
 #include "native/native_runtime/frame/switches.h"
 #include "native/native_runtime/frame/worker_pool.h"
 #include "native/native_runtime/production/printer_chip_order.h"
@@ -203,6 +204,8 @@ class NativeRuntime {
     // whose product list lacks it keeps showing it.
     std::optional<std::int64_t> selected_product_id;
     std::optional<native_ui::NativeProduct> selected_product_record;
+    // The screens' choices on their way to the data folder, for the next start.
+    std::shared_ptr<ScreenChoices> screen_choices = std::make_shared<ScreenChoices>();
     // The rows last shown in the product picker and on the operator login, by row index.
     std::vector<native_ui::NativeProduct> picker_products;
     std::vector<operational::OperatorSummary> operator_rows;

@@ -28,10 +28,13 @@ const native_ui::NativeProduct* find_product(const std::vector<native_ui::Native
     return it == list.end() ? nullptr : &*it;
 }
 
-void apply_current_product(weighing::RootState& root, const native_ui::NativeProduct* product) {
+// `choose`: nothing is chosen while the catalogue has products, so the operator is asked to
+// choose one rather than told there are none.
+void apply_current_product(weighing::RootState& root, const native_ui::NativeProduct* product,
+                           bool choose) {
     if (!product) {
         root.set_product_id(0);
-        root.show_text("product_name", u"no_products_text");
+        root.show_text("product_name", choose ? u"card_choose_product_text" : u"no_products_text");
         root.set_product_article(QString());
         root.set_product_shelf_life_days(0);
         root.set_product_tare_kg(0);
@@ -164,7 +167,8 @@ void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapsh
 
     runtime.selected_product_id = effective;
     runtime.selected_product_record = current;
-    apply_current_product(root, current ? &*current : nullptr);
+    apply_current_product(root, current ? &*current : nullptr,
+                          !effective && !snapshot.products.empty());
     apply_picker_products(runtime, std::move(snapshot.products));
     if (counters_product(runtime) == effective)
         apply_selection_counters(root, snapshot.counters, snapshot.selection == effective);

@@ -210,6 +210,12 @@ Item {
             compact: detail.short_
             title: detail.root.task_marking_date_text
             value: detail.root.task_detail_marking_date
+            // A task without a date of its own is labelled with the station's: the picker sets it.
+            pressable: detail.root.task_detail_station_date
+            onClicked: {
+                detail.root.prepare_date_picker()
+                detail.root.date_picker_visible = true
+            }
         }
         TaskInfoTile {
             objectName: "TaskModeTile"

@@ -2,12 +2,20 @@ import QtQuick
 import Morvenkast.Weighing
 
 // A small fact of a print task (batch, marking date) with its title, centred as one block.
+// A `pressable` tile is a button (the marking date a task takes from the date picker opens it).
 Rectangle {
     id: tile
     property string title: ""
     property string value: ""
     property color accent: "#171717"
     property bool compact: false
+    property bool pressable: false
+    signal clicked
+
+    Accessible.role: pressable ? Accessible.Button : Accessible.NoRole
+    Accessible.name: pressable ? title + ": " + value : ""
+    Accessible.ignored: !pressable || ModalCover.covers(tile)
+    Accessible.onPressAction: if (pressable && enabled && visible) clicked()
 
     height: compact ? 50 : 58
     color: "#fafafa"
@@ -20,7 +28,9 @@ Rectangle {
         width: tile.width - 18
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
+        // A pressable tile's button reads both lines; they are not read again inside it.
         TextLabel {
+            Accessible.ignored: tile.pressable || ModalCover.covers(tile)
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.title
@@ -30,6 +40,7 @@ Rectangle {
             font.letterSpacing: 0.45
         }
         TextLabel {
+            Accessible.ignored: tile.pressable || ModalCover.covers(tile)
             objectName: tile.objectName ? tile.objectName + "Value" : ""
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -38,5 +49,11 @@ Rectangle {
             font.pixelSize: tile.compact ? 11 : 12
             font.weight: 700
         }
+    }
+    // Only a pressable tile has a touch area: anything the operator can press is a push button.
+    Loader {
+        anchors.fill: parent
+        active: tile.pressable
+        sourceComponent: MouseArea { onClicked: tile.clicked() }
     }
 }

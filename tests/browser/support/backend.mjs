@@ -48,4 +48,16 @@ export async function prepareStation(station, printer, scale) {
   await command(station, 'desktop_save_scale_config', {
     payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
   });
+  await chooseFirstProducts(station);
+}
+
+/** The operator chose the first product of the weighing and the fixed-weight screen on a shift before. */
+export async function chooseFirstProducts(station) {
+  for (const [screen, list] of [
+    ['weighing', 'desktop_get_products'],
+    ['fixed_weight', 'desktop_get_fixed_weight_products'],
+  ]) {
+    const [first] = await command(station, list, { payload: '' });
+    if (first) await command(station, 'desktop_chosen_product', { payload: { screen, product: first.id } });
+  }
 }

@@ -265,7 +265,8 @@ class DemoKeepsRecords : public DemoMode {
         std::string all = support::station_records(dir / "client_data.db");
         for (const char* name :
              {"identity.json", "printer-config.json", "report_state.json", "sequence-store.json",
-              "scale-config.json", "numbering-config.json", "last-operator.json"}) {
+              "scale-config.json", "numbering-config.json", "last-operator.json",
+              "screen-products.json"}) {
             all += std::string("\n") + name + ": " +
                    (fs::exists(dir / name) ? support::read_text(dir / name) : "(none)");
         }
@@ -307,6 +308,7 @@ class DemoKeepsRecords : public DemoMode {
         ASSERT_TRUE(persisted::save_printer_config(state_, printers));
         ASSERT_TRUE(persisted::store_language(state_, "uk"));
         support::write_text(dir_ / "last-operator.json", R"({"uuid":"demo-operator"})");
+        support::write_text(dir_ / "screen-products.json", R"({"weighing":1,"fixed_weight":null})");
         sql("INSERT INTO pallet (number) VALUES ('P00-1');"
             "INSERT INTO boxes (pallete_id, number, nomenclature_id) VALUES (1, 'B00-1', 1);"
             "INSERT INTO pack (number, box_id, nomenclature_id, weight_netto, weight_brutto, "

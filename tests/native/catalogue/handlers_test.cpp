@@ -1,8 +1,10 @@
 // The catalogue's and the product picker's handlers with the tick, on a real database.
+#include "core/persisted/screen_products.h"
 #include "native/native_runtime/catalogue/catalogue_handlers.h"
 #include "native/native_runtime/catalogue/product_texts.h"
 #include "native/native_runtime/frame/calendar.h"
 #include "native/native_runtime/production/status_header.h"
+#include "native/native_ui/fixed_weight_products.h"
 #include "tests/native/catalogue/catalogue_fixture.h"
 
 namespace native_test {
@@ -279,25 +281,89 @@ TEST_F(CatalogueHandlers, AnAnswerForAnOutdatedChoiceIsNotApplied) {
     EXPECT_NE(root.product_id(), 7);
 }
 
-TEST_F(CatalogueHandlers, AfterARestartTheStationShowsTheProductItWasPacking) {
+// After a restart (the runtime's data folder read again, as at start-up) each screen shows the
+// product its operator chose on it, whatever box another screen left open, or none when nothing
+// was chosen on it or its product left the catalogue; a screen without a product prints nothing
+// by itself.
+TEST_F(CatalogueHandlers, AfterARestartEachScreenShowsTheProductChosenOnItOrNone) {
+    const auto& kept = *runtime.services->station->persisted();
+    const auto restart = [&](native_runtime::NativeRuntime& next) {
+        const auto choices = native_runtime::kept_screen_choices(*runtime.services);
+        auto state = native_ui::load_workstation_state(*runtime.services, choices.weighing);
+        ASSERT_TRUE(state) << state.error().text;
+        native_runtime::status_header(next, *state, false, native_runtime::local_today());
+        auto fixed =
+            native_ui::load_fixed_weight_products(*runtime.services, choices.fixed_weight, {});
+        ASSERT_TRUE(fixed) << fixed.error().text;
+        next.fixed_tasks.selected_fixed_product_id = fixed->selected_id;
+    };
+
+    // Nothing chosen anywhere, an open box of the fixed-weight product: no screen takes it.
+    open_box(7, 1, "0100050");
+    {
+        weighing::RootState screen;
+        native_runtime::NativeRuntime next(screen, nullptr, native_runtime::Switches{});
+        restart(next);
+        EXPECT_EQ(next.selected_product_id, std::nullopt);
+        EXPECT_EQ(screen.product_id(), 0);
+        EXPECT_EQ(screen.product_name(), u"Выберите товар"_qs);
+        EXPECT_EQ(screen.box_package_count(), 0);
+        EXPECT_EQ(next.fixed_tasks.selected_fixed_product_id, std::nullopt);
+    }
+
+    // The weighing screen's operator chooses product 29 (its box of two packs closed again), the
+    // fixed-weight screen's product 7, whose box stays open.
+    exec("UPDATE boxes SET status = 'Closed'");
     pick(u"A29"_qs);
     root.select_product(0);
     ASSERT_TRUE(tick_until([&] { return !root.product_switching(); }));
     ASSERT_EQ(root.product_id(), 29);
     open_box(29, 2, "0100044");
+    exec("UPDATE boxes SET status = 'Closed' WHERE number = '0100044'");
+    root.set_current_page(5);
+    root.load_fixed_weight();
+    ASSERT_TRUE(tick_until([&] { return !root.fixed_busy(); }));
+    const auto rows = root.fixed_product_rows();
+    ASSERT_EQ(rows.size(), 1);
+    root.fixed_weight_reload(0);
+    ASSERT_TRUE(tick_until([&] { return !root.fixed_busy(); }));
+    open_box(7, 1, "0100051");
+    ASSERT_TRUE(tick_until([&] {
+        return persisted::chosen_product(kept, persisted::kWeighingScreen) == 29 &&
+               persisted::chosen_product(kept, persisted::kFixedWeightScreen) == 7;
+    }));
+    {
+        weighing::RootState screen;
+        native_runtime::NativeRuntime next(screen, nullptr, native_runtime::Switches{});
+        restart(next);
+        EXPECT_EQ(next.selected_product_id, 29);
+        EXPECT_EQ(screen.product_name(), u"Item 29"_qs);
+        EXPECT_EQ(screen.box_package_count(), 0) << "its own box is closed";
+        EXPECT_EQ(screen.product_picker_rows().first().toMap().value("product_id").toInt(), 29);
+        EXPECT_EQ(next.fixed_tasks.selected_fixed_product_id, 7);
+    }
 
-    // A new runtime on the same data folder, as at start-up.
-    weighing::RootState restarted;
-    native_runtime::NativeRuntime next(restarted, nullptr, native_runtime::Switches{});
-    auto state = native_ui::load_workstation_state(*runtime.services, std::nullopt);
-    ASSERT_TRUE(state) << state.error().text;
-    native_runtime::status_header(next, *state, false, native_runtime::local_today());
-    EXPECT_EQ(restarted.product_id(), 29);
-    EXPECT_EQ(restarted.product_name(), u"Item 29"_qs);
-    EXPECT_EQ(restarted.box_package_count(), 2);
-    EXPECT_EQ(restarted.box_number(), u"0100044"_qs);
-    EXPECT_EQ(restarted.product_picker_rows().first().toMap().value("product_id").toInt(), 29);
-    EXPECT_EQ(next.selected_product_id, 29);
+    // Its box open, the weighing screen's product shows it after the restart.
+    exec("UPDATE boxes SET status = 'Open' WHERE number = '0100044'");
+    {
+        weighing::RootState screen;
+        native_runtime::NativeRuntime next(screen, nullptr, native_runtime::Switches{});
+        restart(next);
+        EXPECT_EQ(next.selected_product_id, 29);
+        EXPECT_EQ(screen.box_package_count(), 2);
+        EXPECT_EQ(screen.box_number(), u"0100044"_qs);
+    }
+
+    // Both products gone from the catalogue: both screens start without one.
+    exec("DELETE FROM pack; DELETE FROM boxes; DELETE FROM nomenclature WHERE id IN (7, 29)");
+    {
+        weighing::RootState screen;
+        native_runtime::NativeRuntime next(screen, nullptr, native_runtime::Switches{});
+        restart(next);
+        EXPECT_EQ(next.selected_product_id, std::nullopt);
+        EXPECT_EQ(screen.product_id(), 0);
+        EXPECT_EQ(next.fixed_tasks.selected_fixed_product_id, std::nullopt);
+    }
 }
 
 TEST(CatalogueWithoutBackEnd, SearchesSaySoAndChoicesDoNothing) {

@@ -13,21 +13,41 @@ class Workstation : public CatalogueRuntime {
     const native_ui::ProductionServices& services() { return *runtime.services; }
 };
 
-TEST_F(Workstation, TheOpenBoxDecidesTheWorkingProductAndKeepsItInTheList) {
+// The product asked for is the working one, kept in the list when it sorts beyond the first
+// rows. Without one nothing is chosen: not the product of an open box (another screen's), not
+// the first of the list, and no box shows.
+TEST_F(Workstation, OnlyTheChosenProductIsTheWorkingOne) {
     auto fresh = load_workstation_state(services(), std::nullopt);
     ASSERT_TRUE(fresh) << fresh.error().text;
     EXPECT_EQ(fresh->products.size(), 50u);
-    EXPECT_EQ(fresh->selection, fresh->products.front().id);
+    EXPECT_EQ(fresh->selection, std::nullopt);
     EXPECT_EQ(fresh->counters.unitsInBox, 0);
 
-    // Product 299 sorts far beyond the first fifty names; its open box still makes it current.
+    // Product 299 sorts far beyond the first fifty names.
     open_box(299, 2);
-    auto state = load_workstation_state(services(), std::nullopt);
+    auto unchosen = load_workstation_state(services(), std::nullopt);
+    ASSERT_TRUE(unchosen) << unchosen.error().text;
+    EXPECT_EQ(unchosen->selection, std::nullopt);
+    EXPECT_EQ(unchosen->counters.unitsInBox, 0);
+    EXPECT_EQ(unchosen->counters.currentBoxNumber, std::nullopt);
+
+    auto state = load_workstation_state(services(), 299);
     ASSERT_TRUE(state) << state.error().text;
     EXPECT_EQ(state->products.front().id, 299);
     EXPECT_EQ(state->selection, 299);
     EXPECT_EQ(state->counters.unitsInBox, 2);
     EXPECT_EQ(state->counters.currentBoxNumber, "B1");
+
+    // Another product asked for shows its own box, none.
+    auto other = load_workstation_state(services(), 4);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->selection, 4);
+    EXPECT_EQ(other->counters.unitsInBox, 0);
+
+    // A product gone from the catalogue is chosen no more.
+    auto gone = load_workstation_state(services(), 9999);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->selection, std::nullopt);
 
     // A search never adds the working product.
     auto searched = load_workstation_state(services(), 299, "Item 1");

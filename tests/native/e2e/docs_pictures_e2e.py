@@ -121,7 +121,15 @@ def main():
 
         tap_label("Пробный оператор")
         wait_for("the login closed", lambda: not find_label("Выберите оператора"))
-        wait_for("the first product", lambda: find_label("Колбаса Докторская"))
+        # No product is chosen yet: the newcomer chooses one through "Поиск товара".
+        x, y = wait_for("the caption Поиск товара", lambda: find_label("Поиск товара"))
+        tap(x, y + 45)
+        wait_for("the product picker", lambda: find_label("Выбор товара"))
+        tap_label("СКРЫТЬ")
+        wait_for("the keyboard hidden", lambda: find_label("КЛАВИАТУРА"))
+        tap_label("Колбаса Докторская")
+        wait_for("the first product", lambda: not find_label("Выбор товара")
+                 and find_label("Колбаса Докторская"))
         # The printer answers its status as a ready ZPL printer does.
         wait_for("the chip of a ready printer", lambda: find_label("Принтер: готов"))
 

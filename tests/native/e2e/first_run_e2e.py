@@ -121,9 +121,17 @@ def first_label_on_the_native_station():
         wait_for("the operator login", lambda: find_label("Выберите оператора"))
         tap_label("Пробный оператор")
         wait_for("the login closed", lambda: not find_label("Выберите оператора"))
-        # The first product by name stands ready; the simulator's loads print only at a press,
-        # and a press while its load comes or goes is refused, so press again until one prints.
-        wait_for("the first product", lambda: find_label("Колбаса Докторская"))
+        # No product is chosen yet: the newcomer chooses one through "Поиск товара". The
+        # simulator's loads print only at a press, and a press while its load comes or goes is
+        # refused, so press again until one prints.
+        wait_for("no product chosen", lambda: find_label("Выберите товар"))
+        tap_product_search()
+        wait_for("the product picker", lambda: find_label("Выбор товара"))
+        tap_label("СКРЫТЬ")
+        wait_for("the keyboard hidden", lambda: find_label("КЛАВИАТУРА"))
+        tap_label("Колбаса Докторская")
+        wait_for("the first product", lambda: not find_label("Выбор товара")
+                 and find_label("Колбаса Докторская"))
         wait_for("the simulator's status line",
                  lambda: find_label("АВТОПЕЧАТЬ: СИМУЛЯТОР ВЕСОВ"))
         if labels_in(spool) != 0:

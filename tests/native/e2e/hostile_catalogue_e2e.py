@@ -55,6 +55,10 @@ def seed():
             [(1, ORDINARY, "4600001", 30, '{"price": 899}'),
              (2, "Масло сливочное", "4600002", 20, hostile),
              (3, LONG_NAME, "4600003", 10, "")])
+    # The operator chose the ordinary product on the weighing screen before.
+    with open(os.path.join(os.path.dirname(DATABASE), "screen-products.json"), "w",
+              encoding="utf-8") as f:
+        f.write('{"weighing": 1}')
 
 
 def dismiss_warnings():

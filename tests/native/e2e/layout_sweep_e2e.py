@@ -437,6 +437,16 @@ def login(size, server):
 
 
 def weighing(size):
+    # The sample came after the start, so no product is chosen yet: the operator chooses one
+    # through the product search field beneath its caption.
+    if not find("Колбаса Докторская"):
+        x, y = wait_for("the caption Поиск товара", lambda: find("Поиск товара"))
+        tap(x, y + 45)
+        wait_for("the product picker", lambda: find("Выбор товара"))
+        press("СКРЫТЬ")
+        wait_for("the keyboard hidden", lambda: find("КЛАВИАТУРА"))
+        press("Колбаса Докторская")
+        wait_for("the picker closed", lambda: absent("Выбор товара"))
     wait_for("the weighing screen",
              lambda: find("СТАТИСТИКА СЕССИИ") and find("Колбаса Докторская"))
     check("weighing screen", size)

@@ -104,8 +104,21 @@ def open_pallets():
                  "(SELECT 1 FROM boxes b WHERE b.pallete_id = p.id)")
 
 
+def choose_product(name):
+    """The operator chooses `name` through "Поиск товара": the sample's products arrived after the
+    start, so no screen had one."""
+    x, y = wait_for("the caption Поиск товара", lambda: find_label("Поиск товара"))
+    tap(x, y + 45)
+    wait_for("the product picker", lambda: find_label("Выбор товара"))
+    tap_label("СКРЫТЬ")
+    wait_for("the keyboard hidden", lambda: find_label("КЛАВИАТУРА"))
+    tap_label(name)
+    wait_for("the product chosen", lambda: not find_label("Выбор товара") and find_label(name))
+
+
 def the_pallet_closes_without_its_sheet(scale, printer):
     rail = log_in()
+    choose_product("Колбаса Докторская")
     wait_for("the scale", lambda: find_label("Весы: подключены"))
     scale.weight = "0.512"
     wait_for("the pack", lambda: query("SELECT count(*) FROM pack") == 1)

@@ -74,7 +74,13 @@ def seed_data_folder(printer):
     with db:
         db.execute("UPDATE station SET number = 7")
         db.execute("DELETE FROM operators")
+        # The operator chose the first product of each screen on a shift before.
+        weighed, fixed = (db.execute("SELECT id FROM nomenclature %s ORDER BY name COLLATE NOCASE "
+                                     "LIMIT 1" % where).fetchone()
+                          for where in ("", "WHERE is_fixed_weight = 1"))
     db.close()
+    with open(os.path.join(DATA, "screen-products.json"), "w", encoding="utf-8") as f:
+        json.dump({"weighing": weighed and weighed[0], "fixed_weight": fixed and fixed[0]}, f)
     config_path = os.path.join(DATA, "printer-config.json")
     try:
         with open(config_path, encoding="utf-8") as f:

@@ -24,6 +24,8 @@ class FixedWeightRuntime : public native_test::BackendFixture {
         exec(
             "UPDATE nomenclature SET fixed_weight_grams = 500, min_weight_grams = 480, "
             "max_weight_grams = 520 WHERE id = 3");
+        // The operator chose it on this screen before.
+        runtime.fixed_tasks.selected_fixed_product_id = kMilk;
         root.set_current_page(5);
         root.load_fixed_weight();
         EXPECT_EQ(root.fixed_status(), u"Загрузка товаров фиксированного веса…"_qs);

@@ -201,7 +201,8 @@ TEST_F(PrintTasksRuntime, APieceTaskPrintsToCompletionAndLeavesTheActiveTab) {
     open(7);
     EXPECT_EQ(root.task_detail_title(), u"Товар 1"_qs);
     EXPECT_EQ(root.task_detail_planned(), u"2 шт."_qs);
-    EXPECT_EQ(root.task_detail_marking_date(), u"текущая дата"_qs);
+    // No date of its own: the label carries the station's.
+    EXPECT_EQ(root.task_detail_marking_date(), root.marking_date());
     print(0.5);
     EXPECT_TRUE(statuses.contains(u"Задание #7 · выполнено 1.000 из 2.000"_qs))
         << statuses.join('|').toStdString();
@@ -272,11 +273,12 @@ TEST_F(PrintTasksRuntime, TheTaskShownAfterAFinishedOneWeighsAgainstItsOwnProduc
 // The print tasks screen shows its task's box. A reload of the weighing screen's workstation
 // that lands meanwhile leaves it so; back on the weighing screen its own product's box shows.
 TEST_F(PrintTasksRuntime, EachScreenShowsTheBoxOfItsOwnProduct) {
+    // The weighing screen works on the first task's product, whose box holds two packs.
+    runtime.selected_product_id = 1;
     finish_task_before_another_product();
     ASSERT_EQ(root.task_detail_ref(), 2);
     print(0.5);
     ASSERT_EQ(root.box_package_count(), 1);
-    // The weighing screen works on the first task's product, whose box holds two packs.
     const auto idle = [&] { return !runtime.guards.workstation_load.in_flight; };
     ASSERT_TRUE(tick_until(idle));
     ASSERT_EQ(runtime.selected_product_id, std::optional<std::int64_t>(1));
@@ -419,6 +421,53 @@ TEST_F(PrintTasksRuntime, ASecondPressWhileTheTasksPrintRunsPrintsNothing) {
     EXPECT_EQ(count("pack"), 1);
     EXPECT_EQ(task(7)["printed_qty"], 1.0);
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
+}
+
+// A task's marking date that is no date (a word, a day the month lacks) leaves the task on the
+// station's date: today as the picker starts, or the day the operator picked. Its card and detail
+// show the date the label carries, and it prints with it; a task's real date is its own.
+TEST_F(PrintTasksRuntime, ATaskWhoseMarkingDateIsNoDatePrintsWithTheStationsDate) {
+    struct Case {
+        const char* stored;
+        const char* shown;       // null: the station's date
+        const char* production;  // the pack's production date
+    };
+    const Case cases[] = {
+        {"текущая дата", nullptr, "2026-01-15"},
+        {"31.02.2026", nullptr, "2026-01-15"},
+        {"2026-03-04", "2026-03-04", "2026-03-04"},
+    };
+    int job = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        root.set_marking_date(QStringLiteral("15.01.2026"));
+        exec("DELETE FROM print_jobs");
+        add_task(job, 1, 3, "pcs", 0, "pending");
+        exec(fmt::format("UPDATE print_jobs SET marking_date = '{}' WHERE job_id = {}", c.stored,
+                         job));
+        load();
+        open(job);
+        const QString station = root.marking_date();
+        const QString shown = c.shown ? QString::fromUtf8(c.shown) : station;
+        EXPECT_EQ(root.task_detail_marking_date(), shown);
+        EXPECT_EQ(root.print_task_rows()[0].toMap()["marking_date"].toString(), shown);
+        const auto packs = count("pack");
+        print(0.5);
+        ASSERT_EQ(count("pack"), packs + 1);
+        EXPECT_EQ(
+            rows("SELECT production_date FROM pack ORDER BY id DESC LIMIT 1")[0]["production_date"],
+            c.production);
+        EXPECT_EQ(task(job)["printed_qty"], 1.0);
+
+        // The date picker's choice is the date of the next label of a task without its own.
+        root.set_marking_date(QStringLiteral("20.01.2026"));
+        EXPECT_EQ(root.task_detail_marking_date(), c.shown ? shown : u"20.01.2026"_qs);
+        print(0.6);
+        EXPECT_EQ(
+            rows("SELECT production_date FROM pack ORDER BY id DESC LIMIT 1")[0]["production_date"],
+            c.shown ? c.production : "2026-01-20");
+        ++job;
+    }
 }
 
 }  // namespace

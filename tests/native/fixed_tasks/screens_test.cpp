@@ -524,6 +524,27 @@ TEST_F(PrintTasksScreen, TheDetailGuardsCompletionAndConfirmsDeletion) {
     EXPECT_FALSE(root.task_delete_confirm_visible());
 }
 
+// A task without a date of its own is labelled with the station's: its date tile opens the date
+// picker. A task's own date is no button.
+TEST_F(PrintTasksScreen, TheMarkingDateTileOfATaskWithoutItsOwnDateOpensThePicker) {
+    auto& root = station.root();
+    root.set_task_detail_open(true);
+    root.set_task_detail_id(2);
+    root.set_task_detail_marking_date(u"2026-03-04"_qs);
+    station.settle();
+    station.click(u"TaskMarkingDateTile"_qs);
+    EXPECT_FALSE(root.date_picker_visible());
+    EXPECT_TRUE(runtime.calls().empty());
+
+    root.set_task_detail_marking_date(u"15.01.2026"_qs);
+    root.set_task_detail_station_date(true);
+    station.settle();
+    station.click(u"TaskMarkingDateTile"_qs);
+    EXPECT_TRUE(root.date_picker_visible());
+    ASSERT_EQ(runtime.calls().size(), 1u);
+    EXPECT_EQ(runtime.calls()[0].name, u"prepare_date_picker"_qs);
+}
+
 TEST_F(PrintTasksScreen, TheBoxTileCountsAgainstTheBoxCapacity) {
     auto& root = station.root();
     root.set_task_detail_id(2);

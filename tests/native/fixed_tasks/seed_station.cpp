@@ -4,6 +4,7 @@
 // the running station's ingress listener. Usage: fixed_tasks_seed <data dir> <port>
 #include "core/common/event_sink.h"
 #include "core/persisted/printer_config.h"
+#include "core/persisted/screen_products.h"
 #include "core/station/station.h"
 #include "core/transfer/demo.h"
 
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
     config["autoPrintOnStable"] = false;
     if (auto saved = persisted::save_printer_config(persisted, config); !saved)
         return fail(saved.error().text);
+    // The operator chose the demo's fixed-weight product on its screen before.
+    if (auto kept = persisted::remember_chosen_product(persisted, persisted::kFixedWeightScreen, 3);
+        !kept)
+        return fail(kept.error().text);
     {
         auto lock = (*station)->database()->lock();
         if (!lock) return fail(lock.error().text);

@@ -124,7 +124,9 @@ TEST(TaskModels, RowsCarryTheScreensTexts) {
     EXPECT_EQ(row["remaining_text"].toString(), u"0.000 кг"_qs);
     EXPECT_EQ(row["progress"].toDouble(), 1.0);
     EXPECT_EQ(row["status_label"].toString(), u"В РАБОТЕ"_qs);
-    EXPECT_EQ(row["marking_date"].toString(), u"текущая дата"_qs);
+    // No date of its own: the card shows the station's, which its label carries.
+    root.set_marking_date(u"05.03.2026"_qs);
+    EXPECT_EQ(print_task_row(root, kg_job)["marking_date"].toString(), u"05.03.2026"_qs);
     EXPECT_FALSE(row["completed"].toBool());
     EXPECT_EQ(print_task_row(root, job(5, "odd"))["status_label"].toString(), u"ОЖИДАЕТ"_qs);
 

@@ -1,9 +1,12 @@
 // The label ПОВТОР repeats after a restart is the newest the print store holds of the station's
 // own labels, whatever moment the run before stopped at: the pack's job commits with the pack,
 // so a run killed before it kept its last label anywhere else still repeats that pack's label,
-// never an older one. An earlier version's "native-last-print.json" counts only while the
-// store holds none of the station's labels.
+// never an older one. The web front end's pack labels on the same data folder are the station's
+// labels too. An earlier version's "native-last-print.json" counts only while the store holds
+// none of the station's labels.
 #include "core/operational/counters.h"
+#include "core/operational/packs.h"
+#include "core/printer/payloads.h"
 #include "native/native_print/pack/box_close.h"
 #include "native/native_print/pack/reprint.h"
 #include "tests/native/native_print/print_fixture.h"
@@ -102,6 +105,33 @@ TEST_F(LastLabel, ARestartRepeatsTheNewestLabelTheStoreHolds) {
              EXPECT_TRUE(close_box_entry(services_, 1, "B-1", "15.01.2026"));
              return Expected{"box", box["number"].get<std::string>(),
                              "native-box:" + box["id"].dump(), false};
+         }},
+        {"the web front end labelled packs after the native station",
+         [&] {
+             EXPECT_TRUE(print_pack(services_, request(0.4)));
+             // As the web front end records a pack and prints its label on this data folder.
+             std::string number;
+             for (const char* label : {"0114", "0115"}) {
+                 operational::RecordPackPayload pack;
+                 pack.number = std::string("WEB") + label;
+                 pack.box_number = "WEBBOX";
+                 pack.nomenclature_id = 1;
+                 pack.weight_netto = 0.5;
+                 pack.weight_brutto = 0.5;
+                 auto recorded =
+                     operational::record_pack(*services_.station->database(), pack, std::nullopt);
+                 EXPECT_TRUE(recorded) << recorded.error().text;
+                 if (!recorded) return Expected{};
+                 json::Json config = loopback_config("pack");
+                 config["jobIdempotencyKey"] = "record-pack:" + std::to_string(recorded->pack_id);
+                 const std::string zpl = std::string("^XA^FDweb pack ") + label + "^FS^XZ";
+                 auto sent = printer::submit_raw_bytes(*services_.station->printers(),
+                                                       services_.station->events(), config,
+                                                       printer::Bytes(zpl.begin(), zpl.end()));
+                 EXPECT_TRUE(sent) << sent.error().text;
+                 number = pack.number;
+             }
+             return Expected{"pack", number, "record-pack:" + std::to_string(newest_pack())};
          }},
         {"an earlier version's file holds an older label",
          [&] {

@@ -58,6 +58,8 @@ class DialogWait : public native_test::BackendFixture {
         root.set_current_page(page);
         settle();
         if (page != kFixedWeightPage) return;
+        // The operator chose the demo's fixed-weight product on this screen before.
+        runtime.fixed_tasks.selected_fixed_product_id = 3;
         root.load_fixed_weight();
         ASSERT_TRUE(tick_until([&] { return !root.fixed_busy(); }));
         ASSERT_EQ(root.fixed_product_id(), 3) << root.fixed_status().toStdString();

@@ -50,7 +50,10 @@ class ProductionRoad : public testing::Test {
                 kPinHash + "', 1)"));
             ASSERT_TRUE((**lock).exec("UPDATE station SET number = 7"));
         }
-        auto snapshot = native_ui::load_workstation_state(*runtime.services, std::nullopt);
+        // The operator chose the first product on the weighing screen before.
+        auto listed = native_ui::search_products(*runtime.services, "");
+        ASSERT_TRUE(listed && !listed->empty());
+        auto snapshot = native_ui::load_workstation_state(*runtime.services, listed->front().id);
         ASSERT_TRUE(snapshot) << snapshot.error().text;
         status_header(runtime, std::move(*snapshot), false, local_today());
         root.set_batch_number(QStringLiteral("B-1"));

@@ -45,7 +45,10 @@ TEST(RefusalNotice, ABoxClosedWithoutItsLabelSaysWhyOnScreen) {
     NativeRuntime runtime(root, &station.window(), Switches{});
     ASSERT_TRUE(native_test::attach_backend(runtime, dir.path()));
     ASSERT_TRUE(native_test::seed_demo_station(runtime, printer.port(), true));
-    auto snapshot = native_ui::load_workstation_state(*runtime.services, std::nullopt);
+    // The operator chose the first product on the weighing screen before.
+    auto listed = native_ui::search_products(*runtime.services, "");
+    ASSERT_TRUE(listed && !listed->empty());
+    auto snapshot = native_ui::load_workstation_state(*runtime.services, listed->front().id);
     ASSERT_TRUE(snapshot) << snapshot.error().text;
     status_header(runtime, std::move(*snapshot), false, local_today());
     // The operator goes on without one: nothing is printed under the operator login.

@@ -672,23 +672,24 @@ describe('product after a catalogue load', () => {
     { id: 1, name: 'Cheese' },
     { id: 2, name: 'Ham' },
   ] as unknown as StationProduct[];
-  const cases: Array<{ name: string; rows: StationProduct[]; current: StationProduct | null; stored: string | null; expected: { id: number; remember: boolean } | null }> = [
-    { name: 'the remembered product', rows, current: null, stored: '2', expected: { id: 2, remember: true } },
-    { name: 'the first when the remembered one is gone', rows, current: null, stored: '9', expected: { id: 1, remember: true } },
-    { name: 'the first when none is remembered', rows, current: null, stored: null, expected: { id: 1, remember: true } },
-    { name: 'nothing from an empty catalogue', rows: [], current: null, stored: '2', expected: null },
-    { name: 'the shown product refreshed in place', rows, current: { id: 2, name: 'Old ham' } as unknown as StationProduct, stored: '1', expected: { id: 2, remember: false } },
-    { name: 'no change for an unchanged shown product', rows, current: rows[1], stored: '1', expected: null },
+  const cases: Array<{ name: string; rows: StationProduct[]; current: StationProduct | null; chosen: number | string | null; expected: number | null }> = [
+    { name: 'the product chosen on the screen', rows, current: null, chosen: 2, expected: 2 },
+    { name: 'the chosen product as a text id', rows, current: null, chosen: '2', expected: 2 },
+    // Never the first of the list: nothing prints by itself until the operator chooses.
+    { name: 'none when the chosen one is gone', rows, current: null, chosen: 9, expected: null },
+    { name: 'none when nothing was chosen', rows, current: null, chosen: null, expected: null },
+    { name: 'nothing from an empty catalogue', rows: [], current: null, chosen: 2, expected: null },
+    { name: 'the shown product refreshed in place', rows, current: { id: 2, name: 'Old ham' } as unknown as StationProduct, chosen: 1, expected: 2 },
+    { name: 'no change for an unchanged shown product', rows, current: rows[1], chosen: 1, expected: null },
     // The operator keeps working on a product the catalogue lost until choosing another.
-    { name: 'no change when the shown product left the catalogue', rows, current: { id: 7, name: 'Gone' } as unknown as StationProduct, stored: '1', expected: null },
+    { name: 'no change when the shown product left the catalogue', rows, current: { id: 7, name: 'Gone' } as unknown as StationProduct, chosen: 1, expected: null },
   ];
-  it.each(cases)('$name', ({ rows: list, current, stored, expected }) => {
-    const choice = productAfterLoad(list, current, () => stored);
-    expect(choice && { id: choice.product.id, remember: choice.remember }).toEqual(expected);
+  it.each(cases)('$name', ({ rows: list, current, chosen, expected }) => {
+    expect(productAfterLoad(list, current, chosen)?.id ?? null).toEqual(expected);
   });
 
   it('refreshes the shown product with the catalogue row', () => {
-    expect(productAfterLoad(rows, { id: 2, name: 'Old ham' } as unknown as StationProduct, () => null)?.product).toBe(rows[1]);
+    expect(productAfterLoad(rows, { id: 2, name: 'Old ham' } as unknown as StationProduct, null)).toBe(rows[1]);
   });
 });
 

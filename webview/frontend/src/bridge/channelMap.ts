@@ -92,6 +92,7 @@ export interface InvokeChannelMap {
   'get-station-info': NoArgs;
   'get-products': Channel<[search: string], unknown>;
   'get-fixed-weight-products': Channel<[search: string], unknown>;
+  'chosen-product': Channel<[choice: { screen: string; product?: Id | null }], { product: Id | null } | null>;
   'get-containers': NoArgs;
   'get-label': Channel<[id: unknown], unknown>;
   'get-all-labels': NoArgs;

@@ -35,6 +35,7 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
   'get-station-info': 'desktop_get_station_info',
   'get-products': 'desktop_get_products',
   'get-fixed-weight-products': 'desktop_get_fixed_weight_products',
+  'chosen-product': 'desktop_chosen_product',
   'get-containers': 'desktop_get_containers',
   'get-label': 'desktop_get_label',
   'get-all-labels': 'desktop_get_all_labels',

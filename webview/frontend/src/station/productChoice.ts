@@ -4,19 +4,15 @@ import type { StationProduct } from './stationTypes';
 
 /**
  * The product after a catalogue load. A product already shown stays, refreshed in place when its
- * row changed; otherwise the remembered one is chosen, else the first, and remembered from now
- * on. Null: nothing changes.
+ * row changed; otherwise the product the operator last chose on this screen (`chosenId`, kept by
+ * the back end across restarts and reloads) when the catalogue still lists it. Never another:
+ * a screen without a choice has none until the operator chooses. Null: nothing changes.
  */
-export function productAfterLoad(
-  rows: StationProduct[],
-  current: StationProduct | null,
-  storedId: () => string | null,
-): { product: StationProduct; remember: boolean } | null {
+export function productAfterLoad(rows: StationProduct[], current: StationProduct | null, chosenId: number | string | null): StationProduct | null {
   if (current) {
     const fresh = rows.find((row) => row.id === current.id);
-    return fresh && JSON.stringify(fresh) !== JSON.stringify(current) ? { product: fresh, remember: false } : null;
+    return fresh && JSON.stringify(fresh) !== JSON.stringify(current) ? fresh : null;
   }
-  const stored = storedId();
-  const chosen = rows.find((row) => String(row.id) === stored) ?? rows[0];
-  return chosen ? { product: chosen, remember: true } : null;
+  if (chosenId === null) return null;
+  return rows.find((row) => String(row.id) === String(chosenId)) ?? null;
 }

@@ -1,18 +1,31 @@
 // The product a station screen works on, chosen from its catalogue, with the product's labels and
-// counters. The chosen product is remembered in local storage, so the screen opens on it again;
-// a reloaded catalogue refreshes it in place. Labels and counters follow the chosen product, and
-// an answer for a product no longer chosen is dropped; `productDataReady` says they have come.
+// counters. The operator's choice is kept by the back end in the data folder ("chosen-product"),
+// so the screen opens on it again after a reload or a restart of the program, whichever front
+// end made it; a screen on which nothing was chosen opens with none. A reloaded catalogue
+// refreshes the product in place. Labels and counters follow the chosen product, and an answer
+// for a product no longer chosen is dropped; `productDataReady` says they have come.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { readStorage, writeStorage } from './pageStorage';
 import { productAfterLoad } from './productChoice';
 import { loadProductLabels, mergeCounters } from './productLabels';
 import { type Counters, type Invoke, NO_LABELS, type ProductLabels, type StationProduct, ZERO_COUNTERS } from './stationTypes';
 
-/** Where a screen's product list comes from, and the local-storage key of its last choice. */
+/** Where a screen's product list comes from, and the screen whose choice the back end keeps. */
 export interface ProductCatalogue {
   channel: string;
-  storageKey: string;
+  screen: 'weighing' | 'fixed_weight';
+}
+
+/** The product last chosen on `screen`, as the back end keeps it; null for none or unknown. */
+async function chosenProductId(invoke: Invoke, screen: string): Promise<number | string | null> {
+  try {
+    const answer = (await invoke('chosen-product', { screen })) as { product?: unknown } | null;
+    const id = answer?.product;
+    return typeof id === 'number' || typeof id === 'string' ? id : null;
+  } catch (error) {
+    console.error('[station] chosen-product failed:', error);
+    return null;
+  }
 }
 
 export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue | null) {
@@ -31,9 +44,12 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
   const setProduct = useCallback(
     (next: StationProduct | null) => {
       setProductState(next);
-      if (next && catalogue) writeStorage(catalogue.storageKey, String(next.id));
+      if (!catalogue) return;
+      invoke('chosen-product', { screen: catalogue.screen, product: next ? next.id : null }).catch((error: unknown) => {
+        console.error('[station] chosen-product failed:', error);
+      });
     },
-    [catalogue],
+    [invoke, catalogue],
   );
 
   const loadProducts = useCallback(async () => {
@@ -43,13 +59,13 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
       if (!Array.isArray(list)) return;
       const rows = list as StationProduct[];
       setProducts(rows);
-      const choice = productAfterLoad(rows, productRef.current, () => readStorage(catalogue.storageKey));
-      if (choice?.remember) setProduct(choice.product);
-      else if (choice) setProductState(choice.product);
+      const chosen = productRef.current ? null : await chosenProductId(invoke, catalogue.screen);
+      const next = productAfterLoad(rows, productRef.current, chosen);
+      if (next) setProductState(next);
     } catch (error) {
       console.error('[station] product list failed:', error);
     }
-  }, [invoke, catalogue, setProduct]);
+  }, [invoke, catalogue]);
 
   const loadProductData = useCallback(
     async (target: StationProduct | null) => {

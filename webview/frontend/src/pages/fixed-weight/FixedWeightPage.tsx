@@ -16,7 +16,7 @@ import { useStation } from '../../station/useStation';
 import { DialogPending } from '../../dialogs/openDialogs';
 
 const NumericKeypad = lazy(() => import('../../dialogs/NumericKeypad'));
-const PRODUCTS = { channel: 'get-fixed-weight-products', storageKey: 'lastFWProductId' };
+const PRODUCTS = { channel: 'get-fixed-weight-products', screen: 'fixed_weight' as const };
 
 type Mode = 'scale' | 'count';
 type Entry = 'packsPerBox' | 'boxes' | null;

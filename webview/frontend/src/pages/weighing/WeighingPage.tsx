@@ -10,7 +10,7 @@ import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../stati
 import { UnlabelledPacksNotice } from '../../station/ui/UnlabelledPacksNotice';
 import { useStation } from '../../station/useStation';
 
-const PRODUCTS = { channel: 'get-products', storageKey: 'lastSelectedProductId' };
+const PRODUCTS = { channel: 'get-products', screen: 'weighing' as const };
 
 export default function WeighingPage({ activePage }: { activePage: string }) {
   const s = useStation({ tab: 'weighing', activePage, products: PRODUCTS, textReadings: 'show', scaleErrors: 'ports' });
