@@ -62,7 +62,9 @@ def seed():
 
 
 def dismiss_warnings():
-    while find_label(WARNING):
+    # The skipped product is told as a notice, which covers nothing; an attention card that a
+    # catalogue read may raise too is closed.
+    while find_label(WARNING) and find_label("ПОНЯТНО"):
         press_once("ПОНЯТНО")
         try_wait(lambda: not find_label(WARNING), 10)
 
@@ -95,7 +97,7 @@ def main():
     try:
         # Before, reading this catalogue overflowed the stack on every start.
         wait_for("the warning about the unreadable product", lambda: find_label(WARNING))
-        # The warning covers the weighing screen: it is closed to read the screen beneath.
+        # The weighing screen shows beside the notice, with its chosen product.
         wait_for("the ordinary product on the weighing screen",
                  lambda: dismiss_warnings() or find_label(ORDINARY))
         press("Товары", lambda: find_label("Показано 2 из 2"),
