@@ -4,15 +4,7 @@
 // when the dialog closes, with what was chosen then; the delete question deletes the pack it
 // names.
 #include "native/native_print/pack/pack_road.h"
-#include "native/weighing/station_window.h"
-#include "tests/native/support/backend_fixture.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QTest>
+#include "tests/native/production/station_window_fixture.h"
 
 #include <functional>
 #include <string>
@@ -26,33 +18,15 @@ constexpr int kWeighingPage = 0;
 constexpr int kFixedWeightPage = 5;
 constexpr int kPrintTasksPage = 6;
 
-class DialogWait : public native_test::BackendFixture {
+class DialogWait : public native_test::StationWindowFixture {
   protected:
     void SetUp() override {
-        BackendFixture::SetUp();
-        weigh_product_one_automatically();
+        StationWindowFixture::SetUp();
         // The fixed-weight screen's milk: 500 g within 480–520 g.
         exec(
             "UPDATE nomenclature SET fixed_weight_grams = 500, min_weight_grams = 480, "
             "max_weight_grams = 520 WHERE id = 3");
-        root.set_window_frameless(false);
-        auto window = weighing::create_station_window(engine_, root);
-        ASSERT_TRUE(window) << window.error().text;
-        window_ = *window;
-        window_->resize(1366, 768);
-        root.apply_window_size(1366, 768, 1.0);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        settle();
-    }
-    void TearDown() override {
-        if (window_) window_->close();
-        BackendFixture::TearDown();
-    }
-
-    void settle() {
-        QCoreApplication::processEvents();
-        runtime.tick();
+        open_window();
     }
     void show_page(int page) {
         root.set_current_page(page);
@@ -64,22 +38,11 @@ class DialogWait : public native_test::BackendFixture {
         ASSERT_TRUE(tick_until([&] { return !root.fixed_busy(); }));
         ASSERT_EQ(root.fixed_product_id(), 3) << root.fixed_status().toStdString();
     }
-    // The scale emptied for long enough that the next load may print by itself.
-    void empty_scale() {
-        ASSERT_TRUE(tick_until([&] {
-            reading(0.0);
-            return !runtime.auto_print.in_flight && !runtime.auto_print.printed_latch &&
-                   !runtime.auto_print.error_latch;
-        }));
-    }
     std::int64_t live_packs() {
         return rows("SELECT count(*) AS n FROM pack WHERE deleted_at IS NULL")[0]["n"]
             .get<std::int64_t>();
     }
     std::size_t labels() const { return printer.job_connections().size(); }
-
-    QQmlApplicationEngine engine_;
-    QQuickWindow* window_ = nullptr;
 };
 
 // Each kind of dialog over each working screen, open while a load is put on: nothing beneath;

@@ -5,53 +5,21 @@
 // beneath, no dialog, and the items put on after it are labelled by themselves; while the scale
 // is gone the automatic print's line says so.
 #include "native/native_ui/event_sink.h"
-#include "native/weighing/station_window.h"
-#include "tests/native/support/backend_fixture.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QTest>
+#include "tests/native/production/station_window_fixture.h"
 
 #include <string>
 
 namespace native_runtime {
 namespace {
 
-class WarningNotice : public native_test::BackendFixture {
+class WarningNotice : public native_test::StationWindowFixture {
   protected:
     void SetUp() override {
-        BackendFixture::SetUp();
-        weigh_product_one_automatically();
+        StationWindowFixture::SetUp();
         root.set_language(QStringLiteral("en"));
-        root.set_window_frameless(false);
-        auto window = weighing::create_station_window(engine_, root);
-        ASSERT_TRUE(window) << window.error().text;
-        window_ = *window;
-        window_->resize(1366, 768);
-        root.apply_window_size(1366, 768, 1.0);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        settle();
-    }
-    void TearDown() override {
-        if (window_) window_->close();
-        BackendFixture::TearDown();
+        open_window();
     }
 
-    void settle() {
-        QCoreApplication::processEvents();
-        runtime.tick();
-    }
-    void empty_scale() {
-        ASSERT_TRUE(tick_until([&] {
-            reading(0.0);
-            return !runtime.auto_print.in_flight && !runtime.auto_print.printed_latch &&
-                   !runtime.auto_print.error_latch;
-        }));
-    }
     // An item put on the emptied scale is recorded and labelled by itself.
     void item_is_labelled(double kg) {
         empty_scale();
@@ -75,9 +43,6 @@ class WarningNotice : public native_test::BackendFixture {
         settle();
         settle();
     }
-
-    QQmlApplicationEngine engine_;
-    QQuickWindow* window_ = nullptr;
 };
 
 TEST_F(WarningNotice, AWarningOfTheNetworkTheScaleOrAFileHoldsNoItemBack) {
