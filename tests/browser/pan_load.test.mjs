@@ -5,32 +5,15 @@
 // Still one pack and one label, and the next item, put on after the pan was empty, prints by
 // itself as before.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { prepareStation, query } from './support/backend.mjs';
-import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
-import { launchBrowser, openPage, startStation } from './support/station.mjs';
+import { describe, it } from 'node:test';
+import { query } from './support/backend.mjs';
+import { lineSuite } from './support/line_suite.mjs';
+import { waitUntil } from './support/peers.mjs';
 
 const packs = async (station) => (await query(station, 'SELECT id FROM pack')).length;
 
 describe('an item on the pan keeps its one pack', () => {
-  let station;
-  let browser;
-  let printer;
-  let scale;
-  let context;
-
-  before(async () => {
-    [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startTcpScale()]);
-    await prepareStation(station, printer, scale);
-  });
-
-  after(async () => {
-    await context?.close();
-    await browser?.close();
-    await station?.stop();
-    await printer?.close();
-    await scale?.close();
-  });
+  const line = lineSuite();
 
   /** The weighing screen of `page`, once it follows the scale. */
   async function ready(page) {
@@ -43,7 +26,7 @@ describe('an item on the pan keeps its one pack', () => {
   /** The scale reads `kg` and the screen of `page` shows it. */
   async function weighs(page, kg) {
     const screen = await ready(page);
-    scale.set(kg);
+    line.scale.set(kg);
     await screen.locator('[data-testid="weight-gross"]', { hasText: kg.toFixed(3) }).waitFor({ timeout: 20_000 });
   }
 
@@ -55,41 +38,40 @@ describe('an item on the pan keeps its one pack', () => {
     // Twice: the first move may come while the page is still setting itself up.
     for (const moved of [kg, kg + 0.002]) {
       await weighs(page, moved);
-      const polled = scale.polls;
-      await waitUntil(() => scale.polls >= polled + 15, 'fifteen more stable readings', 20_000);
-      assert.equal(await packs(station), 1, `one pack after ${what}`);
-      assert.equal(printer.jobs.length, 1, `one label after ${what}`);
+      const polled = line.scale.polls;
+      await waitUntil(() => line.scale.polls >= polled + 15, 'fifteen more stable readings', 20_000);
+      assert.equal(await packs(line.station), 1, `one pack after ${what}`);
+      assert.equal(line.printer.jobs.length, 1, `one label after ${what}`);
     }
   }
 
   it('records no second pack after a reload, in a second tab or after a restart', async () => {
-    let page;
-    ({ page, context } = await openPage(browser, station.pageUrl()));
+    const page = await line.open();
     await weighs(page, 0);
-    scale.set(1.234);
-    await printer.waitForJobs(0, 1);
-    await waitUntil(async () => (await packs(station)) === 1, 'the first pack record');
+    line.scale.set(1.234);
+    await line.printer.waitForJobs(0, 1);
+    await waitUntil(async () => (await packs(line.station)) === 1, 'the first pack record');
 
     await page.reload();
     await touchedPrintsNothing(page, 1.236, 'a reload');
 
-    const second = await context.newPage();
-    await second.goto(station.pageUrl());
+    const second = await line.context.newPage();
+    await second.goto(line.station.pageUrl());
     await touchedPrintsNothing(second, 1.232, 'a second tab');
     await second.close();
 
-    await station.crashAndRestart();
-    await page.goto(station.pageUrl());
+    await line.station.crashAndRestart();
+    await page.goto(line.station.pageUrl());
     await touchedPrintsNothing(page, 1.236, 'the station killed and started again');
 
-    await station.restart();
-    await page.goto(station.pageUrl());
+    await line.station.restart();
+    await page.goto(line.station.pageUrl());
     await touchedPrintsNothing(page, 1.232, 'the station stopped and started again');
 
     // An emptied pan arms the next item.
     await weighs(page, 0);
-    scale.set(0.85);
-    await printer.waitForJobs(1, 1);
-    await waitUntil(async () => (await packs(station)) === 2, 'the next item recorded');
+    line.scale.set(0.85);
+    await line.printer.waitForJobs(1, 1);
+    await waitUntil(async () => (await packs(line.station)) === 2, 'the next item recorded');
   });
 });

@@ -4,44 +4,20 @@
 // screen keeps its own. A screen on which nothing was chosen (or whose product left the catalogue)
 // opens with none, and an item put on the scale is neither recorded nor labelled by itself.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { command, prepareStation, query } from './support/backend.mjs';
-import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
-import { launchBrowser, openPage, startStation } from './support/station.mjs';
+import { describe, it } from 'node:test';
+import { command, query } from './support/backend.mjs';
+import { lineSuite } from './support/line_suite.mjs';
+import { waitUntil } from './support/peers.mjs';
 
 describe('the product chosen on a screen', () => {
-  let station;
-  let browser;
-  let printer;
-  let scale;
-  let context;
-
-  before(async () => {
-    [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startTcpScale()]);
-    await prepareStation(station, printer, scale);
-  });
-
-  after(async () => {
-    await context?.close();
-    await browser?.close();
-    await station?.stop();
-    await printer?.close();
-    await scale?.close();
-  });
+  const line = lineSuite();
 
   const weighingProduct = (page) => page.locator('[data-testid="weighing-page"] [data-testid="product"]');
 
-  async function open() {
-    await context?.close();
-    let page;
-    ({ page, context } = await openPage(browser, station.pageUrl()));
-    return page;
-  }
-
-  const chosen = async (screen) => (await command(station, 'desktop_chosen_product', { payload: { screen } })).product;
+  const chosen = async (screen) => (await command(line.station, 'desktop_chosen_product', { payload: { screen } })).product;
 
   it('survives a reload and a restart of the program, and is never another screen\'s', async () => {
-    let page = await open();
+    let page = await line.open();
     await weighingProduct(page).filter({ hasText: 'Колбаса Докторская' }).waitFor();
     await weighingProduct(page).click();
     await page.getByRole('button', { name: /Сыр Российский 45%/ }).click();
@@ -52,8 +28,8 @@ describe('the product chosen on a screen', () => {
     await page.reload();
     await weighingProduct(page).filter({ hasText: 'Сыр Российский 45%' }).waitFor();
     for (const restart of ['crashAndRestart', 'restart']) {
-      await station[restart]();
-      page = await open();
+      await line.station[restart]();
+      page = await line.open();
       await weighingProduct(page).filter({ hasText: 'Сыр Российский 45%' }).waitFor();
       assert.equal(await chosen('fixed_weight'), 3, `after ${restart}`);
     }
@@ -61,22 +37,22 @@ describe('the product chosen on a screen', () => {
 
   it('opens with none when nothing was chosen, and prints nothing by itself', async () => {
     for (const gone of ['nothing chosen', 'the chosen product left the catalogue']) {
-      if (gone === 'nothing chosen') await command(station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: null } });
-      else await command(station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 999 } });
-      await station.restart();
-      const page = await open();
+      if (gone === 'nothing chosen') await command(line.station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: null } });
+      else await command(line.station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 999 } });
+      await line.station.restart();
+      const page = await line.open();
       await weighingProduct(page).filter({ hasText: 'Выберите продукт' }).waitFor();
       const screen = page.locator('[data-testid="weighing-page"]');
       await screen.locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
-      scale.set(0);
+      line.scale.set(0);
       await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor({ timeout: 20_000 });
-      scale.set(0.812);
+      line.scale.set(0.812);
       await screen.locator('[data-testid="weight-gross"]', { hasText: '0.812' }).waitFor({ timeout: 20_000 });
-      const polled = scale.polls;
-      await waitUntil(() => scale.polls >= polled + 15, 'fifteen more stable readings', 20_000);
-      assert.equal((await query(station, 'SELECT id FROM pack')).length, 0, gone);
-      assert.equal(printer.jobs.length, 0, gone);
-      scale.set(0);
+      const polled = line.scale.polls;
+      await waitUntil(() => line.scale.polls >= polled + 15, 'fifteen more stable readings', 20_000);
+      assert.equal((await query(line.station, 'SELECT id FROM pack')).length, 0, gone);
+      assert.equal(line.printer.jobs.length, 0, gone);
+      line.scale.set(0);
     }
   });
 });
