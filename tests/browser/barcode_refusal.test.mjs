@@ -4,7 +4,7 @@
 // none of them sends the operator to a printer that is fine. Nothing reaches the printer.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, query, zplPrinter } from './support/backend.mjs';
+import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { openPage, stationSuite } from './support/station.mjs';
 import { importDocument, stationDocument } from './support/station_data.mjs';
@@ -58,6 +58,7 @@ describe('a barcode value over its symbology limit', () => {
     [printer, scale] = await Promise.all([startArmedPrinter(), startTcpScale()]);
     printer.answerStatus();
     await importDocument(suite.station, overlongBarcodeDocument());
+    await chooseFirstProducts(suite.station);
     await command(suite.station, 'desktop_save_scale_config', { payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 } });
   });
 
