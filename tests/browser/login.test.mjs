@@ -3,6 +3,7 @@
 // server's PBKDF2 hash).
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
+import { chooseFirstProducts } from './support/backend.mjs';
 import { openPage, screenshot } from './support/station.mjs';
 import { importDocument, ipc, pinHash, stationDocument, suite } from './support/station_data.mjs';
 
@@ -14,7 +15,10 @@ async function typePin(page, pin) {
 }
 
 describe('operator log-in', () => {
-  const ctx = suite((station) => importDocument(station, stationDocument([WITHOUT_PIN, WITH_PIN])));
+  const ctx = suite(async (station) => {
+    await importDocument(station, stationDocument([WITHOUT_PIN, WITH_PIN]));
+    await chooseFirstProducts(station);
+  });
 
   it('logs in an operator without a PIN at once and back out through the sidebar', async () => {
     const { page, context, consoleErrors } = await ctx.open();

@@ -9,7 +9,7 @@
 // number. The printer and the pack table are checked at every step.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, query, zplPrinter } from './support/backend.mjs';
+import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
 import { decodeBarcodes, renderZpl } from './support/labels.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
@@ -43,6 +43,7 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
       ],
     };
     await importDocument(station, document);
+    await chooseFirstProducts(station);
     await command(station, 'desktop_save_printer_config', {
       payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
     });

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { waitUntil } from './support/peers.mjs';
 import { artifactsDir, screenshot } from './support/station.mjs';
-import { query } from './support/backend.mjs';
+import { chooseFirstProducts, query } from './support/backend.mjs';
 import { importDocument, ipc, stationDocument, suite } from './support/station_data.mjs';
 
 const PAGES = ['weighing', 'fixedWeight', 'printJob', 'printQueue', 'printerDiagnostics', 'products', 'settings'];
@@ -115,6 +115,8 @@ describe('demonstration mode entered and left on a station with settings of its 
     writeFileSync(join(station.dataDir, 'printer-config.json'), before);
     const seeded = await ipc(station, 'desktop_seed_demo_data');
     assert.equal(seeded.success, true, JSON.stringify(seeded));
+    // The operator chooses the demo's product, as at a demonstration.
+    await chooseFirstProducts(station);
   });
 
   it('weighs net of the tray, says once that no printer is set, and leaves the settings as they were', async () => {
