@@ -149,7 +149,7 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
     show_auto_print_state(runtime);
     // A label the printer did not confirm may be on paper: no "printed", and no passing toast.
     if (outcome.uncertain) {
-        show_alert(root, with_warnings(print_uncertain_text(root, "pack", outcome.uncertainCause),
+        show_alert(root, with_warnings(unconfirmed_label_alert(runtime, "pack", outcome),
                                        outcome.warnings));
         return true;
     }
@@ -241,9 +241,8 @@ void show_job_printed(NativeRuntime& runtime, PrintJobPrinted& m) {
         qs(fmt::format("Задание #{} · выполнено {:.3f} из {:.3f}", printed.job_id,
                        printed.printed_qty, printed.quantity)));
     if (printed.outcome.uncertain) {
-        show_alert(root,
-                   with_warnings(print_uncertain_text(root, "pack", printed.outcome.uncertainCause),
-                                 printed.outcome.warnings));
+        show_alert(root, with_warnings(unconfirmed_label_alert(runtime, "pack", printed.outcome),
+                                       printed.outcome.warnings));
         return;
     }
     const bool finished = !(printed.printed_qty < printed.quantity);

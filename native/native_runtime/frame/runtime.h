@@ -38,6 +38,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -358,6 +359,12 @@ void show_pan_pack(NativeRuntime& runtime);
 
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);
+// The alert of a label the printer did not confirm, on every screen that prints one, naming it
+// as every outcome names its label ("упаковка №N · product"): one the printer said it holds is
+// told with what stops it, and no raw cause beneath; any other with the uncertain text of its
+// source (as print_failure_text's) and the reported cause as the detail.
+AttentionText unconfirmed_label_alert(const NativeRuntime& runtime, std::string_view source,
+                                      const native_print::NativePrintOutcome& outcome);
 
 // Print queue results, applied by the tick (handlers_queue.cpp).
 void apply_queue_loaded(NativeRuntime& runtime, QueueLoaded& message);

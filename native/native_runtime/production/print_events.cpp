@@ -484,6 +484,26 @@ QString with_label_name(QString text, const QString& name) {
     return name.isEmpty() ? text : text + QStringLiteral(" · ") + name;
 }
 
+}  // namespace
+
+AttentionText unconfirmed_label_alert(const NativeRuntime& runtime, std::string_view source,
+                                      const native_print::NativePrintOutcome& outcome) {
+    const auto& root = runtime.root();
+    const QString name = outcome_label_name(runtime, outcome);
+    // A printer that said it holds the label is named with what stops it; the cause it reported
+    // says no more than that, in the printer's own English, so no raw line stands beneath.
+    if (outcome.held != printer::PrinterHold::none)
+        return {with_label_name(print_held_text(root, outcome.held), name), {}};
+    // The label is named on the headline, before why it is unconfirmed.
+    AttentionText text = print_uncertain_text(root, source, outcome.uncertainCause);
+    const qsizetype end = text.text.indexOf(u'\n');
+    const QString headline = end < 0 ? text.text : text.text.left(end);
+    text.text = with_label_name(headline, name) + (end < 0 ? QString() : text.text.mid(end));
+    return text;
+}
+
+namespace {
+
 // Shows a print worker's result; false when the load on the scale is not to be offered again
 // at once (the automatic print was refused for an operation started elsewhere).
 bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
@@ -547,7 +567,6 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
-    const printer::PrinterHold held = message.result->held;
     const bool repeat = source == "repeat" && message.result->repeated;
     QString accepted =
         repeat ? root.repeat_accepted_text().arg(label_name(root, message.result->repeated->kind,
@@ -560,16 +579,8 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     if (source != "repeat" && source != "pallet-close")
         if (const QString name = outcome_label_name(runtime, *message.result); !name.isEmpty())
             accepted += QStringLiteral(" · ") + name;
-    AttentionText text =
-        !uncertain ? AttentionText{accepted, {}}
-                   : print_uncertain_text(root, source, message.result->uncertainCause, held);
-    // A printer that said it holds the label is named with what stops it; the cause it reported
-    // says no more than that, in the printer's own English, so no raw line stands beneath. The
-    // label it holds is named, as every other outcome names its label.
-    if (uncertain && held != printer::PrinterHold::none)
-        text = AttentionText{with_label_name(print_held_text(root, held),
-                                             outcome_label_name(runtime, *message.result)),
-                             {}};
+    AttentionText text = !uncertain ? AttentionText{accepted, {}}
+                                    : unconfirmed_label_alert(runtime, source, *message.result);
     if (const QString warning = repeat_warning(root, *message.result); !warning.isEmpty())
         text.text += QStringLiteral(" · ") + warning;
     for (const auto& warning : message.result->warnings)

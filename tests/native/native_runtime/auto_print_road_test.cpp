@@ -331,11 +331,15 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
     ASSERT_TRUE(tick_until([&] { return idle(); }));
     ASSERT_TRUE(root.alert_visible());
     // The text the operator reads carries no protocol words; they are the detail beneath.
-    // The line in the window's language says why: the printer dropped the connection.
+    // The headline names the pack; the line in the window's language says why: the printer
+    // dropped the connection.
+    const auto first = runtime.print_state->last_print();
+    ASSERT_TRUE(first && first->product_name);
     EXPECT_EQ(root.alert_text(), QStringLiteral("The package label may have been printed: look "
-                                                "at the printer before printing it again\n"
-                                                "The printer closed the connection without "
-                                                "confirming the label"));
+                                                "at the printer before printing it again · ") +
+                                     label_name(root, "pack", first->number, *first->product_name) +
+                                     QStringLiteral("\nThe printer closed the connection without "
+                                                    "confirming the label"));
     EXPECT_TRUE(root.alert_detail_text().startsWith(
         QStringLiteral("DELIVERY_UNCERTAIN: TCP printer write: ")))
         << root.alert_detail_text().toStdString();
