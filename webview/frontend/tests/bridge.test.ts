@@ -42,7 +42,7 @@ const noModules = () => Promise.reject(new Error('no print modules in this test'
 
 describe('channel tables', () => {
   it('map 58 invoke channels, 10 send channels and 17 events to desktop commands', () => {
-    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(58);
+    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(60);
     expect(Object.keys(SEND_CHANNELS)).toHaveLength(10);
     expect(EVENT_NAMES).toHaveLength(17);
     const commands = [...Object.values(INVOKE_CHANNELS), ...Object.values(SEND_CHANNELS).map((s) => s.command)];
