@@ -66,6 +66,49 @@ common::Result<std::optional<std::string>> later_pack_label(const SharedDatabase
     return later_pack_label(lock->connection(), job_id);
 }
 
+common::Result<std::optional<NewestPackLabel>> newest_pack_label(const SharedDatabase& db) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto& conn = lock->connection();
+    auto job = detail::query_row(
+        conn,
+        "SELECT job_id, idempotency_key, state, last_error, created_at_ms FROM "
+        "printer_delivery_jobs WHERE substr(idempotency_key, 1, length(?1)) = ?1 OR "
+        "substr(idempotency_key, 1, length(?2)) = ?2 ORDER BY id DESC LIMIT 1",
+        {std::string(kWebPackLabelKey), std::string(kNativePackLabelKey)});
+    if (!job)
+        return std::unexpected(sql_context_error("failed to read the last label", job.error()));
+    if (!*job) return std::nullopt;
+    const auto& row = **job;
+    NewestPackLabel label;
+    auto job_id = detail::text_of(row[0]);
+    auto key = detail::text_of(row[1]);
+    auto state = detail::text_of(row[2]);
+    auto last_error = detail::optional_text_of(row[3]);
+    auto created = detail::int_of(row[4]);
+    if (!job_id || !key || !state || !last_error || !created)
+        return common::fail("failed to read the last label: a stored job row is malformed");
+    const auto pack = pack_of_label_key(*key);
+    if (!pack) return std::nullopt;
+    auto found = detail::query_row(conn, "SELECT number, status FROM pack WHERE id = ?1", {*pack});
+    if (!found)
+        return std::unexpected(
+            sql_context_error("failed to read the last label's pack", found.error()));
+    if (!*found) return std::nullopt;
+    auto number = detail::text_of((**found)[0]);
+    auto status = detail::optional_text_of((**found)[1]);
+    if (!number || !status)
+        return common::fail("failed to read the last label's pack: its row is malformed");
+    if (*status == "Deleted") return std::nullopt;
+    label.job_id = std::move(*job_id);
+    label.pack_id = *pack;
+    label.number = std::move(*number);
+    label.state = std::move(*state);
+    label.last_error = std::move(*last_error);
+    label.created_at_ms = *created;
+    return label;
+}
+
 common::Status check_no_native_label_job(const SharedDatabase& db, std::string_view key) {
     if (!key.starts_with(kWebPackLabelKey)) return common::ok();
     const auto pack = pack_of_label_key(key);

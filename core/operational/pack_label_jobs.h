@@ -55,6 +55,22 @@ common::Result<std::optional<std::string>> failed_label_job(const SharedDatabase
 // key passes.
 common::Status check_no_native_label_job(const SharedDatabase& db, std::string_view key);
 
+// The pack label the stations made last, whichever of them made it: the newest job, by the
+// order of registration, under a pack's own label key ("record-pack:<id>" or
+// "native-pack:<id>"; a repeat is no label of its own). None when no such job is stored, or
+// when its pack is gone or deleted since: that label is never repeated, and no older one takes
+// its place.
+struct NewestPackLabel {
+    std::string job_id;
+    std::int64_t pack_id = 0;
+    std::string number;  // the pack's
+    std::string state;   // the job's
+    std::optional<std::string> last_error;
+    std::int64_t created_at_ms = 0;
+};
+
+common::Result<std::optional<NewestPackLabel>> newest_pack_label(const SharedDatabase& db);
+
 // What the operator knows a pack label by: its product, number and net weight.
 struct PackLabelFacts {
     std::string product_name;  // empty when the product is gone

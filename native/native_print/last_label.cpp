@@ -1,5 +1,6 @@
 #include "native/native_print/last_label.h"
 
+#include "core/printer/durable/job_state.h"
 #include "core/printer/durable/store.h"
 
 #include <charconv>
@@ -40,27 +41,7 @@ common::Result<std::optional<Numbered>> numbered_row(sqlite::Connection& conn, s
     return Numbered{(*stmt)->column_text(0), (*stmt)->column_text(1) == "Deleted"};
 }
 
-// Whether the label may be on paper already: its delivery did not end with the printer's
-// answer or a failure before any byte left (a queued job is sent by the recovery at start).
-bool may_be_on_paper(std::string_view state) {
-    return state != "accepted" && state != "failed" && state != "cancelled";
-}
-
 }  // namespace
-
-printer::PrinterHold hold_in_stored_error(std::string_view last_error) {
-    static constexpr std::pair<std::string_view, printer::PrinterHold> kHolds[] = {
-        {"the printer is paused: the label will print when it is ready",
-         printer::PrinterHold::paused},
-        {"the printer is out of paper: the label will print when it is ready",
-         printer::PrinterHold::paper_out},
-        {"the printer is open: the label will print when it is ready",
-         printer::PrinterHold::head_open},
-    };
-    for (const auto& [text, hold] : kHolds)
-        if (last_error == text) return hold;
-    return printer::PrinterHold::none;
-}
 
 common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableStore& store) {
     auto locked = store.lock();
@@ -79,9 +60,10 @@ common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableSt
     StoredPrint label;
     label.job_id = (*stmt)->column_text(0);
     const std::string key = (*stmt)->column_text(1);
-    label.uncertain = may_be_on_paper((*stmt)->column_text(2));
+    label.uncertain = printer::durable::may_be_on_paper((*stmt)->column_text(2));
     if (label.uncertain)
-        label.held = hold_in_stored_error((*stmt)->column_optional_text(4).value_or(""));
+        label.held =
+            printer::durable::hold_in_stored_error((*stmt)->column_optional_text(4).value_or(""));
     auto config = json::parse((*stmt)->column_text(3));
     label.printer_config = config ? std::move(*config) : json::Json();
     (*stmt)->reset();

@@ -11,6 +11,7 @@
 // Runs on the thread that builds the print state; holds the store's lock for one read.
 
 #include "core/common/result.h"
+#include "core/printer/durable/job_state.h"
 #include "native/native_print/print_state.h"
 
 #include <optional>
@@ -29,12 +30,8 @@ struct LastLabelInStore {
     std::optional<StoredPrint> label;
 };
 
-// What keeps a job's label in its printer, from the error its delivery stored: a printer that
-// answered behind the label that it is paused, out of paper or open holds it and prints it once
-// it is ready. The stored row keeps nothing but these words (the delivery's own flag is gone
-// with the run that sent it), so the transport's exact sentences are matched, whole; any other
-// text is PrinterHold::none.
-printer::PrinterHold hold_in_stored_error(std::string_view last_error);
+// Kept under this name for the station's queue, which reads the same stored words.
+using printer::durable::hold_in_stored_error;
 
 // Errors: the database's ("read last label: <cause>").
 common::Result<LastLabelInStore> last_label_in_store(printer::durable::DurableStore& store);

@@ -167,10 +167,12 @@ Reply contract_summary(Call&) {
                                             "session:get",
                                             "session:set",
                                             "session:logout",
+                                            "get-last-pack-label",
+                                            "repeat-stored-label",
                                             "print-label"};
     json::OrderedJson summary;
     summary["runtime"] = "webview";
-    summary["invokeChannels"] = 59;
+    summary["invokeChannels"] = 61;
     summary["sendChannels"] = 11;
     summary["eventChannels"] = 20;
     summary["migratedCommands"] = json::OrderedJson::array();

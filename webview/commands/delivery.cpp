@@ -1,10 +1,12 @@
 // Print delivery from the page: finished print data to the printers through the durable queue,
 // labels generated and sent in one call, and the operator's work on the durable queue.
 
+#include "core/common/uuid.h"
 #include "core/generator/generator.h"
 #include "core/operational/pack_label_jobs.h"
 #include "core/operational/payload_reader.h"
 #include "core/operational/shared_database.h"
+#include "core/printer/durable/job_state.h"
 #include "core/printer/durable/list.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/durable_recovery.h"
@@ -12,6 +14,7 @@
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/print_action.h"
 #include "core/printer/payloads.h"
+#include "core/printer/submission.h"
 #include "core/printer/transport_state.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/generation.h"
@@ -380,6 +383,52 @@ Reply durable_summary(Call& call) {
     return summary->to_json();
 }
 
+// The pack label the station made last, whichever front end made it on this data folder: the
+// page names it and repeats it after a reload too. Null when there is none to repeat.
+Reply last_pack_label(Call& call) {
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto label = operational::newest_pack_label(**db);
+    if (!label) return std::unexpected(label.error());
+    if (!*label) return json::OrderedJson();
+    const bool uncertain = printer::durable::may_be_on_paper((*label)->state);
+    const auto held =
+        uncertain ? printer::durable::hold_in_stored_error((*label)->last_error.value_or(""))
+                  : printer::PrinterHold::none;
+    json::OrderedJson reply;
+    reply["jobId"] = (*label)->job_id;
+    reply["packId"] = (*label)->pack_id;
+    reply["packNumber"] = (*label)->number;
+    reply["createdAtMs"] = (*label)->created_at_ms;
+    reply["uncertain"] = uncertain;
+    if (held != printer::PrinterHold::none) reply["held"] = std::string(hold_name(held));
+    return reply;
+}
+
+// Повтор of a stored pack label: the bytes and printer of its job sent once more under a repeat
+// key of its own ("record-repeat:<pack>:<n>"), so it is one more label, never taken for a
+// duplicate, and still names its pack. Only a pack's own label job is repeated this way.
+shell::CommandResult repeat_stored_label(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
+    if (!job_id) return std::unexpected(job_id.error());
+    auto job = printer::durable::load_job((*printers)->store(), *job_id);
+    if (!job) return std::unexpected(job.error());
+    const auto& key = job->config.job_idempotency_key;
+    const auto pack = key ? operational::pack_of_label_key(*key) : std::nullopt;
+    if (!pack || !(key->starts_with(operational::kWebPackLabelKey) ||
+                   key->starts_with(operational::kNativePackLabelKey)))
+        return std::unexpected(
+            common::fail("job " + *job_id + " is no pack label; it is not repeated").error());
+    auto nonce = common::new_uuid_v4();
+    if (!nonce) return std::unexpected(nonce.error());
+    job->config.job_idempotency_key =
+        std::string(operational::kWebPackRepeatKey) + std::to_string(*pack) + ":" + *nonce;
+    return receipt_reply(printer::submit_print_job(**printers, station_sink(call.app()),
+                                                   job->config, std::move(job->action)));
+}
+
 shell::CommandResult generate_and_send(Call& call) {
     auto printers = call.state<PrinterTransportState>("printer");
     if (!printers) return std::unexpected(printers.error());
@@ -427,6 +476,9 @@ void register_delivery(shell::App& app) {
     add_sync(app, "desktop_printer_cancel_durable", cancel_durable);
     add_sync(app, "desktop_printer_durable_jobs", durable_jobs);
     add_sync(app, "desktop_printer_durable_summary", durable_summary);
+    add_sync(app, "desktop_printer_last_pack_label", last_pack_label);
+    add_async(app, "desktop_printer_repeat_stored_label",
+              "stored label repeat task failed: ", repeat_stored_label);
     add_async(app, "desktop_printer_generate_and_send",
               "native printer generate/send task failed: ", generate_and_send);
 }

@@ -1,5 +1,7 @@
 #include "core/printer/durable/job_state.h"
 
+#include <utility>
+
 namespace printer::durable {
 
 std::string_view state_text(JobState state) {
@@ -27,6 +29,22 @@ std::optional<JobState> parse_state(std::string_view text) {
         if (state_text(state) == text) return state;
     }
     return std::nullopt;
+}
+
+PrinterHold hold_in_stored_error(std::string_view last_error) {
+    static constexpr std::pair<std::string_view, PrinterHold> kHolds[] = {
+        {"the printer is paused: the label will print when it is ready", PrinterHold::paused},
+        {"the printer is out of paper: the label will print when it is ready",
+         PrinterHold::paper_out},
+        {"the printer is open: the label will print when it is ready", PrinterHold::head_open},
+    };
+    for (const auto& [text, hold] : kHolds)
+        if (last_error == text) return hold;
+    return PrinterHold::none;
+}
+
+bool may_be_on_paper(std::string_view state) {
+    return state != "accepted" && state != "failed" && state != "cancelled";
 }
 
 }  // namespace printer::durable

@@ -93,4 +93,28 @@ TEST_F(LaterPackLabel, OnlyARefusedJobIsTheOneToSendAgainUnderItsKey) {
     }
 }
 
+TEST_F(LaterPackLabel, TheNewestPackLabelIsEitherStationsAndNeverARepeatOrADeletedPack) {
+    const auto newest = [&] {
+        auto found = operational::newest_pack_label(db());
+        EXPECT_TRUE(found) << found.error().text;
+        return found && *found ? (*found)->job_id + " " + (*found)->number : std::string("none");
+    };
+    EXPECT_EQ(newest(), "none");
+    const auto web = record(pack("0114", "B")).pack_id;
+    const auto native = record(pack("0115", "B")).pack_id;
+    job("web", "accepted", "record-pack:" + std::to_string(web));
+    EXPECT_EQ(newest(), "web 0114");
+    job("native", "uncertain", "native-pack:" + std::to_string(native));
+    job("repeat", "accepted", "record-repeat:" + std::to_string(web) + ":r");
+    job("box", "accepted", "native-box:1");
+    EXPECT_EQ(newest(), "native 0115");
+    auto found = operational::newest_pack_label(db());
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->pack_id, native);
+    EXPECT_EQ((*found)->state, "uncertain");
+    // The label of a pack deleted since is never repeated, and no older one takes its place.
+    sql("UPDATE pack SET status = 'Deleted' WHERE id = " + std::to_string(native));
+    EXPECT_EQ(newest(), "none");
+}
+
 }  // namespace

@@ -133,6 +133,9 @@ TEST_F(Commands, ArgumentsAreTakenInOrderWithExactErrorTexts) {
              R"({"ok":true,"value":[]})"},
             {"desktop_printer_retry_durable", R"({"payload":{"jobId":"abc"}})",
              R"({"error":"durable print job id must be a UUID","ok":false})"},
+            {"desktop_printer_last_pack_label", "{}", R"({"ok":true,"value":null})"},
+            {"desktop_printer_repeat_stored_label", R"({"payload":{"jobId":"abc"}})",
+             R"({"error":"durable print job id must be a UUID","ok":false})"},
             {"desktop_printer_cancel_durable", R"({"payload":{"jobId":"abc"}})",
              R"({"error":"durable print job id must be a UUID","ok":false})"},
             {"desktop_printer_send_raw",
@@ -255,10 +258,10 @@ TEST_F(Commands, InstalledPrintersListDefaultFirstThenByName) {
 
 TEST_F(Commands, ApplicationCommands) {
     auto contract = station_.invoke("desktop_contract_summary")["value"];
-    EXPECT_EQ(contract["invokeChannels"], 59);
+    EXPECT_EQ(contract["invokeChannels"], 61);
     EXPECT_EQ(contract["sendChannels"], 11);
     EXPECT_EQ(contract["eventChannels"], 20);
-    ASSERT_EQ(contract["migratedCommands"].size(), 68u);
+    ASSERT_EQ(contract["migratedCommands"].size(), 70u);
     EXPECT_EQ(contract["migratedCommands"].back(), "print-label");
 
     const auto folder = station_.invoke("desktop_open_logs_folder");

@@ -10,6 +10,8 @@ import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
 import { closeBoxByHand, packRepeatKey, printPackAndCount, reprintLast, reprintStep } from '../src/station/stationActions';
 import { labelName } from '../src/station/labelName';
+import { storedLastLabel } from '../src/station/storedLabel';
+import { CommandRefusedError } from '../src/bridge/shellTransport';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
@@ -266,6 +268,50 @@ describe('recording and printing a pack', () => {
     s.lastLabel = { doc: {}, data: {} };
     await run();
     expect((s.invoke.mock.calls[2] as unknown as [string, Record<string, unknown>])[1]).not.toHaveProperty('jobIdempotencyKey');
+  });
+
+  it("repeats the station's stored last label by its job, asking first when it may be on paper or is held", async () => {
+    expect([null, {}, { jobId: 'j', packId: 3 }, { jobId: '', packId: 3, packNumber: '1' }].map(storedLastLabel)).toEqual([null, null, null, null]);
+    const read = (answer: Record<string, unknown>) => storedLastLabel({ jobId: 'job-115', packId: 15, packNumber: '0115', createdAtMs: Date.UTC(2026, 0, 5, 8, 30), ...answer })!;
+    const accepted = read({ uncertain: false });
+    expect(accepted.printed).toMatchObject({ pack: '0115', kind: 'pack', packId: 15 });
+    expect(accepted.printed.time).toMatch(/^\d\d:30$/);
+    expect(labelName(accepted.label, t)).toMatch(/№0115/);
+    const cases: Array<{ answer: Record<string, unknown>; step: string }> = [
+      { answer: { uncertain: false }, step: 'print' },
+      { answer: { uncertain: true }, step: 'ask' },
+      { answer: { uncertain: true, held: 'paused' }, step: 'ask-held' },
+      { answer: { uncertain: false, held: 'paused' }, step: 'print' },
+    ];
+    for (const { answer, step } of cases) expect(reprintStep({ lastLabel: read(answer).label, packPrinter } as Parameters<typeof reprintStep>[0]), JSON.stringify(answer)).toBe(step);
+
+    // Повтор sends the stored job again; the printer's answers are told as for any repeat.
+    const answers: Array<() => unknown> = [() => null, () => { throw new CommandRefusedError('the printer is paused: the label will print when it is ready', 'uncertain', 'paused'); }, () => { throw new CommandRefusedError('connection refused'); }];
+    const s = {
+      lastLabel: read({ uncertain: false }).label as Record<string, unknown>,
+      packPrinter,
+      t: (key: string) => key,
+      setAlert: vi.fn(),
+      setPrinterStatus: vi.fn(),
+      markPrinted: vi.fn(),
+      showToast: vi.fn(),
+      probed: () => Promise.resolve(),
+      setLastLabel: vi.fn((next: Record<string, unknown>) => {
+        s.lastLabel = next;
+      }),
+      invoke: vi.fn(async () => answers.shift()!()),
+    };
+    const run = (confirmed = false) => reprintLast(s as unknown as Parameters<typeof reprintLast>[0], 'ws.noReprintData', confirmed);
+    expect(await run()).toBe(null);
+    expect(s.invoke).toHaveBeenLastCalledWith('repeat-stored-label', { jobId: 'job-115' });
+    expect(s.markPrinted).toHaveBeenCalledWith('0115', 'pack', 15);
+    expect(await run()).toBe(null);
+    expect(s.lastLabel).toMatchObject({ unconfirmed: true, held: 'paused', storedJobId: 'job-115' });
+    expect(await run()).toBe('ask-held');
+    expect(s.invoke).toHaveBeenCalledTimes(2);
+    expect(await run(true)).toBe(null);
+    expect(s.setPrinterStatus).toHaveBeenLastCalledWith('unreachable');
+    expect(s.invoke).toHaveBeenCalledTimes(3);
   });
 
   it('keeps a held label unconfirmed and says why the printer holds it', async () => {

@@ -106,6 +106,8 @@ export interface InvokeChannelMap {
   /** What the station's pan knows of the load on it; the same payload as the "pan-load" event. */
   'get-pan-load': NoArgs<PanLoadReply | null>;
   'get-unlabelled-packs': NoArgs;
+  'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string } | null>;
+  'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;
   'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
   'note-pack-label-refusal': Channel<[refusal: { packId: number; reason: string }], unknown>;
   'close-box': Channel<[box: { boxId: Id; weightNetto: number; weightBrutto: number }], { success?: unknown } | null>;

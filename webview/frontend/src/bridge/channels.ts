@@ -48,6 +48,8 @@ export const INVOKE_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
   'record-pack': 'desktop_record_pack',
   'get-pan-load': 'desktop_get_pan_load',
   'get-unlabelled-packs': 'desktop_get_unlabelled_packs',
+  'get-last-pack-label': 'desktop_printer_last_pack_label',
+  'repeat-stored-label': 'desktop_printer_repeat_stored_label',
   'dismiss-unlabelled-pack': 'desktop_dismiss_unlabelled_pack',
   'note-pack-label-refusal': 'desktop_note_pack_label_refusal',
   'close-box': 'desktop_close_box',

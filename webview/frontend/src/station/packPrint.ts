@@ -3,6 +3,7 @@
 // twice; an unanswered print is reported as uncertain and not sent again.
 
 import { isObject } from '../shared/json';
+import { deliveryFailureOutcome, deliveryHeld } from '../print/orchestration/commandCall';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import { buildLabelData, expiryDate, packBarcode } from './labelData';
 import type { RecordKeys } from './recordKeys';
@@ -106,6 +107,25 @@ export function printLabelOutcome(invoke: Invoke, options: JsonObject): Promise<
       };
     },
     (error: unknown) => ({ outcome: 'failed' as const, reason: error instanceof Error ? error.message : String(error) }),
+  );
+}
+
+/**
+ * Повтор of a stored pack label (one the page did not draw in this run, or the native station
+ * made): its stored job's bytes sent once more as a repeat, with the same outcomes as a print.
+ */
+export function repeatStoredLabel(invoke: Invoke, jobId: string): Promise<LabelPrintOutcome> {
+  return invoke('repeat-stored-label', { jobId }).then(
+    () => ({ outcome: 'sent' as const }),
+    (error: unknown) => {
+      const outcome = deliveryFailureOutcome(error);
+      const held = deliveryHeld(error);
+      return {
+        outcome,
+        reason: error instanceof Error ? error.message : String(error),
+        ...(outcome === 'uncertain' && held ? { held } : {}),
+      };
+    },
   );
 }
 

@@ -5,7 +5,7 @@ import { type BoxCloseResult, countersAfterClose, closeBoxAndLabel } from './box
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
 import { freshCounters, loadCounters } from './productLabels';
-import { type PackPrintResult, PanRefused, printLabelOutcome, recordAndPrintPack } from './packPrint';
+import { type PackPrintResult, PanRefused, printLabelOutcome, recordAndPrintPack, repeatStoredLabel } from './packPrint';
 import { isNumberTaken, type PanPack, type PanRequest } from './panLoad';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
@@ -342,7 +342,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     ...(label.packId !== undefined ? { jobIdempotencyKey: packRepeatKey(label.packId) } : {}),
   };
   await s.probed();
-  const result = await printLabelOutcome(s.invoke, options);
+  const result = label.storedJobId ? await repeatStoredLabel(s.invoke, label.storedJobId) : await printLabelOutcome(s.invoke, options);
   const subject = labelName(label, s.t);
   if (result.refused) {
     // Refused before the printer: the repeat says why and the printer's chip stays as it is.

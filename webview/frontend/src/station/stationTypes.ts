@@ -89,4 +89,6 @@ export interface LastLabel {
   packId?: number | string;
   /** Why its template cannot be drawn: a repeat would meet the same refusal, so it says so. */
   refused?: string;
+  /** The print store's job of a label read back from the store: Повтор sends that job's bytes again. */
+  storedJobId?: string;
 }

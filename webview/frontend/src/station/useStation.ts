@@ -50,7 +50,7 @@ export function useStation(options: StationOptions) {
 
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
-  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged } = usePrintOutcome();
+  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged } = usePrintOutcome(invoke);
   const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
   // Whether a load prints by itself is the station's pan's answer, the same for every page.
   const { pan, queryPan, follow: followPan } = usePanLoad(invoke);
