@@ -288,7 +288,7 @@ describe('recording and printing a pack', () => {
     // Повтор sends the stored job again; the printer's answers are told as for any repeat.
     const answers: Array<() => unknown> = [() => null, () => { throw new CommandRefusedError('the printer is paused: the label will print when it is ready', 'uncertain', 'paused'); }, () => { throw new CommandRefusedError('connection refused'); }];
     const s = {
-      lastLabel: read({ uncertain: false }).label as Record<string, unknown>,
+      lastLabel: read({ uncertain: false }).label as unknown as Record<string, unknown>,
       packPrinter,
       t: (key: string) => key,
       setAlert: vi.fn(),
