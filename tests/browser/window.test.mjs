@@ -9,7 +9,7 @@ import { writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { command, prepareStation, zplPrinter } from './support/backend.mjs';
+import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { artifactsDir, launchBrowser, openPage, screenshot } from './support/station.mjs';
 import { startWindowStation } from './support/window.mjs';
@@ -302,6 +302,11 @@ describe('the station window on its own engine', () => {
     const shot = await window.page.send('Page.captureScreenshot', { format: 'png' });
     writeFileSync(join(artifactsDir, 'window-print-queue.png'), Buffer.from(shot.data, 'base64'));
 
+    // Повтор repeats the station's last pack label, whichever page printed it: the packs of the
+    // window's walk are deleted, so the second page has no label to repeat either and warns.
+    for (const { id } of await query(window.station, "SELECT id FROM pack WHERE status != 'Deleted'")) {
+      await command(window.station, 'desktop_delete_pack', { payload: id });
+    }
     const { page, context } = await openPage(browser, window.station.pageUrl());
     await page.setViewportSize({ width: engine[1], height: engine[2] });
     const inChromium = await walk(page, window.station, printer, scale);
