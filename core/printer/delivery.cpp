@@ -122,7 +122,8 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
     common::RuntimeEventSink& sink = *m.sink;
     const auto& job_id = m.durable_job_id;
 
-    if (job_id) {
+    // A job recorded "sending" already cannot have been cancelled (only a queued job can).
+    if (job_id && !m.recorded_sending) {
         auto started = durable::mark_sending(store, *job_id);
         if (!started || !*started) {
             const std::string error =
@@ -143,8 +144,8 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
             emit_durable_job_update(sink, job_id, state, error);
             return common::fail(error);
         }
-        emit_durable_job_update(sink, job_id, durable::JobState::Sending, std::nullopt);
     }
+    if (job_id) emit_durable_job_update(sink, job_id, durable::JobState::Sending, std::nullopt);
 
     if (std::holds_alternative<StatusAction>(m.action)) return status_query(c, m, worker_key);
 

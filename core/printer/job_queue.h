@@ -48,6 +48,11 @@ class BoundedQueue {
         return item;
     }
 
+    bool empty() {
+        std::lock_guard lock(items_mutex_);
+        return items_.empty();
+    }
+
     // Refuses every later push and hands back what is still queued.
     std::deque<T> close() {
         std::lock_guard lock(items_mutex_);

@@ -171,7 +171,14 @@ PrintOutcome submit_print_job(PrinterTransportState& state, const SharedSink& si
         if (decision.answer) return std::move(*decision.answer);
     }
 
-    auto registered = durable::register_job(state.store(), config, key, fingerprint, action);
+    // A label its worker sends at once is recorded "sending" in the one commit: the worker's
+    // own step from "queued" would be a second commit a few microseconds later, and a kill
+    // between the two would leave it uncertain all the same.
+    const auto recorded = claim_sending_at_once(state, config, key, action)
+                              ? durable::RecordAs::sending
+                              : durable::RecordAs::queued;
+    auto registered =
+        durable::register_job(state.store(), config, key, fingerprint, action, recorded);
     if (!registered) {
         if (cache_key) drop_entry(state, *cache_key, fingerprint);
         return std::unexpected(registered.error());
@@ -187,8 +194,10 @@ PrintOutcome submit_print_job(PrinterTransportState& state, const SharedSink& si
         return receipt;
     }
     const std::string job_id = registered->job_id();
-    emit_durable_job_update(*sink, job_id, durable::JobState::Queued, std::nullopt);
-    PrintOutcome outcome = dispatch_to_worker(state, sink, config, std::move(action), key, job_id);
+    if (recorded == durable::RecordAs::queued)
+        emit_durable_job_update(*sink, job_id, durable::JobState::Queued, std::nullopt);
+    PrintOutcome outcome =
+        dispatch_to_worker(state, sink, config, std::move(action), key, job_id, recorded);
     if (cache_key) complete_idempotency_entry(state, *cache_key, fingerprint, outcome);
     return outcome;
 }

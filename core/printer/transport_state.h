@@ -57,12 +57,19 @@ struct PrintJobMessage {
     std::optional<std::string> durable_job_id;
     std::chrono::steady_clock::time_point queued_at;
     OneShot<PrintOutcome>::Sender completion;
+    // Recorded "sending" already (durable::RecordAs::sending): the worker sends it as it is.
+    bool recorded_sending = false;
 };
 
 using JobQueue = BoundedQueue<PrintJobMessage>;
 
 struct PrinterWorker {
     std::shared_ptr<JobQueue> queue;
+    // Raised by the worker when it waits with nothing queued and its printer's connection open,
+    // so that a label handed to it now is sent at once; taken (lowered) by the one submission
+    // that records its job "sending" on the strength of it, and lowered by the worker when it
+    // takes any job.
+    std::shared_ptr<std::atomic<bool>> sends_at_once = std::make_shared<std::atomic<bool>>(false);
     std::mutex thread_mutex;  // guards thread; its stop token is the worker's stop flag
     std::optional<std::jthread> thread;
 };
@@ -163,7 +170,8 @@ struct PendingDelivery {
 common::Result<PendingDelivery> hand_off_to_worker(
     PrinterTransportState& state, const SharedSink& sink, const PrinterDeviceConfig& config,
     PrintAction action, const std::string& physical_key,
-    const std::optional<std::string>& durable_job_id);
+    const std::optional<std::string>& durable_job_id,
+    durable::RecordAs recorded = durable::RecordAs::queued);
 
 // Waits for the outcome until the deadline ("printer job completion timed out"; "printer
 // completion channel disconnected" when the worker dropped the job), logs it and returns it.
@@ -174,7 +182,14 @@ PrintOutcome wait_delivery(PendingDelivery pending);
 PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
                                 const PrinterDeviceConfig& config, PrintAction action,
                                 const std::string& physical_key,
-                                const std::optional<std::string>& durable_job_id);
+                                const std::optional<std::string>& durable_job_id,
+                                durable::RecordAs recorded = durable::RecordAs::queued);
+
+// Takes the worker's word that a raw TCP label handed to it now goes out at once: it waits
+// with nothing queued and its printer's connection open, and the printer needs no question
+// before the label. True for one caller only, until the worker delivered again.
+bool claim_sending_at_once(PrinterTransportState& state, const PrinterDeviceConfig& config,
+                           const std::string& physical_key, const PrintAction& action);
 
 // How long a TCP status question waits for its answer: a poll briefly, so that a late printer
 // holds up nothing; the question a screen asks before its printer's first label as long as the

@@ -35,8 +35,13 @@ void count_outcome(TransportCounters& counters, const PrintJobMessage& m,
     if (std::holds_alternative<DriverPageAction>(m.action)) counters.driver_page_jobs.fetch_add(1);
 }
 
+durable::JobState recorded_state(const PrintJobMessage& m) {
+    return m.recorded_sending ? durable::JobState::Sending : durable::JobState::Queued;
+}
+
 void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
-                         std::string physical_key, std::shared_ptr<TransportCounters> counters,
+                         std::shared_ptr<std::atomic<bool>> sends_at_once, std::string physical_key,
+                         std::shared_ptr<TransportCounters> counters,
                          std::shared_ptr<durable::DurableStore> store,
                          std::chrono::milliseconds fail_fast_hold,
                          std::shared_ptr<SpoolerCancelKeeper> cancel_keeper,
@@ -55,6 +60,7 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
                                       delivered ? kNextJobSpin : std::chrono::microseconds::zero());
         delivered = message.has_value();
         if (!message) continue;
+        sends_at_once->store(false);
         counters->queued_now.fetch_sub(1);
         counters->active_now.fetch_add(1);
         PrintOutcome outcome =
@@ -62,6 +68,11 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
         counters->active_now.fetch_sub(1);
         count_outcome(*counters, *message, outcome);
         const bool unanswered = !outcome && connections.tcp.unanswered;
+        // Raised before the answer goes, so the caller's next label finds it. A job pushed
+        // between the look at the queue and the claim puts one delivery before the claimed
+        // one, no more: the flag is raised again only after a delivery.
+        sends_at_once->store(outcome && connections.tcp.socket && connections.tcp.keep_open &&
+                             queue->empty());
         message->completion.send(std::move(outcome));
         // A printer known to answer that left a label's queries unanswered is told once, after
         // the label's own outcome: its labels cannot be confirmed until a printer check finds
@@ -70,6 +81,7 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
             connections.tcp.status_answers->fell_silent(message->config))
             emit_status_answers_lost(*message->sink, message->config);
     }
+    sends_at_once->store(false);
     tcp::close_tcp_connection(connections.tcp);
     connections.serial.close();
     // Closing refuses later sends ("printer worker is disconnected"), so nothing can slip in
@@ -79,8 +91,9 @@ void printer_worker_main(std::stop_token stop, std::shared_ptr<JobQueue> queue,
         counters->failed_jobs.fetch_add(1);
         const std::string error = "printer worker stopped during reconfiguration";
         if (message.durable_job_id) {
-            // A row left "queued" is picked up again by the next start's recovery.
-            (void)durable::mark_terminal(*store, *message.durable_job_id, durable::JobState::Queued,
+            // A row left "queued" is picked up again by the next start's recovery, one left
+            // "sending" is found uncertain there.
+            (void)durable::mark_terminal(*store, *message.durable_job_id, recorded_state(message),
                                          durable::JobState::Failed, error);
             emit_durable_job_update(*message.sink, message.durable_job_id,
                                     durable::JobState::Failed, error);
@@ -133,10 +146,14 @@ std::string refusal_text(QueueRefusal r) {
 }
 
 void fail_durable(PrinterTransportState& state, common::RuntimeEventSink& sink,
-                  const std::optional<std::string>& job_id, const std::string& error) {
+                  const std::optional<std::string>& job_id, durable::RecordAs recorded,
+                  const std::string& error) {
     if (!job_id) return;
-    // A row left "queued" is picked up again by the next start's recovery.
-    (void)durable::mark_terminal(state.store(), *job_id, durable::JobState::Queued,
+    // A row left "queued" is picked up again by the next start's recovery, one left "sending"
+    // is found uncertain there.
+    (void)durable::mark_terminal(state.store(), *job_id,
+                                 recorded == durable::RecordAs::sending ? durable::JobState::Sending
+                                                                        : durable::JobState::Queued,
                                  durable::JobState::Failed, error);
     emit_durable_job_update(sink, job_id, durable::JobState::Failed, error);
 }
@@ -191,13 +208,13 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
     worker->queue = std::make_shared<JobQueue>(kQueueCapacityPerPrinter);
     auto thread = platform::thread::start_worker(
         worker_thread_name(physical_key),
-        [queue = worker->queue, physical_key, counters = state.counters(),
-         store = state.store_handle(), hold = state.fail_fast_hold(),
+        [queue = worker->queue, sends_at_once = worker->sends_at_once, physical_key,
+         counters = state.counters(), store = state.store_handle(), hold = state.fail_fast_hold(),
          keeper = state.cancel_keeper(),
          answers = state.status_answers()](std::stop_token stop) mutable {
-            printer_worker_main(std::move(stop), std::move(queue), std::move(physical_key),
-                                std::move(counters), std::move(store), hold, std::move(keeper),
-                                std::move(answers));
+            printer_worker_main(std::move(stop), std::move(queue), std::move(sends_at_once),
+                                std::move(physical_key), std::move(counters), std::move(store),
+                                hold, std::move(keeper), std::move(answers));
         });
     if (!thread) return common::fail("failed to start printer worker", thread.error());
     worker->thread = std::move(*thread);
@@ -208,13 +225,13 @@ common::Result<std::shared_ptr<PrinterWorker>> ensure_worker(PrinterTransportSta
 common::Result<PendingDelivery> hand_off_to_worker(
     PrinterTransportState& state, const SharedSink& sink, const PrinterDeviceConfig& config,
     PrintAction action, const std::string& physical_key,
-    const std::optional<std::string>& durable_job_id) {
+    const std::optional<std::string>& durable_job_id, durable::RecordAs recorded) {
     auto& counters = *state.counters();
     // Probes open connections; only print jobs are reported as delivered or failed.
     const bool reported = !std::holds_alternative<ProbeAction>(action);
     auto worker = ensure_worker(state, physical_key);
     if (!worker) {
-        fail_durable(state, *sink, durable_job_id, worker.error().text);
+        fail_durable(state, *sink, durable_job_id, recorded, worker.error().text);
         return std::unexpected(worker.error());
     }
     PendingDelivery pending{.printer_id = config.id,
@@ -222,13 +239,18 @@ common::Result<PendingDelivery> hand_off_to_worker(
                             .deadline = Clock::now() + kOutcomeWait,
                             .events = sink,
                             .reported = reported};
-    PrintJobMessage message{sink,           config,       std::move(action),
-                            durable_job_id, Clock::now(), pending.completion.sender()};
+    PrintJobMessage message{sink,
+                            config,
+                            std::move(action),
+                            durable_job_id,
+                            Clock::now(),
+                            pending.completion.sender(),
+                            recorded == durable::RecordAs::sending};
     if (auto refused = push(**worker, counters, std::move(message));
         refused != QueueRefusal::none) {
         const std::string error = refusal_text(refused);
         counters.rejected_jobs.fetch_add(1);
-        fail_durable(state, *sink, durable_job_id, error);
+        fail_durable(state, *sink, durable_job_id, recorded, error);
         if (reported) log_delivery_result(*sink, config.id, physical_key, common::fail(error));
         return common::fail(error);
     }
@@ -253,11 +275,23 @@ PrintOutcome wait_delivery(PendingDelivery pending) {
 PrintOutcome dispatch_to_worker(PrinterTransportState& state, const SharedSink& sink,
                                 const PrinterDeviceConfig& config, PrintAction action,
                                 const std::string& physical_key,
-                                const std::optional<std::string>& durable_job_id) {
-    auto pending =
-        hand_off_to_worker(state, sink, config, std::move(action), physical_key, durable_job_id);
+                                const std::optional<std::string>& durable_job_id,
+                                durable::RecordAs recorded) {
+    auto pending = hand_off_to_worker(state, sink, config, std::move(action), physical_key,
+                                      durable_job_id, recorded);
     if (!pending) return std::unexpected(pending.error());
     return wait_delivery(std::move(*pending));
+}
+
+bool claim_sending_at_once(PrinterTransportState& state, const PrinterDeviceConfig& config,
+                           const std::string& physical_key, const PrintAction& action) {
+    if (config.connection != "tcp" || !std::holds_alternative<RawAction>(action)) return false;
+    // A printer whose answering is not known yet is asked before its label (seconds, for one
+    // that never answers): its job waits "queued" meanwhile.
+    if (status_command(config.protocol) && !state.status_answers()->known(config)) return false;
+    std::lock_guard lock(state.workers_mutex);
+    const auto it = state.workers.find(physical_key);
+    return it != state.workers.end() && it->second->sends_at_once->exchange(false);
 }
 
 common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& state,

@@ -109,19 +109,24 @@ struct RegisterOutcome {
 
 common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::path& db_path);
 
+// A new job is recorded "queued". One its printer's worker sends at once, with nothing before
+// it, is recorded "sending" (its first attempt) instead: the worker's own step to "sending"
+// would come a few microseconds later at the cost of a commit, and a kill in between leaves it
+// as a kill while sending does (uncertain, never re-sent on its own).
+enum class RecordAs { queued, sending };
+
 common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterDeviceConfig& config,
                                              std::string_view physical_key,
-                                             std::uint64_t fingerprint, const PrintAction& action);
+                                             std::uint64_t fingerprint, const PrintAction& action,
+                                             RecordAs as = RecordAs::queued);
 
 // register_job on a connection to the same database that the caller holds inside its own
 // open transaction: the job row commits or rolls back with the caller's other writes (a pack
 // and its label job are one commit). SQLite's write lock, not the store's mutex, keeps it
 // apart from the store's own writes.
-common::Result<RegisterOutcome> register_job_on(sql::Connection& connection,
-                                                const PrinterDeviceConfig& config,
-                                                std::string_view physical_key,
-                                                std::uint64_t fingerprint,
-                                                const PrintAction& action);
+common::Result<RegisterOutcome> register_job_on(
+    sql::Connection& connection, const PrinterDeviceConfig& config, std::string_view physical_key,
+    std::uint64_t fingerprint, const PrintAction& action, RecordAs as = RecordAs::queued);
 
 // true: the job is now "sending"; false: it had been cancelled (do not send).
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id);

@@ -129,16 +129,17 @@ common::Result<PrintAction> decode_action(std::string_view kind, std::string_vie
 
 common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterDeviceConfig& config,
                                              std::string_view physical_key,
-                                             std::uint64_t fingerprint, const PrintAction& action) {
+                                             std::uint64_t fingerprint, const PrintAction& action,
+                                             RecordAs as) {
     auto locked = store.lock();
-    return register_job_on(locked.connection, config, physical_key, fingerprint, action);
+    return register_job_on(locked.connection, config, physical_key, fingerprint, action, as);
 }
 
 common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
                                                 const PrinterDeviceConfig& config,
                                                 std::string_view physical_key,
                                                 std::uint64_t fingerprint,
-                                                const PrintAction& action) {
+                                                const PrintAction& action, RecordAs as) {
     const std::string fp = hex_upper(fingerprint, 16);
 
     if (config.job_idempotency_key) {
@@ -199,12 +200,13 @@ common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
     if (!encoded) return std::unexpected(encoded.error());
     const std::string config_json = device_config_to_json(config).dump();
     const std::int64_t now = now_ms();
+    const bool sending = as == RecordAs::sending;
     auto stmt = db.prepare_cached(
         "INSERT INTO printer_delivery_jobs ( job_id, state, printer_id, printer_name, "
         "physical_key, protocol, connection, idempotency_key, fingerprint, config_json, "
         "action_kind, action_json, payload, payload_bytes, attempt_count, created_at_ms, "
         "updated_at_ms ) VALUES (?1, ?15, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-        "?13, 0, ?14, ?14)");
+        "?13, ?16, ?14, ?14)");
     if (!stmt) return common::fail("insert durable print job", stmt.error());
     const sql::Value idempotency_key =
         config.job_idempotency_key ? sql::Value(*config.job_idempotency_key) : sql::Value(nullptr);
@@ -213,7 +215,8 @@ common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
                                       config_json, encoded->kind, encoded->json,
                                       sql::Blob{{encoded->payload.begin(), encoded->payload.end()}},
                                       static_cast<std::int64_t>(encoded->payload.size()), now,
-                                      std::string(state_text(JobState::Queued))});
+                                      text_value(sending ? JobState::Sending : JobState::Queued),
+                                      std::int64_t{sending ? 1 : 0}});
     if (!inserted) return common::fail("insert durable print job", inserted.error());
     return RegisterOutcome{job_id};
 }
