@@ -910,6 +910,43 @@ TEST_F(DeliveryTest, Tcp_TheStatusQueryFollowsTheLabelOnItsConnectionAndItsAnswe
     EXPECT_EQ(transport_summary(*state).reconnects, 0u);
 }
 
+// A label its worker sends at once (the printer's connection open, nothing queued) goes from
+// recorded to sending in one step; one that waits behind another job waits "queued", so a kill
+// meanwhile leaves it for the next start to send.
+TEST_F(DeliveryTest, Durable_OnlyALabelSentAtOnceSkipsTheQueuedStep) {
+    auto kept = tcp_json(printer.port());
+    kept["tcpJobBoundary"] = "stream";  // the connection stays open between labels
+    auto first = print(kept, "FIRST");
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_EQ(durable_states(*first->durable_job_id),
+              (std::vector<std::string>{"queued", "sending", "accepted"}));
+    auto second = print(kept, "SECOND");
+    ASSERT_TRUE(second) << second.error().text;
+    const auto id = *second->durable_job_id;
+    EXPECT_EQ(durable_states(id), (std::vector<std::string>{"sending", "accepted"}));
+    EXPECT_EQ(state_of(id), "accepted");
+    EXPECT_EQ(query_text(db, "SELECT attempt_count FROM printer_delivery_jobs WHERE job_id = '" +
+                                 id + "'"),
+              "1");
+
+    // Behind a label the printer does not take yet: the first one handed over is sent at once,
+    // the next waits.
+    printer.stall(true);
+    auto busy = std::async(std::launch::async, [&] { return print(kept, kBlockingJob); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state).active_now == 1u; }));
+    auto queued = std::async(std::launch::async, [&] { return print(kept, "BEHIND"); });
+    ASSERT_TRUE(eventually([&] { return transport_summary(*state).queued_now == 1u; }));
+    const auto behind = only_job_in("queued");
+    ASSERT_FALSE(behind.empty());
+    EXPECT_FALSE(only_job_in("sending").empty());
+    printer.stall(false);
+    ASSERT_TRUE(busy.get());
+    ASSERT_TRUE(queued.get());
+    EXPECT_EQ(durable_states(behind), (std::vector<std::string>{"queued", "sending", "accepted"}));
+    ASSERT_TRUE(printer.wait_for_print_data(11 + kBlockingJob.size() + 6, 60s));
+    EXPECT_EQ(printer.print_data(), "FIRSTSECOND" + kBlockingJob + "BEHIND");
+}
+
 TEST_F(DeliveryTest, Queue_SeventeenthWaitingJobIsRefusedAndMarkedFailed) {
     printer.stall(true);
     std::vector<std::future<PrintOutcome>> waiting;
