@@ -19,7 +19,8 @@ std::uint64_t resident_bytes();
 // Gives back the free pages of every arena and the top of the calling thread's own (the one
 // that did the work). The first call fixes the allocator's thresholds for the whole process
 // where glibc's own raising of them ends (blocks of 32 MiB or more from a mapping of their
-// own, an arena's top kept up to 64 MiB), which trimming a worker's arena top needs.
+// own, an arena's top kept up to 64 MiB unless the process chose less), which trimming a
+// worker's arena top needs.
 void give_back_free_memory();
 
 // For a process whose threads each may take and free tens of megabytes now and then (a server
