@@ -3,6 +3,7 @@
 // past its mark. Read from the allocator's own accounts and the process's resident memory, with
 // margins of many megabytes either way.
 #include "platform/memory/memory.h"
+#include "tests/support/sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -40,6 +41,8 @@ void free_all(std::vector<void*>& blocks) {
 }
 
 TEST(ArenaTops, WhatAWorkerFreesAtItsArenaTopGoesBackAsItIsFreed) {
+    if (support::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's allocator gives nothing back";
     // A 64 MiB top would stay; past 4 MiB it may not.
     platform::memory::trim_arena_tops_past(4 * kMiB);
     std::size_t before = 0, held = 0, after = 0;
@@ -58,6 +61,8 @@ TEST(ArenaTops, WhatAWorkerFreesAtItsArenaTopGoesBackAsItIsFreed) {
 }
 
 TEST(ArenaTops, AGiveBackKeepsTheProcessChoice) {
+    if (support::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's allocator gives nothing back";
     platform::memory::trim_arena_tops_past(4 * kMiB);
     // A give-back lowers the trim threshold for a moment and sets it back as the process chose.
     platform::memory::give_back_free_memory();
@@ -93,6 +98,8 @@ struct FreedInside {
 };
 
 TEST(GiveBackPastGrowth, GivesBackOnceTheProcessGrewPastItsMarkAndNotBefore) {
+    if (support::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's allocator gives nothing back";
     using platform::memory::resident_bytes;
     {
         // Grown by less than the mark: what was freed stays with the allocator for the next
