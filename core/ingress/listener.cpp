@@ -18,6 +18,9 @@ using std::chrono::milliseconds;
 
 // A body past this (a catalogue with large templates or data) is given back once handled.
 constexpr std::size_t kLargeBody = std::size_t{1} << 20;
+// A smaller one may still take much to import (templates with pictures): what the station grew
+// past this over its synchronisations is given back once one was handled.
+constexpr std::uint64_t kRequestGrowthGivenBack = std::uint64_t{8} << 20;
 
 // Repeated warnings of one kind (a misconfigured server retrying, a port scanner) would
 // otherwise flood the runtime log and the event table; a few per window are enough.
@@ -211,10 +214,9 @@ class Worker {
         auto reply = handle_ingress_request(context_, request);
         // What the parsed document and its import took of a large synchronisation is free by
         // now: given back rather than kept by the allocator until some later work trims it.
-        if (request.body.size() >= kLargeBody) {
-            std::string().swap(request.body);
-            platform::memory::give_back_free_memory();
-        }
+        const bool large = request.body.size() >= kLargeBody;
+        std::string().swap(request.body);
+        give_back_.after_work(large);
         return reply;
     }
 
@@ -231,6 +233,7 @@ class Worker {
     IngressContext context_;
     WarningLimiter refused_warnings_;
     WarningLimiter read_warnings_;
+    platform::memory::GiveBackPastGrowth give_back_{kRequestGrowthGivenBack};
 };
 
 std::string bind_address_text(const std::string& host, std::uint16_t port) {

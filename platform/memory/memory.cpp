@@ -4,6 +4,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
@@ -22,6 +24,29 @@ constexpr int kMapThreshold = 32 << 20;
 constexpr int kTrimThreshold = 2 * kMapThreshold;
 // Freeing a block of 64 KiB or more in a worker's arena trims the top of that arena.
 constexpr std::size_t kTrimmingBlockBytes = std::size_t{128} << 10;
+
+// The allocator's thresholds are one per process: this mirrors the trim threshold the process
+// chose, which a give-back restores after lowering it for a moment.
+std::atomic<int>& chosen_trim_threshold() {
+    static std::atomic<int> threshold{kTrimThreshold};
+    return threshold;
+}
+
+std::once_flag& thresholds_set() {
+    static std::once_flag set;
+    return set;
+}
+
+// One thread at a time changes the trim threshold.
+std::mutex& trimming() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void set_thresholds() {
+    mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, chosen_trim_threshold().load());
+}
 
 }  // namespace
 
@@ -46,22 +71,38 @@ std::uint64_t resident_bytes() {
 }
 
 void give_back_free_memory() {
-    // The thresholds are one per process: whoever gives back first sets them, and one thread
-    // at a time lowers the trim threshold.
-    static std::once_flag thresholds_set;
-    static std::mutex trimming;
-    std::call_once(thresholds_set, [] {
-        mallopt(M_MMAP_THRESHOLD, kMapThreshold);
-        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-    });
-    const std::lock_guard lock(trimming);
+    // Whoever gives back first sets the thresholds, unless the process chose its trimming
+    // before.
+    std::call_once(thresholds_set(), set_thresholds);
+    const std::lock_guard lock(trimming());
     // The free pages inside every arena and the top of the main one; malloc_trim leaves the
     // top of a worker's arena, which a free in that arena trims once the threshold allows.
     malloc_trim(0);
     mallopt(M_TRIM_THRESHOLD, 0);
     void* volatile block = std::malloc(kTrimmingBlockBytes);
     std::free(block);
-    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_TRIM_THRESHOLD, chosen_trim_threshold().load());
+}
+
+void trim_arena_tops_past(std::size_t bytes) {
+    const std::lock_guard lock(trimming());
+    chosen_trim_threshold().store(
+        static_cast<int>(std::min(bytes, static_cast<std::size_t>(kTrimThreshold))));
+    std::call_once(thresholds_set(), set_thresholds);
+    mallopt(M_TRIM_THRESHOLD, chosen_trim_threshold().load());
+}
+
+GiveBackPastGrowth::GiveBackPastGrowth(std::uint64_t growth)
+    : growth_(growth), mark_(resident_bytes()) {}
+
+void GiveBackPastGrowth::after_work(bool large) {
+    const std::uint64_t now = resident_bytes();
+    // The mark follows the process down, so what is kept free is measured from the least it
+    // held since the last give-back. Two threads racing here only give back once more.
+    if (now < mark_.load()) mark_.store(now);
+    if (!large && now < mark_.load() + growth_) return;
+    give_back_free_memory();
+    mark_.store(resident_bytes());
 }
 
 }  // namespace platform::memory

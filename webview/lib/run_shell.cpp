@@ -1,5 +1,6 @@
 #include "webview/lib/run_shell.h"
 
+#include "platform/memory/memory.h"
 #include "platform/thread/worker.h"
 #include "webview/commands/commands.h"
 #include "webview/lib/setup.h"
@@ -21,6 +22,12 @@
 namespace lib {
 
 namespace {
+
+// The station answers its page, its sync listener and its printers on threads of their own,
+// each with an arena of the allocator: a large document or label takes tens of megabytes in
+// whichever of them serves it. Past this, what such work frees at an arena's top goes back to
+// the system as it is freed; an ordinary label never takes so much at once.
+constexpr std::size_t kArenaTopKept = std::size_t{4} << 20;
 
 int g_signal_pipe[2] = {-1, -1};
 
@@ -94,6 +101,7 @@ void register_frame_commands(shell::App& app) {
 }  // namespace
 
 void run_shell(const shell::WindowHostFactory& window) {
+    platform::memory::trim_arena_tops_past(kArenaTopKept);
     const bool headless = env_is("MORVENKAST_WEBVIEW_HEADLESS", "1") || !window;
     const int port = ipc_port();
     std::string token;

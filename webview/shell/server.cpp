@@ -24,6 +24,9 @@ constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
 // A call body past this (a label document with large pictures or data, an exchange file) is
 // given back once its command answered; an ordinary call stays clear of the allocator's trim.
 constexpr std::size_t kLargeBody = std::size_t{1} << 20;
+// A small call may take much to answer (a label of a wide table, a picture that decodes to
+// megabytes): what the station grew past this over its calls is given back once one answered.
+constexpr std::uint64_t kCallGrowthGivenBack = std::uint64_t{8} << 20;
 
 std::string envelope_error(const std::string& text) {
     return nlohmann::json{{"ok", false}, {"error", text}}.dump(
@@ -48,6 +51,7 @@ struct IpcServer::Impl {
     std::mutex streams_mutex;  // guards open_streams
     std::condition_variable streams_ended;
     int open_streams = 0;
+    platform::memory::GiveBackPastGrowth give_back{kCallGrowthGivenBack};
 
     Impl(App& a, ServerOptions o) : app(a), options(std::move(o)) {}
 
@@ -72,8 +76,8 @@ struct IpcServer::Impl {
         std::string().swap(const_cast<std::string&>(req.body));
         auto answer = app.invoke(name, std::move(arguments));
         // What the parsed body and its copies took is free by now; what grew with a large one
-        // is given back rather than kept by the allocator for good.
-        if (body_bytes >= kLargeBody) platform::memory::give_back_free_memory();
+        // or over the calls is given back rather than kept by the allocator for good.
+        give_back.after_work(body_bytes >= kLargeBody);
         nlohmann::ordered_json reply;
         if (answer) {
             reply["ok"] = true;
