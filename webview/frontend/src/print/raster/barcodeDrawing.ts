@@ -1,6 +1,7 @@
 // Drawing a barcode element with the barcode renderer (bwip-js, loaded on the first barcode), on
 // the page's canvas or, in the rasteriser's worker, on an OffscreenCanvas.
 
+import { aztecMatrix, type ModuleMatrix, modulePicture, type ModulePicture } from './aztecMatrix';
 import { barcodeScale, fallbackSymbology, isTwoDimensional, needsInputParsing } from './symbology';
 
 type BwipModule = typeof import('bwip-js/browser');
@@ -55,16 +56,53 @@ export type SymbolCanvas = HTMLCanvasElement | OffscreenCanvas;
  * value is tried once more in a plainer form.
  */
 export async function renderSymbol(request: SymbolRequest, createCanvas: () => SymbolCanvas): Promise<DrawnSymbol<SymbolCanvas>> {
-  return drawSymbol(request, (bwip, options) => {
-    const canvas = bwip.toCanvas(createCanvas(), options);
-    return { image: canvas, width: canvas.width, height: canvas.height };
-  });
+  return drawSymbol(
+    request,
+    (bwip, options) => {
+      const canvas = bwip.toCanvas(createCanvas(), options);
+      return { image: canvas, width: canvas.width, height: canvas.height };
+    },
+    (picture) => {
+      // Painted as the renderer paints a canvas: sized, cleared, its pixels put.
+      const canvas = createCanvas();
+      canvas.width = picture.width;
+      canvas.height = picture.height;
+      const ctx = canvas.getContext('2d', { willReadFrequently: true }) as CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
+      if (!ctx) throw new Error('Canvas 2D context is unavailable');
+      ctx.putImageData(new ImageData(picture.pixels(), picture.width, picture.height), 0, 0);
+      return { image: canvas, width: canvas.width, height: canvas.height };
+    },
+  );
 }
 
-async function drawSymbol<T>(request: SymbolRequest, draw: (bwip: BwipModule, options: ReturnType<typeof renderOptions>) => T): Promise<T> {
-  const bwip = await loadRenderer();
-  const options = renderOptions(request, needsInputParsing(request.bcid, request.text));
+/**
+ * An Aztec symbol of a value read as it stands (no escapes), made here rather than by the
+ * renderer: the compact one where the value fits it, else the full one, else null where none
+ * holds it. Undefined where it is not such a symbol, or its value has a character the encoder
+ * here does not take, for the renderer to make.
+ */
+function aztecModules(request: SymbolRequest, parse: boolean): ModuleMatrix | null | undefined {
+  if (request.bcid !== 'azteccode' || parse) return undefined;
   try {
+    const message = Array.from(new TextEncoder().encode(request.text));
+    return aztecMatrix(message, true) ?? aztecMatrix(message, false);
+  } catch {
+    return undefined;
+  }
+}
+
+async function drawSymbol<T>(
+  request: SymbolRequest,
+  draw: (bwip: BwipModule, options: ReturnType<typeof renderOptions>) => T,
+  paint: (picture: ModulePicture) => T,
+): Promise<T> {
+  const parse = needsInputParsing(request.bcid, request.text);
+  const aztec = aztecModules(request, parse);
+  if (aztec) return paint(modulePicture(aztec, barcodeScale(request.boxWidth, request.boxHeight)));
+  const bwip = await loadRenderer();
+  const options = renderOptions(request, parse);
+  try {
+    if (aztec === null) throw new Error('no Aztec symbol holds the value');
     // An Aztec symbol is the compact one where the value fits it, as the station's encoder picks.
     if (request.bcid === 'azteccode') {
       try {
@@ -82,22 +120,26 @@ async function drawSymbol<T>(request: SymbolRequest, draw: (bwip: BwipModule, op
 
 /** The size in dots the symbol would be drawn at, encoded but not drawn (where no canvas is). */
 export async function symbolSize(request: SymbolRequest): Promise<{ width: number; height: number }> {
-  return drawSymbol(request, (bwip, options) => {
-    let size = { width: 0, height: 0 };
-    const nothing = () => undefined;
-    bwip.render(options, {
-      setopts: nothing,
-      scale: () => null,
-      measure: () => ({ width: 0, ascent: 0, descent: 0 }),
-      init: (width: number, height: number) => (size = { width, height }),
-      line: nothing,
-      polygon: nothing,
-      hexagon: nothing,
-      ellipse: nothing,
-      fill: nothing,
-      text: nothing,
-      end: () => size,
-    });
-    return size;
-  });
+  return drawSymbol(
+    request,
+    (bwip, options) => {
+      let size = { width: 0, height: 0 };
+      const nothing = () => undefined;
+      bwip.render(options, {
+        setopts: nothing,
+        scale: () => null,
+        measure: () => ({ width: 0, ascent: 0, descent: 0 }),
+        init: (width: number, height: number) => (size = { width, height }),
+        line: nothing,
+        polygon: nothing,
+        hexagon: nothing,
+        ellipse: nothing,
+        fill: nothing,
+        text: nothing,
+        end: () => size,
+      });
+      return size;
+    },
+    ({ width, height }) => ({ width, height }),
+  );
 }
