@@ -39,9 +39,23 @@ const packLabel = {
   ],
 };
 
+/** A label of the symbols, each over the whole label (where a symbol fits it, it fits there). */
+function symbols(...elements) {
+  return {
+    widthMm: 58,
+    heightMm: 40,
+    canvas: { width: 58, height: 40 },
+    elements: elements.map(([barcodeType, value], i) => ({ id: `s${i}`, type: 'barcode', barcodeType, value, x: 0, y: 0, w: 58, h: 40 })),
+  };
+}
+
 const labels = [
   ['the pack label (a text, a QR code, an EAN-13)', packLabel],
   ...['one Aztec code of 3,067 letters', 'one Data Matrix of 3,116 digits', 'one PDF417 of 1,000 letters', 'a Code 128 of 80 digits'].map((name) => [name, sharedLabel(name)]),
+  // The most of each kind the page's drawing budget lets through on one label.
+  ['four PDF417 codes of 1,000 letters, each of another letter', symbols(...['A', 'B', 'C', 'D'].map((letter) => ['pdf417', letter.repeat(1000)]))],
+  ['a Data Matrix of 3,116 digits and one of 780', symbols(['datamatrix', '7'.repeat(3116)], ['datamatrix', '8'.repeat(780)])],
+  ['an Aztec code of 3,066 letters, stops and spaces and a Data Matrix of 780 digits', symbols(['aztec', 'A. '.repeat(1022)], ['datamatrix', '8'.repeat(780)])],
 ];
 
 const station = await startStation();

@@ -196,34 +196,3 @@ function modePlaces(compact: boolean): [number, number][] {
     ...side.map((y): [number, number] => [-reach, y]),
   ];
 }
-
-/** A symbol's picture as the renderer paints it: dark modules opaque black, the rest clear. */
-export interface ModulePicture {
-  width: number;
-  height: number;
-  /** Its pixels, four bytes each (red, green, blue, alpha), row by row. */
-  pixels(): Uint8ClampedArray<ArrayBuffer>;
-}
-
-/** The picture of `matrix` at the renderer's module scale (`scale` times two dots a module). */
-export function modulePicture(matrix: ModuleMatrix, scale: number): ModulePicture {
-  const dots = 2 * scale;
-  const width = matrix.size * dots;
-  return {
-    width,
-    height: width,
-    pixels: () => {
-      const rgba = new Uint8ClampedArray(width * width * 4);
-      const row = new Uint8ClampedArray(width * 4);
-      for (let y = 0; y < matrix.size; y += 1) {
-        row.fill(0);
-        for (let x = 0; x < matrix.size; x += 1) {
-          if (matrix.modules[y * matrix.size + x] !== 1) continue;
-          for (let d = 0; d < dots; d += 1) row[(x * dots + d) * 4 + 3] = 255;
-        }
-        for (let d = 0; d < dots; d += 1) rgba.set(row, (y * dots + d) * width * 4);
-      }
-      return rgba;
-    },
-  };
-}

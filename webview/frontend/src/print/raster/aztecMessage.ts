@@ -109,21 +109,22 @@ interface Run {
   length: number;
   /** Codes since the last byte-mode shift, or since the start. */
   sinceByteShift: number;
+  /** The last latch or byte-mode shift up to this code, where a punctuation pair looks back to. */
+  stop: Run | null;
 }
 
+const isStop = (code: number) => code === SB || (code < 0 && code >= LD);
+
 function extend(run: Run | null, code: number): Run {
-  return { code, before: run, length: (run?.length ?? 0) + 1, sinceByteShift: code === SB ? 0 : (run?.sinceByteShift ?? 0) + 1 };
+  const next: Run = { code, before: run, length: (run?.length ?? 0) + 1, sinceByteShift: code === SB ? 0 : (run?.sinceByteShift ?? 0) + 1, stop: null };
+  next.stop = isStop(code) ? next : (run?.stop ?? null);
+  return next;
 }
 
 function extendAll(run: Run | null, codes: readonly number[]): Run | null {
   let out = run;
   for (const code of codes) out = extend(out, code);
   return out;
-}
-
-/** The run's codes from last to first. */
-function* backwards(run: Run | null): Generator<number> {
-  for (let at = run; at; at = at.before) yield at.code;
 }
 
 /** The run with its codes from `index` on replaced by `tail`. */
@@ -191,34 +192,19 @@ function cheapestRun(message: readonly number[]): number[] {
         const run = curseq[i];
         const length = run?.length ?? 0;
         if (!(inP && curlen[i] < nxtlen[i])) continue;
+        // The previous character, a few codes from the end at most, and what it was written in
+        // since the last latch or byte-mode shift before it.
+        let last = run;
+        while (last && last.code !== lastchar) last = last.before;
+        if (!last) continue;
+        let lastidx = last.length - 1;
         let lastld = false;
-        let lastsp = false;
-        let lastidx = -1;
-        let idx = length;
-        let previousWasLast = false;
-        for (const ch of backwards(run)) {
-          idx -= 1;
-          if (previousWasLast) {
-            previousWasLast = false;
-            if (ch === SP) lastsp = true;
-          }
-          if (lastidx === -1) {
-            if (ch === lastchar) {
-              lastidx = idx;
-              previousWasLast = true;
-            }
-          } else {
-            if (ch === SB) {
-              lastidx = -1;
-              break;
-            }
-            if (ch < 0 && ch >= LD) {
-              if (i === P) {
-                if (ch === LD) lastld = true;
-              } else if (ch !== LP) inP = lastsp;
-              break;
-            }
-          }
+        const lastsp = last.before?.code === SP;
+        const stop = last.before?.stop ?? null;
+        if (stop?.code === SB) lastidx = -1;
+        else if (stop) {
+          if (i === P) lastld = stop.code === LD;
+          else if (stop.code !== LP) inP = lastsp;
         }
         if (!(inP && lastidx >= 0)) continue;
         nxtlen[i] = curlen[i];

@@ -1,9 +1,11 @@
 // The page's own Aztec encoder against the barcode renderer it stands in for: the same modules for
-// every value, the same picture at every module scale, and the same "fits no symbol" verdict.
+// every value and the same "fits no symbol" verdict; and every symbol the page paints itself (its
+// own Aztec codes, the renderer's matrix codes) the same picture, dot for dot, as the renderer
+// paints on its canvas.
 import bwip from 'bwip-js/node';
 import { describe, expect, it } from 'vitest';
-import { aztecMatrix, modulePicture } from '../src/print/raster/aztecMatrix';
-import { symbolSize } from '../src/print/raster/barcodeDrawing';
+import { aztecMatrix } from '../src/print/raster/aztecMatrix';
+import { renderSymbol, type SymbolCanvas, symbolSize } from '../src/print/raster/barcodeDrawing';
 
 const utf8 = (value: string) => Array.from(new TextEncoder().encode(value));
 
@@ -34,11 +36,13 @@ const VALUES = [
   '4601234567893',
   'Партия 17, годен до: 01.06.2025.\r\n',
   'a. b, c: d\r\n'.repeat(20),
+  'A. '.repeat(300),
+  ': ,.\r\n. ,\r:\n :. \r\n,\r.'.repeat(12),
   'x'.repeat(31) + '\x80'.repeat(33) + 'y',
   ...sampleValues(),
 ];
 
-describe('Aztec symbols made by the page', () => {
+describe('symbols the page makes or paints itself', () => {
   it.each([true, false])('has the renderer modules for every value (compact %s)', (compact) => {
     for (const value of VALUES) {
       const ours = aztecMatrix(utf8(value), compact);
@@ -56,29 +60,59 @@ describe('Aztec symbols made by the page', () => {
     expect(rendererModules('\xff'.repeat(1600), false)).toBeNull();
   });
 
-  it('paints the picture the renderer paints, at every module scale', async () => {
-    for (const [value, scale] of [
-      ['A', 2],
-      ['Партия 17, годен до: 01.06.2025.', 3],
-      ['7'.repeat(400), 5],
-    ] as const) {
-      // Drawn as the page asks the renderer: the compact symbol where the value fits it.
-      const options = { bcid: 'azteccode', text: value, scale, includetext: true, textxalign: 'center' as const };
-      const png: Uint8Array = await bwip.toBuffer({ ...options, format: 'compact' } as typeof options).catch(() => bwip.toBuffer(options));
-      const theirs = await readPng(png);
-      const matrix = aztecMatrix(utf8(value), true) ?? aztecMatrix(utf8(value), false);
-      expect(matrix).not.toBeNull();
-      const ours = modulePicture(matrix!, scale);
-      expect({ width: ours.width, height: ours.height }).toEqual({ width: theirs.width, height: theirs.height });
-      expect(sameBytes(new Uint8Array(ours.pixels().buffer), theirs.rgba), value).toBe(true);
-      // The size the rasteriser checks a symbol by is the painted one.
-      expect(await symbolSize({ bcid: 'azteccode', text: value, boxWidth: 45 * scale, boxHeight: 45 * scale, showText: true, errorCorrection: 'L' })).toEqual({
-        width: theirs.width,
-        height: theirs.height,
-      });
-    }
+  it.each([
+    ['azteccode', 'A', 2],
+    ['azteccode', 'Партия 17, годен до: 01.06.2025.', 3],
+    ['azteccode', '7'.repeat(400), 5],
+    ['azteccode', '(01)04601234567893(10)AB', 2],
+    ['pdf417', 'A'.repeat(1000), 2],
+    ['pdf417', '(01)04601234567893(10)AB', 3],
+    ['datamatrix', '7'.repeat(3116), 2],
+    ['gs1datamatrix', '(01)04601234567893(10)AB', 4],
+    ['qrcode', 'LOT-7 Сыр 45%', 5],
+    ['gs1qrcode', '(01)04601234567893', 2],
+  ] as const)('paints the %s of %j as the renderer paints it', async (bcid, value, scale) => {
+    const parse = value.startsWith('(');
+    // What the page asks the renderer for, the compact Aztec symbol where the value fits it.
+    const options = { bcid, text: value, scale, includetext: false, textxalign: 'center' as const, parse, parsefnc: parse, dontlint: parse, ...(bcid.includes('qr') ? { eclevel: 'L' } : {}) };
+    const compact = { ...options, format: 'compact' } as typeof options;
+    const png: Uint8Array = bcid === 'azteccode' ? await bwip.toBuffer(compact).catch(() => bwip.toBuffer(options)) : await bwip.toBuffer(options);
+    const theirs = await readPng(png);
+    const request = { bcid, text: value, boxWidth: 45 * scale, boxHeight: 45 * scale, showText: false, errorCorrection: 'L' };
+    const painted = await renderSymbol(request, paintedCanvas);
+    const ours = (painted.image as unknown as { painted: ImageLike }).painted;
+    expect({ width: ours.width, height: ours.height }).toEqual({ width: theirs.width, height: theirs.height });
+    expect(sameBytes(new Uint8Array(ours.data.buffer), theirs.rgba)).toBe(true);
+    // The size the rasteriser checks a symbol by is the painted one.
+    expect(await symbolSize(request)).toEqual({ width: theirs.width, height: theirs.height });
   });
 });
+
+interface ImageLike {
+  data: Uint8ClampedArray;
+  width: number;
+  height: number;
+}
+
+// What the page's canvas keeps of a painted symbol: the pixels put on it.
+class ImageDataStandIn implements ImageLike {
+  constructor(
+    readonly data: Uint8ClampedArray,
+    readonly width: number,
+    readonly height: number,
+  ) {}
+}
+(globalThis as unknown as { ImageData: unknown }).ImageData ??= ImageDataStandIn;
+
+function paintedCanvas(): SymbolCanvas {
+  const canvas = {
+    width: 0,
+    height: 0,
+    painted: null as ImageLike | null,
+    getContext: () => ({ putImageData: (image: ImageLike) => (canvas.painted = image) }),
+  };
+  return canvas as unknown as SymbolCanvas;
+}
 
 const sameBytes = (a: Uint8Array, b: Uint8Array) => a.length === b.length && a.every((byte, i) => byte === b[i]);
 
