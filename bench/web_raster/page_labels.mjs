@@ -5,7 +5,8 @@
 // printed RUNS times, after one label that warms the page up; the median and the longest are
 // reported.
 //   MORVENKAST_BUILD_DIR=build node bench/web_raster/page_labels.mjs
-// Goal: each under 500 ms on a busy machine.
+// Then the hostile suite's template of 100,000 texts is printed through the station's own print
+// calls. Goals: each label under 500 ms on a busy machine, no print call over 1 s.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, openPage, root, startStation } from '../../tests/browser/support/station.mjs';
@@ -96,6 +97,31 @@ try {
     console.log(`${median.toFixed(1).padStart(6)} ms ${longest.toFixed(1).padStart(6)} ms  ${name}${longest > GOAL_MS ? `  over ${GOAL_MS} ms` : ''}`);
   }
   if (over > 0) console.log(`${over} label(s) over ${GOAL_MS} ms`);
+
+  // The hostile suite's template of 100,000 texts, printed by the page through the station's own
+  // print calls (no route answers them now): the press ends in a refusal, each call within 1 s.
+  await page.unrouteAll();
+  const calls = [];
+  page.on('requestfinished', (request) => {
+    const command = /\/ipc\/(desktop_printer_[a-z_]+)/.exec(request.url())?.[1];
+    if (command) calls.push({ command, ms: request.timing().responseEnd });
+  });
+  const hostile = {
+    widthMm: 58,
+    heightMm: 40,
+    canvas: { width: 58, height: 40, dpi: 203 },
+    elements: Array.from({ length: 100_000 }, (_, i) => ({ type: 'text', id: `t${i}`, x: 2, y: 2, w: 54, h: 6, fontSize: 3, text: '{{name}}' })),
+  };
+  for (let run = 0; run < 3; run += 1) {
+    calls.length = 0;
+    const { printed, ms } = await page.evaluate(async ([labelDoc, printerConfig]) => {
+      const started = performance.now();
+      const printed = await window.desktopBridge.invoke('print-label', { labelDoc, data: { name: 'Продукт 1' }, printerConfig }).catch((error) => String(error));
+      return { printed, ms: performance.now() - started };
+    }, [hostile, { ...config, port: 9 }]);
+    const longest = Math.max(0, ...calls.map((call) => call.ms));
+    console.log(`${ms.toFixed(1).padStart(6)} ms  the template of 100,000 texts, ${printed === true ? 'printed' : 'refused'}; ${calls.length} print call(s), the longest ${longest.toFixed(1)} ms${longest > 1000 ? '  over 1 s' : ''}`);
+  }
 } finally {
   await browser.close();
   await station.stop();
