@@ -3,10 +3,9 @@
 // (print-label), from the press to the stream the printer would get. The back end's three print
 // calls are answered by the page's route so only the page's drawing is timed. Each label is
 // printed RUNS times, after one label that warms the page up; the median and the longest are
-// reported.
+// reported. Then the hostile suite's template of 100,000 texts is printed through the station's
+// own print calls. Goals: each label under 500 ms on a busy machine, no print call over 1 s.
 //   MORVENKAST_BUILD_DIR=build node bench/web_raster/page_labels.mjs
-// Then the hostile suite's template of 100,000 texts is printed through the station's own print
-// calls. Goals: each label under 500 ms on a busy machine, no print call over 1 s.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, openPage, root, startStation } from '../../tests/browser/support/station.mjs';
