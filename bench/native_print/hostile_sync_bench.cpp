@@ -3,8 +3,9 @@
 // the route plan, the generation plan and generate-and-send, and on the native station (in this
 // process) by its pack road, in the same run. Each reports the time of the print calls, the peak
 // of the resident memory over them and what stays resident after them, both beside where the
-// process was before. Goal: within 2 s and 300 MB, and back within 30 MB (the native station
-// ends within about 20 MB).
+// process was before, and the longest of the web station's calls alone. Goal: within 2 s and
+// 300 MB, no call of the web station over 1 s, and back within 30 MB (the native station ends
+// within about 20 MB).
 #include "core/common/event_sink.h"
 #include "core/persisted/printer_config.h"
 #include "native/native_print/pack/pack_road.h"
@@ -96,6 +97,8 @@ void web_calls(benchmark::State& state, const support::HostileSyncLabel& label) 
     // The calls' bodies as the page writes them, written here before the calls are timed.
     std::string plan_body, request_body;
     int refused = 0;
+    // Each call alone as well: the page waits on each in turn, and none may hold it past 1 s.
+    double longest_call_ms = 0;
     measure(
         state, w.station.pid(),
         [&] {
@@ -114,7 +117,11 @@ void web_calls(benchmark::State& state, const support::HostileSyncLabel& label) 
         },
         [&] {
             const auto call = [&](const char* command, const std::string& body) {
+                const auto start = Clock::now();
                 const auto reply = Json::parse(w.station.post(command, body), nullptr, false);
+                longest_call_ms = std::max(
+                    longest_call_ms,
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
                 refused += reply.is_object() && reply.value("ok", false) ? 0 : 1;
             };
             call("desktop_printer_plan_backend", plan_body);
@@ -122,6 +129,7 @@ void web_calls(benchmark::State& state, const support::HostileSyncLabel& label) 
             call("desktop_printer_generate_and_send", request_body);
         });
     state.counters["calls_refused"] = refused;
+    state.counters["longest_call_ms"] = longest_call_ms;
     if (!w.printer.received().empty()) state.SkipWithError("the hostile label reached the printer");
 }
 

@@ -1,6 +1,6 @@
 // The station rasteriser's time to refuse each template of tests/support/refused_labels.json
 // (the cases are built once, outside the timing). The page's rasteriser is timed on the same
-// cases by bench/web_raster/refusals.mjs; goal: the page refuses each within 3x this time.
+// cases by bench/web_raster/shared_cases.ts; goal: the page refuses each within 3x this time.
 #include "tests/native/native_raster/refused_labels.h"
 
 #include "native/native_raster/raster.h"

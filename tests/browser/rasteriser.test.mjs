@@ -3,6 +3,7 @@
 // the three print-road commands are answered here and the stream they would carry is captured.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
+import { decodeBarcodes, renderZpl } from './support/labels.mjs';
 import { stationSuite } from './support/station.mjs';
 
 const label = {
@@ -66,6 +67,21 @@ describe('label rasteriser in the page', () => {
     const stream = Buffer.from(sent[0].dataBase64, 'base64').toString('latin1');
     assert.match(stream, /^\^XA\n\^PW464\n\^LL320\n\^PON\n\^FO0,0\^GFA,18560,18560,58,/);
     assert.match(stream, /\^FS\n\^FO17,200\^BY3,3\.0,100\^BEN,100,N,N\^FD4600000000008\^FS\n\^XZ$/);
+    await context.close();
+  });
+
+  it('draws a long Aztec code in the worker that reads back as its value', async () => {
+    const { page, context } = await suite.openStationPage();
+    // Mixed modes, punctuation pairs and bytes: the runs of modes the symbol is made of vary.
+    const value = Array.from({ length: 25 }, (_, i) => `Lot ${i}: B${i * 37}, Сыр. `).join('');
+    // Its 79 modules three dots each, with room around for the reader.
+    const aztec = { ...label, elements: [{ id: 'aztec', type: 'barcode', barcodeType: 'aztec', value, x: 100, y: 40, w: 237, h: 237 }] };
+    const { printed, sent } = await printThroughPage(page, { id: 'z', connection: 'tcp', ip: '127.0.0.1', protocol: 'zpl', dpi: 203 }, aztec);
+    assert.equal(printed, true);
+    const [picture] = await renderZpl([Buffer.from(sent[0].dataBase64, 'base64').toString('latin1')], 'page-aztec');
+    // The reader writes each letter outside ASCII as <U+XXXX>.
+    const asRead = value.replace(/[^\x20-\x7e]/gu, (letter) => `<U+${letter.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}>`);
+    assert.deepEqual(await decodeBarcodes(picture), [{ format: 'Aztec', text: asRead }]);
     await context.close();
   });
 

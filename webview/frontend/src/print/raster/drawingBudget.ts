@@ -54,8 +54,9 @@ export const BARCODE_WORK_PER_BYTE = 1024;
 export const PAGE_BARCODE_ENCODER_FACTOR = 256;
 /**
  * Data Matrix, PDF417 and Aztec symbols pay a smaller factor: one of the longest value its kind
- * takes fits the allowance and draws as on the station (the largest Aztec takes about a second
- * in the page's encoder), two such symbols of different values do not.
+ * takes fits the allowance and draws as on the station (the largest takes the page a hundred
+ * milliseconds or so: the page makes Aztec symbols itself and paints the matrix symbols the
+ * renderer encodes), two such symbols of different values do not.
  */
 export const PAGE_LARGE_SYMBOL_ENCODER_FACTOR = 32;
 const LARGE_SYMBOLS = new Set(['datamatrix', 'gs1datamatrix', 'pdf417', 'azteccode']);
