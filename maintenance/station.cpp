@@ -66,19 +66,21 @@ std::chrono::seconds health_timeout(std::uint64_t startup_timeout_seconds) {
 
 common::Result<Health> wait_for_health(const ApplyPlan& plan, platform::process::Child& station) {
     auto deadline = std::chrono::steady_clock::now() + health_timeout(plan.startup_timeout_seconds);
+    const auto confirmed = [&plan] {
+        auto marker = read_marker(plan.health_marker);
+        return marker && common::trim_unicode_space(*marker) == plan.health_token;
+    };
     while (std::chrono::steady_clock::now() < deadline) {
-        // The marker first: a station that writes it and then ends still counts as confirmed.
-        if (auto marker = read_marker(plan.health_marker)) {
-            if (common::trim_unicode_space(*marker) == plan.health_token) {
-                return Health::confirmed;
-            }
-        }
+        if (confirmed()) return Health::confirmed;
         auto state = station.wait_for(std::chrono::milliseconds(0));
         if (!state) return std::unexpected(state.error());
-        if (state->state == platform::process::WaitState::exited) return Health::not_confirmed;
+        // A station that wrote the marker and then ended still counts as confirmed: it may have
+        // done both since the look above, so the marker is read once more after its end.
+        if (state->state == platform::process::WaitState::exited)
+            return confirmed() ? Health::confirmed : Health::not_confirmed;
         std::this_thread::sleep_for(kHealthPollInterval);
     }
-    return Health::not_confirmed;
+    return confirmed() ? Health::confirmed : Health::not_confirmed;
 }
 
 void terminate_station(platform::process::Child& station) {

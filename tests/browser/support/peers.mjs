@@ -4,8 +4,13 @@ import { createServer } from 'node:net';
 
 const POLL_WAIT_MS = 20;
 
-/** Resolves once `check()` is truthy (its value), rejects with `what` after `timeoutMs`. */
-export async function waitUntil(check, what, timeoutMs = 10_000) {
+/**
+ * Resolves once `check()` is truthy (its value), rejects with `what` after `timeoutMs`. The
+ * default limit only bounds a wait for a state that never comes: a two-processor machine busy
+ * with other suites takes several times longer to reach one than an idle machine.
+ */
+export const WAIT_LIMIT_MS = 30_000;
+export async function waitUntil(check, what, timeoutMs = WAIT_LIMIT_MS) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();
@@ -66,7 +71,7 @@ export async function startLoopbackPrinter() {
       return statusQueries;
     },
     /** The jobs after the first `from`, once there are `count` of them. */
-    async waitForJobs(from, count, timeoutMs = 10_000) {
+    async waitForJobs(from, count, timeoutMs = WAIT_LIMIT_MS) {
       await waitUntil(() => jobs.length >= from + count, `${count} print job(s) after ${from} (got ${jobs.length - from})`, timeoutMs);
       return jobs.slice(from, from + count);
     },
