@@ -119,6 +119,10 @@ function StationRoot() {
       }),
     ];
     bridge.send('renderer-ready');
+    // The page's label drawing (a bitmap road's worker, its fonts and barcode renderer) is made
+    // ready as the page starts: begun only once a screen's printer settings had loaded, it was
+    // still loading when ПЕЧАТЬ ЭТИКЕТКИ became usable, and the first label waited for it.
+    void bridge.invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
     void loadStation();
     return () => {
       offs.forEach((off) => off());

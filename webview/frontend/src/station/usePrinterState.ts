@@ -115,9 +115,8 @@ export function usePrinterState(invoke: Invoke) {
       setPrinterStatus('unconfigured');
       return;
     }
-    // What the first label needs is made ready while the screen shows its first reading: the
-    // page's label drawing (a bitmap road's worker and fonts) and the printer's question.
-    void invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
+    // The printer's warm-up and its question are on their way while the screen shows its first
+    // reading.
     const warming = invoke('printer:warmup', { printerIds: ['pack', 'box'] }).then((reply) => {
       const status = isObject(reply) && isObject(reply.results) ? reply.results.pack : undefined;
       return typeof status === 'string' ? status : undefined;
