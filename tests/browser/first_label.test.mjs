@@ -535,10 +535,15 @@ describe('the first label at a printer that never answers, pressed while the pag
   const ctx = weighingStation({
     answersStatus: false,
     // The page's status question is held on its way to the back end until the test lets it go.
+    // The station's screens are held until the page asked: it asks as it starts, not once a
+    // screen has loaded its printer settings (then the screen would never open).
     prepare: async (page, ctx) => {
       ctx.questions = [];
+      ctx.heldScreens = [];
+      await page.route(/\/assets\/(WeighingPage|FixedWeightPage|PrintJobPage)-[^/]*\.js$/, (route) => (ctx.questions.length > 0 ? route.continue() : ctx.heldScreens.push(route)));
       await page.route('**/ipc/desktop_printer_query_status', (route) => {
         ctx.questions.push(route);
+        for (const screen of ctx.heldScreens.splice(0)) void screen.continue();
       });
     },
   });

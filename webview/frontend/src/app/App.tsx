@@ -3,6 +3,8 @@
 
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
+import { isObject } from '../shared/json';
+import { pagePrinterStart } from '../station/printerStart';
 import { Modal } from '../dialogs/Modal';
 import { DialogsShown, OpenDialogsProvider } from '../dialogs/openDialogs';
 import { WarningTitle } from '../shared/ui';
@@ -51,13 +53,16 @@ function StationRoot() {
   const [continuedWithout, setContinuedWithout] = useState(false);
   const [toast, showToast] = useToast<ToastMessage>(TOAST_MS);
   const discoveryTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const printersBegun = useRef(false);
 
   const loadStation = useCallback(async () => {
     const bridge = desktopBridge();
     try {
       if (!bridge) throw new Error('desktop bridge is not installed');
+      let printerSettings: unknown = null;
       try {
-        adoptSavedLanguage(await bridge.invoke('get-printer-config'), { storage: pageLocalStorage(), target: window });
+        printerSettings = await bridge.invoke('get-printer-config');
+        adoptSavedLanguage(printerSettings, { storage: pageLocalStorage(), target: window });
       } catch (error) {
         console.error('App: Failed to read the saved language', error);
       }
@@ -77,6 +82,11 @@ function StationRoot() {
         session = null;
       }
       setStation({ stationNumber, stationUuid: uuid, identityPresent: uuid !== null, demoFlag, session });
+      // A station that opens its screens at once has its printers warmed up and asked from here,
+      // once per page; behind a login the screen asks them when it opens.
+      const opensScreens = uuid === null || isDemoStation(demoFlag, uuid) || session !== null;
+      if (!printersBegun.current && opensScreens && isObject(printerSettings)) pagePrinterStart.beginAtStart(bridge.invoke, printerSettings);
+      printersBegun.current = true;
       const status = await bridge.invoke('get-server-status');
       if (typeof status === 'string' && status !== '') setServerStatus(status);
     } catch (error) {
