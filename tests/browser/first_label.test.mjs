@@ -498,25 +498,24 @@ describe('the first label of a start at a bitmap (EPL) printer', () => {
   const ctx = weighingStation({
     answersStatus: false,
     protocol: 'epl',
-    // The page's printer settings are held on their way until its label drawing is ready: a
-    // drawing begun only once they came never gets ready, and the screen never opens.
+    // The station's screens are held on their way until the page's label drawing is ready: a
+    // drawing begun only once a screen loaded its printer settings never gets ready, and the
+    // screen never opens.
     prepare: async (page, ctx) => {
       ctx.workers = [];
-      ctx.heldSettings = [];
+      ctx.heldScreens = [];
       page.on('worker', (worker) => ctx.workers.push(worker.url()));
       page.on('console', (message) => {
         if (!/label drawing ready/.test(message.text())) return;
-        ctx.settingsAskedBeforeReady = ctx.heldSettings.length;
         ctx.drawingReady = true;
-        for (const route of ctx.heldSettings.splice(0)) void route.continue();
+        for (const route of ctx.heldScreens.splice(0)) void route.continue();
       });
-      await page.route('**/ipc/desktop_get_printer_config', (route) => (ctx.drawingReady ? route.continue() : ctx.heldSettings.push(route)));
+      await page.route(/\/assets\/(WeighingPage|FixedWeightPage|PrintJobPage)-[^/]*\.js$/, (route) => (ctx.drawingReady ? route.continue() : ctx.heldScreens.push(route)));
     },
   });
 
-  it('has the page\'s label drawing ready as the page starts, before its printer settings came and before any press', async () => {
+  it('has the page\'s label drawing ready as the page starts, before its screen opened and before any press', async () => {
     await waitUntil(() => ctx.drawingReady === true, 'the label drawing made ready', 60_000);
-    assert.ok(ctx.settingsAskedBeforeReady > 0, 'the page asked for its printer settings while its drawing was made ready');
     assert.ok(
       ctx.workers.some((url) => /rasterWorker/.test(url)),
       `the rasteriser's worker was started: ${ctx.workers.join(', ')}`,

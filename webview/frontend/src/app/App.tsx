@@ -4,7 +4,7 @@
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
 import { isObject } from '../shared/json';
-import { pagePrinterStart } from '../station/printerStart';
+import { hasActivePrinter, pagePrinterStart } from '../station/printerStart';
 import { Modal } from '../dialogs/Modal';
 import { DialogsShown, OpenDialogsProvider } from '../dialogs/openDialogs';
 import { WarningTitle } from '../shared/ui';
@@ -65,6 +65,12 @@ function StationRoot() {
         adoptSavedLanguage(printerSettings, { storage: pageLocalStorage(), target: window });
       } catch (error) {
         console.error('App: Failed to read the saved language', error);
+      }
+      // The page's label drawing (a bitmap road's worker, its fonts and barcode renderer) is made
+      // ready as the page starts: begun only once a screen had loaded its printer settings, it
+      // was still loading when ПЕЧАТЬ ЭТИКЕТКИ became usable, and the first label waited for it.
+      if (!printersBegun.current && isObject(printerSettings) && hasActivePrinter(printerSettings)) {
+        void bridge.invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
       }
       const identity = await bridge.invoke('get-identity');
       const uuid = identity && typeof identity.station_uuid === 'string' && identity.station_uuid !== '' ? identity.station_uuid : null;
@@ -129,10 +135,6 @@ function StationRoot() {
       }),
     ];
     bridge.send('renderer-ready');
-    // The page's label drawing (a bitmap road's worker, its fonts and barcode renderer) is made
-    // ready as the page starts: begun only once a screen's printer settings had loaded, it was
-    // still loading when ПЕЧАТЬ ЭТИКЕТКИ became usable, and the first label waited for it.
-    void bridge.invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
     void loadStation();
     return () => {
       offs.forEach((off) => off());

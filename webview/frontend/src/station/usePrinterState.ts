@@ -116,8 +116,10 @@ export function usePrinterState(invoke: Invoke) {
       setPrinterStatus('unconfigured');
       return;
     }
-    // The printer's warm-up and its question are on their way while the screen shows its first
-    // reading: the page's own when it began them at start under these settings.
+    // What the first label needs is made ready while the screen shows its first reading: the
+    // page's label drawing (ready already when the page began it at start) and the printer's
+    // warm-up and question (the page's own when it began them at start under these settings).
+    void invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
     const { warmed: warming, report } = pagePrinterStart.take(invoke, printerSettings);
     warming
       .then(async (status) => {
