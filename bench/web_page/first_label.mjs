@@ -80,11 +80,13 @@ function pressWhenUsable(page) {
 
 const settledJobs = async (station) => (await query(station, "SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE state IN ('accepted', 'uncertain', 'failed')"))[0].n;
 
-/** One press: ms from the press to the label's first byte, and the status questions before it. */
-async function press(ctx, page) {
+/**
+ * One press: ms from the press to the label's first byte, and the status questions the printer
+ * was asked before it since event `from` (the page's opening for a first label).
+ */
+async function press(ctx, page, from = ctx.printer.events.length) {
   const labelsBefore = ctx.printer.labels().length;
   const jobsBefore = await settledJobs(ctx.station);
-  const from = ctx.printer.events.length;
   const pressed = await pressWhenUsable(page);
   await waitUntil(() => ctx.printer.labels().length > labelsBefore, 'the label at the printer', 30_000);
   const label = ctx.printer.labels()[labelsBefore];
@@ -111,14 +113,16 @@ async function runCase(browser, c) {
     settings.autoPrintOnStable = false;
     await command(station, 'desktop_save_printer_config', { payload: settings });
     scale.set(0.5);
+    const opened = printer.events.length;
     const { page, context } = await openPage(browser, station.pageUrl());
     try {
-      const start = await press(ctx, page);
+      const start = await press(ctx, page, opened);
       await newLoad(ctx, page, 0.6);
       const later = await press(ctx, page);
       await newLoad(ctx, page, 0.7);
+      const reloaded = printer.events.length;
       await page.reload();
-      const reload = await press(ctx, page);
+      const reload = await press(ctx, page, reloaded);
       await newLoad(ctx, page, 0.8);
       const laterReload = await press(ctx, page);
       return { start, reload, later: [later, laterReload] };
