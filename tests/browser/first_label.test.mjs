@@ -498,16 +498,23 @@ describe('the first label of a start at a bitmap (EPL) printer', () => {
   const ctx = weighingStation({
     answersStatus: false,
     protocol: 'epl',
-    prepare: (page, ctx) => {
+    // The station's screens are held on their way until the page's label drawing is ready: a
+    // drawing begun only once a screen loaded its printer settings never gets ready, and the
+    // screen never opens.
+    prepare: async (page, ctx) => {
       ctx.workers = [];
+      ctx.heldScreens = [];
       page.on('worker', (worker) => ctx.workers.push(worker.url()));
       page.on('console', (message) => {
-        if (/label drawing ready/.test(message.text())) ctx.drawingReady = true;
+        if (!/label drawing ready/.test(message.text())) return;
+        ctx.drawingReady = true;
+        for (const route of ctx.heldScreens.splice(0)) void route.continue();
       });
+      await page.route(/\/assets\/(WeighingPage|FixedWeightPage|PrintJobPage)-[^/]*\.js$/, (route) => (ctx.drawingReady ? route.continue() : ctx.heldScreens.push(route)));
     },
   });
 
-  it('has the page\'s label drawing ready while the screen shows its first reading, before any press', async () => {
+  it('has the page\'s label drawing ready as the page starts, before its screen opened and before any press', async () => {
     await waitUntil(() => ctx.drawingReady === true, 'the label drawing made ready', 60_000);
     assert.ok(
       ctx.workers.some((url) => /rasterWorker/.test(url)),
@@ -527,10 +534,15 @@ describe('the first label at a printer that never answers, pressed while the pag
   const ctx = weighingStation({
     answersStatus: false,
     // The page's status question is held on its way to the back end until the test lets it go.
+    // The station's screens are held until the page asked: it asks as it starts, not once a
+    // screen has loaded its printer settings (then the screen would never open).
     prepare: async (page, ctx) => {
       ctx.questions = [];
+      ctx.heldScreens = [];
+      await page.route(/\/assets\/(WeighingPage|FixedWeightPage|PrintJobPage)-[^/]*\.js$/, (route) => (ctx.questions.length > 0 ? route.continue() : ctx.heldScreens.push(route)));
       await page.route('**/ipc/desktop_printer_query_status', (route) => {
         ctx.questions.push(route);
+        for (const screen of ctx.heldScreens.splice(0)) void screen.continue();
       });
     },
   });

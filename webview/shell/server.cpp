@@ -159,6 +159,11 @@ struct IpcServer::Impl {
         server.set_keep_alive_timeout(options.keep_alive.count());
         // The gate runs before the body is read, so a refused caller costs nothing.
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            // Every caller is on this machine: a reply crosses the loopback faster than it is
+            // compressed (Brotli took the barcode renderer's module 2-3 s, which the page's
+            // first label waited for), so each goes as it stands. The request object is the
+            // server's own, not a constant one.
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
             if (!req.path.starts_with("/ipc/")) return httplib::Server::HandlerResponse::Unhandled;
             const bool events = req.path == "/ipc/events" && req.method == "GET";
             std::string token =

@@ -199,6 +199,29 @@ TEST_F(Shell, ServesThePageUnderItsSecurityPolicy) {
     EXPECT_EQ(client.Get("/assets/missing.js")->status, 404);
 }
 
+// Every caller is on this machine: what it is sent goes as it stands, whatever encodings it
+// accepts (Brotli took the page's largest module seconds, which its first label waited for).
+TEST_F(Shell, RepliesLeaveUncompressedWhateverTheCallerAccepts) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_decompress(false);
+    const auto plain = client.Get("/", {{"Accept-Encoding", "identity"}});
+    ASSERT_TRUE(plain);
+    for (const char* accepted : {"gzip, deflate, br, zstd", "br", "gzip"}) {
+        SCOPED_TRACE(accepted);
+        auto page = client.Get("/", {{"Accept-Encoding", accepted}});
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->get_header_value("Content-Encoding"), "");
+        EXPECT_EQ(page->body, plain->body);
+        const std::string body = R"({"text":")" + std::string(4096, 'a') + R"("})";
+        auto reply = client.Post("/ipc/echo",
+                                 {{"X-Morvenkast-Token", kToken}, {"Accept-Encoding", accepted}},
+                                 body, "application/json");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->get_header_value("Content-Encoding"), "");
+        EXPECT_EQ(reply->body, R"({"ok":true,"value":)" + body + "}");
+    }
+}
+
 TEST_F(Shell, MainThreadCommandAfterLoopEndedAnswersShuttingDown) {
     loop_.quit(0);
     loop_thread_.join();

@@ -15,11 +15,12 @@ import { CommandRefusedError } from '../src/bridge/shellTransport';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
 import { chipStatus } from '../src/station/usePrinterState';
+import { printerStarts } from '../src/station/printerStart';
 import { reasonKey } from '../src/pages/printQueue/queueRules';
 import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
-import { NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
+import { type Invoke, NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
 const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
 
@@ -759,6 +760,34 @@ describe('printer chip and label reasons', () => {
     ];
     for (const { warmup, report: answer, chip } of cases) expect(chipStatus(warmup, answer), `${warmup} ${JSON.stringify(answer)}`).toBe(chip);
     expect(translate('ru', 'ws.printerStatus.unknownState')).toBe('Принтер: состояние неизвестно');
+  });
+
+  it('asks the printer once at a start: the first screen under the same settings takes the page\'s warm-up and question, later ones ask anew', async () => {
+    const asked: string[] = [];
+    const invoke = ((channel: string) => {
+      asked.push(channel);
+      return Promise.resolve(channel === 'printer:warmup' ? { ok: true, results: { pack: 'ready' } } : { status: 'ready', supportsBidirectionalStatus: true });
+    }) as unknown as Invoke;
+    const pack = { id: 'pack', active: true, connection: 'tcp', protocol: 'zpl', ip: '127.0.0.1', port: 9100 };
+    const settings = { packPrinter: pack, autoPrintOnStable: true };
+    const starts = printerStarts();
+    starts.beginAtStart(invoke, settings);
+    starts.beginAtStart(invoke, settings);
+    // The screen's own copy of the same settings, and a change that concerns no printer.
+    const first = starts.take(invoke, { ...settings, packPrinter: { ...pack }, autoPrintOnStable: false });
+    expect(await first.warmed).toBe('ready');
+    expect(await first.report).toMatchObject({ supportsBidirectionalStatus: true });
+    expect(asked).toEqual(['printer:warmup', 'detect-printer-capabilities']);
+    await starts.take(invoke, settings).report;
+    expect(asked).toHaveLength(4);
+    // Settings changed before the screen opened: the page's answer is for another printer.
+    starts.beginAtStart(invoke, settings);
+    await starts.take(invoke, { packPrinter: { ...pack, port: 9101 } }).report;
+    expect(asked).toHaveLength(8);
+    // No printer to ask: nothing begins at start.
+    const none = printerStarts();
+    none.beginAtStart(invoke, { packPrinter: { ...pack, active: false } });
+    expect(asked).toHaveLength(8);
   });
 
   it('gives the reason of a label that did not print in the page language', () => {

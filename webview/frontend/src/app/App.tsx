@@ -3,6 +3,8 @@
 
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../bridge/pageShell';
+import { isObject } from '../shared/json';
+import { hasActivePrinter, pagePrinterStart } from '../station/printerStart';
 import { Modal } from '../dialogs/Modal';
 import { DialogsShown, OpenDialogsProvider } from '../dialogs/openDialogs';
 import { WarningTitle } from '../shared/ui';
@@ -51,15 +53,24 @@ function StationRoot() {
   const [continuedWithout, setContinuedWithout] = useState(false);
   const [toast, showToast] = useToast<ToastMessage>(TOAST_MS);
   const discoveryTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const printersBegun = useRef(false);
 
   const loadStation = useCallback(async () => {
     const bridge = desktopBridge();
     try {
       if (!bridge) throw new Error('desktop bridge is not installed');
+      let printerSettings: unknown = null;
       try {
-        adoptSavedLanguage(await bridge.invoke('get-printer-config'), { storage: pageLocalStorage(), target: window });
+        printerSettings = await bridge.invoke('get-printer-config');
+        adoptSavedLanguage(printerSettings, { storage: pageLocalStorage(), target: window });
       } catch (error) {
         console.error('App: Failed to read the saved language', error);
+      }
+      // The page's label drawing (a bitmap road's worker, its fonts and barcode renderer) is made
+      // ready as the page starts: begun only once a screen had loaded its printer settings, it
+      // was still loading when ПЕЧАТЬ ЭТИКЕТКИ became usable, and the first label waited for it.
+      if (!printersBegun.current && isObject(printerSettings) && hasActivePrinter(printerSettings)) {
+        void bridge.invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
       }
       const identity = await bridge.invoke('get-identity');
       const uuid = identity && typeof identity.station_uuid === 'string' && identity.station_uuid !== '' ? identity.station_uuid : null;
@@ -77,6 +88,11 @@ function StationRoot() {
         session = null;
       }
       setStation({ stationNumber, stationUuid: uuid, identityPresent: uuid !== null, demoFlag, session });
+      // A station that opens its screens at once has its printers warmed up and asked from here,
+      // once per page; behind a login the screen asks them when it opens.
+      const opensScreens = uuid === null || isDemoStation(demoFlag, uuid) || session !== null;
+      if (!printersBegun.current && opensScreens && isObject(printerSettings)) pagePrinterStart.beginAtStart(bridge.invoke, printerSettings);
+      printersBegun.current = true;
       const status = await bridge.invoke('get-server-status');
       if (typeof status === 'string' && status !== '') setServerStatus(status);
     } catch (error) {

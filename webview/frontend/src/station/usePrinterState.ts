@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
 import { isObject } from '../shared/json';
 import { isConfigured } from '../shared/printerRoles';
+import { pagePrinterStart } from './printerStart';
 import type { Invoke, JsonObject } from './stationTypes';
 
 export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured' | 'unknown-state' | 'paused' | 'paper-out' | 'head-open' | 'error';
@@ -116,21 +117,16 @@ export function usePrinterState(invoke: Invoke) {
       return;
     }
     // What the first label needs is made ready while the screen shows its first reading: the
-    // page's label drawing (a bitmap road's worker and fonts) and the printer's question.
+    // page's label drawing (ready already when the page began it at start) and the printer's
+    // warm-up and question (the page's own when it began them at start under these settings).
     void invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
-    const warming = invoke('printer:warmup', { printerIds: ['pack', 'box'] }).then((reply) => {
-      const status = isObject(reply) && isObject(reply.results) ? reply.results.pack : undefined;
-      return typeof status === 'string' ? status : undefined;
-    });
-    // Asked before the warm-up's waiters go on, so the question is in flight when a label goes.
+    const { warmed: warming, report } = pagePrinterStart.take(invoke, printerSettings);
     warming
       .then(async (status) => {
         if (status === undefined) return;
-        // The pack printer is asked for its status, as the native station asks it at start: the
-        // chip tells what it answered, and the back end learns whether it answers at all.
-        const report = status === 'ready' && packPrinter ? await invoke('detect-printer-capabilities', packPrinter).catch(() => undefined) : undefined;
-        answered.current = isObject(report) && report.supportsBidirectionalStatus === true;
-        setShownStatus(chipStatus(status, report));
+        const answer = await report;
+        answered.current = isObject(answer) && answer.supportsBidirectionalStatus === true;
+        setShownStatus(chipStatus(status, answer));
       })
       .catch((error) => console.error('[station] printer warm-up failed:', error));
     const warmed: Promise<void> = warming.then(

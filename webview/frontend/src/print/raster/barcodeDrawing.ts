@@ -8,7 +8,8 @@ import { barcodeScale, fallbackSymbology, isTwoDimensional, needsInputParsing } 
 type BwipModule = typeof import('bwip-js/browser');
 let renderer: Promise<BwipModule> | null = null;
 
-function loadRenderer(): Promise<BwipModule> {
+/** Loads the barcode renderer (once; again after a failed load). */
+export function loadRenderer(): Promise<BwipModule> {
   if (!renderer) {
     renderer = import('bwip-js/browser');
     renderer.catch(() => (renderer = null));

@@ -2,7 +2,9 @@
 // answering (the weight, the buttons) however long a label takes within its budget. One
 // request at a time, in the order they come; the bitmap's bytes are handed over, not copied.
 
+import { loadRenderer } from './barcodeDrawing';
 import { paidNativeZplBarcodeCommands, renderWebviewBitmap } from './renderBitmap';
+import { defaultRasterSurface } from './rasterSurface';
 import type { RasterReply, RasterTask } from './rasterTask';
 
 const scope = globalThis as unknown as {
@@ -25,6 +27,10 @@ async function run(task: RasterTask): Promise<void> {
     scope.postMessage({ id: task.id, ok: false, error: error instanceof Error ? error.message : String(error) });
   }
 }
+
+// What every label draws with is loaded at once, side by side, rather than the barcode renderer
+// only once the first label's fonts had loaded: a failed load is tried again by the label.
+void Promise.all([defaultRasterSurface.loadFonts([]), loadRenderer()]).catch(() => undefined);
 
 scope.onmessage = (event) => {
   queue = queue.then(() => run(event.data));
