@@ -113,9 +113,12 @@ describe('a label template that asks for too much drawing', () => {
     }
     assert.match(await reason.innerText(), /^Этикетка упаковки №H-1 не напечатана: шаблон этикетки #\d+ \(товар «[^»]+»\) нельзя напечатать\n.*table t\d+ takes more drawing than one label may cost/);
     await screenshot(page, 'label-budget-refused');
+    // The page starts its worker as soon as it has its printer settings, which may be before
+    // this test listened for workers: the ones still running count as well.
+    const seen = [...workers, ...page.workers().map((worker) => worker.url())];
     assert.ok(
-      workers.some((url) => /rasterWorker/.test(url)),
-      `the label was drawn in the rasteriser's worker: ${workers.join(', ')}`,
+      seen.some((url) => /rasterWorker/.test(url)),
+      `the label was drawn in the rasteriser's worker: ${seen.join(', ')}`,
     );
     assert.equal(printer.jobs.length, 0, 'nothing reached the printer');
     const listed = await command(station, 'desktop_get_unlabelled_packs');
