@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <vector>
 
 namespace {
@@ -41,11 +40,7 @@ struct Web {
     support::ProcessMemory start;
     std::uint64_t peak = 0;
     Web() {
-        const auto summary = station.invoke("desktop_ingress_summary")["value"];
-        std::smatch match;
-        const std::string address = summary.value("bindAddress", "");
-        if (std::regex_search(address, match, std::regex(":(\\d+)$")))
-            listener = std::stoi(match[1]);
+        listener = support::sync_listener_port(station);
         start = support::process_memory(station.pid());
     }
 };

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -73,13 +72,7 @@ struct Web {
     support::LoopbackPrinter printer;
     support::WebviewStation station{MORVENKAST_WEBVIEW_PROGRAM, dir.path()};
     int listener = 0;
-    Web() {
-        const auto summary = station.invoke("desktop_ingress_summary")["value"];
-        std::smatch match;
-        const std::string address = summary.value("bindAddress", "");
-        if (std::regex_search(address, match, std::regex(":(\\d+)$")))
-            listener = std::stoi(match[1]);
-    }
+    Web() { listener = support::sync_listener_port(station); }
 };
 
 Web& web() {

@@ -1,10 +1,12 @@
 #include "tests/support/hostile_sync.h"
 
 #include "tests/support/unified_document.h"
+#include "tests/support/webview_station.h"
 
 #include <httplib.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace support {
@@ -100,6 +102,14 @@ nlohmann::json hostile_sync_document(const HostileSyncLabel& label) {
     payload["nomenclature"][0]["templates_pack_label"] = 1;
     payload["nomenclature"][0]["extra_data"] = label.extra_data;
     return document;
+}
+
+int sync_listener_port(const WebviewStation& station) {
+    const auto summary = station.invoke("desktop_ingress_summary")["value"];
+    std::smatch match;
+    const std::string address = summary.value("bindAddress", "");
+    if (!std::regex_search(address, match, std::regex(":(\\d+)$"))) return 0;
+    return std::stoi(match[1]);
 }
 
 int push_sync_document(int port, const nlohmann::json& document) {

@@ -29,6 +29,12 @@ nlohmann::json ordinary_label_doc(const std::string& text);
 // A full synchronisation document whose product 1 prints `label` as its pack label.
 nlohmann::json hostile_sync_document(const HostileSyncLabel& label);
 
+class WebviewStation;
+
+// The port of the web station's sync listener, as its ingress summary tells it (0 when it
+// tells none).
+int sync_listener_port(const WebviewStation& station);
+
 // POSTs `document` to /api/full_sync of the sync listener on 127.0.0.1:<port>; the HTTP status
 // (0 when nothing answered).
 int push_sync_document(int port, const nlohmann::json& document);

@@ -12,22 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
 using commands_test::kProgram;
-
-int listener_port(const support::WebviewStation& station) {
-    const auto summary = station.invoke("desktop_ingress_summary")["value"];
-    std::smatch match;
-    const std::string address = summary.value("bindAddress", "");
-    if (!std::regex_search(address, match, std::regex(":(\\d+)$"))) return 0;
-    return std::stoi(match[1]);
-}
 
 std::string refusal(const nlohmann::ordered_json& reply) {
     return reply.value("ok", true) ? "" : reply.value("error", "");
@@ -38,7 +28,7 @@ TEST(HostileLabel, EveryPrintCallRefusesItAndNothingIsPrinted) {
     support::LoopbackPrinter printer;
     support::WebviewStation station(kProgram, dir.path());
     ASSERT_TRUE(station.ready()) << station.output();
-    const int port = listener_port(station);
+    const int port = support::sync_listener_port(station);
     ASSERT_GT(port, 0) << station.invoke("desktop_ingress_summary").dump();
 
     for (const auto& label : support::hostile_sync_labels()) {
