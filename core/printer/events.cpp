@@ -35,8 +35,9 @@ void emit_status_answers_lost(common::RuntimeEventSink& sink, const PrinterDevic
 }
 
 void emit_status_update(common::RuntimeEventSink& sink, std::string_view printer_id,
-                        std::string_view status, const PrintReceipt* receipt) {
+                        std::string_view status, const PrintReceipt* receipt, PrinterHold held) {
     nlohmann::ordered_json payload = {{"id", printer_id}, {"status", status}};
+    if (held != PrinterHold::none) payload["held"] = hold_name(held);
     if (receipt) {
         payload["deliveryState"] = receipt->delivery_state;
         payload["confirmationMode"] = receipt->confirmation_mode;
@@ -58,7 +59,7 @@ void log_delivery_result(common::RuntimeEventSink& sink, std::string_view printe
             outcome->reused_connection ? "true" : "false", outcome->delivery_state);
         guarded([&] { sink.log("printer", "INFO", line); });
     } else {
-        emit_status_update(sink, printer_id, "error", nullptr);
+        emit_status_update(sink, printer_id, "error", nullptr, held_at_printer(outcome));
         const std::string line = fmt::format("Backend raw printer failed: id={} key={} error={}",
                                              printer_id, physical_key, outcome.error().text);
         guarded([&] { sink.log("printer", "WARN", line); });

@@ -20,9 +20,12 @@ void emit_durable_job_update(common::RuntimeEventSink& sink,
                              const std::optional<std::string>& error);
 
 // status "connected" or "error"; with a receipt also deliveryState, confirmationMode,
-// idempotencyKey and deduplicated.
+// idempotencyKey and deduplicated; an error of a printer that holds the label names the hold
+// ("held": "paused", "paper_out", "head_open"), since the printer took the label and is stopped,
+// not out of reach.
 void emit_status_update(common::RuntimeEventSink& sink, std::string_view printer_id,
-                        std::string_view status, const PrintReceipt* receipt);
+                        std::string_view status, const PrintReceipt* receipt,
+                        PrinterHold held = PrinterHold::none);
 
 // "printer-status-answers-lost" (id, name): a printer known to answer its status left the
 // queries behind a label unanswered; its labels cannot be confirmed until a printer check.

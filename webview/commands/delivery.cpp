@@ -166,27 +166,12 @@ common::Result<DurableJobsQuery> read_jobs_query(const json::Json& value) {
     return query;
 }
 
-// What the page is told of a printer that has the label and cannot print it now.
-std::string_view hold_name(printer::PrinterHold hold) {
-    switch (hold) {
-        case printer::PrinterHold::paused:
-            return "paused";
-        case printer::PrinterHold::paper_out:
-            return "paper_out";
-        case printer::PrinterHold::head_open:
-            return "head_open";
-        case printer::PrinterHold::none:
-            break;
-    }
-    return {};
-}
-
 // A delivery without a receipt tells the page, as fields of the answer, when the label may
 // have reached the printer (without it the label certainly was not sent) and why a printer
 // that has it does not print it now.
 std::unexpected<shell::CommandError> delivery_refusal(const printer::PrintOutcome& outcome) {
     shell::CommandError error(outcome.error().text, outcome.error().uncertain);
-    error.held = std::string(hold_name(printer::held_at_printer(outcome)));
+    error.held = std::string(printer::hold_name(printer::held_at_printer(outcome)));
     return std::unexpected(std::move(error));
 }
 
@@ -401,7 +386,7 @@ Reply last_pack_label(Call& call) {
     reply["packNumber"] = (*label)->number;
     reply["createdAtMs"] = (*label)->created_at_ms;
     reply["uncertain"] = uncertain;
-    if (held != printer::PrinterHold::none) reply["held"] = std::string(hold_name(held));
+    if (held != printer::PrinterHold::none) reply["held"] = std::string(printer::hold_name(held));
     return reply;
 }
 

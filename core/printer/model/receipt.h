@@ -11,6 +11,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace printer::inline model {
@@ -86,6 +87,22 @@ inline std::unexpected<DeliveryError> delivery_held(PrinterHold hold, std::strin
 // Why the printer holds the label, or PrinterHold::none.
 inline PrinterHold held_at_printer(const PrintOutcome& outcome) {
     return outcome ? PrinterHold::none : outcome.error().held;
+}
+
+// The hold as the page and the printer events name it ("paused", "paper_out", "head_open";
+// empty for none).
+inline std::string_view hold_name(PrinterHold hold) {
+    switch (hold) {
+        case PrinterHold::paused:
+            return "paused";
+        case PrinterHold::paper_out:
+            return "paper_out";
+        case PrinterHold::head_open:
+            return "head_open";
+        case PrinterHold::none:
+            break;
+    }
+    return {};
 }
 
 // The outcome is neither accepted nor surely failed: the label may be on paper.

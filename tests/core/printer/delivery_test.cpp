@@ -502,6 +502,14 @@ TEST_F(DeliveryTest, Tcp_OnlyAWholeReadyAnswerBehindTheLabelAcceptsIt) {
             EXPECT_TRUE(outcome.error().uncertain) << c.what << ": " << outcome.error().text;
             EXPECT_EQ(held_at_printer(outcome), c.hold) << c.what << ": " << outcome.error().text;
             EXPECT_EQ(stored, "uncertain") << c.what;
+            // The printers' event names the same hold: a screen that hears it after the label's
+            // own answer shows the printer stopped, not out of reach.
+            const auto events = sink->events();
+            const auto told = std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
+                return e.name == "printer-status-update";
+            });
+            ASSERT_NE(told, events.rend()) << c.what;
+            EXPECT_EQ(told->payload->value("held", ""), std::string(hold_name(c.hold))) << c.what;
             if (c.hold != Hold::none)
                 EXPECT_TRUE(
                     outcome.error().text.ends_with(": the label will print when it is "

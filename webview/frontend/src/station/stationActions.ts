@@ -11,8 +11,8 @@ import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
-import { errorMessage, type PrinterStatus, type Station } from './useStation';
-import { isStoppedStatus } from './usePrinterState';
+import { errorMessage, type Station } from './useStation';
+import { heldChip, isStoppedStatus } from './usePrinterState';
 import type { StationNotice } from './useStationNotices';
 import { boxLimit } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
@@ -34,10 +34,6 @@ export function printerNotSetUpText(s: Pick<Station, 't'>, role: PrinterRole): s
   return s.t('ws.printerNotSetUp', { printer: s.t(ROLE_TITLE_KEYS[role]) });
 }
 
-/** The chip of a printer that holds a label: it shows the same stop the label's text names. */
-export function heldChip(held: string): PrinterStatus {
-  return held === 'paper_out' ? 'paper-out' : held === 'head_open' ? 'head-open' : 'paused';
-}
 
 /**
  * Tells the operator what became of the pack's label: the badge follows the outcome, and a label

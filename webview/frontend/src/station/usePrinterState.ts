@@ -19,6 +19,11 @@ export function isStoppedStatus(status: PrinterStatus): boolean {
   return HELD_STATUSES.includes(status);
 }
 
+/** The chip of a printer that holds a label: it shows the same stop the label's text names. */
+export function heldChip(held: string): PrinterStatus {
+  return held === 'paper_out' ? 'paper-out' : held === 'head_open' ? 'head-open' : 'paused';
+}
+
 /**
  * The pack printer's chip after its warm-up and its status query: a printer is ready only when it
  * answered that it is; one that never answered a status query is of unknown state, however well
@@ -101,7 +106,9 @@ export function usePrinterState(invoke: Invoke) {
       bridge.on('printer-status-update', (payload) => {
         const pack = settingsRef.current?.packPrinter;
         if (!isObject(payload) || !isObject(pack) || payload.id !== pack.id) return;
-        if (payload.status === 'error') setPrinterStatus('unreachable');
+        // A printer that took the label and holds it is stopped, not out of reach: the event
+        // may come after the label's own answer, which showed the stop, and must not undo it.
+        if (payload.status === 'error') setPrinterStatus(typeof payload.held === 'string' ? heldChip(payload.held) : 'unreachable');
         else if (payload.status === 'connected') setPrinterStatus('ready');
       }),
       bridge.on('printer-status-answers-lost', () => setAnswersLost(true)),

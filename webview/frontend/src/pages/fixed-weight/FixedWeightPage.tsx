@@ -4,7 +4,8 @@
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
-import { countersAfterDelete, errorMessage, heldChip, printerNotSetUpText, printLoad } from '../../station/stationActions';
+import { countersAfterDelete, errorMessage, printerNotSetUpText, printLoad } from '../../station/stationActions';
+import { heldChip } from '../../station/usePrinterState';
 import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
