@@ -144,7 +144,8 @@ describe('demonstration mode entered and left on a station with settings of its 
         const net = Number.parseFloat(document.querySelector('[data-testid="weight-net"]')?.textContent ?? '');
         if (!(gross >= 0.01)) seen.empty = true;
         const settled = [...document.querySelectorAll('[data-testid="weighing-page"] span')].some((span) => span.textContent === 'Стабильно');
-        if (gross >= 0.01 && settled && seen.empty) {
+        // A net weight is shown once the product's data (its tray) is in; before, it reads "—".
+        if (gross >= 0.01 && settled && seen.empty && Number.isFinite(net)) {
           seen.empty = false;
           seen.placements++;
           seen.pairs.push([gross, net]);

@@ -102,7 +102,9 @@ function PanNote({ s, automatic }: { s: Station; automatic: boolean }) {
 export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station; showAutoPrint?: boolean; children?: ReactNode }) {
   const connected = s.scaleStatus === 'connected';
   const snapshot = s.snapshot();
-  const net = !connected ? '—' : snapshot ? kg3(netPackWeight(s.weight, snapshot)) : s.weightText;
+  // Without the product's data the tray is unknown: the gross weight shown as net would be a
+  // false value (the first reading after a start may settle before the product's data came).
+  const net = connected && snapshot ? kg3(netPackWeight(s.weight, snapshot)) : '—';
   const printBadge = autoPrintBadge(panHoldsPack(s.pan, s.lastLabel?.packId), s.labelOutcome);
   return (
     <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
