@@ -18,9 +18,13 @@ export async function command(station, name, args = {}) {
   return reply.value ?? null;
 }
 
-/** The rows a read-only query of "client_data.db" answers, as objects. */
+/**
+ * The rows a read-only query of "client_data.db" answers, as objects. The station writes beside
+ * the query (a checkpoint of its log among it), so the query waits for a lock as the station's own
+ * connections do rather than fail on the first one it meets.
+ */
 export async function query(station, sql) {
-  const { stdout } = await run('sqlite3', ['-json', join(station.dataDir, 'client_data.db'), sql], { timeout: 10_000 });
+  const { stdout } = await run('sqlite3', ['-json', '-cmd', '.timeout 5000', join(station.dataDir, 'client_data.db'), sql], { timeout: 10_000 });
   return stdout.trim() === '' ? [] : JSON.parse(stdout);
 }
 
