@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 namespace native_update {
 
@@ -30,31 +32,50 @@ common::Status try_write(const fs::path& folder) {
     return common::ok();
 }
 
+// Another station started from the same folder probes it too, and a station's own files come
+// and go while it runs: an entry that is gone by the time it is looked at is nothing the helper
+// would have to replace, so it refuses nothing.
+bool vanished(const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory;
+}
+
+common::Status not_walked(const fs::path& folder, const std::error_code& ec) {
+    return common::fail(std::string(kInstallNotWritable) + " " + folder.string(), ec.message());
+}
+
+// `components`: how many names `folder` has below the install root.
+common::Status check_folder(const fs::path& folder, std::size_t components) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return components > 0 && vanished(ec) ? common::ok() : not_walked(folder, ec);
+    for (; it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        std::error_code looked;
+        const auto status = it->symlink_status(looked);
+        if (looked) {
+            if (vanished(looked)) continue;
+            return not_walked(folder, looked);
+        }
+        const bool folder_entry = fs::is_directory(status);
+        if (!folder_entry && !fs::is_regular_file(status)) continue;
+        if (::access(path.c_str(), folder_entry ? W_OK | X_OK : W_OK) != 0) {
+            if (errno == ENOENT) continue;
+            return refused(path, errno);
+        }
+        // A package holds paths of at most this many names; nothing deeper is replaced.
+        if (folder_entry && components + 1 < kMaxRelativePathComponents) {
+            if (auto checked = check_folder(path, components + 1); !checked) return checked;
+        }
+    }
+    if (ec) return not_walked(folder, ec);
+    return common::ok();
+}
+
 }  // namespace
 
 common::Status check_install_writable(const fs::path& install_root) {
     if (auto written = try_write(install_root); !written) return written;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(install_root, ec), end;
-    if (ec)
-        return common::fail(std::string(kInstallNotWritable) + " " + install_root.string(),
-                            ec.message());
-    for (; it != end; it.increment(ec)) {
-        if (ec) break;
-        const auto status = it->symlink_status(ec);
-        if (ec) break;
-        // A package holds paths of at most this many names; nothing deeper is replaced.
-        if (it.depth() + 1 >= static_cast<int>(kMaxRelativePathComponents)) {
-            it.disable_recursion_pending();
-        }
-        const int wanted = fs::is_directory(status) ? W_OK | X_OK : W_OK;
-        if (!fs::is_directory(status) && !fs::is_regular_file(status)) continue;
-        if (::access(it->path().c_str(), wanted) != 0) return refused(it->path(), errno);
-    }
-    if (ec)
-        return common::fail(std::string(kInstallNotWritable) + " " + install_root.string(),
-                            ec.message());
-    return common::ok();
+    return check_folder(install_root, 0);
 }
 
 }  // namespace native_update

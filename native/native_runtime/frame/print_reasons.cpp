@@ -61,15 +61,17 @@ UnconfirmedCause unconfirmed_cause(std::string_view text) {
     const std::string t = lower_ascii(text);
     // A print server's job is told by what the server said of it, not by these.
     if (t.find("spooler") != std::string::npos) return UnconfirmedCause::unknown;
+    // A connection the printer ended is told as such whatever the station was sending then:
+    // the status query behind the label meets a reset as often as the label's last bytes do.
+    if (contains_any(t,
+                     {"closed the connection", "connection reset", "reset by peer", "broken pipe",
+                      "end of stream", "os error 104", "os error 32", "os error 10054"}))
+        return UnconfirmedCause::closed;
     // The printer's TCP took part of the label and then nothing more, or a write that could not
     // go on: it stopped reading.
     if (contains_any(t, {"and no more", "did not take the status query"}) ||
         (t.find("phase=write") != std::string::npos && contains_any(t, {"timed out", "timeout"})))
         return UnconfirmedCause::stopped_reading;
-    if (contains_any(t,
-                     {"closed the connection", "connection reset", "reset by peer", "broken pipe",
-                      "end of stream", "os error 104", "os error 32", "os error 10054"}))
-        return UnconfirmedCause::closed;
     if (contains_any(t, {"did not answer", "no answer", "status answer", "completion timed out"}))
         return UnconfirmedCause::no_answer;
     return UnconfirmedCause::unknown;

@@ -17,7 +17,7 @@ import struct
 import subprocess
 import zlib
 
-from loopback_peers import LoopbackPrinter, free_port
+from loopback_peers import LoopbackPrinter, reserved_port
 from station_session import (WORK, accessible_items, fail, find_label, start_station,
                              station_app, stop_station, tap, try_wait, wait_for)
 
@@ -98,7 +98,7 @@ def shown_kilograms():
 
 def main():
     printer = LoopbackPrinter()
-    listener = free_port()
+    listener, _held = reserved_port()
     # The pack label's printer as the README's step 6 sets it up: a network printer.
     os.makedirs(os.path.join(WORK, "data"), exist_ok=True)
     with open(os.path.join(WORK, "data", "printer-config.json"), "w", encoding="utf-8") as f:

@@ -19,7 +19,7 @@ import sqlite3
 import subprocess
 import urllib.request
 
-from loopback_peers import free_port, label_formats
+from loopback_peers import free_port, label_formats, reserved_port
 from station_session import (BUILD, DEADLINE, WORK, fail, find_label, selector_log,
                              station_env, stop_station, tap, try_wait, wait_for)
 
@@ -91,7 +91,8 @@ def push_sample(port):
 
 
 def first_label_on_the_native_station():
-    port, listener = free_port(), free_port()
+    port = free_port()
+    listener, _held = reserved_port()
     spool = os.path.join(WORK, "labels.zpl")
     printer = readme_printer(port, spool)
     env = station_env(MORVENKAST_PRINTER_HOST="127.0.0.1",

@@ -21,6 +21,20 @@ def free_port():
         return s.getsockname()[1]
 
 
+def reserved_port():
+    """(port, holder): a port on 127.0.0.1 for the station's ingress listener, held by a socket
+    bound to it that never listens. A port free_port() has let go is the next one the kernel
+    may hand to any program on the machine binding port 0 (another station under test, with an
+    ingress of its own) before the station binds it; the station would then run without its
+    listener, and what the check sends would reach the other station. The listener sets
+    SO_REUSEADDR, and so does the holder, so the station may still bind the port while the
+    holder lives; keep the holder until the station has stopped."""
+    holder = socket.socket()
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    holder.bind(("127.0.0.1", 0))
+    return holder.getsockname()[1], holder
+
+
 class LoopbackPeer:
     """A TCP listener on 127.0.0.1 (on `port`, or any free one); serve(conn) runs once per
     connection, which it counts."""
@@ -175,7 +189,7 @@ class StationServer:
     127.0.0.1 at the port the check gave the station (MORVENKAST_INGRESS_PORT)."""
 
     def __init__(self):
-        self.port = free_port()
+        self.port, self.holder = reserved_port()
 
     def post(self, path, document):
         """(HTTP status, decoded JSON answer), or None while nothing listens at the port."""

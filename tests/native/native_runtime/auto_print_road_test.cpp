@@ -339,7 +339,9 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
                                                 "at the printer before printing it again · ") +
                                      label_name(root, "pack", first->number, *first->product_name) +
                                      QStringLiteral("\nThe printer closed the connection without "
-                                                    "confirming the label"));
+                                                    "confirming the label"))
+        << root.alert_text().toStdString() << "\n"
+        << root.alert_detail_text().toStdString();
     EXPECT_TRUE(root.alert_detail_text().startsWith(
         QStringLiteral("DELIVERY_UNCERTAIN: TCP printer write: ")))
         << root.alert_detail_text().toStdString();

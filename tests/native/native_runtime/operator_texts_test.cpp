@@ -281,6 +281,20 @@ TEST(PrintUncertain, SaysWhyTheLabelIsUnconfirmedInEveryLanguage) {
         {"DELIVERY_UNCERTAIN: TCP printer write: the printer acknowledged 1024 of 2671 bytes and "
          "no more within 5000 ms (2671 bytes written, phase=flush); automatic replay suppressed",
          UnconfirmedCause::stopped_reading, true},
+        // The status query behind the label is refused two ways: by a reset (the printer ended
+        // the connection) or by a full window (it stopped reading).
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer did not take the status query after "
+         "the label: Connection reset by peer (os error 104) (2777 bytes written, phase=flush); "
+         "automatic replay suppressed",
+         UnconfirmedCause::closed},
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer did not take the status query after "
+         "the label: Broken pipe (os error 32) (2777 bytes written, phase=flush); automatic "
+         "replay suppressed",
+         UnconfirmedCause::closed},
+        {"DELIVERY_UNCERTAIN: TCP printer write: the printer did not take the status query after "
+         "the label: Resource temporarily unavailable: timed out (2777 bytes written, "
+         "phase=flush); automatic replay suppressed",
+         UnconfirmedCause::stopped_reading},
         {"DELIVERY_UNCERTAIN: TCP printer write: the printer closed the connection after "
          "acknowledging 1024 of 2671 bytes: end of stream (2671 bytes written, phase=flush); "
          "automatic replay suppressed",

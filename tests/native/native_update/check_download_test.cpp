@@ -46,8 +46,10 @@ TEST_F(UpdaterTest, AFreshClientIsIdleAndANewerReleaseIsOffered) {
 TEST_F(UpdaterTest, CheckFailuresAreRecordedAndKeepTheCachedRelease) {
     auto package = make_package("2.0.5");
     publish("2.0.5", package);
-    ASSERT_TRUE(check_for_update(context));
-    ASSERT_TRUE(download_package(context, {}));
+    auto first = check_for_update(context);
+    ASSERT_TRUE(first) << first.error().text;
+    auto downloaded = download_package(context, {});
+    ASSERT_TRUE(downloaded) << downloaded.error().text;
     const std::string staged = snapshot().staged_package;
 
     // A manifest of exactly 1 MiB is still read; the padding sits in the release notes.

@@ -27,9 +27,6 @@ namespace {
 class InstallTest : public UpdaterTest {
   protected:
     InstallTest() {
-        support::write_text(program, "#!/bin/sh\n");
-        ::chmod(program.c_str(), 0755);
-        context.program = program;
         support::write_text(helper,
                             "#!/bin/sh\nprintf '%s\\n' \"$*\" "
                             "\"rollback=${MORVENKAST_MANUAL_ROLLBACK_IN_PROGRESS-unset}\" "
@@ -78,7 +75,6 @@ class InstallTest : public UpdaterTest {
         return out;
     }
 
-    stdfs::path program = root / "install" / "morvenkast-native";
     stdfs::path helper = root / "helper-build" / "morvenkast-maintenance";
     support::ScopedEnv helper_env{"MORVENKAST_MAINTENANCE_EXECUTABLE", helper.c_str()};
     std::string usb_bytes;
@@ -326,6 +322,43 @@ TEST_F(InstallTest, AStationThatCannotReplaceItsFilesRefusesBeforeStaging) {
     auto downloaded = download_package(context, {});
     ASSERT_TRUE(downloaded) << downloaded.error().text;
     EXPECT_EQ(downloaded->state, "ready");
+}
+
+// Two stations started from one folder probe it at the same time, and a station's files come
+// and go while it runs: what vanishes while the folder is walked is nothing to replace and
+// refuses no update. Each round lists files that another thread is removing.
+TEST_F(InstallTest, FilesThatVanishWhileTheFolderIsWalkedRefuseNothing) {
+    const stdfs::path install = program.parent_path();
+    std::atomic<bool> walking{true};
+    std::atomic<int> rounds{0};
+    std::thread other_station([&] {
+        while (walking) {
+            for (int i = 0; i < 200; ++i) {
+                support::write_text(install / "session" / ("part-" + std::to_string(i)), "x");
+            }
+            std::error_code ec;
+            stdfs::remove_all(install / "session", ec);
+            ++rounds;
+        }
+    });
+    int refused = 0;
+    std::string first_refusal;
+    for (int walk = 0; walk < 300 || rounds < 20; ++walk) {
+        auto writable = check_install_writable(install);
+        if (!writable && refused++ == 0) first_refusal = writable.error().text;
+    }
+    walking = false;
+    other_station.join();
+    EXPECT_EQ(refused, 0) << first_refusal;
+
+    // What is there and cannot be written still refuses.
+    support::WriteLock lock(program);
+    if (!lock.locked()) GTEST_SKIP() << "no way to make the program unwritable: " << lock.why_not();
+    auto locked = check_install_writable(install);
+    ASSERT_FALSE(locked);
+    EXPECT_TRUE(locked.error().text.starts_with(std::string(kInstallNotWritable) + " " +
+                                                program.string() + ": "))
+        << locked.error().text;
 }
 
 // The plant's own setting: the install folder belongs to root and the station runs as another

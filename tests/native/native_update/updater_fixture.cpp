@@ -2,13 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 namespace native_update {
 
 UpdaterTest::UpdaterTest() {
+    support::write_text(program, "#!/bin/sh\n");
+    ::chmod(program.c_str(), 0755);
     endpoint.emplace("MORVENKAST_NATIVE_UPDATE_ENDPOINT", feed->url("/native-latest.json").c_str());
     auto made = startup_update_state(data, false);
     EXPECT_TRUE(made) << made.error().text;
     if (made) context = *made;
+    context.program = program;
 }
 
 SignedPackage UpdaterTest::make_package(const std::string& version, const std::string& station,

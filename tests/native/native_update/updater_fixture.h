@@ -29,6 +29,10 @@ class UpdaterTest : public ::testing::Test {
 
     support::TempDir root;
     stdfs::path data = root / "data";
+    // The station this client updates lives in a folder of its own: an update walks the folder
+    // it would replace, and the test program's folder is shared with every other test run from
+    // it at the same time.
+    stdfs::path program = root / "install" / "morvenkast-native";
     support::ScopedEnv insecure{"MORVENKAST_UPDATE_ALLOW_INSECURE", "1"};
     std::optional<support::ScopedEnv> endpoint;
     std::unique_ptr<support::UpdateFeed> feed = std::make_unique<support::UpdateFeed>();
