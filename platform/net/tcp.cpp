@@ -275,6 +275,14 @@ io::IoResult<std::size_t> TcpSocket::receive_waiting(std::span<std::uint8_t> buf
     }
 }
 
+bool TcpSocket::quiet() const {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    while (::poll(&p, 1, 0) < 0)
+        if (errno != EINTR) return false;
+    return p.revents == 0;
+}
+
 bool TcpSocket::peer_closed() {
     if (fd_ < 0) return true;
     // POLLRDHUP sees the end of stream even behind unread bytes, which a one-byte peek would
