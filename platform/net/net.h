@@ -56,6 +56,9 @@ class TcpSocket {
     // Without waiting: the bytes already received (up to the buffer's size), 0 when none are
     // waiting; the end of the stream is an error of kind disconnected.
     io::IoResult<std::size_t> receive_waiting(std::span<std::uint8_t> buffer);
+    // Without waiting: true when nothing is waiting to be read and neither an end of the stream
+    // nor an error has been seen (one look, for a connection kept open between jobs).
+    bool quiet() const;
     // Without waiting: true when the peer has closed the connection or it is broken, also when
     // unread bytes precede the end of the stream. Bytes the peer sent meanwhile are discarded:
     // call it only on a connection whose incoming bytes nobody reads.

@@ -163,8 +163,10 @@ io::IoResult<void> TcpSocket::wait_acknowledged(std::chrono::milliseconds idle_t
     // No event says "all acknowledged": look again after short pauses that grow, so a peer
     // answering at once costs nothing and a slow one little. A peer close by acknowledges
     // within tens of microseconds, less than the shortest sleep the kernel gives (its timer
-    // slack), so the first looks come without one.
-    constexpr std::chrono::microseconds kLooksWithoutPause{80};
+    // slack), so the first looks come without one; on a busy machine its acknowledgement can
+    // wait for its reader to be scheduled, a few hundred microseconds, and a first pause taken
+    // then costs more than it waits for. The looks yield the processor meanwhile.
+    constexpr std::chrono::microseconds kLooksWithoutPause{500};
     const auto started = Clock::now();
     std::chrono::microseconds pause{100};
     bool watch_peer = true;
@@ -273,6 +275,14 @@ io::IoResult<std::size_t> TcpSocket::receive_waiting(std::span<std::uint8_t> buf
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
         if (errno != EINTR) return std::unexpected(io::from_errno(errno));
     }
+}
+
+bool TcpSocket::quiet() const {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    while (::poll(&p, 1, 0) < 0)
+        if (errno != EINTR) return false;
+    return p.revents == 0;
 }
 
 bool TcpSocket::peer_closed() {

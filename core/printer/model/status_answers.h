@@ -217,9 +217,27 @@ class StatusAnswers {
         bool readable = false;  // answers, though not so that they prove a label
     };
     const Learned* find(const PrinterDeviceConfig& config) const {
-        const auto it = learned_.find(physical_key(config));
-        if (it == learned_.end() || it->second.settings != status_settings(config)) return nullptr;
+        const Printer& printer = printer_of(config);
+        const auto it = learned_.find(printer.key);
+        if (it == learned_.end() || it->second.settings != printer.settings) return nullptr;
         return &it->second;
+    }
+    // Every label looks here several times with one printer's settings, whose text is a whole
+    // configuration in JSON: the key and text of the printer looked up last are kept.
+    struct Printer {
+        PrinterDeviceConfig config;  // without a job's key
+        std::string key;
+        std::string settings;
+    };
+    const Printer& printer_of(const PrinterDeviceConfig& config) const {
+        PrinterDeviceConfig settings = config;
+        settings.job_idempotency_key.reset();
+        if (!last_printer_ || last_printer_->config != settings) {
+            std::string key = physical_key(settings);
+            std::string text = status_settings(settings);
+            last_printer_ = Printer{std::move(settings), std::move(key), std::move(text)};
+        }
+        return *last_printer_;
     }
 
     struct Flight {
@@ -230,6 +248,7 @@ class StatusAnswers {
     std::map<std::string, Learned> learned_;
     Keeper keeper_;
     std::map<std::string, std::shared_ptr<Flight>> flights_;  // by physical key
+    mutable std::optional<Printer> last_printer_;
     std::condition_variable flight_ended_;
 };
 

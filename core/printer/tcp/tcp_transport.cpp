@@ -257,7 +257,9 @@ TransportResult<void> ensure_tcp_connection(TcpPrinterConnection& conn,
     if (conn.key != key) close_tcp_connection(conn);
     if (conn.socket) {
         // A printer that closed an idle connection (power cycle, its own idle time-out) would
-        // swallow the next label without a word; check before reusing.
+        // swallow the next label without a word; check before reusing. Mostly it sent nothing
+        // and closed nothing since the last job, which one look tells.
+        if (conn.socket->quiet()) return {};
         // What it sent meanwhile is counted first: it may be an answer still owed.
         if (!take_waiting(*conn.socket, conn.tally, config.protocol) && !conn.socket->peer_closed())
             return {};
