@@ -151,7 +151,7 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
     ...stationEnv(dataDir, token),
     ...env,
   };
-  delete childEnv.MORVENKAST_IPC_PORT;
+  if (!('MORVENKAST_IPC_PORT' in env)) delete childEnv.MORVENKAST_IPC_PORT;
   delete childEnv.MORVENKAST_WEBVIEW_HEADLESS;
   const child = spawn(join(buildDir, 'webview', 'morvenkast_webview'), [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
