@@ -5,8 +5,8 @@
 // label may be on paper: its retry asks first.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { describe, it } from 'node:test';
-import { onlyStatusQueries, waitUntil, ZPL_READY_STATUS } from './support/peers.mjs';
+import { after, describe, it } from 'node:test';
+import { holdPort, onlyStatusQueries, waitUntil, ZPL_READY_STATUS } from './support/peers.mjs';
 import { screenshot } from './support/station.mjs';
 import { ipc, suite } from './support/station_data.mjs';
 
@@ -40,12 +40,16 @@ function loopbackPrinter(port = 0) {
   });
 }
 
-/** A loopback port where nothing listens (taken, then released). */
+// Loopback ports where nothing listens, each held until this file's tests have ended: a port let
+// go could be another test's listener by the time the station connects to it, or before this
+// test's printer listens on it again (it listens beside the holder).
+const refusingHolds = [];
 async function refusingPort() {
-  const printer = await loopbackPrinter();
-  await printer.close();
-  return printer.port;
+  const hold = await holdPort();
+  refusingHolds.push(hold);
+  return hold.port;
 }
+after(() => Promise.all(refusingHolds.map((hold) => hold.release())));
 
 function printerConfig(port) {
   return { id: `queue-${port}`, name: `Упаковка ${port}`, active: true, connection: 'tcp', protocol: 'zpl', ip: '127.0.0.1', port };

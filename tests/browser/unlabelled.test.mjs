@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
-import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { screenshot, stationSuite } from './support/station.mjs';
 
 /** Records packs of product 2 as the page records them, with no label job after them; answers their ids by number. */
@@ -155,6 +155,7 @@ describe('packs whose label did not go out, each with its reason', () => {
   let station;
   let printer;
   let scale;
+  let refusing;
   let page;
   let context;
   const ids = {};
@@ -166,10 +167,10 @@ describe('packs whose label did not go out, each with its reason', () => {
     [printer, scale] = await Promise.all([startLoopbackPrinter(), startTcpScale()]);
     await prepareStation(station, printer, scale);
     Object.assign(ids, await recordPacks(station, ['F-1', 'T-1', 'N-1']));
-    // A printer that refuses the connection: the job is stored failed, nothing was sent.
-    const gone = await startLoopbackPrinter();
-    const refusingPort = gone.port;
-    await gone.close();
+    // A printer that refuses the connection: the job is stored failed, nothing was sent. Its
+    // port stays held, so no other test's listener takes the label meanwhile.
+    refusing = await holdPort();
+    const refusingPort = refusing.port;
     const config = { ...zplPrinter('pack', 'Pack printer', refusingPort), jobIdempotencyKey: `record-pack:${ids['F-1']}` };
     await assert.rejects(command(station, 'desktop_printer_send_raw', { payload: { config, dataBase64: Buffer.from('^XA^FDF-1^FS^XZ').toString('base64') } }));
     [{ last_error: jobCause }] = await query(station, `SELECT last_error FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${ids['F-1']}' AND state = 'failed'`);
@@ -181,6 +182,7 @@ describe('packs whose label did not go out, each with its reason', () => {
     await context?.close();
     await printer?.close();
     await scale?.close();
+    await refusing?.release();
   });
 
   const TEXT = {

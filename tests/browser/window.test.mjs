@@ -6,11 +6,11 @@
 // Chromium, or as a main action that cannot be seen at all.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { createServer, Server } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
-import { startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { holdPort, startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { artifactsDir, launchBrowser, openPage, screenshot } from './support/station.mjs';
 import { startWindowStation } from './support/window.mjs';
 
@@ -116,14 +116,15 @@ function measure(elements) {
   return out;
 }
 
-/** A loopback port where nothing listens (taken, then released). */
+// Loopback ports where nothing listens, each held until this file's tests have ended: a port let
+// go could be another test's listener by the time the station connects to it.
+const refusingHolds = [];
 async function refusingPort() {
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
+  const hold = await holdPort();
+  refusingHolds.push(hold);
+  return hold.port;
 }
+after(() => Promise.all(refusingHolds.map((hold) => hold.release())));
 
 const present = (selector) => document.querySelector(selector) !== null;
 
@@ -415,4 +416,50 @@ describe('the station window on bare X servers of any size', () => {
       }
     });
   }
+});
+
+// Another program on the machine that binds, at once, every port this test process lets go of:
+// under CI the C++ tests' stations and peers take ports beside the browser tests all the time.
+// Each close() answers only once the port is taken again; the other program drops what connects.
+function takeEveryReleasedPort() {
+  const close = Server.prototype.close;
+  const taken = [];
+  Server.prototype.close = function closeAndLoseThePort(callback) {
+    const port = this.address()?.port;
+    return close.call(this, (...results) => {
+      if (!port) return callback?.(...results);
+      const other = createServer((socket) => socket.destroy());
+      other.once('error', () => callback?.(...results));
+      other.listen(port, '127.0.0.1', () => {
+        taken.push(other);
+        callback?.(...results);
+      });
+    });
+  };
+  return {
+    taken,
+    restore: async () => {
+      Server.prototype.close = close;
+      await Promise.all(taken.map((other) => new Promise((resolve) => close.call(other, resolve))));
+    },
+  };
+}
+
+describe('the station window beside other programs taking ports', () => {
+  it('starts and serves its page while every port the test lets go of is taken at once', async (t) => {
+    const neighbour = takeEveryReleasedPort();
+    let window;
+    try {
+      window = await startWindowStation();
+      if (window.skip) return t.skip(window.skip);
+      // The window shows the page of the station the test talks to, and that station answers.
+      const origin = new URL(window.station.baseUrl).origin;
+      await waitUntil(async () => (await window.page.evaluate(() => location.origin)) === origin, `the window's page from ${origin}`, 15_000);
+      const config = await command(window.station, 'desktop_get_printer_config');
+      assert.equal(typeof config, 'object', JSON.stringify(config));
+    } finally {
+      await window?.stop?.();
+      await neighbour.restore();
+    }
+  });
 });

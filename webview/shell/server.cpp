@@ -8,6 +8,7 @@
 #include "webview/shell/token.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -199,6 +200,14 @@ common::Result<int> IpcServer::start() {
     auto& s = impl_->server;
     const std::string host = "127.0.0.1";
     int port = impl_->options.port;
+    // SO_REUSEADDR alone, not the library's SO_REUSEPORT: with that a second station of the
+    // same user would bind this port beside the first without a word and take a share of the
+    // page's calls; now it fails naming the port. A restart still binds at once, the last
+    // run's connections closing on the port.
+    s.set_socket_options([](int fd) {
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    });
     if (port == 0) {
         port = s.bind_to_any_port(host);
         if (port < 0) return common::fail("failed to listen on 127.0.0.1:0");

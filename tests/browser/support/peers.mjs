@@ -1,5 +1,6 @@
 // Loopback peers of a station under test: a TCP label printer that records every connection's
 // bytes, and a TCP scale speaking the A&D text protocol whose weight and stability a test sets.
+import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
 const POLL_WAIT_MS = 20;
@@ -20,11 +21,55 @@ export async function waitUntil(check, what, timeoutMs = WAIT_LIMIT_MS) {
   }
 }
 
-function listen(server) {
+function listen(server, port = 0) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+    server.listen(port, '127.0.0.1', () => resolve(server.address().port));
   });
+}
+
+// Node binds no TCP socket without listening on it, so the holder is a small program of its own.
+// It ends when its standard input closes: at release(), or when this test process ends.
+const PORT_HOLDER = [
+  'import socket, sys',
+  'holder = socket.socket()',
+  'holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)',
+  'holder.bind(("127.0.0.1", 0))',
+  'print(holder.getsockname()[1], flush=True)',
+  'sys.stdin.read()',
+].join('\n');
+
+/**
+ * A port of 127.0.0.1 held by a socket bound to it that never listens, until `release()`. A
+ * connection to it is refused, and the kernel gives it to no other program binding port 0 (the
+ * C++ tests and the other browser tests run their stations and peers beside this one), so it
+ * stays refused, and a listener of this test's (node sets SO_REUSEADDR, as the holder does) or
+ * a station's that binds with SO_REUSEADDR can take it while it is held. A port found free and
+ * let go is the next one the kernel may hand to anyone.
+ */
+export async function holdPort() {
+  const child = spawn('python3', ['-c', PORT_HOLDER], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(Number(text.trim()));
+    });
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`the port holder ended with ${code} before it held a port`)));
+  });
+  // A holder left by a failed test does not keep the test run going.
+  child.stdout.destroy();
+  child.stdin.unref();
+  child.unref();
+  return {
+    port,
+    release: async () => {
+      child.stdin.end();
+      await exited;
+    },
+  };
 }
 
 function closer(server, sockets) {
@@ -166,7 +211,7 @@ const STATUS_QUERY = '~HS\r\n';
  * after the station's end; 'reset-after-label' reads up to the label's end (^XZ) and resets the
  * connection; 'reset-after-byte' reads one byte and resets; 'never-read' lets its network stack take
  * the label and never reads it, so it answers nothing on that connection. `refuse()` stops listening on the port
- * (connections are refused) until `listen()`. `connections` holds { behaviour, bytes } per
+ * (connections are refused; the port stays the printer's) until `listen()`. `connections` holds { behaviour, bytes } per
  * connection that sent bytes, in the order they closed.
  * A connection that starts with "~HS" is a status query: it takes no behaviour and is not in
  * `connections`. After `answerStatus()` it answers "~HS" as a ready printer: status queries are
@@ -246,8 +291,11 @@ export async function startArmedPrinter() {
       record();
     });
   };
+  // The port stays held while the printer refuses, so nobody else's listener takes it meanwhile.
+  const hold = await holdPort();
+  const port = hold.port;
   let server = createServer(handle);
-  const port = await listen(server);
+  await listen(server, port);
   return {
     port,
     connections,
@@ -299,11 +347,11 @@ export async function startArmedPrinter() {
     },
     async listen() {
       server = createServer(handle);
-      await new Promise((resolve, reject) => {
-        server.once('error', reject);
-        server.listen(port, '127.0.0.1', resolve);
-      });
+      await listen(server, port);
     },
-    close: () => closer(server, sockets)(),
+    async close() {
+      await closer(server, sockets)();
+      await hold.release();
+    },
   };
 }

@@ -4,14 +4,15 @@
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import WebSocket from 'ws';
 import { buildDir, stationEnv } from './station.mjs';
-import { waitUntil } from './peers.mjs';
+import { holdPort, waitUntil } from './peers.mjs';
 
 const START_TIMEOUT_MS = 60_000;
+// The station's page as the window opens it, on the port the station bound.
+const STATION_PAGE = /^http:\/\/127\.0\.0\.1:(\d+)\//;
 
 function onPath(program) {
   for (const dir of (process.env.PATH || '').split(delimiter)) {
@@ -23,17 +24,6 @@ function onPath(program) {
     }
   }
   return false;
-}
-
-async function freePort() {
-  const server = createServer();
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
-  });
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
 }
 
 function stopChild(child, exited) {
@@ -147,16 +137,21 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
   const xvfb = await startXvfb(width, height);
   const dataDir = mkdtempSync(join(tmpdir(), 'morvenkast-window-'));
   const token = randomBytes(16).toString('hex');
-  const [ipcPort, debugPort] = [await freePort(), await freePort()];
+  // The station binds a free port of its own for its page and opens the window on it: the
+  // engine's list of pages says which. The engine takes no port 0 for its debugging server, so
+  // that port is held for it until the station has stopped (the engine binds it beside the
+  // holder); one found free and let go could be another station's before this one binds it.
+  const debug = await holdPort();
+  const debugPort = debug.port;
   const childEnv = {
     ...process.env,
     DISPLAY: xvfb.display,
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
     XDG_RUNTIME_DIR: join(dataDir, 'runtime'),
     ...stationEnv(dataDir, token),
-    MORVENKAST_IPC_PORT: String(ipcPort),
     ...env,
   };
+  if (!('MORVENKAST_IPC_PORT' in env)) delete childEnv.MORVENKAST_IPC_PORT;
   delete childEnv.MORVENKAST_WEBVIEW_HEADLESS;
   const child = spawn(join(buildDir, 'webview', 'morvenkast_webview'), [], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
@@ -165,6 +160,7 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
   child.stderr.on('data', (chunk) => (output += chunk));
   const stop = async () => {
     await stopChild(child, exited);
+    await debug.release();
     await xvfb.stop();
     rmSync(dataDir, { recursive: true, force: true });
   };
@@ -179,7 +175,7 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
         if (child.exitCode !== null) throw new Error(`the station exited with ${child.exitCode}:\n${output}`);
         try {
           const list = await (await fetch(`http://127.0.0.1:${debugPort}/json/list`)).json();
-          return list.find((entry) => entry.type === 'page' && entry.url.startsWith(`http://127.0.0.1:${ipcPort}/`));
+          return list.find((entry) => entry.type === 'page' && STATION_PAGE.test(entry.url));
         } catch {
           return undefined;
         }
@@ -196,6 +192,7 @@ export async function startWindowStation({ env = {}, width = 1366, height = 860 
     return { skip: 'morvenkast_webview was built without Qt WebEngine: it has no window to show' };
   }
   const page = await DevToolsPage.connect(target.webSocketDebuggerUrl);
+  const ipcPort = Number(STATION_PAGE.exec(target.url)[1]);
   return {
     page,
     station: { baseUrl: `http://127.0.0.1:${ipcPort}/`, token, dataDir, pageUrl: (query = '') => `http://127.0.0.1:${ipcPort}/${query}#token=${token}` },

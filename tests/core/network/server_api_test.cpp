@@ -1,11 +1,8 @@
 #include "core/network/server_api.h"
 #include "tests/support/fake_station_server.h"
+#include "tests/support/refusing_port.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -125,16 +122,8 @@ TEST(ServerApi, PingReadsTheServersAnswer) {
 
 TEST(ServerApi, UnreachableOrUntrustedServerIsDisconnected) {
     network::HttpClient client(std::chrono::milliseconds(500));
-    // A port nothing listens on: take a free one and give it back.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof in;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&in), &length);
-    ::close(fd);
-    EXPECT_FALSE(network::ping_server(client, "127.0.0.1:" + std::to_string(ntohs(in.sin_port)),
+    support::RefusingPort nothing_listens;
+    EXPECT_FALSE(network::ping_server(client, "127.0.0.1:" + std::to_string(nothing_listens.port()),
                                       "s", "2.0.4")
                      .connected);
     // "https://" is spoken as TLS with verification; a plain server cannot pass.

@@ -4,6 +4,7 @@
 #include "platform/serial/serial.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/refusing_port.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,14 @@ TEST_F(ProbeTest, RestoreFailureReplacesTheReportOrJoinsTheProbeError) {
               "проверка завершена, но рабочее подключение весов не восстановлено: no thread");
 
     start_simulator();
-    support::LoopbackServer server;
-    server.close();
-    auto refused = scale::probe_scale_config(*state, tcp_config(server, "generic"), failing);
+    support::RefusingPort nothing_listens;
+    auto refused = scale::probe_scale_config(*state,
+                                             {{"type", "tcp"},
+                                              {"protocolId", "generic"},
+                                              {"host", "127.0.0.1"},
+                                              {"port", nothing_listens.port()},
+                                              {"pollingInterval", 50}},
+                                             failing);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().text.find("TCP connect 127.0.0.1:"), std::string::npos);
     EXPECT_NE(refused.error().text.find("; рабочее подключение весов не восстановлено: no thread"),

@@ -19,7 +19,7 @@ import sqlite3
 import subprocess
 import urllib.request
 
-from loopback_peers import free_port, label_formats, reserved_port
+from loopback_peers import label_formats, reserved_port
 from station_session import (BUILD, DEADLINE, WORK, fail, find_label, selector_log,
                              station_env, stop_station, tap, try_wait, wait_for)
 
@@ -53,11 +53,24 @@ def tap_product_search():
     tap(x, y + 45)
 
 
-def readme_printer(port, spool):
-    """The README's stand-in printer: socat keeping what a printer would receive."""
-    return subprocess.Popen(["socat", "-u", "TCP-LISTEN:%d,reuseaddr,fork" % port,
-                             "OPEN:%s,creat,append" % spool],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def readme_printer(spool):
+    """The README's stand-in printer: socat keeping what a printer would receive; (process,
+    port). socat binds a free port of its own and names it in its log: a port found free and
+    let go could be another program's before socat binds it, and the station's labels would go
+    there."""
+    log = os.path.join(WORK, "printer.log")
+    with open(log, "w") as out:
+        printer = subprocess.Popen(["socat", "-d", "-d", "-u", "TCP-LISTEN:0,reuseaddr,fork",
+                                    "OPEN:%s,creat,append" % spool],
+                                   stdout=subprocess.DEVNULL, stderr=out)
+
+    def listening():
+        with open(log, encoding="utf-8", errors="replace") as f:
+            found = re.search(r"listening on AF=\d+ \S+:(\d+)", f.read())
+        if not found and printer.poll() is not None:
+            fail("the stand-in printer ended with %d" % printer.returncode)
+        return found and int(found.group(1))
+    return printer, wait_for("the stand-in printer", listening)
 
 
 def spool_labels(spool):
@@ -91,10 +104,9 @@ def push_sample(port):
 
 
 def first_label_on_the_native_station():
-    port = free_port()
     listener, _held = reserved_port()
     spool = os.path.join(WORK, "labels.zpl")
-    printer = readme_printer(port, spool)
+    printer, port = readme_printer(spool)
     env = station_env(MORVENKAST_PRINTER_HOST="127.0.0.1",
                       MORVENKAST_PRINTER_PORT=str(port),
                       MORVENKAST_INGRESS_PORT=str(listener),

@@ -14,12 +14,9 @@ import json
 import os
 import re
 import signal
-import subprocess
-import urllib.request
 
-from loopback_peers import free_port
-from station_session import DEADLINE, WEBVIEW, WORK, fail, find_label, selector_log, \
-    start_station, station_env, ui_text_rows, wait_for
+from station_session import WORK, fail, find_label, seed_demo_data, selector_log, \
+    start_station, ui_text_rows, wait_for
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 DATA = os.path.join(WORK, "data")
@@ -73,29 +70,9 @@ def english(name):
 def seed_operators():
     """The demo data (with its operators, so the login shows) through the web view's own
     command."""
-    port, token = free_port(), "language-list-token"
-    out_path = os.path.join(WORK, "seed.out")
-    with open(out_path, "w") as out:
-        shell = subprocess.Popen([WEBVIEW], stdout=out, stderr=subprocess.STDOUT,
-                                 env=station_env(MORVENKAST_UI_RUNTIME="webview",
-                                                 MORVENKAST_WEBVIEW_HEADLESS="1",
-                                                 MORVENKAST_IPC_PORT=str(port),
-                                                 MORVENKAST_IPC_TOKEN=token))
-    try:
-        def listening():
-            with open(out_path, encoding="utf-8", errors="replace") as f:
-                return "webview shell listening" in f.read()
-        wait_for("the web view shell", listening)
-        request = urllib.request.Request(
-            "http://127.0.0.1:%d/ipc/desktop_seed_demo_data" % port, data=b"{}",
-            headers={"Content-Type": "application/json", "X-Morvenkast-Token": token})
-        with urllib.request.urlopen(request, timeout=DEADLINE) as reply:
-            answer = json.loads(reply.read())
-        if not answer.get("ok") or not answer["value"].get("success"):
-            fail("seeding the demo data failed: %s" % answer)
-    finally:
-        shell.send_signal(signal.SIGTERM)
-        shell.wait(timeout=DEADLINE)
+    answer = seed_demo_data("seed.out")
+    if not answer.get("ok") or not answer["value"].get("success"):
+        fail("seeding the demo data failed: %s" % answer)
 
 
 STOPPED = "standalone native runtime stopped cleanly"

@@ -15,16 +15,10 @@ import subprocess
 import threading
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def reserved_port():
     """(port, holder): a port on 127.0.0.1 for the station's ingress listener, held by a socket
-    bound to it that never listens. A port free_port() has let go is the next one the kernel
-    may hand to any program on the machine binding port 0 (another station under test, with an
+    bound to it that never listens. A port found free and let go is the next one the kernel may
+    hand to any program on the machine binding port 0 (another station under test, with an
     ingress of its own) before the station binds it; the station would then run without its
     listener, and what the check sends would reach the other station. The listener sets
     SO_REUSEADDR, and so does the holder, so the station may still bind the port while the

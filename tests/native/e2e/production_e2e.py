@@ -14,16 +14,13 @@ label; reprint, close box, pallet sheet (at the printer, its pallet closed) and 
 
 import json
 import os
-import signal
 import sqlite3
-import subprocess
 import time
-import urllib.request
 
-from loopback_peers import LoopbackPeer, LoopbackPrinter, StationServer, free_port
-from station_session import (DEADLINE, TEXT_ROLES, WEBVIEW, WORK, accessible_items, fail,
-                             find_label, start_station, station_app, station_env, stop_station,
-                             tap, wait_for)
+from loopback_peers import LoopbackPeer, LoopbackPrinter, StationServer
+from station_session import (TEXT_ROLES, WORK, accessible_items, fail, find_label,
+                             seed_demo_data, start_station, station_app, stop_station, tap,
+                             wait_for)
 
 DATA = os.path.join(WORK, "data")
 # PIN "1234" as the station server stores it.
@@ -48,28 +45,9 @@ def seed_data_folder(printer):
     """The demo catalogue through the web view's own command and a station number, as a first
     synchronisation without operators would leave them; the loopback printer as the pallet
     printer."""
-    port, token = free_port(), "production-e2e-token"
-    out = open(os.path.join(WORK, "seed.out"), "w")
-    shell = subprocess.Popen([WEBVIEW], stdout=out, stderr=subprocess.STDOUT,
-                             env=station_env(MORVENKAST_UI_RUNTIME="webview",
-                                             MORVENKAST_WEBVIEW_HEADLESS="1",
-                                             MORVENKAST_IPC_PORT=str(port),
-                                             MORVENKAST_IPC_TOKEN=token))
-    try:
-        def listening():
-            with open(os.path.join(WORK, "seed.out"), encoding="utf-8", errors="replace") as f:
-                return "webview shell listening" in f.read()
-        wait_for("the web view shell", listening)
-        request = urllib.request.Request(
-            "http://127.0.0.1:%d/ipc/desktop_seed_demo_data" % port, data=b"{}",
-            headers={"Content-Type": "application/json", "X-Morvenkast-Token": token})
-        with urllib.request.urlopen(request, timeout=DEADLINE) as reply:
-            answer = json.loads(reply.read())
-        if not answer.get("ok"):
-            fail("seeding the demo data failed: %s" % answer)
-    finally:
-        shell.send_signal(signal.SIGTERM)
-        shell.wait(timeout=DEADLINE)
+    answer = seed_demo_data("seed.out")
+    if not answer.get("ok"):
+        fail("seeding the demo data failed: %s" % answer)
     db = sqlite3.connect(os.path.join(DATA, "client_data.db"))
     with db:
         db.execute("UPDATE station SET number = 7")

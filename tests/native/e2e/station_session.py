@@ -4,6 +4,7 @@ AT-SPI view of the window, xdotool taps and the web view that starts the station
 Each check is its own script run by run_station_e2e.sh as `script <build dir> <work dir>`.
 """
 
+import json
 import os
 import re
 import signal
@@ -12,6 +13,7 @@ import struct
 import subprocess
 import sys
 import time
+import urllib.request
 import zlib
 
 import pyatspi
@@ -191,6 +193,43 @@ def run_webview(**extra):
         done = subprocess.run([WEBVIEW], env=station_env(**extra), timeout=DEADLINE,
                               stdout=out, stderr=subprocess.STDOUT)
     return done.returncode
+
+
+# The headless web view's ready line, with the port it bound for its page and IPC.
+SHELL_READY = re.compile(r"webview shell listening on http://127\.0\.0\.1:(\d+)/")
+
+
+def seed_demo_data(out_name):
+    """The demo data (with its operators) through the headless web view's own command; the
+    command's answer. The shell binds a free port of its own and names it on its ready line: a
+    port found free and let go could be another station's before the shell binds it, and the
+    shell would end at once on "failed to listen"."""
+    token = "e2e-seed-token"
+    out_path = os.path.join(WORK, out_name)
+    with open(out_path, "w") as out:
+        shell = subprocess.Popen([WEBVIEW], stdout=out, stderr=subprocess.STDOUT,
+                                 env=station_env(MORVENKAST_UI_RUNTIME="webview",
+                                                 MORVENKAST_WEBVIEW_HEADLESS="1",
+                                                 MORVENKAST_IPC_PORT=None,
+                                                 MORVENKAST_IPC_TOKEN=token))
+    try:
+        def listening():
+            with open(out_path, encoding="utf-8", errors="replace") as f:
+                output = f.read()
+            if shell.poll() is not None:
+                fail("the web view shell ended with %d:\n%s" % (shell.returncode, output))
+            found = SHELL_READY.search(output)
+            return found and int(found.group(1))
+        port = wait_for("the web view shell", listening)
+        request = urllib.request.Request(
+            "http://127.0.0.1:%d/ipc/desktop_seed_demo_data" % port, data=b"{}",
+            headers={"Content-Type": "application/json", "X-Morvenkast-Token": token})
+        with urllib.request.urlopen(request, timeout=DEADLINE) as reply:
+            return json.loads(reply.read())
+    finally:
+        if shell.poll() is None:
+            shell.send_signal(signal.SIGTERM)
+        shell.wait(timeout=DEADLINE)
 
 
 def start_station(**extra):

@@ -6,6 +6,7 @@
 #include "native/native_runtime/frame/runtime.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/support/fake_station_server.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,10 @@ class ServerStatus : public testing::Test {
 };
 
 TEST_F(ServerStatus, RailAndStationPageFollowTheServer) {
-    auto server = std::make_unique<support::FakeStationServer>();
+    // The port stays held when the server goes, so no other test's server answers there then.
+    support::RefusingPort held;
+    auto server = std::make_unique<support::FakeStationServer>(held.port());
+    ASSERT_EQ(server->port(), held.port());
     const std::string address = server->address();
     use_server(address);
     root.set_current_page(8);

@@ -2,6 +2,7 @@
 
 #include "tests/support/loopback_printer.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/refusing_port.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -129,12 +130,8 @@ TEST(TcpSocket, CleanCloseBetweenTheLooksAtTheConnectionIsAcknowledgement) {
 }
 
 TEST(TcpSocket, RefusedConnectionIsAnError) {
-    std::uint16_t port;
-    {
-        support::LoopbackServer server;
-        port = server.port();
-    }
-    auto to = platform::net::resolve("127.0.0.1", port);
+    support::RefusingPort nothing_listens;
+    auto to = platform::net::resolve("127.0.0.1", nothing_listens.port());
     ASSERT_TRUE(to);
     auto sock = TcpSocket::connect(to->front(), 30s);
     ASSERT_FALSE(sock);

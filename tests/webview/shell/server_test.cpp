@@ -230,4 +230,26 @@ TEST_F(Shell, MainThreadCommandAfterLoopEndedAnswersShuttingDown) {
     EXPECT_EQ(res->body, R"({"error":"shell is shutting down","ok":false})");
 }
 
+// A second station of the same user on the port (started twice, or given a port another one
+// took) is refused naming the port, instead of sharing it and answering some of the page's
+// calls from its own data; the first one keeps answering. Once the first has stopped, the port
+// can be bound again at once, its last connections still closing.
+TEST_F(Shell, ASecondServerOnThePortIsRefusedNamingItAndTheFirstKeepsIt) {
+    shell::IpcServer second{app_, {port_, kToken, shell::placeholder_assets()}};
+    auto refused = second.start();
+    ASSERT_FALSE(refused) << "the second server listens on " << *refused;
+    EXPECT_EQ(refused.error().text, "failed to listen on 127.0.0.1:" + std::to_string(port_));
+    auto res = call("echo", "{}");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+
+    server_.stop();
+    shell::IpcServer again{app_, {port_, kToken, shell::placeholder_assets()}};
+    auto bound = again.start();
+    ASSERT_TRUE(bound) << bound.error().text;
+    EXPECT_EQ(*bound, port_);
+    EXPECT_EQ(call("echo", "{}")->status, 200);
+    again.stop();
+}
+
 }  // namespace
