@@ -66,7 +66,18 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
   useEffect(() => {
     const settled = s.active && s.stable && s.weighed && s.weight > PRINT_THRESHOLD_KG;
     const screenAllows = autoAllowed && autoPrintAllowed(s.scaleSource, s.demo) && s.ready && s.autoPrintOnStable && Boolean(s.product && s.labels.packDoc) && s.productDataReady;
-    if (!automaticPrintDue({ screenAllows, dialogOpen, printing: printingRef.current, settled, pan: s.pan, tried: triedRef.current })) return;
+    // What this render read, and what holds now: the effect of a render made during a print may
+    // run after the print's answer came.
+    const due = automaticPrintDue({
+      screenAllows,
+      dialogOpen,
+      printing: printingRef.current,
+      printingWhenRendered: printing,
+      settled,
+      pan: s.pan,
+      tried: triedRef.current,
+    });
+    if (!due) return;
     // A printer that last answered it is stopped holds what it is sent and lets it out, once
     // freed, onto whatever item lies there: the load waits for a press, or for the printer's
     // answer, asked again now, that it can print.
