@@ -112,6 +112,12 @@ export interface AutomaticPrintState {
   screenAllows: boolean;
   /** Any dialog stands open over the page: the operator is answering it. */
   dialogOpen: boolean;
+  /**
+   * Any dialog stands open now, asked when the check runs: one opened in the commit of the render
+   * the check belongs to (the alert telling of the print that just ended) is open already,
+   * though the render read none.
+   */
+  dialogOpenNow: boolean;
   /** A print of this screen runs now. */
   printing: boolean;
   /**
@@ -134,7 +140,7 @@ export interface AutomaticPrintState {
  * or a failure is not tried again until the pan says something new).
  */
 export function automaticPrintDue(state: AutomaticPrintState): boolean {
-  if (!state.screenAllows || state.dialogOpen || state.printing || state.printingWhenRendered || !state.settled) return false;
+  if (!state.screenAllows || state.dialogOpen || state.dialogOpenNow || state.printing || state.printingWhenRendered || !state.settled) return false;
   if (!state.pan || !state.pan.loaded || !state.pan.mayRecordByItself) return false;
   return state.pan !== state.tried;
 }
