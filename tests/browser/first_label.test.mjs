@@ -479,7 +479,13 @@ describe('a load put on while the previous pack\'s label is still on its way', (
     assert.equal(count, 1, 'the second load waits for the first label');
 
     assert.equal(await ctx.settled(`record-pack:${first.id}`), 'uncertain');
-    await ctx.closeAlert();
+    // The alert telling of the first label opens as its print ends, and the load waits beneath it:
+    // a second label printed meanwhile would be the one Повтор repeats after the alert.
+    await ctx.page.locator('[data-testid="station-alert"]').waitFor();
+    const [{ count: beneath }] = await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack');
+    assert.equal(beneath, 1, 'nothing recorded beneath the alert');
+    assert.match(await ctx.closeAlert(), new RegExp(`Упаковка №${first.number} записана, но отправка этикетки не подтверждена`));
+    // Recorded with what the first print left: a render made while it ran holds the first number.
     await waitUntil(async () => (await query(ctx.station, 'SELECT COUNT(*) AS count FROM pack'))[0].count === 2, 'the second pack record');
     const [second] = await query(ctx.station, 'SELECT id, weight_brutto FROM pack ORDER BY id DESC LIMIT 1');
     assert.equal(second.weight_brutto, 0.9);

@@ -63,11 +63,15 @@ describe('the station pan, as the page reads it', () => {
 
   it('records by itself only a settled load the pan allows, with no dialog open, once per answer of the pan', () => {
     const answer = pan();
-    const base: AutomaticPrintState = { screenAllows: true, dialogOpen: false, printing: false, settled: true, pan: answer, tried: null };
+    const base: AutomaticPrintState = { screenAllows: true, dialogOpen: false, dialogOpenNow: false, printing: false, printingWhenRendered: false, settled: true, pan: answer, tried: null };
     const cases: Array<[string, Partial<AutomaticPrintState>, boolean]> = [
       ['a settled load after an empty pan', {}, true],
       ['a dialog open over the page', { dialogOpen: true }, false],
+      // The alert telling of the print just ended, opened in the commit of the render checked.
+      ['a dialog opened since the render the check belongs to', { dialogOpenNow: true }, false],
       ['a print running', { printing: true }, false],
+      // Its render still holds the counters from before the print: the number of the print's pack.
+      ['a print ended since the render the check belongs to', { printingWhenRendered: true }, false],
       ['a reading not yet settled', { settled: false }, false],
       ['the screen not allowing it (hidden, starting, off)', { screenAllows: false }, false],
       ['no answer of the pan', { pan: null }, false],

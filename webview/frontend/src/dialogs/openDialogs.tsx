@@ -71,6 +71,16 @@ export function useDialogOpen(): boolean {
   return useSyncExternalStore(dialogs?.subscribe ?? NEVER, dialogs?.isOpen ?? CLOSED);
 }
 
+/**
+ * Whether any dialog is open over the page at the moment it is called. A dialog registers in its
+ * commit's layout effects, so a passive effect of that same commit finds it here while the value
+ * its render read still says none.
+ */
+export function useDialogOpenNow(): () => boolean {
+  const dialogs = useContext(OpenDialogsContext);
+  return dialogs?.isOpen ?? CLOSED;
+}
+
 /** The stand-in of a dialog whose code still loads: it holds the page as the dialog will. */
 export function DialogPending() {
   useDialogRegistration();

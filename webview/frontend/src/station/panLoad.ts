@@ -112,8 +112,21 @@ export interface AutomaticPrintState {
   screenAllows: boolean;
   /** Any dialog stands open over the page: the operator is answering it. */
   dialogOpen: boolean;
-  /** A print of this screen runs. */
+  /**
+   * Any dialog stands open now, asked when the check runs: one opened in the commit of the render
+   * the check belongs to (the alert telling of the print that just ended) is open already,
+   * though the render read none.
+   */
+  dialogOpenNow: boolean;
+  /** A print of this screen runs now. */
   printing: boolean;
+  /**
+   * A print of this screen ran when the render this check belongs to was made: its effect may
+   * run only after that print's answer came, and what the render holds (the counters, the pan)
+   * is from before the print's end. A pack recorded from it would take the number the print's
+   * pack has.
+   */
+  printingWhenRendered: boolean;
   /** The shown reading is the scale's, settled, of a load. */
   settled: boolean;
   pan: PanLoad | null;
@@ -127,7 +140,7 @@ export interface AutomaticPrintState {
  * or a failure is not tried again until the pan says something new).
  */
 export function automaticPrintDue(state: AutomaticPrintState): boolean {
-  if (!state.screenAllows || state.dialogOpen || state.printing || !state.settled) return false;
+  if (!state.screenAllows || state.dialogOpen || state.dialogOpenNow || state.printing || state.printingWhenRendered || !state.settled) return false;
   if (!state.pan || !state.pan.loaded || !state.pan.mayRecordByItself) return false;
   return state.pan !== state.tried;
 }

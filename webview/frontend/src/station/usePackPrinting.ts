@@ -11,7 +11,7 @@
 // operator's "record another" sends the press again as confirmed.
 
 import { useEffect, useRef, useState } from 'react';
-import { useDialogOpen } from '../dialogs/openDialogs';
+import { useDialogOpen, useDialogOpenNow } from '../dialogs/openDialogs';
 import { automaticPrintDue, type PanLoad, type PanPack, type PanRequest } from './panLoad';
 import { printerNotSetUpText } from './stationActions';
 import { isStoppedStatus } from './usePrinterState';
@@ -37,6 +37,7 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
   // The pack a press was refused for: the operator is asked whether to record another.
   const [asked, setAsked] = useState<PanPack | null>(null);
   const dialogOpen = useDialogOpen();
+  const dialogOpenNow = useDialogOpenNow();
   const hasPackPrinter = Boolean(s.packPrinter);
   useEffect(() => {
     if (hasPackPrinter) toldNoPrinterRef.current = false;
@@ -66,7 +67,20 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
   useEffect(() => {
     const settled = s.active && s.stable && s.weighed && s.weight > PRINT_THRESHOLD_KG;
     const screenAllows = autoAllowed && autoPrintAllowed(s.scaleSource, s.demo) && s.ready && s.autoPrintOnStable && Boolean(s.product && s.labels.packDoc) && s.productDataReady;
-    if (!automaticPrintDue({ screenAllows, dialogOpen, printing: printingRef.current, settled, pan: s.pan, tried: triedRef.current })) return;
+    // What this render read, and what holds now: the effect of a render made during a print may
+    // run after the print's answer came, and a dialog opened in this render's own commit (the
+    // alert telling of that print) is open before this effect runs, though the render read none.
+    const due = automaticPrintDue({
+      screenAllows,
+      dialogOpen,
+      dialogOpenNow: dialogOpenNow(),
+      printing: printingRef.current,
+      printingWhenRendered: printing,
+      settled,
+      pan: s.pan,
+      tried: triedRef.current,
+    });
+    if (!due) return;
     // A printer that last answered it is stopped holds what it is sent and lets it out, once
     // freed, onto whatever item lies there: the load waits for a press, or for the printer's
     // answer, asked again now, that it can print.
