@@ -102,10 +102,11 @@ void learn_status_answers(StatusAnswers& answers, const PrinterDeviceConfig& con
     // unknown: its label fails or is judged by its TCP, and the next label asks again.
     // It is asked as behind a label, so a printer whose answers cannot prove a label is known
     // before its first one and judged by its TCP, as one that does not answer.
-    if (auto report = status::query_status(config, tcp::kTcpStatusWait);
-        report && report->status_answers)
-        answers.record(config, status_answering(*report->status_answers),
-                       StatusAnswers::Asker::first_label);
+    auto report = status::query_status(config, tcp::kTcpStatusWait);
+    if (!report || !report->status_answers) return;
+    answers.record(config, status_answering(*report->status_answers),
+                   StatusAnswers::Asker::first_label);
+    if (const auto said = status::said_in_report(*report)) answers.said(config, *said);
 }
 
 TransportResult<SendResult> probe_serial_connection(serial::SerialPrinterConnection& connection,
@@ -156,6 +157,8 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
                                             printer_label(m.config),
                                             whole_ms(*c.fail_fast_until - now)));
         const auto start = now;
+        // What the printer says from here on is said on this label's road.
+        const std::uint64_t road = c.tcp.status_answers ? c.tcp.status_answers->said_mark() : 0;
         auto sent = send_action(c, m, counters);
         if (!sent) {
             // Only a printer that took nothing (no connection, not one byte sent) is failed
@@ -169,16 +172,25 @@ PrintOutcome deliver_print_job(WorkerConnections& c, const PrintJobMessage& m,
         }
         c.fail_fast_until.reset();
         if (!sent->status_answer && std::holds_alternative<RawAction>(m.action) &&
-            m.config.connection == "tcp" && c.tcp.status_answers &&
-            c.tcp.status_answers->answers_unprovably(m.config)) {
+            m.config.connection == "tcp" && c.tcp.status_answers) {
             // Its TCP took the label, which is all that proves it read it; whether it can print
-            // it now is still in what it answers: a stopped printer holds the label.
-            if (const auto answer = status::ask_after_label(m.config);
-                answer && answer->hold != PrinterHold::none)
-                return delivery_held(answer->hold, answer->text);
+            // it now is still in what it answers: a stopped printer holds the label. A stop it
+            // told anywhere on the label's road (the question before its first label, the one
+            // after it) counts, however late or in whatever rhythm the answers came, and so does
+            // its last word when the question after the label brought no readable answer.
+            StatusAnswers& answers = *c.tcp.status_answers;
+            if (answers.answers_unprovably(m.config))
+                if (const auto said = status::ask_after_label(m.config))
+                    answers.said(m.config, *said);
+            if (const auto held = answers.stopped_since(m.config, road))
+                return delivery_held(*held, status::held_text(*held));
         }
         if (sent->status_answer) {
             // The printer read the label; whether it can print it now is in its answer.
+            if (c.tcp.status_answers)
+                if (const auto said =
+                        status::said_by_answer(m.config.protocol, *sent->status_answer))
+                    c.tcp.status_answers->said(m.config, *said);
             const auto answer =
                 status::read_answer_behind_label(m.config.protocol, *sent->status_answer);
             if (!answer.accepted()) {

@@ -328,11 +328,15 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
         // unanswered shows nothing (busy, waking, still starting); a printer check's longer
         // wait finds answers that cannot prove a label, or makes a silent printer one to ask
         // again before its next label.
-        if (report->status_answers)
+        if (report->status_answers) {
             state.status_answers()->record(config, status_answering(*report->status_answers),
                                            patience == StatusWait::before_label
                                                ? StatusAnswers::Asker::check
                                                : StatusAnswers::Asker::poll);
+            // Told before the question in flight ends: the label waiting for it reads it.
+            if (const auto said = status::said_in_report(*report))
+                state.status_answers()->said(config, *said);
+        }
         return *report;
     };
     if (config.connection != "serial") return direct();

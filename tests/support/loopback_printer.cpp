@@ -405,7 +405,7 @@ void LoopbackPrinter::run(std::stop_token stop) {
             if (status_reply_ && queries > 0) {
                 if (rhythm_ == Rhythm::per_chunk) queries = 1;
                 if (rhythm_ == Rhythm::first_only) queries = it->answered ? 0 : 1;
-                if (rhythm_ == Rhythm::twice) queries *= 2;
+                if (rhythm_ == Rhythm::twice || rhythm_ == Rhythm::twice_split) queries *= 2;
                 it->answered = true;
             }
             if (status_reply_ && queries > 0 && rhythm_ == Rhythm::bytewise) {
@@ -421,6 +421,13 @@ void LoopbackPrinter::run(std::stop_token stop) {
                 } else {
                     std::string replies;
                     for (std::size_t q = 0; q < queries; ++q) replies += *status_reply_;
+                    if (rhythm_ == Rhythm::twice_split) {
+                        const std::size_t late = status_reply_->size() / 2;
+                        delayed_.push_back(
+                            {it->index, std::chrono::steady_clock::now() + std::chrono::seconds(1),
+                             replies.substr(replies.size() - late)});
+                        replies.resize(replies.size() - late);
+                    }
                     (void)::send(it->fd, replies.data(), replies.size(), MSG_NOSIGNAL);
                     for (std::size_t q = 0; status_rest_ && q < queries; ++q)
                         delayed_.push_back({it->index,

@@ -86,11 +86,12 @@ class LoopbackPrinter {
     void answer_status_split(std::string first, std::string rest, std::chrono::milliseconds delay);
     // How the replies of answer_status() follow the queries.
     enum class Rhythm {
-        each_query,  // one reply per query, in one write for all a chunk brought
-        per_chunk,   // one reply per chunk that brought queries, however many
-        first_only,  // only the first query of a connection
-        twice,       // two replies per query
-        bytewise,    // one reply per query, a byte at a time, a millisecond apart
+        each_query,   // one reply per query, in one write for all a chunk brought
+        per_chunk,    // one reply per chunk that brought queries, however many
+        first_only,   // only the first query of a connection
+        twice,        // two replies per query
+        twice_split,  // two replies per query; the last one's second half comes a second later
+        bytewise,     // one reply per query, a byte at a time, a millisecond apart
     };
     void answer_rhythm(Rhythm rhythm);
     // Write `bytes` on every connection as soon as it is accepted, before reading anything (a

@@ -4,11 +4,13 @@
 // input in order, so its answer to a query sent after the label means it read the label).
 
 #include "core/printer/model/device_config.h"
+#include "core/printer/model/receipt.h"
 #include "core/printer/model/text.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,7 +210,45 @@ class StatusAnswers {
         return flight->found;
     }
 
+    // What a readable status answer of the printer said of its state: a poll, a printer check,
+    // the question before a first label, the answers behind and after a label all tell it. By
+    // physical key alone: the state is the printer's, whatever its settings.
+    void said(const PrinterDeviceConfig& config, PrinterHold hold) {
+        std::lock_guard lock(mutex_);
+        Said& s = said_[physical_key(config)];
+        s.latest = hold;
+        s.latest_at = ++said_count_;
+        if (hold != PrinterHold::none) {
+            s.stopped = hold;
+            s.stopped_at = s.latest_at;
+        }
+    }
+    // Marks a moment: what the printer says from now on was said after it.
+    std::uint64_t said_mark() const {
+        std::lock_guard lock(mutex_);
+        return said_count_;
+    }
+    // Whether a label judged by the printer's TCP waits in a stopped printer: it said it was
+    // stopped at any point since `mark` (the start of the label's road), or it said so last,
+    // whenever that was. The stop it told last, then.
+    std::optional<PrinterHold> stopped_since(const PrinterDeviceConfig& config,
+                                             std::uint64_t mark) const {
+        std::lock_guard lock(mutex_);
+        const auto it = said_.find(physical_key(config));
+        if (it == said_.end()) return std::nullopt;
+        const Said& s = it->second;
+        if (s.stopped_at > mark || (s.latest_at > 0 && s.latest != PrinterHold::none))
+            return s.stopped;
+        return std::nullopt;
+    }
+
   private:
+    struct Said {
+        PrinterHold latest = PrinterHold::none;
+        std::uint64_t latest_at = 0;              // 0: never
+        PrinterHold stopped = PrinterHold::none;  // the last stop it told
+        std::uint64_t stopped_at = 0;
+    };
     struct Learned {
         std::string settings;
         bool answers = false;
@@ -249,6 +289,8 @@ class StatusAnswers {
     Keeper keeper_;
     std::map<std::string, std::shared_ptr<Flight>> flights_;  // by physical key
     mutable std::optional<Printer> last_printer_;
+    std::map<std::string, Said> said_;  // by physical key
+    std::uint64_t said_count_ = 0;      // the answers told to said(), in all
     std::condition_variable flight_ended_;
 };
 

@@ -281,38 +281,66 @@ bool well_formed_status_answer(std::string_view protocol, const Bytes& answer) {
     return answer.size() == 1 || ((answer[0] ^ answer[1]) & ~kPrinting) == 0;
 }
 
-AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer) {
-    const std::string preview =
-        readable_preview(answer.data(), std::min<std::size_t>(64, answer.size()));
-    const bool well_formed = well_formed_status_answer(protocol, answer);
-    // A TSPL printer's state is in its last answer byte.
-    const StatusInterpretation in = interpret_response(
-        protocol, protocol == "tspl" && !answer.empty() ? Bytes{answer.back()} : answer);
-    if (!well_formed || in.status == "unknown")
-        return {PrinterHold::none,
-                fmt::format("the printer's answer to the status query after the label is no "
-                            "status answer ({} bytes: \"{}\")",
-                            answer.size(), preview)};
-    auto has = [&](std::string_view detail) {
-        return std::find(in.details.begin(), in.details.end(), detail) != in.details.end();
-    };
-    // The label waits in the printer and comes out once the printer is ready again.
+namespace {
+
+// The label waits in the printer and comes out once the printer is ready again.
+PrinterHold hold_in_details(const std::vector<std::string>& details) {
     static constexpr std::pair<const char*, PrinterHold> kHolds[] = {
         {"head open", PrinterHold::head_open},
         {"paper out", PrinterHold::paper_out},
         {"paused", PrinterHold::paused}};
-    for (const auto& [detail, hold] : kHolds) {
-        if (!has(detail)) continue;
-        static constexpr std::pair<PrinterHold, const char*> kTexts[] = {
-            {PrinterHold::head_open, "open"},
-            {PrinterHold::paper_out, "out of paper"},
-            {PrinterHold::paused, "paused"}};
-        const char* state = "";
-        for (const auto& [h, t] : kTexts)
-            if (h == hold) state = t;
-        return {hold,
-                fmt::format("the printer is {}: the label will print when it is ready", state)};
-    }
+    for (const auto& [detail, hold] : kHolds)
+        if (std::find(details.begin(), details.end(), detail) != details.end()) return hold;
+    return PrinterHold::none;
+}
+
+// A TSPL printer's state is in its last answer byte.
+StatusInterpretation interpret_answer(std::string_view protocol, const Bytes& answer) {
+    return interpret_response(
+        protocol, protocol == "tspl" && !answer.empty() ? Bytes{answer.back()} : answer);
+}
+
+// The latest whole answers of the tally as StatusTally::answer gives them, without what came
+// after them: bytes of a later copy still on their way are no part of them.
+Bytes latest_whole_answer(std::string_view protocol, const tcp::StatusTally& tally) {
+    if (tally.answers == 0) return {};
+    Bytes all = protocol == "tspl" ? tally.previous : Bytes{};
+    all.insert(all.end(), tally.last.begin(), tally.last.end());
+    return all;
+}
+
+}  // namespace
+
+std::string held_text(PrinterHold hold) {
+    const char* state = hold == PrinterHold::head_open   ? "open"
+                        : hold == PrinterHold::paper_out ? "out of paper"
+                                                         : "paused";
+    return fmt::format("the printer is {}: the label will print when it is ready", state);
+}
+
+std::optional<PrinterHold> said_by_answer(std::string_view protocol, const Bytes& answer) {
+    if (!well_formed_status_answer(protocol, answer)) return std::nullopt;
+    const StatusInterpretation in = interpret_answer(protocol, answer);
+    if (in.status == "unknown") return std::nullopt;
+    return hold_in_details(in.details);
+}
+
+std::optional<PrinterHold> said_in_report(const PrinterStatusReport& report) {
+    if (report.status == "unknown") return std::nullopt;
+    return hold_in_details(report.details);
+}
+
+AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer) {
+    const std::string preview =
+        readable_preview(answer.data(), std::min<std::size_t>(64, answer.size()));
+    const auto said = said_by_answer(protocol, answer);
+    if (!said)
+        return {PrinterHold::none,
+                fmt::format("the printer's answer to the status query after the label is no "
+                            "status answer ({} bytes: \"{}\")",
+                            answer.size(), preview)};
+    if (*said != PrinterHold::none) return {*said, held_text(*said)};
+    const StatusInterpretation in = interpret_answer(protocol, answer);
     static constexpr std::string_view kPrinting[] = {"ready", "printing", "busy", "buffer-full"};
     if (std::find(std::begin(kPrinting), std::end(kPrinting), in.status) != std::end(kPrinting))
         return {};
@@ -370,10 +398,16 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
     Bytes shown = tally.last;
     shown.insert(shown.end(), tally.partial.begin(), tally.partial.end());
     const bool readable = well_formed_status_answer(config.protocol, asked.answer);
-    StatusInterpretation in =
-        readable || shown.empty() || config.protocol != "tspl"
-            ? interpret_response(config.protocol, std::move(shown))
-            : unknown(std::move(shown), "the printer's answer is no status answer");
+    // Bytes of one more copy still on their way behind a whole answer (a printer that answers
+    // twice, its last copy split across reads) leave what that answer says readable.
+    const Bytes whole = latest_whole_answer(config.protocol, tally);
+    const bool copy_on_its_way =
+        !readable && config.protocol != "tspl" && said_by_answer(config.protocol, whole);
+    StatusInterpretation in = copy_on_its_way ? interpret_response(config.protocol, whole)
+                              : readable || shown.empty() || config.protocol != "tspl"
+                                  ? interpret_response(config.protocol, shown)
+                                  : unknown(shown, "the printer's answer is no status answer");
+    in.received = std::move(shown);
     in.answering = asked.end == End::proved && readable ? StatusAnswering::each_query
                    : asked.received == 0                ? StatusAnswering::none
                                                         : StatusAnswering::cannot_prove;
@@ -385,7 +419,7 @@ TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& co
     return in;
 }
 
-std::optional<AnswerBehindLabel> ask_after_label(const PrinterDeviceConfig& config) {
+std::optional<PrinterHold> ask_after_label(const PrinterDeviceConfig& config) {
     const auto command = status_command(config.protocol);
     if (config.connection != "tcp" || !command) return std::nullopt;
     auto address = tcp::resolve_tcp_address(config);
@@ -396,7 +430,8 @@ std::optional<AnswerBehindLabel> ask_after_label(const PrinterDeviceConfig& conf
     tcp::StatusTally tally;
     if (socket->set_write_timeout(kStatusReadTimeout) && socket->set_no_delay(true) &&
         socket->send_all(*command)) {
-        const auto deadline = Clock::now() + kStatusReadTimeout;
+        // A printer busy with the label it just took may answer as late as behind a label.
+        const auto deadline = Clock::now() + tcp::kTcpStatusWait;
         std::uint8_t chunk[512];
         std::size_t received = 0;
         while (tally.answers == 0 && received < kMaxStatusResponse) {
@@ -408,12 +443,13 @@ std::optional<AnswerBehindLabel> ask_after_label(const PrinterDeviceConfig& conf
             tally.take(config.protocol, std::span(chunk, *n));
         }
         // What came with the answer belongs to it: the second byte of a TSPL text reply ("OK")
-        // makes it no status.
+        // makes it no status. A printer that answers twice may have sent its second copy too,
+        // whole or in part: the latest whole answer is what it says.
         (void)tcp::take_waiting(*socket, tally, config.protocol);
     }
     socket->shutdown_and_close();
     if (tally.answers == 0) return std::nullopt;
-    return read_answer_behind_label(config.protocol, tally.answer(config.protocol));
+    return said_by_answer(config.protocol, latest_whole_answer(config.protocol, tally));
 }
 
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,

@@ -82,10 +82,20 @@ struct AnswerBehindLabel {
 bool well_formed_status_answer(std::string_view protocol, const Bytes& answer);
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer);
 
+// What a readable status answer says of the printer's state: the stop a label waits in (paused,
+// out of paper, open), or none (it prints, or a fault stops it). Nothing when `answer` is no
+// status answer of the language.
+std::optional<PrinterHold> said_by_answer(std::string_view protocol, const Bytes& answer);
+// The same of a status report: nothing when its status is unknown.
+std::optional<PrinterHold> said_in_report(const PrinterStatusReport& report);
+// "the printer is paused: the label will print when it is ready", and so on.
+std::string held_text(PrinterHold hold);
+
 // What a TCP printer whose answers cannot prove a label says of the state it is in once it took
-// one: one query on a connection of its own, its first whole answer read as the answer behind a
-// label is. None when it could not be asked or gave no whole answer within the poll's wait.
-std::optional<AnswerBehindLabel> ask_after_label(const PrinterDeviceConfig& config);
+// one: one query on a connection of its own, waiting as long as for the answer behind a label;
+// its latest whole answer is read, the start of a later copy (a printer that answers twice)
+// left aside. Nothing when it could not be asked or gave no readable answer within the wait.
+std::optional<PrinterHold> ask_after_label(const PrinterDeviceConfig& config);
 
 PrinterStatusReport build_report(const PrinterDeviceConfig& config,
                                  const StatusInterpretation& interpretation);

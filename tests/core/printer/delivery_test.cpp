@@ -715,9 +715,10 @@ TEST_F(DeliveryTest, Tcp_APrinterThatAnsweredOnceIsAskedBehindEveryLabelAcrossSt
 // chunk, only the first query of a connection, every query twice, TSPL one byte per chunk, a
 // text reply) is known so before its first label and judged as one that does not answer: by its
 // TCP's acknowledgement. What its readable answers say of its state still counts: one that
-// answers paused, out of paper or open holds the label, as one whose answers prove it does; a
-// text reply says nothing of it. One that answers each query once is proved however its bytes
-// come, also after a status it sent as the connection opened.
+// answers paused, out of paper or open holds the label, as one whose answers prove it does,
+// however late within the wait behind a label its answers come and whatever part of a second
+// copy is still on its way; a text reply says nothing of it. One that answers each query once is
+// proved however its bytes come, also after a status it sent as the connection opened.
 TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
     const std::string label(64 * 1024, 'L');  // more than the printer's window: it must read
     using Printer = support::LoopbackPrinter;
@@ -730,6 +731,7 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
         bool talks_first;  // sends its status as each connection opens
         bool proves;       // its answers prove its labels
         std::string ready, paused, paper_out, head_open;
+        std::chrono::milliseconds delay{};  // how long it takes to answer
     };
     const std::string zpl_ready = support::kZplReadyStatus;
     const std::string zpl_paused = host_status(0, 1, 0), zpl_out = host_status(1, 0, 0),
@@ -742,6 +744,12 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
          zpl_paused, zpl_out, zpl_open},
         {"ZPL every query twice", "zpl", "eof", Rhythm::twice, false, false, zpl_ready, zpl_paused,
          zpl_out, zpl_open},
+        // Later than a poll waits, well within the wait behind a label.
+        {"ZPL every query twice, a second late", "zpl", "eof", Rhythm::twice, false, false,
+         zpl_ready, zpl_paused, zpl_out, zpl_open, 1000ms},
+        // The second half of its last copy comes after the station's reads.
+        {"ZPL every query twice, the last copy split", "zpl", "stream", Rhythm::twice_split, false,
+         false, zpl_ready, zpl_paused, zpl_out, zpl_open},
         {"TSPL one byte per chunk", "tspl", "stream", Rhythm::per_chunk, false, false, tspl_ready,
          tspl_paused, tspl_out, tspl_open},
         {"TSPL \"OK\" to each query", "tspl", "eof", Rhythm::each_query, false, false, "OK", "OK",
@@ -772,7 +780,7 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
             start();
             Printer peer(4096);
             const std::string& status = c.*mode.status;
-            peer.answer_status(status);
+            peer.answer_status(status, c.delay);
             peer.answer_rhythm(c.rhythm);
             if (c.talks_first) peer.greet_on_connect(status);
             auto j = tcp_json(peer.port(), "p2");
@@ -808,7 +816,7 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
         // The printer check of the settings and diagnostics screens tells how it answers.
         start();
         Printer peer(4096);
-        peer.answer_status(c.ready);
+        peer.answer_status(c.ready, c.delay);
         peer.answer_rhythm(c.rhythm);
         if (c.talks_first) peer.greet_on_connect(c.ready);
         auto j = tcp_json(peer.port(), "p2");
@@ -819,6 +827,30 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
         EXPECT_EQ(state->status_answers()->answers(config(j)), c.proves) << c.what;
         EXPECT_EQ(checked->status == "unknown", c.ready == "OK") << c.what;
     }
+}
+
+// A printer judged by its TCP whose last readable word was a stop and that gives no answer
+// after a label has that label held: none is told taken while the latest answer the printer gave
+// says it is stopped. Once it said it is ready, its labels are taken, answered after or not.
+TEST_F(DeliveryTest, Tcp_APrinterWhoseLastWordIsAStopHoldsALabelItGivesNoAnswerAfter) {
+    const std::string label(64 * 1024, 'L');  // more than the printer's window: it must read
+    support::LoopbackPrinter peer(4096);
+    peer.answer_status(host_status(0, 1, 0));
+    peer.answer_rhythm(support::LoopbackPrinter::Rhythm::twice);
+    auto j = tcp_json(peer.port(), "p2");
+    j["tcpJobBoundary"] = "eof";
+    EXPECT_EQ(held_at_printer(print(j, label)), PrinterHold::paused);
+    peer.answer_status("");  // reads its queries, answers nothing
+    auto silent = print(j, label);
+    ASSERT_FALSE(silent) << "accepted";
+    EXPECT_TRUE(silent.error().uncertain) << silent.error().text;
+    EXPECT_EQ(held_at_printer(silent), PrinterHold::paused) << silent.error().text;
+    peer.answer_status(support::kZplReadyStatus);
+    auto ready = print(j, label);
+    EXPECT_TRUE(ready) << ready.error().text;
+    peer.answer_status("");
+    auto quiet = print(j, label);
+    EXPECT_TRUE(quiet) << quiet.error().text;
 }
 
 // Bytes that are no status answer are unreadable, never a stopped printer: a TSPL printer
