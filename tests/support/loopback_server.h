@@ -34,6 +34,10 @@ class LoopbackConnection {
     int fd_;
 };
 
+// A socket bound to a free port of 127.0.0.1, its port in `port`, or -1. A shared one sets
+// SO_REUSEADDR and SO_REUSEPORT, so a listener may take the port beside it.
+int bound_loopback_socket(std::uint16_t& port, bool shared);
+
 class LoopbackServer {
   public:
     LoopbackServer();  // fails the test when no port can be bound
