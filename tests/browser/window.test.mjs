@@ -258,10 +258,23 @@ describe('the station window on its own engine', () => {
       skip = window.skip;
       return;
     }
+    // The reload below cuts off what the first load still has on its way (its calls, its event
+    // stream), and the first page reports each as failed before its context is cleared: what it
+    // says once the reload began is the reload's doing; what it said before still counts.
+    let reloading = false;
+    let cleared;
+    const firstPageGone = new Promise((resolve) => (cleared = resolve));
+    const seen = (text) => {
+      if (!reloading) errors.push(text);
+    };
     window.page.on((method, params) => {
-      if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.exception?.description ?? params.exceptionDetails.text);
-      if (method === 'Runtime.consoleAPICalled' && params.type === 'error') errors.push(params.args.map((arg) => arg.value ?? arg.description).join(' '));
-      if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(`${params.entry.source}: ${params.entry.text}`);
+      if (method === 'Runtime.executionContextsCleared' && reloading) {
+        reloading = false;
+        cleared();
+      }
+      if (method === 'Runtime.exceptionThrown') seen(params.exceptionDetails.exception?.description ?? params.exceptionDetails.text);
+      if (method === 'Runtime.consoleAPICalled' && params.type === 'error') seen(params.args.map((arg) => arg.value ?? arg.description).join(' '));
+      if (method === 'Log.entryAdded' && params.entry.level === 'error') seen(`${params.entry.source}: ${params.entry.text}`);
     });
     await window.page.send('Runtime.enable');
     await window.page.send('Log.enable');
@@ -284,7 +297,9 @@ describe('the station window on its own engine', () => {
     assert.equal(refused, 'refused');
     // The page opened before the station had its data: it starts again on it, and its first
     // load's errors are seen too.
+    reloading = true;
     await window.page.send('Page.reload', { ignoreCache: true });
+    await firstPageGone;
     browser = await launchBrowser();
   });
 
