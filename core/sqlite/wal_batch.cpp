@@ -28,7 +28,11 @@ struct File {
     std::vector<unsigned char> gathered;
     sqlite3_int64 gathered_at = 0;
     sqlite3_int64 append_at = -1;
-    bool commit_header = false;  // the last frame header gathered ends a transaction
+    // Where the page of the last frame header written at the end goes when that frame ends a
+    // transaction (-1: it did not). The header may have been gathered or written at once (the
+    // first write of a connection, or the first after a failed one): either way the write of
+    // that page is the commit's, and its error must be the commit's.
+    sqlite3_int64 commit_page_at = -1;
 };
 
 constexpr std::size_t kRealOffset = (sizeof(File) + 15) / 16 * 16;
@@ -54,7 +58,6 @@ int flush(File* f) {
     f->append_at =
         rc == SQLITE_OK ? f->gathered_at + static_cast<sqlite3_int64>(f->gathered.size()) : -1;
     f->gathered.clear();
-    f->commit_header = false;
     return rc;
 }
 
@@ -72,8 +75,10 @@ int log_write(sqlite3_file* pf, const void* data, int amount, sqlite3_int64 offs
         f->gathered.empty()
             ? offset == f->append_at
             : offset == f->gathered_at + static_cast<sqlite3_int64>(f->gathered.size());
-    // The page behind a transaction's last frame header completes the transaction.
-    const bool ends_transaction = f->commit_header;
+    // The page behind a transaction's last frame header completes the transaction: it and
+    // all gathered before it are in the file when this call returns, or the call fails.
+    const bool ends_transaction = offset == f->commit_page_at;
+    f->commit_page_at = commit_frame_header(data, amount) ? offset + amount : -1;
     if (!at_end || f->gathered.size() + n > kMostGathered) {
         // Elsewhere than the end (a new log's header, checksums written again) or too much:
         // what was gathered goes first, then this write as it is.
@@ -87,7 +92,6 @@ int log_write(sqlite3_file* pf, const void* data, int amount, sqlite3_int64 offs
     if (f->gathered.empty()) f->gathered_at = offset;
     const auto* b = static_cast<const unsigned char*>(data);
     f->gathered.insert(f->gathered.end(), b, b + n);
-    f->commit_header = commit_frame_header(data, amount);
     if (ends_transaction) return flush(f);
     return SQLITE_OK;
 }
@@ -188,8 +192,12 @@ int file_shm_lock(sqlite3_file* pf, int offset, int n, int flags) {
     File* f = file(pf);
     return real(f).xShmLock(f->real, offset, n, flags);
 }
-// SQLite publishes a transaction's frames to the other connections right after this barrier:
-// none of them may be missing from the log then.
+// SQLite publishes a transaction's frames to the other connections right after this barrier.
+// The commit's own last write has put them in the file by then, and its failure was the
+// commit's: the barrier cannot report one, so a frame of a commit left only gathered here
+// would be published though it never reached the file (read back short by every connection).
+// What may still be gathered here is a transaction SQLite gave up; it goes out as SQLite's
+// own layer would have written it.
 void file_shm_barrier(sqlite3_file* pf) {
     File* f = file(pf);
     if (f->log) (void)flush(f->log);

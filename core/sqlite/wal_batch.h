@@ -6,13 +6,13 @@
 //
 // A file system layer ("VFS") over SQLite's own for the operating system: the log's frames
 // are gathered in memory as SQLite writes them, in order, and written out when the commit's
-// last frame (the one that names the database's new size) is complete, so the commit returns
-// only once the whole transaction is in the file, as without the layer. An error of that write
-// is the commit's error and the transaction is not committed. Anything else done to the log
-// (a read, a write elsewhere than at its end, a sync, a size or truncation, closing it) writes
-// out what was gathered first; and before SQLite publishes new frames to other connections (the
-// shared index's barrier) whatever is still gathered is written out. The database file itself
-// and every other file are SQLite's own, untouched.
+// last frame (the one that names the database's new size) is complete, whether its header was
+// gathered or written at once, so the commit returns only once the whole transaction is in the
+// file, as without the layer. An error of that write is the commit's error and the transaction
+// is not committed: a full disk refuses the commit and publishes nothing. Anything else done to
+// the log (a read, a write elsewhere than at its end, a sync, a size or truncation, closing it)
+// writes out what was gathered first. The database file itself and every other file are
+// SQLite's own, untouched.
 //
 // Registered once per process under the name below, never as SQLite's default.
 

@@ -1,5 +1,6 @@
 #include "core/sqlite/connection.h"
 #include "tests/core/operational/sql_probe.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <sqlite3.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -92,6 +94,86 @@ TEST(WalBatch, EveryCommitIsInTheLogForOtherConnectionsAndAfterAKill) {
                       expected)
                 << c.what;
         }
+    }
+}
+
+// A commit the disk has no room for is refused, whichever of its writes meets the full disk
+// (a connection's first write to the log and the first after a failed one go to the file at
+// once, the rest are gathered), and it leaves a log every connection reads and copies once
+// there is room again: nothing published that is not in the file.
+TEST(WalBatch, ACommitAFullDiskRefusesLeavesEveryFileReadableAndCopyable) {
+    support::TempDir scratch;
+    support::SmallDisk disk(scratch.path(), 4 * 1024 * 1024);
+    if (!disk.made()) GTEST_SKIP() << disk.why_not();
+    const auto path = disk.path() / "client_data.db";
+    // As the station's connections are: no sync at a commit.
+    auto open_writer = [&] {
+        auto conn = std::make_unique<sqlite::Connection>(sqlite::Connection::open(path).value());
+        probe::exec(*conn, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+        return conn;
+    };
+    auto writer = open_writer();
+    probe::exec(*writer,
+                "CREATE TABLE jobs (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT UNIQUE, "
+                "state INTEGER NOT NULL DEFAULT 0, payload BLOB); "
+                "INSERT INTO jobs (key, payload) VALUES ('first', zeroblob(100))");
+    PlainReader reader(path);
+    std::int64_t rows = 1;
+    std::int64_t updates = 0;
+
+    struct Case {
+        const char* what;
+        bool fresh_connection;
+        const char* sql;
+        int rows;
+        int updates;
+    };
+    const Case cases[] = {
+        {"a new connection's one-page commit", true,
+         "UPDATE jobs SET state = state + 1 WHERE id = 1", 0, 1},
+        {"a one-page commit on the same connection", false,
+         "UPDATE jobs SET state = state + 1 WHERE id = 1", 0, 1},
+        {"a commit of many pages", false,
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+         "INSERT INTO jobs (key, payload) SELECT 'many' || i || random(), zeroblob(3000) FROM n",
+         30, 0},
+        {"a new connection's commit of a label's row", true,
+         "INSERT INTO jobs (key, payload) VALUES ('label' || random(), zeroblob(1500))", 1, 0},
+    };
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fresh_connection) {
+            writer.reset();
+            writer = open_writer();
+        }
+        disk.leave_free(0);
+        // Tried again on the still full disk: the retry's first write goes to the file at
+        // once, and may fit in what the refused one left of the file's last block.
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_FALSE(writer->exec(c.sql)) << "committed on a full disk, attempt " << attempt;
+        disk.free_all();
+
+        const std::string expected = std::to_string(rows) + " " + std::to_string(updates);
+        const std::string sql = "SELECT count(*) || ' ' || sum(state) FROM jobs";
+        EXPECT_EQ(reader.text(sql), expected);
+        EXPECT_EQ(reader.text("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(probe::text(*writer, sql), expected);
+        // What the demo's entry does with the station's records: a rollback-journal copy
+        // that attaches the station's database.
+        const auto copy = disk.path() / ("copy-" + std::to_string(++copies) + ".db");
+        auto copier = sqlite::Connection::open(copy);
+        ASSERT_TRUE(copier) << copier.error().text;
+        probe::exec(*copier, "ATTACH DATABASE '" + path.string() + "' AS station_records");
+        probe::exec(*copier, "CREATE TABLE copy_jobs AS SELECT * FROM station_records.jobs");
+        EXPECT_EQ(probe::text(*copier, "SELECT count(*) || ' ' || sum(state) FROM copy_jobs"),
+                  expected);
+
+        // With room again the same commit goes through and every connection sees it.
+        probe::exec(*writer, c.sql);
+        rows += c.rows;
+        updates += c.updates;
+        EXPECT_EQ(reader.text(sql), std::to_string(rows) + " " + std::to_string(updates));
     }
 }
 
