@@ -1,5 +1,7 @@
 #include "core/sqlite/connection.h"
 
+#include "core/sqlite/wal_batch.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -56,7 +58,9 @@ common::Result<Connection> Connection::open(const std::filesystem::path& path, O
     if (mode != OpenMode::ReadOnly && !path.empty() && path != ":memory:") {
         create_private_file(path);
     }
-    int rc = sqlite3_open_v2(name.c_str(), &state->db, flags, nullptr);
+    // A writer's commits reach the log in one system call each (wal_batch.h).
+    const char* vfs = mode == OpenMode::ReadOnly ? nullptr : wal_batch_vfs();
+    int rc = sqlite3_open_v2(name.c_str(), &state->db, flags, vfs);
     if (rc != SQLITE_OK) {
         if (!state->db) return common::fail(sqlite3_errstr(rc));
         return std::unexpected(state->error());

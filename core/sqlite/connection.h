@@ -5,6 +5,8 @@
 // - Connection: opened by plain file path (a name starting with "file:" is never read as a
 //   URI), without SQLite's own mutex: the owner serialises use, either by the shared handle's
 //   mutex or by keeping the connection on one thread.
+//   A read-write connection writes its write-ahead log through the layer of wal_batch.h (one
+//   system call per commit), or through SQLite's own when that cannot be registered.
 // - prepare_cached(): statements of hot queries are kept, ready, in a small per-connection
 //   cache (least recently used dropped first); a CachedStatement goes back into the cache,
 //   rewound and unbound, when it is destroyed. It must not outlive its connection.
