@@ -140,58 +140,19 @@ int log_file_control(sqlite3_file* pf, int op, void* arg) {
     return after_flush(pf, [&](File* f) { return real(f).xFileControl(f->real, op, arg); });
 }
 
-int file_read(sqlite3_file* pf, void* data, int amount, sqlite3_int64 offset) {
-    File* f = file(pf);
-    return real(f).xRead(f->real, data, amount, offset);
-}
-int file_write(sqlite3_file* pf, const void* data, int amount, sqlite3_int64 offset) {
-    File* f = file(pf);
-    return real(f).xWrite(f->real, data, amount, offset);
-}
-int file_truncate(sqlite3_file* pf, sqlite3_int64 size) {
-    File* f = file(pf);
-    return real(f).xTruncate(f->real, size);
-}
-int file_sync(sqlite3_file* pf, int flags) {
-    File* f = file(pf);
-    return real(f).xSync(f->real, flags);
-}
-int file_size(sqlite3_file* pf, sqlite3_int64* size) {
-    File* f = file(pf);
-    return real(f).xFileSize(f->real, size);
-}
-int file_control(sqlite3_file* pf, int op, void* arg) {
-    File* f = file(pf);
-    return real(f).xFileControl(f->real, op, arg);
-}
-int file_lock(sqlite3_file* pf, int level) {
-    File* f = file(pf);
-    return real(f).xLock(f->real, level);
-}
-int file_unlock(sqlite3_file* pf, int level) {
-    File* f = file(pf);
-    return real(f).xUnlock(f->real, level);
-}
-int file_check_reserved(sqlite3_file* pf, int* out) {
-    File* f = file(pf);
-    return real(f).xCheckReservedLock(f->real, out);
-}
-int file_sector_size(sqlite3_file* pf) {
-    File* f = file(pf);
-    return real(f).xSectorSize(f->real);
-}
-int file_characteristics(sqlite3_file* pf) {
-    File* f = file(pf);
-    return real(f).xDeviceCharacteristics(f->real);
-}
-int file_shm_map(sqlite3_file* pf, int region, int size, int extend, void volatile** out) {
-    File* f = file(pf);
-    return real(f).xShmMap(f->real, region, size, extend, out);
-}
-int file_shm_lock(sqlite3_file* pf, int offset, int n, int flags) {
-    File* f = file(pf);
-    return real(f).xShmLock(f->real, offset, n, flags);
-}
+// The methods the layer leaves to SQLite's own file: the call goes on unchanged.
+template <auto Method>
+struct Passed;
+template <class R, class... Args, R (*sqlite3_io_methods::*Method)(sqlite3_file*, Args...)>
+struct Passed<Method> {
+    static R call(sqlite3_file* pf, Args... args) {
+        File* f = file(pf);
+        return (real(f).*Method)(f->real, args...);
+    }
+};
+template <auto Method>
+constexpr auto passed = &Passed<Method>::call;
+
 // SQLite publishes a transaction's frames to the other connections right after this barrier.
 // The commit's own last write has put them in the file by then, and its failure was the
 // commit's: the barrier cannot report one, so a frame of a commit left only gathered here
@@ -203,41 +164,29 @@ void file_shm_barrier(sqlite3_file* pf) {
     if (f->log) (void)flush(f->log);
     real(f).xShmBarrier(f->real);
 }
-int file_shm_unmap(sqlite3_file* pf, int delete_flag) {
-    File* f = file(pf);
-    return real(f).xShmUnmap(f->real, delete_flag);
-}
-int file_fetch(sqlite3_file* pf, sqlite3_int64 offset, int amount, void** out) {
-    File* f = file(pf);
-    return real(f).xFetch(f->real, offset, amount, out);
-}
-int file_unfetch(sqlite3_file* pf, sqlite3_int64 offset, void* page) {
-    File* f = file(pf);
-    return real(f).xUnfetch(f->real, offset, page);
-}
 
 // Version 3 methods over SQLite's own: the layer opens files only with a version 3 layer
 // below (checked at registration).
 constexpr sqlite3_io_methods kFileMethods = {
     3,
     file_close,
-    file_read,
-    file_write,
-    file_truncate,
-    file_sync,
-    file_size,
-    file_lock,
-    file_unlock,
-    file_check_reserved,
-    file_control,
-    file_sector_size,
-    file_characteristics,
-    file_shm_map,
-    file_shm_lock,
+    passed<&sqlite3_io_methods::xRead>,
+    passed<&sqlite3_io_methods::xWrite>,
+    passed<&sqlite3_io_methods::xTruncate>,
+    passed<&sqlite3_io_methods::xSync>,
+    passed<&sqlite3_io_methods::xFileSize>,
+    passed<&sqlite3_io_methods::xLock>,
+    passed<&sqlite3_io_methods::xUnlock>,
+    passed<&sqlite3_io_methods::xCheckReservedLock>,
+    passed<&sqlite3_io_methods::xFileControl>,
+    passed<&sqlite3_io_methods::xSectorSize>,
+    passed<&sqlite3_io_methods::xDeviceCharacteristics>,
+    passed<&sqlite3_io_methods::xShmMap>,
+    passed<&sqlite3_io_methods::xShmLock>,
     file_shm_barrier,
-    file_shm_unmap,
-    file_fetch,
-    file_unfetch,
+    passed<&sqlite3_io_methods::xShmUnmap>,
+    passed<&sqlite3_io_methods::xFetch>,
+    passed<&sqlite3_io_methods::xUnfetch>,
 };
 
 constexpr sqlite3_io_methods kLogMethods = {
@@ -248,18 +197,18 @@ constexpr sqlite3_io_methods kLogMethods = {
     log_truncate,
     log_sync,
     log_file_size,
-    file_lock,
-    file_unlock,
-    file_check_reserved,
+    passed<&sqlite3_io_methods::xLock>,
+    passed<&sqlite3_io_methods::xUnlock>,
+    passed<&sqlite3_io_methods::xCheckReservedLock>,
     log_file_control,
-    file_sector_size,
-    file_characteristics,
-    file_shm_map,
-    file_shm_lock,
+    passed<&sqlite3_io_methods::xSectorSize>,
+    passed<&sqlite3_io_methods::xDeviceCharacteristics>,
+    passed<&sqlite3_io_methods::xShmMap>,
+    passed<&sqlite3_io_methods::xShmLock>,
     file_shm_barrier,
-    file_shm_unmap,
-    file_fetch,
-    file_unfetch,
+    passed<&sqlite3_io_methods::xShmUnmap>,
+    passed<&sqlite3_io_methods::xFetch>,
+    passed<&sqlite3_io_methods::xUnfetch>,
 };
 
 int layer_open(sqlite3_vfs* vfs, const char* name, sqlite3_file* pf, int flags, int* out_flags) {
