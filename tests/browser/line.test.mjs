@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
 import { startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
-import { launchBrowser, screenshot, startStation } from './support/station.mjs';
+import { launchBrowser, newStillContext, screenshot, startStation } from './support/station.mjs';
 import { importDocument, stationDocument } from './support/station_data.mjs';
 
 const VIEWPORTS = [
@@ -35,7 +35,7 @@ async function openLine(browser, station, { viewport, lang }) {
   // The page starts in the language saved in the station's settings, as an operator's switch
   // leaves it.
   await command(station, 'desktop_set_language', { payload: { language: lang } });
-  const context = await browser.newContext({ viewport });
+  const context = await newStillContext(browser, { viewport });
   const page = await context.newPage();
   const consoleErrors = [];
   page.on('pageerror', (error) => consoleErrors.push(String(error)));

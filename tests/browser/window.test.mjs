@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
 import { holdPort, startArmedPrinter, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
-import { artifactsDir, launchBrowser, openPage, screenshot } from './support/station.mjs';
+import { STILL_ANIMATIONS, artifactsDir, launchBrowser, openPage, screenshot } from './support/station.mjs';
 import { startWindowStation } from './support/window.mjs';
 
 // What the walk reads: [selector, how many parents up] per element.
@@ -297,6 +297,8 @@ describe('the station window on its own engine', () => {
     assert.equal(refused, 'refused');
     // The page opened before the station had its data: it starts again on it, and its first
     // load's errors are seen too.
+    // From the reload on, the window's animations are stilled as the reference page's are.
+    await window.page.send('Page.addScriptToEvaluateOnNewDocument', { source: STILL_ANIMATIONS });
     reloading = true;
     await window.page.send('Page.reload', { ignoreCache: true });
     await firstPageGone;

@@ -124,10 +124,32 @@ export async function launchBrowser() {
   });
 }
 
-/** A fresh page (own local storage) that records console errors. */
+/**
+ * Stills the CSS animations of every document the context loads (the status dot's pulse, the
+ * spinners, the dialogs' zoom): headless Chromium draws each of their frames in software, a fifth
+ * of a processor for every open station page, and no test looks at them moving. The pages
+ * themselves are as they are.
+ */
+export const STILL_ANIMATIONS = `(() => {
+  const still = () => {
+    const style = document.createElement('style');
+    style.textContent = '*, *::before, *::after { animation: none !important; }';
+    document.documentElement.append(style);
+  };
+  if (document.documentElement) still();
+  else document.addEventListener('readystatechange', still, { once: true });
+})()`;
+
+/** A fresh browser context (own local storage) whose pages have their animations stilled. */
+export async function newStillContext(browser, options) {
+  const context = await browser.newContext(options);
+  await context.addInitScript(STILL_ANIMATIONS);
+  return context;
+}
+
 /** A new page on `url`; `prepare(page)` runs before it loads (to follow or route its calls). */
 export async function openPage(browser, url, { prepare } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1366, height: 860 } });
+  const context = await newStillContext(browser, { viewport: { width: 1366, height: 860 } });
   const page = await context.newPage();
   if (prepare) await prepare(page);
   const consoleErrors = [];

@@ -253,20 +253,20 @@ def main():
         # the job went out, so it is uncertain again and the station will not replay it itself.
         stalling = StallingPrinter(stalling_port)
         stalling_reserved.close()
-        # The send lasts about 3 s: its state and its buttons are read together.
-        sending = []
-
+        # The send lasts about 3 s.
         def being_sent():
             view = row_view(stalled_short)
-            if view and view[0] == "ОТПРАВКА":
-                sending.append(view[1])
-            return bool(sending)
+            return bool(view) and view[0] == "ОТПРАВКА"
         retry(stalled_short, stalling.job_connections, being_sent, uncertain=False)
-        offered = sending[0] & {"Повторить", "Отменить"}
-        # A look that began while the job was being sent and ended after the send gave up sees
-        # the next state's buttons: only a row still being sent is judged by them.
-        if offered and row_state(stalled_short) == "ОТПРАВКА":
-            fail("a job being sent offers %s" % sorted(offered))
+        # One look at the window reads its items one by one: a look that saw the row being sent
+        # may have read its buttons before the send began, and one that ends after the send gave
+        # up sees the next state's. The row is judged by a look that began once it was being sent
+        # and ended while it still was.
+        view = row_view(stalled_short)
+        if view and view[0] == "ОТПРАВКА" and row_state(stalled_short) == "ОТПРАВКА":
+            offered = view[1] & {"Повторить", "Отменить"}
+            if offered:
+                fail("a job being sent offers %s" % sorted(offered))
         wait_for("the failed retry's alert", lambda: find_label("Внимание"))
         dismiss_alerts()
         wait_state(stalled_short, "НЕЯСНО")
