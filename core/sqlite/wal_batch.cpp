@@ -189,27 +189,19 @@ constexpr sqlite3_io_methods kFileMethods = {
     passed<&sqlite3_io_methods::xUnfetch>,
 };
 
-constexpr sqlite3_io_methods kLogMethods = {
-    3,
-    log_close,
-    log_read,
-    log_write,
-    log_truncate,
-    log_sync,
-    log_file_size,
-    passed<&sqlite3_io_methods::xLock>,
-    passed<&sqlite3_io_methods::xUnlock>,
-    passed<&sqlite3_io_methods::xCheckReservedLock>,
-    log_file_control,
-    passed<&sqlite3_io_methods::xSectorSize>,
-    passed<&sqlite3_io_methods::xDeviceCharacteristics>,
-    passed<&sqlite3_io_methods::xShmMap>,
-    passed<&sqlite3_io_methods::xShmLock>,
-    file_shm_barrier,
-    passed<&sqlite3_io_methods::xShmUnmap>,
-    passed<&sqlite3_io_methods::xFetch>,
-    passed<&sqlite3_io_methods::xUnfetch>,
-};
+// A log's methods are a file's but for those that write, or look at what is written.
+constexpr sqlite3_io_methods log_methods() {
+    sqlite3_io_methods methods = kFileMethods;
+    methods.xClose = log_close;
+    methods.xRead = log_read;
+    methods.xWrite = log_write;
+    methods.xTruncate = log_truncate;
+    methods.xSync = log_sync;
+    methods.xFileSize = log_file_size;
+    methods.xFileControl = log_file_control;
+    return methods;
+}
+constexpr sqlite3_io_methods kLogMethods = log_methods();
 
 int layer_open(sqlite3_vfs* vfs, const char* name, sqlite3_file* pf, int flags, int* out_flags) {
     sqlite3_vfs* below = reinterpret_cast<Layer*>(vfs)->real;
