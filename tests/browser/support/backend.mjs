@@ -1,10 +1,7 @@
 // Direct access to the station under test: its commands over the IPC the page uses, and its
 // operational database read with the sqlite3 command-line shell.
-import { execFile } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
-
-const run = promisify(execFile);
 
 /** Calls a back-end command with its argument object; rejects with the command's error text. */
 export async function command(station, name, args = {}) {
@@ -24,9 +21,101 @@ export async function command(station, name, args = {}) {
  * connections do rather than fail on the first one it meets.
  */
 export async function query(station, sql) {
-  const { stdout } = await run('sqlite3', ['-json', '-cmd', '.timeout 5000', join(station.dataDir, 'client_data.db'), sql], { timeout: 10_000 });
+  const stdout = await queryShell.run(join(station.dataDir, 'client_data.db'), sql);
   return stdout.trim() === '' ? [] : JSON.parse(stdout);
 }
+
+/**
+ * One sqlite3 shell for every query of this test process, asked one query at a time. Tests poll
+ * the database every few milliseconds, and a shell started for each query cost more processor
+ * time than the station under test. Each query opens the file afresh and closes it after, as a
+ * shell of its own did: a station that replaces its database (a demo, a restore) is read as it
+ * is now. An error ends the shell (`.bail on`), and the next query starts another one.
+ */
+const queryShell = (() => {
+  const QUERY_LIMIT_MS = 10_000;
+  let shell = null;
+  let queue = Promise.resolve();
+  let asked = 0;
+
+  function start() {
+    const child = spawn('sqlite3', ['-batch', '-bail', '-json'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    const state = { child, stdout: '', stderr: '', ended: false, waiter: null };
+    child.stdout.setEncoding('utf8');
+    child.stderr.setEncoding('utf8');
+    child.stdout.on('data', (text) => {
+      state.stdout += text;
+      state.waiter?.();
+    });
+    child.stderr.on('data', (text) => {
+      state.stderr += text;
+    });
+    child.on('error', (error) => {
+      state.stderr += String(error);
+    });
+    child.on('close', () => {
+      state.ended = true;
+      if (shell === state) shell = null;
+      state.waiter?.();
+    });
+    // Idle between queries, the shell must not keep this test process alive.
+    hold(state, false);
+    return state;
+  }
+
+  function hold(state, held) {
+    for (const handle of [state.child, state.child.stdin, state.child.stdout, state.child.stderr]) {
+      if (held) handle.ref?.();
+      else handle.unref?.();
+    }
+  }
+
+  function quoted(path) {
+    return `"${path.replaceAll('\\', '\\\\').replaceAll('"', '\\"')}"`;
+  }
+
+  async function ask(database, sql) {
+    shell ??= start();
+    const state = shell;
+    const mark = `-- end of query ${++asked} --`;
+    state.stdout = '';
+    state.stderr = '';
+    hold(state, true);
+    try {
+      state.child.stdin.write(`.open ${quoted(database)}\n.timeout 5000\n${sql}\n;\n.open\n.print ${mark}\n`);
+      const deadline = Date.now() + QUERY_LIMIT_MS;
+      for (;;) {
+        const at = state.stdout.indexOf(`${mark}\n`);
+        if (at >= 0) return state.stdout.slice(0, at);
+        if (state.ended) throw new Error(`sqlite3 ended on ${sql}: ${state.stderr.trim()}`);
+        const left = deadline - Date.now();
+        if (left <= 0) {
+          state.child.kill('SIGKILL');
+          if (shell === state) shell = null;
+          throw new Error(`sqlite3 took over ${QUERY_LIMIT_MS} ms on ${sql}`);
+        }
+        await new Promise((resolve) => {
+          const timer = setTimeout(resolve, left);
+          state.waiter = () => {
+            clearTimeout(timer);
+            resolve();
+          };
+        });
+        state.waiter = null;
+      }
+    } finally {
+      if (!state.ended) hold(state, false);
+    }
+  }
+
+  return {
+    run(database, sql) {
+      const answer = queue.then(() => ask(database, sql));
+      queue = answer.catch(() => {});
+      return answer;
+    },
+  };
+})();
 
 /** One printer role on a loopback TCP printer speaking ZPL, one job per connection. */
 export function zplPrinter(id, name, port) {

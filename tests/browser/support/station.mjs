@@ -107,10 +107,17 @@ async function launch(dataDir, token, env) {
   return { child, exited, baseUrl, output: () => output };
 }
 
+/**
+ * Debian's headless shell of Chromium: the browser's engine without its user interface. The
+ * whole browser, headless, still runs and draws its own window's interface in a renderer of its
+ * own, about as much processor time as the station's page. The shell hints glyphs "medium" where
+ * the whole browser and the station's own window take the desktop's font configuration (Debian's
+ * is "slight"), and texts would then measure a few pixels apart: it is given the desktop's.
+ */
 export async function launchBrowser() {
   mkdirSync(artifactsDir, { recursive: true });
   return chromium.launch({
-    executablePath: '/usr/bin/chromium',
+    executablePath: '/usr/bin/chromium-headless-shell',
     headless: true,
     args: [
       '--no-sandbox',
@@ -120,6 +127,7 @@ export async function launchBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      '--font-render-hinting=slight',
     ],
   });
 }
