@@ -135,28 +135,14 @@ common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterD
     auto& db = locked.connection;
     // The look-up of an earlier job under the key and the new row are one transaction: the
     // log's index is read and its locks taken once, not for a read and then again for the
-    // write, and no other connection's row for the key can come between the two.
-    auto run = [&](std::string_view sql) -> common::Status {
-        auto stmt = db.prepare_cached(sql);
-        if (!stmt) return std::unexpected(stmt.error());
-        if (auto done = (*stmt)->execute(); !done) return std::unexpected(done.error());
-        return common::ok();
-    };
-    // SQLite may have ended the transaction itself on an error (a full disk at the commit).
-    auto roll_back = [&] {
-        if (db.in_transaction()) (void)run("ROLLBACK");
-    };
-    if (auto begun = run("BEGIN IMMEDIATE"); !begun)
-        return common::fail("begin durable print job", begun.error());
+    // write, and no other connection's row for the key can come between the two. Every way
+    // out but the commit rolls it back.
+    auto transaction = sql::Transaction::begin(db, sql::Begin::Immediate);
+    if (!transaction) return common::fail("begin durable print job", transaction.error());
     auto outcome = register_job_on(db, config, physical_key, fingerprint, action, as);
-    if (!outcome || !outcome->is_new()) {
-        roll_back();
-        return outcome;
-    }
-    if (auto committed = run("COMMIT"); !committed) {
-        roll_back();
+    if (!outcome || !outcome->is_new()) return outcome;
+    if (auto committed = transaction->commit(); !committed)
         return common::fail("insert durable print job", committed.error());
-    }
     return outcome;
 }
 
