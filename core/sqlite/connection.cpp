@@ -169,8 +169,21 @@ CachedStatement::~CachedStatement() {
     while (owner_->cache.size() > owner_->cache_capacity) owner_->cache.pop_back();
 }
 
+namespace {
+
+// A transaction's own statements are run from the connection's cache: they are run once or
+// more a commit, and parsing them anew each time costs as much as a small write.
+common::Status run_cached(Connection& conn, std::string_view sql) {
+    auto stmt = conn.prepare_cached(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto done = (*stmt)->execute(); !done) return std::unexpected(done.error());
+    return common::ok();
+}
+
+}  // namespace
+
 common::Result<Transaction> Transaction::begin(Connection& conn, Begin kind) {
-    auto s = conn.exec(kind == Begin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    auto s = run_cached(conn, kind == Begin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
     if (!s) return std::unexpected(s.error());
     return Transaction(&conn);
 }
@@ -184,7 +197,7 @@ Transaction::~Transaction() {
 
 common::Status Transaction::commit() {
     if (!conn_) return common::fail("transaction already finished");
-    auto s = conn_->exec("COMMIT");
+    auto s = run_cached(*conn_, "COMMIT");
     // A failed COMMIT leaves the transaction open; the destructor then rolls it back.
     if (s) conn_ = nullptr;
     return s;
@@ -195,7 +208,7 @@ common::Status Transaction::rollback() {
     Connection* conn = std::exchange(conn_, nullptr);
     // SQLite may already have rolled back on its own (after some errors); nothing left to do.
     if (!conn->in_transaction()) return common::ok();
-    return conn->exec("ROLLBACK");
+    return run_cached(*conn, "ROLLBACK");
 }
 
 common::Status copy_database(const Connection& from, const Connection& to) {

@@ -19,6 +19,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/printer/durable/config_text.h"
 #include "core/printer/durable/job_state.h"
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/print_action.h"
@@ -62,12 +63,14 @@ class DurableStore {
     struct Locked {
         std::unique_lock<std::mutex> guard;
         sql::Connection& connection;
+        ConfigText& config_text;  // of the printer whose job was registered last
     };
-    Locked lock() { return {std::unique_lock(mutex_), connection_}; }
+    Locked lock() { return {std::unique_lock(mutex_), connection_, config_text_}; }
 
   private:
-    std::mutex mutex_;  // guards connection_
+    std::mutex mutex_;  // guards connection_ and config_text_
     sql::Connection connection_;
+    ConfigText config_text_;
     const std::int64_t startup_marked_uncertain_;
 };
 

@@ -127,12 +127,35 @@ common::Result<PrintAction> decode_action(std::string_view kind, std::string_vie
     return common::fail("unsupported durable action kind: " + std::string(kind));
 }
 
+namespace {
+
+// A new row for the job, or the receipt of an earlier one under its key; the caller holds the
+// transaction. `texts`: the store's kept configuration text, when the store's mutex is held.
+common::Result<RegisterOutcome> register_row(sql::Connection& db, const PrinterDeviceConfig& config,
+                                             std::string_view physical_key,
+                                             std::uint64_t fingerprint, const PrintAction& action,
+                                             RecordAs as, ConfigText* texts);
+
+}  // namespace
+
 common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterDeviceConfig& config,
                                              std::string_view physical_key,
                                              std::uint64_t fingerprint, const PrintAction& action,
                                              RecordAs as) {
     auto locked = store.lock();
-    return register_job_on(locked.connection, config, physical_key, fingerprint, action, as);
+    auto& db = locked.connection;
+    // The look-up of an earlier job under the key and the new row are one transaction: the
+    // log's index is read and its locks taken once, not for a read and then again for the
+    // write, and no other connection's row for the key can come between the two. Every way
+    // out but the commit rolls it back.
+    auto transaction = sql::Transaction::begin(db, sql::Begin::Immediate);
+    if (!transaction) return common::fail("begin durable print job", transaction.error());
+    auto outcome =
+        register_row(db, config, physical_key, fingerprint, action, as, &locked.config_text);
+    if (!outcome || !outcome->is_new()) return outcome;
+    if (auto committed = transaction->commit(); !committed)
+        return common::fail("insert durable print job", committed.error());
+    return outcome;
 }
 
 common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
@@ -140,6 +163,15 @@ common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
                                                 std::string_view physical_key,
                                                 std::uint64_t fingerprint,
                                                 const PrintAction& action, RecordAs as) {
+    return register_row(db, config, physical_key, fingerprint, action, as, nullptr);
+}
+
+namespace {
+
+common::Result<RegisterOutcome> register_row(sql::Connection& db, const PrinterDeviceConfig& config,
+                                             std::string_view physical_key,
+                                             std::uint64_t fingerprint, const PrintAction& action,
+                                             RecordAs as, ConfigText* texts) {
     const std::string fp = hex_upper(fingerprint, 16);
 
     if (config.job_idempotency_key) {
@@ -198,7 +230,8 @@ common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
     const std::string job_id = std::move(*new_id);
     auto encoded = encode_action(action);
     if (!encoded) return std::unexpected(encoded.error());
-    const std::string config_json = device_config_to_json(config).dump();
+    const std::string config_json =
+        texts ? texts->of(config) : device_config_to_json(config).dump();
     const std::int64_t now = now_ms();
     const bool sending = as == RecordAs::sending;
     auto stmt = db.prepare_cached(
@@ -220,6 +253,8 @@ common::Result<RegisterOutcome> register_job_on(sql::Connection& db,
     if (!inserted) return common::fail("insert durable print job", inserted.error());
     return RegisterOutcome{job_id};
 }
+
+}  // namespace
 
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id) {
     auto locked = store.lock();

@@ -139,6 +139,47 @@ TEST_F(DurableStoreTest, Register_NewestJobIsDecidedByRowOrderNotByClock) {
               "DURABLE_JOB_IN_PROGRESS: existing job " + second + " is queued");
 }
 
+TEST_F(DurableStoreTest, Register_StoresEachJobsWholePrinterConfiguration) {
+    // One store, printers one after another as a station sends them: every row holds its own
+    // job's configuration whole, whatever the job before it was sent to.
+    const json::Json pack = {
+        {"id", "p1"}, {"name", "Pack"}, {"connection", "tcp"}, {"ip", "10.0.0.5"}};
+    auto with = [&](json::Json j, const char* field, json::Json value) {
+        j[field] = std::move(value);
+        return config(j);
+    };
+    const std::vector<PrinterDeviceConfig> jobs = {
+        with(pack, "jobIdempotencyKey", "pack-1"),
+        with(pack, "jobIdempotencyKey", "pack-2"),
+        config(pack),
+        with(pack, "jobIdempotencyKey", "ключ \"7\" \\ é"),
+        with(pack, "port", 9101),
+        with(pack, "name", "Pack 2"),
+        with(pack, "active", false),
+        with(pack, "tcpJobBoundary", "eof"),
+        with(pack, "protocol", "zpl"),
+        with(pack, "jobIdempotencyKey", "pack-3"),
+        config({{"id", "s1"},
+                {"connection", "serial"},
+                {"serialPort", "/dev/ttyS0"},
+                {"baudRate", 9600},
+                {"jobIdempotencyKey", "pack-4"}}),
+        config({{"id", "w1"}, {"connection", "windows_driver"}, {"driverName", "Label"}}),
+        with(pack, "jobIdempotencyKey", "pack-5"),
+    };
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const auto id = reg(jobs[i], "^XA^FD" + std::to_string(i) + "^XZ");
+        ASSERT_FALSE(id.empty());
+        EXPECT_EQ(query_text(db, "SELECT config_json FROM printer_delivery_jobs WHERE job_id = '" +
+                                     id + "'"),
+                  device_config_to_json(jobs[i]).dump())
+            << "job " << i;
+        auto loaded = load_job(*store, id);
+        ASSERT_TRUE(loaded) << loaded.error().text;
+        EXPECT_EQ(loaded->config, jobs[i]) << "job " << i;
+    }
+}
+
 TEST_F(DurableStoreTest, Register_ProbeAndStatusActionsAreNotStored) {
     const auto c = keyed(nullptr);
     EXPECT_EQ(register_job(*store, c, physical_key(c), 0, ProbeAction{}).error().text,
