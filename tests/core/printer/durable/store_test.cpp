@@ -2,6 +2,7 @@
 #include "core/common/text.h"
 #include "core/printer/durable/list.h"
 #include "tests/core/printer/printer_test_support.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,42 @@ TEST_F(DurableStoreTest, Register_StoresEachJobsWholePrinterConfiguration) {
         ASSERT_TRUE(loaded) << loaded.error().text;
         EXPECT_EQ(loaded->config, jobs[i]) << "job " << i;
     }
+}
+
+// A label recorded when the disk is full is refused whole: its key stays free and the store
+// stays whole, so the label is recorded once there is room again.
+TEST(DurableStoreFullDisk, ARegistrationRefusedForWantOfRoomLeavesNoRowAndItsKeyFree) {
+    support::TempDir dir;
+    support::SmallDisk disk(dir.path(), 4 * 1024 * 1024);
+    if (!disk.made()) GTEST_SKIP() << disk.why_not();
+    const auto db = wal_database(disk.path());
+    auto opened = open_store(db);
+    ASSERT_TRUE(opened) << opened.error().text;
+    auto store = *opened;
+    const auto printer = config(
+        {{"id", "p1"}, {"connection", "tcp"}, {"ip", "10.0.0.5"}, {"jobIdempotencyKey", "pack-7"}});
+    const RawAction label{bytes(std::string(64 * 1024, 'X'))};
+    auto record = [&] {
+        return register_job(*store, printer, physical_key(printer), job_fingerprint(label), label);
+    };
+    auto count = [&] { return query_text(db, "SELECT COUNT(*) FROM printer_delivery_jobs"); };
+
+    disk.leave_free(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto refused = record();
+        ASSERT_FALSE(refused) << "recorded on a full disk, attempt " << attempt;
+        EXPECT_EQ(count(), "0") << refused.error().text;
+    }
+
+    disk.free_all();
+    auto recorded = record();
+    ASSERT_TRUE(recorded) << recorded.error().text;
+    ASSERT_TRUE(recorded->is_new()) << "the refused label took the key";
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(query_text(db, "PRAGMA integrity_check"), "ok");
+    auto loaded = load_job(*store, recorded->job_id());
+    ASSERT_TRUE(loaded) << loaded.error().text;
+    EXPECT_EQ(loaded->config, printer);
 }
 
 TEST_F(DurableStoreTest, Register_ProbeAndStatusActionsAreNotStored) {
