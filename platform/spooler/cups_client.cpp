@@ -495,7 +495,9 @@ SpoolResult<void> print_job(const std::string& printer, const std::string& title
     // A job the queue itself holds (its hold-until) is not started by anyone's wait: once it has
     // been held so for kQueueHoldGrace it is given up on, and the operator hears of it at once.
     const auto created_at = Clock::now();
-    std::optional<Clock::time_point> held_since;
+    // When the queue's hold was first seen; none (max) while the job is not held by it.
+    constexpr auto kNotHeld = Clock::time_point::max();
+    Clock::time_point held_since = kNotHeld;
     for (;;) {
         // A report that cannot be read is no answer: keep asking until the wait is over.
         if (auto report = job_report(*cups, printer, id, request_limit(deadline))) last = *report;
@@ -518,10 +520,10 @@ SpoolResult<void> print_job(const std::string& printer, const std::string& title
             last.state == IPP_JSTATE_HELD && !last.started &&
             last.reasons.find("job-hold-until-specified") != std::string::npos;
         if (!held_by_queue)
-            held_since.reset();
-        else if (!held_since)
+            held_since = kNotHeld;
+        else if (held_since == kNotHeld)
             held_since = now;
-        else if (now - *held_since >= kQueueHoldGrace)
+        else if (now - held_since >= kQueueHoldGrace)
             break;
         std::this_thread::sleep_for(
             std::min<Clock::duration>(std::chrono::milliseconds(200), deadline - now));
