@@ -73,7 +73,9 @@ TEST_F(CatalogueCache, ALabelAfterAnImportOrASettingsSaveUsesTheNewData) {
         printed += 3;
         const auto labels = received_labels(printer_, printed);
         ASSERT_EQ(labels.size(), printed);
-        if (c.on_paper) EXPECT_NE(labels[printed - 1], labels[printed - 2]);
+        if (c.on_paper) {
+            EXPECT_NE(labels[printed - 1], labels[printed - 2]);
+        }
     }
 }
 

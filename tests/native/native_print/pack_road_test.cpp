@@ -237,7 +237,9 @@ TEST_F(PackRepeat, AfterAnUnconfirmedOrRefusedLabelPrintsThatPacksLabel) {
         const auto before = peer.connections().size();
         auto tried = print_pack(services_, request(0.7));
         ASSERT_EQ(tried.has_value(), !c.refused);
-        if (!c.refused) EXPECT_TRUE(tried->uncertain) << "the dropped label counts as accepted";
+        if (!c.refused) {
+            EXPECT_TRUE(tried->uncertain) << "the dropped label counts as accepted";
+        }
         const auto pack =
             rows("SELECT id FROM pack ORDER BY id DESC LIMIT 1")[0]["id"].get<std::int64_t>();
         const auto payload = [&](const std::string& key) {

@@ -68,10 +68,10 @@ TEST(CountedNouns, EveryCountedNounOfTheTableHasItsFormsInEveryLanguage) {
     for (const char16_t* name :
          {u"jobs_counted_forms", u"products_counted_forms", u"boxes_counted_forms",
           u"packages_counted_forms", u"packages_in_box_counted_forms"}) {
-        for (const auto [language, forms] : {std::pair{Language::ru, 3},
-                                             {Language::uk, 3},
-                                             {Language::en, 2},
-                                             {Language::de, 2}}) {
+        for (const auto& [language, forms] : {std::pair{Language::ru, 3},
+                                              {Language::uk, 3},
+                                              {Language::en, 2},
+                                              {Language::de, 2}}) {
             EXPECT_EQ(table.text(QStringView(name), language).split(u'|').size(), forms)
                 << QString::fromUtf16(name).toStdString() << " " << static_cast<int>(language);
         }
@@ -538,7 +538,9 @@ TEST(StationTexts, EveryRefusalToastAndDialogIsInTheStationsLanguage) {
             const QString text = table.text(key, language);
             EXPECT_FALSE(text.isEmpty());
             EXPECT_EQ(placeholders(text), placeholders(ru)) << text.toStdString();
-            if (language != Language::uk) EXPECT_FALSE(russian(text)) << text.toStdString();
+            if (language != Language::uk) {
+                EXPECT_FALSE(russian(text)) << text.toStdString();
+            }
         }
     }
 }

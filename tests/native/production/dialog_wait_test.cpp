@@ -156,7 +156,9 @@ TEST_F(DialogWait, NothingIsRecordedBeneathADialogAndTheLoadIsOfferedWhenItClose
         ASSERT_TRUE(
             tick_until([&] { return live_packs() == packs + 1 && !runtime.auto_print.in_flight; }));
         const auto pack = rows("SELECT weight_brutto, batch FROM pack ORDER BY id DESC LIMIT 1")[0];
-        if (c.page == kWeighingPage) EXPECT_DOUBLE_EQ(pack["weight_brutto"].get<double>(), c.kg);
+        if (c.page == kWeighingPage) {
+            EXPECT_DOUBLE_EQ(pack["weight_brutto"].get<double>(), c.kg);
+        }
         EXPECT_EQ(pack["batch"], c.batch);
         EXPECT_TRUE(tick_until([&] { return labels() == printed + 1; }));
         // The load has its pack: further readings of it print nothing more.

@@ -302,8 +302,9 @@ TEST_F(StationCommands, AKillOfTheProgramDuringTheDemoEntryOrExitLosesNothing) {
         SCOPED_TRACE(command);
         const bool exit = std::string_view(command) == "desktop_exit_demo";
         auto prepare = [&] {
-            if (exit)
+            if (exit) {
                 ASSERT_EQ(station_->invoke("desktop_seed_demo_data")["value"]["success"], true);
+            }
         };
         // How long the whole command takes here, uncut.
         ASSERT_NO_FATAL_FAILURE(prepare());
