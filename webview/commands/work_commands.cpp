@@ -68,11 +68,12 @@ json::OrderedJson work_reply(shell::App& app, const std::string& page) {
     json::OrderedJson reply;
     reply["working"] = holder.page == page;
     reply["turn"] = holder.turn;
+    reply["run"] = holder.run;
     return reply;
 }
 
 // desktop_work_page {"page": <id>}: {"working": <whether that page works the station>,
-// "turn": n} (see the grant's announcements).
+// "turn": n, "run": <text>} (see the grant's announcements).
 Reply work_page(Call& call) {
     auto page = page_of(call);
     if (!page) return std::unexpected(page.error());

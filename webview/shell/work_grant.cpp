@@ -16,7 +16,9 @@ bool page_id_char(char c) {
 }  // namespace
 
 WorkGrant::WorkGrant(std::chrono::milliseconds grace, Announce announce)
-    : grace_(grace), announce_(std::move(announce)) {
+    : grace_(grace),
+      run_(std::to_string(std::chrono::system_clock::now().time_since_epoch().count())),
+      announce_(std::move(announce)) {
     hand_on_ = std::jthread([this](std::stop_token stop) { hand_on_loop(std::move(stop)); });
 }
 
@@ -112,7 +114,7 @@ bool WorkGrant::take(const std::string& page) {
 
 WorkGrant::Holder WorkGrant::holder() const {
     std::lock_guard lock(mutex_);
-    return {working_, turn_};
+    return {working_, turn_, run_};
 }
 
 std::optional<std::string> WorkGrant::refusal(std::string_view command, const nlohmann::json& args,
@@ -131,6 +133,7 @@ void WorkGrant::announce_current() {
     payload["page"] = nullptr;
     if (!now.page.empty()) payload["page"] = now.page;
     payload["turn"] = now.turn;
+    payload["run"] = now.run;
     announce_(payload);
 }
 

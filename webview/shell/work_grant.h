@@ -10,8 +10,9 @@
 // no stream of it came back within the grace (a reload comes back within it), the newest page
 // still open takes the work by itself; with none open nobody works until a page opens. Every
 // change of the working page, and every stream that opens, is told through `Announce` with
-// {"page": <id> | null, "turn": n}: `turn` grows with every change, so a page that hears of two
-// changes out of order (an event and a call's answer) keeps the later one.
+// {"page": <id> | null, "turn": n, "run": <text>}: `turn` grows with every change, so a page that
+// hears of two changes out of order (an event and a call's answer) keeps the later one; `run`
+// names this run of the station, whose turns start again from 0.
 //
 // A call that carries no Origin does not come from a page (a maintenance script or a test with
 // the station's token): the grant does not hold it back. A page's call that names no page id is
@@ -75,6 +76,7 @@ class WorkGrant {
     struct Holder {
         std::string page;  // empty when no page works
         std::uint64_t turn = 0;
+        std::string run;
     };
     // The page that works now.
     Holder holder() const;
@@ -101,6 +103,7 @@ class WorkGrant {
     void hand_on_loop(std::stop_token stop);
 
     const std::chrono::milliseconds grace_;
+    const std::string run_;
     const Announce announce_;
     std::mutex announce_mutex_;  // one announcement at a time
     mutable std::mutex mutex_;   // guards everything below

@@ -144,9 +144,9 @@ describe('the working page', () => {
     expect(pageIdentity(tab, target)).toBe(first);
   });
 
-  it('follows the later turn of the station, whichever of an event and an answer comes last', async () => {
+  it('follows the later turn of the station, whichever of an event and an answer comes last, and a station started again', async () => {
     let deliver: (payload: unknown) => void = () => {};
-    let answer: unknown = { working: true, turn: 5 };
+    let answer: unknown = { working: true, turn: 5, run: 'r1' };
     const transport = {
       call: vi.fn(async () => answer),
       listen: vi.fn(async (_event: string, handler: (payload: unknown) => void) => {
@@ -159,13 +159,18 @@ describe('the working page', () => {
     work.start();
     await vi.waitFor(() => expect(work.view().state).toBe('working'));
     expect(transport.call).toHaveBeenCalledWith('desktop_take_work', { payload: { page: 'p1' } });
-    deliver({ page: 'p2', turn: 4 }); // told before the claim's answer
+    deliver({ page: 'p2', turn: 4, run: 'r1' }); // told before the claim's answer
     expect(work.view().state).toBe('working');
-    deliver({ page: 'p2', turn: 6 });
+    deliver({ page: 'p2', turn: 6, run: 'r1' });
     expect(work.view()).toEqual({ state: 'elsewhere', refused: false });
+    // The station started again: its turns count from the start.
+    deliver({ page: 'p1', turn: 1, run: 'r2' });
+    expect(work.view().state).toBe('working');
+    deliver({ page: 'p2', turn: 2, run: 'r2' });
+    expect(work.view().state).toBe('elsewhere');
     work.refusedHere();
     expect(work.view()).toEqual({ state: 'elsewhere', refused: true });
-    answer = { working: true, turn: 7 };
+    answer = { working: true, turn: 3, run: 'r2' };
     await work.takeOver();
     expect(work.view()).toEqual({ state: 'working', refused: false });
   });

@@ -5,8 +5,9 @@
 // of its own.
 //
 // The page claims the work once its event stream is open; the station then tells every page of
-// each change ("work-page-changed" {page, turn}) and answers a claim with {working, turn}. A turn
-// grows with every change, so whichever of an event and an answer comes last, the later turn wins.
+// each change ("work-page-changed" {page, turn, run}) and answers a claim with {working, turn,
+// run}. A turn grows with every change, so whichever of an event and an answer comes last, the
+// later turn wins; a station started again (another run) counts its turns afresh.
 
 import type { ShellTransport } from './shellTransport';
 
@@ -88,14 +89,19 @@ export function pageIdentity(storage: SessionStorageLike | null, target: PageEve
   return pageId;
 }
 
-function turnOf(value: unknown): number | null {
-  const turn = (value as { turn?: unknown } | null)?.turn;
-  return typeof turn === 'number' && Number.isFinite(turn) ? turn : null;
+interface Turn {
+  turn: number;
+  run: string;
+}
+
+function turnOf(value: unknown): Turn | null {
+  const { turn, run } = (value ?? {}) as { turn?: unknown; run?: unknown };
+  return typeof turn === 'number' && Number.isFinite(turn) && typeof run === 'string' ? { turn, run } : null;
 }
 
 export function createWorkPage(pageId: string, transport: () => ShellTransport, log: Pick<Console, 'error'> = console): WorkPage {
   let view: WorkView = { state: 'unknown', refused: false };
-  let turn = -1;
+  let last: Turn | null = null;
   let started = false;
   const listeners = new Set<() => void>();
 
@@ -105,9 +111,9 @@ export function createWorkPage(pageId: string, transport: () => ShellTransport, 
     listeners.forEach((listener) => listener());
   };
   // What the station said at `at`; an older word than one already heard is let go.
-  const heard = (at: number | null, working: boolean) => {
-    if (at === null || at < turn) return;
-    turn = at;
+  const heard = (at: Turn | null, working: boolean) => {
+    if (at === null || (last !== null && at.run === last.run && at.turn < last.turn)) return;
+    last = at;
     set({ state: working ? 'working' : 'elsewhere', refused: working ? false : view.refused });
   };
   const claim = async () => {
