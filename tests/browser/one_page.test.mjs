@@ -115,9 +115,19 @@ describe('one working page', () => {
     await works(newer);
     await watches(older);
 
-    // A reload keeps the work: the page comes back working, the other still watches.
+    // A reload keeps the work: the page comes back working, and the other, watching all along,
+    // is never told that it works meanwhile.
+    const olderId = await older.evaluate(() => sessionStorage.getItem('morvenkast.pageId'));
+    await older.evaluate(() => {
+      window.__workTold = [];
+      window.desktopBridge.on('work-page-changed', (payload) => window.__workTold.push(payload.page));
+    });
+    const newerId = await newer.evaluate(() => sessionStorage.getItem('morvenkast.pageId'));
     await newer.reload();
     await works(newer);
+    assert.equal(await newer.evaluate(() => sessionStorage.getItem('morvenkast.pageId')), newerId);
+    await waitUntil(async () => (await older.evaluate(() => window.__workTold.length)) > 0, 'the reloaded page heard of on the other');
+    assert.equal((await older.evaluate(() => window.__workTold)).includes(olderId), false);
     await watches(older);
     const sausage = await productId('Колбаса Докторская');
     assert.equal((await callAs(older, 'desktop_chosen_product', { payload: { screen: 'weighing', product: sausage } })).ok, false);
@@ -128,5 +138,17 @@ describe('one working page', () => {
     assert.equal((await callAs(older, 'desktop_chosen_product', { payload: { screen: 'weighing', product: sausage } })).ok, true);
     assert.equal(await chosen(), sausage);
     await contexts.pop().close();
+  });
+
+  it('tells it in the language of the station', async () => {
+    await command(line.station, 'desktop_set_language', { payload: { language: 'de' } });
+    try {
+      const older = await open();
+      await open();
+      await overlay(older).filter({ hasText: 'Die Station wird in einem anderen Fenster bedient' }).getByRole('button', { name: 'In diesem Fenster arbeiten' }).waitFor();
+    } finally {
+      await command(line.station, 'desktop_set_language', { payload: { language: 'ru' } });
+      for (const context of contexts.splice(0)) await context.close();
+    }
   });
 });
