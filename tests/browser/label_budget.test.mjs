@@ -259,7 +259,8 @@ describe('the rasteriser worker in the station window', () => {
 
   it('draws a label in the worker and refuses one over the budget', async (t) => {
     if (skip) return t.skip(skip);
-    await waitUntil(() => window.page.evaluate(() => window.desktopBridge !== undefined), 'the page bridge', 30_000);
+    // The page prints once it works the station: its screen is up.
+    await waitUntil(() => window.page.evaluate(() => document.querySelector('[data-tab-id="weighing"]') !== null), 'the page working the station', 30_000);
     const config = zplPrinter('pack', 'Pack printer', printer.port);
     const label = {
       canvas: { width: 464, height: 320 },

@@ -5,8 +5,9 @@
 // the delete dialog or a question is open is recorded only once it is answered, with what was
 // chosen in it; a press on an item that has its pack asks first, naming it, before and after a
 // restart, and a press on an item swapped without an empty pan, or while the station was down,
-// records it at once, the page saying why it was not printed by itself; two pages on one station make one pack per item and never two live packs with one
-// number. The printer and the pack table are checked at every step.
+// records it at once, the page saying why it was not printed by itself; of two pages on one station
+// the newer works and the other watches until it takes the work over, one pack per item and never
+// two live packs with one number. The printer and the pack table are checked at every step.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
@@ -248,16 +249,28 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     assert.equal(await page.locator('[data-testid="pan-pack-question"]').count(), 0, 'the press on the found load asks nothing');
   });
 
-  it('makes one pack per item with two pages on one station, never two live packs with one number', async () => {
-    // The second page is another browser's: its own storage, the same station.
+  it('makes one pack per item with two pages on one station, one working and one watching, never two live packs with one number', async () => {
+    // The second page is another browser's: its own storage, the same station. The newer page
+    // works; the first shows that another window works the station until it takes the work over.
     const { page: second, context: other } = await openPage(browser, station.pageUrl());
     await ready(second);
-    const pages = [page, second];
+    const watching = (target) => target.locator('[data-testid="work-elsewhere"]').waitFor();
+    await watching(page);
     let count = (await packs(station)).length;
     let labels = printer.jobs.length;
-    for (const kg of [0.431, 0.542, 0.653]) {
-      await weighs(0, pages);
-      await weighs(kg, pages);
+    const items = [
+      [0.431, second],
+      [0.542, second],
+      [0.653, page],
+    ];
+    for (const [kg, working] of items) {
+      if (working === page && (await screenOf(page).count()) === 0) {
+        await page.click('[data-testid="take-work"]');
+        await ready(page);
+        await watching(second);
+      }
+      await weighs(0, [working]);
+      await weighs(kg, [working]);
       count += 1;
       labels += 1;
       const pack = await recorded(count, labels, `of the item of ${kg} kg`);

@@ -97,9 +97,15 @@ for (const kind of scales) {
       // The load found on the scale has its pack: the page does not print it again by itself.
       await holdsFor(async () => (await packs(station)).length === 1, 'no pack by itself after the reload', 1_500);
 
+      // The second tab works the station; the first watches until it takes the work over, and
+      // then shows the load at once as well.
       const second = await open();
       await showsAtOnce(second.screen, '1.234');
       await first.page.bringToFront();
+      await first.page.locator('[data-testid="work-elsewhere"]').waitFor();
+      await first.page.click('[data-testid="take-work"]');
+      await showsAtOnce(first.screen, '1.234');
+      await holdsFor(async () => (await packs(station)).length === 1, 'no pack by itself on a page that took the work over', 1_500);
       await first.page.click('[data-tab-id="fixedWeight"]');
       await first.page.locator('[data-testid="fixed-weight-page"]').waitFor();
       await first.page.click('[data-tab-id="weighing"]');

@@ -329,7 +329,23 @@ describe('the station window on its own engine', () => {
     await page.setViewportSize({ width: engine[1], height: engine[2] });
     const inChromium = await walk(page, window.station, printer, scale);
     await screenshot(page, 'window-reference-print-queue');
+    // The window is a page like any other: while the newer page works the station it watches,
+    // and once that page is closed it takes the work back by itself.
+    await waitForText(window.page, '[data-testid="work-elsewhere"]', 'Станция работает в другом окне');
+    const packsBefore = await query(window.station, 'SELECT id FROM pack');
+    const refused = await window.page.evaluate(() =>
+      window.desktopBridge
+        .invoke('record-pack', { number: 'W-1', box_number: '1', nomenclature_id: 1, weight_netto: 0.45, weight_brutto: 0.5, barcode_value: 'BC-W-1', request_key: 'w-1' })
+        .then(
+          () => 'recorded',
+          (error) => error.message,
+        ),
+    );
+    assert.equal(refused, 'Станция работает в другом окне');
+    assert.deepEqual(await query(window.station, 'SELECT id FROM pack'), packsBefore);
     await context.close();
+    await waitFor(window.page, '[data-testid="weighing-page"] [data-testid="print"]', 'the weighing screen of the window working again');
+    assert.equal(await window.page.evaluate(() => document.querySelector('[data-testid="work-elsewhere"]')), null);
 
     // Every fault is listed, so one run shows all that the engine does differently.
     const problems = errors.map((text) => `script error in the window: ${text}`);

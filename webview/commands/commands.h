@@ -28,5 +28,6 @@ void register_exchange(shell::App& app);     // exchange files, reset, demonstra
 void register_network(shell::App& app);      // server status, discovery, ingress, ping
 void register_updates(shell::App& app);      // update check, download, server version
 void register_application(shell::App& app);  // quit, log folder, contract, version
+void register_work(shell::App& app);         // the working page and the production commands
 
 }  // namespace commands

@@ -14,6 +14,7 @@ void register_commands(shell::App& app) {
     register_network(app);
     register_updates(app);
     register_application(app);
+    register_work(app);
 }
 
 }  // namespace commands

@@ -23,18 +23,33 @@ CommandResult run_handler(const Command& command, const nlohmann::json& args) {
 
 }  // namespace
 
-App::App(MainLoop& loop, const ShellConfig& config) : loop_(loop), config_(config) {}
+App::App(MainLoop& loop, const ShellConfig& config)
+    : loop_(loop),
+      config_(config),
+      work_(kWorkHandOnGrace, [this](const nlohmann::ordered_json& payload) {
+          events_.emit("work-page-changed", payload);
+      }) {}
 
-CommandResult App::invoke(const std::string& name, nlohmann::json args) {
+CommandResult App::invoke(const std::string& name, nlohmann::json args, const Caller& caller) {
     auto command = commands_.find(name);
     if (!command) return common::fail(command_not_found(name));
-    if (command->thread == CommandThread::worker) return run_handler(*command, args);
+    // The grant is asked where the command runs, right before it: a page that lost the work
+    // while its call waited for the main thread records nothing.
+    const auto refused = [this, name, caller](const nlohmann::json& held) {
+        return work_.refusal(name, held, caller);
+    };
+    if (command->thread == CommandThread::worker) {
+        if (auto refusal = refused(args)) return common::fail(std::move(*refusal));
+        return run_handler(*command, args);
+    }
 
     auto promise = std::make_shared<std::promise<CommandResult>>();
     auto answer = promise->get_future();
     auto held = std::make_shared<nlohmann::json>(std::move(args));
-    bool queued = loop_.post([promise, command = std::move(*command), held]() mutable {
-        auto result = run_handler(command, *held);
+    bool queued = loop_.post([promise, command = std::move(*command), held, refused]() mutable {
+        auto refusal = refused(*held);
+        auto result = refusal ? CommandResult(common::fail(std::move(*refusal)))
+                              : run_handler(command, *held);
         // Let go on the main thread before the caller goes on, so what the caller gives back
         // after the call includes it.
         held.reset();

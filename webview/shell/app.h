@@ -10,6 +10,7 @@
 #include "webview/shell/events.h"
 #include "webview/shell/main_loop.h"
 #include "webview/shell/managed_states.h"
+#include "webview/shell/work_grant.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,8 @@ class App {
     ManagedStates& plugins() { return plugins_; }
     CommandRegistry& commands() { return commands_; }
     EventHub& events() { return events_; }
+    // Which page works the station; its production calls alone run.
+    WorkGrant& work() { return work_; }
 
     template <class T>
     std::shared_ptr<T> state() const {
@@ -45,8 +48,9 @@ class App {
     // its result; "Command <name> not found" for a name not in the table. A main-thread
     // command waits for the main loop and fails with "shell is shutting down" once it ended.
     // The arguments are taken over, not copied (a label document may be hundreds of megabytes
-    // once parsed), and are released before the answer is handed back.
-    CommandResult invoke(const std::string& name, nlohmann::json args);
+    // once parsed), and are released before the answer is handed back. A production call of a
+    // page that does not work the station is refused with kWorkedElsewhere, its command not run.
+    CommandResult invoke(const std::string& name, nlohmann::json args, const Caller& caller = {});
 
     // Queues `task` on the main loop; false when the loop has ended.
     bool run_on_main_thread(std::function<void()> task) { return loop_.post(std::move(task)); }
@@ -62,6 +66,7 @@ class App {
     ManagedStates plugins_;
     CommandRegistry commands_;
     EventHub events_;
+    WorkGrant work_;
     std::atomic<bool> exit_requested_{false};
 };
 

@@ -20,8 +20,9 @@ namespace shell {
 namespace {
 
 constexpr auto kEventWait = std::chrono::milliseconds(250);
-// A comment line now and then finds readers that went away without closing the connection.
-constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+// A comment line now and then finds readers that went away: the write after the one the gone
+// reader's socket refused fails. A closed working page hands the work on once it is found gone.
+constexpr auto kKeepAliveEvery = std::chrono::seconds(1);
 // A call body past this (a label document with large pictures or data, an exchange file) is
 // given back once its command answered; an ordinary call stays clear of the allocator's trim.
 constexpr std::size_t kLargeBody = std::size_t{1} << 20;
@@ -75,7 +76,9 @@ struct IpcServer::Impl {
         const std::size_t body_bytes = req.body.size();
         auto arguments = ipc_arguments(req.body);
         std::string().swap(const_cast<std::string&>(req.body));
-        auto answer = app.invoke(name, std::move(arguments));
+        // A browser's call carries its Origin; the station's pages name themselves.
+        const Caller caller{req.has_header("Origin"), req.get_header_value("X-Morvenkast-Page")};
+        auto answer = app.invoke(name, std::move(arguments), caller);
         // What the parsed body and its copies took is free by now; what grew with a large one
         // or over the calls is given back rather than kept by the allocator for good.
         give_back.after_work(body_bytes >= kLargeBody);
@@ -93,12 +96,13 @@ struct IpcServer::Impl {
         answer_json(res, 200, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 
-    void handle_events(httplib::Response& res) {
+    void handle_events(const httplib::Request& req, httplib::Response& res) {
         {
             std::lock_guard lock(streams_mutex);
             ++open_streams;
         }
         auto subscription = app.events().subscribe();
+        app.work().stream_opened(subscription->id(), req.get_param_value("page"));
         auto last_write = std::make_shared<std::chrono::steady_clock::time_point>(
             std::chrono::steady_clock::now());
         res.set_header("Cache-Control", "no-store");
@@ -133,6 +137,7 @@ struct IpcServer::Impl {
             // stream the hub did not end (not `ended`) ended because its page went away.
             [this, subscription](bool ended) {
                 app.events().unsubscribe(subscription, !ended);
+                app.work().stream_ended(subscription->id());
                 std::lock_guard lock(streams_mutex);
                 --open_streams;
                 streams_ended.notify_all();
@@ -179,8 +184,9 @@ struct IpcServer::Impl {
         server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             handle_command(req, res);
         });
-        server.Get("/ipc/events",
-                   [this](const httplib::Request&, httplib::Response& res) { handle_events(res); });
+        server.Get("/ipc/events", [this](const httplib::Request& req, httplib::Response& res) {
+            handle_events(req, res);
+        });
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             handle_asset(req, res);
         });

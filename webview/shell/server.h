@@ -2,10 +2,13 @@
 // The shell's loopback HTTP server: the window's page, its assets and the IPC.
 //  - GET  /<path>             the embedded front end (no token: the page itself is not secret)
 //  - POST /ipc/<command>      body: the JSON argument object (empty body: {}); header
-//                             X-Morvenkast-Token. Reply 200 {"ok":true,"value":<answer>} or
+//                             X-Morvenkast-Token, and from a page X-Morvenkast-Page (its id,
+//                             which the work grant asks for). Reply 200
+//                             {"ok":true,"value":<answer>} or
 //                             {"ok":false,"error":"<text>"}; unknown command answers
 //                             "Command <name> not found" the same way.
-//  - GET  /ipc/events?token=  Server-Sent Events; each message's data is
+//  - GET  /ipc/events?token=&page=  Server-Sent Events (page: the page's id); each message's data
+//  is
 //                             {"event":"<name>","payload":<json>}.
 // IPC requests without the token, or with an Origin other than the server's own, are refused
 // with 403 before anything is read or run. The server binds 127.0.0.1 only.

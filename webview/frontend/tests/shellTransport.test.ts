@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { formatErrorReport } from '../src/bridge/errorReport';
-import { createHttpTransport, NO_SHELL_TEXT, tokenFromFragment } from '../src/bridge/shellTransport';
+import { createHttpTransport, NO_SHELL_TEXT, tokenFromFragment, WORKED_ELSEWHERE_TEXT } from '../src/bridge/shellTransport';
+import { createWorkPage, pageIdentity } from '../src/bridge/workPage';
 
 class FakeEventSource {
   static last: FakeEventSource | null = null;
@@ -104,6 +105,74 @@ describe('events', () => {
     const pending = transport.listen('data-updated', () => {});
     FakeEventSource.last!.fail();
     await expect(pending).rejects.toThrow('event stream of the desktop shell failed');
+  });
+});
+
+describe('the working page', () => {
+  it('names itself on every call and on its stream, and hears a refusal for another window', async () => {
+    const fetch = vi.fn(async () => ({ status: 200, text: async () => JSON.stringify({ ok: false, error: WORKED_ELSEWHERE_TEXT }) }) as Response);
+    const refused = vi.fn();
+    const transport = createHttpTransport({
+      baseUrl: 'http://127.0.0.1:4000/',
+      token: 'tok-1',
+      fetch: fetch as unknown as typeof globalThis.fetch,
+      createEventSource: (url) => new FakeEventSource(url),
+      pageId: 'p1',
+      onWorkedElsewhere: refused,
+    });
+    await expect(transport.call('desktop_record_pack', {})).rejects.toThrow(WORKED_ELSEWHERE_TEXT);
+    expect(fetch).toHaveBeenCalledWith('http://127.0.0.1:4000/ipc/desktop_record_pack', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Morvenkast-Token': 'tok-1', 'X-Morvenkast-Page': 'p1' },
+      body: '{}',
+    });
+    expect(refused).toHaveBeenCalledTimes(1);
+    void transport.listen('work-page-changed', () => {});
+    expect(FakeEventSource.last!.url).toBe('http://127.0.0.1:4000/ipc/events?token=tok-1&page=p1');
+  });
+
+  it('keeps its id over a reload and takes another in a copy of a live tab', () => {
+    const storage = (data: Map<string, string>) => ({ data, getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v), removeItem: (k: string) => void data.delete(k) });
+    const tab = storage(new Map());
+    const handlers: Record<string, () => void> = {};
+    const target = { addEventListener: (name: string, handler: () => void) => void (handlers[name] = handler) };
+    const first = pageIdentity(tab, target);
+    expect(first).toMatch(/^[0-9a-f]{32}$/);
+    // A copy of the tab gets its storage as it is while the first tab lives.
+    expect(pageIdentity(storage(new Map(tab.data)), null)).not.toBe(first);
+    handlers.pagehide();
+    expect(pageIdentity(tab, target)).toBe(first);
+  });
+
+  it('follows the later turn of the station, whichever of an event and an answer comes last, and a station started again', async () => {
+    let deliver: (payload: unknown) => void = () => {};
+    let answer: unknown = { working: true, turn: 5, run: 'r1' };
+    const transport = {
+      call: vi.fn(async () => answer),
+      listen: vi.fn(async (_event: string, handler: (payload: unknown) => void) => {
+        deliver = handler;
+        return () => {};
+      }),
+    };
+    const work = createWorkPage('p1', () => transport);
+    expect(work.view().state).toBe('unknown');
+    work.start();
+    await vi.waitFor(() => expect(work.view().state).toBe('working'));
+    expect(transport.call).toHaveBeenCalledWith('desktop_take_work', { payload: { page: 'p1' } });
+    deliver({ page: 'p2', turn: 4, run: 'r1' }); // told before the claim's answer
+    expect(work.view().state).toBe('working');
+    deliver({ page: 'p2', turn: 6, run: 'r1' });
+    expect(work.view()).toEqual({ state: 'elsewhere', refused: false });
+    // The station started again: its turns count from the start.
+    deliver({ page: 'p1', turn: 1, run: 'r2' });
+    expect(work.view().state).toBe('working');
+    deliver({ page: 'p2', turn: 2, run: 'r2' });
+    expect(work.view().state).toBe('elsewhere');
+    work.refusedHere();
+    expect(work.view()).toEqual({ state: 'elsewhere', refused: true });
+    answer = { working: true, turn: 3, run: 'r2' };
+    await work.takeOver();
+    expect(work.view()).toEqual({ state: 'working', refused: false });
   });
 });
 

@@ -1,8 +1,10 @@
 // Root of the station application: loads the station state, follows server, session and data
-// events, asks for the operator when the station needs one, and lays out sidebar and pages.
+// events, asks for the operator when the station needs one, and lays out sidebar and pages. A page
+// that does not work the station (another window does) shows that over the whole screen instead,
+// and loads the station afresh once it takes the work over.
 
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
-import { desktopBridge } from '../bridge/pageShell';
+import { desktopBridge, workPage } from '../bridge/pageShell';
 import { isObject } from '../shared/json';
 import { hasActivePrinter, pagePrinterStart } from '../station/printerStart';
 import { Modal } from '../dialogs/Modal';
@@ -19,6 +21,7 @@ import { discoveryEffect, DISCOVERY_HOLD_MS, isDemoStation, parseStationNumber, 
 import { ThemeProvider } from './theme';
 import { useToast } from '../shared/useToast';
 import { Toast, type ToastMessage } from './Toast';
+import { useWorkView, WorkElsewhere } from './WorkElsewhere';
 
 interface StationState {
   stationNumber: number | null;
@@ -54,6 +57,8 @@ function StationRoot() {
   const [toast, showToast] = useToast<ToastMessage>(TOAST_MS);
   const discoveryTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const printersBegun = useRef(false);
+  const work = useWorkView();
+  const workedBefore = useRef(work.state);
 
   const loadStation = useCallback(async () => {
     const bridge = desktopBridge();
@@ -135,6 +140,7 @@ function StationRoot() {
       }),
     ];
     bridge.send('renderer-ready');
+    workPage().start();
     void loadStation();
     return () => {
       offs.forEach((off) => off());
@@ -144,8 +150,24 @@ function StationRoot() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [loadStation, showToast]);
 
-  if (loading) {
+  // Taken over from another window: what that window did meanwhile is read again (the screens
+  // load theirs as they open).
+  useEffect(() => {
+    const before = workedBefore.current;
+    workedBefore.current = work.state;
+    if (work.state === 'working' && before === 'elsewhere') void loadStation();
+  }, [work.state, loadStation]);
+
+  const gated = desktopBridge() !== undefined;
+  if (loading || (gated && work.state === 'unknown')) {
     return <div className="flex h-full items-center justify-center bg-neutral-50 text-neutral-500 dark:bg-neutral-950">Loading...</div>;
+  }
+  if (gated && work.state === 'elsewhere') {
+    return (
+      <ThemeProvider>
+        <WorkElsewhere refused={work.refused} />
+      </ThemeProvider>
+    );
   }
 
   const demo = isDemoStation(station.demoFlag, station.stationUuid);

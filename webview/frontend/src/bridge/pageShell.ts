@@ -3,7 +3,8 @@
 
 import { createBridge, type DesktopBridge, type PrintModuleLoader } from './bridge';
 import { createDesktopCommands, type DesktopCommands } from './desktopCommands';
-import { createPageTransport } from './shellTransport';
+import { createPageTransport, type ShellTransport } from './shellTransport';
+import { createWorkPage, pageIdentity, type WorkPage } from './workPage';
 
 const loadPrintModule: PrintModuleLoader = (name) =>
   name === 'webviewPrintOrchestrator'
@@ -13,16 +14,28 @@ const loadPrintModule: PrintModuleLoader = (name) =>
 interface PageShell {
   bridge: DesktopBridge;
   commands: DesktopCommands;
+  work: WorkPage;
+}
+
+function sessionStore(): Storage | null {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return null;
+  }
 }
 
 let shell: PageShell | undefined;
 
 export function pageShell(): PageShell {
   if (!shell) {
-    const transport = createPageTransport();
+    // The transport tells the work of its refusals; the work claims through the transport.
+    const work: WorkPage = createWorkPage(pageIdentity(sessionStore(), window), () => transport);
+    const transport: ShellTransport = createPageTransport(work.pageId, () => work.refusedHere());
     shell = {
       bridge: createBridge(transport, loadPrintModule),
       commands: createDesktopCommands(transport),
+      work,
     };
   }
   return shell;
@@ -31,6 +44,11 @@ export function pageShell(): PageShell {
 /** Direct command calls of the page's bridge module. */
 export function desktopCommands(): DesktopCommands {
   return pageShell().commands;
+}
+
+/** Which page works the station: this one, or another that it watches. */
+export function workPage(): WorkPage {
+  return pageShell().work;
 }
 
 /** The installed bridge, or none when the page runs without one (tests of single modules). */

@@ -1,6 +1,8 @@
 // The web-view shell's IPC as the page sees it: commands are POSTed to /ipc/<command> with the
 // per-launch token in a header, events arrive over one Server-Sent Events stream. The token comes
 // from the page address fragment (never sent to a server by the browser) and stays in memory.
+// Every call and the stream carry the page's own id, by which the station knows which page works
+// it (see workPage.ts).
 
 export interface ShellTransport {
   /** Calls a back-end command with one JSON argument object; rejects with the command's error text. */
@@ -13,6 +15,9 @@ export interface ShellTransport {
 }
 
 export const TOKEN_HEADER = 'X-Morvenkast-Token';
+export const PAGE_HEADER = 'X-Morvenkast-Page';
+/** The station's refusal of a production call from a page that does not work it. */
+export const WORKED_ELSEWHERE_TEXT = 'Станция работает в другом окне';
 
 /** Reads `token` from a fragment such as "#token=abc"; null when there is none. */
 export function tokenFromFragment(hash: string): string | null {
@@ -93,10 +98,15 @@ export interface HttpTransportOptions {
   fetch: typeof fetch;
   createEventSource: (url: string) => EventSourceLike;
   onEventError?: (text: string) => void;
+  /** The page's own id, sent with every call and on the event stream. */
+  pageId?: string | null;
+  /** The station refused a call because another page works it. */
+  onWorkedElsewhere?: () => void;
 }
 
 export function createHttpTransport(options: HttpTransportOptions): ShellTransport {
   const { baseUrl, token } = options;
+  const pageId = options.pageId ?? null;
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
   let stream: EventSourceLike | null = null;
   let opened = false;
@@ -124,7 +134,8 @@ export function createHttpTransport(options: HttpTransportOptions): ShellTranspo
 
   const openStream = () => {
     if (stream) return;
-    const url = `${baseUrl}ipc/events?token=${encodeURIComponent(token ?? '')}`;
+    const page = pageId ? `&page=${encodeURIComponent(pageId)}` : '';
+    const url = `${baseUrl}ipc/events?token=${encodeURIComponent(token ?? '')}${page}`;
     const source = options.createEventSource(url);
     stream = source;
     source.onmessage = dispatch;
@@ -156,12 +167,19 @@ export function createHttpTransport(options: HttpTransportOptions): ShellTranspo
   return {
     async call(command, args) {
       if (!token) throw new Error(NO_SHELL_TEXT);
+      const headers: Record<string, string> = { 'Content-Type': 'application/json', [TOKEN_HEADER]: token };
+      if (pageId) headers[PAGE_HEADER] = pageId;
       const response = await options.fetch(`${baseUrl}ipc/${encodeURIComponent(command)}`, {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json', [TOKEN_HEADER]: token },
+        headers,
         body: JSON.stringify(args),
       });
-      return unwrapEnvelope(response.status, await response.text());
+      try {
+        return unwrapEnvelope(response.status, await response.text());
+      } catch (error) {
+        if (error instanceof CommandRefusedError && error.message === WORKED_ELSEWHERE_TEXT) options.onWorkedElsewhere?.();
+        throw error;
+      }
     },
 
     listen(event, handler) {
@@ -192,12 +210,14 @@ export function createHttpTransport(options: HttpTransportOptions): ShellTranspo
 }
 
 /** The transport of this page: same origin as the page, token from its fragment. */
-export function createPageTransport(): ShellTransport {
+export function createPageTransport(pageId: string, onWorkedElsewhere: () => void): ShellTransport {
   return createHttpTransport({
     baseUrl: `${window.location.origin}/`,
     token: tokenFromFragment(window.location.hash),
     fetch: window.fetch.bind(window),
     createEventSource: (url) => new EventSource(url),
     onEventError: (text) => console.error(`[WebviewBridge] ${text}`),
+    pageId,
+    onWorkedElsewhere,
   });
 }

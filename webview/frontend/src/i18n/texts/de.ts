@@ -5,6 +5,11 @@ export const de: Record<string, string> = {
   'app.noTokenHint':
     'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Öffnen Sie die vollständige Adresse, die die Station beim Start im Terminal ausgegeben hat (die Zeile „station page: http://127.0.0.1:…/#token=…“), oder verwenden Sie das Fenster, das die Station selbst öffnet.',
 
+  'work.elsewhereTitle': 'Die Station wird in einem anderen Fenster bedient',
+  'work.elsewhereHint': 'Erfassen, Drucken und Kartons laufen in einem anderen Fenster dieser Station: ihrem eigenen Fenster oder einem Browser daneben. In diesem Fenster wird nichts erfasst oder gedruckt.',
+  'work.refused': 'Der Befehl dieses Fensters wurde nicht ausgeführt.',
+  'work.takeOver': 'In diesem Fenster arbeiten',
+
   'sidebar.weighing': 'Wiegeware',
   'sidebar.printerDiagnostics': 'Druckerdiagnose',
   'sidebar.printQueue': 'Druckwarteschlange',

@@ -5,6 +5,11 @@ export const en: Record<string, string> = {
   'app.noTokenHint':
     'The station answers only a page opened with its launch token. Open the whole address the station printed in its terminal at start, the line "station page: http://127.0.0.1:…/#token=…", or use the window the station opens itself.',
 
+  'work.elsewhereTitle': 'The station is being worked in another window',
+  'work.elsewhereHint': 'Recording, printing and boxes are done in another window of this station: its own window or a browser beside it. Nothing is recorded or printed in this window.',
+  'work.refused': "This window's command was not carried out.",
+  'work.takeOver': 'Work in this window',
+
   'sidebar.weighing': 'Weighted Goods',
   'sidebar.printerDiagnostics': 'Printer diagnostics',
   'sidebar.printQueue': 'Print Queue',

@@ -1,0 +1,100 @@
+// One working page: which commands are production, and the two commands through which a page
+// learns whether it works the station and takes the work.
+
+#include "webview/commands/commands.h"
+#include "webview/commands/table.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace commands {
+
+namespace {
+
+// What changes the station's records, its printers' output or its data as a whole: recording,
+// printing, Повтор, boxes and pallets, deletes, the print tasks' progress and the demonstration
+// switches (a reset of the station's data among them). Reads, settings, imports, log-ins and the
+// devices' own set-up stay open to every page.
+constexpr std::array<std::string_view, 21> kProduction = {
+    "desktop_record_pack",
+    "desktop_close_box",
+    "desktop_delete_box",
+    "desktop_close_pallet",
+    "desktop_delete_pack",
+    "desktop_dismiss_unlabelled_pack",
+    "desktop_note_pack_label_refusal",
+    "desktop_printer_generate_and_send",
+    "desktop_printer_send_raw",
+    "desktop_printer_send_fallback_raw",
+    "desktop_printer_send_driver_bitmap",
+    "desktop_printer_send_driver_page",
+    "desktop_printer_repeat_stored_label",
+    "desktop_printer_retry_durable",
+    "desktop_printer_cancel_durable",
+    "desktop_complete_print_job",
+    "desktop_update_print_job_progress",
+    "desktop_delete_print_job",
+    "desktop_reset_database",
+    "desktop_seed_demo_data",
+    "desktop_exit_demo",
+};
+
+bool production(std::string_view command, const nlohmann::json& args) {
+    // The product choice is read by every page and chosen by the working one.
+    if (command == "desktop_chosen_product") {
+        const auto payload = args.is_object() ? args.find("payload") : args.end();
+        return args.is_object() && payload != args.end() && payload->is_object() &&
+               payload->contains("product");
+    }
+    return std::ranges::find(kProduction, command) != kProduction.end();
+}
+
+// {"page": <id>} of the calling page; "page must be a page id" otherwise.
+common::Result<std::string> page_of(Call& call) {
+    const auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    if (payload->is_object()) {
+        const auto page = payload->find("page");
+        if (page != payload->end() && page->is_string() &&
+            shell::WorkGrant::valid_page_id(page->get<std::string>()))
+            return page->get<std::string>();
+    }
+    return common::fail("page must be a page id");
+}
+
+json::OrderedJson work_reply(shell::App& app, const std::string& page) {
+    const auto holder = app.work().holder();
+    json::OrderedJson reply;
+    reply["working"] = holder.page == page;
+    reply["turn"] = holder.turn;
+    reply["run"] = holder.run;
+    return reply;
+}
+
+// desktop_work_page {"page": <id>}: {"working": <whether that page works the station>,
+// "turn": n, "run": <text>} (see the grant's announcements).
+Reply work_page(Call& call) {
+    auto page = page_of(call);
+    if (!page) return std::unexpected(page.error());
+    return work_reply(call.app(), *page);
+}
+
+// desktop_take_work {"page": <id>}: the page opened, reloaded or its operator took the work
+// over; it works from now on, and every page is told.
+Reply take_work(Call& call) {
+    auto page = page_of(call);
+    if (!page) return std::unexpected(page.error());
+    call.app().work().take(*page);
+    return work_reply(call.app(), *page);
+}
+
+}  // namespace
+
+void register_work(shell::App& app) {
+    app.work().set_production(production);
+    add_sync(app, "desktop_work_page", work_page);
+    add_sync(app, "desktop_take_work", take_work);
+}
+
+}  // namespace commands
