@@ -42,8 +42,11 @@ describe('text table', () => {
     // station could not start; a label refused for its barcode value (alert, repeat, list
     // heading, named in the list with and without its product) and a box label refused for its
     // template or its value; the theme's three choices, the scale protocols' names and
-    // descriptions, the presets' two waits, and the demo refused on a full disk.
-    expect(ruKeys).toHaveLength(532);
+    // descriptions, the presets' two waits, and the demo refused on a full disk; what the automatic
+    // print waits for (eleven badges), a load found at the scale's return, with a net of nothing,
+    // waiting for the printer or a product, with another item than its pack's, the question
+    // without the weights, the decimal sign and a press refused for a net of nothing.
+    expect(ruKeys).toHaveLength(551);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -1,0 +1,189 @@
+// The page takes the station pan's answer whenever the weighing screen is shown again: against the
+// real program with a synchronised station (two products in a 15 g tray, an operator with a PIN),
+// a loopback A&D scale and a loopback ZPL printer that answers its status. An item put on while
+// each other screen is shown, or while no page is open, is printed once when the weighing screen
+// is back; beside a paused printer the item waits and the page says why, and once the printer is
+// ready again the chip says so within the native station's printer poll and the item is printed
+// once; an empty tray set down is no pack, and the product laid into it prints by itself once,
+// at its own net.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
+import { startArmedPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
+import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+import { importDocument, pinHash, stationDocument } from './support/station_data.mjs';
+
+const OPERATOR = { uuid: 'op-pan', full_name: 'Вера Лаптева', short_code: '31', pin_hash: pinHash('5830') };
+const TRAY_KG = 0.015;
+/** How often the native station asks a printer that is not ready (its printer chip's poll). */
+const NATIVE_PRINTER_POLL_MS = 5_000;
+
+const packs = (station) => query(station, "SELECT id, number, weight_brutto, weight_netto FROM pack WHERE status != 'Deleted' ORDER BY id");
+
+describe('the weighing screen takes the pan when it is shown again', () => {
+  let station;
+  let browser;
+  let printer;
+  let scale;
+  let context;
+  let page;
+
+  before(async () => {
+    [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startArmedPrinter(), startTcpScale()]);
+    // Paused from the start: the page's first question of the printer finds it so.
+    printer.answerStatus(ZPL_PAUSED_STATUS);
+    const document = stationDocument([OPERATOR]);
+    // Boxes that never fill up by themselves: every label on the printer is a pack's.
+    for (const product of document.payload.nomenclature) product.close_box_counter = 1000;
+    // Container weights are in grams.
+    document.payload.containers[0].weight = TRAY_KG * 1000;
+    document.payload.labels[0].structure = {
+      canvas: { width: 58, height: 40, widthCm: 5.8, heightCm: 4.0, labelType: 'pack' },
+      elements: [{ id: 'name', type: 'text', x: 3, y: 3, w: 52, h: 7, text: '{{name}}', fontSize: 4 }],
+    };
+    await importDocument(station, document);
+    await chooseFirstProducts(station);
+    await command(station, 'desktop_save_printer_config', {
+      payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
+    });
+    await command(station, 'desktop_save_scale_config', {
+      payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
+    });
+  });
+
+  after(async () => {
+    await context?.close();
+    await browser?.close();
+    await station?.stop();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  const screen = () => page.locator('[data-testid="weighing-page"]');
+  const labels = () => printer.connections.filter((c) => /\^XA[\s\S]*\^XZ/.test(c.bytes.toString('latin1'))).length;
+
+  /** The weighing screen once it follows the scale, logging the operator in when the station asks. */
+  async function ready() {
+    const operators = page.locator(`[data-operator-uuid="${OPERATOR.uuid}"]`);
+    await Promise.race([screen().locator('[data-testid="scale-status"]').waitFor(), operators.waitFor()]);
+    if ((await screen().count()) === 0 || (await operators.count()) > 0) {
+      await operators.click();
+      const keypad = page.getByRole('dialog');
+      for (const digit of '5830') await keypad.getByRole('button', { name: digit, exact: true }).click();
+      await keypad.getByRole('button', { name: 'Войти' }).click();
+    }
+    await screen().locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+    await screen().locator('[data-testid="product"]', { hasText: 'Филе куриное' }).waitFor();
+  }
+
+  /** The scale reads `kg` and the weighing screen shows it. */
+  async function weighs(kg) {
+    scale.set(kg);
+    await screen().locator('[data-testid="weight-gross"]', { hasText: kg.toFixed(3) }).waitFor({ timeout: 20_000 });
+  }
+
+  /** The pan is empty, and the station's pan has watched it so (it must read empty for a while). */
+  async function emptied() {
+    await weighs(0);
+    await stationReads(0);
+    await waitUntil(async () => (await command(station, 'desktop_get_pan_load'))?.loaded === false, 'the pan watched empty');
+  }
+
+  /** The scale reads `kg`, settled, as the station itself tells it (whatever screen is shown). */
+  async function stationReads(kg) {
+    scale.set(kg);
+    await waitUntil(async () => {
+      const now = await command(station, 'desktop_get_scale_reading');
+      return now?.reading?.weight === kg && now.reading.stable === true;
+    }, `the station reading ${kg} kg`);
+  }
+
+  /** Many more settled readings pass, and still `count` packs and `printed` labels. */
+  async function nothingMore(count, printed, what) {
+    const polled = scale.polls;
+    await waitUntil(() => scale.polls >= polled + 20, 'twenty more stable readings', 20_000);
+    assert.equal((await packs(station)).length, count, `no pack recorded ${what}`);
+    assert.equal(labels(), printed, `no label printed ${what}`);
+  }
+
+  /** Pack `count` and label `printed` came: answers the pack. */
+  async function recorded(count, printed, what) {
+    await waitUntil(async () => (await packs(station)).length === count, `pack ${count} ${what}`, 20_000);
+    await waitUntil(() => labels() >= printed, `label ${printed} ${what}`, 20_000);
+    return (await packs(station)).at(-1);
+  }
+
+  it('keeps an item waiting beside a paused printer, says why, and prints it once when the printer is ready', async () => {
+    ({ page, context } = await openPage(browser, station.pageUrl()));
+    await ready();
+    const chip = screen().locator('[data-testid="printer-status"]');
+    await chip.filter({ hasText: 'Принтер: пауза' }).waitFor();
+    await emptied();
+    await weighs(0.612);
+    await screen().locator('[data-testid="auto-print"]', { hasText: 'Авто-печать: ждёт принтер' }).waitFor();
+    await screen().locator('[data-testid="pan-note"]', { hasText: 'Товар ждёт принтер: этикетка напечатается сама, как только принтер будет готов.' }).waitFor();
+    await screenshot(page, 'pan-waits-for-printer');
+    await nothingMore(0, 0, 'beside the paused printer');
+
+    // Freed: the page asks again at the native station's pace, and the load goes once.
+    printer.answerStatus(ZPL_READY_STATUS);
+    const freed = Date.now();
+    // The poll's period, and the question's own round trip on a busy machine.
+    await chip.filter({ hasText: 'Принтер готов' }).waitFor({ timeout: NATIVE_PRINTER_POLL_MS + 4_000 });
+    assert.ok(Date.now() - freed <= NATIVE_PRINTER_POLL_MS + 4_000, `the chip said ready ${Date.now() - freed} ms after the printer was`);
+    const pack = await recorded(1, 1, 'once the printer was ready');
+    assert.equal(pack.weight_brutto, 0.612);
+    await nothingMore(1, 1, 'again for the waiting item');
+  });
+
+  it('prints an item put on while each other screen is shown once the weighing screen is back, and once only', async () => {
+    let count = (await packs(station)).length;
+    let printed = labels();
+    const others = ['fixedWeight', 'printJob', 'printQueue', 'printerDiagnostics', 'products', 'settings'];
+    for (const [index, other] of others.entries()) {
+      const kg = 0.7 + index / 100;
+      await emptied();
+      await page.click(`[data-tab-id="${other}"]`);
+      await page.locator(`[data-page="${other}"]:visible`).first().waitFor();
+      await stationReads(kg);
+      // The screen shown is no weighing screen: nothing is recorded behind it.
+      await nothingMore(count, printed, `while ${other} is shown`);
+      await page.click('[data-tab-id="weighing"]');
+      count += 1;
+      printed += 1;
+      const pack = await recorded(count, printed, `after ${other}`);
+      assert.equal(pack.weight_brutto, kg, `the item put on while ${other} was shown`);
+      await nothingMore(count, printed, `again after ${other}`);
+    }
+
+    // No page open while the item is put on: the page opened next prints it once.
+    await emptied();
+    await page.goto('about:blank');
+    await stationReads(0.821);
+    await page.goto(station.pageUrl());
+    await ready();
+    const pack = await recorded(count + 1, printed + 1, 'after the page was opened again');
+    assert.equal(pack.weight_brutto, 0.821);
+    await nothingMore(count + 1, printed + 1, 'again after the page was opened again');
+  });
+
+  it('records no pack of an empty tray, and prints the product laid into it once, at its own net', async () => {
+    const count = (await packs(station)).length;
+    const printed = labels();
+    await emptied();
+    await weighs(TRAY_KG);
+    await screen().locator('[data-testid="pan-note"]', { hasText: 'Вес нетто не больше нуля (пустая тара): упаковки нет.' }).waitFor();
+    await screen().locator('[data-testid="auto-print"]', { hasText: 'Авто-печать: положите товар' }).waitFor();
+    await nothingMore(count, printed, 'for the empty tray');
+    // A press on the tray is refused in words that say why.
+    await screen().locator('[data-testid="print"]').click();
+    await page.locator('[role="dialog"]', { hasText: 'Вес нетто должен быть больше нуля: на весах только тара' }).waitFor();
+    await page.locator('[role="dialog"] button', { hasText: 'ПОНЯТНО' }).click();
+    assert.equal((await packs(station)).length, count, 'no pack of the pressed tray');
+
+    await weighs(0.515);
+    const pack = await recorded(count + 1, printed + 1, 'of the product in the tray');
+    assert.deepEqual([pack.weight_brutto, Math.round(pack.weight_netto * 1000)], [0.515, 500]);
+    await nothingMore(count + 1, printed + 1, 'again for the filled tray');
+  });
+});
