@@ -186,4 +186,81 @@ describe('the weighing screen takes the pan when it is shown again', () => {
     assert.deepEqual([pack.weight_brutto, Math.round(pack.weight_netto * 1000)], [0.515, 500]);
     await nothingMore(count + 1, printed + 1, 'again for the filled tray');
   });
+
+  it('draws the answers that record or print again at 4.5:1 or better', async () => {
+    let count = (await packs(station)).length;
+    let printed = labels();
+    await emptied();
+    await weighs(0.934);
+    count += 1;
+    printed += 1;
+    const pack = await recorded(count, printed, 'of the item to ask about');
+    // A press on the labelled item asks first; its answer is drawn readable.
+    await screen().locator('[data-testid="print"]').click();
+    const record = page.locator('[data-testid="pan-pack-record"]');
+    await page.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${pack.number}` }).waitFor();
+    const recordRatio = await drawnContrast(page, record);
+    assert.ok(recordRatio >= 4.5, `"Записать новую упаковку" drawn at ${recordRatio.toFixed(2)}:1`);
+    await page.locator('[data-testid="pan-pack-cancel"]').click();
+
+    // A label the paused printer holds: Повтор asks first, and its answer is drawn readable too.
+    printer.answerStatus(ZPL_PAUSED_STATUS);
+    await emptied();
+    await weighs(0.845);
+    await recorded(count + 1, printed + 1, 'into the paused printer');
+    const alert = page.locator('[role="dialog"] button', { hasText: 'ПОНЯТНО' });
+    await alert.click();
+    await screen().locator('[data-testid="reprint"]').click();
+    const anyway = page.locator('[data-testid="reprint-anyway"]');
+    await anyway.waitFor();
+    const anywayRatio = await drawnContrast(page, anyway);
+    assert.ok(anywayRatio >= 4.5, `the repeat's confirm drawn at ${anywayRatio.toFixed(2)}:1`);
+    await page.locator('[data-testid="reprint-cancel"]').click();
+  });
+
+  it('shows no weight while the scale is gone', async () => {
+    printer.answerStatus(ZPL_READY_STATUS);
+    await weighs(0.733);
+    await scale.close();
+    await screen().locator('[data-testid="scale-status"]', { hasText: /Отключено|Подключение/ }).waitFor();
+    await screen().locator('[data-testid="auto-print"]', { hasText: 'Авто-печать: весы отключены' }).waitFor();
+    assert.equal(await screen().locator('[data-testid="weight-gross"]').innerText(), '—');
+  });
 });
+
+/**
+ * The contrast of a control as the browser drew it: its pixels, the commonest colour taken as its
+ * ground and the one furthest from it in luminance as its text, then WCAG's ratio.
+ */
+async function drawnContrast(page, control) {
+  // Inside its rounded corners, where only its ground and its text are drawn.
+  const box = await control.boundingBox();
+  const png = (await page.screenshot({ clip: { x: box.x + 8, y: box.y + 4, width: box.width - 16, height: box.height - 8 } })).toString('base64');
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [image.width, image.height];
+    const g = canvas.getContext('2d', { willReadFrequently: true });
+    g.drawImage(image, 0, 0);
+    const pixels = g.getImageData(0, 0, image.width, image.height).data;
+    const luminance = (r, gr, b) => {
+      const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * linear(r) + 0.7152 * linear(gr) + 0.0722 * linear(b);
+    };
+    const counts = new Map();
+    for (let i = 0; i < pixels.length; i += 4) {
+      const key = `${pixels[i]},${pixels[i + 1]},${pixels[i + 2]}`;
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+    const [ground] = [...counts.entries()].sort((a, b) => b[1] - a[1])[0];
+    const groundLum = luminance(...ground.split(',').map(Number));
+    let text = groundLum;
+    for (const key of counts.keys()) {
+      const lum = luminance(...key.split(',').map(Number));
+      if (Math.abs(lum - groundLum) > Math.abs(text - groundLum)) text = lum;
+    }
+    return (Math.max(text, groundLum) + 0.05) / (Math.min(text, groundLum) + 0.05);
+  }, png);
+}

@@ -206,6 +206,7 @@ describe('recording and printing a pack', () => {
         t: (key: string) => key,
         setAlert: vi.fn(),
         setPrinterStatus: vi.fn(),
+        askPrinter: vi.fn(async () => undefined),
         setLastLabel: vi.fn(),
         invoke: vi.fn(async () => refusal),
         probed: () => Promise.resolve(),
@@ -243,6 +244,7 @@ describe('recording and printing a pack', () => {
       t: (key: string) => key,
       setAlert: vi.fn(),
       setPrinterStatus: vi.fn(),
+      askPrinter: vi.fn(async () => undefined),
       markPrinted: vi.fn(),
       showToast: vi.fn(),
       probed: () => Promise.resolve(),
@@ -294,6 +296,7 @@ describe('recording and printing a pack', () => {
       t: (key: string) => key,
       setAlert: vi.fn(),
       setPrinterStatus: vi.fn(),
+      askPrinter: vi.fn(async () => undefined),
       markPrinted: vi.fn(),
       showToast: vi.fn(),
       probed: () => Promise.resolve(),
@@ -312,6 +315,8 @@ describe('recording and printing a pack', () => {
     expect(s.invoke).toHaveBeenCalledTimes(2);
     expect(await run(true)).toBe(null);
     expect(s.setPrinterStatus).toHaveBeenLastCalledWith('unreachable');
+    // The printer is asked what it is now: one that answers is not left called unreachable.
+    expect(s.askPrinter).toHaveBeenCalledTimes(1);
     expect(s.invoke).toHaveBeenCalledTimes(3);
   });
 
@@ -354,7 +359,7 @@ describe('a label the printer holds, and its repeat', () => {
   /** A station screen as the print road sees it, recording what it shows. */
   function screen(replies: Record<string, unknown>, lastLabel: Record<string, unknown> | null = null) {
     const { invoke, calls } = station(replies);
-    const shown = { alert: null as unknown, chip: null as string | null, printed: [] as unknown[][], toasts: 0, outcome: null as unknown };
+    const shown = { alert: null as unknown, chip: null as string | null, printed: [] as unknown[][], toasts: 0, outcome: null as unknown, asked: 0 };
     const s = {
       t,
       invoke,
@@ -364,6 +369,7 @@ describe('a label the printer holds, and its repeat', () => {
       snapshot: () => snapshot(),
       setAlert: (alert: unknown) => (shown.alert = alert),
       setPrinterStatus: (chip: string) => (shown.chip = chip),
+      askPrinter: async () => void (shown.asked += 1),
       setLastLabel: (next: Record<string, unknown>) => (s.lastLabel = next),
       setLabelOutcome: (outcome: unknown) => (shown.outcome = outcome),
       setCounters: () => undefined,

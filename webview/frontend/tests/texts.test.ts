@@ -45,8 +45,9 @@ describe('text table', () => {
     // descriptions, the presets' two waits, and the demo refused on a full disk; what the automatic
     // print waits for (eleven badges), a load found at the scale's return, with a net of nothing,
     // waiting for the printer or a product, with another item than its pack's, the question
-    // without the weights, the decimal sign and a press refused for a net of nothing.
-    expect(ruKeys).toHaveLength(551);
+    // without the weights, the decimal sign and a press refused for a net of nothing; the window's
+    // wait while it loads, and a printer check that got no answer.
+    expect(ruKeys).toHaveLength(553);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

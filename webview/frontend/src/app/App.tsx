@@ -145,7 +145,7 @@ function StationRoot() {
   }, [loadStation, showToast]);
 
   if (loading) {
-    return <div className="flex h-full items-center justify-center bg-neutral-50 text-neutral-500 dark:bg-neutral-950">Loading...</div>;
+    return <div className="flex h-full items-center justify-center bg-neutral-50 text-neutral-500 dark:bg-neutral-950">{t('app.loading')}</div>;
   }
 
   const demo = isDemoStation(station.demoFlag, station.stationUuid);
@@ -208,7 +208,7 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
             if (!mounted.has(page.id)) return null;
             return (
               <div key={page.id} className="h-full" hidden={page.id !== activePage} data-page={page.id}>
-                <Suspense fallback={<div className="flex h-full items-center justify-center text-neutral-400">Loading...</div>}>
+                <Suspense fallback={<div className="flex h-full items-center justify-center text-neutral-400">{t('app.loading')}</div>}>
                   <DialogsShown shown={page.id === activePage}>
                     <Page activePage={activePage} />
                   </DialogsShown>

@@ -87,9 +87,19 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
     uncertain(second.held, second.reason ?? result.reason);
     return { ...result.lastLabel, unconfirmed: true, ...(second.held ? { held: second.held } : {}) };
   }
-  s.setPrinterStatus('unreachable');
+  printerAfterFailure(s);
   failed(second.reason ?? result.reason);
   return result.lastLabel;
+}
+
+/**
+ * A label that did not go out: the chip says the printer is out of reach until the printer,
+ * asked again now, says what it is. One that took the label and reset, or a system queue that
+ * held it, answers its status still, and the chip must not keep calling it unreachable.
+ */
+function printerAfterFailure(s: Station): void {
+  s.setPrinterStatus('unreachable');
+  void s.askPrinter();
 }
 
 /** An alert about a named label: the text, and the reason in the page's language with its raw cause. */
@@ -371,7 +381,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     return null;
   }
   // Nothing of the repeat left the station: the label stays what it was.
-  s.setPrinterStatus('unreachable');
+  printerAfterFailure(s);
   s.setAlert(labelNotice(s, subject, s.t('ws.repeatFailed'), result.reason, 'failed'));
   return null;
 }

@@ -1,5 +1,6 @@
 // German texts.
 export const de: Record<string, string> = {
+  'app.loading': 'Wird geladen…',
   'app.syncComplete': 'Synchronisierung abgeschlossen',
   'app.noTokenTitle': 'Diese Seite hat keinen Startschlüssel',
   'app.noTokenHint':
@@ -294,6 +295,7 @@ export const de: Record<string, string> = {
   'queue.printerStatusHint': 'Nur manuelle Abfrage; keine Last im Hintergrund.',
   'queue.notChecked': 'Nicht geprüft',
   'queue.unreachable': 'Nicht erreichbar',
+  'queue.statusNoAnswer': 'Der Drucker hat auf die Statusabfrage nicht geantwortet: ob er bereit ist, ist unbekannt.',
   'queue.checkOnDemand': 'Wählen Sie „Drucker prüfen“ für eine einmalige Abfrage.',
   'queue.retryUncertainTitle': 'Auftrag mit ungewissem Ergebnis wiederholen?',
   'queue.retryUncertainText':

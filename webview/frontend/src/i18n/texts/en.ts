@@ -1,5 +1,6 @@
 // English texts: also the fallback for any key a language lacks.
 export const en: Record<string, string> = {
+  'app.loading': 'Loading…',
   'app.syncComplete': 'Sync complete',
   'app.noTokenTitle': 'This page has no launch token',
   'app.noTokenHint':
@@ -291,6 +292,7 @@ export const en: Record<string, string> = {
   'queue.printerStatusHint': 'Queried manually only; no background resource usage.',
   'queue.notChecked': 'Not checked',
   'queue.unreachable': 'Unreachable',
+  'queue.statusNoAnswer': 'The printer did not answer the status query: whether it is ready is unknown.',
   'queue.checkOnDemand': 'Select “Check printers” for a one-time query.',
   'queue.retryUncertainTitle': 'Retry a job with an uncertain result?',
   'queue.retryUncertainText': 'The printer may already have accepted this job. A retry can print a duplicate.',

@@ -1,5 +1,6 @@
 // Russian texts: the station's default language.
 export const ru: Record<string, string> = {
+  'app.loading': 'Загрузка…',
   'app.syncComplete': 'Синхронизация завершена',
   'app.noTokenTitle': 'Страница открыта без ключа запуска',
   'app.noTokenHint':
@@ -293,6 +294,7 @@ export const ru: Record<string, string> = {
   'queue.printerStatusHint': 'Запрос выполняется только вручную и не расходует ресурсы в фоне.',
   'queue.notChecked': 'Не проверен',
   'queue.unreachable': 'Недоступен',
+  'queue.statusNoAnswer': 'Принтер не ответил на запрос состояния: готов ли он, неизвестно.',
   'queue.checkOnDemand': 'Нажмите «Проверить принтеры» для разового опроса.',
   'queue.retryUncertainTitle': 'Повторить задание с неизвестным результатом?',
   'queue.retryUncertainText': 'Принтер мог уже принять это задание. Повтор может напечатать дубликат.',

@@ -1,5 +1,6 @@
 // Ukrainian texts.
 export const uk: Record<string, string> = {
+  'app.loading': 'Завантаження…',
   'app.syncComplete': 'Синхронізацію завершено',
   'app.noTokenTitle': 'Сторінку відкрито без ключа запуску',
   'app.noTokenHint':
@@ -293,6 +294,7 @@ export const uk: Record<string, string> = {
   'queue.printerStatusHint': 'Запит виконується лише вручну і не витрачає ресурси у фоні.',
   'queue.notChecked': 'Не перевірено',
   'queue.unreachable': 'Недоступний',
+  'queue.statusNoAnswer': 'Принтер не відповів на запит стану: чи готовий він, невідомо.',
   'queue.checkOnDemand': 'Натисніть «Перевірити принтери» для разового опитування.',
   'queue.retryUncertainTitle': 'Повторити завдання з невідомим результатом?',
   'queue.retryUncertainText': 'Принтер міг уже прийняти це завдання. Повтор може надрукувати дублікат.',
