@@ -149,7 +149,7 @@ describe('print queue', () => {
     const ru = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
     const packJob: QueueJob = { jobId: 'j', state: 'uncertain', lastError: 'DELIVERY_UNCERTAIN: connection reset', pack: { number: '12', productName: 'Филе', netWeightKg: 0.75 } };
     expect(packCaption(packJob, ru)).toBe('Упаковка №12 · Филе · 0.750 кг');
-    expect(packCaption({ ...packJob, pack: { number: '3', productName: '', netWeightKg: 1 } }, (k, v) => translate('en', k, v))).toBe('Pack No. 3 · — · 1.000 kg');
+    expect(packCaption({ ...packJob, pack: { number: '3', productName: '', netWeightKg: 1 } }, (k, v) => translate('en', k, v))).toBe('Pack №3 · — · 1.000 kg');
     expect(packCaption({ jobId: 'x', state: 'failed' }, ru)).toBeNull();
     const reasons = ['uncertain', 'failed', 'cancelled', 'accepted', 'queued'].map((state) => reasonKey(state) && ru(reasonKey(state)!));
     expect(reasons[0]).toMatch(/могла быть напечатана/);

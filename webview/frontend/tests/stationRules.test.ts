@@ -502,7 +502,7 @@ describe('a label the printer holds, and its repeat', () => {
     const box = { doc: {}, data: { box_number: '0005', name: 'Ham' }, kind: 'box' as const };
     const cases: Array<[string, object, string]> = [
       ['ru', heldLabel, 'Этикетка упаковки №12 · Филе'],
-      ['en', heldLabel, 'Label of pack No. 12 · Филе'],
+      ['en', heldLabel, 'Label of pack №12 · Филе'],
       ['de', box, 'Etikett des Kartons Nr. 0005 · Ham'],
       ['uk', box, 'Етикетка короба №0005 · Ham'],
     ];
@@ -552,6 +552,8 @@ describe('packs without a label after a restart', () => {
     expect(unlabelledHeadingKey(['stopped', 'stopped'])).toBe('ws.unlabelled.text');
     expect(unlabelledHeadingKey(['template', 'not-sent'])).toBe('ws.unlabelled.notSentText');
     expect(unlabelledHeadingKey(['stopped', 'template'])).toBe('ws.unlabelled.notSentText');
+    // A pack whose page closed before its label was sent shares that heading: it claims no send.
+    for (const lang of ['ru', 'en']) expect(translate(lang, unlabelledHeadingKey(['not-sent'])), lang).not.toMatch(/не дошла до принтера|did not reach the printer/);
     expect(unlabelledHeadingKey(['content', 'content'])).toBe('ws.unlabelled.contentRefusedText');
     expect(unlabelledHeadingKey(['content', 'template'])).toBe('ws.unlabelled.refusedText');
   });

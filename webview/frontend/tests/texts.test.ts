@@ -80,6 +80,16 @@ describe('one word for a pack', () => {
   });
 });
 
+describe('one mark for a number', () => {
+  it('writes a pack\'s or a box\'s number one way in each language: "№" in English as in Russian, "Nr." in German', () => {
+    const marks: Record<string, RegExp> = { ru: /\bNo\.|Nr\./, uk: /\bNo\.|Nr\./, en: /\bNo\.\s|Nr\./, de: /№|\bNo\.\s/ };
+    for (const lang of LANGUAGES) {
+      const other = Object.entries(TEXTS[lang]).filter(([, text]) => marks[lang].test(text));
+      expect(other, lang).toEqual([]);
+    }
+  });
+});
+
 describe('the demo refused', () => {
   it('on a full disk says in the page language that the records are safe and how much room it needs', () => {
     const reply = { success: false, message: 'failed to reset operational database: failed to copy operational database: database or disk is full', diskFull: true, neededBytes: 2.5 * 1024 * 1024 };

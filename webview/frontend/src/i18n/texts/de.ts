@@ -151,7 +151,7 @@ export const de: Record<string, string> = {
   'ws.unlabelled.title': 'Packungen ohne Etikett',
   'ws.unlabelled.text': 'Diese Packungen wurden erfasst, aber ihr Etikett hat den Drucker womöglich nicht erreicht: Die Station wurde angehalten. Drucken Sie das Etikett oder entfernen Sie die Packung aus der Liste.',
   'ws.unlabelled.refusedText': 'Diese Packungen wurden erfasst, aber ihr Etikett kann nicht gedruckt werden: Der Grund steht bei jeder. Korrigieren Sie die Vorlage und drucken Sie das Etikett oder entfernen Sie die Packung aus der Liste.',
-  'ws.unlabelled.notSentText': 'Diese Packungen wurden erfasst, aber ihr Etikett hat den Drucker nicht erreicht: Der Grund steht bei jeder. Drucken Sie das Etikett oder entfernen Sie die Packung aus der Liste.',
+  'ws.unlabelled.notSentText': 'Diese Packungen wurden erfasst, aber ihr Etikett wurde nicht gedruckt: Der Grund steht bei jeder. Drucken Sie das Etikett oder entfernen Sie die Packung aus der Liste.',
   'ws.unlabelled.print': 'Drucken',
   'ws.unlabelled.dismiss': 'Entfernen',
   'ws.unlabelled.templateRefused': 'die Etikettenvorlage #{id} kann nicht gedruckt werden',
