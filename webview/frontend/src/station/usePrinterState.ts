@@ -117,12 +117,17 @@ export function usePrinterState(invoke: Invoke) {
         if (!isObject(payload) || !isObject(pack) || payload.id !== pack.id) return;
         // A printer that took the label and holds it is stopped, not out of reach: the event
         // may come after the label's own answer, which showed the stop, and must not undo it.
-        if (payload.status === 'error') setPrinterStatus(typeof payload.held === 'string' ? heldChip(payload.held) : 'unreachable');
-        else if (payload.status === 'connected') setPrinterStatus('ready');
+        if (payload.status === 'error' && typeof payload.held === 'string') setPrinterStatus(heldChip(payload.held));
+        else if (payload.status === 'error') {
+          // A label that did not go: a printer that took it and reset, or a system queue that
+          // held it, still answers; the chip ends on what the printer says when asked now.
+          setPrinterStatus('unreachable');
+          void askPrinter();
+        } else if (payload.status === 'connected') setPrinterStatus('ready');
       }),
       bridge.on('printer-status-answers-lost', () => setAnswersLost(true)),
     ],
-    [setPrinterStatus],
+    [askPrinter, setPrinterStatus],
   );
 
   // Printer status follows the printer settings.
