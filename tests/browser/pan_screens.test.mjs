@@ -1,14 +1,15 @@
-// The page takes the station pan's answer whenever the weighing screen is shown again: against the
-// real program with a synchronised station (two products in a 15 g tray, an operator with a PIN),
-// a loopback A&D scale and a loopback ZPL printer that answers its status. An item put on while
-// each other screen is shown, or while no page is open, is printed once when the weighing screen
-// is back; beside a paused printer the item waits and the page says why, and once the printer is
-// ready again the chip says so within the native station's printer poll and the item is printed
-// once; an empty tray set down is no pack, and the product laid into it prints by itself once,
-// at its own net.
+// The page takes the station pan's answer whenever a station screen is shown again: against the
+// real program with a synchronised station (two products in a 15 g tray and one of a fixed
+// weight, an operator with a PIN), a loopback A&D scale and a loopback ZPL printer that answers
+// its status. An item put on while each other screen is shown, or while no page is open, is
+// printed once when the weighing screen (or the fixed-weight screen) is back; beside a paused
+// printer the item waits and the page says why, and once the printer is ready again the chip says
+// so within the native station's printer poll and the item is printed once; an empty tray set
+// down is no pack, and the product laid into it prints by itself once, at its own net; the
+// answers that record or print again are drawn readable; a scale gone shows no weight.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
+import { command, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 import { importDocument, pinHash, stationDocument } from './support/station_data.mjs';
@@ -34,6 +35,9 @@ describe('the weighing screen takes the pan when it is shown again', () => {
     printer.answerStatus(ZPL_PAUSED_STATUS);
     const document = stationDocument([OPERATOR]);
     // Boxes that never fill up by themselves: every label on the printer is a pack's.
+    // A third product of a fixed weight, for the fixed-weight screen: 450-560 g.
+    const [first] = document.payload.nomenclature;
+    document.payload.nomenclature.push({ ...first, id: 3, name: 'Сыр порционный', article: '460003', is_fixed_weight: true, fixed_weight_grams: 500, min_weight_grams: 450, max_weight_grams: 560 });
     for (const product of document.payload.nomenclature) product.close_box_counter = 1000;
     // Container weights are in grams.
     document.payload.containers[0].weight = TRAY_KG * 1000;
@@ -42,7 +46,8 @@ describe('the weighing screen takes the pan when it is shown again', () => {
       elements: [{ id: 'name', type: 'text', x: 3, y: 3, w: 52, h: 7, text: '{{name}}', fontSize: 4 }],
     };
     await importDocument(station, document);
-    await chooseFirstProducts(station);
+    await command(station, 'desktop_chosen_product', { payload: { screen: 'weighing', product: 1 } });
+    await command(station, 'desktop_chosen_product', { payload: { screen: 'fixed_weight', product: 3 } });
     await command(station, 'desktop_save_printer_config', {
       payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
     });
@@ -216,6 +221,29 @@ describe('the weighing screen takes the pan when it is shown again', () => {
     const anywayRatio = await drawnContrast(page, anyway);
     assert.ok(anywayRatio >= 4.5, `the repeat's confirm drawn at ${anywayRatio.toFixed(2)}:1`);
     await page.locator('[data-testid="reprint-cancel"]').click();
+  });
+
+  it('prints an item put on while another screen is shown once the fixed-weight screen is back, and once only', async () => {
+    // The printer paused above is ready again; the fixed-weight screen asked it when it was.
+    printer.answerStatus(ZPL_READY_STATUS);
+    const count = (await packs(station)).length;
+    const printed = labels();
+    const fixed = page.locator('[data-testid="fixed-weight-page"]');
+    await page.click('[data-tab-id="fixedWeight"]');
+    await fixed.locator('[data-testid="product"]', { hasText: 'Сыр порционный' }).waitFor();
+    scale.set(0);
+    await fixed.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    await stationReads(0);
+    await waitUntil(async () => (await command(station, 'desktop_get_pan_load'))?.loaded === false, 'the pan watched empty');
+    await page.click('[data-tab-id="settings"]');
+    await page.locator('[data-page="settings"]').waitFor();
+    await stationReads(0.512);
+    await nothingMore(count, printed, 'while the settings are shown');
+    await page.click('[data-tab-id="fixedWeight"]');
+    const pack = await recorded(count + 1, printed + 1, 'after the settings');
+    assert.equal(pack.weight_brutto, 0.512);
+    await nothingMore(count + 1, printed + 1, 'again after the settings');
+    await page.click('[data-tab-id="weighing"]');
   });
 
   it('shows no weight while the scale is gone', async () => {

@@ -4,8 +4,11 @@
 // any dialog is open over the page, and the load then waits, offered again once the last dialog
 // closed, with what was chosen in it. Only once the screen has been shown for a moment, only
 // with the labels of the chosen product, never from the simulator outside demo mode, and
-// never into a printer the chip shows stopped.
-// Without a pack printer it says so once, not on every placement.
+// never into a printer the chip shows stopped (asked again at the native station's pace, so the
+// load prints once the printer is ready). Without a pack printer it says so once, not on every
+// placement. Whether it prints now, and what the screen says of the load, is one reason per
+// reading (`loadReason`): the gate prints on "print" only, so a screen shown again, a dialog
+// closed or a printer freed prints a load that waited, once.
 //
 // A press the station refuses because the load has its pack asks first, naming the pack; the
 // operator's "record another" sends the press again as confirmed.
