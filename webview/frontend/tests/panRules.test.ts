@@ -108,6 +108,7 @@ describe('the station pan, as the page reads it', () => {
       ['the simulator outside demonstration mode', { sourceAllows: false }, 'simulator', 'Авто-печать выключена', null],
       ['the automatic print off', { autoPrintOn: false }, 'auto-off', 'Авто-печать выключена', null],
       ['the scale gone', { connected: false }, 'no-scale', 'Авто-печать: весы отключены', null],
+      ['the scale not yet known at the start: no reading shown', { weighed: false, grossKg: 0 }, 'empty', 'Авто-печать', null],
       // An empty tray set down: no pack; the product laid in is the same load and prints.
       ['an empty tray', { grossKg: 0.015, netKg: 0 }, 'no-net', 'Авто-печать: положите товар', 'Вес нетто не больше нуля (пустая тара): упаковки нет. Положите товар — этикетка напечатается сама.'],
       ['the product laid into the tray', { grossKg: 0.5, netKg: 0.485 }, 'print', 'Авто-печать', null],

@@ -61,6 +61,7 @@ export interface LoadReason {
 /** What the screen holds when the reason is asked: one reading, the pan's answer and the screen's state. */
 export interface LoadFacts {
   active: boolean;
+  /** The scale is connected, or not yet known at the start (no reading is shown then). */
   connected: boolean;
   /** The screen shows a reading of the connected scale. */
   weighed: boolean;

@@ -84,7 +84,8 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
   // One reason per reading, read by the gate below and by the words beside the weight.
   const facts: LoadFacts = {
     active: s.active,
-    connected: s.scaleStatus === 'connected',
+    // Not yet known at the start is no scale gone: nothing is read until it connects.
+    connected: s.scaleStatus === 'connected' || s.scaleStatus === 'connecting',
     weighed: s.weighed,
     stable: s.stable,
     grossKg: s.weight,
