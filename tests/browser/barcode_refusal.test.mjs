@@ -41,7 +41,7 @@ const PAGES = [
     withoutOperator: 'Continue without operator',
     ok: 'OK',
     print: 'Print',
-    alert: (n) => `Pack No. ${n} was recorded but its label was not printed: its barcode value cannot be printed.`,
+    alert: (n) => `Pack №${n} was recorded but its label was not printed: its barcode value cannot be printed.`,
     repeat: 'Reprint is not possible: the barcode value of the label cannot be printed.',
     listed: (n) => `The label of pack №${n} was not printed: the barcode value on the label of template #1 (product «Филе куриное 1») cannot be printed`,
     heading: 'These packs were recorded, but their label cannot be printed: its barcode value is not accepted',

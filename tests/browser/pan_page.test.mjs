@@ -188,7 +188,7 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     // put on after an empty pan waits, and is printed by itself once the question is left.
     await screen.locator('[data-testid="print"]').click();
     const question = page.locator('[data-testid="pan-pack-question"]');
-    await question.locator('[data-testid="pan-pack-text"]', { hasText: `У этого товара уже есть упаковка №${kept.number}. Записать ещё одну?` }).waitFor();
+    await question.locator('[data-testid="pan-pack-text"]', { hasText: new RegExp(`^Весы не опустели после упаковки №${kept.number}( \\(\\d+,\\d{3} кг, сейчас \\d+,\\d{3} кг\\))?\\. Записать новую упаковку\\?$`) }).waitFor();
     await screenshot(page, 'pan-pack-question');
     await weighs(0);
     await weighs(1.067);
@@ -198,7 +198,7 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     const asked = await recorded(6, labels, 'after the question');
     assert.equal(asked.weight_brutto, 1.067);
     await screen.locator('[data-testid="auto-print"]', { hasText: 'Напечатано' }).waitFor();
-    await screen.locator('[data-testid="pan-note"]', { hasText: `упаковка №${asked.number}` }).waitFor();
+    await screen.locator('[data-testid="pan-note"]', { hasText: `после упаковки №${asked.number}:` }).waitFor();
   });
 
   it('asks before another pack of a labelled item after a restart, and records a swapped item at a press without asking', async () => {
@@ -209,11 +209,11 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     const screen = await ready(page);
     await weighs(1.069);
     // The pan kept the item's pack: nothing by itself, and the page says whose it is.
-    await screen.locator('[data-testid="pan-note"]', { hasText: `У этого товара уже есть упаковка №${labelled.number}.` }).waitFor();
+    await screen.locator('[data-testid="pan-note"]', { hasText: `Весы не опустели после упаковки №${labelled.number}: если это тот же товар, этикетка у него уже есть.` }).waitFor();
     await nothingMore(6, labels, 'after the restart');
     await screen.locator('[data-testid="print"]').click();
     const question = page.locator('[data-testid="pan-pack-question"]');
-    await question.locator('[data-testid="pan-pack-text"]', { hasText: `упаковка №${labelled.number}.` }).waitFor();
+    await question.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${labelled.number}` }).waitFor();
     assert.equal((await packs(station)).length, 6, 'nothing recorded by the press that asks');
     await question.locator('[data-testid="pan-pack-record"]').click();
     const another = await recorded(7, labels + 1, 'once the operator said to record another');
@@ -225,7 +225,7 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await screen.locator('[data-testid="pan-note"]', { hasText: 'Новый товар положен без пустых весов: этикетки у него ещё нет' }).waitFor();
     await nothingMore(7, labels + 1, 'by itself for the swapped item');
     assert.equal(await screen.locator('[data-testid="last-printed"]').count(), 0, 'no last label beside the swapped item');
-    assert.equal(await screen.locator('[data-testid="auto-print"]').innerText(), 'Авто-печать');
+    assert.equal(await screen.locator('[data-testid="auto-print"]').innerText(), 'Авто-печать: ждёт оператора');
     await screen.locator('[data-testid="print"]').click();
     const swapped = await recorded(8, labels + 2, 'by the press on the swapped item');
     assert.equal(swapped.weight_brutto, 1.5);
@@ -241,7 +241,7 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await page.goto(station.pageUrl());
     await ready(page);
     await weighs(0.777);
-    await screen.locator('[data-testid="pan-note"]', { hasText: 'Груз лежал на весах до запуска' }).waitFor();
+    await screen.locator('[data-testid="pan-note"]', { hasText: 'Груз лежал на весах при запуске: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.' }).waitFor();
     await nothingMore(8, labels + 2, 'by itself for the load found at the start');
     await screen.locator('[data-testid="print"]').click();
     const found = await recorded(9, labels + 3, 'by the press on the load found at the start');

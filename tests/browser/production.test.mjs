@@ -85,7 +85,7 @@ describe('station screens printing to a loopback printer', () => {
 
     // A press on the labelled item asks first, naming its pack; told to, it records another.
     await click(screen, 'print');
-    await page.locator('[data-testid="pan-pack-text"]', { hasText: /^У этого товара уже есть упаковка №\d+\. Записать ещё одну\?$/ }).waitFor();
+    await page.locator('[data-testid="pan-pack-text"]', { hasText: /^Весы не опустели после упаковки №\d+( \(\d+,\d{3} кг, сейчас \d+,\d{3} кг\))?\. Записать новую упаковку\?$/ }).waitFor();
     assert.equal((await packs(station)).length, 2, 'the press that asks records nothing');
     await click(page, 'pan-pack-record');
     const [third] = await printer.waitForJobs(2, 1);

@@ -187,14 +187,14 @@ describe('packs whose label did not go out, each with its reason', () => {
 
   const TEXT = {
     ru: {
-      heading: 'Эти упаковки записаны, но их этикетка не дошла до принтера: причина указана у каждой. Напечатайте этикетку или уберите упаковку из списка.',
+      heading: 'Эти упаковки записаны, но этикетка у них не напечатана: причина указана у каждой. Напечатайте этикетку или уберите упаковку из списка.',
       failed: 'Этикетка упаковки №F-1 не напечатана: принтер не принимает соединение',
       detail: 'Подробности',
       template: 'Этикетка упаковки №T-1 не напечатана: шаблон этикетки #3 (товар «Треска») нельзя напечатать',
       stopped: 'Этикетка упаковки №N-1 могла не дойти до принтера: станция была остановлена',
     },
     en: {
-      heading: 'These packs were recorded, but their label did not reach the printer: the reason stands with each. Print the label or remove the pack from the list.',
+      heading: 'These packs were recorded, but their label was not printed: the reason stands with each. Print the label or remove the pack from the list.',
       failed: 'The label of pack №F-1 was not printed: the printer does not accept the connection',
       detail: 'Details',
       template: 'The label of pack №T-1 was not printed: label template #3 (product «Треска») cannot be printed',

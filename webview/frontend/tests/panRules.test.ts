@@ -1,13 +1,15 @@
 import { describe, expect, it, vi } from 'vitest';
 import { OpenDialogs } from '../src/dialogs/openDialogs';
 import { translate } from '../src/i18n/lookup';
-import { type AutomaticPrintState, automaticPrintDue, isNumberTaken, lastPrintedShown, type PanLoad, panHoldReason, panHoldText, panRefusalOf, parsePanLoad } from '../src/station/panLoad';
+import { type LoadFacts, loadReason, reasonBadge, reasonLine } from '../src/station/loadReason';
+import { isNumberTaken, lastPrintedShown, type PanLoad, panQuestionText, panRefusalOf, parsePanLoad } from '../src/station/panLoad';
 import { printLoad } from '../src/station/stationActions';
 import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
 
 const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
 
-const pan = (over: Partial<PanLoad> = {}): PanLoad => ({ loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: true, pack: null, ...over });
+const pan = (over: Partial<PanLoad> = {}): PanLoad => ({ loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: true, pack: null, foundAt: null, nowKg: null, likely: null, ...over });
+const packOf = (packId: number, number: string, grossKg: number | null = null) => ({ packId, number, grossKg });
 
 describe('the open dialogs of the page', () => {
   it('counts every open dialog, tells its listeners, and closes each one once', () => {
@@ -26,26 +28,22 @@ describe('the open dialogs of the page', () => {
 });
 
 describe('the station pan, as the page reads it', () => {
-  it('reads the pan and its refusals, and says why a load is not printed by itself', () => {
-    expect(parsePanLoad({ loaded: true, seenEmpty: false, beforeStart: true, mayRecordByItself: false, pack: { packId: 9, number: '009' } })).toEqual(pan({ seenEmpty: false, beforeStart: true, mayRecordByItself: false, pack: { packId: 9, number: '009' } }));
+  it('reads the pan and its refusals tolerantly, the keys either side may not send yet as null', () => {
+    expect(parsePanLoad({ loaded: true, seenEmpty: false, beforeStart: true, mayRecordByItself: false, pack: { packId: 9, number: '009' } })).toEqual(pan({ seenEmpty: false, beforeStart: true, mayRecordByItself: false, pack: packOf(9, '009') }));
+    expect(parsePanLoad({ loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: false, foundAt: 'scale-return', nowKg: 0.554, likely: 'other', pack: { packId: 9, number: '009', grossKg: 0.584 } })).toEqual(
+      pan({ mayRecordByItself: false, foundAt: 'scale-return', nowKg: 0.554, likely: 'other', pack: packOf(9, '009', 0.584) }),
+    );
+    expect(parsePanLoad({ loaded: false, foundAt: 'elsewhere', nowKg: 'x', likely: 1 })).toEqual(pan({ loaded: false, seenEmpty: false, mayRecordByItself: false }));
     expect([parsePanLoad(null), parsePanLoad({ error: 'x' })]).toEqual([null, null]);
-    expect(panRefusalOf({ success: false, panRefused: 'has-pack', panPack: { packId: 3, number: '003' } })).toEqual({ reason: 'has-pack', pack: { packId: 3, number: '003' } });
-    expect(panRefusalOf({ success: false, panRefused: 'not-after-empty' })).toEqual({ reason: 'not-after-empty', pack: null });
+    expect(panRefusalOf({ success: false, panRefused: 'has-pack', panPack: { packId: 3, number: '003', grossKg: 0.584 }, nowKg: 0.554, likely: 'same' })).toEqual({ reason: 'has-pack', pack: packOf(3, '003', 0.584), nowKg: 0.554, likely: 'same' });
+    expect(panRefusalOf({ success: false, panRefused: 'not-after-empty' })).toEqual({ reason: 'not-after-empty', pack: null, nowKg: null, likely: null });
     expect([panRefusalOf({ success: true, panRefused: 'has-pack' }), panRefusalOf({ success: false }), panRefusalOf({ success: false, panRefused: 'elsewhere' })]).toEqual([null, null, null]);
+  });
 
-    const cases: Array<[string, PanLoad | null, string | null]> = [
-      ['no pan known', null, null],
-      ['an empty pan', pan({ loaded: false, mayRecordByItself: false }), null],
-      ['a load that may be recorded by itself', pan(), null],
-      ['a load with its pack', pan({ mayRecordByItself: false, pack: { packId: 11, number: '011' } }), 'У этого товара уже есть упаковка №011.'],
-      ['a load there before the start', pan({ seenEmpty: false, beforeStart: true, mayRecordByItself: false }), 'Груз лежал на весах до запуска: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
-      ['a new item put on without an empty pan', pan({ seenEmpty: false, mayRecordByItself: false }), 'Новый товар положен без пустых весов: этикетки у него ещё нет, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
-    ];
-    for (const [name, state, text] of cases) {
-      const hold = panHoldReason(state);
-      const shown = hold ? panHoldText(hold) : null;
-      expect(shown ? t(shown.key, shown.values) : null, name).toBe(text);
-    }
+  it('asks before another pack with the pack, its recorded weight and the weight now, in the page language', () => {
+    expect(panQuestionText(packOf(12, '12', 0.584), 0.554, t)).toBe('Весы не опустели после упаковки №12 (0,584 кг, сейчас 0,554 кг). Записать новую упаковку?');
+    expect(panQuestionText(packOf(12, '12', 0.584), 0.554, (key, values) => translate('en', key, values))).toBe('The scale has not been empty since pack №12 (0.584 kg, now 0.554 kg). Record a new pack?');
+    expect(panQuestionText(packOf(12, '12'), 0.554, t)).toBe('Весы не опустели после упаковки №12. Записать новую упаковку?');
   });
 
   it('shows the last printed label only beside a load that is that pack, or beside no load', () => {
@@ -53,35 +51,106 @@ describe('the station pan, as the page reads it', () => {
     const cases: Array<[string, PanLoad | null, boolean]> = [
       ['no pan known', null, true],
       ['an empty pan', pan({ loaded: false }), true],
-      ['the labelled item', pan({ pack: { packId: 11, number: '011' } }), true],
+      ['the labelled item', pan({ pack: packOf(11, '011') }), true],
       ['a new item with no pack yet', pan(), false],
-      ['an item with another pack', pan({ pack: { packId: 12, number: '012' } }), false],
+      ['an item with another pack', pan({ pack: packOf(12, '012') }), false],
     ];
     for (const [name, state, shown] of cases) expect(lastPrintedShown(state, last), name).toBe(shown);
-    expect(lastPrintedShown(pan({ pack: { packId: 12, number: '012' } }), { kind: 'box' }), 'a box label').toBe(true);
+    expect(lastPrintedShown(pan({ pack: packOf(12, '012') }), { kind: 'box' }), 'a box label').toBe(true);
   });
 
-  it('records by itself only a settled load the pan allows, with no dialog open, once per answer of the pan', () => {
+  it('gives one reason per reading, read by the gate, the badge and the line', () => {
     const answer = pan();
-    const base: AutomaticPrintState = { screenAllows: true, dialogOpen: false, dialogOpenNow: false, printing: false, printingWhenRendered: false, settled: true, pan: answer, tried: null };
-    const cases: Array<[string, Partial<AutomaticPrintState>, boolean]> = [
-      ['a settled load after an empty pan', {}, true],
-      ['a dialog open over the page', { dialogOpen: true }, false],
-      // The alert telling of the print just ended, opened in the commit of the render checked.
-      ['a dialog opened since the render the check belongs to', { dialogOpenNow: true }, false],
-      ['a print running', { printing: true }, false],
-      // Its render still holds the counters from before the print: the number of the print's pack.
-      ['a print ended since the render the check belongs to', { printingWhenRendered: true }, false],
-      ['a reading not yet settled', { settled: false }, false],
-      ['the screen not allowing it (hidden, starting, off)', { screenAllows: false }, false],
-      ['no answer of the pan', { pan: null }, false],
-      ['the pan does not allow it', { pan: pan({ seenEmpty: false, mayRecordByItself: false }) }, false],
-      ['the load has its pack', { pan: pan({ mayRecordByItself: false, pack: { packId: 1, number: '001' } }) }, false],
-      ['this answer was tried already', { tried: answer }, false],
-      // The page did not watch the pan empty (a login, another screen, a reload): the pan's word holds.
-      ['a new answer after a tried one', { tried: pan() }, true],
+    const base: LoadFacts = {
+      active: true,
+      connected: true,
+      weighed: true,
+      stable: true,
+      grossKg: 0.5,
+      netKg: 0.485,
+      pan: answer,
+      printing: false,
+      autoPrintOn: true,
+      screenAllows: true,
+      sourceAllows: true,
+      hasProduct: true,
+      productDataReady: true,
+      hasPackLabel: true,
+      hasPackPrinter: true,
+      printerStatus: 'ready',
+      ready: true,
+      dialogOpen: false,
+      tried: null,
+    };
+    const empty = pan({ loaded: false, mayRecordByItself: false });
+    // [case, facts, reason, badge, line]
+    const cases: Array<[string, Partial<LoadFacts>, string, string, string | null]> = [
+      ['a settled load after a watched empty pan', {}, 'print', 'Авто-печать', null],
+      // Shown again after another screen: no reading shown yet, then the one asked for.
+      ['the screen shown again before its reading came', { weighed: false }, 'empty', 'Авто-печать', null],
+      ['the screen not shown', { active: false }, 'hidden', 'Авто-печать', null],
+      ['a dialog open over the page', { dialogOpen: true }, 'dialog', 'Авто-печать: ждёт оператора', null],
+      ['a print running', { printing: true }, 'printing', 'Авто-печать', null],
+      ['a reading not yet settled', { stable: false }, 'settling', 'Авто-печать', null],
+      ['the screen just shown', { ready: false }, 'starting', 'Авто-печать', null],
+      ['this answer of the pan tried already', { tried: answer }, 'tried', 'Авто-печать: ждёт оператора', null],
+      ['a new answer after a tried one', { tried: pan() }, 'print', 'Авто-печать', null],
+      ['no answer of the pan yet', { pan: null }, 'empty', 'Авто-печать', null],
+      ['an empty pan, everything set', { pan: empty, grossKg: 0, netKg: 0 }, 'empty', 'Авто-печать', null],
+      // Nothing would print: the page never says it is ready.
+      ['no product, an empty pan', { pan: empty, grossKg: 0, netKg: null, hasProduct: false }, 'no-product', 'Авто-печать: выберите товар', null],
+      ['no product, a load', { hasProduct: false, netKg: null }, 'no-product', 'Авто-печать: выберите товар', 'Товар не выбран: выберите товар, и этикетка напечатается сама.'],
+      ['the product data still coming', { productDataReady: false }, 'loading-product', 'Авто-печать: загрузка товара', null],
+      ['a product without a pack label', { hasPackLabel: false }, 'no-label', 'Авто-печать: нет шаблона этикетки', null],
+      ['no pack printer', { hasPackPrinter: false }, 'no-printer', 'Авто-печать: принтер не настроен', null],
+      ['a paused printer', { printerStatus: 'paused' }, 'printer-stopped', 'Авто-печать: ждёт принтер', 'Товар ждёт принтер: этикетка напечатается сама, как только принтер будет готов.'],
+      ['a printer out of paper, an empty pan', { printerStatus: 'paper-out', pan: empty, grossKg: 0 }, 'printer-stopped', 'Авто-печать: ждёт принтер', null],
+      ['the simulator outside demonstration mode', { sourceAllows: false }, 'simulator', 'Авто-печать выключена', null],
+      ['the automatic print off', { autoPrintOn: false }, 'auto-off', 'Авто-печать выключена', null],
+      ['the scale gone', { connected: false }, 'no-scale', 'Авто-печать: весы отключены', null],
+      ['the scale not yet known at the start: no reading shown', { weighed: false, grossKg: 0 }, 'empty', 'Авто-печать', null],
+      // An empty tray set down: no pack; the product laid in is the same load and prints.
+      ['an empty tray', { grossKg: 0.015, netKg: 0 }, 'no-net', 'Авто-печать: положите товар', 'Вес нетто не больше нуля (пустая тара): упаковки нет. Положите товар — этикетка напечатается сама.'],
+      ['the product laid into the tray', { grossKg: 0.5, netKg: 0.485 }, 'print', 'Авто-печать', null],
+      ['a fixed weight out of its tolerance', { screenAllows: false }, 'out-of-range', 'Авто-печать: вес вне допуска', null],
+      ['a load found at the start', { pan: pan({ seenEmpty: false, mayRecordByItself: false, foundAt: 'start' }) }, 'found-start', 'Авто-печать: ждёт оператора', 'Груз лежал на весах при запуске: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
+      ['a load there before the start, told by an older station', { pan: pan({ seenEmpty: false, beforeStart: true, mayRecordByItself: false }) }, 'found-start', 'Авто-печать: ждёт оператора', 'Груз лежал на весах при запуске: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
+      ['a load found when the scale came back', { pan: pan({ seenEmpty: false, beforeStart: true, mayRecordByItself: false, foundAt: 'scale-return' }) }, 'found-scale-return', 'Авто-печать: ждёт оператора', 'Груз лежал на весах, когда весы снова подключились: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
+      ['a new item put on without an empty pan', { pan: pan({ seenEmpty: false, mayRecordByItself: false }) }, 'not-after-empty', 'Авто-печать: ждёт оператора', 'Новый товар положен без пустых весов: этикетки у него ещё нет, ПЕЧАТЬ ЭТИКЕТКИ запишет его.'],
+      [
+        'a load with its pack, probably the same item',
+        { pan: pan({ mayRecordByItself: false, pack: packOf(11, '011', 0.5), likely: 'same' }) },
+        'has-pack',
+        'Авто-печать: снимите товар',
+        'Весы не опустели после упаковки №011: если это тот же товар, этикетка у него уже есть. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.',
+      ],
+      [
+        'a load with its pack, probably another item',
+        { pan: pan({ mayRecordByItself: false, pack: packOf(11, '011', 0.5), likely: 'other' }) },
+        'has-pack',
+        'Авто-печать: снимите товар',
+        'Весы не опустели после упаковки №011, но вес уже другой: вероятно, это другой товар. Сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ спросит, записать ли новую упаковку.',
+      ],
+      // Even if the pan said it may: a load that has had its pack never prints by itself.
+      ['a load with its pack the pan would let go', { pan: pan({ pack: packOf(11, '011') }) }, 'has-pack', 'Авто-печать: снимите товар', 'Весы не опустели после упаковки №011: если это тот же товар, этикетка у него уже есть. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.'],
+      ['the scale gone beneath a load with its pack', { connected: false, pan: pan({ pack: packOf(11, '011') }) }, 'no-scale', 'Авто-печать: весы отключены', null],
     ];
-    for (const [name, over, due] of cases) expect(automaticPrintDue({ ...base, ...over }), name).toBe(due);
+    for (const [name, over, kind, badge, line] of cases) {
+      const reason = loadReason({ ...base, ...over });
+      const text = reasonLine(reason, t('ws.print'));
+      expect([reason.kind, t(reasonBadge(reason).key), text ? t(text.key, text.values) : null], name).toEqual([kind, badge, line]);
+    }
+  });
+
+  it('names the screen\'s own print button in the line, in every language', () => {
+    const reason = loadReason({
+      active: true, connected: true, weighed: true, stable: true, grossKg: 0.5, netKg: 0.5, pan: pan({ mayRecordByItself: false, foundAt: 'start' }), printing: false, autoPrintOn: true, screenAllows: true,
+      sourceAllows: true, hasProduct: true, productDataReady: true, hasPackLabel: true, hasPackPrinter: true, printerStatus: 'ready', ready: true, dialogOpen: false, tried: null,
+    });
+    for (const lang of ['ru', 'en', 'de', 'uk']) {
+      const line = reasonLine(reason, translate(lang, 'ws.print'))!;
+      expect(translate(lang, line.key, line.values), lang).toContain(translate(lang, 'ws.print'));
+    }
   });
 
   it('knows the refusal of a number another live pack has', () => {
@@ -141,7 +210,7 @@ describe('a pack of the load on the pan', () => {
       { name: 'automatic, has pack', request: 'automatic', reply: hasPack, asks: null, alert: null },
       { name: 'automatic, before start', request: 'automatic', reply: { success: false, panRefused: 'before-start' }, asks: null, alert: null },
       { name: 'automatic, not after empty', request: 'automatic', reply: { success: false, panRefused: 'not-after-empty' }, asks: null, alert: null },
-      { name: 'press, has pack', request: 'press', reply: hasPack, asks: { packId: 11, number: '011' }, alert: null },
+      { name: 'press, has pack', request: 'press', reply: hasPack, asks: { reason: 'has-pack', pack: packOf(11, '011'), nowKg: null, likely: null }, alert: null },
       { name: 'confirmed press, nothing on the pan', request: 'confirmed', reply: { success: false, panRefused: 'no-load' }, asks: null, alert: 'Вес брутто должен быть больше нуля' },
     ];
     for (const c of cases) {

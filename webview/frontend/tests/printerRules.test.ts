@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { buildCalibrationDoc, clampSizeMm, defaultSize } from '../src/pages/diagnostics/calibration';
 import { buildDiagnosticReport, connectionText, whitelistConfig } from '../src/pages/diagnostics/report';
-import { applyDetection, effectiveProfile, endpointKey, headerEndpoint, onWindows, withField } from '../src/pages/settings/printerProfiles';
+import { translate } from '../src/i18n/lookup';
+import { applyDetection, cardEndpoint, effectiveProfile, endpointKey, headerEndpoint, onWindows, withField } from '../src/pages/settings/printerProfiles';
 import { connectionComplete, isConfigured } from '../src/shared/printerRoles';
 import {
   DEFAULT_PRINTER_SETTINGS,
@@ -102,6 +103,10 @@ describe('printer profiles', () => {
     expect(headerEndpoint({ connection: 'tcp' }, 'Default')).toBe('Ethernet · ?:9100');
     expect(headerEndpoint({ connection: 'windows_driver' }, 'Default')).toBe('Windows · Default');
     expect(headerEndpoint({ connection: 'windows_driver', driverName: 'Zebra' }, 'Default', 'System printer (CUPS)')).toBe('System printer (CUPS) · Zebra');
+    // A system printer with none chosen is not set up: the card says it as the chip does.
+    const ru = (key: string) => translate('ru', key);
+    expect(cardEndpoint({ connection: 'windows_driver' }, ru, false)).toBe('Системный принтер (CUPS) · Принтер не настроен');
+    expect(cardEndpoint({ connection: 'windows_driver', driverName: 'Zebra' }, ru, false)).toBe('Системный принтер (CUPS) · Zebra');
     expect(onWindows('Mozilla/5.0 (Windows NT 10.0; Win64; x64) QtWebEngine/6.4')).toBe(true);
     expect(onWindows('Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4')).toBe(false);
   });

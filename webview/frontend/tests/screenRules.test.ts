@@ -5,7 +5,7 @@ import { keyCharacter, LAYOUT_ROWS } from '../src/dialogs/keyboard';
 import { loadErrorText } from '../src/dialogs/DeleteItemsDialog';
 import { translate } from '../src/i18n/lookup';
 import { switchBlockedLines } from '../src/operator/operator';
-import { cancelLeavesLabelInPrinter, createDebouncer, filterCount, FILTERS, formatUpdatedAt, heldReason, jobsForFilter, labelledLater, packCaption, printerCardTone, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
+import { cancelLeavesLabelInPrinter, createDebouncer, filterCount, FILTERS, formatUpdatedAt, heldReason, jobsForFilter, labelledLater, packCaption, printerCardTone, printerCheckWords, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
 import { firstFailure, serverStatusOf } from '../src/pages/runtimeCheck/runtimeChecks';
 import { containerText, extraDataObject, filterProducts } from '../src/shared/products';
 import { formatBackupSize, statusAfterCheck } from '../src/pages/settings/updatesRules';
@@ -149,7 +149,7 @@ describe('print queue', () => {
     const ru = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
     const packJob: QueueJob = { jobId: 'j', state: 'uncertain', lastError: 'DELIVERY_UNCERTAIN: connection reset', pack: { number: '12', productName: 'Филе', netWeightKg: 0.75 } };
     expect(packCaption(packJob, ru)).toBe('Упаковка №12 · Филе · 0.750 кг');
-    expect(packCaption({ ...packJob, pack: { number: '3', productName: '', netWeightKg: 1 } }, (k, v) => translate('en', k, v))).toBe('Pack No. 3 · — · 1.000 kg');
+    expect(packCaption({ ...packJob, pack: { number: '3', productName: '', netWeightKg: 1 } }, (k, v) => translate('en', k, v))).toBe('Pack №3 · — · 1.000 kg');
     expect(packCaption({ jobId: 'x', state: 'failed' }, ru)).toBeNull();
     const reasons = ['uncertain', 'failed', 'cancelled', 'accepted', 'queued'].map((state) => reasonKey(state) && ru(reasonKey(state)!));
     expect(reasons[0]).toMatch(/могла быть напечатана/);
@@ -198,6 +198,16 @@ describe('print queue', () => {
     expect(printerCardTone({ reachable: true, status: 'paper-out' })).toBe('red');
     expect(printerCardTone({ reachable: true, status: 'paused' })).toBe('amber');
     expect(printerCardTone({ reachable: true, status: 'ready' })).toBe('green');
+  });
+
+  it('tells the printer check in the page language, the raw answer kept beneath', () => {
+    const cases: Array<[string, { status?: string; details?: string[] }, { state: string; line: string | null }]> = [
+      ['no answer', { status: 'unknown', details: ['status command sent; readiness is unknown because no response arrived'] }, { state: 'Неизвестно', line: 'Принтер не ответил на запрос состояния: готов ли он, неизвестно.' }],
+      ['ready', { status: 'ready' }, { state: 'Готов', line: null }],
+      ['out of paper', { status: 'paper-out' }, { state: 'Нет бумаги', line: null }],
+      ['offline', { status: 'offline' }, { state: 'Недоступен', line: null }],
+    ];
+    for (const [name, report, words] of cases) expect(printerCheckWords(report, t), name).toEqual(words);
   });
 
   it('reloads once for a burst of job events', () => {

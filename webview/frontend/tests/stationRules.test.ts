@@ -179,7 +179,7 @@ describe('recording and printing a pack', () => {
 
   it('asks the station for the load on the pan, and takes its refusal of a load that has its pack', async () => {
     const s = station({ 'record-and-print': { success: false, panPack: { packId: 7, number: '00000007' }, printDispatched: false, printOutcome: 'not-sent' } });
-    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new PanRefused({ reason: 'has-pack', pack: { packId: 7, number: '00000007' } }));
+    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new PanRefused({ reason: 'has-pack', pack: { packId: 7, number: '00000007', grossKg: null }, nowKg: null, likely: null }));
     expect([s.calls[0].payload.record.pan, s.channels()]).toEqual(['automatic', ['record-and-print']]);
     const failed = station({ 'record-and-print': { success: false } });
     await expect(recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter, undefined, 'press')).rejects.toThrow(RECORD_FAILED);
@@ -206,6 +206,7 @@ describe('recording and printing a pack', () => {
         t: (key: string) => key,
         setAlert: vi.fn(),
         setPrinterStatus: vi.fn(),
+        askPrinter: vi.fn(async () => undefined),
         setLastLabel: vi.fn(),
         invoke: vi.fn(async () => refusal),
         probed: () => Promise.resolve(),
@@ -243,6 +244,7 @@ describe('recording and printing a pack', () => {
       t: (key: string) => key,
       setAlert: vi.fn(),
       setPrinterStatus: vi.fn(),
+      askPrinter: vi.fn(async () => undefined),
       markPrinted: vi.fn(),
       showToast: vi.fn(),
       probed: () => Promise.resolve(),
@@ -294,6 +296,7 @@ describe('recording and printing a pack', () => {
       t: (key: string) => key,
       setAlert: vi.fn(),
       setPrinterStatus: vi.fn(),
+      askPrinter: vi.fn(async () => undefined),
       markPrinted: vi.fn(),
       showToast: vi.fn(),
       probed: () => Promise.resolve(),
@@ -312,6 +315,8 @@ describe('recording and printing a pack', () => {
     expect(s.invoke).toHaveBeenCalledTimes(2);
     expect(await run(true)).toBe(null);
     expect(s.setPrinterStatus).toHaveBeenLastCalledWith('unreachable');
+    // The printer is asked what it is now: one that answers is not left called unreachable.
+    expect(s.askPrinter).toHaveBeenCalledTimes(1);
     expect(s.invoke).toHaveBeenCalledTimes(3);
   });
 
@@ -354,7 +359,7 @@ describe('a label the printer holds, and its repeat', () => {
   /** A station screen as the print road sees it, recording what it shows. */
   function screen(replies: Record<string, unknown>, lastLabel: Record<string, unknown> | null = null) {
     const { invoke, calls } = station(replies);
-    const shown = { alert: null as unknown, chip: null as string | null, printed: [] as unknown[][], toasts: 0, outcome: null as unknown };
+    const shown = { alert: null as unknown, chip: null as string | null, printed: [] as unknown[][], toasts: 0, outcome: null as unknown, asked: 0 };
     const s = {
       t,
       invoke,
@@ -364,6 +369,7 @@ describe('a label the printer holds, and its repeat', () => {
       snapshot: () => snapshot(),
       setAlert: (alert: unknown) => (shown.alert = alert),
       setPrinterStatus: (chip: string) => (shown.chip = chip),
+      askPrinter: async () => void (shown.asked += 1),
       setLastLabel: (next: Record<string, unknown>) => (s.lastLabel = next),
       setLabelOutcome: (outcome: unknown) => (shown.outcome = outcome),
       setCounters: () => undefined,
@@ -496,7 +502,7 @@ describe('a label the printer holds, and its repeat', () => {
     const box = { doc: {}, data: { box_number: '0005', name: 'Ham' }, kind: 'box' as const };
     const cases: Array<[string, object, string]> = [
       ['ru', heldLabel, 'Этикетка упаковки №12 · Филе'],
-      ['en', heldLabel, 'Label of pack No. 12 · Филе'],
+      ['en', heldLabel, 'Label of pack №12 · Филе'],
       ['de', box, 'Etikett des Kartons Nr. 0005 · Ham'],
       ['uk', box, 'Етикетка короба №0005 · Ham'],
     ];
@@ -546,6 +552,8 @@ describe('packs without a label after a restart', () => {
     expect(unlabelledHeadingKey(['stopped', 'stopped'])).toBe('ws.unlabelled.text');
     expect(unlabelledHeadingKey(['template', 'not-sent'])).toBe('ws.unlabelled.notSentText');
     expect(unlabelledHeadingKey(['stopped', 'template'])).toBe('ws.unlabelled.notSentText');
+    // A pack whose page closed before its label was sent shares that heading: it claims no send.
+    for (const lang of ['ru', 'en']) expect(translate(lang, unlabelledHeadingKey(['not-sent'])), lang).not.toMatch(/не дошла до принтера|did not reach the printer/);
     expect(unlabelledHeadingKey(['content', 'content'])).toBe('ws.unlabelled.contentRefusedText');
     expect(unlabelledHeadingKey(['content', 'template'])).toBe('ws.unlabelled.refusedText');
   });

@@ -42,9 +42,13 @@ describe('text table', () => {
     // station could not start; a label refused for its barcode value (alert, repeat, list
     // heading, named in the list with and without its product) and a box label refused for its
     // template or its value; the theme's three choices, the scale protocols' names and
-    // descriptions, the presets' two waits, and the demo refused on a full disk; the four of a
-    // page that another window works (title, text, its refused command, the take-over button).
-    expect(ruKeys).toHaveLength(536);
+    // descriptions, the presets' two waits, and the demo refused on a full disk; what the automatic
+    // print waits for (eleven badges), a load found at the scale's return, with a net of nothing,
+    // waiting for the printer or a product, with another item than its pack's, the question
+    // without the weights, the decimal sign and a press refused for a net of nothing; the window's
+    // wait while it loads, and a printer check that got no answer; the four of a page that another
+    // window works (title, text, its refused command, the take-over button).
+    expect(ruKeys).toHaveLength(557);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
@@ -72,6 +76,16 @@ describe('one word for a pack', () => {
   it('calls a pack "упаковка" in every Russian and Ukrainian text, as the list and the native station do', () => {
     for (const lang of ['ru', 'uk'] as const) {
       const other = Object.entries(TEXTS[lang]).filter(([, text]) => /пачк/i.test(text));
+      expect(other, lang).toEqual([]);
+    }
+  });
+});
+
+describe('one mark for a number', () => {
+  it('writes a pack\'s or a box\'s number one way in each language: "№" in English as in Russian, "Nr." in German', () => {
+    const marks: Record<string, RegExp> = { ru: /\bNo\.|Nr\./, uk: /\bNo\.|Nr\./, en: /\bNo\.\s|Nr\./, de: /№|\bNo\.\s/ };
+    for (const lang of LANGUAGES) {
+      const other = Object.entries(TEXTS[lang]).filter(([, text]) => marks[lang].test(text));
       expect(other, lang).toEqual([]);
     }
   });

@@ -160,7 +160,7 @@ function StationRoot() {
 
   const gated = desktopBridge() !== undefined;
   if (loading || (gated && work.state === 'unknown')) {
-    return <div className="flex h-full items-center justify-center bg-neutral-50 text-neutral-500 dark:bg-neutral-950">Loading...</div>;
+    return <div className="flex h-full items-center justify-center bg-neutral-50 text-neutral-500 dark:bg-neutral-950">{t('app.loading')}</div>;
   }
   if (gated && work.state === 'elsewhere') {
     return (
@@ -230,7 +230,7 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
             if (!mounted.has(page.id)) return null;
             return (
               <div key={page.id} className="h-full" hidden={page.id !== activePage} data-page={page.id}>
-                <Suspense fallback={<div className="flex h-full items-center justify-center text-neutral-400">Loading...</div>}>
+                <Suspense fallback={<div className="flex h-full items-center justify-center text-neutral-400">{t('app.loading')}</div>}>
                   <DialogsShown shown={page.id === activePage}>
                     <Page activePage={activePage} />
                   </DialogsShown>

@@ -9,7 +9,15 @@ import { isObject } from '../shared/json';
 export interface PanPack {
   packId: number;
   number: string;
+  /** The gross the pack was recorded at, kg; null while the station does not say it. */
+  grossKg: number | null;
 }
+
+/** Where a load was found that may not print by itself though it has no pack: at the start, or when the scale came back. */
+export type PanFoundAt = 'start' | 'scale-return';
+
+/** Whether the reading now is, by the scale's own division, probably the item of the load's pack or another one. */
+export type PanLikely = 'same' | 'other';
 
 export interface PanLoad {
   loaded: boolean;
@@ -17,6 +25,10 @@ export interface PanLoad {
   beforeStart: boolean;
   mayRecordByItself: boolean;
   pack: PanPack | null;
+  foundAt: PanFoundAt | null;
+  /** The pan's last reading, gross kg; null before any reading or while the scale is gone. */
+  nowKg: number | null;
+  likely: PanLikely | null;
 }
 
 /** How a pack of the load on the pan is asked for: by itself, by a press, or by a press the operator confirmed. */
@@ -29,13 +41,23 @@ export interface PanRefusal {
   reason: PanRefusalReason;
   /** The pack the load has, with "has-pack". */
   pack: PanPack | null;
+  /** The reading when the station refused, gross kg, with "has-pack" (null when it does not say). */
+  nowKg?: number | null;
+  likely?: PanLikely | null;
+  /** Where the load was found, with "before-start". */
+  foundAt?: PanFoundAt | null;
 }
 
 const REASONS: ReadonlySet<string> = new Set(['has-pack', 'before-start', 'not-after-empty', 'no-load']);
 
+// Either side of the pan may land first: a key the station does not send yet reads as null.
+const kgOf = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
+const foundAtOf = (value: unknown): PanFoundAt | null => (value === 'start' || value === 'scale-return' ? value : null);
+const likelyOf = (value: unknown): PanLikely | null => (value === 'same' || value === 'other' ? value : null);
+
 function panPack(value: unknown): PanPack | null {
   if (!isObject(value) || typeof value.packId !== 'number') return null;
-  return { packId: value.packId, number: value.number === undefined || value.number === null ? '' : String(value.number) };
+  return { packId: value.packId, number: value.number === undefined || value.number === null ? '' : String(value.number), grossKg: kgOf(value.grossKg) };
 }
 
 /** The pan's answer or event; anything else is no answer (null). */
@@ -47,37 +69,20 @@ export function parsePanLoad(value: unknown): PanLoad | null {
     beforeStart: value.beforeStart === true,
     mayRecordByItself: value.mayRecordByItself === true,
     pack: panPack(value.pack),
+    foundAt: foundAtOf(value.foundAt),
+    nowKg: kgOf(value.nowKg),
+    likely: likelyOf(value.likely),
   };
 }
 
 /** The pan's refusal in a record answer, or null when the answer is none. */
 export function panRefusalOf(answer: unknown): PanRefusal | null {
   if (!isObject(answer) || answer.success === true) return null;
-  const pack = panPack(answer.panPack);
-  if (typeof answer.panRefused === 'string' && REASONS.has(answer.panRefused)) return { reason: answer.panRefused as PanRefusalReason, pack };
+  const pack = panPack(answer.panPack) ?? panPack(answer.pack);
+  const known = { nowKg: kgOf(answer.nowKg), likely: likelyOf(answer.likely) };
+  if (typeof answer.panRefused === 'string' && REASONS.has(answer.panRefused)) return { reason: answer.panRefused as PanRefusalReason, pack, ...known };
   // A refusal naming only the pack is one of a load that has it.
-  return pack ? { reason: 'has-pack', pack } : null;
-}
-
-/**
- * Why the load on the pan is not printed by itself, as the page says it: it has its pack, it lay
- * there before the start, or it was put on without the pan being empty between (it has no label
- * yet). Null: no load, or one the automatic print may record.
- */
-export function panHoldReason(pan: PanLoad | null): PanRefusal | null {
-  if (!pan || !pan.loaded) return null;
-  if (pan.pack) return { reason: 'has-pack', pack: pan.pack };
-  if (pan.mayRecordByItself) return null;
-  if (pan.beforeStart) return { reason: 'before-start', pack: null };
-  return { reason: 'not-after-empty', pack: null };
-}
-
-/** The text key of a reason the pan holds a load, with its values. */
-export function panHoldText(refusal: PanRefusal): { key: string; values?: Record<string, string> } | null {
-  if (refusal.reason === 'has-pack') return { key: 'ws.pan.hasPack', values: { num: refusal.pack?.number ?? '' } };
-  if (refusal.reason === 'before-start') return { key: 'ws.pan.beforeStart' };
-  if (refusal.reason === 'not-after-empty') return { key: 'ws.pan.notAfterEmpty' };
-  return null;
+  return pack ? { reason: 'has-pack', pack, ...known } : null;
 }
 
 /** Whether the load on the pan is that of pack `packId`: a label outcome shown beside it is its own. */
@@ -106,41 +111,18 @@ export function isNumberTaken(error: unknown): boolean {
   return /номер\S*\s.*уже (занят|записан)|already (taken|in use|recorded)/i.test(text);
 }
 
-/** What the automatic print sees when a reading, the pan or the screen changes. */
-export interface AutomaticPrintState {
-  /** The screen may print by itself now: shown, past its start, set to, with a product and its labels. */
-  screenAllows: boolean;
-  /** Any dialog stands open over the page: the operator is answering it. */
-  dialogOpen: boolean;
-  /**
-   * Any dialog stands open now, asked when the check runs: one opened in the commit of the render
-   * the check belongs to (the alert telling of the print that just ended) is open already,
-   * though the render read none.
-   */
-  dialogOpenNow: boolean;
-  /** A print of this screen runs now. */
-  printing: boolean;
-  /**
-   * A print of this screen ran when the render this check belongs to was made: its effect may
-   * run only after that print's answer came, and what the render holds (the counters, the pan)
-   * is from before the print's end. A pack recorded from it would take the number the print's
-   * pack has.
-   */
-  printingWhenRendered: boolean;
-  /** The shown reading is the scale's, settled, of a load. */
-  settled: boolean;
-  pan: PanLoad | null;
-  /** The pan's answer this screen tried already (by itself or by a press). */
-  tried: PanLoad | null;
+type Texts = (key: string, values?: Record<string, string | number>) => string;
+
+/** A weight in kg with three decimals, written as the page's language writes a decimal. */
+export function shownKg(kg: number, t: Texts): string {
+  return kg.toFixed(3).replace('.', t('ws.pan.decimal'));
 }
 
 /**
- * Whether the automatic print records the load now: a settled load the pan lets be recorded by
- * itself, with no dialog open and no print running, tried once per answer of the pan (a refusal
- * or a failure is not tried again until the pan says something new).
+ * The question before another pack of a load that has had one: the pack, the gross it was
+ * recorded at and the reading now, where the station says them.
  */
-export function automaticPrintDue(state: AutomaticPrintState): boolean {
-  if (!state.screenAllows || state.dialogOpen || state.dialogOpenNow || state.printing || state.printingWhenRendered || !state.settled) return false;
-  if (!state.pan || !state.pan.loaded || !state.pan.mayRecordByItself) return false;
-  return state.pan !== state.tried;
+export function panQuestionText(pack: PanPack, nowKg: number | null, t: Texts): string {
+  if (pack.grossKg === null || nowKg === null) return t('ws.pan.askPlain', { num: pack.number });
+  return t('ws.pan.ask', { num: pack.number, was: shownKg(pack.grossKg, t), now: shownKg(nowKg, t) });
 }

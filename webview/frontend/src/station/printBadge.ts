@@ -1,13 +1,14 @@
 // The auto-print badge of a station screen: it says "printed" only for a label the printer took,
-// and only beside the load that label is of.
+// and only beside the load that label is of; otherwise what the automatic print waits for.
 
+import { type BadgeTone, type LoadReason, reasonBadge } from './loadReason';
 import type { LabelOutcome } from './useStation';
 
-export type BadgeTone = 'idle' | 'ok' | 'warn' | 'error';
+export type { BadgeTone } from './loadReason';
 
 /** `ownLabel`: the load on the pan is the pack whose label has `outcome`. */
-export function autoPrintBadge(ownLabel: boolean, outcome: LabelOutcome): { key: string; tone: BadgeTone } {
-  if (!ownLabel || outcome === null) return { key: 'ws.autoPrintActive', tone: 'idle' };
+export function autoPrintBadge(ownLabel: boolean, outcome: LabelOutcome, reason: LoadReason | null = null): { key: string; tone: BadgeTone } {
+  if (!ownLabel || outcome === null) return reason ? reasonBadge(reason) : { key: 'ws.autoPrintActive', tone: 'idle' };
   if (outcome === 'sent') return { key: 'ws.printed', tone: 'ok' };
   if (outcome === 'uncertain') return { key: 'ws.printUncertainBadge', tone: 'warn' };
   return { key: 'ws.printFailedBadge', tone: 'error' };

@@ -6,7 +6,7 @@ import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
 import { freshCounters, loadCounters } from './productLabels';
 import { type PackPrintResult, PanRefused, printLabelOutcome, recordAndPrintPack, repeatStoredLabel } from './packPrint';
-import { isNumberTaken, type PanPack, type PanRequest } from './panLoad';
+import { isNumberTaken, type PanRefusal, type PanRequest } from './panLoad';
 import type { Counters, JsonObject, LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
@@ -14,7 +14,7 @@ import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type Station } from './useStation';
 import { heldChip, isStoppedStatus } from './usePrinterState';
 import type { StationNotice } from './useStationNotices';
-import { boxLimit } from './weights';
+import { boxLimit, netPackWeight } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
 
 export interface PackOptions {
@@ -22,7 +22,7 @@ export interface PackOptions {
   /** How the pack of the load on the pan is asked for: by default a press when manual, else by itself. */
   pan?: PanRequest;
   /** The station refused the press because the load has this pack: the operator is to be asked. */
-  onHasPack?: (pack: PanPack) => void;
+  onHasPack?: (refusal: PanRefusal) => void;
   /** Runs after the record and before the box is closed (job progress); awaited. */
   afterRecord?: (result: PackPrintResult) => Promise<void>;
   /** The batch of the box barcode (a job's batch), else the screen's batch. */
@@ -87,9 +87,19 @@ async function reportLabel(s: Station, result: PackPrintResult, manual: boolean,
     uncertain(second.held, second.reason ?? result.reason);
     return { ...result.lastLabel, unconfirmed: true, ...(second.held ? { held: second.held } : {}) };
   }
-  s.setPrinterStatus('unreachable');
+  printerAfterFailure(s);
   failed(second.reason ?? result.reason);
   return result.lastLabel;
+}
+
+/**
+ * A label that did not go out: the chip says the printer is out of reach until the printer,
+ * asked again now, says what it is. One that took the label and reset, or a system queue that
+ * held it, answers its status still, and the chip must not keep calling it unreachable.
+ */
+function printerAfterFailure(s: Station): void {
+  s.setPrinterStatus('unreachable');
+  void s.askPrinter();
 }
 
 /** An alert about a named label: the text, and the reason in the page's language with its raw cause. */
@@ -172,7 +182,7 @@ function notRecorded(s: Station, error: unknown, options: PackOptions, request: 
   if (error instanceof PanRefused) {
     const { reason, pack } = error.refusal;
     if (request === 'automatic') return;
-    if (reason === 'has-pack' && pack) options.onHasPack?.(pack);
+    if (reason === 'has-pack' && pack) options.onHasPack?.(error.refusal);
     else if (reason === 'no-load') s.setAlert(s.t('ws.grossNotPositive'));
     return;
   }
@@ -200,6 +210,11 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   }
   if (!(gross > 0)) {
     s.setAlert(s.t('ws.grossNotPositive'));
+    return false;
+  }
+  // An empty tray is no pack: with a net of zero or less nothing is recorded.
+  if (!(netPackWeight(gross, snapshot) > 0)) {
+    s.setAlert(s.t('ws.netNotPositive'));
     return false;
   }
   const request: PanRequest = options.pan ?? (options.manual ? 'press' : 'automatic');
@@ -240,9 +255,9 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
  * The pack of the load on the pan as asked (by itself, by a press, or by a press confirmed):
  * answers the pack the station says the load has when it refused a press for it, else null.
  */
-export async function printLoad(s: Station, gross: number, pan: PanRequest, options: Omit<PackOptions, 'manual' | 'pan' | 'onHasPack'> = {}): Promise<PanPack | null> {
-  let hasPack: PanPack | null = null;
-  await printPackAndCount(s, gross, { ...options, manual: pan !== 'automatic', pan, onHasPack: (pack) => (hasPack = pack) });
+export async function printLoad(s: Station, gross: number, pan: PanRequest, options: Omit<PackOptions, 'manual' | 'pan' | 'onHasPack'> = {}): Promise<PanRefusal | null> {
+  let hasPack: PanRefusal | null = null;
+  await printPackAndCount(s, gross, { ...options, manual: pan !== 'automatic', pan, onHasPack: (refusal) => (hasPack = refusal) });
   return hasPack;
 }
 
@@ -366,7 +381,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     return null;
   }
   // Nothing of the repeat left the station: the label stays what it was.
-  s.setPrinterStatus('unreachable');
+  printerAfterFailure(s);
   s.setAlert(labelNotice(s, subject, s.t('ws.repeatFailed'), result.reason, 'failed'));
   return null;
 }

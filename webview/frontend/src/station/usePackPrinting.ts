@@ -4,26 +4,41 @@
 // any dialog is open over the page, and the load then waits, offered again once the last dialog
 // closed, with what was chosen in it. Only once the screen has been shown for a moment, only
 // with the labels of the chosen product, never from the simulator outside demo mode, and
-// never into a printer the chip shows stopped.
-// Without a pack printer it says so once, not on every placement.
+// never into a printer the chip shows stopped (asked again at the native station's pace, so the
+// load prints once the printer is ready). Without a pack printer it says so once, not on every
+// placement. Whether it prints now, and what the screen says of the load, is one reason per
+// reading (`loadReason`): the gate prints on "print" only, so a screen shown again, a dialog
+// closed or a printer freed prints a load that waited, once.
 //
 // A press the station refuses because the load has its pack asks first, naming the pack; the
 // operator's "record another" sends the press again as confirmed.
 
 import { useEffect, useRef, useState } from 'react';
 import { useDialogOpen, useDialogOpenNow } from '../dialogs/openDialogs';
-import { automaticPrintDue, type PanLoad, type PanPack, type PanRequest } from './panLoad';
+import { type LoadFacts, loadReason } from './loadReason';
+import type { PanLoad, PanPack, PanRefusal, PanRequest } from './panLoad';
 import { printerNotSetUpText } from './stationActions';
 import { isStoppedStatus } from './usePrinterState';
 import { automaticPrintStep, autoPrintAllowed, PRINT_THRESHOLD_KG } from './scaleReading';
 import type { Station } from './useStation';
+import { netPackWeight } from './weights';
 
-/** Records and prints the load as asked; answers the pack the station says the load has, when it refused for it. */
-export type PrintPack = (pan: PanRequest) => Promise<PanPack | null | void>;
+/** How often a stopped pack printer is asked again: the native station's pace for a printer not ready. */
+export const STOPPED_PRINTER_ASK_MS = 5_000;
+
+function netOf(s: Station): number | null {
+  const snapshot = s.snapshot();
+  return snapshot ? netPackWeight(s.weight, snapshot) : null;
+}
+
+/** Records and prints the load as asked; answers the station's refusal when the load has a pack. */
+export type PrintPack = (pan: PanRequest) => Promise<PanRefusal | null | void>;
 
 /** The question put to the operator after a press the station refused: the load has `pack`. */
 export interface PanQuestion {
   pack: PanPack;
+  /** The reading when the station refused, gross kg (null when it did not say). */
+  nowKg: number | null;
   recordAnother: () => void;
   cancel: () => void;
 }
@@ -35,7 +50,7 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
   // The pan's answer tried last; the next answer of the pan may be tried again.
   const triedRef = useRef<PanLoad | null>(null);
   // The pack a press was refused for: the operator is asked whether to record another.
-  const [asked, setAsked] = useState<PanPack | null>(null);
+  const [asked, setAsked] = useState<PanRefusal | null>(null);
   const dialogOpen = useDialogOpen();
   const dialogOpenNow = useDialogOpenNow();
   const hasPackPrinter = Boolean(s.packPrinter);
@@ -49,13 +64,15 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
 
   const run = async (pan: PanRequest) => {
     if (printingRef.current) return;
-    // A press records the load: the automatic print does not try the same answer of the pan.
-    triedRef.current = s.pan;
+    // A press records the load: the automatic print does not try the same answer of the pan. A
+    // press on an empty tray records nothing, and the product laid in may still print by itself.
+    const net = netOf(s);
+    if (net !== null && net > 0) triedRef.current = s.pan;
     printingRef.current = true;
     setPrinting(true);
     try {
       const hasPack = await printPack(pan);
-      if (hasPack && pan === 'press') setAsked(hasPack);
+      if (hasPack && hasPack.pack && pan === 'press') setAsked(hasPack);
     } finally {
       printingRef.current = false;
       setPrinting(false);
@@ -64,48 +81,77 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
     }
   };
 
+  // One reason per reading, read by the gate below and by the words beside the weight.
+  const facts: LoadFacts = {
+    active: s.active,
+    // Not yet known at the start is no scale gone: nothing is read until it connects.
+    connected: s.scaleStatus === 'connected' || s.scaleStatus === 'connecting',
+    weighed: s.weighed,
+    stable: s.stable,
+    grossKg: s.weight,
+    netKg: netOf(s),
+    pan: s.pan,
+    printing: printing || printingRef.current,
+    autoPrintOn: s.autoPrintOnStable,
+    screenAllows: autoAllowed,
+    sourceAllows: autoPrintAllowed(s.scaleSource, s.demo),
+    hasProduct: Boolean(s.product),
+    productDataReady: s.productDataReady,
+    hasPackLabel: Boolean(s.labels.packDoc),
+    hasPackPrinter,
+    printerStatus: s.printerStatus,
+    ready: s.ready,
+    dialogOpen,
+    tried: triedRef.current,
+  };
+  const reason = loadReason(facts);
+  // Whether the load would print but for the printer: the printer is asked (stopped) or the
+  // operator told where to set one (none), once.
+  const butForPrinter = (reason.kind === 'printer-stopped' || reason.kind === 'no-printer') && loadReason({ ...facts, hasPackPrinter: true, printerStatus: 'ready' }).kind === 'print';
+
   useEffect(() => {
-    const settled = s.active && s.stable && s.weighed && s.weight > PRINT_THRESHOLD_KG;
-    const screenAllows = autoAllowed && autoPrintAllowed(s.scaleSource, s.demo) && s.ready && s.autoPrintOnStable && Boolean(s.product && s.labels.packDoc) && s.productDataReady;
-    // What this render read, and what holds now: the effect of a render made during a print may
-    // run after the print's answer came, and a dialog opened in this render's own commit (the
-    // alert telling of that print) is open before this effect runs, though the render read none.
-    const due = automaticPrintDue({
-      screenAllows,
-      dialogOpen,
-      dialogOpenNow: dialogOpenNow(),
-      printing: printingRef.current,
-      printingWhenRendered: printing,
-      settled,
-      pan: s.pan,
-      tried: triedRef.current,
-    });
-    if (!due) return;
-    // A printer that last answered it is stopped holds what it is sent and lets it out, once
-    // freed, onto whatever item lies there: the load waits for a press, or for the printer's
-    // answer, asked again now, that it can print.
-    if (hasPackPrinter && isStoppedStatus(s.printerStatus)) {
+    if (butForPrinter && reason.kind === 'printer-stopped') {
+      // A printer that last answered it is stopped holds what it is sent and lets it out, once
+      // freed, onto whatever item lies there: the load waits for the printer's answer, asked
+      // again now, that it can print.
       void s.askPrinter();
       return;
     }
-    triedRef.current = s.pan;
-    const step = automaticPrintStep(hasPackPrinter, toldNoPrinterRef.current);
-    if (step === 'tell-no-printer') {
-      toldNoPrinterRef.current = true;
-      s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+    if (butForPrinter && reason.kind === 'no-printer') {
+      triedRef.current = s.pan;
+      if (automaticPrintStep(false, toldNoPrinterRef.current) === 'tell-no-printer') {
+        toldNoPrinterRef.current = true;
+        s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+      }
+      return;
     }
-    if (step !== 'print') return;
+    // What this render read, and what holds now: the effect of a render made during a print may
+    // run after the print's answer came, and a dialog opened in this render's own commit (the
+    // alert telling of that print) is open before this effect runs, though the render read none.
+    if (reason.kind !== 'print' || printingRef.current || dialogOpenNow() || triedRef.current === s.pan) return;
+    triedRef.current = s.pan;
     void run('automatic');
-    // The check runs again on every stable reading (the counter), every answer of the pan, the
-    // last dialog closing, and once the print before has ended: the scale repeats no unchanged
-    // reading, so a load put on while that print ran, or while a dialog was open, would
-    // otherwise wait on the pan for ever.
+    // The check runs again whenever the reason changes (the screen shown again, a reading shown,
+    // a dialog closed, the printer ready, the print before ended) and on every stable reading
+    // and answer of the pan: the scale repeats no unchanged reading, so a load that became due
+    // while nothing new was read would otherwise wait on the pan for ever.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [s.stable, s.product, s.labels.packDoc, s.productDataReady, s.autoPrintOnStable, s.ready, s.stableCount, s.pan, s.active, dialogOpen, autoAllowed, s.scaleSource, s.demo, printing, s.printerStatus]);
+  }, [reason.kind, butForPrinter, s.stableCount, s.pan]);
 
-  const panQuestion: PanQuestion | null = asked
+  // Beside a printer the chip shows stopped the printer is asked again at the native station's
+  // pace, so one freed since is shown ready and the load waiting beside it prints.
+  const stopped = s.active && hasPackPrinter && isStoppedStatus(s.printerStatus);
+  useEffect(() => {
+    if (!stopped) return;
+    const timer = setInterval(() => void s.askPrinter(), STOPPED_PRINTER_ASK_MS);
+    return () => clearInterval(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [stopped]);
+
+  const panQuestion: PanQuestion | null = asked?.pack
     ? {
-        pack: asked,
+        pack: asked.pack,
+        nowKg: asked.nowKg ?? null,
         recordAnother: () => {
           setAsked(null);
           void run('confirmed');
@@ -114,5 +160,5 @@ export function usePackPrinting(s: Station, printPack: PrintPack, autoAllowed: b
       }
     : null;
 
-  return { printing, run: () => run('press'), panQuestion };
+  return { printing, run: () => run('press'), panQuestion, reason };
 }

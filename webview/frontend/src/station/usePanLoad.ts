@@ -3,7 +3,8 @@
 // again or a record was answered, and followed by its "pan-load" events. An answer is taken only
 // when no event came after it was asked, for that event is as new as the answer or newer; an
 // answer that says what the screen knows already keeps the screen's own object, so the
-// automatic print, which tries each answer of the pan once, does not take it for a new one.
+// automatic print, which tries each answer of the pan once, does not take it for a new one. The
+// reading in the answer is not kept up to date by this: the screen's own reading is newer.
 
 import { useCallback, useRef, useState } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
@@ -18,7 +19,13 @@ function samePan(a: PanLoad | null, b: PanLoad): boolean {
     a.beforeStart === b.beforeStart &&
     a.mayRecordByItself === b.mayRecordByItself &&
     a.pack?.packId === b.pack?.packId &&
-    a.pack?.number === b.pack?.number
+    a.pack?.number === b.pack?.number &&
+    a.pack?.grossKg === b.pack?.grossKg &&
+    a.foundAt === b.foundAt &&
+    a.likely === b.likely &&
+    // The reading alone moving (a drift, a tray filled) is the same answer: the automatic print
+    // tries each answer once, and a new reading is no new answer.
+    (a.nowKg === null) === (b.nowKg === null)
   );
 }
 

@@ -42,7 +42,13 @@ export function usePrinterState(invoke: Invoke) {
   // Whether the pack printer answered its last status query: only then is a printer that took a
   // label known to be ready.
   const answered = useRef(false);
-  const setPrinterStatus = useCallback((status: PrinterStatus) => setShownStatus(status === 'ready' && !answered.current ? 'unknown-state' : status), []);
+  // Each state told by a label's answer or an event: a status question asked before it answers
+  // what the printer was then, and must not undo a stop the label has shown since.
+  const told = useRef(0);
+  const setPrinterStatus = useCallback((status: PrinterStatus) => {
+    told.current += 1;
+    setShownStatus(status === 'ready' && !answered.current ? 'unknown-state' : status);
+  }, []);
   const [printerSettings, setPrinterSettings] = useState<JsonObject | null>(null);
   // A printer known to answer its status left the queries behind a label unanswered (told once
   // by the back end): its labels cannot be confirmed until a printer check asks it again.
@@ -86,10 +92,13 @@ export function usePrinterState(invoke: Invoke) {
     const pack = settingsRef.current?.packPrinter;
     if (!isConfigured(pack as JsonObject | undefined)) return;
     asking.current = true;
+    const toldBefore = told.current;
     try {
       const report = await invoke('detect-printer-capabilities', pack).catch(() => undefined);
       answered.current = isObject(report) && report.supportsBidirectionalStatus === true;
-      setShownStatus(chipStatus('ready', report));
+      if (told.current === toldBefore) setShownStatus(chipStatus('ready', report));
+      // Told something newer meanwhile: asked again, so the chip ends on the printer's own word.
+      else askAgain.current = true;
     } finally {
       asking.current = false;
     }
@@ -108,12 +117,17 @@ export function usePrinterState(invoke: Invoke) {
         if (!isObject(payload) || !isObject(pack) || payload.id !== pack.id) return;
         // A printer that took the label and holds it is stopped, not out of reach: the event
         // may come after the label's own answer, which showed the stop, and must not undo it.
-        if (payload.status === 'error') setPrinterStatus(typeof payload.held === 'string' ? heldChip(payload.held) : 'unreachable');
-        else if (payload.status === 'connected') setPrinterStatus('ready');
+        if (payload.status === 'error' && typeof payload.held === 'string') setPrinterStatus(heldChip(payload.held));
+        else if (payload.status === 'error') {
+          // A label that did not go: a printer that took it and reset, or a system queue that
+          // held it, still answers; the chip ends on what the printer says when asked now.
+          setPrinterStatus('unreachable');
+          void askPrinter();
+        } else if (payload.status === 'connected') setPrinterStatus('ready');
       }),
       bridge.on('printer-status-answers-lost', () => setAnswersLost(true)),
     ],
-    [setPrinterStatus],
+    [askPrinter, setPrinterStatus],
   );
 
   // Printer status follows the printer settings.

@@ -35,7 +35,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
   const product = s.product as StationProduct | null;
   const inRange = weightInRange(s.weight, product);
 
-  const { printing, run, panQuestion } = usePackPrinting(
+  const { printing, run, panQuestion, reason } = usePackPrinting(
     s,
     async (pan) => {
       if (!weightInRange(s.weight, product)) {
@@ -124,7 +124,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       </section>
       <div className="grid gap-3 lg:grid-cols-[2fr_1fr] xl:gap-4">
         {mode === 'scale' ? (
-          <WeightPanel s={s}>
+          <WeightPanel s={s} reason={reason}>
             {product && s.weight > PRINT_THRESHOLD_KG && (
               <p data-testid="tolerance" className={`mt-2 rounded-lg px-3 py-1.5 font-semibold ${inRange ? 'bg-emerald-100 text-emerald-800' : 'bg-red-100 text-red-800'}`}>
                 {s.t(inRange ? 'fw.weightInRange' : 'fw.weightOutOfRange')} {toleranceText(s.weight, product, s.t('products.gram'))}

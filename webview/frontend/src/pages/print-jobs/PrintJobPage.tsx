@@ -97,7 +97,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
     await loadJobs();
     return hasPack;
   };
-  const { printing, run, panQuestion } = usePackPrinting(s, printPack, false);
+  const { printing, run, panQuestion, reason } = usePackPrinting(s, printPack, false);
 
   const complete = async (target: PrintJob) => {
     setConfirmJob(null);
@@ -216,7 +216,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
             </header>
             {s.productDataReady && !s.labels.packDoc && <p className="text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
             <div className="grid gap-4 lg:grid-cols-[2fr_1fr]">
-              <WeightPanel s={s} showAutoPrint={false} />
+              <WeightPanel s={s} reason={reason} showAutoPrint={false} />
               <CountersPanel s={s} />
             </div>
             <ActionBar

@@ -17,6 +17,7 @@ import {
   FILTERS,
   filterCount,
   heldReason,
+  printerCheckWords,
   formatPayloadBytes,
   formatUpdatedAt,
   packCaption,
@@ -330,14 +331,17 @@ export default function PrintQueuePage() {
             const report = reports[role];
             const error = roleErrors[role];
             const name = configs[role]?.name || report?.printerName || t('queue.notChecked');
-            const badge = report?.status ?? (error ? t('queue.unreachable') : t('queue.notChecked'));
-            const detail = error ?? (report?.details?.length ? report.details.join(' · ') : t('queue.checkOnDemand'));
+            const words = report ? printerCheckWords(report, t) : null;
+            const badge = words?.state ?? (error ? t('queue.unreachable') : t('queue.notChecked'));
+            const raw = report?.details?.length ? report.details.join(' · ') : null;
+            const detail = error ?? words?.line ?? raw ?? t('queue.checkOnDemand');
             return (
               <div key={role} data-role={role} className={`rounded-2xl border-2 bg-white p-4 dark:bg-neutral-900 ${TONE_CLASSES[printerCardTone(report)]}`}>
                 <div className="text-sm text-neutral-500">{t(ROLE_TITLE_KEYS[role])}</div>
                 <div className="font-semibold">{name}</div>
                 <span className="mt-1 inline-block rounded-full bg-neutral-100 px-2 py-0.5 text-xs font-semibold dark:bg-neutral-800">{badge}</span>
                 <div className="mt-1 text-sm text-neutral-500">{detail}</div>
+                {words?.line && raw && <div className="mt-1 text-xs break-words text-neutral-400">{raw}</div>}
               </div>
             );
           })}

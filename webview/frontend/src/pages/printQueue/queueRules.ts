@@ -2,6 +2,7 @@
 
 import type { DurableState } from '../../bridge/desktopCommands';
 import { heldByQueue } from '../../station/labelReason';
+import { CAPABILITY_STATUS_KEYS } from '../settings/printerProfiles';
 
 export interface QueueSummary {
   queued: number;
@@ -198,6 +199,17 @@ export interface PrinterStatusReport {
   reachable?: boolean;
   status?: string;
   details?: string[];
+}
+
+/**
+ * The printer check's state and line in the page's language: the state's own word, and for a
+ * printer that did not answer the question, a sentence that says so. The report's raw details
+ * (the status answer in English) stay beneath, for whoever looks into it.
+ */
+export function printerCheckWords(report: PrinterStatusReport, t: (key: string) => string): { state: string; line: string | null } {
+  const status = (report.status ?? '').replaceAll('-', '_');
+  const key = status === 'offline' ? 'queue.unreachable' : CAPABILITY_STATUS_KEYS[status];
+  return { state: key ? t(key) : (report.status ?? ''), line: status === 'unknown' ? t('queue.statusNoAnswer') : null };
 }
 
 export type CardTone = 'neutral' | 'red' | 'amber' | 'green';

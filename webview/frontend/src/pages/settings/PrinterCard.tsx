@@ -13,8 +13,8 @@ import { isDottedIpv4 } from './settingsRules';
 import {
   applyDetection,
   CAPABILITY_STATUS_KEYS,
+  cardEndpoint,
   effectiveProfile,
-  headerEndpoint,
   onWindows,
   protocolLabel,
   withField,
@@ -138,7 +138,7 @@ export function PrinterCard(props: PrinterCardProps) {
           <span className="block font-semibold">{props.title}</span>
           <span className="block text-sm text-neutral-500">{props.description}</span>
           <span className="mt-1 block font-mono text-xs break-words text-neutral-600 dark:text-neutral-400" data-testid="printer-summary">
-            {headerEndpoint(config, t('settings.systemDefault'), onWindows() ? 'Windows' : t('settings.systemPrinter'))} · {config.protocol === 'image' ? t('settings.protocolZplAccurate') : protocolLabel(config.protocol)} · {config.dpi || 203} DPI
+            {cardEndpoint(config, t, onWindows())} · {config.protocol === 'image' ? t('settings.protocolZplAccurate') : protocolLabel(config.protocol)} · {config.dpi || 203} DPI
             {config.protocol !== 'browser' ? ` · ${profile}` : ''}
           </span>
         </span>

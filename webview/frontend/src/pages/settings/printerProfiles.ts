@@ -63,6 +63,14 @@ export function headerEndpoint(config: PrinterConfig, systemDefault: string, sys
   return `${systemPrinter} · ${config.driverName || systemDefault}`;
 }
 
+/**
+ * The printer card's endpoint line: a system printer with none chosen names no printer, and the
+ * card says so in the chip's own words, not "system default" beside a chip that reads not set up.
+ */
+export function cardEndpoint(config: PrinterConfig, t: (key: string) => string, windows: boolean): string {
+  return headerEndpoint(config, t('ws.printerStatus.unconfigured'), windows ? 'Windows' : t('settings.systemPrinter'));
+}
+
 /** Whether the page runs on Windows, where printers are driven by its spooler; elsewhere by CUPS. */
 export function onWindows(userAgent: string = typeof navigator === 'undefined' ? '' : navigator.userAgent): boolean {
   return /Windows/i.test(userAgent);

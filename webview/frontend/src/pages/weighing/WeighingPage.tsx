@@ -15,7 +15,7 @@ const PRODUCTS = { channel: 'get-products', screen: 'weighing' as const };
 export default function WeighingPage({ activePage }: { activePage: string }) {
   const s = useStation({ tab: 'weighing', activePage, products: PRODUCTS, textReadings: 'show', scaleErrors: 'ports' });
   const [dialog, setDialog] = useState<OpenDialog>(null);
-  const { printing, run, panQuestion } = usePackPrinting(s, (pan) => printLoad(s, s.weight, pan), true);
+  const { printing, run, panQuestion, reason } = usePackPrinting(s, (pan) => printLoad(s, s.weight, pan), true);
 
   const changeDate = () => (s.counters.unitsInBox > 0 ? s.setAlert(s.t('ws.closeBoxBeforeChange')) : setDialog('date'));
   const canPrint = Boolean(s.product && s.labels.packDoc && s.productDataReady && s.scaleStatus === 'connected') && !printing;
@@ -32,7 +32,7 @@ export default function WeighingPage({ activePage }: { activePage: string }) {
         {s.productDataReady && !s.labels.packDoc && <p className="mt-2 text-sm text-amber-600">{s.t('ws.noLabel')}</p>}
       </section>
       <div className="grid gap-3 short:gap-2 lg:grid-cols-[2fr_1fr] xl:gap-4">
-        <WeightPanel s={s} />
+        <WeightPanel s={s} reason={reason} />
         <CountersPanel s={s} />
       </div>
       {/* The actions stay at the window's foot whatever stands above them (packs without a

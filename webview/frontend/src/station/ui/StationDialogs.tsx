@@ -7,6 +7,7 @@ import { DeleteItemsDialogLoader } from '../../dialogs/DeleteItemsDialogLoader';
 import { Modal } from '../../dialogs/Modal';
 import { WarningTitle } from '../../shared/ui';
 import { DialogPending } from '../../dialogs/openDialogs';
+import { panQuestionText } from '../panLoad';
 import type { PanQuestion } from '../usePackPrinting';
 import type { Station } from '../useStation';
 
@@ -65,13 +66,13 @@ export function PanPackQuestion({ s, question }: { s: Station; question: PanQues
       <div data-testid="pan-pack-question">
         <WarningTitle id="pan-pack-title">{s.t('ws.attention')}</WarningTitle>
         <p data-testid="pan-pack-text" className="mb-4 text-neutral-700 dark:text-neutral-300">
-          {s.t('ws.pan.ask', { num: question.pack.number })}
+          {panQuestionText(question.pack, question.nowKg, s.t)}
         </p>
         <div className="flex gap-2">
           <button type="button" data-testid="pan-pack-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={question.cancel}>
             {s.t('ws.pan.cancel')}
           </button>
-          <button type="button" data-testid="pan-pack-record" className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white" onClick={question.recordAnother}>
+          <button type="button" data-testid="pan-pack-record" className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white" onClick={question.recordAnother}>
             {s.t('ws.pan.recordAnother')}
           </button>
         </div>

@@ -14,7 +14,8 @@ import { nextBoxNumber, nextPackNumber } from '../labelData';
 import type { Station } from '../useStation';
 import { boxLimit, kg3, netPackWeight } from '../weights';
 import { autoPrintBadge, type BadgeTone } from '../printBadge';
-import { lastPrintedShown, panHoldReason, panHoldsPack, panHoldText } from '../panLoad';
+import { type LoadReason, reasonLine } from '../loadReason';
+import { lastPrintedShown, panHoldsPack } from '../panLoad';
 import { portErrorText } from '../scaleReading';
 
 const PRINTER_STATUS_KEYS: Record<string, string> = {
@@ -83,29 +84,30 @@ function PrinterAnswersLostNotice({ s }: { s: Station }) {
 }
 
 /**
- * What the station knows of the load on the pan, where it is not printed by itself: it has its
- * pack (said always), it lay there before the start, or it came without the pan being empty
- * between; or the automatic print found its number taken. It blocks nothing.
+ * What the station knows of the load on the pan, where it is not printed by itself, from the
+ * screen's one reason: it has had its pack (said always), it was found at the start or at the
+ * scale's return, it came without the pan being empty between, its net is nothing, it waits for
+ * the printer or a product; or the automatic print found its number taken. It blocks nothing.
  */
-function PanNote({ s, automatic }: { s: Station; automatic: boolean }) {
+function PanNote({ s, automatic, reason }: { s: Station; automatic: boolean; reason: LoadReason | null }) {
   const notice = s.panNotice && s.panNotice.pan === s.pan && s.pan?.loaded ? s.panNotice : null;
-  const hold = panHoldReason(s.pan);
-  const text = notice ? { key: notice.key, values: notice.values } : hold && (automatic || hold.reason === 'has-pack') ? panHoldText(hold) : null;
+  const line = reason && (automatic || reason.kind === 'has-pack') ? reasonLine(reason, s.t('ws.print')) : null;
+  const text = notice ? { key: notice.key, values: notice.values } : line;
   if (!text) return null;
   return (
-    <p data-testid="pan-note" data-reason={notice ? 'number-taken' : hold?.reason} className="mt-3 rounded-xl border border-sky-200 bg-sky-50 px-3 py-2 font-medium text-sky-900 dark:border-sky-900 dark:bg-sky-950 dark:text-sky-200">
+    <p data-testid="pan-note" data-reason={notice ? 'number-taken' : reason?.kind} className="mt-3 rounded-xl border border-sky-200 bg-sky-50 px-3 py-2 font-medium text-sky-900 dark:border-sky-900 dark:bg-sky-950 dark:text-sky-200">
       {s.t(text.key, text.values)}
     </p>
   );
 }
 
-export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station; showAutoPrint?: boolean; children?: ReactNode }) {
+export function WeightPanel({ s, reason = null, showAutoPrint = true, children }: { s: Station; reason?: LoadReason | null; showAutoPrint?: boolean; children?: ReactNode }) {
   const connected = s.scaleStatus === 'connected';
   const snapshot = s.snapshot();
   // Without the product's data the tray is unknown: the gross weight shown as net would be a
   // false value (the first reading after a start may settle before the product's data came).
   const net = connected && snapshot ? kg3(netPackWeight(s.weight, snapshot)) : '—';
-  const printBadge = autoPrintBadge(panHoldsPack(s.pan, s.lastLabel?.packId), s.labelOutcome);
+  const printBadge = autoPrintBadge(panHoldsPack(s.pan, s.lastLabel?.packId), s.labelOutcome, reason);
   return (
     <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
       <ScaleLossNotice s={s} />
@@ -123,7 +125,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
           {s.t(PRINTER_STATUS_KEYS[s.printerStatus] ?? 'ws.printerStatus')}
         </span>
         {showAutoPrint && s.autoPrintOnStable && (
-          <span data-testid="auto-print" data-outcome={s.labelOutcome ?? ''} className={`${badge} ${TONES[printBadge.tone]}`}>
+          <span data-testid="auto-print" data-outcome={s.labelOutcome ?? ''} data-reason={reason?.kind} className={`${badge} ${TONES[printBadge.tone]}`}>
             {s.t(printBadge.key)}
           </span>
         )}
@@ -133,7 +135,8 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
         <div>
           <div className="text-sm text-neutral-500">{s.t('ws.gross')}</div>
           <div data-testid="weight-gross" className="font-mono text-6xl font-bold short:text-5xl">
-            {s.weightText}
+            {/* A scale that is gone sent no weight: the last one would read as live. */}
+            {connected ? s.weightText : '—'}
           </div>
         </div>
         <div>
@@ -143,7 +146,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
           </div>
         </div>
       </div>
-      <PanNote s={s} automatic={showAutoPrint && s.autoPrintOnStable} />
+      <PanNote s={s} automatic={showAutoPrint && s.autoPrintOnStable} reason={reason} />
       {children}
       {/* The toast sits on the weight panel's free corner: never over an action button. */}
       {s.toast !== null && (
@@ -287,7 +290,7 @@ export function ActionBar({
               <button type="button" data-testid="reprint-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setQuestion(null)}>
                 {s.t('ws.reprintUnconfirmedCancel')}
               </button>
-              <button type="button" data-testid="reprint-anyway" className="min-h-12 flex-1 !bg-amber-500 px-2 font-semibold leading-tight text-white" onClick={onReprintAnyway}>
+              <button type="button" data-testid="reprint-anyway" className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white" onClick={onReprintAnyway}>
                 {s.t(question === 'ask-held' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
               </button>
             </div>

@@ -1,0 +1,173 @@
+// Why the load on the pan prints by itself now, or what it waits for: one answer per reading,
+// read by the automatic print (it prints only on "print") and by the words beside the weight
+// (the badge and the line under it), so the screen never says one thing and does another.
+
+import type { PanLoad, PanPack } from './panLoad';
+import { PRINT_THRESHOLD_KG } from './scaleReading';
+import { isStoppedStatus, type PrinterStatus } from './usePrinterState';
+
+export type LoadReasonKind =
+  /** The screen is not shown. */
+  | 'hidden'
+  /** The scale is not connected: nothing is weighed. */
+  | 'no-scale'
+  /** The screen's print runs. */
+  | 'printing'
+  /** The load has had its pack: never printed by itself again. */
+  | 'has-pack'
+  /** The automatic print is off (in the settings, or on this screen now): the operator presses. */
+  | 'auto-off'
+  /** Simulated readings outside demonstration mode print nothing by themselves. */
+  | 'simulator'
+  | 'no-product'
+  | 'loading-product'
+  | 'no-label'
+  | 'no-printer'
+  /** The pack printer's chip shows it stopped: the load waits until it can print. */
+  | 'printer-stopped'
+  /** Nothing on the pan, or no reading shown yet: the next item prints by itself. */
+  | 'empty'
+  /** The load lay on the pan when the station started: it waits for a press. */
+  | 'found-start'
+  /** The load lay on the pan when the scale came back: it waits for a press. */
+  | 'found-scale-return'
+  /** The load came without an empty pan before it: it waits for a press. */
+  | 'not-after-empty'
+  /** A net weight of zero or less (an empty tray): no pack. */
+  | 'no-net'
+  /** The screen's own rule keeps it (a fixed weight out of its tolerance). */
+  | 'out-of-range'
+  /** The screen was shown only a moment ago. */
+  | 'starting'
+  /** The reading still moves. */
+  | 'settling'
+  /** A dialog is open over the page: the operator answers it first. */
+  | 'dialog'
+  /** This answer of the pan was tried already (refused or failed): the operator presses. */
+  | 'tried'
+  /** It prints by itself now. */
+  | 'print';
+
+export interface LoadReason {
+  kind: LoadReasonKind;
+  /** A load lies on the pan (a reading of it is shown). */
+  loaded: boolean;
+  /** The load's pack, with "has-pack". */
+  pack?: PanPack;
+  /** With "has-pack": the weight now is probably another item than the pack's. */
+  likelyOther?: boolean;
+}
+
+/** What the screen holds when the reason is asked: one reading, the pan's answer and the screen's state. */
+export interface LoadFacts {
+  active: boolean;
+  /** The scale is connected, or not yet known at the start (no reading is shown then). */
+  connected: boolean;
+  /** The screen shows a reading of the connected scale. */
+  weighed: boolean;
+  stable: boolean;
+  /** The gross shown, kg. */
+  grossKg: number;
+  /** The net of the gross shown for the chosen product, kg (null without a product). */
+  netKg: number | null;
+  pan: PanLoad | null;
+  printing: boolean;
+  autoPrintOn: boolean;
+  /** The screen's own rule lets the load print by itself (the fixed weight within its tolerance). */
+  screenAllows: boolean;
+  /** Readings may print by themselves: a device's, or any in demonstration mode. */
+  sourceAllows: boolean;
+  hasProduct: boolean;
+  productDataReady: boolean;
+  hasPackLabel: boolean;
+  hasPackPrinter: boolean;
+  printerStatus: PrinterStatus;
+  /** Past the moment after the screen was shown. */
+  ready: boolean;
+  dialogOpen: boolean;
+  /** The pan's answer this screen tried already (by itself or by a press). */
+  tried: PanLoad | null;
+}
+
+
+export function loadReason(f: LoadFacts): LoadReason {
+  const loaded = f.active && f.connected && f.weighed && f.grossKg > PRINT_THRESHOLD_KG && f.pan !== null && f.pan.loaded;
+  const kind = reasonKind(f, loaded);
+  return kind === 'has-pack' ? { kind, loaded, pack: f.pan!.pack!, likelyOther: f.pan!.likely === 'other' } : { kind, loaded };
+}
+
+function reasonKind(f: LoadFacts, loaded: boolean): LoadReasonKind {
+  if (!f.active) return 'hidden';
+  if (!f.connected) return 'no-scale';
+  if (f.printing) return 'printing';
+  if (loaded && f.pan!.pack) return 'has-pack';
+  if (!f.autoPrintOn) return 'auto-off';
+  if (!f.sourceAllows) return 'simulator';
+  if (!f.hasProduct) return 'no-product';
+  if (!f.productDataReady) return 'loading-product';
+  if (!f.hasPackLabel) return 'no-label';
+  if (!f.hasPackPrinter) return 'no-printer';
+  if (isStoppedStatus(f.printerStatus)) return 'printer-stopped';
+  if (!loaded) return 'empty';
+  const pan = f.pan!;
+  if (!pan.mayRecordByItself) {
+    if (pan.foundAt === 'scale-return') return 'found-scale-return';
+    if (pan.foundAt === 'start' || pan.beforeStart) return 'found-start';
+    return 'not-after-empty';
+  }
+  if (f.netKg === null || f.netKg <= 0) return 'no-net';
+  if (!f.screenAllows) return 'out-of-range';
+  if (!f.ready) return 'starting';
+  if (!f.stable) return 'settling';
+  if (f.dialogOpen) return 'dialog';
+  if (f.tried === pan) return 'tried';
+  return 'print';
+}
+
+export type BadgeTone = 'idle' | 'ok' | 'warn' | 'error';
+
+const WAITS_FOR_OPERATOR: ReadonlySet<LoadReasonKind> = new Set(['found-start', 'found-scale-return', 'not-after-empty', 'tried', 'dialog']);
+const BADGES: Partial<Record<LoadReasonKind, string>> = {
+  'no-scale': 'ws.autoPrint.noScale',
+  'has-pack': 'ws.autoPrint.takeOff',
+  simulator: 'ws.autoPrint.off',
+  'auto-off': 'ws.autoPrint.off',
+  'no-product': 'ws.autoPrint.noProduct',
+  'loading-product': 'ws.autoPrint.loadingProduct',
+  'no-label': 'ws.autoPrint.noLabel',
+  'no-printer': 'ws.autoPrint.noPrinter',
+  'printer-stopped': 'ws.autoPrint.printer',
+  'no-net': 'ws.autoPrint.noNet',
+  'out-of-range': 'ws.autoPrint.outOfRange',
+};
+
+/** The automatic print's badge: what it waits for, or plain "auto-print" while it is armed. */
+export function reasonBadge(reason: LoadReason): { key: string; tone: BadgeTone } {
+  if (WAITS_FOR_OPERATOR.has(reason.kind)) return { key: 'ws.autoPrint.operator', tone: 'warn' };
+  const key = BADGES[reason.kind];
+  if (!key) return { key: 'ws.autoPrintActive', tone: 'idle' };
+  return { key, tone: reason.kind === 'has-pack' ? 'idle' : 'warn' };
+}
+
+/** The line under the weight for a load that waits, with its values; null where nothing needs saying. */
+export function reasonLine(reason: LoadReason, button: string): { key: string; values?: Record<string, string> } | null {
+  if (!reason.loaded) return null;
+  switch (reason.kind) {
+    case 'has-pack':
+      return { key: reason.likelyOther ? 'ws.pan.hasPackOther' : 'ws.pan.hasPack', values: { num: reason.pack?.number ?? '', button } };
+    case 'found-start':
+      return { key: 'ws.pan.beforeStart', values: { button } };
+    case 'found-scale-return':
+      return { key: 'ws.pan.scaleReturn', values: { button } };
+    case 'not-after-empty':
+      return { key: 'ws.pan.notAfterEmpty', values: { button } };
+    case 'no-net':
+      return { key: 'ws.pan.noNet' };
+    case 'printer-stopped':
+      return { key: 'ws.pan.waitsPrinter' };
+    case 'no-product':
+      return { key: 'ws.pan.waitsProduct' };
+    default:
+      return null;
+  }
+}
