@@ -8,7 +8,9 @@
 //  - GET  /ipc/events?token=  Server-Sent Events; each message's data is
 //                             {"event":"<name>","payload":<json>}.
 // IPC requests without the token, or with an Origin other than the server's own, are refused
-// with 403 before anything is read or run. The server binds 127.0.0.1 only.
+// with 403 before anything is read or run. The server binds 127.0.0.1 only. Connections wait
+// for their requests in a gate that holds no worker (closing_server.h), so whatever other
+// processes of this machine open or send, the page's calls find their workers free.
 
 #include "core/common/result.h"
 #include "webview/shell/app.h"
@@ -24,8 +26,9 @@ struct ServerOptions {
     int port = 0;  // 0: any free port
     std::string token;
     AssetLookup assets;
-    // How long a connection waits idle for its next request. stop() does not wait for it.
-    std::chrono::seconds keep_alive{5};
+    // How long a connection may take to send a whole request head, from its arrival or its
+    // last reply; one that takes longer is closed. stop() does not wait for it.
+    std::chrono::milliseconds keep_alive{5000};
 };
 
 class IpcServer {
