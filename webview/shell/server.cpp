@@ -218,7 +218,7 @@ common::Result<int> IpcServer::start() {
     GateLimits limits;
     limits.head_time = impl_->options.keep_alive;
     auto opened = s.open_gate(limits, [this](const RequestHead& head) {
-        return admit_request(head, impl_->options.token, impl_->origin());
+        return admit_request(head, impl_->options.token, impl_->origin(), impl_->options.language);
     });
     if (!opened) return std::unexpected(opened.error());
     impl_->thread = std::jthread([this] {

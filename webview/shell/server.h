@@ -17,6 +17,7 @@
 #include "webview/shell/assets.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ struct ServerOptions {
     // How long a connection may take to send a whole request head, from its arrival or its
     // last reply; one that takes longer is closed. stop() does not wait for it.
     std::chrono::milliseconds keep_alive{5000};
+    // The station's language code ("ru"), named in the answer to a page whose token is
+    // refused; asked on the server's own thread, so it must answer at once. None: not named.
+    std::function<std::string()> language;
 };
 
 class IpcServer {
