@@ -111,7 +111,8 @@ class IngressState {
 common::Status start_ingress_worker(IngressState& state, IngressContext context);
 
 // Asks the worker to stop, nudges the accept loop with a connection of its own and waits for the
-// worker to end. A request being served is finished first.
+// worker to end. A request read whole is answered first; connections still sending theirs are
+// closed.
 void wake_listener(IngressState& state);
 
 IngressSummary ingress_summary(const IngressState& state);
