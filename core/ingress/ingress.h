@@ -34,6 +34,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ingress {
 
@@ -63,6 +64,8 @@ struct IngressConfig {
     // Refused-sender and read-failure warnings: at most this many per window and kind.
     std::chrono::milliseconds warning_window{60'000};
     unsigned warnings_per_window = 5;
+    // Resolves the station server's host name (on a thread of its own, never the listener's).
+    std::function<std::vector<PeerAddress>(const std::string&)> resolve = resolve_host;
 };
 
 struct IngressSummary {

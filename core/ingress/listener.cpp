@@ -100,7 +100,8 @@ class Worker {
           config_(state.config()),
           context_(std::move(context)),
           refused_warnings_(config_.warning_window, config_.warnings_per_window),
-          read_warnings_(config_.warning_window, config_.warnings_per_window) {}
+          read_warnings_(config_.warning_window, config_.warnings_per_window),
+          server_names_(config_.resolve) {}
 
     void run(const std::stop_token& stop, platform::net::TcpListener& listener,
              const std::string& bind_address) {

@@ -96,8 +96,56 @@ TEST_F(IngressSenders, SilentAndSlowPermittedSendersHoldNoOtherSender) {
     }
     EXPECT_FALSE(slow_local.finished());
     EXPECT_FALSE(slow_server.finished());
-    // The silent ones are still being waited for.
+    // The silent ones are still being waited for, and others still connect.
     EXPECT_FALSE(silent.front()->read_reply(1ms).closed);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(support::raw_request(port(), "OPTIONS / HTTP/1.1\r\n\r\n").status, 200) << i;
+    }
+}
+
+// A server named by a host name whose name server does not answer: the listener goes on with
+// every other sender meanwhile, and judges the waiting one once the name is resolved.
+TEST_F(IngressSenders, UnansweredServerNameHoldsNoOneAndIsUsedOnceResolved) {
+    struct Resolver {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool released = false;
+        std::atomic<int> asked = 0;
+    };
+    auto resolver = std::make_shared<Resolver>();
+    state_.reset();
+    auto config = fixture::short_waits();
+    config.head_deadline = 60s;
+    config.header_timeout = 60s;
+    config.resolve = [resolver](const std::string& host) {
+        resolver->asked.fetch_add(1);
+        std::unique_lock lock(resolver->mutex);
+        resolver->answered.wait(lock, [&] { return resolver->released; });
+        return host == "station.example"
+                   ? std::vector{*ingress::PeerAddress::from_ip_text("127.0.0.2")}
+                   : std::vector<ingress::PeerAddress>{};
+    };
+    start(config);
+    set_server_ip("http://station.example:8000");
+
+    auto stranger = std::async(std::launch::async, [&] {
+        return support::raw_request(port(), push_request(), "127.0.0.3");
+    });
+    auto server = std::async(std::launch::async, [&] {
+        return support::raw_request(port(), push_request(), "127.0.0.2");
+    });
+    while (resolver->asked.load() == 0) std::this_thread::yield();
+    // This machine is no outside sender: answered while the name is being asked for.
+    EXPECT_EQ(support::raw_request(port(), push_request()).status, 200);
+    {
+        std::lock_guard lock(resolver->mutex);
+        resolver->released = true;
+    }
+    resolver->answered.notify_all();
+    EXPECT_EQ(server.get().status, 200);
+    EXPECT_EQ(stranger.get().status, 403);
+    EXPECT_EQ(resolver->asked.load(), 1);  // once for every sender
+    state_.reset();
 }
 
 // The name server may not answer for long: the listener asks it off its own road and goes on.
