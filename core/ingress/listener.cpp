@@ -387,8 +387,9 @@ class Worker {
     // make the system reset the connection and the client could lose the reply, so its input
     // is dropped a short while first (on the listener's turns, holding no one).
     void reply(Pending& p, const IngressReply& reply) {
-        auto written = write_all(p.socket, reply_head(reply));
-        if (written) written = write_all(p.socket, reply.body);
+        const auto deadline = Clock::now() + config_.request_timeout;
+        auto written = write_all(p.socket, reply_head(reply), deadline);
+        if (written) written = write_all(p.socket, reply.body, deadline);
         if (!written) log("WARN", "sync ingress response failed: " + written.error().text);
         if (reply.status >= 400) state_.rejected_requests.fetch_add(1);
         state_.completed_requests.fetch_add(1);
@@ -400,9 +401,14 @@ class Worker {
         p.deadline = Clock::now() + config_.linger;
     }
 
-    common::Status write_all(platform::net::TcpConnection& socket, std::string_view bytes) {
+    // The whole reply within the write time-out: a reader that takes a byte now and then must
+    // not keep the listener writing to it for good while other senders wait.
+    common::Status write_all(platform::net::TcpConnection& socket, std::string_view bytes,
+                             Clock::time_point deadline) {
         while (!bytes.empty()) {
-            auto n = socket.write_some(bytes, config_.request_timeout);
+            const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+            if (left <= milliseconds(0)) return common::fail("reply write deadline passed");
+            auto n = socket.write_some(bytes, left);
             if (!n) return common::fail(n.error().text);
             bytes.remove_prefix(*n);
         }
