@@ -19,6 +19,14 @@ describe('launch token check', () => {
     expect(await checkLaunchToken('abc', fetcher)).toEqual(expected);
   });
 
+  it('reads the answer whole whatever it says, so the request ends', async () => {
+    for (const status of [200, 403, 500]) {
+      const response = new Response('{"ok":true,"value":"2.0.4"}', { status });
+      await checkLaunchToken('abc', (async () => response) as typeof fetch);
+      expect(response.bodyUsed, String(status)).toBe(true);
+    }
+  });
+
   it('sends the token in its header, and none without one', async () => {
     const seen: Array<Record<string, string>> = [];
     const fetcher = (async (_url: string, init: RequestInit) => {

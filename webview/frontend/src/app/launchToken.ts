@@ -30,8 +30,10 @@ export async function checkLaunchToken(token: string | null, fetcher: typeof fet
     const headers: Record<string, string> = { 'Content-Type': 'application/json' };
     if (token) headers[TOKEN_HEADER] = token;
     const response = await fetcher(`${baseUrl}ipc/${PROBE_COMMAND}`, { method: 'POST', headers, body: '{}' });
+    // The answer is read whole either way: a fetch whose body is left unread stays open.
+    const body = await response.text();
     if (response.status !== 403) return { taken: true };
-    return { taken: false, language: refusalLanguage(await response.text()) };
+    return { taken: false, language: refusalLanguage(body) };
   } catch {
     return { taken: true };
   }
