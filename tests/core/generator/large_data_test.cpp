@@ -41,11 +41,8 @@ TEST(LargeLabelData, FilledAsACopiedRequestIsWhateverNamesThePlaceholdersUse) {
         std::string filled;  // in the stream
     };
     const Case cases[] = {
-        {"{{k00042}}", "v42"},
-        {"{{ k19999 }}", "v19999"},
-        {"{{NAME}}", "lower"},
-        {"{{gross}}", "5 kg"},
-        {"{{missing}}", "{{missing}}"},
+        {"{{k00042}}", "v42"}, {"{{ k19999 }}", "v19999"},     {"{{NAME}}", "lower"},
+        {"{{gross}}", "5 kg"}, {"{{missing}}", "{{missing}}"},
     };
     const json::Json data = many_keys();
     for (const auto& c : cases) {
