@@ -230,6 +230,16 @@ common::Status check_input_budget(const json::Json& config, const json::Json& do
 common::Result<PreparedGeneration> prepare_generation(const json::Json& config,
                                                       const json::Json& doc,
                                                       const json::Json& data) {
+    auto p = prepare_generation_borrowing(config, doc, data);
+    if (!p) return p;
+    p->own_data = std::make_shared<const json::Json>(data);
+    p->data = p->own_data.get();
+    return p;
+}
+
+common::Result<PreparedGeneration> prepare_generation_borrowing(const json::Json& config,
+                                                                const json::Json& doc,
+                                                                const json::Json& data) {
     if (auto budget = check_input_budget(config, doc, data); !budget)
         return std::unexpected(budget.error());
 
@@ -264,8 +274,8 @@ common::Result<PreparedGeneration> prepare_generation(const json::Json& config,
         }
     }
     if (auto st = validate_label_bounds(p.doc); !st) return std::unexpected(st.error());
-    p.data = data;
-    p.keys = PlaceholderKeys(p.data);
+    p.data = &data;
+    p.keys = PlaceholderKeys(data);
     p.profile = &resolve_profile(p.config);
     return p;
 }

@@ -10,6 +10,7 @@
 #include "core/json/strict.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,9 +62,14 @@ std::span<const GeneratorProfile> generator_profiles();
 struct PreparedGeneration {
     GenerationConfig config;
     LabelDoc doc;
-    json::Json data;       // the label data object
+    // The label data object: the request's own (prepare_generation_borrowing) or the copy
+    // `own_data` holds.
+    const json::Json* data = &kNoLabelData;
+    std::shared_ptr<const json::Json> own_data;
     PlaceholderKeys keys;  // of `data`, for every placeholder of the label
     const GeneratorProfile* profile = nullptr;
+
+    static inline const json::Json kNoLabelData = json::Json::object();
 };
 
 struct ResolvedLabelSize {
@@ -93,6 +99,11 @@ common::Status check_input_budget(const json::Json& config, const json::Json& do
 common::Result<PreparedGeneration> prepare_generation(const json::Json& config,
                                                       const json::Json& doc,
                                                       const json::Json& data);
+// The same without a copy of the data: `data` must outlive the result. A label request may
+// carry megabytes of data keys, and a call then copies none of them.
+common::Result<PreparedGeneration> prepare_generation_borrowing(const json::Json& config,
+                                                                const json::Json& doc,
+                                                                const json::Json& data);
 
 // Physical size and the scale from canvas units to printer dots. Fails with "resolved label
 // size must be finite and within 0..10000 mm".

@@ -42,15 +42,37 @@ common::Result<GenerationPayload> parse_generation_payload(const json::Json& val
     return payload;
 }
 
+common::Result<GenerationPayloadView> view_generation_payload(const json::Json& value,
+                                                              const json::Json* missing_data) {
+    GenerationPayloadView view;
+    std::array<detail::FieldSpec, 3> fields = kPayloadFields;
+    fields[2].required = missing_data == nullptr;
+    auto st = detail::read_record(
+        value, "GenerationPayload", fields, [&](size_t i, const json::Json& v) -> common::Status {
+            const json::Json** targets[] = {&view.config, &view.doc, &view.data};
+            *targets[i] = &v;
+            return common::ok();
+        });
+    if (!st) return std::unexpected(st.error());
+    if (view.data == nullptr) view.data = missing_data;
+    return view;
+}
+
 common::Result<GenerationResult> generate_native_stream(GeneratorState& state,
                                                         const GenerationPayload& payload) {
+    return generate_native_stream(
+        state, GenerationPayloadView{&payload.config, &payload.doc, &payload.data});
+}
+
+common::Result<GenerationResult> generate_native_stream(GeneratorState& state,
+                                                        const GenerationPayloadView& payload) {
     const auto started = std::chrono::steady_clock::now();
     const auto failed = [&](common::Error error) {
         state.failedJobs.fetch_add(1, std::memory_order_relaxed);
         return std::unexpected(std::move(error));
     };
 
-    auto prepared = prepare_generation(payload.config, payload.doc, payload.data);
+    auto prepared = prepare_generation_borrowing(*payload.config, *payload.doc, *payload.data);
     if (!prepared) return failed(prepared.error());
     // Checked before the plan, so that a label sent on to a rasteriser is refused here too.
     if (auto placed = check_elements_on_label(*prepared); !placed) return failed(placed.error());

@@ -32,6 +32,19 @@ struct GenerationPayload {
 // Reads {config, doc, data} (object or array form; each member required).
 common::Result<GenerationPayload> parse_generation_payload(const json::Json& value);
 
+// The three values of a request where they stand, not copied: a label request may be as large
+// as the input budget (megabytes of data keys), and a call reads it once.
+struct GenerationPayloadView {
+    const json::Json* config = nullptr;
+    const json::Json* doc = nullptr;
+    const json::Json* data = nullptr;
+};
+
+// The same reading and errors as parse_generation_payload, into `value` (valid while it is).
+// With `missing_data`, a request without its data reads as having that value.
+common::Result<GenerationPayloadView> view_generation_payload(
+    const json::Json& value, const json::Json* missing_data = nullptr);
+
 struct GenerationResult {
     std::string protocol;  // normalised
     std::string profileId;
@@ -74,6 +87,8 @@ struct GeneratorSummary {
 // bitmap-path answer, failedJobs for any other error.
 common::Result<GenerationResult> generate_native_stream(GeneratorState& state,
                                                         const GenerationPayload& payload);
+common::Result<GenerationResult> generate_native_stream(GeneratorState& state,
+                                                        const GenerationPayloadView& payload);
 
 GeneratorSummary generator_summary(const GeneratorState& state);
 

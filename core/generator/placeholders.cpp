@@ -15,18 +15,20 @@ const detail::Pattern& placeholder_pattern() {
 
 }  // namespace
 
-PlaceholderKeys::PlaceholderKeys(const json::Json& data) {
-    if (!data.is_object()) return;
-    // Keys come in byte order, so of two that differ only in case the later one stays.
-    for (auto it = data.begin(); it != data.end(); ++it)
-        lowered_.insert_or_assign(common::ascii_lower(it.key()), it.key());
-}
+PlaceholderKeys::PlaceholderKeys(const json::Json&) {}
 
 const json::Json* PlaceholderKeys::find(const json::Json& data, std::string_view name) const {
     if (!data.is_object()) return nullptr;
-    if (auto it = data.find(std::string(name)); it != data.end()) return &*it;
-    const auto key = lowered_.find(common::ascii_lower(name));
-    if (key == lowered_.end()) return nullptr;
+    if (auto it = data.find(name); it != data.end()) return &*it;
+    if (!lowered_) {
+        lowered_.emplace();
+        lowered_->reserve(data.size());
+        // Keys come in byte order, so of two that differ only in case the later one stays.
+        for (auto it = data.begin(); it != data.end(); ++it)
+            lowered_->insert_or_assign(common::ascii_lower(it.key()), it.key());
+    }
+    const auto key = lowered_->find(common::ascii_lower(name));
+    if (key == lowered_->end()) return nullptr;
     const auto it = data.find(key->second);
     return it != data.end() ? &*it : nullptr;
 }

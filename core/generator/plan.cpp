@@ -32,7 +32,7 @@ void analyse_zpl(const PreparedGeneration& p, std::vector<std::string>& reasons)
                 reasons.push_back(e.id + ":native-text");
                 continue;
             }
-            const std::string text = fill_placeholders(e.text.value_or(""), p.data, p.keys);
+            const std::string text = fill_placeholders(e.text.value_or(""), *p.data, p.keys);
             if (!profile.utf8Text && detail::has_byte_outside_printable_ascii(text)) {
                 reasons.push_back(e.id + ":unicode-text");
             }
@@ -42,7 +42,7 @@ void analyse_zpl(const PreparedGeneration& p, std::vector<std::string>& reasons)
         } else if (e.type == "barcode") {
             if (e.imageData && !e.imageData->empty()) reasons.push_back(e.id + ":barcode-image");
             const std::string symbology = normalize_symbology(e.barcodeType);
-            const std::string content = fill_placeholders(e.barcode_content(), p.data, p.keys);
+            const std::string content = fill_placeholders(e.barcode_content(), *p.data, p.keys);
             if (!profile.supports(symbology) || fails_gs1_rule(symbology, content) ||
                 barcode_needs_bitmap(symbology, content)) {
                 reasons.push_back(e.id + ":barcode-" + symbology);
@@ -64,13 +64,13 @@ void analyse_tspl(const PreparedGeneration& p, std::vector<std::string>& reasons
     for (const auto& e : p.doc.elements) {
         if (e.type == "text") {
             // Styles count even for an empty text, which the generator then skips.
-            const std::string text = fill_placeholders(e.text.value_or(""), p.data, p.keys);
+            const std::string text = fill_placeholders(e.text.value_or(""), *p.data, p.keys);
             if (tspl_text_is_complex(e, text)) reasons.push_back(e.id + ":complex-text");
         } else if (e.type == "rect") {
             continue;
         } else if (e.type == "barcode") {
             const std::string symbology = normalize_symbology(e.barcodeType);
-            const std::string content = fill_placeholders(e.barcode_content(), p.data, p.keys);
+            const std::string content = fill_placeholders(e.barcode_content(), *p.data, p.keys);
             if (!p.profile->supports(symbology) || !tspl_barcode_content_ok(symbology, content)) {
                 reasons.push_back(e.id + ":barcode-" + symbology);
             }

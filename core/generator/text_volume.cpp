@@ -11,9 +11,9 @@ common::Status check_filled_text_volume(const PreparedGeneration& prepared) {
     for (const auto& e : prepared.doc.elements) {
         std::size_t filled = 0;
         if (e.type == "text") {
-            filled = fill_placeholders(e.text.value_or(""), prepared.data, prepared.keys).size();
+            filled = fill_placeholders(e.text.value_or(""), *prepared.data, prepared.keys).size();
         } else if (e.type == "barcode") {
-            filled = fill_placeholders(e.barcode_content(), prepared.data, prepared.keys).size();
+            filled = fill_placeholders(e.barcode_content(), *prepared.data, prepared.keys).size();
         }
         total += filled;
         if (total > kMaxGeneratedBytes) {

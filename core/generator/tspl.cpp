@@ -75,7 +75,7 @@ struct Place {
 
 common::Status write_text(std::string& s, const PreparedGeneration& p, const LabelElement& e,
                           const Place& at) {
-    const std::string content = fill_placeholders(e.text.value_or(""), p.data, p.keys);
+    const std::string content = fill_placeholders(e.text.value_or(""), *p.data, p.keys);
     if (content.empty()) return common::ok();
     if (tspl_text_is_complex(e, content)) return common::fail("TSPL text requires bitmap: " + e.id);
     const std::int64_t f =
@@ -112,7 +112,7 @@ void write_rect(std::string& s, const PreparedGeneration& p, const ResolvedLabel
 common::Status write_barcode(std::string& s, const PreparedGeneration& p,
                              const ResolvedLabelSize& size, const LabelElement& e,
                              const Place& at) {
-    const std::string content = fill_placeholders(e.barcode_content(), p.data, p.keys);
+    const std::string content = fill_placeholders(e.barcode_content(), *p.data, p.keys);
     if (content.empty()) return common::ok();
     const std::string symbology = normalize_symbology(e.barcodeType);
     if (detail::has_byte_outside_printable_ascii(content) ||

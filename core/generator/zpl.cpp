@@ -55,7 +55,7 @@ struct LabelMetrics {
 
 common::Status write_text(std::string& s, const PreparedGeneration& p, const LabelMetrics& m,
                           const LabelElement& e, char orientation) {
-    const std::string text = fill_placeholders(e.text.value_or(""), p.data, p.keys);
+    const std::string text = fill_placeholders(e.text.value_or(""), *p.data, p.keys);
     const std::int64_t fh = nearest(e.fontSize.value_or(12.0) * m.size.scaleY);
     if (e.w == 0) {
         s += "^A0";
@@ -85,7 +85,7 @@ common::Status write_text(std::string& s, const PreparedGeneration& p, const Lab
 
 common::Status write_barcode(std::string& s, const PreparedGeneration& p, const LabelMetrics& m,
                              const LabelElement& e, char o) {
-    const std::string content = fill_placeholders(e.barcode_content(), p.data, p.keys);
+    const std::string content = fill_placeholders(e.barcode_content(), *p.data, p.keys);
     const std::int64_t bh = nearest(e.h * m.size.scaleY);
     const char interpretation = e.showText ? 'Y' : 'N';
     const std::string symbology = normalize_symbology(e.barcodeType);

@@ -4,10 +4,14 @@
 // (POST "/api/print_job"); programs on this machine read the data snapshot
 // (GET "/api/full_sync").
 //
-// One thread, "morvenkast-ingress", serves one connection at a time, one request per
-// connection. Every read waits at most the header or request time-out, and the head and the
-// body each have an overall deadline (the body's grows with its declared length), so a slow
-// or silent client is cut off instead of holding the listener. Requests from web browsers
+// One thread, "morvenkast-ingress", serves every connection, one request per connection. A
+// sender is judged when it connects, before a byte of it is read (senders.h): a refused one is
+// answered 403 at once. The thread reads all open connections side by side as their bytes come
+// and answers each request read whole at once, one at a time, so a slow, silent or refused
+// sender holds no other. Every read waits at most the header or request time-out, and the head
+// and the body each have an overall deadline (the body's grows with its declared length), so a
+// slow or silent client is cut off; past a few hundred open connections the one that waited
+// longest for its head is cut off, so that others can always connect. Requests from web browsers
 // (an "Origin" header, or a "Sec-Fetch-Site" other than "none") are refused with 403: no
 // page opened on the station may push data or read the snapshot. Replies are written, the
 // write side shut and the input drained briefly before the socket closes, so the client
@@ -30,6 +34,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ingress {
 
@@ -59,6 +64,8 @@ struct IngressConfig {
     // Refused-sender and read-failure warnings: at most this many per window and kind.
     std::chrono::milliseconds warning_window{60'000};
     unsigned warnings_per_window = 5;
+    // Resolves the station server's host name (on a thread of its own, never the listener's).
+    std::function<std::vector<PeerAddress>(const std::string&)> resolve = resolve_host;
 };
 
 struct IngressSummary {
@@ -107,7 +114,8 @@ class IngressState {
 common::Status start_ingress_worker(IngressState& state, IngressContext context);
 
 // Asks the worker to stop, nudges the accept loop with a connection of its own and waits for the
-// worker to end. A request being served is finished first.
+// worker to end. A request read whole is answered first; connections still sending theirs are
+// closed.
 void wake_listener(IngressState& state);
 
 IngressSummary ingress_summary(const IngressState& state);

@@ -2,13 +2,18 @@
 
 #include "core/ingress/request.h"
 #include "core/ingress/routes.h"
+#include "core/ingress/senders.h"
 #include "platform/memory/memory.h"
 #include "platform/net/tcp_server.h"
 #include "platform/thread/worker.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace ingress {
 namespace {
@@ -56,69 +61,37 @@ class WarningLimiter {
     std::uint64_t suppressed_ = 0;
 };
 
-struct ReadFailure {
-    std::string text;
+// One connection from its arrival to its close. The listener reads every open connection a
+// piece at a time as its bytes come, so a slow or silent sender holds only itself; a request
+// read whole is answered at once, one at a time, on the listener's thread.
+struct Pending {
+    enum class Phase { checking, head, body, drain, linger };
+
+    Pending(platform::net::TcpConnection s, const PeerAddress& p, Clock::time_point now)
+        : socket(std::move(s)), peer(p), arrived(now) {}
+
+    platform::net::TcpConnection socket;
+    PeerAddress peer;
+    Phase phase = Phase::checking;
+    Clock::time_point arrived;
+    Clock::time_point deadline;       // of the head, the body, the drain or the linger
+    Clock::time_point read_deadline;  // of the next byte (head and body)
+    std::string received;             // the head and the body's first bytes
+    std::size_t head_end = std::string::npos;
+    std::uint64_t left = 0;  // drain: bytes still to drop; linger: bytes it may still drop
+    std::optional<std::uint64_t> declared;  // of a body-carrying route
+    IngressRequest request;
+    bool done = false;
 };
 
-class Connection {
-  public:
-    Connection(platform::net::TcpConnection socket, const IngressConfig& config)
-        : socket_(std::move(socket)), config_(config) {}
-
-    // Up to `cap` bytes appended to `into`; 0 when the peer closed its side.
-    std::expected<std::size_t, ReadFailure> read_some(std::string& into, std::size_t cap,
-                                                      milliseconds per_read,
-                                                      Clock::time_point deadline) {
-        while (true) {
-            auto now = Clock::now();
-            if (now >= deadline) return std::unexpected(ReadFailure{"request deadline passed"});
-            auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
-            auto wait = std::min(per_read, left);
-            std::size_t old = into.size();
-            into.resize(old + cap);
-            auto n = socket_.read_some(std::span(into).subspan(old), wait);
-            into.resize(old + (n ? *n : 0));
-            if (n) return *n;
-            if (!n.error().timed_out()) return std::unexpected(ReadFailure{n.error().text});
-            if (wait == per_read) return std::unexpected(ReadFailure{"read timed out"});
-            // the deadline check above ends it
-        }
-    }
-
-    // Reads and forgets up to `count` bytes, stopping at end of stream, an error or the time-out.
-    void discard(std::uint64_t count, milliseconds timeout) {
-        auto deadline = Clock::now() + timeout;
-        std::string scratch;
-        while (count > 0) {
-            scratch.clear();
-            auto n =
-                read_some(scratch, static_cast<std::size_t>(std::min<std::uint64_t>(count, 8192)),
-                          timeout, deadline);
-            if (!n || *n == 0) return;
-            count -= *n;
-        }
-    }
-
-    common::Status write_all(std::string_view bytes) {
-        while (!bytes.empty()) {
-            auto n = socket_.write_some(bytes, config_.request_timeout);
-            if (!n) return common::fail(n.error().text);
-            bytes.remove_prefix(*n);
-        }
-        return common::ok();
-    }
-
-    // Closing with unread input would make the system reset the connection and the client
-    // could lose the reply; shutting the write side and draining briefly lets it arrive.
-    void finish() {
-        socket_.shutdown_write();
-        discard(UINT64_MAX, config_.linger);
-    }
-
-  private:
-    platform::net::TcpConnection socket_;
-    const IngressConfig& config_;
-};
+// A linger drops at most this much from a caller that keeps sending after its reply.
+constexpr std::uint64_t kLingerBytes = std::uint64_t{1} << 20;
+// One connection's reads at one turn, so a fast large body does not keep the others waiting.
+constexpr std::size_t kTurnBytes = std::size_t{1} << 20;
+// Connections being read at most; past it the one that waited longest for its head is cut
+// off, so callers that open connections without end never keep a sender from connecting.
+constexpr std::size_t kMostOpen = 256;
+constexpr std::size_t kPiece = 4096;
 
 class Worker {
   public:
@@ -127,30 +100,51 @@ class Worker {
           config_(state.config()),
           context_(std::move(context)),
           refused_warnings_(config_.warning_window, config_.warnings_per_window),
-          read_warnings_(config_.warning_window, config_.warnings_per_window) {}
+          read_warnings_(config_.warning_window, config_.warnings_per_window),
+          server_names_(config_.resolve) {}
 
     void run(const std::stop_token& stop, platform::net::TcpListener& listener,
              const std::string& bind_address) {
         log("INFO", "sync ingress listening on " + bind_address);
         std::mutex pause_mutex;
         std::condition_variable_any pause;
+        std::vector<const platform::net::TcpConnection*> polled;
+        std::vector<Pending*> polled_pending;
         while (!stop.stop_requested()) {
-            auto accepted = listener.accept(milliseconds(20));
-            if (!accepted) {
-                log("ERROR", "sync ingress accept failed: " + accepted.error().text);
+            polled.clear();
+            polled_pending.clear();
+            auto next = Clock::now() + milliseconds(100);
+            for (auto& p : open_) {
+                next = std::min(next, std::min(p->deadline, p->phase == Pending::Phase::head ||
+                                                                    p->phase == Pending::Phase::body
+                                                                ? p->read_deadline
+                                                                : p->deadline));
+                // A sender whose server name is still being resolved is not read yet.
+                if (p->phase == Pending::Phase::checking) {
+                    next = std::min(next, Clock::now() + milliseconds(20));
+                    continue;
+                }
+                polled.push_back(&p->socket);
+                polled_pending.push_back(p.get());
+            }
+            const auto wait =
+                std::max(milliseconds(0), std::chrono::ceil<milliseconds>(next - Clock::now()));
+            const auto ready = platform::net::wait_for_input(listener, polled, wait);
+            if (stop.stop_requested()) break;
+            if (ready.back() && !accept_waiting(listener)) {
                 std::unique_lock lock(pause_mutex);
                 pause.wait_for(lock, stop, milliseconds(100), [] { return false; });
-                continue;
             }
-            if (!*accepted) continue;
-            if (stop.stop_requested()) break;
-            state_.accepted_requests.fetch_add(1);
-            const PeerAddress peer = (*accepted)->peer();
-            Connection connection(std::move(**accepted), config_);
-            IngressReply reply = serve(connection, peer);
-            write_reply(connection, reply);
-            connection.finish();
+            for (std::size_t i = 0; i < polled_pending.size(); ++i) {
+                if (ready[i]) step(*polled_pending[i]);
+            }
+            const auto now = Clock::now();
+            for (auto& p : open_) {
+                if (!p->done) look_at_time(*p, now);
+            }
+            std::erase_if(open_, [](const std::unique_ptr<Pending>& p) { return p->done; });
         }
+        open_.clear();
         log("INFO", "sync ingress stopped");
     }
 
@@ -159,73 +153,266 @@ class Worker {
         if (context_.events) context_.events->log("ingress", level, message);
     }
 
-    IngressReply read_failure(const ReadFailure& failure) {
-        read_warnings_.warn(context_.events.get(), "sync ingress read failed: " + failure.text);
-        return error_reply(400, "Invalid request");
+    // False when the system refused an accept.
+    bool accept_waiting(platform::net::TcpListener& listener) {
+        for (int i = 0; i < 64; ++i) {
+            auto accepted = listener.accept(milliseconds(0));
+            if (!accepted) {
+                log("ERROR", "sync ingress accept failed: " + accepted.error().text);
+                return false;
+            }
+            if (!*accepted) return true;
+            state_.accepted_requests.fetch_add(1);
+            const auto now = Clock::now();
+            const PeerAddress peer = (*accepted)->peer();
+            auto pending = std::make_unique<Pending>(std::move(**accepted), peer, now);
+            pending->deadline = now + config_.head_deadline;
+            check(*pending);
+            if (!pending->done) open_.push_back(std::move(pending));
+            cut_off_surplus();
+        }
+        return true;
     }
 
-    IngressReply serve(Connection& connection, const PeerAddress& peer) {
-        std::string received;
-        std::size_t head_end = std::string::npos;
-        auto head_deadline = Clock::now() + config_.head_deadline;
-        while (true) {
-            head_end = received.find("\r\n\r\n");
-            if (head_end != std::string::npos) {
-                if (head_end > kHeadLimit) return error_reply(431, "Request header too large");
-                break;
-            }
-            if (received.size() > kHeadLimit) return error_reply(431, "Request header too large");
-            auto n = connection.read_some(received, 4096, config_.header_timeout, head_deadline);
-            if (!n) return read_failure(n.error());
-            if (*n == 0) return error_reply(400, "Connection closed before request headers");
+    void cut_off_surplus() {
+        std::size_t reading = 0;
+        for (const auto& p : open_) {
+            if (p->phase != Pending::Phase::linger) ++reading;
         }
-        auto head = parse_request_head(std::string_view(received).substr(0, head_end));
-        if (!head) return error_reply(400, head.error().text);
-        if (head->from_browser) return error_reply(403, "Forbidden");
+        for (auto& p : open_) {
+            if (reading <= kMostOpen) break;
+            if (p->phase == Pending::Phase::head || p->phase == Pending::Phase::checking) {
+                read_failure(*p, "too many connections waiting");
+                --reading;
+            }
+        }
+    }
 
-        IngressRequest request{head->method, head->path, {}, peer};
-        auto limit = body_limit_for(head->method, head->path);
-        if (limit) {
-            if (!sender_permitted(context_, peer)) {
+    // The sender check, before a byte is read.
+    void check(Pending& p) {
+        switch (check_sender(context_, server_names_, p.peer)) {
+            case SenderCheck::permitted:
+                p.phase = Pending::Phase::head;
+                p.read_deadline = Clock::now() + config_.header_timeout;
+                return;
+            case SenderCheck::refused:
                 refused_warnings_.warn(context_.events.get(),
-                                       "sync ingress refused sender " + peer.ip_text());
-                return error_reply(403, "Forbidden");
-            }
-            std::uint64_t declared = head->content_length;
-            std::string_view early = std::string_view(received).substr(head_end + 4);
-            if (declared > *limit) {
-                if (declared <= kDrainLimit && early.size() < declared) {
-                    connection.discard(declared - early.size(), config_.drain_timeout);
-                }
-                return error_reply(413, "Payload too large");
-            }
-            request.body.assign(early.substr(0, static_cast<std::size_t>(declared)));
-            auto body_deadline = Clock::now() + config_.request_timeout +
-                                 std::chrono::seconds(declared / config_.min_body_bytes_per_second);
-            while (request.body.size() < declared) {
-                std::size_t want = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(declared - request.body.size(), 4096));
-                auto n = connection.read_some(request.body, want, config_.request_timeout,
-                                              body_deadline);
-                if (!n) return read_failure(n.error());
-                if (*n == 0) return error_reply(400, "Connection closed before request body");
-            }
+                                       "sync ingress refused sender " + p.peer.ip_text());
+                reply(p, error_reply(403, "Forbidden"));
+                return;
+            case SenderCheck::pending:
+                p.phase = Pending::Phase::checking;
+                return;
         }
-        auto reply = handle_ingress_request(context_, request);
+    }
+
+    void look_at_time(Pending& p, Clock::time_point now) {
+        switch (p.phase) {
+            case Pending::Phase::checking:
+                if (now >= p.deadline) {
+                    refused_warnings_.warn(context_.events.get(), "sync ingress refused sender " +
+                                                                      p.peer.ip_text() +
+                                                                      ": server name not resolved");
+                    reply(p, error_reply(403, "Forbidden"));
+                } else {
+                    check(p);
+                }
+                return;
+            case Pending::Phase::head:
+            case Pending::Phase::body:
+                if (now >= p.deadline) {
+                    read_failure(p, "request deadline passed");
+                } else if (now >= p.read_deadline) {
+                    read_failure(p, "read timed out");
+                }
+                return;
+            case Pending::Phase::drain:
+                if (now >= p.deadline) reply(p, error_reply(413, "Payload too large"));
+                return;
+            case Pending::Phase::linger:
+                if (now >= p.deadline) p.done = true;
+                return;
+        }
+    }
+
+    // Reads what the connection has for now and moves it on.
+    void step(Pending& p) {
+        char piece[kPiece];
+        std::size_t taken = 0;
+        while (!p.done && taken < kTurnBytes) {
+            std::size_t want = kPiece;
+            if (p.phase == Pending::Phase::body) {
+                want = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(*p.declared - p.request.body.size(), kPiece));
+            } else if (p.phase == Pending::Phase::drain) {
+                want = static_cast<std::size_t>(std::min<std::uint64_t>(p.left, kPiece));
+            }
+            auto n = p.socket.read_some(std::span(piece, want), milliseconds(0));
+            if (!n) {
+                if (n.error().timed_out()) return;  // nothing more for now
+                closed_or_failed(p, n.error().text);
+                return;
+            }
+            if (*n == 0) {
+                closed_or_failed(p, {});
+                return;
+            }
+            taken += *n;
+            take(p, std::string_view(piece, *n));
+        }
+    }
+
+    // The peer closed its side (empty `failure`) or a read failed.
+    void closed_or_failed(Pending& p, const std::string& failure) {
+        switch (p.phase) {
+            case Pending::Phase::head:
+                if (failure.empty()) {
+                    reply(p, error_reply(400, "Connection closed before request headers"));
+                } else {
+                    read_failure(p, failure);
+                }
+                return;
+            case Pending::Phase::body:
+                if (failure.empty()) {
+                    reply(p, error_reply(400, "Connection closed before request body"));
+                } else {
+                    read_failure(p, failure);
+                }
+                return;
+            case Pending::Phase::drain:
+                reply(p, error_reply(413, "Payload too large"));
+                return;
+            case Pending::Phase::checking:
+            case Pending::Phase::linger:
+                p.done = true;
+                return;
+        }
+    }
+
+    void take(Pending& p, std::string_view bytes) {
+        const auto now = Clock::now();
+        switch (p.phase) {
+            case Pending::Phase::head: {
+                const std::size_t from = p.received.size() < 3 ? 0 : p.received.size() - 3;
+                p.received.append(bytes);
+                p.read_deadline = now + config_.header_timeout;
+                p.head_end = p.received.find("\r\n\r\n", from);
+                if (p.head_end != std::string::npos) {
+                    read_head(p);
+                } else if (p.received.size() > kHeadLimit) {
+                    reply(p, error_reply(431, "Request header too large"));
+                }
+                return;
+            }
+            case Pending::Phase::body:
+                p.request.body.append(bytes);
+                p.read_deadline = now + config_.request_timeout;
+                if (p.request.body.size() >= *p.declared) answer(p);
+                return;
+            case Pending::Phase::drain:
+                p.left -= std::min<std::uint64_t>(p.left, bytes.size());
+                if (p.left == 0) reply(p, error_reply(413, "Payload too large"));
+                return;
+            case Pending::Phase::linger:
+                p.left -= std::min<std::uint64_t>(p.left, bytes.size());
+                if (p.left == 0) p.done = true;
+                return;
+            case Pending::Phase::checking:
+                return;
+        }
+    }
+
+    void read_head(Pending& p) {
+        if (p.head_end > kHeadLimit) {
+            reply(p, error_reply(431, "Request header too large"));
+            return;
+        }
+        auto head = parse_request_head(std::string_view(p.received).substr(0, p.head_end));
+        if (!head) {
+            reply(p, error_reply(400, head.error().text));
+            return;
+        }
+        if (head->from_browser) {
+            reply(p, error_reply(403, "Forbidden"));
+            return;
+        }
+        p.request = IngressRequest{head->method, head->path, {}, p.peer};
+        const auto limit = body_limit_for(head->method, head->path);
+        if (!limit) {
+            answer(p);
+            return;
+        }
+        const std::uint64_t declared = head->content_length;
+        std::string_view early = std::string_view(p.received).substr(p.head_end + 4);
+        const auto now = Clock::now();
+        if (declared > *limit) {
+            if (declared <= kDrainLimit && early.size() < declared) {
+                p.phase = Pending::Phase::drain;
+                p.left = declared - early.size();
+                p.deadline = now + config_.drain_timeout;
+                std::string().swap(p.received);
+                return;
+            }
+            reply(p, error_reply(413, "Payload too large"));
+            return;
+        }
+        p.declared = declared;
+        p.request.body.reserve(static_cast<std::size_t>(declared));
+        p.request.body.assign(early.substr(0, static_cast<std::size_t>(declared)));
+        std::string().swap(p.received);
+        p.phase = Pending::Phase::body;
+        p.deadline = now + config_.request_timeout +
+                     std::chrono::seconds(declared / config_.min_body_bytes_per_second);
+        p.read_deadline = now + config_.request_timeout;
+        if (p.request.body.size() >= declared) answer(p);
+    }
+
+    void read_failure(Pending& p, const std::string& failure) {
+        read_warnings_.warn(context_.events.get(), "sync ingress read failed: " + failure);
+        reply(p, error_reply(400, "Invalid request"));
+    }
+
+    // Hands the request read whole to the routes and writes their reply.
+    void answer(Pending& p) {
+        IngressReply route_reply = handle_ingress_request(context_, p.request);
         // What the parsed document and its import took of a large synchronisation is free by
         // now: given back rather than kept by the allocator until some later work trims it.
-        const bool large = request.body.size() >= kLargeBody;
-        std::string().swap(request.body);
+        const bool large = p.request.body.size() >= kLargeBody;
+        std::string().swap(p.request.body);
         give_back_.after_work(large);
-        return reply;
+        reply(p, route_reply);
     }
 
-    void write_reply(Connection& connection, const IngressReply& reply) {
-        auto written = connection.write_all(reply_head(reply));
-        if (written) written = connection.write_all(reply.body);
+    // Writes the reply, shuts the sending side and lingers: closing with unread input would
+    // make the system reset the connection and the client could lose the reply, so its input
+    // is dropped a short while first (on the listener's turns, holding no one).
+    void reply(Pending& p, const IngressReply& reply) {
+        const auto deadline = Clock::now() + config_.request_timeout;
+        auto written = write_all(p.socket, reply_head(reply), deadline);
+        if (written) written = write_all(p.socket, reply.body, deadline);
         if (!written) log("WARN", "sync ingress response failed: " + written.error().text);
         if (reply.status >= 400) state_.rejected_requests.fetch_add(1);
         state_.completed_requests.fetch_add(1);
+        p.socket.shutdown_write();
+        std::string().swap(p.received);
+        std::string().swap(p.request.body);
+        p.phase = Pending::Phase::linger;
+        p.left = kLingerBytes;
+        p.deadline = Clock::now() + config_.linger;
+    }
+
+    // The whole reply within the write time-out: a reader that takes a byte now and then must
+    // not keep the listener writing to it for good while other senders wait.
+    common::Status write_all(platform::net::TcpConnection& socket, std::string_view bytes,
+                             Clock::time_point deadline) {
+        while (!bytes.empty()) {
+            const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+            if (left <= milliseconds(0)) return common::fail("reply write deadline passed");
+            auto n = socket.write_some(bytes, left);
+            if (!n) return common::fail(n.error().text);
+            bytes.remove_prefix(*n);
+        }
+        return common::ok();
     }
 
     IngressState& state_;
@@ -233,6 +420,8 @@ class Worker {
     IngressContext context_;
     WarningLimiter refused_warnings_;
     WarningLimiter read_warnings_;
+    ServerAddresses server_names_;
+    std::vector<std::unique_ptr<Pending>> open_;
     platform::memory::GiveBackPastGrowth give_back_{kRequestGrowthGivenBack};
 };
 

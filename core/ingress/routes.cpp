@@ -92,20 +92,6 @@ IngressReply handle_ingress_request(const IngressContext& context, const Ingress
     return not_found();
 }
 
-bool sender_permitted(const IngressContext& context, const PeerAddress& peer) {
-    if (context.is_local_peer(peer)) return true;
-    json::Json settings = persisted::load_printer_config(*context.persisted);
-    auto server = settings.find("serverIp");
-    if (server == settings.end() || !server->is_string()) return false;
-    std::string host = processor::host_from_server_url(
-        processor::trim_ascii(server->get_ref<const std::string&>()));
-    if (host.empty()) return false;
-    for (const PeerAddress& address : resolve_host(host)) {
-        if (address.same_ip(peer)) return true;
-    }
-    return false;
-}
-
 json::OrderedJson serialize_print_job(const processor::PrintJob& job) {
     json::OrderedJson out;
     out["job_id"] = job.job_id;

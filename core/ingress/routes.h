@@ -8,7 +8,8 @@
 //   anything else             -> 404 "Not Found"
 //
 // Each route that touches the database opens its own connection in the data directory and
-// closes it at the end of the request. Runs on the listener's thread.
+// closes it at the end of the request. Runs on the listener's thread, for senders the listener
+// let in (senders.h).
 
 #include "core/ingress/ingress.h"
 #include "core/ingress/request.h"
@@ -19,11 +20,6 @@ namespace ingress {
 
 // Never fails: every problem is an error reply (and a log line where it matters).
 IngressReply handle_ingress_request(const IngressContext& context, const IngressRequest& request);
-
-// Whether a peer may use the POST routes: this machine always; otherwise only the station
-// server, whose address is "serverIp" of the printer settings (its host part, a host name
-// standing for every address it resolves to), read afresh for every request.
-bool sender_permitted(const IngressContext& context, const PeerAddress& peer);
 
 // {"job_id", "nomenclature_id", "nomenclature_name", "nomenclature_article", "quantity",
 // "quantity_unit", "batch_number", "marking_date"} in this order; marking_date null when none.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -100,6 +101,11 @@ class Parser {
         if (depth > kMaxDepth) return fail(pos_, "nesting too deep");
         ++pos_;  // '{'
         out = J::object();
+        // A sorted object finds a repeated key where the key goes in: one look-up per key,
+        // and none when the keys come in order. An object kept in its given order needs a
+        // set beside it to find one.
+        constexpr bool sorted = std::is_same_v<J, Json>;
+        auto& members = *out.template get_ptr<typename J::object_t*>();
         std::unordered_set<std::string> seen;
         skip_ws();
         if (pos_ < s_.size() && s_[pos_] == '}') {
@@ -113,14 +119,25 @@ class Parser {
             size_t key_pos = pos_;
             std::string key;
             if (!parse_string(key)) return false;
-            if (!seen.insert(key).second) return fail(key_pos, "duplicate key \"" + key + "\"");
+            typename J::object_t::iterator place{};
+            if constexpr (sorted) {
+                place = members.lower_bound(key);
+                if (place != members.end() && place->first == key)
+                    return fail(key_pos, "duplicate key \"" + key + "\"");
+            } else if (!seen.insert(key).second) {
+                return fail(key_pos, "duplicate key \"" + key + "\"");
+            }
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != ':') return fail(pos_, "expected ':'");
             ++pos_;
             skip_ws();
             J member;
             if (!parse_value(member, depth)) return false;
-            out[key] = std::move(member);
+            if constexpr (sorted) {
+                members.emplace_hint(place, std::move(key), std::move(member));
+            } else {
+                members.emplace(std::move(key), std::move(member));
+            }
             skip_ws();
             if (pos_ >= s_.size()) return fail(pos_, "unexpected end of input");
             if (s_[pos_] == ',') {

@@ -131,6 +131,23 @@ io::IoResult<std::optional<TcpConnection>> TcpListener::accept(std::chrono::mill
     return TcpConnection(fd, peer.value_or(IpAddress{}));
 }
 
+std::vector<bool> wait_for_input(const TcpListener& listener,
+                                 std::span<const TcpConnection* const> connections,
+                                 std::chrono::milliseconds wait) {
+    std::vector<pollfd> fds;
+    fds.reserve(connections.size() + 1);
+    for (const TcpConnection* c : connections) fds.push_back({c->fd_, POLLIN, 0});
+    fds.push_back({listener.fd_, POLLIN, 0});
+    int ready;
+    do {
+        ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+    } while (ready < 0 && errno == EINTR);
+    std::vector<bool> out(fds.size(), false);
+    if (ready <= 0) return out;
+    for (std::size_t i = 0; i < fds.size(); ++i) out[i] = fds[i].revents != 0;
+    return out;
+}
+
 void knock(const IpAddress& ip, std::uint16_t port, std::chrono::milliseconds timeout) {
     sockaddr_storage address{};
     socklen_t length = 0;

@@ -16,8 +16,19 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::net {
+
+class TcpConnection;
+class TcpListener;
+
+// Waits at most `wait` until `listener` has a connection waiting or one of `connections` has
+// input (or was closed or failed): whether each connection has, in order, then the listener.
+// A server that reads many connections at once waits on them all on one thread this way.
+std::vector<bool> wait_for_input(const TcpListener& listener,
+                                 std::span<const TcpConnection* const> connections,
+                                 std::chrono::milliseconds wait);
 
 class TcpConnection {
   public:
@@ -38,6 +49,9 @@ class TcpConnection {
 
   private:
     friend class TcpListener;
+    friend std::vector<bool> wait_for_input(const TcpListener&,
+                                            std::span<const TcpConnection* const>,
+                                            std::chrono::milliseconds);
     TcpConnection(int fd, const IpAddress& peer) : fd_(fd), peer_(peer) {}
 
     int fd_ = -1;
@@ -63,6 +77,9 @@ class TcpListener {
     io::IoResult<std::optional<TcpConnection>> accept(std::chrono::milliseconds wait);
 
   private:
+    friend std::vector<bool> wait_for_input(const TcpListener&,
+                                            std::span<const TcpConnection* const>,
+                                            std::chrono::milliseconds);
     explicit TcpListener(int fd) : fd_(fd) {}
 
     int fd_ = -1;

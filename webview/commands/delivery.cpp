@@ -419,11 +419,12 @@ shell::CommandResult generate_and_send(Call& call) {
     if (!printers) return std::unexpected(printers.error());
     if (auto budget = check_label_budget(call); !budget) return std::unexpected(budget.error());
     auto payload =
-        call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
+        call.record<generator::GenerationPayloadView>("GenerationPayload", read_generation_payload);
     if (!payload) return std::unexpected(payload.error());
-    if (auto free = native_label_guard(call, payload->config); !free)
+    const json::Json& config_value = *payload->config;
+    if (auto free = native_label_guard(call, config_value); !free)
         return std::unexpected(free.error());
-    if (auto again = resend_refused(call, **printers, payload->config)) {
+    if (auto again = resend_refused(call, **printers, config_value)) {
         if (!*again) return delivery_refusal(*again);
         json::OrderedJson reply;
         reply["transport"] = (*again)->to_json();
@@ -433,7 +434,7 @@ shell::CommandResult generate_and_send(Call& call) {
     if (!generator_state) return std::unexpected(generator_state.error());
     auto generated = generator::generate_native_stream(**generator_state, *payload);
     if (!generated) return generation_refusal(generated.error());
-    auto config = printer::parse_device_config(payload->config);
+    auto config = printer::parse_device_config(config_value);
     if (!config) return std::unexpected(config.error());
     printer::Bytes stream(generated->stream.begin(), generated->stream.end());
     generated->stream.clear();

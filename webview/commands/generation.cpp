@@ -10,20 +10,11 @@
 
 namespace commands {
 
-common::Result<generator::GenerationPayload> read_generation_payload(const json::Json& value) {
-    // The label data may be left out (it is then null, which the generator refuses with its own
-    // text); the generator's reader wants all three members.
-    if (value.is_object() && !value.contains("data")) {
-        json::Json completed = value;
-        completed["data"] = nullptr;
-        return generator::parse_generation_payload(completed);
-    }
-    if (value.is_array() && value.size() == 2) {
-        json::Json completed = value;
-        completed.push_back(nullptr);
-        return generator::parse_generation_payload(completed);
-    }
-    return generator::parse_generation_payload(value);
+common::Result<generator::GenerationPayloadView> read_generation_payload(const json::Json& value) {
+    // The label data may be left out: it is then null, which the generator refuses with its own
+    // text.
+    static const json::Json kNoData;
+    return generator::view_generation_payload(value, &kNoData);
 }
 
 common::Status check_label_budget(const Call& call) {
@@ -91,9 +82,10 @@ Reply plan_backend_command(Call& call) {
 Reply plan_generation(Call& call) {
     if (auto budget = check_label_budget(call); !budget) return std::unexpected(budget.error());
     auto payload =
-        call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
+        call.record<generator::GenerationPayloadView>("GenerationPayload", read_generation_payload);
     if (!payload) return std::unexpected(payload.error());
-    auto prepared = generator::prepare_generation(payload->config, payload->doc, payload->data);
+    auto prepared =
+        generator::prepare_generation_borrowing(*payload->config, *payload->doc, *payload->data);
     if (!prepared) return std::unexpected(prepared.error());
     // The page rasterises a label the plan sends to the bitmap path itself, so an element off
     // the label is refused here, before either path prints the label without it.
@@ -108,7 +100,7 @@ Reply generate_native(Call& call) {
     auto state = call.state<generator::GeneratorState>("generator");
     if (!state) return std::unexpected(state.error());
     auto payload =
-        call.record<generator::GenerationPayload>("GenerationPayload", read_generation_payload);
+        call.record<generator::GenerationPayloadView>("GenerationPayload", read_generation_payload);
     if (!payload) return std::unexpected(payload.error());
     auto generated = generator::generate_native_stream(**state, *payload);
     if (!generated) return std::unexpected(generated.error());

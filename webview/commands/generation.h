@@ -8,8 +8,9 @@
 
 namespace commands {
 
-// {config, doc, data} or [config, doc(, data)]; a missing `data` is null.
-common::Result<generator::GenerationPayload> read_generation_payload(const json::Json& value);
+// {config, doc, data} or [config, doc(, data)] where they stand in the call's arguments, not
+// copied (valid for the call); a missing `data` is null.
+common::Result<generator::GenerationPayloadView> read_generation_payload(const json::Json& value);
 
 // A label over the generator's budget (generator::check_input_budget) is refused from the call's
 // own arguments ({config, doc(, data)} or [config, doc(, data)]), before any reader copies them:

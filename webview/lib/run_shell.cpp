@@ -1,5 +1,7 @@
 #include "webview/lib/run_shell.h"
 
+#include "core/persisted/printer_config.h"
+#include "core/persisted/state.h"
 #include "platform/memory/memory.h"
 #include "platform/thread/worker.h"
 #include "webview/commands/commands.h"
@@ -126,7 +128,16 @@ void run_shell(const shell::WindowHostFactory& window) {
     register_frame_commands(*app);
     commands::register_commands(*app);
 
-    auto* server = new shell::IpcServer(*app, {port, token, station_assets()});
+    shell::ServerOptions server_options{port, token, station_assets()};
+    // A page opened with an earlier start's token is told so in the station's language.
+    server_options.language = [persisted = app->state<persisted::PersistedState>()] {
+        if (!persisted) return std::string();
+        const auto config = persisted::load_printer_config(*persisted);
+        const auto language = config.find("language");
+        return language != config.end() && language->is_string() ? language->get<std::string>()
+                                                                 : std::string();
+    };
+    auto* server = new shell::IpcServer(*app, std::move(server_options));
     auto bound = server->start();
     if (!bound) fail_start("failed to run Morvenkast Webview runtime: " + bound.error().text, 1);
     std::jthread signals = watch_stop_signals(*app);

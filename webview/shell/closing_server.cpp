@@ -3,20 +3,22 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace shell {
 
 namespace {
+
+// The page's files: a few at a time are plenty, and they are answered from memory.
+constexpr std::size_t kAssetWorkers = 8;
+// The page's calls and its event streams (each stream keeps its worker while it is open).
+constexpr std::size_t kCallWorkers = 32;
 
 int timeout_ms(time_t sec, time_t usec) {
     return static_cast<int>(sec * 1000 + usec / 1000);
@@ -51,29 +53,40 @@ void address_of(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
-// One accepted connection with httplib's read and write time-outs. Reads go through a small
-// buffer: httplib reads request lines one byte at a time.
+// httplib hands each accepted connection to its task queue: this one passes it straight to
+// the gate on the accept thread, so no pool thread ever waits on a connection.
+class ToTheGate : public httplib::TaskQueue {
+  public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+// One connection with httplib's read and write time-outs, starting with the bytes the gate
+// read. Reads go through a buffer: httplib reads request lines one byte at a time.
 class ConnectionStream : public httplib::Stream {
   public:
-    ConnectionStream(int fd, int read_ms, int write_ms)
-        : fd_(fd), read_ms_(read_ms), write_ms_(write_ms) {}
+    ConnectionStream(int fd, std::string bytes, int read_ms, int write_ms)
+        : fd_(fd), buffer_(std::move(bytes)), read_ms_(read_ms), write_ms_(write_ms) {}
 
-    bool is_readable() const override { return begin_ < end_ || wait_for(fd_, POLLIN, read_ms_); }
+    bool is_readable() const override {
+        return begin_ < buffer_.size() || wait_for(fd_, POLLIN, read_ms_);
+    }
     bool is_writable() const override { return wait_for(fd_, POLLOUT, write_ms_); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (begin_ == end_) {
+        if (begin_ == buffer_.size()) {
             if (!wait_for(fd_, POLLIN, read_ms_)) return -1;
+            buffer_.resize(kPiece);
             ssize_t n;
             do {
-                n = ::recv(fd_, buffer_, sizeof(buffer_), 0);
+                n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
             } while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
+            buffer_.resize(n > 0 ? static_cast<size_t>(n) : 0);
             begin_ = 0;
-            end_ = static_cast<size_t>(n);
+            if (n <= 0) return n;
         }
-        const size_t taken = std::min(size, end_ - begin_);
-        std::memcpy(ptr, buffer_ + begin_, taken);
+        const size_t taken = std::min(size, buffer_.size() - begin_);
+        std::memcpy(ptr, buffer_.data() + begin_, taken);
         begin_ += taken;
         return static_cast<ssize_t>(taken);
     }
@@ -95,59 +108,67 @@ class ConnectionStream : public httplib::Stream {
     }
     socket_t socket() const override { return fd_; }
 
-    // Bytes of the next request already read (a client that sent two at once).
-    bool buffered() const { return begin_ < end_; }
+    // Bytes of the next request already read (a caller that sent two at once).
+    std::string rest() && {
+        buffer_.erase(0, begin_);
+        return std::move(buffer_);
+    }
 
   private:
+    static constexpr size_t kPiece = 4096;
     int fd_;
+    std::string buffer_;
+    size_t begin_ = 0;
     int read_ms_, write_ms_;
-    char buffer_[4096];
-    size_t begin_ = 0, end_ = 0;
 };
 
 }  // namespace
 
-ClosingServer::ClosingServer() : stop_fd_(::eventfd(0, EFD_CLOEXEC)) {}
+ClosingServer::ClosingServer()
+    : lanes_{{"morvenkast-shell-files", kAssetWorkers}, {"morvenkast-shell-calls", kCallWorkers}} {
+    new_task_queue = [] { return new ToTheGate; };
+}
 
 ClosingServer::~ClosingServer() {
-    if (stop_fd_ >= 0) ::close(stop_fd_);
+    stop_all();
+}
+
+common::Status ClosingServer::open_gate(GateLimits limits, ConnectionGate::Judge judge) {
+    gate_ = std::make_unique<ConnectionGate>(
+        limits, std::move(judge), [this](int fd, std::string bytes, int lane) {
+            lanes_[lane == 0 ? 0 : 1].run(
+                [this, fd, bytes = std::move(bytes)]() mutable { answer(fd, std::move(bytes)); });
+        });
+    return gate_->start();
 }
 
 void ClosingServer::stop_all() {
-    const std::uint64_t one = 1;
-    if (stop_fd_ >= 0) (void)!::write(stop_fd_, &one, sizeof(one));
+    if (stopping_.exchange(true)) return;
     stop();
-}
-
-bool ClosingServer::next_request_arrives(socket_t sock) const {
-    pollfd fds[2] = {{sock, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        const int n = ::poll(fds, stop_fd_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        if (stop_fd_ >= 0 && fds[1].revents != 0) return false;
-        return fds[0].revents != 0;
-    }
+    if (gate_) gate_->stop();
+    for (auto& lane : lanes_) lane.stop();
 }
 
 bool ClosingServer::process_and_close_socket(socket_t sock) {
-    ConnectionStream stream(sock, timeout_ms(read_timeout_sec_, read_timeout_usec_),
-                            timeout_ms(write_timeout_sec_, write_timeout_usec_));
-    bool answered = false;
-    for (size_t left = keep_alive_max_count_; left > 0; --left) {
-        if (!stream.buffered() && !next_request_arrives(sock)) break;
-        bool closed = false;
-        answered = process_request(stream, left == 1, closed, nullptr);
-        if (!answered || closed) break;
+    if (!gate_) {
+        ::close(sock);
+        return false;
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return answered;
+    gate_->adopt(sock);
+    return true;
+}
+
+void ClosingServer::answer(int fd, std::string bytes) {
+    ConnectionStream stream(fd, std::move(bytes), timeout_ms(read_timeout_sec_, read_timeout_usec_),
+                            timeout_ms(write_timeout_sec_, write_timeout_usec_));
+    bool closed = false;
+    const bool answered = process_request(stream, stopping_.load(), closed, nullptr);
+    if (answered && !closed && !stopping_.load()) {
+        gate_->adopt(fd, std::move(stream).rest());
+        return;
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
 }
 
 }  // namespace shell

@@ -1,13 +1,23 @@
 #pragma once
-// An httplib server whose stop also ends the connections that wait idle for their next
-// request. httplib keeps such a kept-alive connection open for its whole keep-alive time and
-// its stop() waits for it, so a station with its page open took seconds to end. Here every
-// connection waits for its next request on the socket and on one stop signal together: at
-// stop the idle ones close at once, a request being answered is still answered.
+// An httplib server whose connections wait for their requests in a connection gate instead of
+// on httplib's thread pool: httplib's accept thread hands each connection to the gate, the
+// gate judges each whole head and passes an admitted request to a worker of its lane, and the
+// worker answers that one request and hands the connection back to the gate. So a connection
+// that sends nothing, a head sent a byte at a time, or a head without end never holds a
+// worker, a refused caller costs no worker at all, and the page's calls have workers of their
+// own beside the ones that serve its files. At stop the waiting connections close at once; a
+// request being answered is still answered.
 //
-// Threads: httplib's accept thread and its pool; stop_all() from any thread, once.
+// Threads: httplib's accept thread, the gate's and the lanes' threads; stop_all() from any
+// thread, once.
+
+#include "webview/shell/connection_gate.h"
+#include "webview/shell/worker_lane.h"
 
 #include <httplib.h>
+
+#include <atomic>
+#include <memory>
 
 namespace shell {
 
@@ -18,16 +28,20 @@ class ClosingServer : public httplib::Server {
     ClosingServer(const ClosingServer&) = delete;
     ClosingServer& operator=(const ClosingServer&) = delete;
 
-    // Wakes every idle connection to close, then stops httplib (no new connections; waits
-    // for the ones being answered).
+    // Opens the gate before the server listens; the judge's lanes are 0 and 1.
+    common::Status open_gate(GateLimits limits, ConnectionGate::Judge judge);
+    // Closes the gate and its waiting connections, stops httplib (no new connections) and
+    // waits for the requests being answered.
     void stop_all();
 
   private:
     bool process_and_close_socket(socket_t sock) override;
-    // True when a request starts on `sock` within the keep-alive time and before stop.
-    bool next_request_arrives(socket_t sock) const;
+    // On a lane's thread: answers the request whose bytes the gate read.
+    void answer(int fd, std::string bytes);
 
-    int stop_fd_ = -1;  // an eventfd, readable once stop_all() ran
+    std::unique_ptr<ConnectionGate> gate_;
+    WorkerLane lanes_[2];
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 #include "core/json/strict.h"
 #include "platform/memory/memory.h"
 #include "platform/thread/thread_name.h"
+#include "webview/shell/admission.h"
 #include "webview/shell/closing_server.h"
 #include "webview/shell/config.h"
 #include "webview/shell/token.h"
@@ -162,7 +163,6 @@ struct IpcServer::Impl {
         // Replies leave at once: without this a kept-alive connection waits for the page's
         // delayed acknowledgement (some 40 ms) before the next reply goes out.
         server.set_tcp_nodelay(true);
-        server.set_keep_alive_timeout(options.keep_alive.count());
         // The gate runs before the body is read, so a refused caller costs nothing.
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             // Every caller is on this machine: a reply crosses the loopback faster than it is
@@ -221,6 +221,12 @@ common::Result<int> IpcServer::start() {
         return common::fail("failed to listen on 127.0.0.1:" + std::to_string(port));
     }
     impl_->port = port;
+    GateLimits limits;
+    limits.head_time = impl_->options.keep_alive;
+    auto opened = s.open_gate(limits, [this](const RequestHead& head) {
+        return admit_request(head, impl_->options.token, impl_->origin(), impl_->options.language);
+    });
+    if (!opened) return std::unexpected(opened.error());
     impl_->thread = std::jthread([this] {
         platform::thread::set_current_name("morvenkast-shell-http");
         impl_->server.listen_after_bind();

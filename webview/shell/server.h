@@ -11,13 +11,16 @@
 //  is
 //                             {"event":"<name>","payload":<json>}.
 // IPC requests without the token, or with an Origin other than the server's own, are refused
-// with 403 before anything is read or run. The server binds 127.0.0.1 only.
+// with 403 before anything is read or run. The server binds 127.0.0.1 only. Connections wait
+// for their requests in a gate that holds no worker (closing_server.h), so whatever other
+// processes of this machine open or send, the page's calls find their workers free.
 
 #include "core/common/result.h"
 #include "webview/shell/app.h"
 #include "webview/shell/assets.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,8 +30,12 @@ struct ServerOptions {
     int port = 0;  // 0: any free port
     std::string token;
     AssetLookup assets;
-    // How long a connection waits idle for its next request. stop() does not wait for it.
-    std::chrono::seconds keep_alive{5};
+    // How long a connection may take to send a whole request head, from its arrival or its
+    // last reply; one that takes longer is closed. stop() does not wait for it.
+    std::chrono::milliseconds keep_alive{5000};
+    // The station's language code ("ru"), named in the answer to a page whose token is
+    // refused; asked on the server's own thread, so it must answer at once. None: not named.
+    std::function<std::string()> language;
 };
 
 class IpcServer {

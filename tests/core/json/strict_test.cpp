@@ -33,6 +33,9 @@ TEST(StrictJson, RefusesMalformedInputWithPosition) {
     const Case cases[] = {
         {"\xEF\xBB\xBF{}", "byte-order mark is not allowed at line 1 column 1"},
         {"{\"a\": 1,\n \"a\": 2}", "duplicate key \"a\" at line 2 column 2"},
+        // Out of order and apart; the repeat is named before its value is read.
+        {R"({"b":1,"a":2,"c":3,"b":4})", "duplicate key \"b\" at line 1 column 20"},
+        {R"({"a":1,"a":x})", "duplicate key \"a\" at line 1 column 8"},
         {"", "unexpected end of input at line 1 column 1"},
         {"{\"a\": 1} x", "unexpected content after the JSON value at line 1 column 10"},
         {"[1,]", "unexpected character ']' at line 1 column 4"},

@@ -220,11 +220,14 @@ TEST_F(Station, IpcNeedsTokenAndOwnOriginAndQuitRunsTheShutdown) {
         int status;
         std::string body;
     };
+    // A refused token's answer names the station's language, for the page to say so in it.
     const Case cases[] = {
-        {{}, 403, R"({"error":"forbidden: missing or wrong IPC token","ok":false})"},
+        {{},
+         403,
+         R"({"error":"forbidden: missing or wrong IPC token","language":"ru","ok":false})"},
         {{{"X-Morvenkast-Token", "wrong"}},
          403,
-         R"({"error":"forbidden: missing or wrong IPC token","ok":false})"},
+         R"({"error":"forbidden: missing or wrong IPC token","language":"ru","ok":false})"},
         {{{"X-Morvenkast-Token", kToken}, {"Origin", "http://evil.example"}},
          403,
          R"({"error":"forbidden: foreign origin","ok":false})"},

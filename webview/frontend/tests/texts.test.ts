@@ -47,8 +47,9 @@ describe('text table', () => {
     // waiting for the printer or a product, with another item than its pack's, the question
     // without the weights, the decimal sign and a press refused for a net of nothing; the window's
     // wait while it loads, and a printer check that got no answer; the four of a page that another
-    // window works (title, text, its refused command, the take-over button).
-    expect(ruKeys).toHaveLength(557);
+    // window works (title, text, its refused command, the take-over button); a page opened with an
+    // earlier start's token (title, hint).
+    expect(ruKeys).toHaveLength(559);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -5,6 +5,9 @@ export const de: Record<string, string> = {
   'app.noTokenTitle': 'Diese Seite hat keinen Startschlüssel',
   'app.noTokenHint':
     'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Öffnen Sie die vollständige Adresse, die die Station beim Start im Terminal ausgegeben hat (die Zeile „station page: http://127.0.0.1:…/#token=…“), oder verwenden Sie das Fenster, das die Station selbst öffnet.',
+  'app.staleTokenTitle': 'Diese Seite trägt einen früheren Startschlüssel',
+  'app.staleTokenHint':
+    'Die Station hat beim erneuten Start einen neuen Startschlüssel erhalten, und diese Seite (ein aufbewahrter Tab oder ein Lesezeichen) trägt den vorherigen. Öffnen Sie die vollständige Adresse, die die Station bei ihrem letzten Start im Terminal ausgegeben hat (die Zeile „station page: http://127.0.0.1:…/#token=…“), oder verwenden Sie das Fenster, das die Station selbst öffnet.',
 
   'work.elsewhereTitle': 'Die Station wird in einem anderen Fenster bedient',
   'work.elsewhereHint': 'Erfassen, Drucken und Kartons laufen in einem anderen Fenster dieser Station: ihrem eigenen Fenster oder einem Browser daneben. In diesem Fenster wird nichts erfasst oder gedruckt.',

@@ -5,6 +5,9 @@ export const en: Record<string, string> = {
   'app.noTokenTitle': 'This page has no launch token',
   'app.noTokenHint':
     'The station answers only a page opened with its launch token. Open the whole address the station printed in its terminal at start, the line "station page: http://127.0.0.1:…/#token=…", or use the window the station opens itself.',
+  'app.staleTokenTitle': 'This page carries an earlier launch token',
+  'app.staleTokenHint':
+    'The station took a new launch token when it started again, and this page (a kept tab or a bookmark) carries the one before. Open the whole address the station printed in its terminal at its last start, the line "station page: http://127.0.0.1:…/#token=…", or use the window the station opens itself.',
 
   'work.elsewhereTitle': 'The station is being worked in another window',
   'work.elsewhereHint': 'Recording, printing and boxes are done in another window of this station: its own window or a browser beside it. Nothing is recorded or printed in this window.',

@@ -1,0 +1,198 @@
+// Connections that other processes of this machine open to the page's server and leave idle,
+// trickle or flood: the page's own calls are answered beside them, and each is cut off.
+
+#include "webview/shell/server.h"
+
+#include "platform/memory/memory.h"
+#include "tests/support/raw_http.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace idle_connections {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr const char* kToken = "0123456789abcdef";
+
+// A head that never ends, sent a byte every `every` until the server stops taking it or
+// `bytes` were sent.
+class Trickler {
+  public:
+    Trickler(std::uint16_t port, std::chrono::milliseconds every, std::size_t bytes)
+        : connection_(port) {
+        // The first bytes are there before the caller goes on.
+        connection_.send("GET / HTTP/1.1\r\nX-Trickle: ");
+        thread_ = std::jthread([this, every, bytes](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any never;
+            for (std::size_t i = 0; i < bytes; ++i) {
+                if (!connection_.send("a")) {
+                    cut_off_ = true;
+                    return;
+                }
+                std::unique_lock lock(mutex);
+                if (never.wait_for(lock, stop, every, [] { return false; })) return;
+                if (stop.stop_requested()) return;
+            }
+        });
+    }
+    // True once the server closed the connection while bytes were still coming.
+    bool cut_off() {
+        thread_.join();
+        return cut_off_;
+    }
+    support::RawHttpConnection& connection() { return connection_; }
+
+  private:
+    support::RawHttpConnection connection_;
+    std::atomic<bool> cut_off_ = false;
+    std::jthread thread_;
+};
+
+// The server is closed to a connection once the reply or the close arrived.
+bool still_open(support::RawHttpConnection& connection) {
+    return !connection.read_reply(1ms).closed;
+}
+
+class IdleConnections : public testing::Test {
+  protected:
+    void start(std::chrono::milliseconds head_time) {
+        app_.commands().add("echo", [](const json& args) -> common::Result<json> { return args; });
+        app_.commands().add(
+            "announce",
+            [this](const json& args) -> common::Result<json> {
+                app_.emit("scale-reading", args);
+                return nullptr;
+            },
+            shell::CommandThread::worker);
+        loop_thread_ = std::jthread([this] { loop_.run(); });
+        server_ = std::make_unique<shell::IpcServer>(
+            app_, shell::ServerOptions{0, kToken, shell::placeholder_assets(), head_time});
+        auto port = server_->start();
+        ASSERT_TRUE(port) << port.error().text;
+        port_ = static_cast<std::uint16_t>(*port);
+    }
+    void TearDown() override {
+        loop_.quit(0);
+        if (server_) server_->stop();
+    }
+
+    httplib::Result call(const std::string& command, const std::string& body) {
+        httplib::Client client("127.0.0.1", port_);
+        // Far past the usual answer, short of the test's own time-out.
+        client.set_read_timeout(20s);
+        return client.Post("/ipc/" + command, {{"X-Morvenkast-Token", kToken}}, body,
+                           "application/json");
+    }
+
+    shell::QueueLoop loop_;
+    shell::App app_{loop_};
+    std::unique_ptr<shell::IpcServer> server_;
+    std::jthread loop_thread_;
+    std::uint16_t port_ = 0;
+};
+
+// The connections arrive before the call, so the server meets them first; with a head time of
+// an hour only the gate's holding them without a worker lets the call through.
+TEST_F(IdleConnections, PageCallIsAnsweredWhileSilentAndTricklingConnectionsStayOpen) {
+    start(std::chrono::hours(1));
+    std::vector<std::unique_ptr<support::RawHttpConnection>> silent;
+    for (int i = 0; i < 100; ++i)
+        silent.push_back(std::make_unique<support::RawHttpConnection>(port_));
+    std::vector<std::unique_ptr<Trickler>> tricklers;
+    for (int i = 0; i < 20; ++i)
+        tricklers.push_back(std::make_unique<Trickler>(port_, 100ms, 100'000));
+
+    for (int i = 0; i < 3; ++i) {
+        auto res = call("echo", R"({"n":)" + std::to_string(i) + "}");
+        ASSERT_TRUE(res) << "no answer beside the idle connections: "
+                         << httplib::to_string(res.error());
+        EXPECT_EQ(res->body, R"({"ok":true,"value":{"n":)" + std::to_string(i) + "}}");
+    }
+    httplib::Client page("127.0.0.1", port_);
+    page.set_read_timeout(20s);
+    auto index = page.Get("/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+
+    int open = 0;
+    for (auto& c : silent) open += still_open(*c) ? 1 : 0;
+    for (auto& t : tricklers) open += still_open(t->connection()) ? 1 : 0;
+    EXPECT_EQ(open, 120);
+}
+
+// A connection must send its whole head within the head time from its arrival, however it
+// trickles; the event stream, once admitted, is no waiting connection and stays.
+TEST_F(IdleConnections, HeadNotWholeWithinTheHeadTimeIsClosedAndTheEventStreamStays) {
+    start(300ms);
+    std::promise<std::string> received;
+    std::jthread reader([&] {
+        httplib::Client client("127.0.0.1", port_);
+        std::string buffer;
+        client.Get(std::string("/ipc/events?token=") + kToken, [&](const char* data, size_t size) {
+            buffer.append(data, size);
+            auto at = buffer.find("data: ");
+            auto end = buffer.find("\n\n", at);
+            if (at == std::string::npos || end == std::string::npos) return true;
+            received.set_value(buffer.substr(at, end - at));
+            return false;
+        });
+    });
+    for (int i = 0; i < 3000 && app_.events().subscriber_count() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(app_.events().subscriber_count(), 1u);
+
+    support::RawHttpConnection silent(port_);
+    // A byte every 20 ms for up to a minute: only the head time can end it early.
+    Trickler trickler(port_, 20ms, 3000);
+    EXPECT_TRUE(silent.read_reply(60s).closed);
+    EXPECT_TRUE(trickler.cut_off());
+
+    // Both were cut off past the head time; the stream that came before them is still there.
+    ASSERT_EQ(app_.events().subscriber_count(), 1u);
+    ASSERT_TRUE(call("announce", R"({"weight":2.5})"));
+    auto future = received.get_future();
+    ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(future.get(), R"(data: {"event":"scale-reading","payload":{"weight":2.5}})");
+}
+
+// Header lines without end are refused once the head passes its limit, and what they took is
+// let go: the station neither keeps reading them nor keeps the memory.
+TEST_F(IdleConnections, HeaderFloodIsRefusedAndItsMemoryDoesNotStay) {
+    start(std::chrono::hours(1));
+    platform::memory::give_back_free_memory();
+    const auto before = platform::memory::resident_bytes();
+    constexpr std::size_t kFlood = std::size_t{64} << 20;
+    std::size_t sent = 0;
+    {
+        support::RawHttpConnection flood(port_);
+        ASSERT_TRUE(flood.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+        const std::string lines = [] {
+            std::string s;
+            for (int i = 0; i < 64; ++i) s += "X-Flood: " + std::string(1000, 'a') + "\r\n";
+            return s;
+        }();
+        while (sent < kFlood && flood.send(lines)) sent += lines.size();
+    }
+    EXPECT_LT(sent, kFlood) << "the server read the whole flood";
+    auto res = call("echo", "{}");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    const auto after = platform::memory::resident_bytes();
+    EXPECT_LT(after, before + (std::uint64_t{16} << 20))
+        << "grew from " << (before >> 20) << " MiB to " << (after >> 20) << " MiB";
+}
+
+}  // namespace
+}  // namespace idle_connections
