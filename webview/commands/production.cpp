@@ -25,6 +25,12 @@ namespace {
 using operational::SharedDatabase;
 using persisted::PersistedState;
 
+// Every open page reads the station's counters, open box and newest label again: a pack
+// recorded, a box closed or a pack deleted on one page is seen on all of them at once.
+void production_changed(shell::App& app, std::string_view what) {
+    app.emit("production-changed", json::OrderedJson{{"change", std::string(what)}});
+}
+
 Reply record_pack(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
@@ -63,20 +69,35 @@ Reply record_pack(Call& call) {
     // The pages open now: the one recording the pack is among them, and should all of them go
     // before its label job starts, the pack is listed as left by its page.
     auto streams = call.app().events().open_streams();
-    const auto watched = [&call, &streams](const operational::RecordPackResult& recorded) {
+    // The pack that fills its box closes it in the transaction that records the pack, with the
+    // box's own packs: two records can never both find the box full, and no page's tally
+    // decides when a box is full or what it weighs.
+    std::optional<operational::ClosedBox> closed;
+    const auto close_when_full = [&closed](sqlite::Connection& conn,
+                                           const operational::RecordPackResult& recorded) {
+        auto full = operational::close_box_when_full(conn, recorded.box_id);
+        if (!full) return common::Status(std::unexpected(full.error()));
+        closed = std::move(*full);
+        return common::ok();
+    };
+    const auto watched = [&call, &streams, &closed](const operational::RecordPackResult& recorded) {
         if (auto watch = call.app().state<lifecycle::PackLabelWatch>())
             watch->recorded(recorded.pack_id, std::move(streams));
-        return record_pack_json(recorded);
+        auto reply = record_pack_json(recorded);
+        if (closed) reply["closedBox"] = closed_box_json(*closed);
+        production_changed(call.app(), "pack-recorded");
+        return reply;
     };
     if (!asked) {
-        auto recorded = operational::record_pack(**db, *payload, op, unique_number, {});
+        auto recorded =
+            operational::record_pack(**db, *payload, op, unique_number, close_when_full);
         if (!recorded) return std::unexpected(recorded.error());
         return watched(*recorded);
     }
     const auto pan = call.app().state<pan::PanLoad>();
     if (!pan) return common::fail("the pan of the station is not running");
-    auto outcome =
-        pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(), unique_number);
+    auto outcome = pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(),
+                                           unique_number, close_when_full);
     if (!outcome) return std::unexpected(outcome.error());
     if (const auto* refused = std::get_if<pan::Refusal>(&*outcome))
         return pan_refusal_json(*refused);
@@ -135,7 +156,10 @@ Reply close_box(Call& call) {
     auto payload = call.record<operational::CloseBoxPayload>("CloseBoxPayload",
                                                              operational::read_close_box_payload);
     if (!payload) return std::unexpected(payload.error());
-    return forward(operational::close_box(**db, *payload), close_box_json);
+    // The page's weights are not taken: the box is closed with what its packs weigh.
+    auto closed = operational::close_box_with_its_packs(**db, payload->box_id);
+    if (closed && *closed) production_changed(call.app(), "box-closed");
+    return forward(std::move(closed), close_box_json);
 }
 
 // desktop_delete_pack and desktop_delete_box: an integer id.
@@ -147,7 +171,9 @@ Body delete_by_id(common::Result<Deleted> (*erase)(const SharedDatabase&, std::i
         if (!db) return std::unexpected(db.error());
         auto id = call.integer();
         if (!id) return std::unexpected(id.error());
-        return forward(erase(**db, *id), form);
+        auto erased = erase(**db, *id);
+        if (erased) production_changed(call.app(), "box-deleted");
+        return forward(std::move(erased), form);
     };
 }
 
@@ -158,8 +184,10 @@ Reply delete_pack(Call& call) {
     auto id = call.integer();
     if (!id) return std::unexpected(id.error());
     auto deleted = operational::delete_pack(**db, *id);
-    if (deleted)
+    if (deleted) {
         if (const auto pan = call.app().state<pan::PanLoad>()) pan->forget_pack(*id);
+        production_changed(call.app(), "pack-deleted");
+    }
     return forward(std::move(deleted), deleted_pack_json);
 }
 
