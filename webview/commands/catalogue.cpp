@@ -66,11 +66,19 @@ Reply chosen_product(Call& call) {
     if (!state) return std::unexpected(state.error());
     auto payload = call.record<ChosenProductPayload>("ChosenProductPayload", read_chosen_product);
     if (!payload) return std::unexpected(payload.error());
+    const auto before = persisted::chosen_product(**state, payload->screen);
     if (payload->change) {
         auto kept = persisted::remember_chosen_product(**state, payload->screen, payload->product);
         if (!kept) return std::unexpected(kept.error());
     }
     const auto product = persisted::chosen_product(**state, payload->screen);
+    // Every open page shows the screen's product the station holds: a choice made on one is
+    // told to all of them at once.
+    if (product != before)
+        call.app().emit("station-choice",
+                        json::OrderedJson{{"screen", payload->screen},
+                                          {"product", product ? json::OrderedJson(*product)
+                                                              : json::OrderedJson(nullptr)}});
     return json::OrderedJson{{"product", product ? json::OrderedJson(*product) : nullptr}};
 }
 

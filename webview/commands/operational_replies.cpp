@@ -15,6 +15,15 @@ json::OrderedJson record_pack_json(const operational::RecordPackResult& r) {
     return out;
 }
 
+json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen) {
+    json::OrderedJson out = json::OrderedJson::object();
+    out["success"] = false;
+    out["productRefused"] = true;
+    out["chosenProduct"] = chosen ? json::OrderedJson(*chosen) : json::OrderedJson(nullptr);
+    out["error"] = "товар экрана сменился: упаковка не записана";
+    return out;
+}
+
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack) {
     json::OrderedJson out = json::OrderedJson::object();
     out["success"] = false;

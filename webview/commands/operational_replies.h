@@ -20,6 +20,9 @@ namespace commands {
 
 // {"success":true,"packId","boxId","boxNumber","newBoxCreated","barcodeValue"}
 json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
+// A record refused because the screen's product the station holds is another (or none):
+// {"success": false, "productRefused": true, "chosenProduct": <id> | null, "error"}.
+json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen);
 // An automatic pack refused: the load on the pan has its pack already; nothing was recorded.
 // {"success":false,"panPack":{"packId","number"}}
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack);

@@ -10,6 +10,7 @@
 #include "core/pan/record_on_pan.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/numbering_config.h"
+#include "core/persisted/screen_products.h"
 #include "core/persisted/state.h"
 #include "core/session/session.h"
 #include "webview/commands/commands.h"
@@ -53,6 +54,19 @@ Reply record_pack(Call& call) {
             asked = mode->is_string() ? pan::asked_from(mode->get<std::string>()) : std::nullopt;
             if (!asked)
                 return common::fail("pan must be \"automatic\", \"press\" or \"confirmed\"");
+        }
+    }
+
+    // A screen's pack is recorded only as the product the station holds for that screen: a
+    // page that still shows another product (its choice event not yet come) records nothing.
+    if (const auto value = call.value(); value && value->is_object()) {
+        if (const auto screen = value->find("screen");
+            screen != value->end() && screen->is_string() &&
+            persisted::keeps_product(screen->get<std::string>())) {
+            auto state = call.state<PersistedState>("persisted");
+            if (!state) return std::unexpected(state.error());
+            const auto chosen = persisted::chosen_product(**state, screen->get<std::string>());
+            if (chosen != payload->nomenclature_id) return product_refusal_json(chosen);
         }
     }
 

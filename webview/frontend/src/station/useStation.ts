@@ -12,6 +12,7 @@ import { useOperatorSession } from '../operator/session';
 import { today } from './markingDates';
 import { RecordKeys } from './recordKeys';
 import type { PanLoad } from './panLoad';
+import { stationStoreOf } from './stationStore';
 import { type Invoke, type StationSnapshot } from './stationTypes';
 import { usePanLoad } from './usePanLoad';
 import { usePrinterState } from './usePrinterState';
@@ -50,14 +51,17 @@ export function useStation(options: StationOptions) {
 
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
-  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged } = usePrintOutcome(invoke);
+  // What the page shows of the station: one store for every screen, fed by the station.
+  const store = useMemo(() => stationStoreOf(desktopBridge() ?? null, invoke), [invoke]);
+  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged, failedLabel } = usePrintOutcome(store);
   const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
   // Whether a load prints by itself is the station's pan's answer, the same for every page.
   const { pan, queryPan, follow: followPan } = usePanLoad(invoke);
   // Why the automatic print left the load of this answer of the pan, when the pan itself does not say it.
   const [panNotice, setPanNotice] = useState<{ pan: PanLoad | null; key: string; values?: Record<string, string> } | null>(null);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
-  const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData, productDataReady } = useProductSelection(invoke, options.products);
+  const { products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProducts, loadProductData, reloadProductData, productDataReady } = useProductSelection(invoke, options.products, store);
+  const screen = options.products?.screen;
   const [batch, setBatch] = useState('');
   const [markingDate, setMarkingDate] = useState<Date>(today);
   const [ready, setReady] = useState(false);
@@ -76,13 +80,24 @@ export function useStation(options: StationOptions) {
     return () => clearTimeout(timer);
   }, [loadStationInfo, loadContainers, loadNumbering, loadProducts, loadPrinterSettings, queryScaleStatus]);
 
-  // A screen left forgets its reading; one shown again asks for the reading and the pan of now.
+  // A screen left forgets its reading; one shown again asks for the reading and the pan of now,
+  // and reads again what the station keeps (its product, counters, newest label, unlabelled
+  // packs): another page may have worked meanwhile, and no stale number refuses its next record.
   useEffect(() => {
     if (active) {
       queryReading();
       queryPan();
+      store.refresh();
+      void loadProducts();
     } else forgetReading();
-  }, [active, forgetReading, queryReading, queryPan]);
+  }, [active, forgetReading, queryReading, queryPan, store, loadProducts]);
+
+  // A pack label the station says did not print is told on every page; the page that printed
+  // it has told it already, with what its own print said.
+  useEffect(() => {
+    if (!failedLabel || !active || store.printedHere(failedLabel.packId)) return;
+    setAlert({ text: t('ws.printFailed', { num: failedLabel.packNumber }), ...(failedLabel.reason ? { cause: failedLabel.reason } : {}) });
+  }, [failedLabel, active, store, setAlert, t]);
 
   // Events.
   useEffect(() => {
@@ -115,10 +130,11 @@ export function useStation(options: StationOptions) {
         counters,
         batch,
         markingDate,
+        ...(screen ? { screen } : {}),
         ...overrides,
       };
     },
-    [batch, containers, counters, labels, markingDate, numbering, operator, product, stationNumber],
+    [batch, containers, counters, labels, markingDate, numbering, operator, product, stationNumber, screen],
   );
 
   return useMemo(
@@ -128,13 +144,13 @@ export function useStation(options: StationOptions) {
       printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost,
       labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged,
       containers, numbering, stationNumber,
-      products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData,
+      products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store,
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
       alert, setAlert, fail, toast, showToast,
       pan, queryPan, panNotice, setPanNotice, productDataReady, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
   );
 }
 
