@@ -42,7 +42,10 @@ export class StationStore {
   // The pack of the newest label the station named: a label this page keeps (a box label, or
   // its own pack label with what its print said) stays while the station names the same pack.
   private stationPack: string | null | undefined = undefined;
-  private readonly productsShown = new Set<string>();
+  // The pack of the label the "last printed" line names, when it names a pack's.
+  private printedPack: string | null = null;
+  // Each product read so far, by its key, with the id as the station gave it.
+  private readonly productsShown = new Map<string, unknown>();
   private readonly asked = new Map<string, number>();
   // The packs whose labels this page printed: it tells their fate itself, with what its print said.
   private readonly own = new Set<string>();
@@ -69,7 +72,7 @@ export class StationStore {
   async readCounters(productId: unknown): Promise<Counters> {
     const id = key(productId);
     if (id === '') return ZERO_COUNTERS;
-    this.productsShown.add(id);
+    this.productsShown.set(id, productId);
     const question = (this.asked.get(id) ?? 0) + 1;
     this.asked.set(id, question);
     try {
@@ -96,14 +99,32 @@ export class StationStore {
     }
     const stored = storedLastLabel(answer);
     const pack = stored ? String(stored.label.packId) : null;
-    const failed = stored && isObject(answer) && answer.failed === true ? { packId: stored.label.packId!, packNumber: String(stored.printed.pack), reason: typeof answer.error === 'string' ? answer.error : '' } : null;
-    const failedLabel = failed && (this.view.failedLabel?.packId !== failed.packId || this.view.failedLabel.reason !== failed.reason) ? failed : failed ? this.view.failedLabel : null;
-    if (pack === this.stationPack) {
-      if (failedLabel !== this.view.failedLabel) this.set({ failedLabel });
-      return;
+    const failed = stored && isObject(answer) && answer.failed === true;
+    const next: Partial<StationView> = {};
+    if (failed) {
+      // Told once per pack: a second attempt's own failure is the same label not printed.
+      const told = this.view.failedLabel;
+      const reason = isObject(answer) && typeof answer.error === 'string' ? answer.error : '';
+      if (!told || String(told.packId) !== String(stored.label.packId)) next.failedLabel = { packId: stored.label.packId!, packNumber: String(stored.printed.pack), reason };
+    } else if (this.view.failedLabel) next.failedLabel = null;
+    const shown = this.view.lastLabel;
+    if (pack !== this.stationPack) {
+      this.stationPack = pack;
+      next.lastLabel = stored?.label ?? null;
+    } else if (stored && shown?.storedJobId !== undefined && String(shown.packId) === pack && (shown.unconfirmed !== stored.label.unconfirmed || shown.held !== stored.label.held)) {
+      // The station's label was on its way when it was read: what Повтор asks follows its fate.
+      next.lastLabel = stored.label;
     }
-    this.stationPack = pack;
-    this.set({ lastLabel: stored?.label ?? null, lastPrinted: stored?.printed ?? null, failedLabel });
+    // The line names a label the printer took; one that may be on paper, or did not print, is
+    // not named printed, and a deleted pack's label is named no more.
+    if (!stored) {
+      this.printedPack = null;
+      next.lastPrinted = null;
+    } else if (!failed && stored.label.unconfirmed !== true && this.printedPack !== pack) {
+      this.printedPack = pack;
+      next.lastPrinted = stored.printed;
+    }
+    if (Object.keys(next).length > 0) this.set(next);
   }
 
   /** What this page learnt of its own label (its print's outcome, a box label it printed). */
@@ -122,6 +143,7 @@ export class StationStore {
   }
 
   markPrinted(printed: LastPrinted) {
+    if (printed.kind === 'pack' && printed.packId !== undefined) this.printedPack = String(printed.packId);
     this.set({ lastPrinted: printed });
   }
 
@@ -135,37 +157,38 @@ export class StationStore {
 
   /** Everything the station keeps that a page may have missed: read again, for every product shown. */
   refresh() {
-    for (const id of this.productsShown) void this.readCounters(id);
+    for (const productId of this.productsShown.values()) void this.readCounters(productId);
     void this.readLastLabel();
     this.unlabelledChanged();
   }
 
-  follow(bridge: DesktopBridge): Array<() => void> {
-    return [
-      bridge.on('production-changed', () => this.refresh()),
-      bridge.on('station-choice', (payload) => {
-        if (!isObject(payload) || typeof payload.screen !== 'string') return;
-        const product = payload.product;
-        this.choose(payload.screen, typeof product === 'number' || typeof product === 'string' ? product : null);
-      }),
-      bridge.on('printer-durable-job-update', () => {
-        void this.readLastLabel();
-        this.unlabelledChanged();
-      }),
-    ];
+  private following: DesktopBridge | null = null;
+
+  /** Follows the station's events on `bridge`, once for the page: every screen shares them. */
+  attach(bridge: DesktopBridge) {
+    if (this.following === bridge) return;
+    this.following = bridge;
+    bridge.on('production-changed', () => this.refresh());
+    bridge.on('station-choice', (payload) => {
+      if (!isObject(payload) || typeof payload.screen !== 'string') return;
+      const product = payload.product;
+      this.choose(payload.screen, typeof product === 'number' || typeof product === 'string' ? product : null);
+    });
+    bridge.on('printer-durable-job-update', () => {
+      void this.readLastLabel();
+      this.unlabelledChanged();
+    });
   }
 }
 
 const stores = new WeakMap<object, StationStore>();
 
-/** The page's one store, following the station's events from its first use. */
-export function stationStoreOf(bridge: DesktopBridge | null, invoke: Invoke): StationStore {
-  const owner: object = bridge ?? invoke;
-  let store = stores.get(owner);
+/** The page's one store; it reads the station's newest label at once. */
+export function stationStoreOf(invoke: Invoke, page: object = globalThis): StationStore {
+  let store = stores.get(page);
   if (!store) {
     store = new StationStore(invoke);
-    stores.set(owner, store);
-    if (bridge) store.follow(bridge);
+    stores.set(page, store);
     void store.readLastLabel();
   }
   return store;

@@ -52,7 +52,7 @@ export function useStation(options: StationOptions) {
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
   // What the page shows of the station: one store for every screen, fed by the station.
-  const store = useMemo(() => stationStoreOf(desktopBridge() ?? null, invoke), [invoke]);
+  const store = useMemo(() => stationStoreOf(invoke), [invoke]);
   const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged, failedLabel } = usePrintOutcome(store);
   const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
   // Whether a load prints by itself is the station's pan's answer, the same for every page.
@@ -103,6 +103,7 @@ export function useStation(options: StationOptions) {
   useEffect(() => {
     const bridge = desktopBridge();
     if (!bridge) return;
+    store.attach(bridge);
     const offs = [
       ...followScale(bridge),
       ...followPan(bridge),
@@ -114,7 +115,7 @@ export function useStation(options: StationOptions) {
       ...followPrinters(bridge),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData]);
+  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData, store]);
 
   const operator = session.operator;
   const snapshot = useCallback(
