@@ -33,6 +33,13 @@ std::optional<std::int64_t> chosen_product(const PersistedState& state, std::str
     return id;
 }
 
+std::optional<std::string_view> screen_of_product(const PersistedState& state,
+                                                  std::int64_t product) {
+    for (const std::string_view screen : {kFixedWeightScreen, kWeighingScreen})
+        if (chosen_product(state, screen) == product) return screen;
+    return std::nullopt;
+}
+
 common::Status remember_chosen_product(const PersistedState& state, std::string_view screen,
                                        std::optional<std::int64_t> product) {
     if (!keeps_product(screen)) return common::fail("unknown screen " + std::string(screen));

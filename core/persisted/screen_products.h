@@ -26,6 +26,11 @@ bool keeps_product(std::string_view screen);
 // the file is missing or cannot be read (the screen then starts with no product). Never fails.
 std::optional<std::int64_t> chosen_product(const PersistedState& state, std::string_view screen);
 
+// The screen that works on `product` now (the fixed-weight screen first, as its products are
+// its own), or none when neither screen has it chosen.
+std::optional<std::string_view> screen_of_product(const PersistedState& state,
+                                                  std::int64_t product);
+
 // Records `product` (none: nothing chosen) as the choice of `screen`; the other screens' choices
 // stay. Errors: "unknown screen <name>", "product id must be positive", the file write's.
 common::Status remember_chosen_product(const PersistedState& state, std::string_view screen,

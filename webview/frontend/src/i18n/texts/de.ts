@@ -26,6 +26,8 @@ export const de: Record<string, string> = {
   'operator.switchBlockedBox': 'Schließen Sie zuerst den offenen Karton Nr. {num} (oder löschen Sie ihn im Löschbereich).',
   'operator.switchBlockedPallet': 'Schließen Sie die offene Palette — drucken Sie den Palettenschein.',
   'operator.switchBlockedGeneric': 'Schließen Sie zuerst die offenen Kartons und Paletten.',
+  'operator.switchBlockedBoxOn': 'Schließen Sie zuerst den offenen Karton Nr. {num} im Bildschirm „{screen}“ (oder löschen Sie ihn im Löschbereich).',
+  'operator.goToScreen': 'Zu „{screen}“ wechseln',
   'operator.switchBlockedClose': 'Verstanden',
   'operator.wrongPin': 'Falsche PIN',
   'operator.loginFailed': 'Anmeldung fehlgeschlagen',

@@ -26,6 +26,8 @@ export const en: Record<string, string> = {
   'operator.switchBlockedBox': 'Close the open box №{num} first (or delete it in the delete section).',
   'operator.switchBlockedPallet': 'Close the open pallet — print the pallet sheet.',
   'operator.switchBlockedGeneric': 'Close the open boxes and pallets first.',
+  'operator.switchBlockedBoxOn': 'Close the open box №{num} on the «{screen}» screen first (or delete it in the delete section).',
+  'operator.goToScreen': 'Go to {screen}',
   'operator.switchBlockedClose': 'Got it',
   'operator.wrongPin': 'Wrong PIN',
   'operator.loginFailed': 'Login failed',

@@ -26,6 +26,8 @@ export const ru: Record<string, string> = {
   'operator.switchBlockedBox': 'Закройте открытый короб №{num} (или удалите его в разделе удаления).',
   'operator.switchBlockedPallet': 'Закройте открытую паллету — напечатайте паллетный лист.',
   'operator.switchBlockedGeneric': 'Сначала закройте открытые короба и паллеты.',
+  'operator.switchBlockedBoxOn': 'Закройте открытый короб №{num} на экране «{screen}» (или удалите его в разделе удаления).',
+  'operator.goToScreen': 'Перейти: {screen}',
   'operator.switchBlockedClose': 'Понятно',
   'operator.wrongPin': 'Неверный PIN',
   'operator.loginFailed': 'Не удалось войти',

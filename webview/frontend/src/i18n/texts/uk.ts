@@ -26,6 +26,8 @@ export const uk: Record<string, string> = {
   'operator.switchBlockedBox': 'Закрийте відкритий короб №{num} (або видаліть його в розділі видалення).',
   'operator.switchBlockedPallet': 'Закрийте відкриту палету — надрукуйте палетний лист.',
   'operator.switchBlockedGeneric': 'Спочатку закрийте відкриті короби та палети.',
+  'operator.switchBlockedBoxOn': 'Закрийте відкритий короб №{num} на екрані «{screen}» (або видаліть його в розділі видалення).',
+  'operator.goToScreen': 'Перейти: {screen}',
   'operator.switchBlockedClose': 'Зрозуміло',
   'operator.wrongPin': 'Невірний PIN',
   'operator.loginFailed': 'Не вдалося увійти',
