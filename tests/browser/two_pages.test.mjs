@@ -2,8 +2,9 @@
 // station (two products, boxes of three), a loopback A&D scale and a loopback ZPL printer, with
 // page A working and page B on the weighing screen beside it (B may record too, or only watch:
 // either way it must show what the station holds). Items put on across box limits close boxes
-// of exactly three packs with their weight, and each box label says so; a product chosen on one
-// page is shown on the other at once and packs are recorded as it; after a delete neither page
+// of exactly three packs with their weight, and each box label says so; a product and a batch
+// chosen on one page are shown on the other at once and packs are recorded with them; after a
+// delete neither page
 // names or repeats the deleted pack's label; a label that did not print is told on both pages;
 // and beside processes that keep the processors busy, a double tap on Повтор or on Закрыть короб
 // makes one copy and one close, every time.
@@ -139,8 +140,16 @@ describe('two pages on one station', () => {
     await screenOf(b).locator('[data-testid="product"]').click();
     await b.getByRole('button', { name: /Филе куриное 2/ }).click();
     for (const page of pages) await screenOf(page).locator('[data-testid="product"]', { hasText: 'Филе куриное 2' }).waitFor({ timeout: 5_000 });
+    // A batch typed on one page is the station's: the other page shows it, and the packs carry it.
+    scale.set(0);
+    await screenOf(b).locator('[data-testid="batch"]').click();
+    for (const digit of '77') await b.getByRole('dialog').getByRole('button', { name: digit, exact: true }).click();
+    await b.getByRole('dialog').getByRole('button', { name: 'OK', exact: true }).click();
+    for (const page of pages) await screenOf(page).locator('[data-testid="batch"]', { hasText: '77' }).waitFor({ timeout: 5_000 });
     const pack = await putItem(0.81);
     assert.equal(pack.nomenclature_id, 2, 'recorded as the product both pages show');
+    const [{ batch }] = await query(station, `SELECT batch FROM pack WHERE id = ${pack.id}`);
+    assert.equal(batch, '77', 'recorded with the batch both pages show');
     for (const page of pages) await screenOf(page).locator('[data-testid="product"]', { hasText: 'Филе куриное 2' }).waitFor();
   });
 

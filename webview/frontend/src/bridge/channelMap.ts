@@ -102,7 +102,7 @@ export interface InvokeChannelMap {
   'get-station-info': NoArgs;
   'get-products': Channel<[search: string], unknown>;
   'get-fixed-weight-products': Channel<[search: string], unknown>;
-  'chosen-product': Channel<[choice: { screen: string; product?: Id | null }], { product: Id | null } | null>;
+  'chosen-product': Channel<[choice: { screen: string; product?: Id | null; batch?: string }], { product: Id | null; batch?: string } | null>;
   'get-containers': NoArgs;
   'get-label': Channel<[id: unknown], unknown>;
   'get-all-labels': NoArgs;

@@ -30,6 +30,8 @@ export interface StationView {
   unlabelledRevision: number;
   /** The product the station holds for each screen ("weighing", "fixed_weight"); absent: not read yet. */
   choices: ReadonlyMap<string, Id | null>;
+  /** The batch the station holds for each screen; absent: not read yet. */
+  batches: ReadonlyMap<string, string>;
   /** The newest pack label the station says did not print, told to every page. */
   failedLabel: FailedLabel | null;
 }
@@ -37,7 +39,7 @@ export interface StationView {
 const key = (productId: unknown) => String(productId ?? '');
 
 export class StationStore {
-  private view: StationView = { counters: new Map(), lastLabel: null, lastPrinted: null, unlabelledRevision: 0, choices: new Map(), failedLabel: null };
+  private view: StationView = { counters: new Map(), lastLabel: null, lastPrinted: null, unlabelledRevision: 0, choices: new Map(), batches: new Map(), failedLabel: null };
   private readonly listeners = new Set<() => void>();
   // The pack of the newest label the station named: a label this page keeps (a box label, or
   // its own pack label with what its print said) stays while the station names the same pack.
@@ -155,6 +157,13 @@ export class StationStore {
     this.set({ choices });
   }
 
+  batchOf(screen: string, batch: string) {
+    if (this.view.batches.get(screen) === batch) return;
+    const batches = new Map(this.view.batches);
+    batches.set(screen, batch);
+    this.set({ batches });
+  }
+
   /** Everything the station keeps that a page may have missed: read again, for every product shown. */
   refresh() {
     for (const productId of this.productsShown.values()) void this.readCounters(productId);
@@ -173,6 +182,7 @@ export class StationStore {
       if (!isObject(payload) || typeof payload.screen !== 'string') return;
       const product = payload.product;
       this.choose(payload.screen, typeof product === 'number' || typeof product === 'string' ? product : null);
+      if (typeof payload.batch === 'string') this.batchOf(payload.screen, payload.batch);
     });
     bridge.on('printer-durable-job-update', () => {
       void this.readLastLabel();

@@ -21,9 +21,10 @@ export interface ProductCatalogue {
 }
 
 /** The product last chosen on `screen`, as the back end keeps it; null for none or unknown. */
-async function chosenProductId(invoke: Invoke, screen: string): Promise<number | string | null> {
+async function chosenProductId(invoke: Invoke, screen: string, store: StationStore): Promise<number | string | null> {
   try {
-    const answer = (await invoke('chosen-product', { screen })) as { product?: unknown } | null;
+    const answer = (await invoke('chosen-product', { screen })) as { product?: unknown; batch?: unknown } | null;
+    if (typeof answer?.batch === 'string') store.batchOf(screen, answer.batch);
     const id = answer?.product;
     return typeof id === 'number' || typeof id === 'string' ? id : null;
   } catch (error) {
@@ -62,6 +63,19 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
   );
   const choiceSettled = useCallback(() => choiceSent.current, []);
 
+  /** The batch typed on the screen: kept by the station for every page, and told to them. */
+  const setScreenBatch = useCallback(
+    (batch: string) => {
+      if (!catalogue) return false;
+      store.batchOf(catalogue.screen, batch);
+      choiceSent.current = invoke('chosen-product', { screen: catalogue.screen, batch }).catch((error: unknown) => {
+        console.error('[station] chosen-product failed:', error);
+      });
+      return true;
+    },
+    [invoke, catalogue, store],
+  );
+
   const loadProducts = useCallback(async () => {
     if (!catalogue) return;
     try {
@@ -69,13 +83,14 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
       if (!Array.isArray(list)) return;
       const rows = list as StationProduct[];
       setProducts(rows);
-      const chosen = productRef.current ? null : await chosenProductId(invoke, catalogue.screen);
-      const next = productAfterLoad(rows, productRef.current, chosen);
+      // Read each time: the screen's batch is the station's too.
+      const chosen = await chosenProductId(invoke, catalogue.screen, store);
+      const next = productAfterLoad(rows, productRef.current, productRef.current ? null : chosen);
       if (next) setProductState(next);
     } catch (error) {
       console.error('[station] product list failed:', error);
     }
-  }, [invoke, catalogue]);
+  }, [invoke, catalogue, store]);
 
   const loadProductData = useCallback(
     async (target: StationProduct | null) => {
@@ -118,5 +133,7 @@ export function useProductSelection(invoke: Invoke, catalogue: ProductCatalogue 
   /** Reads the station's counters of the product shown now. */
   const readCounters = useCallback(() => store.readCounters(productRef.current?.id), [store]);
 
-  return { products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProducts, loadProductData, reloadProductData, productDataReady };
+  const screenBatch = catalogue ? view.batches.get(catalogue.screen) : undefined;
+
+  return { products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, screenBatch, setScreenBatch, loadProducts, loadProductData, reloadProductData, productDataReady };
 }

@@ -60,9 +60,18 @@ export function useStation(options: StationOptions) {
   // Why the automatic print left the load of this answer of the pan, when the pan itself does not say it.
   const [panNotice, setPanNotice] = useState<{ pan: PanLoad | null; key: string; values?: Record<string, string> } | null>(null);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
-  const { products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProducts, loadProductData, reloadProductData, productDataReady } = useProductSelection(invoke, options.products, store);
+  const { products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, screenBatch, setScreenBatch, loadProducts, loadProductData, reloadProductData, productDataReady } = useProductSelection(invoke, options.products, store);
   const screen = options.products?.screen;
-  const [batch, setBatch] = useState('');
+  // The batch of a screen that keeps its product is the station's (every page shows it); the
+  // print-task screen takes its task's batch.
+  const [taskBatch, setTaskBatch] = useState('');
+  const batch = screenBatch ?? taskBatch;
+  const setBatch = useCallback(
+    (next: string) => {
+      if (!setScreenBatch(next)) setTaskBatch(next);
+    },
+    [setScreenBatch],
+  );
   const [markingDate, setMarkingDate] = useState<Date>(today);
   const [ready, setReady] = useState(false);
   const [recordKeys] = useState(() => new RecordKeys());
@@ -151,7 +160,7 @@ export function useStation(options: StationOptions) {
       alert, setAlert, fail, toast, showToast,
       pan, queryPan, panNotice, setPanNotice, productDataReady, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, setBatch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
   );
 }
 
