@@ -19,6 +19,9 @@
 #include "webview/lifecycle/pack_label_watch.h"
 #include "webview/lifecycle/runtime_log.h"
 
+#include <cmath>
+#include <utility>
+
 namespace commands {
 
 namespace {
@@ -170,7 +173,14 @@ Reply close_box(Call& call) {
     auto payload = call.record<operational::CloseBoxPayload>("CloseBoxPayload",
                                                              operational::read_close_box_payload);
     if (!payload) return std::unexpected(payload.error());
-    // The page's weights are not taken: the box is closed with what its packs weigh.
+    // The page's weights are checked as they always were, but not taken: the box is closed
+    // with what its packs weigh.
+    if (payload->box_id > 0) {
+        for (const auto& [weight, name] : {std::pair{payload->weight_netto, "weightNetto"},
+                                           std::pair{payload->weight_brutto, "weightBrutto"}})
+            if (!std::isfinite(weight) || weight < 0)
+                return common::fail(std::string(name) + " must be a finite non-negative number");
+    }
     auto closed = operational::close_box_with_its_packs(**db, payload->box_id);
     if (closed && *closed) production_changed(call.app(), "box-closed");
     return forward(std::move(closed), close_box_json);
