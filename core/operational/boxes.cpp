@@ -98,6 +98,88 @@ common::Result<bool> close_box(const SharedDatabase& db, const CloseBoxPayload& 
     return true;
 }
 
+bool box_is_full(std::int64_t limit, std::int64_t packs) {
+    return limit >= 1 && packs >= limit;
+}
+
+namespace {
+
+// The open box `box_id` with its live packs and their weights; none when it is not open.
+common::Result<std::optional<ClosedBox>> read_box_to_close(sqlite::Connection& conn,
+                                                           std::int64_t box_id) {
+    auto box = detail::query_row(conn,
+                                 "SELECT b.number, b.status, COALESCE(n.close_box_counter, 0), "
+                                 "COALESCE(c.weight, 0) FROM boxes b LEFT JOIN nomenclature n ON "
+                                 "n.id = b.nomenclature_id LEFT JOIN container c ON c.id = "
+                                 "n.box_container_id WHERE b.id = ?1",
+                                 {box_id});
+    if (!box) return std::unexpected(sql_context_error("read box to close", box.error()));
+    if (!*box) return std::optional<ClosedBox>{};
+    detail::RowReader box_in(**box);
+    ClosedBox closed{.id = box_id, .number = box_in.text()};
+    const std::string status = box_in.text();
+    closed.limit = box_in.integer();
+    const double tare_grams = box_in.real();
+    if (box_in.error())
+        return std::unexpected(sql_context_error("read box to close", *box_in.error()));
+    if (status != "Open") return std::optional<ClosedBox>{};
+
+    auto sums = detail::query_row(conn,
+                                  "SELECT COUNT(*), COALESCE(SUM(weight_netto), 0) FROM pack "
+                                  "WHERE box_id = ?1 AND status != 'Deleted'",
+                                  {box_id});
+    if (!sums) return std::unexpected(sql_context_error("count box packs", sums.error()));
+    if (*sums) {
+        detail::RowReader sums_in(**sums);
+        closed.packs = sums_in.integer();
+        closed.weight_netto = sums_in.real();
+        if (sums_in.error())
+            return std::unexpected(sql_context_error("count box packs", *sums_in.error()));
+    }
+    if (!std::isfinite(closed.weight_netto) || closed.weight_netto < 0) closed.weight_netto = 0;
+    const double tare = std::isfinite(tare_grams) && tare_grams > 0 ? tare_grams / 1000 : 0;
+    closed.weight_brutto = closed.weight_netto + tare;
+    return std::optional<ClosedBox>{std::move(closed)};
+}
+
+common::Status mark_closed(sqlite::Connection& conn, const ClosedBox& box) {
+    auto changed = detail::execute(
+        conn,
+        "UPDATE boxes SET status = 'Closed', weight_netto = ?1, weight_brutto = ?2, updated_at "
+        "= CURRENT_TIMESTAMP WHERE id = ?3 AND status = 'Open'",
+        {box.weight_netto, box.weight_brutto, box.id});
+    if (!changed)
+        return std::unexpected(
+            sql_context_error("failed to close box " + std::to_string(box.id), changed.error()));
+    return common::ok();
+}
+
+}  // namespace
+
+common::Result<std::optional<ClosedBox>> close_box_when_full(sqlite::Connection& conn,
+                                                             std::int64_t box_id) {
+    auto box = read_box_to_close(conn, box_id);
+    if (!box || !*box) return box;
+    if (!box_is_full((*box)->limit, (*box)->packs)) return std::optional<ClosedBox>{};
+    if (auto s = mark_closed(conn, **box); !s) return std::unexpected(s.error());
+    return box;
+}
+
+common::Result<std::optional<ClosedBox>> close_box_with_its_packs(const SharedDatabase& db,
+                                                                  std::int64_t box_id) {
+    if (auto s = check_id(box_id, "boxId"); !s) return std::unexpected(s.error());
+    auto tx = detail::WriteTransaction::begin(db, "failed to begin close-box transaction");
+    if (!tx) return std::unexpected(tx.error());
+    auto box = read_box_to_close(tx->conn(), box_id);
+    if (!box) return std::unexpected(box.error());
+    if (!*box) return box;
+    if ((*box)->packs < 1) return common::fail("в текущем коробе нет упаковок");
+    if (auto s = mark_closed(tx->conn(), **box); !s) return std::unexpected(s.error());
+    if (auto s = tx->commit("failed to commit close-box transaction"); !s)
+        return std::unexpected(s.error());
+    return box;
+}
+
 common::Result<DeletedPack> delete_pack(const SharedDatabase& db, std::int64_t pack_id) {
     if (auto s = check_id(pack_id, "packId"); !s) return std::unexpected(s.error());
     auto tx = detail::WriteTransaction::begin(db, "failed to begin delete-pack transaction");

@@ -16,6 +16,8 @@
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace operational {
 
@@ -42,6 +44,35 @@ struct DeletedPack {
 struct DeletedBox {
     std::int64_t pallet_id = 0;  // the pallet that held the box
 };
+
+// A box a pack filled, as the station's records hold it: its live packs and their weights.
+struct ClosedBox {
+    std::int64_t id = 0;
+    std::string number;
+    std::int64_t packs = 0;    // live packs in it
+    std::int64_t limit = 0;    // its product's close-box counter
+    double weight_netto = 0;   // the sum of its live packs' net weights
+    double weight_brutto = 0;  // that plus the box container of its product
+};
+
+// Whether a box of `packs` live packs holds a product's close-box counter `limit` (a counter
+// below 1: never). Both stations decide a full box by it.
+bool box_is_full(std::int64_t limit, std::int64_t packs);
+
+// Inside the caller's write transaction (the one that recorded a pack into `box_id`): closes
+// the open box when its live packs reach its product's close-box counter, with the weights of
+// those packs. Deciding it in the transaction of the pack that fills the box means two records
+// can never both see "full" and close two boxes for one. None when the box is not full (or not
+// open). Errors: "read box to close: ..", "count box packs: ..", "failed to close box <id>: ..".
+common::Result<std::optional<ClosedBox>> close_box_when_full(sqlite::Connection& conn,
+                                                             std::int64_t box_id);
+
+// The close-box button: closes the open box `box_id` in a transaction of its own with the
+// weights of its live packs (never a caller's tally). None when the box is not open (closed by
+// another press or page, or deleted). Errors: "boxId must be a positive integer", "в текущем
+// коробе нет упаковок", close_box_when_full's, the begin and commit errors.
+common::Result<std::optional<ClosedBox>> close_box_with_its_packs(const SharedDatabase& db,
+                                                                  std::int64_t box_id);
 
 // Errors: "packId must be a positive integer",
 // "Pack not found", "Pack already deleted", "Box not found", "Cannot delete pack from a closed

@@ -161,13 +161,16 @@ common::Result<OpenWorkSummary> open_work_summary(const SharedDatabase& db) {
     summary.open_boxes = *open_boxes;
 
     auto latest = detail::query_row(
-        conn, "SELECT number FROM boxes WHERE status = 'Open' ORDER BY id DESC LIMIT 1");
+        conn,
+        "SELECT number, nomenclature_id FROM boxes WHERE status = 'Open' ORDER BY id DESC LIMIT 1");
     if (!latest) return std::unexpected(sql_context_error("read latest open box", latest.error()));
     if (*latest) {
         auto number = detail::text_of((**latest)[0]);
         if (!number)
             return std::unexpected(sql_context_error("read latest open box", number.error()));
         summary.newest_open_box_number = std::move(*number);
+        if (auto product = detail::int_of((**latest)[1]))
+            summary.newest_open_box_product = *product;
     }
 
     auto open_pallets = count(

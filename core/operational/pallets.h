@@ -56,6 +56,7 @@ common::Result<std::optional<OpenPalletRow>> newest_open_pallet_row(sqlite::Conn
 struct OpenWorkSummary {
     std::int64_t open_boxes = 0;
     std::optional<std::string> newest_open_box_number;
+    std::optional<std::int64_t> newest_open_box_product;  // the product of that box
     std::int64_t open_pallets = 0;  // open pallets holding at least one live box
 };
 // Consulted before an operator logs out. Errors: "count open boxes: ..", "read latest open

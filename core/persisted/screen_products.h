@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace persisted {
@@ -25,6 +26,20 @@ bool keeps_product(std::string_view screen);
 // The product last chosen on `screen`; none when nothing was chosen, the screen is unknown, or
 // the file is missing or cannot be read (the screen then starts with no product). Never fails.
 std::optional<std::int64_t> chosen_product(const PersistedState& state, std::string_view screen);
+
+// The batch last typed on `screen` ("" when none, or the screen is unknown), kept under the
+// member "batches" of the same file so every page and a restart show the screen's batch.
+std::string chosen_batch(const PersistedState& state, std::string_view screen);
+
+// Records the batch of `screen` (at most 128 characters). Errors: "unknown screen <name>",
+// "batch must hold at most 128 characters", the file write's.
+common::Status remember_chosen_batch(const PersistedState& state, std::string_view screen,
+                                     std::string_view batch);
+
+// The screen that works on `product` now (the fixed-weight screen first, as its products are
+// its own), or none when neither screen has it chosen.
+std::optional<std::string_view> screen_of_product(const PersistedState& state,
+                                                  std::int64_t product);
 
 // Records `product` (none: nothing chosen) as the choice of `screen`; the other screens' choices
 // stay. Errors: "unknown screen <name>", "product id must be positive", the file write's.

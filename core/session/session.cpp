@@ -117,6 +117,9 @@ common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,
         refused["openBoxNumber"] = open->newest_open_box_number
                                        ? json::OrderedJson(*open->newest_open_box_number)
                                        : json::OrderedJson(nullptr);
+        refused["openBoxProduct"] = open->newest_open_box_product
+                                        ? json::OrderedJson(*open->newest_open_box_product)
+                                        : json::OrderedJson(nullptr);
         refused["openPalletCount"] = pallets_count ? open->open_pallets : 0;
         return refused;
     }

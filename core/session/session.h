@@ -142,7 +142,8 @@ common::Status clear_operator_session(OperatorSessionStore& store);
 
 // Waits (at most `hold_wait`, else fails with kLogoutWaitedTooLong; a stopped wait fails with
 // kLogoutCancelled) until no pack is held, then logs out unless work is left open: {"ok":true}, or
-// {"ok":false,"reason":"open_entities", "openBoxCount","openBoxNumber","openPalletCount"} while a
+// {"ok":false,"reason":"open_entities", "openBoxCount","openBoxNumber","openBoxProduct",
+// "openPalletCount"} while a
 // box is open, or a pallet is open and `pallets_need_closing` (a pallet printer is configured, so
 // the pallet can be closed). Errors: the open-work read's.
 common::Result<json::OrderedJson> logout_operator(OperatorSessionStore& store,

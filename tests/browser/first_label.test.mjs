@@ -71,6 +71,16 @@ function weighingStation({ answersStatus, firstStatusUnanswered = false, protoco
     assert.equal(sent.behaviour, 'never-read');
     return { from, pack, text, sent };
   };
+  /**
+   * Until a further Повтор of the pack is a deliberate copy: the station takes no second copy of a
+   * label within a second of its last repeat, so the test waits for the station's own record of
+   * that repeat to be that old.
+   */
+  ctx.pastRepeatWindow = (packId) =>
+    waitUntil(async () => {
+      const [{ at }] = await query(ctx.station, `SELECT MAX(updated_at_ms) AS at FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${packId}:%'`);
+      return at === null || Date.now() - at > 1_200;
+    }, 'the repeat window of the pack over');
   ctx.closeAlert = async () => {
     const alert = ctx.page.locator('[data-testid="station-alert"]');
     await alert.waitFor();
@@ -115,13 +125,14 @@ describe('the first labels after a start on a printer that answers its status', 
     const question = ctx.page.locator('[data-testid="reprint-unconfirmed"]');
     await question.waitFor();
     // The page has the repeat's answer once the delivery call's response reached it.
-    const answered = ctx.page.waitForResponse((response) => /\/ipc\/desktop_printer_(generate_and_send|send_raw|send_fallback_raw)$/.test(response.url()));
+    const answered = ctx.page.waitForResponse((response) => /\/ipc\/desktop_printer_repeat_pack_label$/.test(response.url()));
     await question.locator('[data-testid="reprint-anyway"]').click();
     const [repeat] = await ctx.printer.waitForConnections(from + 1, 1);
     assert.equal(repeat.behaviour, 'print');
     assert.equal((await (await answered).json()).ok, true);
     const [{ n }] = await query(ctx.station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%' AND state = 'accepted'`);
     assert.equal(n, 1);
+    await ctx.pastRepeatWindow(pack.id);
     await ctx.screen.locator('[data-testid="reprint"]').click();
     await ctx.printer.waitForConnections(from + 2, 1);
     assert.equal(await question.count(), 0);
@@ -318,13 +329,14 @@ describe('a printer whose answers cannot prove a label, stopped', () => {
 describe('one press, one road', () => {
   const ctx = weighingStation({ answersStatus: true });
 
-  it('prints one copy for two quick taps on Повтор, whatever the gap', async () => {
+  it('prints one copy for two quick taps on Повтор, whatever the gap, and a further copy after it', async () => {
     await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
-    const pack = await ctx.weighPack(0.6);
-    assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'accepted');
     const reprint = ctx.screen.locator('[data-testid="reprint"]');
-    let repeatJobs = 0;
-    for (const gapMs of [0, 40, 300, 800]) {
+    for (const [n, gapMs] of [0, 40, 300, 800].entries()) {
+      // A pack of its own for each pair: the station's one-copy window is the pack's.
+      const pack = await ctx.weighPack(0.6 + n / 100);
+      assert.equal(await ctx.settled(`record-pack:${pack.id}`), 'accepted');
+      await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
       const from = ctx.printer.connections.length;
       // The printer answers behind the label only once both taps came: the second tap lands
       // while the repeat's print runs.
@@ -333,15 +345,12 @@ describe('one press, one road', () => {
       if (gapMs > 0) await ctx.page.waitForTimeout(gapMs);
       await reprint.click({ force: true, noWaitAfter: true });
       ctx.printer.releaseAnswers();
-      await ctx.screen.locator('[data-testid="reprint"]:enabled').waitFor();
-      // A marker press once the road ended: every copy the taps sent is at the printer before it.
-      await reprint.click();
-      await ctx.printer.waitForConnections(from, 2);
+      // Every tap the page took has its answer once the button is free again.
       await ctx.screen.locator('[data-testid="reprint"]:enabled').waitFor();
       const repeats = await query(ctx.station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%'`);
-      assert.equal(ctx.printer.connections.length, from + 2, `taps ${gapMs} ms apart sent one copy`);
-      repeatJobs += 2;
-      assert.equal(repeats[0].n, repeatJobs, `taps ${gapMs} ms apart made one repeat job`);
+      assert.equal(repeats[0].n, 1, `taps ${gapMs} ms apart made one repeat job`);
+      await ctx.printer.waitForConnections(from, 1);
+      assert.equal(ctx.printer.connections.length, from + 1, `taps ${gapMs} ms apart sent one copy`);
     }
   });
 

@@ -36,10 +36,11 @@ struct ChosenProductPayload {
     std::string screen;
     bool change = false;  // "product" was given: null clears the choice
     std::optional<std::int64_t> product;
+    std::optional<std::string> batch;  // "batch" was given
 };
 
 common::Result<ChosenProductPayload> read_chosen_product(const json::Json& value) {
-    static constexpr std::array<std::string_view, 2> kFields{"screen", "product"};
+    static constexpr std::array<std::string_view, 3> kFields{"screen", "product", "batch"};
     operational::PayloadReader in(value, kFields);
     if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
     auto screen = in.required_string("screen");
@@ -54,24 +55,42 @@ common::Result<ChosenProductPayload> read_chosen_product(const json::Json& value
             payload.product = *id;
         }
     }
+    auto batch = in.string_or_absent("batch");
+    if (!batch) return std::unexpected(batch.error());
+    payload.batch = std::move(*batch);
     return payload;
 }
 
 // desktop_chosen_product: {"screen": "weighing" | "fixed_weight"} answers the product the
 // operator last chose on that screen, kept in the data folder across restarts and reloads
-// (either front end's choice); with "product" (an id, or null for none) records it first.
-// Answers {"product": <id> | null}.
+// (either front end's choice); with "product" (an id, or null for none) and "batch" (a text)
+// records them first. Answers {"product": <id> | null, "batch": <text>}.
 Reply chosen_product(Call& call) {
     auto state = call.state<persisted::PersistedState>("persisted");
     if (!state) return std::unexpected(state.error());
     auto payload = call.record<ChosenProductPayload>("ChosenProductPayload", read_chosen_product);
     if (!payload) return std::unexpected(payload.error());
+    const auto before = persisted::chosen_product(**state, payload->screen);
+    const auto batch_before = persisted::chosen_batch(**state, payload->screen);
     if (payload->change) {
         auto kept = persisted::remember_chosen_product(**state, payload->screen, payload->product);
         if (!kept) return std::unexpected(kept.error());
     }
+    if (payload->batch) {
+        auto kept = persisted::remember_chosen_batch(**state, payload->screen, *payload->batch);
+        if (!kept) return std::unexpected(kept.error());
+    }
     const auto product = persisted::chosen_product(**state, payload->screen);
-    return json::OrderedJson{{"product", product ? json::OrderedJson(*product) : nullptr}};
+    const auto batch = persisted::chosen_batch(**state, payload->screen);
+    json::OrderedJson choice{
+        {"screen", payload->screen},
+        {"product", product ? json::OrderedJson(*product) : json::OrderedJson(nullptr)},
+        {"batch", batch}};
+    // Every open page shows the screen's product and batch the station holds: a choice made on
+    // one is told to all of them at once.
+    if (product != before || batch != batch_before) call.app().emit("station-choice", choice);
+    choice.erase("screen");
+    return choice;
 }
 
 // Every change of a print task tells the page to reload its list.

@@ -14,6 +14,7 @@
 #include "core/printer/model/device_config.h"
 #include "core/printer/model/print_action.h"
 #include "core/printer/payloads.h"
+#include "core/printer/repeat_window.h"
 #include "core/printer/submission.h"
 #include "core/printer/transport_state.h"
 #include "webview/commands/commands.h"
@@ -387,31 +388,85 @@ Reply last_pack_label(Call& call) {
     reply["createdAtMs"] = (*label)->created_at_ms;
     reply["uncertain"] = uncertain;
     if (held != printer::PrinterHold::none) reply["held"] = std::string(printer::hold_name(held));
+    // Not one byte of it left the station: every page names it as not printed.
+    if ((*label)->state == "failed") {
+        reply["failed"] = true;
+        reply["error"] = (*label)->last_error.value_or("");
+    }
     return reply;
 }
 
 // Повтор of a stored pack label: the bytes and printer of its job sent once more under a repeat
 // key of its own ("record-repeat:<pack>:<n>"), so it is one more label, never taken for a
 // duplicate, and still names its pack. Only a pack's own label job is repeated this way.
-shell::CommandResult repeat_stored_label(Call& call) {
-    auto printers = call.state<PrinterTransportState>("printer");
-    if (!printers) return std::unexpected(printers.error());
-    auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
-    if (!job_id) return std::unexpected(job_id.error());
-    auto job = printer::durable::load_job((*printers)->store(), *job_id);
+printer::PrintOutcome repeat_job(Call& call, PrinterTransportState& printers,
+                                 const std::string& job_id) {
+    auto job = printer::durable::load_job(printers.store(), job_id);
     if (!job) return std::unexpected(job.error());
     const auto& key = job->config.job_idempotency_key;
     const auto pack = key ? operational::pack_of_label_key(*key) : std::nullopt;
     if (!pack || !(key->starts_with(operational::kWebPackLabelKey) ||
                    key->starts_with(operational::kNativePackLabelKey)))
         return std::unexpected(
-            common::fail("job " + *job_id + " is no pack label; it is not repeated").error());
+            common::fail("job " + job_id + " is no pack label; it is not repeated").error());
     auto nonce = common::new_uuid_v4();
     if (!nonce) return std::unexpected(nonce.error());
     job->config.job_idempotency_key =
         std::string(operational::kWebPackRepeatKey) + std::to_string(*pack) + ":" + *nonce;
-    return receipt_reply(printer::submit_print_job(**printers, station_sink(call.app()),
-                                                   job->config, std::move(job->action)));
+    return printer::submit_print_job(printers, station_sink(call.app()), job->config,
+                                     std::move(job->action));
+}
+
+shell::CommandResult repeat_stored_label(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto job_id = call.record<std::string>("DurableJobPayload", read_job_id);
+    if (!job_id) return std::unexpected(job_id.error());
+    return receipt_reply(repeat_job(call, **printers, *job_id));
+}
+
+common::Result<std::int64_t> read_pack_id(const json::Json& value) {
+    static constexpr std::array<std::string_view, 1> kFields{"packId"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto id = in.required_i64("packId");
+    if (!id) return std::unexpected(id.error());
+    if (*id < 1) return common::fail("packId must be a positive integer");
+    return *id;
+}
+
+// Повтор from the page: {"packId": <the pack whose label the page names>}. The station repeats
+// its own newest pack label, of a live pack, and only when it is that pack's: a page that names
+// an older label (another page recorded since, or the pack was deleted) is answered
+// {"repeated": false, "newest": {"packId", "packNumber"} | null} and prints nothing. A second
+// tap while the repeat is on its way, or within a second of it, is answered {"repeated":
+// false, "alreadySent": true}: one tap, one copy, whatever the page's speed. Else the job's
+// bytes go once more as a repeat (repeat_stored_label), answered {"repeated": true, ..receipt}.
+shell::CommandResult repeat_pack_label(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto window = call.state<printer::RepeatWindow>("label repeat window");
+    if (!window) return std::unexpected(window.error());
+    auto pack = call.record<std::int64_t>("RepeatPackLabelPayload", read_pack_id);
+    if (!pack) return std::unexpected(pack.error());
+    // Claimed before the newest label is read: a second tap waits for nothing and learns at once
+    // that its copy is on its way.
+    auto claim = (*window)->claim("pack:" + std::to_string(*pack));
+    if (!claim) return json::OrderedJson{{"repeated", false}, {"alreadySent", true}};
+    auto label = operational::newest_pack_label(**db);
+    if (!label) return std::unexpected(label.error());
+    if (!*label || (*label)->pack_id != *pack) {
+        json::OrderedJson newest = nullptr;
+        if (*label) newest = {{"packId", (*label)->pack_id}, {"packNumber", (*label)->number}};
+        return json::OrderedJson{{"repeated", false}, {"newest", std::move(newest)}};
+    }
+    auto outcome = repeat_job(call, **printers, (*label)->job_id);
+    if (!outcome) return delivery_refusal(outcome);
+    json::OrderedJson reply = outcome->to_json();
+    reply["repeated"] = true;
+    return reply;
 }
 
 shell::CommandResult generate_and_send(Call& call) {
@@ -465,6 +520,8 @@ void register_delivery(shell::App& app) {
     add_sync(app, "desktop_printer_last_pack_label", last_pack_label);
     add_async(app, "desktop_printer_repeat_stored_label",
               "stored label repeat task failed: ", repeat_stored_label);
+    add_async(app, "desktop_printer_repeat_pack_label",
+              "pack label repeat task failed: ", repeat_pack_label);
     add_async(app, "desktop_printer_generate_and_send",
               "native printer generate/send task failed: ", generate_and_send);
 }

@@ -15,6 +15,15 @@ json::OrderedJson record_pack_json(const operational::RecordPackResult& r) {
     return out;
 }
 
+json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen) {
+    json::OrderedJson out = json::OrderedJson::object();
+    out["success"] = false;
+    out["productRefused"] = true;
+    out["chosenProduct"] = chosen ? json::OrderedJson(*chosen) : json::OrderedJson(nullptr);
+    out["error"] = "товар экрана сменился: упаковка не записана";
+    return out;
+}
+
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack) {
     json::OrderedJson out = json::OrderedJson::object();
     out["success"] = false;
@@ -31,8 +40,18 @@ json::OrderedJson pan_refusal_json(const pan::Refusal& refusal) {
     return out;
 }
 
-json::Json close_box_json(bool closed) {
-    return json::Json{{"success", closed}};
+json::Json closed_box_json(const operational::ClosedBox& box) {
+    return json::Json{{"boxId", box.id},
+                      {"boxNumber", box.number},
+                      {"packs", box.packs},
+                      {"limit", box.limit},
+                      {"weightNetto", box.weight_netto},
+                      {"weightBrutto", box.weight_brutto}};
+}
+
+json::Json close_box_json(const std::optional<operational::ClosedBox>& closed) {
+    if (!closed) return json::Json{{"success", false}};
+    return json::Json{{"success", true}, {"closedBox", closed_box_json(*closed)}};
 }
 
 json::Json deleted_pack_json(const operational::DeletedPack& deleted) {

@@ -20,6 +20,9 @@ namespace commands {
 
 // {"success":true,"packId","boxId","boxNumber","newBoxCreated","barcodeValue"}
 json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
+// A record refused because the screen's product the station holds is another (or none):
+// {"success": false, "productRefused": true, "chosenProduct": <id> | null, "error"}.
+json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen);
 // An automatic pack refused: the load on the pan has its pack already; nothing was recorded.
 // {"success":false,"panPack":{"packId","number"}}
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack);
@@ -28,7 +31,11 @@ json::OrderedJson load_has_pack_json(const pan::PanPack& pack);
 // has-pack.
 json::OrderedJson pan_refusal_json(const pan::Refusal& refusal);
 // {"success":<closed>}
-json::Json close_box_json(bool closed);
+// A box closed with its own packs: {"boxId", "boxNumber", "packs", "limit", "weightNetto",
+// "weightBrutto"}, what its label carries.
+json::Json closed_box_json(const operational::ClosedBox& box);
+// {"success": false} for a box that was not open, else {"success": true, "closedBox": {..}}.
+json::Json close_box_json(const std::optional<operational::ClosedBox>& closed);
 // {"success":true,"boxId":<the pack's box>}
 json::Json deleted_pack_json(const operational::DeletedPack& deleted);
 // {"success":true,"palletId":<the box's pallet>}

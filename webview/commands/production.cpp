@@ -10,6 +10,7 @@
 #include "core/pan/record_on_pan.h"
 #include "core/persisted/identity.h"
 #include "core/persisted/numbering_config.h"
+#include "core/persisted/screen_products.h"
 #include "core/persisted/state.h"
 #include "core/session/session.h"
 #include "webview/commands/commands.h"
@@ -18,12 +19,21 @@
 #include "webview/lifecycle/pack_label_watch.h"
 #include "webview/lifecycle/runtime_log.h"
 
+#include <cmath>
+#include <utility>
+
 namespace commands {
 
 namespace {
 
 using operational::SharedDatabase;
 using persisted::PersistedState;
+
+// Every open page reads the station's counters, open box and newest label again: a pack
+// recorded, a box closed or a pack deleted on one page is seen on all of them at once.
+void production_changed(shell::App& app, std::string_view what) {
+    app.emit("production-changed", json::OrderedJson{{"change", std::string(what)}});
+}
 
 Reply record_pack(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
@@ -50,6 +60,19 @@ Reply record_pack(Call& call) {
         }
     }
 
+    // A screen's pack is recorded only as the product the station holds for that screen: a
+    // page that still shows another product (its choice event not yet come) records nothing.
+    if (const auto value = call.value(); value && value->is_object()) {
+        if (const auto screen = value->find("screen");
+            screen != value->end() && screen->is_string() &&
+            persisted::keeps_product(screen->get<std::string>())) {
+            auto state = call.state<PersistedState>("persisted");
+            if (!state) return std::unexpected(state.error());
+            const auto chosen = persisted::chosen_product(**state, screen->get<std::string>());
+            if (chosen != payload->nomenclature_id) return product_refusal_json(chosen);
+        }
+    }
+
     std::optional<operational::PackOperator> op;
     if (auto current = session::current_operator(**store)) {
         op = operational::PackOperator{current->uuid, current->full_name};
@@ -63,20 +86,35 @@ Reply record_pack(Call& call) {
     // The pages open now: the one recording the pack is among them, and should all of them go
     // before its label job starts, the pack is listed as left by its page.
     auto streams = call.app().events().open_streams();
-    const auto watched = [&call, &streams](const operational::RecordPackResult& recorded) {
+    // The pack that fills its box closes it in the transaction that records the pack, with the
+    // box's own packs: two records can never both find the box full, and no page's tally
+    // decides when a box is full or what it weighs.
+    std::optional<operational::ClosedBox> closed;
+    const auto close_when_full = [&closed](sqlite::Connection& conn,
+                                           const operational::RecordPackResult& recorded) {
+        auto full = operational::close_box_when_full(conn, recorded.box_id);
+        if (!full) return common::Status(std::unexpected(full.error()));
+        closed = std::move(*full);
+        return common::ok();
+    };
+    const auto watched = [&call, &streams, &closed](const operational::RecordPackResult& recorded) {
         if (auto watch = call.app().state<lifecycle::PackLabelWatch>())
             watch->recorded(recorded.pack_id, std::move(streams));
-        return record_pack_json(recorded);
+        auto reply = record_pack_json(recorded);
+        if (closed) reply["closedBox"] = closed_box_json(*closed);
+        production_changed(call.app(), "pack-recorded");
+        return reply;
     };
     if (!asked) {
-        auto recorded = operational::record_pack(**db, *payload, op, unique_number, {});
+        auto recorded =
+            operational::record_pack(**db, *payload, op, unique_number, close_when_full);
         if (!recorded) return std::unexpected(recorded.error());
         return watched(*recorded);
     }
     const auto pan = call.app().state<pan::PanLoad>();
     if (!pan) return common::fail("the pan of the station is not running");
-    auto outcome =
-        pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(), unique_number);
+    auto outcome = pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(),
+                                           unique_number, close_when_full);
     if (!outcome) return std::unexpected(outcome.error());
     if (const auto* refused = std::get_if<pan::Refusal>(&*outcome))
         return pan_refusal_json(*refused);
@@ -135,7 +173,17 @@ Reply close_box(Call& call) {
     auto payload = call.record<operational::CloseBoxPayload>("CloseBoxPayload",
                                                              operational::read_close_box_payload);
     if (!payload) return std::unexpected(payload.error());
-    return forward(operational::close_box(**db, *payload), close_box_json);
+    // The page's weights are checked as they always were, but not taken: the box is closed
+    // with what its packs weigh.
+    if (payload->box_id > 0) {
+        for (const auto& [weight, name] : {std::pair{payload->weight_netto, "weightNetto"},
+                                           std::pair{payload->weight_brutto, "weightBrutto"}})
+            if (!std::isfinite(weight) || weight < 0)
+                return common::fail(std::string(name) + " must be a finite non-negative number");
+    }
+    auto closed = operational::close_box_with_its_packs(**db, payload->box_id);
+    if (closed && *closed) production_changed(call.app(), "box-closed");
+    return forward(std::move(closed), close_box_json);
 }
 
 // desktop_delete_pack and desktop_delete_box: an integer id.
@@ -147,7 +195,9 @@ Body delete_by_id(common::Result<Deleted> (*erase)(const SharedDatabase&, std::i
         if (!db) return std::unexpected(db.error());
         auto id = call.integer();
         if (!id) return std::unexpected(id.error());
-        return forward(erase(**db, *id), form);
+        auto erased = erase(**db, *id);
+        if (erased) production_changed(call.app(), "box-deleted");
+        return forward(std::move(erased), form);
     };
 }
 
@@ -158,8 +208,10 @@ Reply delete_pack(Call& call) {
     auto id = call.integer();
     if (!id) return std::unexpected(id.error());
     auto deleted = operational::delete_pack(**db, *id);
-    if (deleted)
+    if (deleted) {
         if (const auto pan = call.app().state<pan::PanLoad>()) pan->forget_pack(*id);
+        production_changed(call.app(), "pack-deleted");
+    }
     return forward(std::move(deleted), deleted_pack_json);
 }
 

@@ -3,6 +3,7 @@
 #include "core/operational/catalogue.h"
 #include "core/operational/payload_reader.h"
 #include "core/persisted/printer_config.h"
+#include "core/persisted/screen_products.h"
 #include "core/persisted/state.h"
 #include "core/session/session.h"
 #include "webview/commands/commands.h"
@@ -78,6 +79,14 @@ Reply session_logout(Call& call) {
         session::logout_operator(**store, **db, persisted::pallet_printer_configured(**state));
     if (!reply) return std::unexpected(reply.error());
     if (reply->value("ok", false) == true) call.app().emit("session-changed");
+    // A refusal for an open box names the screen that shows it, so the page can take the
+    // operator there ("weighing", "fixed_weight", or null when no screen works on its product).
+    if (const auto product = reply->find("openBoxProduct");
+        product != reply->end() && product->is_number_integer()) {
+        const auto screen = persisted::screen_of_product(**state, product->get<std::int64_t>());
+        (*reply)["openBoxScreen"] =
+            screen ? json::OrderedJson(std::string(*screen)) : json::OrderedJson(nullptr);
+    }
     return *reply;
 }
 

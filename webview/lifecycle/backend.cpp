@@ -1,6 +1,7 @@
 #include "webview/lifecycle/backend.h"
 
 #include "core/operational/unlabelled_packs.h"
+#include "core/printer/repeat_window.h"
 #include "core/station/test_overrides.h"
 #include "core/update/version.h"
 #include "webview/lifecycle/event_sink.h"
@@ -42,6 +43,7 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     if (!run) return std::unexpected(run.error());
     app.states().manage(std::make_shared<operational::RunStart>(*run));
     app.states().manage(PackLabelWatch::follow(app.events()));
+    app.states().manage(std::make_shared<printer::RepeatWindow>());
     return common::ok();
 }
 

@@ -1,6 +1,7 @@
 #include "native/native_print/pack/box_close.h"
 #include "native/native_print/pack/enqueue.h"
 
+#include "core/operational/boxes.h"
 #include "core/operational/counters.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/events.h"
@@ -163,7 +164,7 @@ common::Result<NativePrintOutcome> close_box_and_print(const PrintServices& serv
 
 bool box_is_full(const json::Json& product, const operational::Counters& counters) {
     const auto limit = json_i64(member(product, "close_box_counter")).value_or(0);
-    return limit >= 1 && counters.current_box && counters.units_in_box >= limit;
+    return counters.current_box && operational::box_is_full(limit, counters.units_in_box);
 }
 
 common::Result<AutoClose> auto_close_box(const PrintServices& services,

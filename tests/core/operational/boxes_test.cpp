@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -198,6 +202,125 @@ TEST_F(Boxes, DeleteBox_RefusesClosedOrMissingPallet) {
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM boxes WHERE status = 'Open'"), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack WHERE status = 'Printed'"), 2);
+}
+
+// The pack that fills its box closes it in the transaction that records it, as the station's
+// record command does: with records racing from several threads, every closed box holds its
+// limit of live packs and their weight, and each close is told to exactly one record.
+TEST_F(Boxes, RecordPack_ClosesTheBoxItFillsWithItsOwnPacksWhateverRecordsRace) {
+    sql("INSERT INTO container (id, name, weight) VALUES (3, 'Crate', 250); UPDATE nomenclature "
+        "SET box_container_id = 3 WHERE id = 7");
+    constexpr int kThreads = 4, kPacksEach = 6, kLimit = 3;
+    std::mutex told_mutex;
+    std::vector<operational::ClosedBox> told;
+    std::atomic<int> failures = 0;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kPacksEach; ++i) {
+                    std::optional<operational::ClosedBox> closed;
+                    const auto step = [&closed](sqlite::Connection& conn,
+                                                const operational::RecordPackResult& r) {
+                        auto full = operational::close_box_when_full(conn, r.box_id);
+                        if (!full) return common::Status(std::unexpected(full.error()));
+                        closed = std::move(*full);
+                        return common::ok();
+                    };
+                    // Every page numbers the box it would open "1": the station renumbers.
+                    const double net = 0.1 * (t + 1) + 0.01 * i;
+                    auto r = operational::record_pack(
+                        db(), pack(std::to_string(t * 100 + i), "1", 7, net, net + 0.05), {}, {},
+                        step);
+                    if (!r) ++failures;
+                    if (closed) {
+                        std::scoped_lock lock(told_mutex);
+                        told.push_back(*closed);
+                    }
+                }
+            });
+        }
+    }
+    ASSERT_EQ(failures, 0);
+    constexpr int kBoxes = kThreads * kPacksEach / kLimit;
+    ASSERT_EQ(told.size(), std::size_t{kBoxes});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM boxes WHERE status = 'Closed'"), kBoxes);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM boxes WHERE status = 'Open'"), 0);
+    for (const auto& box : told) {
+        const std::string id = std::to_string(box.id);
+        EXPECT_EQ(box.packs, kLimit);
+        EXPECT_EQ(box.limit, kLimit);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pack WHERE box_id = " + id), kLimit);
+        EXPECT_EQ(text("SELECT printf('%.3f', SUM(weight_netto)) FROM pack WHERE box_id = " + id),
+                  weights("boxes", static_cast<int>(box.id)).substr(0, 5));
+        EXPECT_NEAR(box.weight_brutto - box.weight_netto, 0.25, 1e-9);
+        EXPECT_EQ(weights("boxes", static_cast<int>(box.id)),
+                  text("SELECT printf('%.3f/%.3f', SUM(weight_netto), SUM(weight_netto) + 0.25) "
+                       "FROM pack WHERE box_id = " +
+                       id));
+    }
+}
+
+TEST_F(Boxes, CloseBoxWhenFull_CountsLivePacksAndLeavesOthersOpen) {
+    struct Case {
+        const char* name;
+        const char* setup;  // after seed: open box 10 of product 7 with packs 100 and 101
+        bool closes;
+    };
+    const Case cases[] = {
+        {"two of three", "", false},
+        {"three of three",
+         "INSERT INTO pack (id, number, box_id, nomenclature_id, weight_netto, "
+         "weight_brutto, status) VALUES (102, 'c', 10, 7, 0.25, 0.3, 'Printed')",
+         true},
+        {"a deleted pack is none",
+         "INSERT INTO pack (id, number, box_id, nomenclature_id, "
+         "weight_netto, weight_brutto, status) VALUES (102, 'c', 10, 7, "
+         "0.25, 0.3, 'Deleted')",
+         false},
+        {"no counter: never", "UPDATE nomenclature SET close_box_counter = 0 WHERE id = 7", false},
+        {"a closed box stays as it is",
+         "UPDATE boxes SET status = 'Closed' WHERE id = 10; UPDATE "
+         "nomenclature SET close_box_counter = 2 WHERE id = 7",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM pack; DELETE FROM boxes; DELETE FROM pallet; UPDATE nomenclature SET "
+            "close_box_counter = 3 WHERE id = 7");
+        seed(1.5, 1.5);
+        sql(c.setup);
+        const std::string before = text("SELECT status FROM boxes WHERE id = 10");
+        auto lock = db_->lock();
+        ASSERT_TRUE(lock);
+        auto closed = operational::close_box_when_full(lock->connection(), 10);
+        ASSERT_TRUE(closed) << closed.error().text;
+        EXPECT_EQ(closed->has_value(), c.closes);
+        const std::string after = probe::text(lock->connection(),
+                                              "SELECT status || ' ' || printf('%.3f', "
+                                              "weight_netto) FROM boxes WHERE id = 10");
+        EXPECT_EQ(after, c.closes ? "Closed 1.750" : before + " 1.500");
+        if (c.closes) {
+            EXPECT_EQ((*closed)->packs, 3);
+        }
+    }
+}
+
+TEST_F(Boxes, CloseBoxWithItsPacks_TakesTheRecordsWeightsAndClosesOnce) {
+    seed(9.0, 9.0);
+    auto first = operational::close_box_with_its_packs(db(), 10);
+    ASSERT_TRUE(first) << first.error().text;
+    ASSERT_TRUE(first->has_value());
+    EXPECT_EQ((*first)->packs, 2);
+    EXPECT_EQ(weights("boxes", 10), "1.500/1.500");
+    auto second = operational::close_box_with_its_packs(db(), 10);
+    ASSERT_TRUE(second) << second.error().text;
+    EXPECT_FALSE(second->has_value());
+    sql("INSERT INTO boxes (id, pallete_id, number, status, nomenclature_id) VALUES (11, 1, "
+        "'B11', 'Open', 7)");
+    auto empty = operational::close_box_with_its_packs(db(), 11);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().text, "в текущем коробе нет упаковок");
 }
 
 }  // namespace

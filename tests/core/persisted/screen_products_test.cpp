@@ -13,6 +13,24 @@ using persisted::kFixedWeightScreen;
 using persisted::kWeighingScreen;
 using persisted::remember_chosen_product;
 
+TEST(ScreenBatches, EachScreenKeepsItsBatchBesideItsProduct) {
+    support::TempDir dir;
+    persisted::PersistedState state{dir.path()};
+    EXPECT_EQ(persisted::chosen_batch(state, kWeighingScreen), "");
+    ASSERT_TRUE(remember_chosen_product(state, kWeighingScreen, 7));
+    ASSERT_TRUE(persisted::remember_chosen_batch(state, kWeighingScreen, "77"));
+    ASSERT_TRUE(persisted::remember_chosen_batch(state, kFixedWeightScreen, "B-2"));
+    persisted::PersistedState other{dir.path()};
+    EXPECT_EQ(persisted::chosen_batch(other, kWeighingScreen), "77");
+    EXPECT_EQ(persisted::chosen_batch(other, kFixedWeightScreen), "B-2");
+    EXPECT_EQ(chosen_product(other, kWeighingScreen), 7) << "the batch leaves the product alone";
+    EXPECT_FALSE(persisted::remember_chosen_batch(state, "pallet", "1"));
+    EXPECT_FALSE(persisted::remember_chosen_batch(state, kWeighingScreen, std::string(129, '7')));
+    EXPECT_EQ(persisted::chosen_batch(state, kWeighingScreen), "77");
+    EXPECT_EQ(persisted::screen_of_product(state, 7), kWeighingScreen);
+    EXPECT_EQ(persisted::screen_of_product(state, 8), std::nullopt);
+}
+
 class ScreenProducts : public ::testing::Test {
   protected:
     support::TempDir dir_;

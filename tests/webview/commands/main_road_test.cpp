@@ -156,11 +156,11 @@ TEST(MainRoad, WeighRecordGenerateAndDeliverOncePerPack) {
     auto generator_summary = station.invoke("desktop_printer_generator_summary")["value"];
     EXPECT_EQ(generator_summary["generatedJobs"], 2);
 
-    // The open box keeps the operator at the station.
+    // The open box keeps the operator at the station; no screen has its product chosen.
     auto logout = station.invoke("desktop_session_logout")["value"];
-    EXPECT_EQ(
-        logout.dump(),
-        R"({"ok":false,"reason":"open_entities","openBoxCount":1,"openBoxNumber":"1","openPalletCount":0})");
+    EXPECT_EQ(logout.dump(),
+              R"({"ok":false,"reason":"open_entities","openBoxCount":1,"openBoxNumber":"1",)"
+              R"("openBoxProduct":5,"openPalletCount":0,"openBoxScreen":null})");
 }
 
 // The page asks its printer's status before the first label: a printer busy or waking from

@@ -26,8 +26,15 @@ TEST(OperationalReplies, SuccessForms) {
         const char* expected;
     };
     const Case cases[] = {
-        {commands::close_box_json(true), R"({"success":true})"},
-        {commands::close_box_json(false), R"({"success":false})"},
+        {commands::close_box_json(operational::ClosedBox{.id = 4,
+                                                         .number = "0004",
+                                                         .packs = 3,
+                                                         .limit = 3,
+                                                         .weight_netto = 1.5,
+                                                         .weight_brutto = 1.75}),
+         R"({"closedBox":{"boxId":4,"boxNumber":"0004","limit":3,"packs":3,"weightBrutto":1.75,)"
+         R"("weightNetto":1.5},"success":true})"},
+        {commands::close_box_json(std::nullopt), R"({"success":false})"},
         {commands::deleted_pack_json({10}), R"({"boxId":10,"success":true})"},
         {commands::deleted_box_json({1}), R"({"palletId":1,"success":true})"},
         {commands::close_pallet_json(std::nullopt), R"({"success":false})"},

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -483,6 +485,94 @@ TEST_F(PackLabels, EveryPackWhoseLabelDidNotGoOutIsListedWithItsTrueReason) {
         SCOPED_TRACE("after a restart");
         check({with_reasons[0], with_reasons[1], {never, nullptr, nullptr}, with_reasons[2]});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Повтор as the station decides it: only the newest pack label of a live pack is repeated, and
+// taps that reach the station at once (a double tap, a renderer that sends twice) make one copy.
+TEST_F(PackLabels, RepeatIsTheNewestLiveLabelOnceForTapsAtOnce) {
+    support::LoopbackPrinter printer;
+    const std::int64_t older = record("R-1");
+    const std::int64_t newest = record("R-2");
+    for (const std::int64_t id : {older, newest}) {
+        auto sent = station_->call("desktop_printer_send_raw",
+                                   text_label(printer.port(), "record-pack:" + std::to_string(id),
+                                              "PACK " + std::to_string(id)));
+        ASSERT_EQ(sent["ok"], true) << sent.dump();
+    }
+    ASSERT_TRUE(printer.wait_for_closed(2, 5s));
+
+    // A page that still names the older label prints nothing and learns the newest.
+    auto stale = station_->call("desktop_printer_repeat_pack_label", Json{{"packId", older}});
+    ASSERT_EQ(stale["ok"], true) << stale.dump();
+    EXPECT_EQ(stale["value"]["repeated"], false) << stale.dump();
+    EXPECT_EQ(stale["value"]["newest"]["packId"], newest) << stale.dump();
+
+    constexpr int kTaps = 4;
+    std::vector<nlohmann::ordered_json> replies(kTaps);
+    {
+        std::vector<std::jthread> taps;
+        for (int i = 0; i < kTaps; ++i)
+            taps.emplace_back([&, i] {
+                replies[i] =
+                    station_->call("desktop_printer_repeat_pack_label", Json{{"packId", newest}});
+            });
+    }
+    int copies = 0, already = 0;
+    for (const auto& reply : replies) {
+        ASSERT_EQ(reply["ok"], true) << reply.dump();
+        copies += reply["value"].value("repeated", false) ? 1 : 0;
+        already += reply["value"].value("alreadySent", false) ? 1 : 0;
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(already, kTaps - 1);
+    // Right after the copy is still within the window: no second copy either.
+    auto right_after =
+        station_->call("desktop_printer_repeat_pack_label", Json{{"packId", newest}});
+    EXPECT_EQ(right_after["value"]["alreadySent"], true) << right_after.dump();
+    ASSERT_TRUE(printer.wait_for_closed(3, 5s));
+    int repeat_jobs = 0;
+    const std::string repeat_key = "record-repeat:" + std::to_string(newest) + ":";
+    const auto jobs = station_->call("desktop_printer_durable_jobs", Json{{"limit", 50}});
+    for (const auto& job : jobs["value"]) {
+        const auto& key = job["idempotencyKey"];
+        if (key.is_string() && key.get<std::string>().starts_with(repeat_key)) ++repeat_jobs;
+    }
+    EXPECT_EQ(repeat_jobs, 1);
+
+    // A deleted pack's label is never repeated, and no older label takes its place.
+    const std::int64_t deleted = record("R-3");
+    auto labelled =
+        station_->call("desktop_printer_send_raw",
+                       text_label(printer.port(), "record-pack:" + std::to_string(deleted),
+                                  "PACK " + std::to_string(deleted)));
+    ASSERT_EQ(labelled["ok"], true) << labelled.dump();
+    ASSERT_EQ(station_->call("desktop_delete_pack", deleted)["ok"], true);
+    auto gone = station_->call("desktop_printer_repeat_pack_label", Json{{"packId", deleted}});
+    EXPECT_EQ(gone["value"]["repeated"], false) << gone.dump();
+    EXPECT_TRUE(gone["value"]["newest"].is_null()) << gone.dump();
+    ASSERT_TRUE(printer.wait_for_closed(4, 5s));
+    EXPECT_EQ(printer.job_connections().size(), 4u);
+}
+
+// What one page changes of the station is told to every page by an event.
+TEST_F(PackLabels, RecordsDeletesAndChoicesAreToldToEveryPage) {
+    const std::int64_t pack = record("E-1");
+    ASSERT_TRUE(station_->wait_event("production-changed", 5s).has_value());
+    ASSERT_EQ(station_->call("desktop_delete_pack", pack)["ok"], true);
+    auto deleted = station_->wait_event("production-changed", 5s, 1);
+    ASSERT_TRUE(deleted.has_value());
+    EXPECT_EQ(deleted->payload["change"], "pack-deleted");
+    ASSERT_EQ(station_->call("desktop_chosen_product",
+                             Json{{"screen", "weighing"}, {"product", 5}})["ok"],
+              true);
+    auto chosen = station_->wait_event("station-choice", 5s);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->payload["screen"], "weighing");
+    EXPECT_EQ(chosen->payload["product"], 5);
 }
 
 }  // namespace

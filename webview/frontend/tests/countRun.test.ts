@@ -13,17 +13,29 @@ function harness(printReplies: Array<boolean | object> = []) {
   let packId = 0;
   let boxId = 100;
   let openBox: number | null = null;
+  // What the station keeps: the run reads its counters, it counts nothing itself.
+  const station = { totalUnits: 0, totalBoxes: 0, boxesInPallet: 0, unitsInBox: 0, boxNetWeight: 0 };
   const invoke = vi.fn(async (channel: string, payload?: any) => {
     channels.push(channel);
     if (channel === 'record-pack') {
       const created = openBox === null;
-      if (created) openBox = ++boxId;
+      if (created) {
+        openBox = ++boxId;
+        station.totalBoxes += 1;
+        station.boxesInPallet += 1;
+      }
+      station.totalUnits += 1;
+      station.unitsInBox += 1;
+      station.boxNetWeight += payload.weight_netto;
       return { success: true, packId: ++packId, boxId: openBox, boxNumber: String(openBox), newBoxCreated: created, barcodeValue: `B${packId}` };
     }
     if (channel === 'close-box') {
       expect(payload.boxId).toBe(openBox);
+      const closedBox = { boxId: openBox, boxNumber: String(openBox), packs: station.unitsInBox, limit: 0, weightNetto: station.boxNetWeight, weightBrutto: station.boxNetWeight };
       openBox = null;
-      return { success: true };
+      station.unitsInBox = 0;
+      station.boxNetWeight = 0;
+      return { success: true, closedBox };
     }
     if (channel === 'print-label-outcome') {
       const reply = printReplies.length > 0 ? printReplies.shift() : true;
@@ -52,6 +64,7 @@ function harness(printReplies: Array<boolean | object> = []) {
     requestStop: () => (stop = true),
     onProgress: vi.fn(),
     onCounters: vi.fn(),
+    readCounters: async () => ({ ...station, currentBoxId: openBox, currentBoxNumber: openBox === null ? null : String(openBox) }),
     onLastLabel: vi.fn(),
     onPrintFailed: vi.fn(),
     boxNotClosedText: (num, error) => `box ${num}: ${error}`,

@@ -197,7 +197,10 @@ describe('a pack of the load on the pan', () => {
       setAlert: (alert: unknown) => (shown.alert = alert),
       setPanNotice: (notice: unknown) => (shown.notice = notice),
       setLabelOutcome: () => undefined,
-      setCounters: (counters: unknown) => (shown.counters = counters),
+      // The screen's counters are the station's: read again, never counted by the page.
+      readCounters: async () => (shown.counters = await invoke('get-latest-counters')),
+      choiceSettled: () => Promise.resolve(),
+      store: { refresh: () => undefined, choose: () => undefined },
       fail: (error: unknown) => (shown.failed = error),
     };
     return { s: state as unknown as Parameters<typeof printLoad>[0], state, shown, calls };

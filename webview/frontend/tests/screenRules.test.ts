@@ -4,7 +4,7 @@ import { daysInMonth, keypadValue, leadingBlanks, shiftMonth } from '../src/dial
 import { keyCharacter, LAYOUT_ROWS } from '../src/dialogs/keyboard';
 import { loadErrorText } from '../src/dialogs/DeleteItemsDialog';
 import { translate } from '../src/i18n/lookup';
-import { switchBlockedLines } from '../src/operator/operator';
+import { openBoxPage, switchBlockedLines } from '../src/operator/operator';
 import { cancelLeavesLabelInPrinter, createDebouncer, filterCount, FILTERS, formatUpdatedAt, heldReason, jobsForFilter, labelledLater, packCaption, printerCardTone, printerCheckWords, reasonKey, retryable, shortJobId, toSummary, type QueueJob } from '../src/pages/printQueue/queueRules';
 import { firstFailure, serverStatusOf } from '../src/pages/runtimeCheck/runtimeChecks';
 import { containerText, extraDataObject, filterProducts } from '../src/shared/products';
@@ -43,8 +43,15 @@ describe('operator switch refusal', () => {
     [{ ok: false, openBoxCount: 1, openBoxNumber: '', openPalletCount: 0 }, ['Закройте открытый короб №? (или удалите его в разделе удаления).']],
     [{ ok: false, openBoxCount: 1, openBoxNumber: 'B-7', openPalletCount: 1 }, ['Закройте открытый короб №B-7 (или удалите его в разделе удаления).', 'Закройте открытую паллету — напечатайте паллетный лист.']],
     [{ ok: false }, ['Сначала закройте открытые короба и паллеты.']],
+    // The box is named with the screen that shows it.
+    [{ ok: false, openBoxCount: 1, openBoxNumber: '3', openBoxScreen: 'fixed_weight', openPalletCount: 0 }, ['Закройте открытый короб №3 на экране «Фикс. вес» (или удалите его в разделе удаления).']],
+    [{ ok: false, openBoxCount: 1, openBoxNumber: '5', openBoxScreen: 'weighing', openPalletCount: 0 }, ['Закройте открытый короб №5 на экране «Весовой товар» (или удалите его в разделе удаления).']],
   ])('%j lists its lines', (reply, lines) => {
     expect(switchBlockedLines(reply, t)).toEqual(lines);
+  });
+
+  it('takes the operator to the screen that shows the open box, when one does', () => {
+    expect([openBoxPage({ ok: false, openBoxCount: 1, openBoxScreen: 'fixed_weight' }), openBoxPage({ ok: false, openBoxCount: 1, openBoxScreen: 'weighing' }), openBoxPage({ ok: false, openBoxCount: 1, openBoxScreen: null }), openBoxPage({ ok: false, openBoxCount: 0, openBoxScreen: 'weighing' })]).toEqual(['fixedWeight', 'weighing', null, null]);
   });
 });
 

@@ -146,8 +146,8 @@ describe('recording and printing a pack', () => {
     const result = await recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter);
     expect(await result.retry).toEqual({ outcome: 'sent' });
     expect(s.calls[1]).toMatchObject({ channel: 'print-label-outcome', payload: { jobIdempotencyKey: 'record-pack:1234', data: { box_number: '0008', barcode: '99' } } });
-    expect(result.counters).toMatchObject({ totalBoxes: 1, unitsInBox: 3, currentBoxId: 8, currentBoxNumber: '0008' });
-    expect(result.counters.boxNetWeight).toBeCloseTo(1.5);
+    // The box stays open: only the station, from the box's own packs, closes it.
+    expect(result.closedBox).toBeNull();
     const record = s.calls[0].payload.record;
     // Without a barcode template the record keeps the product code its label prints.
     expect(record).toMatchObject({ number: '42', box_number: '1', nomenclature_id: 5, weight_brutto: 0.52, batch: '', barcode_value: '4600000000001' });
@@ -198,7 +198,7 @@ describe('recording and printing a pack', () => {
   it('says why a refused label cannot be repeated, and leaves the printer\'s chip alone', async () => {
     const cause = 'шаблон этикетки #12, товар «Сыр»: table t3 takes more drawing than one label may cost';
     const refusal = { outcome: 'failed', reason: 'table t3 takes more drawing than one label may cost', refused: true };
-    for (const lastLabel of [{ doc: {}, data: {}, packId: 3, refused: cause }, { doc: {}, data: {}, packId: 3 }]) {
+    for (const lastLabel of [{ doc: {}, data: {}, packId: 3, refused: cause }, { doc: {}, data: {}, kind: 'box' }]) {
       const s = {
         lastLabel: lastLabel as Record<string, unknown>,
         packPrinter,
@@ -216,7 +216,7 @@ describe('recording and printing a pack', () => {
       expect(s.setAlert).toHaveBeenCalledWith(expect.objectContaining({ text: 'ws.repeatRefused', cause: 'ws.unlabelled.templateRefusedOf: table t3 takes more drawing than one label may cost' }));
       expect(s.setPrinterStatus).not.toHaveBeenCalled();
       // Known refused: not drawn again.
-      expect(s.invoke).toHaveBeenCalledTimes(lastLabel.refused ? 0 : 1);
+      expect(s.invoke).toHaveBeenCalledTimes('refused' in lastLabel ? 0 : 1);
     }
   });
 
@@ -235,24 +235,24 @@ describe('recording and printing a pack', () => {
     }
   });
 
-  it('repeats a pack label under a key of its own that names the pack, new for every press', async () => {
+  it("repeats a pack label by the station, which names its newest label and sends one copy a tap", async () => {
     const label = { doc: { id: 'pack' }, data: { pack_number: '9' }, packId: 77 };
-    const presses: Array<{ printed: boolean; unconfirmed: boolean }> = [];
+    const replies: unknown[] = [{ repeated: true }, { repeated: true }, { repeated: false, alreadySent: true }, { repeated: false, newest: { packId: 80, packNumber: '12' } }, { repeated: false, newest: null }];
     const s = {
       lastLabel: { ...label, unconfirmed: true } as Record<string, unknown>,
       packPrinter,
-      t: (key: string) => key,
+      t: (key: string, values?: Record<string, string>) => (values?.num ? `${key}:${values.num}` : key),
       setAlert: vi.fn(),
       setPrinterStatus: vi.fn(),
       askPrinter: vi.fn(async () => undefined),
       markPrinted: vi.fn(),
       showToast: vi.fn(),
       probed: () => Promise.resolve(),
+      store: { refresh: vi.fn() },
       setLastLabel: vi.fn((next: Record<string, unknown>) => {
         s.lastLabel = next;
-        presses.push({ printed: true, unconfirmed: next.unconfirmed === true });
       }),
-      invoke: vi.fn(async () => ({ outcome: 'sent' })),
+      invoke: vi.fn(async () => replies.shift()),
     };
     const run = (confirmed = false) => reprintLast(s as unknown as Parameters<typeof reprintLast>[0], 'ws.noReprintData', confirmed);
     // Unconfirmed: asked first, nothing printed.
@@ -262,15 +262,29 @@ describe('recording and printing a pack', () => {
     expect(await run(true)).toBe(null);
     expect(s.lastLabel.unconfirmed).toBe(false);
     expect(await run()).toBe(null);
-    expect(s.invoke).toHaveBeenCalledTimes(2);
-    const keys = s.invoke.mock.calls.map((call) => (call as unknown as [string, { jobIdempotencyKey: string }])[1].jobIdempotencyKey);
-    for (const key of keys) expect(key).toMatch(/^record-repeat:77:[0-9a-z]+$/);
-    expect(new Set(keys).size).toBe(2);
+    expect(s.invoke.mock.calls).toEqual([
+      ['repeat-pack-label', { packId: 77 }],
+      ['repeat-pack-label', { packId: 77 }],
+    ]);
+    expect(s.markPrinted).toHaveBeenCalledTimes(2);
+    // The station took the tap for the one before it: no copy, said so, nothing else changes.
+    expect(await run()).toBe(null);
+    expect(s.showToast).toHaveBeenLastCalledWith('ws.repeatAlreadySent');
+    expect(s.markPrinted).toHaveBeenCalledTimes(2);
+    // The station names another label now, or none (its pack deleted): nothing printed, the page reads the station again.
+    expect(await run()).toBe(null);
+    expect(s.setAlert).toHaveBeenLastCalledWith('ws.repeatNotNewest:12');
+    expect(await run()).toBe(null);
+    expect(s.setAlert).toHaveBeenLastCalledWith('ws.repeatPackGone');
+    expect(s.store.refresh).toHaveBeenCalledTimes(2);
     expect(packRepeatKey(5, 'x')).toBe('record-repeat:5:x');
-    // A label of no pack (a box label) goes without a key, as before.
+    // A label of no pack (a box label) is drawn again by the page, without a key.
     s.lastLabel = { doc: {}, data: {} };
+    s.invoke.mockImplementation(async () => ({ outcome: 'sent' }));
     await run();
-    expect((s.invoke.mock.calls[2] as unknown as [string, Record<string, unknown>])[1]).not.toHaveProperty('jobIdempotencyKey');
+    const [channel, payload] = s.invoke.mock.calls.at(-1) as unknown as [string, Record<string, unknown>];
+    expect(channel).toBe('print-label-outcome');
+    expect(payload).not.toHaveProperty('jobIdempotencyKey');
   });
 
   it("repeats the station's stored last label by its job, asking first when it may be on paper or is held", async () => {
@@ -288,8 +302,8 @@ describe('recording and printing a pack', () => {
     ];
     for (const { answer, step } of cases) expect(reprintStep({ lastLabel: read(answer).label, packPrinter } as Parameters<typeof reprintStep>[0]), JSON.stringify(answer)).toBe(step);
 
-    // Повтор sends the stored job again; the printer's answers are told as for any repeat.
-    const answers: Array<() => unknown> = [() => null, () => { throw new CommandRefusedError('the printer is paused: the label will print when it is ready', 'uncertain', 'paused'); }, () => { throw new CommandRefusedError('connection refused'); }];
+    // Повтор has the station send the stored job again; the printer's answers are told as for any repeat.
+    const answers: Array<() => unknown> = [() => ({ repeated: true }), () => { throw new CommandRefusedError('the printer is paused: the label will print when it is ready', 'uncertain', 'paused'); }, () => { throw new CommandRefusedError('connection refused'); }];
     const s = {
       lastLabel: read({ uncertain: false }).label as unknown as Record<string, unknown>,
       packPrinter,
@@ -307,7 +321,7 @@ describe('recording and printing a pack', () => {
     };
     const run = (confirmed = false) => reprintLast(s as unknown as Parameters<typeof reprintLast>[0], 'ws.noReprintData', confirmed);
     expect(await run()).toBe(null);
-    expect(s.invoke).toHaveBeenLastCalledWith('repeat-stored-label', { jobId: 'job-115' });
+    expect(s.invoke).toHaveBeenLastCalledWith('repeat-pack-label', { packId: 15 });
     expect(s.markPrinted).toHaveBeenCalledWith('0115', 'pack', 15);
     expect(await run()).toBe(null);
     expect(s.lastLabel).toMatchObject({ unconfirmed: true, held: 'paused', storedJobId: 'job-115' });
@@ -372,7 +386,9 @@ describe('a label the printer holds, and its repeat', () => {
       askPrinter: async () => void (shown.asked += 1),
       setLastLabel: (next: Record<string, unknown>) => (s.lastLabel = next),
       setLabelOutcome: (outcome: unknown) => (shown.outcome = outcome),
-      setCounters: () => undefined,
+      readCounters: async () => ZERO_COUNTERS,
+      choiceSettled: () => Promise.resolve(),
+      store: { refresh: () => undefined, choose: () => undefined },
       setPanNotice: () => undefined,
       markPrinted: (...args: unknown[]) => shown.printed.push(args),
       showToast: () => (shown.toasts += 1),
@@ -416,12 +432,17 @@ describe('a label the printer holds, and its repeat', () => {
         next: 'ask-held',
       },
     ];
+    // The station answers a repeat it sent with its receipt, and one it could not send with the delivery's refusal.
+    const stationReply = (reply: { outcome: string; reason?: string; held?: string }) => () => {
+      if (reply.outcome === 'sent') return { repeated: true };
+      throw new CommandRefusedError(reply.reason ?? '', reply.outcome === 'uncertain' ? 'uncertain' : undefined, (reply.held ?? null) as 'paused' | null);
+    };
     for (const c of cases) {
-      const { s, state, shown, calls } = screen({ 'print-label-outcome': c.reply }, heldLabel);
+      const { s, state, shown, calls } = screen({ 'repeat-pack-label': stationReply(c.reply as { outcome: string }) }, heldLabel);
       expect(await reprintLast(s), c.name).toBe('ask-held');
       expect(calls, c.name).toEqual([]);
       expect(await reprintLast(s, 'ws.noReprintData', true), c.name).toBeNull();
-      expect(calls.map((call) => call.channel), c.name).toEqual(['print-label-outcome']);
+      expect(calls.map((call) => call.channel), c.name).toEqual(['repeat-pack-label']);
       expect(state.lastLabel, c.name).toMatchObject(c.label);
       expect(shown.alert, c.name).toEqual(c.alert);
       expect([shown.chip, shown.printed], c.name).toEqual([c.chip, c.printed]);
@@ -455,13 +476,14 @@ describe('a label the printer holds, and its repeat', () => {
   it('tells what became of a closed box and its label, naming the label', async () => {
     const subject = 'Этикетка короба №0007 · Сыр';
     const open = { ...ZERO_COUNTERS, unitsInBox: 2, boxNetWeight: 1, currentBoxId: 9, currentBoxNumber: '0007' };
+    const closedReply = { success: true, closedBox: { boxId: 9, boxNumber: '0007', packs: 2, limit: 3, weightNetto: 1, weightBrutto: 1.5 } };
     const cases: Array<{ name: string; close: unknown; label?: unknown; alert: unknown; printed: unknown[][]; next: string | null }> = [
-      { name: 'printed', close: { success: true }, label: { outcome: 'sent' }, alert: null, printed: [['0007', 'box']], next: 'print' },
-      { name: 'held', close: { success: true }, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [], next: 'ask-held' },
-      { name: 'not confirmed', close: { success: true }, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [], next: 'ask' },
-      { name: 'not sent', close: { success: true }, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [], next: 'print' },
+      { name: 'printed', close: closedReply, label: { outcome: 'sent' }, alert: null, printed: [['0007', 'box']], next: 'print' },
+      { name: 'held', close: closedReply, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [], next: 'ask-held' },
+      { name: 'not confirmed', close: closedReply, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [], next: 'ask' },
+      { name: 'not sent', close: closedReply, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [], next: 'print' },
       // Refused before the printer: its barcode value, not the printer, and Повтор says why.
-      { name: 'refused', close: { success: true }, label: { outcome: 'failed', reason: 'barcode code128 exceeds its 80-byte limit', refused: true }, alert: { subject, text: 'Короб закрыт, но его этикетка не напечатана: значение её штрихкода нельзя напечатать.', cause: expect.stringMatching(/^значение штрихкода .*: barcode code128 exceeds its 80-byte limit$/) }, printed: [], next: 'refused' },
+      { name: 'refused', close: closedReply, label: { outcome: 'failed', reason: 'barcode code128 exceeds its 80-byte limit', refused: true }, alert: { subject, text: 'Короб закрыт, но его этикетка не напечатана: значение её штрихкода нельзя напечатать.', cause: expect.stringMatching(/^значение штрихкода .*: barcode code128 exceeds its 80-byte limit$/) }, printed: [], next: 'refused' },
       // Another press or screen closed it first: said in the page's language, nothing printed.
       { name: 'no longer open', close: { success: false }, alert: 'Короб №0007 не закрыт этим нажатием: он уже закрыт или удалён.', printed: [], next: null },
     ];
@@ -480,7 +502,7 @@ describe('a label the printer holds, and its repeat', () => {
   it('sends a label only once the status question in flight has its answer, whichever comes first', async () => {
     const reply = { success: true, packId: 8, boxNumber: '3', printDispatched: true, printOutcome: 'sent' };
     for (const order of ['answer first', 'press first']) {
-      const { s, state, calls } = screen({ 'record-and-print': reply, 'print-label-outcome': { outcome: 'sent' } }, { ...heldLabel, held: undefined, unconfirmed: false });
+      const { s, state, calls } = screen({ 'record-and-print': reply, 'repeat-pack-label': { repeated: true } }, { ...heldLabel, held: undefined, unconfirmed: false });
       let answer = () => undefined as void;
       const question = new Promise<void>((resolve) => (answer = resolve));
       (state as Record<string, unknown>).probed = () => question;
@@ -494,7 +516,7 @@ describe('a label the printer holds, and its repeat', () => {
         answer();
       }
       await Promise.all([pack, repeat]);
-      expect(calls.map((call) => call.channel).sort(), order).toEqual(['print-label-outcome', 'record-and-print']);
+      expect(calls.map((call) => call.channel).sort(), order).toEqual(['record-and-print', 'repeat-pack-label']);
     }
   });
 
@@ -570,14 +592,16 @@ describe('packs without a label after a restart', () => {
 });
 
 describe('closing a box', () => {
-  const box = { boxId: 8, boxNumber: '0008', boxNet: 1.5, count: 3, labelCount: 3 };
+  const box = { boxId: 8, boxNumber: '0008', labelCount: 3 };
+  const closed = { success: true, closedBox: { boxId: 8, boxNumber: '0008', packs: 2, limit: 3, weightNetto: 1.25, weightBrutto: 1.75 } };
 
-  it('labels the box only after it closed', async () => {
-    const s = station({ 'close-box': { success: true }, 'print-label-outcome': { outcome: 'sent' } });
+  it('labels the box only after it closed, with the count and weight the station closed it with', async () => {
+    const s = station({ 'close-box': closed, 'print-label-outcome': { outcome: 'sent' } });
     const result = await closeBoxAndLabel(s.invoke, snapshot(), box, packPrinter);
     expect(await result.labelPrint).toEqual({ outcome: 'sent' });
     expect(s.channels()).toEqual(['close-box', 'print-label-outcome']);
-    expect(s.calls[0].payload).toEqual({ boxId: 8, weightNetto: 1.5, weightBrutto: 2 });
+    expect(s.calls[0].payload).toMatchObject({ boxId: 8 });
+    expect(s.calls[1].payload.data).toMatchObject({ box_number: '0008', pack_counter: '2', count: 3, weight_netto: '1.250' });
   });
 
   it('prints nothing for a box that did not close', async () => {
@@ -591,7 +615,7 @@ describe('closing a box', () => {
   });
 
   it('closes a box with a label but no active box printer unlabelled, and says so', async () => {
-    const s = station({ 'close-box': { success: true } });
+    const s = station({ 'close-box': closed });
     const result = await closeBoxAndLabel(s.invoke, snapshot(), box, null);
     expect([result.closed, result.labelPrint, result.printerMissing, s.channels()]).toEqual([true, null, true, ['close-box']]);
   });

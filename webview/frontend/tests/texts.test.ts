@@ -49,7 +49,7 @@ describe('text table', () => {
     // wait while it loads, and a printer check that got no answer; the four of a page that another
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint).
-    expect(ruKeys).toHaveLength(559);
+    expect(ruKeys).toHaveLength(565);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

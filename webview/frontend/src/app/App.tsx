@@ -13,7 +13,7 @@ import { WarningTitle } from '../shared/ui';
 import { adoptSavedLanguage, pageLocalStorage } from '../i18n/language';
 import { useTexts } from '../i18n/useTexts';
 import { LoginScreen } from '../operator/LoginScreen';
-import { asOperator, switchBlockedLines, type Operator } from '../operator/operator';
+import { asOperator, openBoxPage, switchBlockedLines, type Operator } from '../operator/operator';
 import { demoOperator, OperatorSessionProvider, useOperatorSession } from '../operator/session';
 import { PAGES, type PageId } from './pages';
 import { Sidebar } from './Sidebar';
@@ -197,7 +197,7 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
   const [activePage, setActivePage] = useState<PageId>('weighing');
   const [mounted, setMounted] = useState<Set<PageId>>(() => new Set<PageId>(['weighing']));
   const [collapsed, setCollapsed] = useState(false);
-  const [blocked, setBlocked] = useState<string[] | null>(null);
+  const [blocked, setBlocked] = useState<{ lines: string[]; page: PageId | null } | null>(null);
 
   const select = (page: PageId) => {
     setActivePage(page);
@@ -208,7 +208,7 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
 
   const switchOperator = async () => {
     const reply = await session.logout();
-    if (!reply.ok && reply.reason === 'open_entities') setBlocked(switchBlockedLines(reply, t));
+    if (!reply.ok && reply.reason === 'open_entities') setBlocked({ lines: switchBlockedLines(reply, t), page: openBoxPage(reply) });
   };
 
   return (
@@ -252,10 +252,23 @@ function StationApplication({ serverStatus, stationNumber }: { serverStatus: str
         <Modal onBackdrop={() => setBlocked(null)} labelledBy="switch-blocked-title" className="w-full max-w-md p-6">
           <WarningTitle id="switch-blocked-title">{t('operator.switchBlockedTitle')}</WarningTitle>
           <ul className="mb-5 list-disc space-y-1 pl-5 text-neutral-700 dark:text-neutral-300">
-            {blocked.map((line) => (
+            {blocked.lines.map((line) => (
               <li key={line}>{line}</li>
             ))}
           </ul>
+          {blocked.page && (
+            <button
+              type="button"
+              data-testid="go-to-open-box"
+              className="mb-2 h-12 w-full font-semibold"
+              onClick={() => {
+                select(blocked.page!);
+                setBlocked(null);
+              }}
+            >
+              {t('operator.goToScreen', { screen: t(`sidebar.${blocked.page}`) })}
+            </button>
+          )}
           <button type="button" className="h-12 w-full !bg-emerald-600 font-semibold text-white" onClick={() => setBlocked(null)}>
             {t('operator.switchBlockedClose')}
           </button>

@@ -18,6 +18,16 @@ export interface PanLoadReply {
 }
 
 /** The reply of the commands that report an outcome to the operator. */
+/** A box the station closed with its own packs: what its label carries. */
+export interface ClosedBoxReply {
+  boxId: number;
+  boxNumber: string;
+  packs: number;
+  limit: number;
+  weightNetto: number;
+  weightBrutto: number;
+}
+
 export interface ActionReply {
   success?: boolean;
   message?: string;
@@ -92,7 +102,7 @@ export interface InvokeChannelMap {
   'get-station-info': NoArgs;
   'get-products': Channel<[search: string], unknown>;
   'get-fixed-weight-products': Channel<[search: string], unknown>;
-  'chosen-product': Channel<[choice: { screen: string; product?: Id | null }], { product: Id | null } | null>;
+  'chosen-product': Channel<[choice: { screen: string; product?: Id | null; batch?: string }], { product: Id | null; batch?: string } | null>;
   'get-containers': NoArgs;
   'get-label': Channel<[id: unknown], unknown>;
   'get-all-labels': NoArgs;
@@ -106,11 +116,13 @@ export interface InvokeChannelMap {
   /** What the station's pan knows of the load on it; the same payload as the "pan-load" event. */
   'get-pan-load': NoArgs<PanLoadReply | null>;
   'get-unlabelled-packs': NoArgs;
-  'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string } | null>;
+  'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string; failed?: boolean; error?: string } | null>;
   'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;
+  /** Повтор of the station's newest pack label, when it is this pack's; one copy per tap. */
+  'repeat-pack-label': Channel<[request: { packId: Id }], { repeated?: boolean; alreadySent?: boolean; newest?: { packId: Id; packNumber: string } | null } | null>;
   'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
   'note-pack-label-refusal': Channel<[refusal: { packId: number; reason: string }], unknown>;
-  'close-box': Channel<[box: { boxId: Id; weightNetto: number; weightBrutto: number }], { success?: unknown } | null>;
+  'close-box': Channel<[box: { boxId: Id; weightNetto: number; weightBrutto: number }], { success?: unknown; closedBox?: ClosedBoxReply } | null>;
   'get-latest-counters': Channel<[productId?: unknown], unknown>;
   'get-open-pallet-content': Channel<[nomenclatureId?: Id], unknown>;
   'get-pallet-render-data': Channel<[request: { operator_name: unknown }], unknown>;

@@ -14,6 +14,8 @@ export interface LogoutReply {
   reason?: string;
   openBoxCount?: number;
   openBoxNumber?: string | number | null;
+  /** The screen that shows the open box ("weighing", "fixed_weight"), or null when none does. */
+  openBoxScreen?: string | null;
   openPalletCount?: number;
 }
 
@@ -23,12 +25,21 @@ export function asOperator(value: unknown): Operator | null {
   return typeof record.uuid === 'string' ? record : null;
 }
 
+/** The page of the screen that shows an open box, by the station's name of that screen. */
+export function openBoxPage(reply: LogoutReply): 'weighing' | 'fixedWeight' | null {
+  if ((reply.openBoxCount ?? 0) === 0) return null;
+  return reply.openBoxScreen === 'weighing' ? 'weighing' : reply.openBoxScreen === 'fixed_weight' ? 'fixedWeight' : null;
+}
+
 /** Lines of the dialog that tells why the operator cannot be switched now. */
 export function switchBlockedLines(reply: LogoutReply, t: TextFn): string[] {
   const lines: string[] = [];
   if ((reply.openBoxCount ?? 0) > 0) {
     const num = reply.openBoxNumber;
-    lines.push(t('operator.switchBlockedBox', { num: num === null || num === undefined || num === '' ? '?' : num }));
+    const shown = num === null || num === undefined || num === '' ? '?' : num;
+    // The box is named with the screen that shows it: the operator is not sent to look for it.
+    const page = openBoxPage(reply);
+    lines.push(page ? t('operator.switchBlockedBoxOn', { num: shown, screen: t(`sidebar.${page}`) }) : t('operator.switchBlockedBox', { num: shown }));
   }
   if ((reply.openPalletCount ?? 0) > 0) lines.push(t('operator.switchBlockedPallet'));
   if (lines.length === 0) lines.push(t('operator.switchBlockedGeneric'));

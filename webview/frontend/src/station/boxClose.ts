@@ -1,18 +1,21 @@
-// Closing a box: the close is awaited and only a closed box gets its label and resets the
-// counters, so a box that failed to close is neither labelled twice nor lost from the count.
+// Closing a box: the station closes it with its own packs (the pack that fills it closes it in
+// the transaction that records the pack; the close button closes it with the weights of its
+// packs), and only a closed box gets its label, carrying the count and weight the station closed
+// it with, never a tally of the page.
 
 import { errorText } from '../bridge/errorReport';
+import type { ClosedBoxReply } from '../bridge/channelMap';
 import { boxLabelData } from './labelData';
-import { printLabelOutcome, type LabelPrintOutcome } from './packPrint';
-import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
-import { boxGrossWeight } from './weights';
+import { closedBoxOf, printLabelOutcome, type LabelPrintOutcome } from './packPrint';
+import type { Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
+
+export type { ClosedBoxReply };
+export { closedBoxOf };
 
 export interface BoxToClose {
   boxId: number | string | null;
   boxNumber: string;
-  boxNet: number;
-  count: number;
-  /** `count` of the box label: the box limit or the product's `close_box_counter`. */
+  /** `count` of the box label when the station's answer names no limit: the product's `close_box_counter`. */
   labelCount: number;
   batch?: string;
 }
@@ -20,7 +23,7 @@ export interface BoxToClose {
 export interface BoxCloseResult {
   closed: boolean;
   error: string | null;
-  /** The box was no longer open (closed by another press or screen, or deleted): nothing changed. */
+  /** The box was no longer open (closed by another press, screen or page, or deleted): nothing changed. */
   notOpen?: boolean;
   lastLabel: LastLabel | null;
   /** What became of the box label: printed, held by the printer, maybe on paper, or not sent. */
@@ -29,28 +32,12 @@ export interface BoxCloseResult {
   printerMissing?: boolean;
 }
 
-export async function closeBoxAndLabel(
-  invoke: Invoke,
-  snapshot: StationSnapshot,
-  box: BoxToClose,
-  boxPrinter: JsonObject | null,
-): Promise<BoxCloseResult> {
-  if (box.boxId !== null && box.boxId !== undefined) {
-    try {
-      const reply = await invoke('close-box', {
-        boxId: box.boxId,
-        weightNetto: box.boxNet,
-        weightBrutto: boxGrossWeight(box.boxNet, snapshot),
-      });
-      if (reply?.success !== true) return { closed: false, error: `box ${box.boxNumber} is not open`, notOpen: true, lastLabel: null, labelPrint: null };
-    } catch (error) {
-      return { closed: false, error: errorText(error), lastLabel: null, labelPrint: null };
-    }
-  }
+/** Prints the label of a box the station closed, with the count and weight it closed it with. */
+export function labelClosedBox(snapshot: StationSnapshot, invoke: Invoke, closed: ClosedBoxReply, boxPrinter: JsonObject | null, labelCount: number, batch?: string): BoxCloseResult {
   const boxDoc = snapshot.labels.boxDoc;
   if (!boxDoc) return { closed: true, error: null, lastLabel: null, labelPrint: null };
   if (!boxPrinter) return { closed: true, error: null, lastLabel: null, labelPrint: null, printerMissing: true };
-  const data = boxLabelData(snapshot, { boxNet: box.boxNet, count: box.count, boxNumber: box.boxNumber, limit: box.labelCount, batch: box.batch });
+  const data = boxLabelData(snapshot, { boxNet: closed.weightNetto, count: closed.packs, boxNumber: closed.boxNumber, limit: closed.limit > 0 ? closed.limit : labelCount, batch });
   const labelPrint = printLabelOutcome(invoke, { labelDoc: boxDoc, data, printerConfig: boxPrinter }).then((result) => {
     if (result.outcome !== 'sent') console.error('[printBoxLabel] print not confirmed:', result.outcome, result.reason ?? '');
     return result;
@@ -58,15 +45,17 @@ export async function closeBoxAndLabel(
   return { closed: true, error: null, lastLabel: { doc: boxDoc, data, kind: 'box' }, labelPrint };
 }
 
-/** Counters once a box is closed: empty box, one more box on the pallet, no open box. */
-export function countersAfterClose(counters: Counters, extraUnits = 0): Counters {
-  return {
-    ...counters,
-    unitsInBox: 0,
-    boxNetWeight: 0,
-    boxesInPallet: counters.boxesInPallet + 1,
-    totalUnits: counters.totalUnits + extraUnits,
-    currentBoxId: null,
-    currentBoxNumber: null,
-  };
+export async function closeBoxAndLabel(invoke: Invoke, snapshot: StationSnapshot, box: BoxToClose, boxPrinter: JsonObject | null): Promise<BoxCloseResult> {
+  if (box.boxId === null || box.boxId === undefined) return { closed: false, error: `box ${box.boxNumber} is not open`, notOpen: true, lastLabel: null, labelPrint: null };
+  let closed: ClosedBoxReply | null;
+  try {
+    // The weights are the station's: it closes the box with what its packs weigh.
+    const reply = await invoke('close-box', { boxId: box.boxId, weightNetto: 0, weightBrutto: 0 });
+    if (reply?.success !== true) return { closed: false, error: `box ${box.boxNumber} is not open`, notOpen: true, lastLabel: null, labelPrint: null };
+    closed = closedBoxOf(reply);
+  } catch (error) {
+    return { closed: false, error: errorText(error), lastLabel: null, labelPrint: null };
+  }
+  if (!closed) return { closed: true, error: null, lastLabel: null, labelPrint: null };
+  return labelClosedBox(snapshot, invoke, closed, boxPrinter, box.labelCount, box.batch);
 }

@@ -2,12 +2,11 @@
 // product's fixed weight, each label printed while the next pack is prepared, at most one print
 // in flight, and every box closed once its last label has settled.
 
-import { closeBoxAndLabel, countersAfterClose } from './boxClose';
+import { type BoxCloseResult, closeBoxAndLabel, labelClosedBox } from './boxClose';
 import { buildLabelData, nextBoxNumber } from './labelData';
-import { applyRecordAnswer, packRecord, printLabelOutcome, type LabelPrintOutcome } from './packPrint';
+import { applyRecordAnswer, closedBoxOf, packRecord, printLabelOutcome, type LabelPrintOutcome } from './packPrint';
 import { recordPackJobKey } from '../print/orchestration/recordAndPrint';
 import type { Counters, Invoke, JsonObject, LastLabel, StationSnapshot } from './stationTypes';
-import { netPackWeight } from './weights';
 
 export interface CountRunDeps {
   invoke: Invoke;
@@ -19,6 +18,8 @@ export interface CountRunDeps {
   requestStop: () => void;
   onProgress: (box: number, pack: number) => void;
   onCounters: (counters: Counters) => void;
+  /** The station's counters of the product now: the run counts nothing by itself. */
+  readCounters: () => Promise<Counters>;
   onLastLabel: (label: LastLabel) => void;
   /** A pack label did not print for sure; `held` when the printer holds it. */
   onPrintFailed: (held?: string) => void;
@@ -78,24 +79,25 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
         });
         pendingLabel = { doc: packDoc, data: applied.printed, kind: 'pack', ...(reply.packId !== undefined && reply.packId !== null ? { packId: reply.packId as number | string } : {}) };
         deps.onLastLabel(pendingLabel);
-        const net = netPackWeight(plan.fixedKg, snapshot);
-        local = { ...applied.counters, totalUnits: applied.counters.totalUnits + 1, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + net };
+        local = await deps.readCounters();
         inRunBox += 1;
         deps.onCounters(local);
-        if (inRunBox === plan.packsPerBox) {
+        // The pack filled its box at the product's count: the station closed it with its packs.
+        const filled = closedBoxOf(reply);
+        if (filled || inRunBox === plan.packsPerBox) {
           // A box whose last label did not print stays open for the operator.
           if (!(await settle())) break;
           const closing = deps.snapshotFor(local);
-          const closedNumber = local.currentBoxNumber ?? nextBoxNumber(closing, closing.labels.boxDoc);
-          const close = await closeBoxAndLabel(
-            invoke,
-            closing,
-            { boxId: local.currentBoxId, boxNumber: closedNumber, boxNet: local.boxNetWeight, count: plan.packsPerBox, labelCount: Number(closing.product.close_box_counter ?? 0) || 0 },
-            deps.boxPrinter,
-          );
-          if (!close.closed) throw new Error(deps.boxNotClosedText(closedNumber, close.error ?? '', close.notOpen === true));
+          const labelCount = Number(closing.product.close_box_counter ?? 0) || 0;
+          let close: BoxCloseResult;
+          if (filled) close = labelClosedBox(closing, invoke, filled, deps.boxPrinter, labelCount);
+          else {
+            const closedNumber = local.currentBoxNumber ?? nextBoxNumber(closing, closing.labels.boxDoc);
+            close = await closeBoxAndLabel(invoke, closing, { boxId: local.currentBoxId ?? ((reply.boxId as number | string | undefined) ?? null), boxNumber: closedNumber, labelCount }, deps.boxPrinter);
+            if (!close.closed) throw new Error(deps.boxNotClosedText(closedNumber, close.error ?? '', close.notOpen === true));
+          }
           if (close.lastLabel) deps.onLastLabel(close.lastLabel);
-          local = countersAfterClose(local);
+          local = await deps.readCounters();
           deps.onCounters(local);
         }
       }

@@ -12,12 +12,13 @@ import { isHold } from './labelName';
 import { heldByQueue } from './labelReason';
 import { isNumberTaken, type PanRefusal, panRefusalOf, type PanRequest } from './panLoad';
 import { netPackWeight } from './weights';
+import type { ClosedBoxReply } from '../bridge/channelMap';
 
 export type PackPrintOutcome = 'sent' | 'failed' | 'uncertain' | 'not-sent';
 
 export interface PackPrintResult {
-  /** Counters after the pack: new box counted, open box taken, pack added to the open box. */
-  counters: Counters;
+  /** The box this pack filled, closed by the station in the transaction that recorded the pack. */
+  closedBox: ClosedBoxReply | null;
   netWeight: number;
   packNumber: string;
   lastLabel: LastLabel;
@@ -56,6 +57,31 @@ export class PanRefused extends Error {
   }
 }
 
+/** The closed box of a station answer ("closedBox" of a record or a close), or null. */
+export function closedBoxOf(answer: unknown): ClosedBoxReply | null {
+  const box = isObject(answer) ? answer.closedBox : null;
+  if (!isObject(box) || box.boxId === undefined || box.boxId === null) return null;
+  const number = (value: unknown) => (Number.isFinite(Number(value)) ? Number(value) : 0);
+  return {
+    boxId: number(box.boxId),
+    boxNumber: String(box.boxNumber ?? ''),
+    packs: number(box.packs),
+    limit: number(box.limit),
+    weightNetto: number(box.weightNetto),
+    weightBrutto: number(box.weightBrutto),
+  };
+}
+
+/**
+ * The station holds another product for the screen (chosen on another page whose event has not
+ * come yet): nothing was recorded, and the screen is to show the station's product.
+ */
+export class ProductChanged extends Error {
+  constructor(readonly chosen: number | string | null) {
+    super('the product of the screen was changed on the station');
+  }
+}
+
 /** The pack record of the station for a label about to be printed. */
 export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: number, boxNumber: string): JsonObject {
   let barcode: { value: string; spec?: JsonObject };
@@ -76,6 +102,7 @@ export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: n
     production_date: snapshot.markingDate.toISOString(),
     expiration_date: expiryDate(snapshot).toISOString(),
     batch: snapshot.batch,
+    ...(snapshot.screen ? { screen: snapshot.screen } : {}),
   };
 }
 
@@ -129,6 +156,36 @@ export function repeatStoredLabel(invoke: Invoke, jobId: string): Promise<LabelP
   );
 }
 
+/** What became of Повтор of a pack label, as the station answered it. */
+export type PackRepeatOutcome =
+  | LabelPrintOutcome
+  /** A tap while the same label was on its way or had just gone: no second copy. */
+  | { outcome: 'already-sent' }
+  /** The station's newest pack label is another pack's (or none, its pack deleted): nothing printed. */
+  | { outcome: 'not-newest'; newest: { packId: number | string; packNumber: string } | null };
+
+/**
+ * Повтор of a pack label: the station repeats its own newest pack label, of a live pack, when it
+ * is the pack's the page names, and one copy for a double tap, whatever the page's speed.
+ */
+export function repeatPackLabel(invoke: Invoke, packId: number | string): Promise<PackRepeatOutcome> {
+  return invoke('repeat-pack-label', { packId }).then(
+    (reply): PackRepeatOutcome => {
+      if (reply?.alreadySent === true) return { outcome: 'already-sent' };
+      if (reply?.repeated !== true) {
+        const newest = reply?.newest;
+        return { outcome: 'not-newest', newest: newest && newest.packId !== undefined ? { packId: newest.packId, packNumber: String(newest.packNumber ?? '') } : null };
+      }
+      return { outcome: 'sent' };
+    },
+    (error: unknown): PackRepeatOutcome => {
+      const outcome = deliveryFailureOutcome(error);
+      const held = deliveryHeld(error);
+      return { outcome, reason: error instanceof Error ? error.message : String(error), ...(outcome === 'uncertain' && held ? { held } : {}) };
+    },
+  );
+}
+
 export async function recordAndPrintPack(
   invoke: Invoke,
   snapshot: StationSnapshot,
@@ -154,6 +211,7 @@ export async function recordAndPrintPack(
   const answer = isObject(reply) ? reply : {};
   const refusal = panRefusalOf(answer);
   if (refusal) throw new PanRefused(refusal);
+  if (answer.productRefused === true) throw new ProductChanged((answer.chosenProduct as number | string | null | undefined) ?? null);
   // Another live pack has the number: said in the station's words, so the screen knows its counters are stale.
   if (answer.success !== true) throw new Error(isNumberTaken(answer.error) ? String(answer.error) : RECORD_FAILED);
   const applied = applyRecordAnswer(snapshot.counters, data, answer);
@@ -169,7 +227,7 @@ export async function recordAndPrintPack(
   }
   const netWeight = netPackWeight(gross, snapshot);
   return {
-    counters: { ...applied.counters, unitsInBox: applied.counters.unitsInBox + 1, boxNetWeight: applied.counters.boxNetWeight + netWeight },
+    closedBox: closedBoxOf(answer),
     netWeight,
     packNumber: String(data.pack_number),
     lastLabel: {

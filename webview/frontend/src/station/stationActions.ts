@@ -1,20 +1,19 @@
 // The print operations the station screens share: one pack with its box close, closing a box by
 // hand, the reprint and the counters after a deletion. Each reports failures in the alert.
 
-import { type BoxCloseResult, countersAfterClose, closeBoxAndLabel } from './boxClose';
+import { type BoxCloseResult, closeBoxAndLabel, labelClosedBox } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
-import { freshCounters, loadCounters } from './productLabels';
-import { type PackPrintResult, PanRefused, printLabelOutcome, recordAndPrintPack, repeatStoredLabel } from './packPrint';
+import { type LabelPrintOutcome, type PackPrintResult, PanRefused, printLabelOutcome, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
 import { isNumberTaken, type PanRefusal, type PanRequest } from './panLoad';
-import type { Counters, JsonObject, LastLabel } from './stationTypes';
+import type { LastLabel } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
 import { errorMessage, type Station } from './useStation';
 import { heldChip, isStoppedStatus } from './usePrinterState';
+import { netPackWeight } from './weights';
 import type { StationNotice } from './useStationNotices';
-import { boxLimit, netPackWeight } from './weights';
 import { type PrinterRole, ROLE_TITLE_KEYS } from '../shared/printerRoles';
 
 export interface PackOptions {
@@ -148,26 +147,17 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
   s.setAlert(labelNotice(s, subject, text, result.reason, outcome));
 }
 
-/** Closes the open box when the pack filled it; the counters reset only when it closed. */
-async function closeIfFull(s: Station, result: PackPrintResult, options: PackOptions): Promise<Counters> {
-  const counters = result.counters;
-  const limit = boxLimit(s.product?.close_box_counter);
-  if (counters.unitsInBox < limit) return { ...counters, totalUnits: counters.totalUnits + 1 };
-  const snapshot = s.snapshot({ counters })!;
-  const boxNumber = counters.currentBoxNumber ?? nextBoxNumber(snapshot, snapshot.labels.boxDoc);
-  const close = await closeBoxAndLabel(
-    s.invoke,
-    snapshot,
-    { boxId: counters.currentBoxId, boxNumber, boxNet: counters.boxNetWeight, count: counters.unitsInBox, labelCount: limit, batch: options.boxBatch },
-    s.boxPrinter,
-  );
-  if (!close.closed) {
-    s.setAlert(boxNotClosedText(s, boxNumber, close));
-    return { ...counters, totalUnits: counters.totalUnits + 1 };
-  }
+/**
+ * Labels the box the pack filled: the station closed it in the transaction that recorded the
+ * pack, with the box's own packs, and told only the record that filled it; the label carries
+ * the count and weight the station closed it with.
+ */
+async function labelIfFilled(s: Station, result: PackPrintResult, options: PackOptions): Promise<void> {
+  if (!result.closedBox) return;
+  const snapshot = s.snapshot()!;
+  const close = labelClosedBox(snapshot, s.invoke, result.closedBox, s.boxPrinter, Number(s.product?.close_box_counter ?? 0) || 0, options.boxBatch);
   if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
   await reportBoxLabel(s, close);
-  return countersAfterClose(counters, 1);
 }
 
 /**
@@ -178,7 +168,7 @@ async function closeIfFull(s: Station, result: PackPrintResult, options: PackOpt
  * refused because the load has its pack is put to the operator as a question.
  */
 function notRecorded(s: Station, error: unknown, options: PackOptions, request: PanRequest, number: string): void {
-  void loadCounters(s.invoke, s.product?.id, s.counters).then(s.setCounters);
+  void s.readCounters();
   if (error instanceof PanRefused) {
     const { reason, pack } = error.refusal;
     if (request === 'automatic') return;
@@ -225,8 +215,16 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     // The label goes once the printer's warm-up ended; a status question still in flight is the
     // delivery's own (the back end waits for its answer rather than asking again).
     await s.probed();
+    // The station has the screen's product as this page shows it before the record is asked.
+    await s.choiceSettled();
     result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys, request);
   } catch (error) {
+    if (error instanceof ProductChanged) {
+      // The page shows the station's product from now on; nothing was recorded, the load waits.
+      if (snapshot.screen) s.store.choose(snapshot.screen, error.chosen);
+      s.setAlert(s.t('ws.productChanged'));
+      return false;
+    }
     if (error instanceof PanRefused || isNumberTaken(error)) {
       notRecorded(s, error, options, request, nextPackNumber(snapshot));
       return false;
@@ -240,14 +238,17 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     // The pack is listed with its reason at once, and after a restart.
     void notePackLabelRefusal(s.invoke, result.lastLabel.packId, refusal).then(s.unlabelledChanged);
   }
-  s.setCounters(result.counters);
+  // The counters are the station's, read again after every record (every page hears of it too).
+  const counted = s.readCounters();
   s.setLastLabel(await reportLabel(s, result, options.manual, refusal));
   try {
     await options.afterRecord?.(result);
   } catch (error) {
     s.fail(error);
   }
-  s.setCounters(await closeIfFull(s, result, options));
+  await labelIfFilled(s, result, options);
+  await counted;
+  if (result.closedBox) await s.readCounters();
   return true;
 }
 
@@ -271,17 +272,12 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
     return;
   }
   const boxNumber = counters.currentBoxNumber ?? nextBoxNumber(snapshot, snapshot.labels.boxDoc);
-  const close = await closeBoxAndLabel(
-    s.invoke,
-    snapshot,
-    { boxId: counters.currentBoxId, boxNumber, boxNet: counters.boxNetWeight, count: counters.unitsInBox, labelCount: Number(s.product?.close_box_counter ?? 0) || 0 },
-    s.boxPrinter,
-  );
+  const close = await closeBoxAndLabel(s.invoke, snapshot, { boxId: counters.currentBoxId, boxNumber, labelCount: Number(s.product?.close_box_counter ?? 0) || 0 }, s.boxPrinter);
+  void s.readCounters();
   if (!close.closed) {
     s.setAlert(boxNotClosedText(s, boxNumber, close));
     return;
   }
-  s.setCounters(countersAfterClose(counters));
   if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
   await reportBoxLabel(s, close);
 }
@@ -346,14 +342,20 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   }
   if ((step === 'ask' || step === 'ask-held') && !confirmed) return step;
   const label = s.lastLabel!;
-  const options: JsonObject = {
-    labelDoc: label.doc,
-    data: label.data,
-    printerConfig: s.packPrinter,
-    ...(label.packId !== undefined ? { jobIdempotencyKey: packRepeatKey(label.packId) } : {}),
-  };
   await s.probed();
-  const result = label.storedJobId ? await repeatStoredLabel(s.invoke, label.storedJobId) : await printLabelOutcome(s.invoke, options);
+  // A pack label is repeated by the station, which knows its newest label and what is on its way.
+  const repeated = labelKind(label) === 'pack' && label.packId !== undefined ? await repeatPackLabel(s.invoke, label.packId) : await printLabelOutcome(s.invoke, { labelDoc: label.doc, data: label.data, printerConfig: s.packPrinter });
+  if (repeated.outcome === 'already-sent') {
+    s.showToast(s.t('ws.repeatAlreadySent'));
+    return null;
+  }
+  if (repeated.outcome === 'not-newest') {
+    // The page named a label the station no longer names: it shows the station's from now on.
+    s.store.refresh();
+    s.setAlert(repeated.newest ? s.t('ws.repeatNotNewest', { num: repeated.newest.packNumber }) : s.t('ws.repeatPackGone'));
+    return null;
+  }
+  const result: LabelPrintOutcome = repeated;
   const subject = labelName(label, s.t);
   if (result.refused) {
     // Refused before the printer: the repeat says why and the printer's chip stays as it is.
@@ -386,15 +388,10 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
   return null;
 }
 
-/** After a deletion the counters come from the back end again. */
+/** After a deletion the counters and the newest label come from the station again. */
 export async function countersAfterDelete(s: Station): Promise<void> {
-  try {
-    const answer = await s.invoke('get-latest-counters', s.product?.id ?? '');
-    if (answer && typeof answer === 'object') s.setCounters(freshCounters(answer));
-    else s.setCounters((current) => ({ ...current, currentBoxId: null, currentBoxNumber: null, boxNetWeight: 0 }));
-  } catch (error) {
-    console.error('[station] get-latest-counters failed:', error);
-  }
+  s.store.refresh();
+  await s.readCounters();
 }
 
 /** Starts the pallet sheet print of the screen's pallet printer. */

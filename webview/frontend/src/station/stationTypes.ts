@@ -74,6 +74,8 @@ export interface StationSnapshot {
   counters: Counters;
   batch: string;
   markingDate: Date;
+  /** The screen whose product the station holds ("weighing", "fixed_weight"): its records are checked against it. */
+  screen?: string;
 }
 
 export interface LastLabel {

@@ -1,9 +1,10 @@
-// What became of the screen's printing: the last pack label's outcome, the last label for a
-// reprint, and the last printed label with its time (and, for a pack, the pack it is of).
+// What became of the screen's printing: the last pack label's outcome (this screen's badge),
+// and from the page's station store the last label for a reprint and the last printed label with
+// its time (and, for a pack, the pack it is of), which every screen and page shows alike.
 
-import { useCallback, useEffect, useState } from 'react';
-import { loadStoredLastLabel } from './storedLabel';
-import type { Invoke, LastLabel } from './stationTypes';
+import { useCallback, useState } from 'react';
+import type { StationStore } from './stationStore';
+import { useStationView } from './stationStore';
 
 /** What became of the last pack label: null while none was printed or its print still runs. */
 export type LabelOutcome = 'sent' | 'failed' | 'uncertain' | null;
@@ -16,34 +17,29 @@ export interface LastPrinted {
   packId?: number | string;
 }
 
-export function usePrintOutcome(invoke: Invoke) {
+export function usePrintOutcome(store: StationStore) {
   const [labelOutcome, setLabelOutcome] = useState<LabelOutcome>(null);
-  const [lastLabel, setLastLabel] = useState<LastLabel | null>(null);
-  const [lastPrinted, setLastPrinted] = useState<LastPrinted | null>(null);
-  // Counts the packs that joined the list of packs without a label during the run: the list
-  // asks for itself again on every change.
-  const [unlabelledRevision, setUnlabelledRevision] = useState(0);
-  const unlabelledChanged = useCallback(() => setUnlabelledRevision((n) => n + 1), []);
+  const view = useStationView(store);
 
-  // The station's last pack label, whichever front end made it, is the one named and repeated
-  // from the start; a label this page prints meanwhile takes its place.
-  useEffect(() => {
-    let live = true;
-    void loadStoredLastLabel(invoke).then((stored) => {
-      if (!live || !stored) return;
-      setLastLabel((current) => current ?? stored.label);
-      setLastPrinted((current) => current ?? stored.printed);
-    });
-    return () => {
-      live = false;
-    };
-  }, [invoke]);
-
+  const setLastLabel = useCallback((label: Parameters<StationStore['setLastLabel']>[0]) => store.setLastLabel(label), [store]);
   /** The label printed last, a pack's or (by Повтор) a box's: the line follows every confirmed print. */
-  const markPrinted = useCallback((pack: string, kind: 'pack' | 'box' = 'pack', packId?: number | string) => {
-    const now = new Date();
-    setLastPrinted({ pack, kind, time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}`, ...(packId !== undefined ? { packId } : {}) });
-  }, []);
+  const markPrinted = useCallback(
+    (pack: string, kind: 'pack' | 'box' = 'pack', packId?: number | string) => {
+      const now = new Date();
+      store.markPrinted({ pack, kind, time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}`, ...(packId !== undefined ? { packId } : {}) });
+    },
+    [store],
+  );
 
-  return { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged };
+  return {
+    labelOutcome,
+    setLabelOutcome,
+    lastLabel: view.lastLabel,
+    setLastLabel,
+    lastPrinted: view.lastPrinted,
+    markPrinted,
+    unlabelledRevision: view.unlabelledRevision,
+    unlabelledChanged: store.unlabelledChanged,
+    failedLabel: view.failedLabel,
+  };
 }

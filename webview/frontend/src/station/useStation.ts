@@ -12,6 +12,7 @@ import { useOperatorSession } from '../operator/session';
 import { today } from './markingDates';
 import { RecordKeys } from './recordKeys';
 import type { PanLoad } from './panLoad';
+import { stationStoreOf } from './stationStore';
 import { type Invoke, type StationSnapshot } from './stationTypes';
 import { usePanLoad } from './usePanLoad';
 import { usePrinterState } from './usePrinterState';
@@ -50,15 +51,27 @@ export function useStation(options: StationOptions) {
 
   const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
-  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged } = usePrintOutcome(invoke);
+  // What the page shows of the station: one store for every screen, fed by the station.
+  const store = useMemo(() => stationStoreOf(invoke), [invoke]);
+  const { labelOutcome, setLabelOutcome, lastLabel, setLastLabel, lastPrinted, markPrinted, unlabelledRevision, unlabelledChanged, failedLabel } = usePrintOutcome(store);
   const { weightText, weight, stable, stableCount, weighed, forgetReading, queryReading, scaleStatus, scaleSource, scaleLoss, setScaleLoss, queryStatus: queryScaleStatus, follow: followScale } = useScale(invoke, options, activeRef);
   // Whether a load prints by itself is the station's pan's answer, the same for every page.
   const { pan, queryPan, follow: followPan } = usePanLoad(invoke);
   // Why the automatic print left the load of this answer of the pan, when the pan itself does not say it.
   const [panNotice, setPanNotice] = useState<{ pan: PanLoad | null; key: string; values?: Record<string, string> } | null>(null);
   const { containers, numbering, stationNumber, loadStationInfo, loadContainers, loadNumbering } = useStationSetup(invoke);
-  const { products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProducts, loadProductData, reloadProductData, productDataReady } = useProductSelection(invoke, options.products);
-  const [batch, setBatch] = useState('');
+  const { products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, screenBatch, setScreenBatch, loadProducts, loadProductData, reloadProductData, productDataReady } = useProductSelection(invoke, options.products, store);
+  const screen = options.products?.screen;
+  // The batch of a screen that keeps its product is the station's (every page shows it); the
+  // print-task screen takes its task's batch.
+  const [taskBatch, setTaskBatch] = useState('');
+  const batch = screenBatch ?? taskBatch;
+  const setBatch = useCallback(
+    (next: string) => {
+      if (!setScreenBatch(next)) setTaskBatch(next);
+    },
+    [setScreenBatch],
+  );
   const [markingDate, setMarkingDate] = useState<Date>(today);
   const [ready, setReady] = useState(false);
   const [recordKeys] = useState(() => new RecordKeys());
@@ -76,18 +89,30 @@ export function useStation(options: StationOptions) {
     return () => clearTimeout(timer);
   }, [loadStationInfo, loadContainers, loadNumbering, loadProducts, loadPrinterSettings, queryScaleStatus]);
 
-  // A screen left forgets its reading; one shown again asks for the reading and the pan of now.
+  // A screen left forgets its reading; one shown again asks for the reading and the pan of now,
+  // and reads again what the station keeps (its product, counters, newest label, unlabelled
+  // packs): another page may have worked meanwhile, and no stale number refuses its next record.
   useEffect(() => {
     if (active) {
       queryReading();
       queryPan();
+      store.refresh();
+      void loadProducts();
     } else forgetReading();
-  }, [active, forgetReading, queryReading, queryPan]);
+  }, [active, forgetReading, queryReading, queryPan, store, loadProducts]);
+
+  // A pack label the station says did not print is told on every page; the page that printed
+  // it has told it already, with what its own print said.
+  useEffect(() => {
+    if (!failedLabel || !active || store.printedHere(failedLabel.packId)) return;
+    setAlert({ text: t('ws.printFailed', { num: failedLabel.packNumber }), ...(failedLabel.reason ? { cause: failedLabel.reason } : {}) });
+  }, [failedLabel, active, store, setAlert, t]);
 
   // Events.
   useEffect(() => {
     const bridge = desktopBridge();
     if (!bridge) return;
+    store.attach(bridge);
     const offs = [
       ...followScale(bridge),
       ...followPan(bridge),
@@ -99,7 +124,7 @@ export function useStation(options: StationOptions) {
       ...followPrinters(bridge),
     ];
     return () => offs.forEach((off) => off());
-  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData]);
+  }, [followScale, followPan, followPrinters, loadContainers, loadProducts, reloadProductData, store]);
 
   const operator = session.operator;
   const snapshot = useCallback(
@@ -115,10 +140,11 @@ export function useStation(options: StationOptions) {
         counters,
         batch,
         markingDate,
+        ...(screen ? { screen } : {}),
         ...overrides,
       };
     },
-    [batch, containers, counters, labels, markingDate, numbering, operator, product, stationNumber],
+    [batch, containers, counters, labels, markingDate, numbering, operator, product, stationNumber, screen],
   );
 
   return useMemo(
@@ -128,13 +154,13 @@ export function useStation(options: StationOptions) {
       printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost,
       labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged,
       containers, numbering, stationNumber,
-      products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData,
+      products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store,
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
       alert, setAlert, fail, toast, showToast,
       pan, queryPan, panNotice, setPanNotice, productDataReady, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, setCounters, loadProductData, batch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, setBatch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

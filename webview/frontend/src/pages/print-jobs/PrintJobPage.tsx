@@ -10,7 +10,7 @@ import { isCompleted, jobProgress, nextProgress, type PrintJob, quantityText } f
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
 import { countersAfterDelete, errorMessage, printLoad } from '../../station/stationActions';
 import type { PanRequest } from '../../station/panLoad';
-import { type StationProduct, ZERO_COUNTERS } from '../../station/stationTypes';
+import type { StationProduct } from '../../station/stationTypes';
 import { fixedWeightKg, weightInRange } from '../../station/tolerance';
 import { PanPackQuestion, StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
@@ -69,7 +69,6 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
     } catch (error) {
       console.error('[printJob] get-products failed:', error);
     }
-    s.setCounters(ZERO_COUNTERS);
     s.setProductState(product);
   };
 

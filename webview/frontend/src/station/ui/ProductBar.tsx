@@ -1,5 +1,5 @@
 // The selected product and the button that opens the product list; a change is refused while
-// the open box holds packs, and a new product starts without an open box.
+// the open box holds packs; the counters shown are the new product's, as the station keeps them.
 
 import { ChevronDown } from 'lucide-react';
 import { lazy, Suspense, useState } from 'react';
@@ -18,7 +18,6 @@ export function ProductBar({ s }: { s: Station }) {
   const select = (product: StationProduct) => {
     setOpen(false);
     if (product.id !== s.product?.id) {
-      s.setCounters((current) => ({ ...current, currentBoxId: null, currentBoxNumber: null }));
       s.setProduct(product);
     }
   };

@@ -1,0 +1,235 @@
+// Two pages on one station show one station: against the real program with a synchronised
+// station (two products, boxes of three), a loopback A&D scale and a loopback ZPL printer, with
+// page A working and page B on the weighing screen beside it (B may record too, or only watch:
+// either way it must show what the station holds). Items put on across box limits close boxes
+// of exactly three packs with their weight, and each box label says so; a product and a batch
+// chosen on one page are shown on the other at once and packs are recorded with them; after a
+// delete neither page
+// names or repeats the deleted pack's label; a label that did not print is told on both pages;
+// and beside processes that keep the processors busy, a double tap on Повтор or on Закрыть короб
+// makes one copy and one close, every time.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { after, before, describe, it } from 'node:test';
+import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
+import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
+import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
+import { importDocument, stationDocument } from './support/station_data.mjs';
+
+const BOX_LIMIT = 3;
+
+/** Boxes of three, a pack label naming its pack and a box label naming its box, count and weight. */
+function lineDocument() {
+  const document = stationDocument([]);
+  const canvas = { width: 58, height: 40, widthCm: 5.8, heightCm: 4.0 };
+  document.payload.labels = [
+    { ...document.payload.labels[0], id: 1, structure: { canvas: { ...canvas, labelType: 'pack' }, elements: [{ id: 'n', type: 'text', x: 3, y: 3, w: 52, h: 7, text: 'PACK {{pack_number}}', fontSize: 4 }] } },
+    { ...document.payload.labels[0], id: 2, name: 'Короб', structure: { canvas: { ...canvas, labelType: 'box' }, elements: [{ id: 'b', type: 'text', x: 3, y: 3, w: 52, h: 7, text: 'BOX {{box_number}} N{{pack_counter}} KG{{weight_netto}}', fontSize: 3 }] } },
+  ];
+  for (const product of document.payload.nomenclature) {
+    product.close_box_counter = BOX_LIMIT;
+    product.templates_box_label = 2;
+  }
+  return document;
+}
+
+/** Two processes that keep two processors busy until stopped. */
+function busyProcessors() {
+  const loops = [0, 1].map(() => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+  return () => loops.forEach((loop) => loop.kill('SIGKILL'));
+}
+
+describe('two pages on one station', () => {
+  let station;
+  let browser;
+  let printer;
+  let scale;
+  const pages = [];
+
+  const screenOf = (page) => page.locator('[data-testid="weighing-page"]');
+  const livePacks = () => query(station, "SELECT COUNT(*) AS n FROM pack WHERE status != 'Deleted'").then(([{ n }]) => n);
+  const boxLabels = () => printer.jobs.map((job) => job.toString('latin1')).filter((job) => job.includes('BOX '));
+
+  /** One item on the pan, lifted first: answers its pack once the station recorded it and its label settled. */
+  async function putItem(kg) {
+    const before = (await query(station, 'SELECT COUNT(*) AS n FROM pack'))[0].n;
+    scale.set(0);
+    for (const page of pages) await screenOf(page).locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
+    scale.set(kg);
+    await waitUntil(async () => (await query(station, 'SELECT COUNT(*) AS n FROM pack'))[0].n === before + 1, 'the pack record');
+    const [pack] = await query(station, 'SELECT id, number, nomenclature_id, box_id FROM pack ORDER BY id DESC LIMIT 1');
+    await waitUntil(async () => {
+      const [job] = await query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${pack.id}'`);
+      return job && job.state !== 'queued' && job.state !== 'sending';
+    }, `the label of pack ${pack.number} settled`);
+    return pack;
+  }
+
+  async function closeAlerts() {
+    for (const page of pages) {
+      const alert = page.locator('[data-testid="station-alert"]');
+      if ((await alert.count()) === 0) continue;
+      await page.getByRole('dialog').filter({ has: alert }).getByRole('button').first().click();
+      await alert.waitFor({ state: 'detached' });
+    }
+  }
+
+  before(async () => {
+    [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startTcpScale()]);
+    await importDocument(station, lineDocument());
+    await chooseFirstProducts(station);
+    await command(station, 'desktop_save_printer_config', {
+      payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
+    });
+    await command(station, 'desktop_save_scale_config', {
+      payload: { type: 'tcp', protocolId: 'and_standard', host: '127.0.0.1', port: scale.port, pollingInterval: 50, stabilityCount: 2 },
+    });
+    scale.set(0);
+    for (let i = 0; i < 2; i += 1) {
+      const { page } = await openPage(browser, station.pageUrl());
+      await page.getByRole('button', { name: 'Продолжить без оператора' }).click();
+      await screenOf(page).locator('[data-testid="scale-status"]', { hasText: /Подключено/ }).waitFor();
+      await screenOf(page).locator('[data-testid="product"]', { hasText: 'Филе куриное 1' }).waitFor();
+      pages.push(page);
+    }
+  });
+
+  after(async () => {
+    for (const page of pages) await page.context().close();
+    await browser?.close();
+    await station?.stop();
+    await printer?.close();
+    await scale?.close();
+  });
+
+  it('closes every box with its limit of packs and their weight, and its label says so', async () => {
+    const items = 2 * BOX_LIMIT + 1;
+    for (let i = 0; i < items; i += 1) await putItem(0.5 + i * 0.037);
+    await closeAlerts();
+    const boxes = await query(
+      station,
+      "SELECT b.id, b.number, b.status, printf('%.3f', b.weight_netto) AS net, (SELECT COUNT(*) FROM pack p WHERE p.box_id = b.id AND p.status != 'Deleted') AS packs, (SELECT printf('%.3f', SUM(weight_netto)) FROM pack p WHERE p.box_id = b.id AND p.status != 'Deleted') AS sum FROM boxes b ORDER BY b.id",
+    );
+    const closed = boxes.filter((box) => box.status === 'Closed');
+    assert.equal(closed.length, 2, JSON.stringify(boxes));
+    for (const box of closed) {
+      assert.equal(box.packs, BOX_LIMIT, `box ${box.number} holds its limit: ${JSON.stringify(boxes)}`);
+      assert.equal(box.net, box.sum, `box ${box.number} weighs its packs`);
+    }
+    assert.deepEqual(
+      boxes.filter((box) => box.status === 'Open').map((box) => box.packs),
+      [1],
+    );
+    // One label per closed box, each with the count and weight the station closed it with.
+    await waitUntil(() => boxLabels().length >= closed.length, 'the box labels');
+    const labels = boxLabels();
+    assert.equal(labels.length, closed.length, labels.join('\n'));
+    for (const box of closed) assert.equal(labels.filter((label) => label.includes(`BOX ${box.number} N${BOX_LIMIT} KG${box.sum}`)).length, 1, `the label of box ${box.number}: ${labels.join('\n')}`);
+    // Both pages show the station's open box.
+    for (const page of pages) await screenOf(page).locator('[data-testid="units-in-box"]', { hasText: `1 / ${BOX_LIMIT}` }).waitFor();
+    await screenshot(pages[1], 'two-pages-watching-box');
+  });
+
+  it('shows a product chosen on one page on the other at once, and records the packs as it', async () => {
+    const [a, b] = pages;
+    // The open box of product 1 is closed first: a product is changed with an empty box.
+    await closeAlerts();
+    await screenOf(a).locator('[data-testid="close-box"]').click();
+    for (const page of pages) await screenOf(page).locator('[data-testid="units-in-box"]', { hasText: /^0\b/ }).waitFor();
+    await closeAlerts();
+    await screenOf(b).locator('[data-testid="product"]').click();
+    await b.getByRole('button', { name: /Филе куриное 2/ }).click();
+    for (const page of pages) await screenOf(page).locator('[data-testid="product"]', { hasText: 'Филе куриное 2' }).waitFor({ timeout: 5_000 });
+    // A batch typed on one page is the station's: the other page shows it, and the packs carry it.
+    scale.set(0);
+    await screenOf(b).locator('[data-testid="batch"]').click();
+    for (const digit of '77') await b.getByRole('dialog').getByRole('button', { name: digit, exact: true }).click();
+    await b.getByRole('dialog').getByRole('button', { name: 'OK', exact: true }).click();
+    for (const page of pages) await screenOf(page).locator('[data-testid="batch"]', { hasText: '77' }).waitFor({ timeout: 5_000 });
+    const pack = await putItem(0.81);
+    assert.equal(pack.nomenclature_id, 2, 'recorded as the product both pages show');
+    const [{ batch }] = await query(station, `SELECT batch FROM pack WHERE id = ${pack.id}`);
+    assert.equal(batch, '77', 'recorded with the batch both pages show');
+    for (const page of pages) await screenOf(page).locator('[data-testid="product"]', { hasText: 'Филе куриное 2' }).waitFor();
+  });
+
+  it('names and repeats no deleted pack\'s label, on either page', async () => {
+    const pack = await putItem(0.9);
+    await closeAlerts();
+    for (const page of pages) await screenOf(page).locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+    // Deleted from the station (another window): both lines follow at once.
+    await command(station, 'desktop_delete_pack', { payload: pack.id });
+    for (const page of pages) await screenOf(page).locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor({ state: 'detached', timeout: 5_000 });
+    const from = printer.jobs.length;
+    for (const page of pages) {
+      await screenOf(page).locator('[data-testid="reprint"]').click();
+      await page.locator('[data-testid="station-alert"]').waitFor();
+      await closeAlerts();
+    }
+    const repeats = await query(station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%'`);
+    assert.equal(repeats[0].n, 0, 'the deleted pack was repeated');
+    assert.equal(printer.jobs.length, from, 'nothing went to the printer');
+  });
+
+  it('tells a label that did not print on both pages, and lists its pack on both', async () => {
+    const refusing = await holdPort();
+    try {
+      const settings = await command(station, 'desktop_get_printer_config');
+      await command(station, 'desktop_save_printer_config', { payload: { ...settings, packPrinter: zplPrinter('pack', 'Pack printer', refusing.port) } });
+      const pack = await putItem(0.95);
+      for (const page of pages) {
+        await page.locator('[data-testid="station-alert"]', { hasText: `Упаковка №${pack.number} записана, но этикетка не напечатана` }).waitFor({ timeout: 10_000 });
+        await page.locator('[data-testid="unlabelled-pack"]', { hasText: `№${pack.number} ` }).waitFor({ timeout: 10_000 });
+      }
+      await screenshot(pages[1], 'two-pages-failed-label');
+      await closeAlerts();
+      await command(station, 'desktop_save_printer_config', { payload: settings });
+      await command(station, 'desktop_dismiss_unlabelled_pack', { payload: pack.id });
+    } finally {
+      await refusing.release();
+    }
+  });
+
+  it('makes one copy of a double-tapped Повтор and one close of a double-tapped Закрыть короб beside busy processors, every time', async () => {
+    const [a] = pages;
+    const screen = screenOf(a);
+    // Each round starts on an empty box: its one pack never fills it.
+    if (await screen.locator('[data-testid="close-box"]').isEnabled()) {
+      await screen.locator('[data-testid="close-box"]').click();
+      await screen.locator('[data-testid="units-in-box"]', { hasText: /^0\b/ }).waitFor();
+      await screen.locator('[data-testid="reprint"]:enabled').waitFor();
+      await closeAlerts();
+    }
+    const stop = busyProcessors();
+    try {
+      for (let round = 0; round < 5; round += 1) {
+        const pack = await putItem(0.6 + round / 100);
+        await closeAlerts();
+        await screen.locator('[data-testid="last-printed"]', { hasText: `№${pack.number} ` }).waitFor();
+        // The pack's own label, then the copies of Повтор: each job names its pack.
+        const copies = () => printer.jobs.filter((job) => job.toString('latin1').includes(`PACK ${pack.number}`)).length;
+        await waitUntil(() => copies() === 1, `round ${round}: the pack's label at the printer`);
+        await screen.locator('[data-testid="reprint"]').dblclick();
+        await screen.locator('[data-testid="reprint"]:enabled').waitFor();
+        await waitUntil(() => copies() > 1, `round ${round}: the repeat at the printer`);
+        const [{ n }] = await query(station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%'`);
+        assert.equal(n, 1, `round ${round}: one repeat job for the double tap`);
+        assert.equal(copies(), 2, `round ${round}: one copy for the double tap`);
+
+        const [{ closed }] = await query(station, "SELECT COUNT(*) AS closed FROM boxes WHERE status = 'Closed'");
+        const labels = boxLabels().length;
+        await screen.locator('[data-testid="close-box"]').dblclick();
+        await screen.locator('[data-testid="units-in-box"]', { hasText: /^0\b/ }).waitFor();
+        await screen.locator('[data-testid="reprint"]:enabled').waitFor();
+        await waitUntil(() => boxLabels().length > labels, `round ${round}: the box label`);
+        const [{ closed: after }] = await query(station, "SELECT COUNT(*) AS closed FROM boxes WHERE status = 'Closed'");
+        assert.equal(after, closed + 1, `round ${round}: one box closed`);
+        assert.equal(boxLabels().length, labels + 1, `round ${round}: one box label`);
+        await closeAlerts();
+      }
+    } finally {
+      stop();
+    }
+    assert.ok((await livePacks()) > 0);
+  });
+});

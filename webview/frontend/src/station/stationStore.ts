@@ -1,0 +1,209 @@
+// What a page shows of the station, kept in one place: the counters and open box of each
+// product, the newest pack label with the line naming it, the revision of the unlabelled list and
+// the product each screen works on. It is fed only by the station's answers and its events
+// ("production-changed" after a pack, a box closed or a delete on any page, "station-choice"
+// after a product chosen on any page, "printer-durable-job-update" after a label's fate), so
+// every screen of every open page shows the same station; no screen keeps a tally of its own.
+// One store per page (per bridge); screens read it through useStationStore.
+
+import { useSyncExternalStore } from 'react';
+import type { DesktopBridge } from '../bridge/bridge';
+import { isObject } from '../shared/json';
+import { freshCounters } from './productLabels';
+import { storedLastLabel } from './storedLabel';
+import { type Counters, type Invoke, type LastLabel, ZERO_COUNTERS } from './stationTypes';
+import type { LastPrinted } from './usePrintOutcome';
+
+type Id = number | string;
+
+/** A pack label the station says did not print (not one byte of it left the station). */
+export interface FailedLabel {
+  packId: Id;
+  packNumber: string;
+  reason: string;
+}
+
+export interface StationView {
+  counters: ReadonlyMap<string, Counters>;
+  lastLabel: LastLabel | null;
+  lastPrinted: LastPrinted | null;
+  unlabelledRevision: number;
+  /** The product the station holds for each screen ("weighing", "fixed_weight"); absent: not read yet. */
+  choices: ReadonlyMap<string, Id | null>;
+  /** The batch the station holds for each screen; absent: not read yet. */
+  batches: ReadonlyMap<string, string>;
+  /** The newest pack label the station says did not print, told to every page. */
+  failedLabel: FailedLabel | null;
+}
+
+const key = (productId: unknown) => String(productId ?? '');
+
+export class StationStore {
+  private view: StationView = { counters: new Map(), lastLabel: null, lastPrinted: null, unlabelledRevision: 0, choices: new Map(), batches: new Map(), failedLabel: null };
+  private readonly listeners = new Set<() => void>();
+  // The pack of the newest label the station named: a label this page keeps (a box label, or
+  // its own pack label with what its print said) stays while the station names the same pack.
+  private stationPack: string | null | undefined = undefined;
+  // The pack of the label the "last printed" line names, when it names a pack's.
+  private printedPack: string | null = null;
+  // Each product read so far, by its key, with the id as the station gave it.
+  private readonly productsShown = new Map<string, unknown>();
+  private readonly asked = new Map<string, number>();
+  // The packs whose labels this page printed: it tells their fate itself, with what its print said.
+  private readonly own = new Set<string>();
+
+  constructor(private readonly invoke: Invoke) {}
+
+  readonly subscribe = (listener: () => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  readonly get = () => this.view;
+
+  private set(next: Partial<StationView>) {
+    this.view = { ...this.view, ...next };
+    this.listeners.forEach((listener) => listener());
+  }
+
+  countersOf(productId: unknown): Counters {
+    return this.view.counters.get(key(productId)) ?? ZERO_COUNTERS;
+  }
+
+  /** Reads the station's counters of `productId`; an answer older than a later question is dropped. */
+  async readCounters(productId: unknown): Promise<Counters> {
+    const id = key(productId);
+    if (id === '') return ZERO_COUNTERS;
+    this.productsShown.set(id, productId);
+    const question = (this.asked.get(id) ?? 0) + 1;
+    this.asked.set(id, question);
+    try {
+      const answer = await this.invoke('get-latest-counters', productId);
+      if (this.asked.get(id) === question && isObject(answer)) {
+        const counters = new Map(this.view.counters);
+        counters.set(id, freshCounters(answer));
+        this.set({ counters });
+      }
+    } catch (error) {
+      console.error('[station] get-latest-counters failed:', error);
+    }
+    return this.countersOf(productId);
+  }
+
+  /** Reads the station's newest pack label, which Повтор repeats, and the line naming it. */
+  async readLastLabel(): Promise<void> {
+    let answer: unknown;
+    try {
+      answer = await this.invoke('get-last-pack-label');
+    } catch (error) {
+      console.error('[station] get-last-pack-label failed:', error);
+      return;
+    }
+    const stored = storedLastLabel(answer);
+    const pack = stored ? String(stored.label.packId) : null;
+    const failed = stored && isObject(answer) && answer.failed === true;
+    const next: Partial<StationView> = {};
+    if (failed) {
+      // Told once per pack: a second attempt's own failure is the same label not printed.
+      const told = this.view.failedLabel;
+      const reason = isObject(answer) && typeof answer.error === 'string' ? answer.error : '';
+      if (!told || String(told.packId) !== String(stored.label.packId)) next.failedLabel = { packId: stored.label.packId!, packNumber: String(stored.printed.pack), reason };
+    } else if (this.view.failedLabel) next.failedLabel = null;
+    const shown = this.view.lastLabel;
+    if (pack !== this.stationPack) {
+      this.stationPack = pack;
+      next.lastLabel = stored?.label ?? null;
+    } else if (stored && shown?.storedJobId !== undefined && String(shown.packId) === pack && (shown.unconfirmed !== stored.label.unconfirmed || shown.held !== stored.label.held)) {
+      // The station's label was on its way when it was read: what Повтор asks follows its fate.
+      next.lastLabel = stored.label;
+    }
+    // The line names a label the printer took; one that may be on paper, or did not print, is
+    // not named printed, and a deleted pack's label is named no more.
+    if (!stored) {
+      this.printedPack = null;
+      next.lastPrinted = null;
+    } else if (!failed && stored.label.unconfirmed !== true && this.printedPack !== pack) {
+      this.printedPack = pack;
+      next.lastPrinted = stored.printed;
+    }
+    if (Object.keys(next).length > 0) this.set(next);
+  }
+
+  /** What this page learnt of its own label (its print's outcome, a box label it printed). */
+  setLastLabel(label: LastLabel | null | ((current: LastLabel | null) => LastLabel | null)) {
+    const next = typeof label === 'function' ? label(this.view.lastLabel) : label;
+    if (next?.kind !== 'box' && next?.packId !== undefined) {
+      this.stationPack = String(next.packId);
+      this.own.add(String(next.packId));
+    }
+    this.set({ lastLabel: next });
+  }
+
+  /** Whether this page printed the label of `packId` (and so tells its fate itself). */
+  printedHere(packId: Id): boolean {
+    return this.own.has(String(packId));
+  }
+
+  markPrinted(printed: LastPrinted) {
+    if (printed.kind === 'pack' && printed.packId !== undefined) this.printedPack = String(printed.packId);
+    this.set({ lastPrinted: printed });
+  }
+
+  unlabelledChanged = () => this.set({ unlabelledRevision: this.view.unlabelledRevision + 1 });
+
+  choose(screen: string, product: Id | null) {
+    const choices = new Map(this.view.choices);
+    choices.set(screen, product);
+    this.set({ choices });
+  }
+
+  batchOf(screen: string, batch: string) {
+    if (this.view.batches.get(screen) === batch) return;
+    const batches = new Map(this.view.batches);
+    batches.set(screen, batch);
+    this.set({ batches });
+  }
+
+  /** Everything the station keeps that a page may have missed: read again, for every product shown. */
+  refresh() {
+    for (const productId of this.productsShown.values()) void this.readCounters(productId);
+    void this.readLastLabel();
+    this.unlabelledChanged();
+  }
+
+  private following: DesktopBridge | null = null;
+
+  /** Follows the station's events on `bridge`, once for the page: every screen shares them. */
+  attach(bridge: DesktopBridge) {
+    if (this.following === bridge) return;
+    this.following = bridge;
+    bridge.on('production-changed', () => this.refresh());
+    bridge.on('station-choice', (payload) => {
+      if (!isObject(payload) || typeof payload.screen !== 'string') return;
+      const product = payload.product;
+      this.choose(payload.screen, typeof product === 'number' || typeof product === 'string' ? product : null);
+      if (typeof payload.batch === 'string') this.batchOf(payload.screen, payload.batch);
+    });
+    bridge.on('printer-durable-job-update', () => {
+      void this.readLastLabel();
+      this.unlabelledChanged();
+    });
+  }
+}
+
+const stores = new WeakMap<object, StationStore>();
+
+/** The page's one store; it reads the station's newest label at once. */
+export function stationStoreOf(invoke: Invoke, page: object = globalThis): StationStore {
+  let store = stores.get(page);
+  if (!store) {
+    store = new StationStore(invoke);
+    stores.set(page, store);
+    void store.readLastLabel();
+  }
+  return store;
+}
+
+export function useStationView(store: StationStore): StationView {
+  return useSyncExternalStore(store.subscribe, store.get);
+}
