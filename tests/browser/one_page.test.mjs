@@ -71,7 +71,9 @@ describe('one working page', () => {
       ['desktop_record_pack', { payload: { ...record.payload, pan: 'press' } }],
       ['desktop_printer_send_raw', { payload: { config, dataBase64: Buffer.from('^XA^FDOLD^FS^XZ').toString('base64') } }],
       ['desktop_printer_repeat_stored_label', { payload: { config } }],
+      ['desktop_printer_repeat_pack_label', { payload: { config } }],
       ['desktop_chosen_product', { payload: { screen: 'weighing', product: other } }],
+      ['desktop_chosen_product', { payload: { screen: 'weighing', batch: '77' } }],
       ['desktop_close_box', { payload: { box_number: '1', nomenclature_id: 1 } }],
     ];
     for (const [name, args] of refused) {
@@ -104,7 +106,9 @@ describe('one working page', () => {
     // The working page chooses another product; the page that takes over reads that choice.
     await product(newer).filter({ hasText: 'Колбаса Докторская' }).waitFor();
     const cheese = await productId('Сыр Российский 45%');
-    assert.deepEqual(await callAs(newer, 'desktop_chosen_product', { payload: { screen: 'weighing', product: cheese } }), { ok: true, value: { product: cheese } });
+    const choice = await callAs(newer, 'desktop_chosen_product', { payload: { screen: 'weighing', product: cheese } });
+    assert.equal(choice.ok, true);
+    assert.equal(choice.value.product, cheese);
     await overlay(older).getByRole('button', { name: 'Работать в этом окне' }).click();
     await works(older);
     await watches(newer);

@@ -16,7 +16,7 @@ namespace {
 // printing, Повтор, boxes and pallets, deletes, the print tasks' progress and the demonstration
 // switches (a reset of the station's data among them). Reads, settings, imports, log-ins and the
 // devices' own set-up stay open to every page.
-constexpr std::array<std::string_view, 21> kProduction = {
+constexpr std::array<std::string_view, 22> kProduction = {
     "desktop_record_pack",
     "desktop_close_box",
     "desktop_delete_box",
@@ -30,6 +30,7 @@ constexpr std::array<std::string_view, 21> kProduction = {
     "desktop_printer_send_driver_bitmap",
     "desktop_printer_send_driver_page",
     "desktop_printer_repeat_stored_label",
+    "desktop_printer_repeat_pack_label",
     "desktop_printer_retry_durable",
     "desktop_printer_cancel_durable",
     "desktop_complete_print_job",
@@ -41,11 +42,11 @@ constexpr std::array<std::string_view, 21> kProduction = {
 };
 
 bool production(std::string_view command, const nlohmann::json& args) {
-    // The product choice is read by every page and chosen by the working one.
+    // The product and batch choice is read by every page and chosen by the working one.
     if (command == "desktop_chosen_product") {
         const auto payload = args.is_object() ? args.find("payload") : args.end();
         return args.is_object() && payload != args.end() && payload->is_object() &&
-               payload->contains("product");
+               (payload->contains("product") || payload->contains("batch"));
     }
     return std::ranges::find(kProduction, command) != kProduction.end();
 }
