@@ -283,17 +283,6 @@ bool well_formed_status_answer(std::string_view protocol, const Bytes& answer) {
 
 namespace {
 
-// The label waits in the printer and comes out once the printer is ready again.
-PrinterHold hold_in_details(const std::vector<std::string>& details) {
-    static constexpr std::pair<const char*, PrinterHold> kHolds[] = {
-        {"head open", PrinterHold::head_open},
-        {"paper out", PrinterHold::paper_out},
-        {"paused", PrinterHold::paused}};
-    for (const auto& [detail, hold] : kHolds)
-        if (std::find(details.begin(), details.end(), detail) != details.end()) return hold;
-    return PrinterHold::none;
-}
-
 // A TSPL printer's state is in its last answer byte.
 StatusInterpretation interpret_answer(std::string_view protocol, const Bytes& answer) {
     return interpret_response(
@@ -312,22 +301,19 @@ Bytes latest_whole_answer(std::string_view protocol, const tcp::StatusTally& tal
 }  // namespace
 
 std::string held_text(PrinterHold hold) {
-    const char* state = hold == PrinterHold::head_open   ? "open"
-                        : hold == PrinterHold::paper_out ? "out of paper"
-                                                         : "paused";
-    return fmt::format("the printer is {}: the label will print when it is ready", state);
+    return hold_text(hold);
 }
 
 std::optional<PrinterHold> said_by_answer(std::string_view protocol, const Bytes& answer) {
     if (!well_formed_status_answer(protocol, answer)) return std::nullopt;
     const StatusInterpretation in = interpret_answer(protocol, answer);
     if (in.status == "unknown") return std::nullopt;
-    return hold_in_details(in.details);
+    return hold_of_status(in.status);
 }
 
 std::optional<PrinterHold> said_in_report(const PrinterStatusReport& report) {
     if (report.status == "unknown") return std::nullopt;
-    return hold_in_details(report.details);
+    return hold_of_status(report.status);
 }
 
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer) {
@@ -341,7 +327,7 @@ AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Byte
                             answer.size(), preview)};
     if (*said != PrinterHold::none) return {*said, held_text(*said)};
     const StatusInterpretation in = interpret_answer(protocol, answer);
-    static constexpr std::string_view kPrinting[] = {"ready", "printing", "busy", "buffer-full"};
+    static constexpr std::string_view kPrinting[] = {"ready", "printing", "busy"};
     if (std::find(std::begin(kPrinting), std::end(kPrinting), in.status) != std::end(kPrinting))
         return {};
     std::string details;

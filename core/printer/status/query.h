@@ -70,8 +70,8 @@ StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view
 
 // What the printer's answer to the status query behind a label says of the label: it was read
 // and the printer can print it (`hold` none, `text` empty); it was read and waits in a stopped
-// printer (`hold` paused, paper out or head open); or it is not known to print (`text` says
-// why: an answer that is no well-formed status answer, or a printer stopped by a fault).
+// printer (`hold`: a state of the hold table, PrinterHold); or it is not known to print (`text`
+// says why: an answer that is no well-formed status answer).
 struct AnswerBehindLabel {
     PrinterHold hold = PrinterHold::none;
     std::string text;
@@ -82,13 +82,13 @@ struct AnswerBehindLabel {
 bool well_formed_status_answer(std::string_view protocol, const Bytes& answer);
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer);
 
-// What a readable status answer says of the printer's state: the stop a label waits in (paused,
-// out of paper, open), or none (it prints, or a fault stops it). Nothing when `answer` is no
+// What a readable status answer says of the printer's state: the hold a label waits in (the
+// hold table's state its status word names), or none (it prints). Nothing when `answer` is no
 // status answer of the language.
 std::optional<PrinterHold> said_by_answer(std::string_view protocol, const Bytes& answer);
 // The same of a status report: nothing when its status is unknown.
 std::optional<PrinterHold> said_in_report(const PrinterStatusReport& report);
-// "the printer is paused: the label will print when it is ready", and so on.
+// "the printer is paused: the label will print when it is ready", and so on (hold_text).
 std::string held_text(PrinterHold hold);
 
 // What a TCP printer whose answers cannot prove a label says of the state it is in once it took
