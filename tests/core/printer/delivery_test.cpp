@@ -920,6 +920,58 @@ TEST_F(DeliveryTest, Tcp_EveryStateThatStopsThePrinterHoldsTheLabel) {
         EXPECT_EQ(hold_of_status(status), PrinterHold::none) << status;
 }
 
+// The question before a printer's first label at a start ends once the printer fell quiet
+// after its answer: a printer of another rhythm (one answer per read, only the first query of a
+// connection, every query twice, a second answer that comes only long after the first) is
+// known not to prove its labels without waiting for answers it may never send, while one that
+// answers each query, at once or byte by byte, is known to. Its label is accepted and sent
+// once either way. Once its rhythm is known, the chip's poll asks it only what that rhythm
+// answers: one query.
+TEST_F(DeliveryTest, Tcp_TheQuestionBeforeAFirstLabelEndsWhenThePrinterFallsQuiet) {
+    using Rhythm = support::LoopbackPrinter::Rhythm;
+    const std::string ready = support::kZplReadyStatus;
+    const std::string label = "^XA^FDone^FS^XZ";
+    struct Case {
+        const char* what;
+        Rhythm rhythm;
+        bool proves;
+        std::chrono::milliseconds second_after{};  // per_chunk: the second answer this late
+    };
+    const Case cases[] = {
+        {"each query", Rhythm::each_query, true},
+        {"each query, byte by byte", Rhythm::bytewise, true},
+        {"one answer per read", Rhythm::per_chunk, false},
+        {"only the first query", Rhythm::first_only, false},
+        {"every query twice", Rhythm::twice, false},
+        // Well within the wait behind a label, long after the printer fell quiet.
+        {"the second answer late", Rhythm::per_chunk, false, tcp::kTcpStatusWait - 500ms},
+    };
+    for (const auto& c : cases) {
+        start();
+        support::LoopbackPrinter peer;
+        if (c.second_after.count() > 0)
+            peer.answer_status_split(ready, ready, c.second_after);
+        else
+            peer.answer_status(ready);
+        peer.answer_rhythm(c.rhythm);
+        auto j = tcp_json(peer.port(), "p2");
+        j["tcpJobBoundary"] = "eof";
+        auto first = print(j, label);
+        ASSERT_TRUE(first) << c.what << ": " << first.error().text;
+        EXPECT_EQ(state->status_answers()->answers(config(j)), c.proves) << c.what;
+        EXPECT_EQ(state->status_answers()->answers_unprovably(config(j)), !c.proves) << c.what;
+        ASSERT_TRUE(peer.wait_for_print_data(label.size(), 60s)) << c.what;
+        EXPECT_EQ(peer.print_data().find(label), peer.print_data().rfind(label)) << c.what;
+        const std::size_t before = peer.connections().size();
+        auto polled = query_printer_status(*state, sink, config(j));
+        ASSERT_TRUE(polled) << c.what << ": " << polled.error().text;
+        EXPECT_EQ(polled->status, "ready") << c.what;
+        const auto connections = peer.connections();
+        ASSERT_EQ(connections.size(), before + 1) << c.what;
+        EXPECT_EQ(connections.back(), c.proves ? "~HS\r\n~HS\r\n" : "~HS\r\n") << c.what;
+    }
+}
+
 // A printer judged by its TCP whose last readable word was a stop and that gives no answer
 // after a label has that label held: none is told taken while the latest answer the printer gave
 // says it is stopped. Once it said it is ready, its labels are taken, answered after or not.
