@@ -42,8 +42,9 @@ describe('text table', () => {
     // station could not start; a label refused for its barcode value (alert, repeat, list
     // heading, named in the list with and without its product) and a box label refused for its
     // template or its value; the theme's three choices, the scale protocols' names and
-    // descriptions, the presets' two waits, and the demo refused on a full disk.
-    expect(ruKeys).toHaveLength(532);
+    // descriptions, the presets' two waits, and the demo refused on a full disk; the chip and the
+    // hold of a printer out of ribbon, jammed, in an error state and with its memory full.
+    expect(ruKeys).toHaveLength(544);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

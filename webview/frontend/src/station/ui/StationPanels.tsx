@@ -16,6 +16,7 @@ import { boxLimit, kg3, netPackWeight } from '../weights';
 import { autoPrintBadge, type BadgeTone } from '../printBadge';
 import { lastPrintedShown, panHoldReason, panHoldsPack, panHoldText } from '../panLoad';
 import { portErrorText } from '../scaleReading';
+import { isStoppedStatus } from '../usePrinterState';
 
 const PRINTER_STATUS_KEYS: Record<string, string> = {
   ready: 'ws.printerStatus.ready',
@@ -26,6 +27,10 @@ const PRINTER_STATUS_KEYS: Record<string, string> = {
   paused: 'ws.printerStatus.paused',
   'paper-out': 'ws.printerStatus.paper-out',
   'head-open': 'ws.printerStatus.head-open',
+  'ribbon-out': 'ws.printerStatus.ribbon-out',
+  'paper-jam': 'ws.printerStatus.paper-jam',
+  'printer-error': 'ws.printerStatus.printer-error',
+  'buffer-full': 'ws.printerStatus.buffer-full',
   error: 'ws.printerStatus.error',
 };
 
@@ -119,7 +124,7 @@ export function WeightPanel({ s, showAutoPrint = true, children }: { s: Station;
         <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
         </span>
-        <span data-testid="printer-status" className={`${badge} ${['unreachable', 'error'].includes(s.printerStatus) ? 'bg-red-100 text-red-800' : ['paused', 'paper-out', 'head-open'].includes(s.printerStatus) ? 'bg-amber-100 text-amber-900' : 'bg-neutral-200 text-neutral-700'}`}>
+        <span data-testid="printer-status" className={`${badge} ${['unreachable', 'error'].includes(s.printerStatus) ? 'bg-red-100 text-red-800' : isStoppedStatus(s.printerStatus) ? 'bg-amber-100 text-amber-900' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t(PRINTER_STATUS_KEYS[s.printerStatus] ?? 'ws.printerStatus')}
         </span>
         {showAutoPrint && s.autoPrintOnStable && (
