@@ -185,6 +185,30 @@ TEST(MainRoad, ThePagesStatusQuestionWaitsAsLongAsTheAnswerBehindALabel) {
         ASSERT_EQ(report["ok"], true) << report.dump();
         EXPECT_EQ(report["value"]["supportsBidirectionalStatus"], c.answers) << report.dump();
         EXPECT_EQ(report["value"]["status"], c.status) << report.dump();
+        EXPECT_TRUE(report["value"]["held"].is_null()) << report.dump();
+    }
+    // A state that holds a label is named beside the report by the hold it puts a label in: the
+    // page's chip and automatic print read it, not the status word.
+    const std::pair<const char*, const char*> stops[] = {
+        {"\x02"
+         "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n\x02"
+         "000,0,0,1,0,2,4,0,00000000,1,000\x03\r\n\x02"
+         "1234,0\x03\r\n",
+         "ribbon_out"},
+        {"\x02"
+         "030,0,0,0245,000,1,0,0,000,0,0,0\x03\r\n\x02"
+         "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x02"
+         "1234,0\x03\r\n",
+         "buffer_full"}};
+    for (const auto& [answer, held] : stops) {
+        SCOPED_TRACE(held);
+        support::LoopbackPrinter printer;
+        printer.answer_status(answer);
+        Json config = label_request(printer.port(), "status", Json::object())["config"];
+        config.erase("jobIdempotencyKey");
+        auto report = station.call("desktop_printer_query_status", config);
+        ASSERT_EQ(report["ok"], true) << report.dump();
+        EXPECT_EQ(report["value"]["held"], held) << report.dump();
     }
 }
 
