@@ -512,9 +512,9 @@ export const de: Record<string, string> = {
   'demo.seedInline':
     'Bis Sie ihn verlassen, ersetzt der Demomodus die lokalen Daten durch Beispielartikel und -vorlagen für Probedrucke ohne Server.',
   'demo.seedWipe':
-    'Demomodus einschalten? Bis Sie ihn verlassen, werden die lokalen Daten (Artikel, Vorlagen, Barcodes) durch Beispiele ersetzt; die Aufzeichnungen der Station bleiben erhalten und kehren beim Verlassen zurück.',
+    'Demomodus einschalten? Bis Sie ihn verlassen, werden die lokalen Daten (Artikel, Vorlagen, Barcodes) durch Beispiele ersetzt; die Aufzeichnungen der Station bleiben erhalten und kehren beim Verlassen zurück. Etiketten gehen an den Drucker der Linie, auf dem Etikett selbst mit „DEMO“ gekennzeichnet.',
   'demo.seedWipeProvisioned':
-    'Achtung: Die Station ist bereits eingerichtet. Bis Sie den Demomodus verlassen, werden ihre Daten durch Beispiele ersetzt. Packungen, Kartons, Aufträge, Artikel und Bediener der Station werden beiseitegelegt und kehren beim Verlassen des Demomodus zurück.',
+    'Achtung: Die Station ist bereits eingerichtet. Bis Sie den Demomodus verlassen, werden ihre Daten durch Beispiele ersetzt. Packungen, Kartons, Aufträge, Artikel und Bediener der Station werden beiseitegelegt und kehren beim Verlassen des Demomodus zurück. Etiketten gehen an den Drucker der Linie, auf dem Etikett selbst mit „DEMO“ gekennzeichnet.',
   'demo.seedFailed': 'Demodaten konnten nicht geladen werden',
   'demo.seedDiskFull': 'Der Demomodus wurde nicht gestartet: Der Datenträger ist voll. Die Daten der Station sind unverändert. Geben Sie mindestens {size} MB frei und versuchen Sie es erneut.',
   'demo.enterButton': 'Demomodus starten',

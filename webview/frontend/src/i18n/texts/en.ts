@@ -507,9 +507,9 @@ export const en: Record<string, string> = {
   'demo.seedInline':
     'Until you leave it, demo mode replaces the local data with sample products and templates for trial printing without a server.',
   'demo.seedWipe':
-    "Enable demo mode? Until you leave it, the local data (products, templates, barcodes) is replaced with samples; the station's records are kept and come back when you leave.",
+    "Enable demo mode? Until you leave it, the local data (products, templates, barcodes) is replaced with samples; the station's records are kept and come back when you leave. Labels go to the line’s printer marked “DEMO” on the label itself.",
   'demo.seedWipeProvisioned':
-    "Warning: the station is already set up. Until you leave demo mode its data is replaced with samples. The station's packs, boxes, jobs, products and operators are kept aside and come back when you leave demo mode.",
+    "Warning: the station is already set up. Until you leave demo mode its data is replaced with samples. The station's packs, boxes, jobs, products and operators are kept aside and come back when you leave demo mode. Labels go to the line’s printer marked “DEMO” on the label itself.",
   'demo.seedFailed': 'Failed to load demo data',
   'demo.seedDiskFull': "Demo mode was not started: the disk is full. The station's records are untouched. Free at least {size} MB on the disk and try again.",
   'demo.enterButton': 'Enter demo mode',
