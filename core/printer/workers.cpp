@@ -319,8 +319,13 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
         };
         std::optional<InFlight> in_flight;
         if (before_label) in_flight.emplace(*state.status_answers(), config);
+        // The chip's poll of a printer known to answer in a rhythm that cannot prove a label
+        // asks only what that rhythm answers: one query, for its state.
+        const auto asking = !before_label && state.status_answers()->answers_unprovably(config)
+                                ? status::TcpAsking::one_query
+                                : status::TcpAsking::as_behind_label;
         auto report = status::query_status(
-            config, before_label ? tcp::kTcpStatusWait : status::kStatusReadTimeout);
+            config, before_label ? tcp::kTcpStatusWait : status::kStatusReadTimeout, asking);
         if (!report) return common::fail(report.error().message);
         if (in_flight && report->status_answers)
             in_flight->found = status_answering(*report->status_answers);
@@ -333,10 +338,11 @@ common::Result<PrinterStatusReport> query_printer_status(PrinterTransportState& 
                                            patience == StatusWait::before_label
                                                ? StatusAnswers::Asker::check
                                                : StatusAnswers::Asker::poll);
-            // Told before the question in flight ends: the label waiting for it reads it.
+        }
+        // Told before the question in flight ends: the label waiting for it reads it.
+        if (report->status_answers || asking == status::TcpAsking::one_query)
             if (const auto said = status::said_in_report(*report))
                 state.status_answers()->said(config, *said);
-        }
         return *report;
     };
     if (config.connection != "serial") return direct();

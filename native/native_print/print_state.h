@@ -124,6 +124,9 @@ class PrintState {
     // Error: kOperationRunning.
     common::Result<PrintOperation> begin_print_operation();
 
+    // The station's data folder: its "demo.flag" says the station runs on its sample data.
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+
     std::optional<std::string> station_number() const;
     // The first number stored in a run wins.
     std::string remember_station_number(std::string number);

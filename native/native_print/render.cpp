@@ -1,6 +1,8 @@
 #include "native/native_print/render.h"
 
 #include "core/common/text.h"
+#include "core/generator/demo_mark.h"
+#include "core/transfer/demo.h"
 #include "native/native_print/text.h"
 
 #include "native/native_ui/json_values.h"
@@ -65,9 +67,13 @@ common::Result<RenderedLabel> render_label(PrintState& state, generator::Generat
                                            const json::Json& config, const json::Json& document,
                                            const json::Json& data) {
     // Ends after the generator's copies of the label are released too; the caller's own
-    // document and data are not copied.
+    // document and data are not copied (but for a demonstration label, which carries its mark).
     native_raster::GiveBackWhatALabelTook give_back;
-    auto label = render(state, generator, config, document, data);
+    std::error_code ec;
+    const bool demo = std::filesystem::exists(state.data_dir() / transfer::kDemoFlagFile, ec);
+    auto label = demo
+                     ? render(state, generator, config, ::generator::with_demo_mark(document), data)
+                     : render(state, generator, config, document, data);
     if (!label) give_back.label_refused();
     return label;
 }

@@ -264,6 +264,8 @@ describe('a printer whose answers cannot prove a label, stopped', () => {
     { what: 'paused', status: ZPL_PAUSED_STATUS, chip: 'Принтер: пауза', told: 'Принтер на паузе' },
     { what: 'out of paper', status: ZPL_READY_STATUS.replace('\x02030,0,0,', '\x02030,1,0,'), chip: 'Принтер: нет бумаги', told: 'В принтере нет бумаги' },
     { what: 'open', status: ZPL_READY_STATUS.replace('\x02000,0,0,', '\x02000,0,1,'), chip: 'Принтер: открыта крышка', told: 'У принтера открыта крышка' },
+    { what: 'out of ribbon', status: ZPL_READY_STATUS.replace('\x02000,0,0,0,', '\x02000,0,0,1,'), chip: 'Принтер: нет ленты', told: 'В принтере нет красящей ленты' },
+    { what: 'over temperature', status: ZPL_READY_STATUS.replace(',0,0,0\x03', ',0,0,1\x03'), chip: 'Принтер: сообщает об ошибке', told: 'Принтер сообщает об ошибке' },
   ];
 
   it('holds each label of a stopped printer in every rhythm, prints nothing by itself beside it and asks before a second copy', async () => {

@@ -1,7 +1,10 @@
 // Print planning and native label generation.
 
 #include "webview/commands/generation.h"
+#include "core/generator/demo_mark.h"
 #include "core/generator/generator.h"
+#include "core/persisted/state.h"
+#include "core/transfer/demo.h"
 #include "webview/commands/backend_plan.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/table.h"
@@ -76,6 +79,13 @@ Reply plan_backend_command(Call& call) {
     if ((*plan)["printTarget"] == "label-roll") {
         if (auto budget = check_label_budget(call); !budget) return std::unexpected(budget.error());
     }
+    // While the station runs on its sample data its labels say so on themselves: the page adds
+    // this element to the label on whichever road it takes (null outside demonstration mode).
+    auto state = call.state<persisted::PersistedState>("persisted");
+    const bool demo = state && transfer::demo_mode_on(**state);
+    const auto canvas = payload->doc->find("canvas");
+    (*plan)["demoMark"] =
+        demo && canvas != payload->doc->end() ? generator::demo_mark_element(*canvas) : nullptr;
     return plan;
 }
 

@@ -150,7 +150,15 @@ Reply query_status(Call& call) {
     auto report = printer::query_printer_status(**printers, station_sink(call.app()), *config,
                                                 printer::StatusWait::before_label);
     if (!report) return std::unexpected(report.error());
-    return report->to_json();
+    // Beside the report, the hold its state puts a label in ("ribbon_out", ...; null for a state
+    // that holds nothing), from the station's one table of such states: the page's chip and
+    // its automatic print read it instead of telling the states apart themselves.
+    json::OrderedJson reply = report->to_json();
+    const auto hold = printer::hold_of_status(report->status);
+    reply["held"] = hold == printer::PrinterHold::none
+                        ? json::OrderedJson()
+                        : json::OrderedJson(std::string(printer::hold_name(hold)));
+    return reply;
 }
 
 Reply warmup(Call& call) {

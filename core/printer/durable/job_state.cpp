@@ -32,15 +32,7 @@ std::optional<JobState> parse_state(std::string_view text) {
 }
 
 PrinterHold hold_in_stored_error(std::string_view last_error) {
-    static constexpr std::pair<std::string_view, PrinterHold> kHolds[] = {
-        {"the printer is paused: the label will print when it is ready", PrinterHold::paused},
-        {"the printer is out of paper: the label will print when it is ready",
-         PrinterHold::paper_out},
-        {"the printer is open: the label will print when it is ready", PrinterHold::head_open},
-    };
-    for (const auto& [text, hold] : kHolds)
-        if (last_error == text) return hold;
-    return PrinterHold::none;
+    return hold_in_text(last_error);
 }
 
 bool may_be_on_paper(std::string_view state) {

@@ -5,6 +5,7 @@
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
+#include "core/printer/model/printer_hold.h"
 #include "core/printer/model/status_report.h"
 
 #include <cstdint>
@@ -43,16 +44,13 @@ struct PrintReceipt {
     friend bool operator==(const PrintReceipt&, const PrintReceipt&) = default;
 };
 
-// What keeps a printer that has taken the label from printing it now: its own status answer
-// behind the label said so. The label comes out once the printer is ready again.
-enum class PrinterHold : std::uint8_t { none, paused, paper_out, head_open };
-
 // Why a delivery gave no receipt. `uncertain`: the label may have reached the printer (bytes
 // were written, a spooler job was handed over and its end not seen, or the wait for the
 // printer's worker ran out), so it may be on paper and nothing sends it again on its own.
 // Otherwise the label failed: not one byte of it left the station. Callers decide on the flag,
-// never on the text. `held`: the printer answered behind the label that it cannot print now
-// (always with `uncertain`, since the label waits in the printer and may come out later).
+// never on the text. `held`: the printer answered behind the label that it is in a state that
+// holds it (PrinterHold; always with `uncertain`, since the label waits in the printer and may
+// come out later).
 struct DeliveryError : common::Error {
     bool uncertain = false;
     PrinterHold held = PrinterHold::none;
@@ -87,22 +85,6 @@ inline std::unexpected<DeliveryError> delivery_held(PrinterHold hold, std::strin
 // Why the printer holds the label, or PrinterHold::none.
 inline PrinterHold held_at_printer(const PrintOutcome& outcome) {
     return outcome ? PrinterHold::none : outcome.error().held;
-}
-
-// The hold as the page and the printer events name it ("paused", "paper_out", "head_open";
-// empty for none).
-inline std::string_view hold_name(PrinterHold hold) {
-    switch (hold) {
-        case PrinterHold::paused:
-            return "paused";
-        case PrinterHold::paper_out:
-            return "paper_out";
-        case PrinterHold::head_open:
-            return "head_open";
-        case PrinterHold::none:
-            break;
-    }
-    return {};
 }
 
 // The outcome is neither accepted nor surely failed: the label may be on paper.

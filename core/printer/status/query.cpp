@@ -283,17 +283,6 @@ bool well_formed_status_answer(std::string_view protocol, const Bytes& answer) {
 
 namespace {
 
-// The label waits in the printer and comes out once the printer is ready again.
-PrinterHold hold_in_details(const std::vector<std::string>& details) {
-    static constexpr std::pair<const char*, PrinterHold> kHolds[] = {
-        {"head open", PrinterHold::head_open},
-        {"paper out", PrinterHold::paper_out},
-        {"paused", PrinterHold::paused}};
-    for (const auto& [detail, hold] : kHolds)
-        if (std::find(details.begin(), details.end(), detail) != details.end()) return hold;
-    return PrinterHold::none;
-}
-
 // A TSPL printer's state is in its last answer byte.
 StatusInterpretation interpret_answer(std::string_view protocol, const Bytes& answer) {
     return interpret_response(
@@ -312,22 +301,19 @@ Bytes latest_whole_answer(std::string_view protocol, const tcp::StatusTally& tal
 }  // namespace
 
 std::string held_text(PrinterHold hold) {
-    const char* state = hold == PrinterHold::head_open   ? "open"
-                        : hold == PrinterHold::paper_out ? "out of paper"
-                                                         : "paused";
-    return fmt::format("the printer is {}: the label will print when it is ready", state);
+    return hold_text(hold);
 }
 
 std::optional<PrinterHold> said_by_answer(std::string_view protocol, const Bytes& answer) {
     if (!well_formed_status_answer(protocol, answer)) return std::nullopt;
     const StatusInterpretation in = interpret_answer(protocol, answer);
     if (in.status == "unknown") return std::nullopt;
-    return hold_in_details(in.details);
+    return hold_of_status(in.status);
 }
 
 std::optional<PrinterHold> said_in_report(const PrinterStatusReport& report) {
     if (report.status == "unknown") return std::nullopt;
-    return hold_in_details(report.details);
+    return hold_of_status(report.status);
 }
 
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer) {
@@ -341,7 +327,7 @@ AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Byte
                             answer.size(), preview)};
     if (*said != PrinterHold::none) return {*said, held_text(*said)};
     const StatusInterpretation in = interpret_answer(protocol, answer);
-    static constexpr std::string_view kPrinting[] = {"ready", "printing", "busy", "buffer-full"};
+    static constexpr std::string_view kPrinting[] = {"ready", "printing", "busy"};
     if (std::find(std::begin(kPrinting), std::end(kPrinting), in.status) != std::end(kPrinting))
         return {};
     std::string details;
@@ -382,11 +368,55 @@ StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view
     return out;
 }
 
+namespace {
+
+// One query on `socket` (its write time-out set), read until its first whole answer or `wait`:
+// whatever the printer's rhythm, its first answer to it comes whole and at once. What came with
+// the answer belongs to it: the second byte of a TSPL text reply ("OK") makes it no status. A
+// printer that answers twice may have sent its second copy too, whole or in part: the latest
+// whole answer is what it says (latest_whole_answer).
+tcp::StatusTally ask_one_query(platform::net::TcpSocket& socket, std::string_view protocol,
+                               const Bytes& command, std::chrono::milliseconds wait) {
+    tcp::StatusTally tally;
+    if (!socket.send_all(command)) return tally;
+    ++tally.queries;
+    const auto deadline = Clock::now() + wait;
+    std::uint8_t chunk[512];
+    std::size_t received = 0;
+    while (tally.answers == 0 && received < kMaxStatusResponse) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !socket.set_read_timeout(left)) break;
+        auto n = socket.receive(chunk);
+        if (!n || *n == 0) break;
+        received += *n;
+        tally.take(protocol, std::span(chunk, *n));
+    }
+    (void)tcp::take_waiting(socket, tally, protocol);
+    return tally;
+}
+
+}  // namespace
+
 TransportResult<StatusInterpretation> exchange_tcp(const PrinterDeviceConfig& config,
                                                    platform::net::TcpSocket& socket,
-                                                   std::chrono::milliseconds read_timeout) {
+                                                   std::chrono::milliseconds read_timeout,
+                                                   TcpAsking asking) {
     auto command = status_command(config.protocol);
     if (!command) return no_command(config);
+    if (asking == TcpAsking::one_query) {
+        const tcp::StatusTally tally =
+            ask_one_query(socket, config.protocol, *command, read_timeout);
+        if (tally.queries == 0)
+            return transport_fail("printer status command write: the query was not sent");
+        Bytes shown = tally.last;
+        shown.insert(shown.end(), tally.partial.begin(), tally.partial.end());
+        const Bytes whole = latest_whole_answer(config.protocol, tally);
+        StatusInterpretation in = tally.answers > 0 && said_by_answer(config.protocol, whole)
+                                      ? interpret_answer(config.protocol, whole)
+                                      : interpret_response(config.protocol, shown);
+        in.received = std::move(shown);
+        return in;
+    }
     tcp::StatusTally tally;
     // A status the printer sent as the connection opened is counted as the proof counts it.
     (void)tcp::take_waiting(socket, tally, config.protocol);
@@ -426,27 +456,10 @@ std::optional<PrinterHold> ask_after_label(const PrinterDeviceConfig& config) {
     if (!address) return std::nullopt;
     auto socket = platform::net::TcpSocket::connect(*address, kStatusConnectTimeout);
     if (!socket) return std::nullopt;
-    // One query: whatever the printer's rhythm, its first answer to it comes whole and at once.
     tcp::StatusTally tally;
-    if (socket->set_write_timeout(kStatusReadTimeout) && socket->set_no_delay(true) &&
-        socket->send_all(*command)) {
-        // A printer busy with the label it just took may answer as late as behind a label.
-        const auto deadline = Clock::now() + tcp::kTcpStatusWait;
-        std::uint8_t chunk[512];
-        std::size_t received = 0;
-        while (tally.answers == 0 && received < kMaxStatusResponse) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || !socket->set_read_timeout(left)) break;
-            auto n = socket->receive(chunk);
-            if (!n || *n == 0) break;
-            received += *n;
-            tally.take(config.protocol, std::span(chunk, *n));
-        }
-        // What came with the answer belongs to it: the second byte of a TSPL text reply ("OK")
-        // makes it no status. A printer that answers twice may have sent its second copy too,
-        // whole or in part: the latest whole answer is what it says.
-        (void)tcp::take_waiting(*socket, tally, config.protocol);
-    }
+    // A printer busy with the label it just took may answer as late as behind a label.
+    if (socket->set_write_timeout(kStatusReadTimeout) && socket->set_no_delay(true))
+        tally = ask_one_query(*socket, config.protocol, *command, tcp::kTcpStatusWait);
     socket->shutdown_and_close();
     if (tally.answers == 0) return std::nullopt;
     return said_by_answer(config.protocol, latest_whole_answer(config.protocol, tally));
@@ -480,7 +493,8 @@ PrinterStatusReport build_report(const PrinterDeviceConfig& config,
 }
 
 TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& config,
-                                                  std::chrono::milliseconds read_timeout) {
+                                                  std::chrono::milliseconds read_timeout,
+                                                  TcpAsking asking) {
     if (config.connection == "windows_driver") {
         auto queue = spooler::query_queue_status(config);
         if (!queue) return std::unexpected(queue.error());
@@ -513,7 +527,7 @@ TransportResult<PrinterStatusReport> query_status(const PrinterDeviceConfig& con
             return std::unexpected(transport_error("TCP printer status write timeout", s.error()));
         if (auto s = socket->set_no_delay(true); !s)
             return std::unexpected(transport_error("TCP printer status TCP_NODELAY", s.error()));
-        auto in = exchange_tcp(config, *socket, read_timeout);
+        auto in = exchange_tcp(config, *socket, read_timeout, asking);
         socket->shutdown_and_close();
         if (!in) return std::unexpected(in.error());
         return build_report(config, *in);

@@ -31,6 +31,11 @@ inline constexpr std::size_t kMaxStatusResponse = 4096;
 // answers of a printer that answers in another rhythm.
 inline constexpr std::chrono::milliseconds kStatusSettle{150};
 
+// How a TCP printer is asked: as behind a label (two queries at once, its rhythm judged by
+// them), or with the one query every rhythm answers, for a printer already known to answer in
+// a rhythm that cannot prove a label: only its state is asked for, and no rhythm is judged.
+enum class TcpAsking { as_behind_label, one_query };
+
 struct StatusInterpretation {
     std::vector<std::string> details;
     Bytes received;
@@ -44,7 +49,8 @@ struct StatusInterpretation {
 // `read_timeout`: how long the answer may take (the question before a first label waits as
 // long as the one behind a label).
 TransportResult<PrinterStatusReport> query_status(
-    const PrinterDeviceConfig& config, std::chrono::milliseconds read_timeout = kStatusReadTimeout);
+    const PrinterDeviceConfig& config, std::chrono::milliseconds read_timeout = kStatusReadTimeout,
+    TcpAsking asking = TcpAsking::as_behind_label);
 
 // The status query over a worker's open serial port (time-out 700 ms during the exchange,
 // the port's own 3000 ms restored afterwards).
@@ -56,10 +62,12 @@ TransportResult<PrinterStatusReport> query_status_on_connection(
 TransportResult<StatusInterpretation> exchange_serial(const PrinterDeviceConfig& config,
                                                       platform::serial::SerialPort& port);
 // Over TCP the queries go as behind a label: two at once, counted by the same tally, so the
-// interpretation tells whether the printer's answers can prove a label (`answering`).
+// interpretation tells whether the printer's answers can prove a label (`answering`); with
+// TcpAsking::one_query one query is asked and its answer read as over a serial port.
 TransportResult<StatusInterpretation> exchange_tcp(
     const PrinterDeviceConfig& config, platform::net::TcpSocket& socket,
-    std::chrono::milliseconds read_timeout = kStatusReadTimeout);
+    std::chrono::milliseconds read_timeout = kStatusReadTimeout,
+    TcpAsking asking = TcpAsking::as_behind_label);
 
 StatusInterpretation interpret_response(std::string_view protocol, Bytes received);
 // The contents of exactly three STX..ETX frames with only ASCII white space around them.
@@ -70,8 +78,8 @@ StatusInterpretation interpret_queue_status(std::uint32_t word, std::string_view
 
 // What the printer's answer to the status query behind a label says of the label: it was read
 // and the printer can print it (`hold` none, `text` empty); it was read and waits in a stopped
-// printer (`hold` paused, paper out or head open); or it is not known to print (`text` says
-// why: an answer that is no well-formed status answer, or a printer stopped by a fault).
+// printer (`hold`: a state of the hold table, PrinterHold); or it is not known to print (`text`
+// says why: an answer that is no well-formed status answer).
 struct AnswerBehindLabel {
     PrinterHold hold = PrinterHold::none;
     std::string text;
@@ -82,13 +90,13 @@ struct AnswerBehindLabel {
 bool well_formed_status_answer(std::string_view protocol, const Bytes& answer);
 AnswerBehindLabel read_answer_behind_label(std::string_view protocol, const Bytes& answer);
 
-// What a readable status answer says of the printer's state: the stop a label waits in (paused,
-// out of paper, open), or none (it prints, or a fault stops it). Nothing when `answer` is no
+// What a readable status answer says of the printer's state: the hold a label waits in (the
+// hold table's state its status word names), or none (it prints). Nothing when `answer` is no
 // status answer of the language.
 std::optional<PrinterHold> said_by_answer(std::string_view protocol, const Bytes& answer);
 // The same of a status report: nothing when its status is unknown.
 std::optional<PrinterHold> said_in_report(const PrinterStatusReport& report);
-// "the printer is paused: the label will print when it is ready", and so on.
+// "the printer is paused: the label will print when it is ready", and so on (hold_text).
 std::string held_text(PrinterHold hold);
 
 // What a TCP printer whose answers cannot prove a label says of the state it is in once it took

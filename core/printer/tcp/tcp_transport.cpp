@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -99,23 +100,29 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
     tally.queries += kStatusQueriesBehindLabel;
     out.answers_before = tally.answers;
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + wait;
+    const auto asked_at = Clock::now();
+    const auto deadline = asked_at + wait;
+    std::optional<Clock::time_point> first_answer_at;  // of this exchange
+    Clock::time_point last_byte_at = asked_at;
     std::uint8_t chunk[512];
     // An answer begun and still owed is waited for: a real printer's answer may come in parts,
     // also once the count is made up (one answer may have been sent unasked).
     auto owed_in_part = [&] { return tally.stray() && tally.answers <= tally.queries; };
-    // Reads what arrives until `until` or `done`; false when the exchange ended on the way.
-    auto read_until = [&](Clock::time_point until, auto done) -> std::optional<StatusExchange> {
+    // Reads what arrives until `until()` or `done`; false when the exchange ended on the way.
+    auto read_until = [&](auto until, auto done) -> std::optional<StatusExchange> {
         while (!done()) {
             if (out.received >= kMaxStatusAnswer) return ended(StatusExchange::End::flood);
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until() - Clock::now());
             if (left.count() <= 0) return std::nullopt;
             if (auto s = socket.set_read_timeout(left); !s)
                 return ended(StatusExchange::End::closed, s.error());
             auto n = socket.receive(chunk);
             if (n && *n > 0) {
                 out.received += *n;
+                last_byte_at = Clock::now();
                 tally.take(protocol, std::span(chunk, *n));
+                if (!first_answer_at && tally.answers > out.answers_before)
+                    first_answer_at = last_byte_at;
                 if (tally.too_many()) return ended(StatusExchange::End::too_many);
                 continue;
             }
@@ -126,9 +133,21 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
         }
         return std::nullopt;
     };
+    // A question that is to tell how the printer answers (`settle` given) waits for the answers
+    // it owes only while the printer keeps answering: once a whole answer came and the printer
+    // then fell quiet for the station's listen (or, for a slow printer, as long as its first
+    // answer took), it answers in another rhythm (only the first query of a connection, one
+    // answer per read) and waiting on for the answers it will never send only delays the label.
+    // The proof behind a label gives its printer the whole wait.
+    auto until = [&] {
+        if (settle.count() <= 0 || !first_answer_at || owed_in_part()) return deadline;
+        const Clock::duration listen =
+            std::max<Clock::duration>(settle, *first_answer_at - asked_at);
+        return std::min(deadline, last_byte_at + listen);
+    };
     auto proved = [&] { return tally.proves_last_label() && !owed_in_part(); };
     for (;;) {
-        if (auto end = read_until(deadline, proved)) return *end;
+        if (auto end = read_until(until, proved)) return *end;
         if (!proved())
             return ended(tally.proves_last_label() ? StatusExchange::End::unfinished
                                                    : StatusExchange::End::short_of_answers);
@@ -142,7 +161,7 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
     // that answers every query twice sends its extra answers right behind the first ones.
     for (auto quiet_until = Clock::now() + settle; settle.count() > 0;) {
         const std::size_t before = out.received;
-        if (auto end = read_until(quiet_until, [] { return false; }))
+        if (auto end = read_until([&] { return quiet_until; }, [] { return false; }))
             if (end->end != StatusExchange::End::closed) return *end;
         if (out.received == before) break;
         quiet_until = Clock::now() + settle;

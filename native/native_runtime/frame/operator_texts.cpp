@@ -143,6 +143,14 @@ QString print_held_text(const weighing::RootState& root, printer::PrinterHold he
             return root.print_held_paper_out_text();
         case printer::PrinterHold::head_open:
             return root.print_held_head_open_text();
+        case printer::PrinterHold::ribbon_out:
+            return root.print_held_ribbon_out_text();
+        case printer::PrinterHold::paper_jam:
+            return root.print_held_paper_jam_text();
+        case printer::PrinterHold::error:
+            return root.print_held_error_text();
+        case printer::PrinterHold::buffer_full:
+            return root.print_held_buffer_full_text();
         case printer::PrinterHold::none:
             break;
     }

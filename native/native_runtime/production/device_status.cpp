@@ -1,5 +1,7 @@
 #include "native/native_runtime/production/device_status.h"
 
+#include "core/printer/model/printer_hold.h"
+
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -24,7 +26,9 @@ constexpr StatusText kStatuses[] = {
     {"busy", u"printer_word_busy_text", false, u"printer_chip_busy_text"},
     {"paused", u"printer_word_paused_text", false, u"printer_chip_paused_text"},
     {"offline", u"printer_word_offline_text", false, u"printer_unavailable_text"},
-    {"error", u"printer_word_unreachable_text", false, u"printer_chip_error_text"},
+    // The printer's own error state (it holds what it is sent); a failed delivery's chip is
+    // printer_chip_error_text, which stops nothing.
+    {"error", u"printer_word_unreachable_text", false, u"printer_chip_printer_error_text"},
     {"unreachable", u"printer_word_unreachable_text", false, u"printer_unavailable_text"},
     {"unconfigured", u"printer_word_unconfigured_text", false, u"printer_chip_unconfigured_text"},
     {"unknown", u"printer_word_unknown_text", true, u"printer_chip_unknown_text"},
@@ -101,16 +105,14 @@ PrinterStatusLine printer_status_line(const weighing::RootState& root, const std
     return {ready, chip, root.table_text(chip)};
 }
 
-namespace {
-
-constexpr const char16_t* kStoppedChips[] = {
-    u"printer_chip_paused_text", u"printer_chip_paper_out_text", u"printer_chip_head_open_text"};
-
-}  // namespace
-
+// The chip of every state that holds a label (core's hold table): beside it nothing prints by
+// itself, and a label sent into it is told held.
 bool printer_chip_stopped(const weighing::RootState& root) {
-    for (const char16_t* chip : kStoppedChips)
-        if (root.printer_status_text() == root.table_text(chip)) return true;
+    const QString shown = root.printer_status_text();
+    for (const auto& entry : kStatuses)
+        if (printer::hold_of_status(entry.status) != printer::PrinterHold::none &&
+            shown == root.table_text(entry.chip))
+            return true;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "core/generator/label_doc.h"
 #include "core/generator/config.h"
+#include "core/generator/demo_mark.h"
 #include "core/generator/placeholders.h"
 #include "request_fixture.h"
 
@@ -147,6 +148,37 @@ TEST(Placeholders, FillsExactThenCaseInsensitiveAndLeavesUnknownAsTheyAre) {
         generator::fill_placeholders(many, json::Json{{"v", std::string(1000, 'v')}});
     EXPECT_GT(filled.size(), generator::kMaxGeneratedBytes);
     EXPECT_LE(filled.size(), generator::kMaxGeneratedBytes + 1000);
+}
+
+// A demonstration label's mark is one more text element of the label, within its canvas, added
+// once; a document it cannot be added to is left as it is, for every road to judge as before.
+TEST(LabelDoc, TheDemonstrationMarkIsATextWithinTheLabelAddedOnce) {
+    for (const auto& [width, height] : {std::pair{58.0, 40.0}, {464.0, 320.0}, {20.0, 200.0}}) {
+        const json::Json doc = {{"canvas", {{"width", width}, {"height", height}}},
+                                {"elements", json::Json::array()}};
+        const json::Json marked = generator::with_demo_mark(doc);
+        ASSERT_EQ(marked["elements"].size(), 1u) << width;
+        EXPECT_EQ(generator::with_demo_mark(marked), marked) << "added twice";
+        auto read = generator::parse_label_doc(marked);
+        ASSERT_TRUE(read) << read.error().text;
+        const auto& e = read->elements.at(0);
+        EXPECT_EQ(e.type, "text");
+        EXPECT_EQ(e.text, std::string(generator::kDemoMarkText));
+        EXPECT_GE(e.x, 0);
+        EXPECT_GE(e.y, 0);
+        EXPECT_LE(e.x + e.w, width);
+        EXPECT_LE(e.y + e.h, height);
+        EXPECT_GT(e.fontSize.value_or(0), 0);
+    }
+    json::Json full = {{"canvas", {{"width", 58}, {"height", 40}}},
+                       {"elements", json::Json::array()}};
+    for (std::size_t i = 0; i < generator::kMaxElements; ++i)
+        full["elements"].push_back({{"type", "rect"}});
+    for (const json::Json& kept :
+         {json::Json::array(),
+          json::Json{{"canvas", {{"width", 0}, {"height", 40}}}, {"elements", json::Json::array()}},
+          json::Json{{"canvas", {{"width", 58}, {"height", 40}}}}, full})
+        EXPECT_EQ(generator::with_demo_mark(kept), kept) << kept.dump().substr(0, 80);
 }
 
 }  // namespace

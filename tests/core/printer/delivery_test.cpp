@@ -1,6 +1,8 @@
+#include "core/printer/durable/job_state.h"
 #include "core/printer/durable/list.h"
 #include "core/printer/durable_recovery.h"
 #include "core/printer/payloads.h"
+#include "core/printer/status/query.h"
 #include "core/printer/submission.h"
 #include "core/printer/tcp/tcp_transport.h"
 #include "tests/core/printer/printer_test_support.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <thread>
@@ -826,6 +829,146 @@ TEST_F(DeliveryTest, Tcp_APrinterIsJudgedBeforeItsFirstLabelAsItsLabelsWillBe) {
         EXPECT_EQ(checked->status_answers, c.proves ? "each-query" : "cannot-prove") << c.what;
         EXPECT_EQ(state->status_answers()->answers(config(j)), c.proves) << c.what;
         EXPECT_EQ(checked->status == "unknown", c.ready == "OK") << c.what;
+    }
+}
+
+// Every state a printer's status answer can name that keeps it from printing holds a label, in
+// each language that answers: the answer reads as that state, and a label sent into the printer
+// is told held by it (stored so, named so in the printers' event), whether the printer's answers
+// prove its labels or only tell its state. A language with no status query (EPL) names the same
+// states in the words of its text answers.
+TEST_F(DeliveryTest, Tcp_EveryStateThatStopsThePrinterHoldsTheLabel) {
+    const std::string label(64 * 1024, 'L');  // more than the printer's window: it must read
+    using Rhythm = support::LoopbackPrinter::Rhythm;
+    // The ready host status with one flag of the first (0) or second (1) line set.
+    const auto zpl = [](int line, int field) {
+        std::vector<std::string> a = {"030", "0", "0",   "0245", "000", "0",
+                                      "0",   "0", "000", "0",    "0",   "0"};
+        std::vector<std::string> b = {"000", "0", "0",        "0", "0",  "2",
+                                      "4",   "0", "00000000", "1", "000"};
+        (line == 0 ? a : b)[field] = "1";
+        const auto join = [](const std::vector<std::string>& f) {
+            std::string out;
+            for (const auto& x : f) out += (out.empty() ? "" : ",") + x;
+            return out;
+        };
+        return "\x02" + join(a) + "\x03\r\n\x02" + join(b) + "\x03\r\n\x02" + "1234,0\x03\r\n";
+    };
+    struct Case {
+        const char* protocol;
+        std::string answer;
+        const char* status;
+        PrinterHold hold;
+    };
+    const Case cases[] = {
+        {"zpl", zpl(0, 2), "paused", PrinterHold::paused},
+        {"zpl", zpl(0, 1), "paper-out", PrinterHold::paper_out},
+        {"zpl", zpl(1, 2), "head-open", PrinterHold::head_open},
+        {"zpl", zpl(1, 3), "ribbon-out", PrinterHold::ribbon_out},
+        {"zpl", zpl(0, 9), "error", PrinterHold::error},
+        {"zpl", zpl(0, 11), "error", PrinterHold::error},
+        {"zpl", zpl(0, 5), "buffer-full", PrinterHold::buffer_full},
+        {"tspl", "\x01", "head-open", PrinterHold::head_open},
+        {"tspl", "\x02", "paper-jam", PrinterHold::paper_jam},
+        {"tspl", "\x04", "paper-out", PrinterHold::paper_out},
+        {"tspl", "\x08", "ribbon-out", PrinterHold::ribbon_out},
+        {"tspl", "\x10", "paused", PrinterHold::paused},
+        {"tspl", "\x40", "error", PrinterHold::error},
+    };
+    for (const auto& c : cases) {
+        for (const Rhythm rhythm : {Rhythm::each_query, Rhythm::first_only}) {
+            const std::string what = std::string(c.protocol) + " " + c.status +
+                                     (rhythm == Rhythm::each_query ? "" : ", first query only");
+            start();
+            support::LoopbackPrinter peer(4096);
+            peer.answer_status(c.answer);
+            peer.answer_rhythm(rhythm);
+            auto j = tcp_json(peer.port(), "p2");
+            j["protocol"] = c.protocol;
+            j["tcpJobBoundary"] = "eof";
+            auto report = query_printer_status(*state, sink, config(j), StatusWait::before_label);
+            ASSERT_TRUE(report) << what << ": " << report.error().text;
+            EXPECT_EQ(report->status, c.status) << what;
+            EXPECT_EQ(hold_of_status(report->status), c.hold) << what;
+            auto outcome = print(j, label);
+            ASSERT_FALSE(outcome) << what << ": accepted";
+            EXPECT_TRUE(outcome.error().uncertain) << what;
+            EXPECT_EQ(held_at_printer(outcome), c.hold) << what << ": " << outcome.error().text;
+            const std::string stored = query_text(
+                db, "SELECT last_error FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1");
+            EXPECT_EQ(durable::hold_in_stored_error(stored), c.hold) << what << ": " << stored;
+            const auto events = sink->events();
+            const auto told = std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
+                return e.name == "printer-status-update";
+            });
+            ASSERT_NE(told, events.rend()) << what;
+            EXPECT_EQ(told->payload->value("held", ""), std::string(hold_name(c.hold))) << what;
+        }
+    }
+    // Text answers name the same states, in any language's status words.
+    const std::pair<const char*, PrinterHold> words[] = {
+        {"PAPER JAM", PrinterHold::paper_jam}, {"ribbon out", PrinterHold::ribbon_out},
+        {"Head Open", PrinterHold::head_open}, {"PAPER OUT", PrinterHold::paper_out},
+        {"PAUSED", PrinterHold::paused},       {"ERROR 07", PrinterHold::error},
+        {"READY", PrinterHold::none}};
+    for (const auto& [word, hold] : words) {
+        const auto in = status::interpret_response("epl", bytes(word));
+        EXPECT_EQ(hold_of_status(in.status), hold) << word;
+    }
+    // A printer that prints, or waits for a label to be taken, holds nothing.
+    for (const char* status : {"ready", "printing", "busy", "reachable", "unknown", "offline"})
+        EXPECT_EQ(hold_of_status(status), PrinterHold::none) << status;
+}
+
+// The question before a printer's first label at a start ends once the printer fell quiet
+// after its answer: a printer of another rhythm (one answer per read, only the first query of a
+// connection, every query twice, a second answer that comes only long after the first) is
+// known not to prove its labels without waiting for answers it may never send, while one that
+// answers each query, at once or byte by byte, is known to. Its label is accepted and sent
+// once either way. Once its rhythm is known, the chip's poll asks it only what that rhythm
+// answers: one query.
+TEST_F(DeliveryTest, Tcp_TheQuestionBeforeAFirstLabelEndsWhenThePrinterFallsQuiet) {
+    using Rhythm = support::LoopbackPrinter::Rhythm;
+    const std::string ready = support::kZplReadyStatus;
+    const std::string label = "^XA^FDone^FS^XZ";
+    struct Case {
+        const char* what;
+        Rhythm rhythm;
+        bool proves;
+        std::chrono::milliseconds second_after{};  // per_chunk: the second answer this late
+    };
+    const Case cases[] = {
+        {"each query", Rhythm::each_query, true},
+        {"each query, byte by byte", Rhythm::bytewise, true},
+        {"one answer per read", Rhythm::per_chunk, false},
+        {"only the first query", Rhythm::first_only, false},
+        {"every query twice", Rhythm::twice, false},
+        // Well within the wait behind a label, long after the printer fell quiet.
+        {"the second answer late", Rhythm::per_chunk, false, tcp::kTcpStatusWait - 500ms},
+    };
+    for (const auto& c : cases) {
+        start();
+        support::LoopbackPrinter peer;
+        if (c.second_after.count() > 0)
+            peer.answer_status_split(ready, ready, c.second_after);
+        else
+            peer.answer_status(ready);
+        peer.answer_rhythm(c.rhythm);
+        auto j = tcp_json(peer.port(), "p2");
+        j["tcpJobBoundary"] = "eof";
+        auto first = print(j, label);
+        ASSERT_TRUE(first) << c.what << ": " << first.error().text;
+        EXPECT_EQ(state->status_answers()->answers(config(j)), c.proves) << c.what;
+        EXPECT_EQ(state->status_answers()->answers_unprovably(config(j)), !c.proves) << c.what;
+        ASSERT_TRUE(peer.wait_for_print_data(label.size(), 60s)) << c.what;
+        EXPECT_EQ(peer.print_data().find(label), peer.print_data().rfind(label)) << c.what;
+        const std::size_t before = peer.connections().size();
+        auto polled = query_printer_status(*state, sink, config(j));
+        ASSERT_TRUE(polled) << c.what << ": " << polled.error().text;
+        EXPECT_EQ(polled->status, "ready") << c.what;
+        const auto connections = peer.connections();
+        ASSERT_EQ(connections.size(), before + 1) << c.what;
+        EXPECT_EQ(connections.back(), c.proves ? "~HS\r\n~HS\r\n" : "~HS\r\n") << c.what;
     }
 }
 

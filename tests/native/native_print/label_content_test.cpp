@@ -8,6 +8,8 @@
 #include "native/native_raster/raster.h"
 #include "tests/native/native_print/print_fixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
@@ -242,6 +244,39 @@ TEST(BarcodeValue, TemplateTextThatFillsToNothingFallsBackToTheProductCode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(label_barcode_value(json::Json(c.text), data, product), c.expected);
+    }
+}
+
+// A label printed while the station runs on its sample data says so on itself: "DEMO" is drawn
+// within its own layout, by the printer's own commands or in the bitmap of a rasterised label,
+// and a label printed outside that mode carries no such line.
+TEST_F(LabelContent, ADemonstrationLabelSaysSoOnItself) {
+    const auto flag = dir_.path() / "demo.flag";
+    const json::Json doc = label_with(barcode_at(3, 15));
+    const json::Json data = {{"name", "Kolbasa"}, {"barcode", "460002"}};
+    const auto drawn = [&](const char* protocol) {
+        json::Json config = loopback_config("p");
+        config["protocol"] = protocol;
+        auto label =
+            render_label(*services_.print, *services_.station->generator(), config, doc, data);
+        EXPECT_TRUE(label) << protocol << ": " << label.error().text;
+        if (!label) return std::string();
+        if (const auto* stream = std::get_if<generator::GenerationResult>(&label->output))
+            return stream->stream;
+        const auto& raster = std::get<native_raster::RasterLabel>(label->output);
+        return std::string(raster.bitmap.begin(), raster.bitmap.end());
+    };
+    for (const char* protocol : {"zpl", "tspl", "epl"}) {
+        SCOPED_TRACE(protocol);
+        std::filesystem::remove(flag);
+        const std::string plain = drawn(protocol);
+        std::ofstream(flag) << "1";
+        const std::string demo = drawn(protocol);
+        EXPECT_NE(demo, plain);
+        if (std::string_view(protocol) == "epl") continue;  // a bitmap
+        EXPECT_NE(demo.find("Kolbasa"), std::string::npos) << demo;
+        EXPECT_NE(demo.find("DEMO"), std::string::npos) << demo;
+        EXPECT_EQ(plain.find("DEMO"), std::string::npos) << plain;
     }
 }
 

@@ -177,9 +177,9 @@ TEST_F(AutoPrintRoad, TheAutoPrintLineNeverSaysReadyBesideAStoppedPrinter) {
 // A printer whose answers cannot prove a label (one answer per chunk, only the first query of a
 // connection, every query twice) has its labels judged by its TCP, but what its answers say of
 // its state still counts. Ready, it prints the load by itself; then stopped (paused, out of
-// paper, open), as its chip tells, the next load waits for a press, the press is told held in
-// the stopped printer, and ПОВТОР asks its held-label question before a second copy; ready
-// again, the load left on the scale is offered once more.
+// paper, open, out of ribbon, in an error state), as its chip tells, the next load waits for a
+// press, the press is told held in the stopped printer, and ПОВТОР asks its held-label question
+// before a second copy; ready again, the load left on the scale is offered once more.
 TEST_F(AutoPrintRoad, APrinterWhoseAnswersCannotProveALabelStillStopsWhenItSaysSo) {
     using Rhythm = support::LoopbackPrinter::Rhythm;
     const auto host_status = [](char paper_out, char paused, char head_open) {
@@ -206,6 +206,18 @@ TEST_F(AutoPrintRoad, APrinterWhoseAnswersCannotProveALabelStillStopsWhenItSaysS
          u"print_held_paper_out_text"},
         {"open", host_status('0', '0', '1'), u"printer_chip_head_open_text",
          u"print_held_head_open_text"},
+        {"out of ribbon",
+         "\x02"
+         "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n\x02"
+         "000,0,0,1,0,2,4,0,00000000,1,000\x03\r\n\x02"
+         "1234,0\x03\r\n",
+         u"printer_chip_ribbon_out_text", u"print_held_ribbon_out_text"},
+        {"over temperature",
+         "\x02"
+         "030,0,0,0245,000,0,0,0,000,0,0,1\x03\r\n\x02"
+         "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x02"
+         "1234,0\x03\r\n",
+         u"printer_chip_printer_error_text", u"print_held_error_text"},
     };
     const std::pair<const char*, Rhythm> rhythms[] = {{"once per chunk", Rhythm::per_chunk},
                                                       {"only the first query", Rhythm::first_only},

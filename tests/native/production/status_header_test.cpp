@@ -2,6 +2,7 @@
 #include "native/native_runtime/production/status_header.h"
 
 // After the back end's headers: Qt's keyword macros would clash with their names.
+#include "native/native_runtime/frame/operator_texts.h"
 #include "native/native_runtime/frame/print_reasons.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/device_status.h"
@@ -344,6 +345,52 @@ TEST(DeviceStatus, EveryPrinterStatusReadsInEachLanguage) {
         // English and German never fall back to the Russian line.
         EXPECT_NE(chips[1], chips[0]) << status;
         EXPECT_NE(chips[2], chips[0]) << status;
+    }
+}
+
+// The chip of every printer state that holds a label is a stopped chip, in every language: beside
+// it nothing prints by itself and the auto-print line says the printer is stopped, and a label
+// held in that state is told in words of its own. Every other state stops nothing.
+TEST(DeviceStatus, EveryStateThatHoldsALabelStopsTheChipInEachLanguage) {
+    const std::pair<const char*, printer::PrinterHold> states[] = {
+        {"paused", printer::PrinterHold::paused},
+        {"paper-out", printer::PrinterHold::paper_out},
+        {"head-open", printer::PrinterHold::head_open},
+        {"ribbon-out", printer::PrinterHold::ribbon_out},
+        {"paper-jam", printer::PrinterHold::paper_jam},
+        {"error", printer::PrinterHold::error},
+        {"buffer-full", printer::PrinterHold::buffer_full},
+        {"ready", printer::PrinterHold::none},
+        {"printing", printer::PrinterHold::none},
+        {"busy", printer::PrinterHold::none},
+        {"offline", printer::PrinterHold::none},
+        {"unknown", printer::PrinterHold::none},
+        {"unconfigured", printer::PrinterHold::none},
+    };
+    weighing::RootState root;
+    for (const char* language : {"ru", "en", "de", "uk"}) {
+        root.set_language(QString::fromUtf8(language));
+        QStringList told;
+        for (const auto& [status, hold] : states) {
+            SCOPED_TRACE(std::string(language) + " " + status);
+            const bool holds = hold != printer::PrinterHold::none;
+            root.show_text("auto_print_status", u"auto_print_ready_text");
+            apply_printer_status(root, status, true);
+            EXPECT_EQ(printer_chip_stopped(root), holds);
+            EXPECT_EQ(root.auto_print_status() == root.auto_print_printer_stopped_text(), holds);
+            if (!holds) continue;
+            EXPECT_FALSE(root.printer_ready());
+            const QString text = print_held_text(root, hold);
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(told.contains(text));
+            told << text;
+        }
+        // A failed delivery's chip stops nothing: the printer's next answer tells its state.
+        root.show_text("printer_status_text", u"printer_chip_error_text");
+        EXPECT_FALSE(printer_chip_stopped(root)) << language;
+        apply_printer_status(root, "error", true);
+        EXPECT_NE(root.printer_status_text(), root.table_text(u"printer_chip_error_text"))
+            << language;
     }
 }
 

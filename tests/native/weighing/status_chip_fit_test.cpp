@@ -91,15 +91,16 @@ const char16_t* const kScaleLines[] = {
     u"scale_chip_error_text",
 };
 const char16_t* const kPrinterLines[] = {
-    u"printer_chip_connecting_text",   u"printer_chip_configured_text",
-    u"printer_chip_unconfigured_text", u"printer_chip_unknown_text",
-    u"printer_unavailable_text",       u"printer_ready_text",
-    u"printer_chip_printing_text",     u"printer_chip_busy_text",
-    u"printer_chip_paused_text",       u"printer_chip_error_text",
-    u"printer_chip_head_open_text",    u"printer_chip_paper_out_text",
-    u"printer_chip_paper_jam_text",    u"printer_chip_ribbon_out_text",
-    u"printer_chip_buffer_full_text",  u"printer_chip_checking_text",
-    u"printer_chip_not_ready_text",    u"printer_config_damaged_text",
+    u"printer_chip_connecting_text",    u"printer_chip_configured_text",
+    u"printer_chip_unconfigured_text",  u"printer_chip_unknown_text",
+    u"printer_unavailable_text",        u"printer_ready_text",
+    u"printer_chip_printing_text",      u"printer_chip_busy_text",
+    u"printer_chip_paused_text",        u"printer_chip_error_text",
+    u"printer_chip_printer_error_text", u"printer_chip_head_open_text",
+    u"printer_chip_paper_out_text",     u"printer_chip_paper_jam_text",
+    u"printer_chip_ribbon_out_text",    u"printer_chip_buffer_full_text",
+    u"printer_chip_checking_text",      u"printer_chip_not_ready_text",
+    u"printer_config_damaged_text",
 };
 const char16_t* const kAutoPrintLines[] = {
     u"auto_print_ready_text",

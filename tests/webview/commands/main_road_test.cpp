@@ -3,12 +3,15 @@
 // generated in ZPL and delivered to a loopback TCP printer through the durable queue; the
 // same pack sent again prints once.
 
+#include "tests/support/hostile_sync.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/webview_station.h"
 #include "tests/webview/commands/station_data.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -185,7 +188,66 @@ TEST(MainRoad, ThePagesStatusQuestionWaitsAsLongAsTheAnswerBehindALabel) {
         ASSERT_EQ(report["ok"], true) << report.dump();
         EXPECT_EQ(report["value"]["supportsBidirectionalStatus"], c.answers) << report.dump();
         EXPECT_EQ(report["value"]["status"], c.status) << report.dump();
+        EXPECT_TRUE(report["value"]["held"].is_null()) << report.dump();
     }
+    // A state that holds a label is named beside the report by the hold it puts a label in: the
+    // page's chip and automatic print read it, not the status word.
+    const std::pair<const char*, const char*> stops[] = {
+        {"\x02"
+         "030,0,0,0245,000,0,0,0,000,0,0,0\x03\r\n\x02"
+         "000,0,0,1,0,2,4,0,00000000,1,000\x03\r\n\x02"
+         "1234,0\x03\r\n",
+         "ribbon_out"},
+        {"\x02"
+         "030,0,0,0245,000,1,0,0,000,0,0,0\x03\r\n\x02"
+         "000,0,0,0,0,2,4,0,00000000,1,000\x03\r\n\x02"
+         "1234,0\x03\r\n",
+         "buffer_full"}};
+    for (const auto& [answer, held] : stops) {
+        SCOPED_TRACE(held);
+        support::LoopbackPrinter printer;
+        printer.answer_status(answer);
+        Json config = label_request(printer.port(), "status", Json::object())["config"];
+        config.erase("jobIdempotencyKey");
+        auto report = station.call("desktop_printer_query_status", config);
+        ASSERT_EQ(report["ok"], true) << report.dump();
+        EXPECT_EQ(report["value"]["held"], held) << report.dump();
+    }
+}
+
+// While the station runs on its sample data the route plan gives the page the line its labels
+// carry, "DEMO" within the label, and a label drawn with it prints so; outside that mode the plan
+// gives none.
+TEST(MainRoad, TheRoutePlanGivesADemonstrationLabelItsMark) {
+    support::TempDir dir;
+    support::WebviewStation station(kProgram, dir.path());
+    ASSERT_TRUE(station.ready()) << station.output();
+    support::LoopbackPrinter printer;
+    const Json config = {{"id", "pack"},           {"connection", "tcp"},
+                         {"ip", "127.0.0.1"},      {"port", printer.port()},
+                         {"protocol", "zpl"},      {"compatibilityMode", "advanced"},
+                         {"tcpJobBoundary", "eof"}};
+    Json doc = support::ordinary_label_doc("{{name}}");
+    const auto plan = [&] {
+        return station.call("desktop_printer_plan_backend", {{"config", config}, {"doc", doc}});
+    };
+    const auto outside = plan();
+    ASSERT_EQ(outside["ok"], true) << outside.dump();
+    EXPECT_TRUE(outside["value"]["demoMark"].is_null()) << outside.dump();
+    std::ofstream(station.data_dir() / "demo.flag") << "1";
+    const auto demo = plan();
+    ASSERT_EQ(demo["ok"], true) << demo.dump();
+    const auto& mark = demo["value"]["demoMark"];
+    ASSERT_TRUE(mark.is_object()) << demo.dump();
+    EXPECT_EQ(mark["text"], "DEMO");
+    doc["elements"].push_back(Json::parse(mark.dump()));
+    const auto sent =
+        station.call("desktop_printer_generate_and_send",
+                     {{"config", config}, {"doc", doc}, {"data", {{"name", "Cheese"}}}});
+    ASSERT_EQ(sent["ok"], true) << sent.dump();
+    ASSERT_TRUE(printer.wait_for_print_data(1, 30s));
+    EXPECT_TRUE(printer.wait_for_closed(2, 30s));
+    EXPECT_NE(printer.print_data().find("DEMO"), std::string::npos) << printer.print_data();
 }
 
 // A recorded pack whose label the printer did not take: one that never reads it, or reads one

@@ -55,6 +55,20 @@ describe('label print roads', () => {
     expect(bitmaps.load).not.toHaveBeenCalled();
   });
 
+  it('puts the station\'s demonstration line on the label on every road while the station runs on its sample data, and nothing outside', async () => {
+    const mark = { id: 'morvenkast-demo-mark', type: 'text', x: 229, y: 6, w: 226, h: 32, text: 'DEMO', fontSize: 25.6, textAlign: 'right' };
+    for (const nativeEligible of [true, false]) {
+      for (const demoMark of [mark, null]) {
+        const { printLabel, server, bitmaps } = printer({ desktop_printer_plan_backend: { ...labelRoll, demoMark }, desktop_printer_plan_generation: { nativeEligible } });
+        expect(await printLabel({ labelDoc: doc, printerConfig: zplPrinter })).toBe('sent');
+        const drawnDoc = nativeEligible ? server.calls[2].payload.doc : (bitmaps.render.mock.calls[0][0] as { doc: typeof doc }).doc;
+        expect(drawnDoc.elements, `${nativeEligible} ${JSON.stringify(demoMark)}`).toEqual(demoMark ? [mark] : []);
+        expect(server.calls[1].payload.doc).toEqual(drawnDoc);
+      }
+    }
+    expect(doc.elements).toEqual([]);
+  });
+
   it('sends nothing to a printer role that is switched off', async () => {
     const { printLabel, server, log } = printer({ desktop_printer_plan_backend: labelRoll, desktop_printer_plan_generation: { nativeEligible: true } });
     expect(await printLabel({ labelDoc: doc, printerConfig: { ...zplPrinter, name: 'Pack', active: false } })).toBe('failed');

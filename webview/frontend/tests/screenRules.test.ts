@@ -169,6 +169,8 @@ describe('print queue', () => {
       { job: { jobId: 'a', state: 'uncertain', connection: 'tcp', lastError: 'the printer is paused: the label will print when it is ready' }, held: 'paused', leftInPrinter: true },
       { job: { jobId: 'b', state: 'uncertain', connection: 'tcp', lastError: 'the printer is out of paper: the label will print when it is ready' }, held: 'paper_out', leftInPrinter: true },
       { job: { jobId: 'c', state: 'uncertain', connection: 'tcp', lastError: 'the printer is open: the label will print when it is ready' }, held: 'head_open', leftInPrinter: true },
+      { job: { jobId: 'c2', state: 'uncertain', connection: 'tcp', lastError: 'the printer is out of ribbon: the label will print when it is ready' }, held: 'ribbon_out', leftInPrinter: true },
+      { job: { jobId: 'c3', state: 'uncertain', connection: 'tcp', lastError: 'the printer is in an error state: the label will print when it is ready' }, held: 'error', leftInPrinter: true },
       { job: { jobId: 'd', state: 'uncertain', connection: 'tcp', lastError: 'DELIVERY_UNCERTAIN: TCP printer write: connection reset' }, held: null, leftInPrinter: true },
       { job: { jobId: 'e', state: 'failed', connection: 'tcp', lastError: 'connection refused' }, held: null, leftInPrinter: false },
       { job: { jobId: 'f', state: 'queued', connection: 'tcp' }, held: null, leftInPrinter: false },

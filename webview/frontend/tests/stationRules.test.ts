@@ -9,12 +9,12 @@ import { printPalletSheet } from '../src/station/palletSheet';
 import { productAfterLoad } from '../src/station/productChoice';
 import { RecordKeys } from '../src/station/recordKeys';
 import { closeBoxByHand, packRepeatKey, printPackAndCount, reprintLast, reprintStep } from '../src/station/stationActions';
-import { labelName } from '../src/station/labelName';
+import { HOLDS, labelName } from '../src/station/labelName';
 import { storedLastLabel } from '../src/station/storedLabel';
 import { CommandRefusedError } from '../src/bridge/shellTransport';
 import { labelTemplateCause } from '../src/station/labelReason';
 import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '../src/station/labelReason';
-import { chipStatus } from '../src/station/usePrinterState';
+import { chipStatus, heldChip, isStoppedStatus } from '../src/station/usePrinterState';
 import { printerStarts } from '../src/station/printerStart';
 import { reasonKey } from '../src/pages/printQueue/queueRules';
 import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
@@ -774,7 +774,8 @@ describe('product after a catalogue load', () => {
 
 describe('printer chip and label reasons', () => {
   it('calls a printer ready only when it answered its status, as the native station does', () => {
-    const report = (status: string, answers: boolean) => ({ status, supportsBidirectionalStatus: answers });
+    // The station's reply names the hold its table gives the state (null for one that holds nothing).
+    const report = (status: string, answers: boolean, held: string | null = null) => ({ status, supportsBidirectionalStatus: answers, held });
     const cases: Array<{ warmup: string; report: unknown; chip: string }> = [
       { warmup: 'ready', report: report('ready', true), chip: 'ready' },
       { warmup: 'ready', report: report('printing', true), chip: 'ready' },
@@ -782,15 +783,22 @@ describe('printer chip and label reasons', () => {
       { warmup: 'ready', report: report('ready', false), chip: 'unknown-state' },
       { warmup: 'ready', report: report('error', false), chip: 'unreachable' },
       { warmup: 'ready', report: undefined, chip: 'unreachable' },
-      { warmup: 'ready', report: report('paused', true), chip: 'paused' },
-      { warmup: 'ready', report: report('paper-out', true), chip: 'paper-out' },
-      { warmup: 'ready', report: report('head-open', true), chip: 'head-open' },
-      { warmup: 'ready', report: report('ribbon-out', true), chip: 'error' },
+      { warmup: 'ready', report: report('paused', true, 'paused'), chip: 'paused' },
+      { warmup: 'ready', report: report('paper-out', true, 'paper_out'), chip: 'paper-out' },
+      { warmup: 'ready', report: report('head-open', true, 'head_open'), chip: 'head-open' },
+      { warmup: 'ready', report: report('ribbon-out', true, 'ribbon_out'), chip: 'ribbon-out' },
+      { warmup: 'ready', report: report('paper-jam', true, 'paper_jam'), chip: 'paper-jam' },
+      { warmup: 'ready', report: report('error', true, 'error'), chip: 'printer-error' },
+      { warmup: 'ready', report: report('buffer-full', true, 'buffer_full'), chip: 'buffer-full' },
+      { warmup: 'ready', report: report('busy', true), chip: 'error' },
       { warmup: 'driver', report: undefined, chip: 'driver' },
       { warmup: 'unreachable', report: undefined, chip: 'unreachable' },
       { warmup: 'unconfigured', report: undefined, chip: 'unconfigured' },
     ];
     for (const { warmup, report: answer, chip } of cases) expect(chipStatus(warmup, answer), `${warmup} ${JSON.stringify(answer)}`).toBe(chip);
+    // Every chip of a hold is a stopped chip: beside it nothing prints by itself.
+    for (const held of HOLDS) expect(isStoppedStatus(heldChip(held)), held).toBe(true);
+    for (const chip of ['ready', 'error', 'unreachable', 'unknown-state'] as const) expect(isStoppedStatus(chip), chip).toBe(false);
     expect(translate('ru', 'ws.printerStatus.unknownState')).toBe('Принтер: состояние неизвестно');
   });
 

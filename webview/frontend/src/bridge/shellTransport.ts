@@ -40,7 +40,9 @@ export type DeliveryFate = 'uncertain' | 'failed' | null;
  * Why a printer that has the label does not print it now, as the answer's "held" field: the
  * label waits in the printer and comes out once it is ready again (so it is uncertain too).
  */
-export type PrinterHeld = 'paused' | 'paper_out' | 'head_open';
+export type PrinterHeld = 'paused' | 'paper_out' | 'head_open' | 'ribbon_out' | 'paper_jam' | 'error' | 'buffer_full';
+
+const PRINTER_HOLDS: readonly string[] = ['paused', 'paper_out', 'head_open', 'ribbon_out', 'paper_jam', 'error', 'buffer_full'];
 
 /** The back end answered and refused the command (as opposed to no answer at all). */
 export class CommandRefusedError extends Error {
@@ -61,7 +63,7 @@ function deliveryFate(value: unknown): DeliveryFate {
 }
 
 function printerHeld(value: unknown): PrinterHeld | null {
-  return value === 'paused' || value === 'paper_out' || value === 'head_open' ? value : null;
+  return typeof value === 'string' && PRINTER_HOLDS.includes(value) ? (value as PrinterHeld) : null;
 }
 
 /** Turns the shell's reply envelope into the command's value or its error. */

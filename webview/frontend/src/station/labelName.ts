@@ -6,7 +6,7 @@ import type { LastLabel } from './stationTypes';
 
 type Translate = (key: string, values?: Record<string, string | number>) => string;
 
-export const HOLDS: readonly string[] = ['paused', 'paper_out', 'head_open'];
+export const HOLDS: readonly string[] = ['paused', 'paper_out', 'head_open', 'ribbon_out', 'paper_jam', 'error', 'buffer_full'];
 
 /** Whether `held` is a reason a printer holds a label. */
 export function isHold(held: unknown): held is string {

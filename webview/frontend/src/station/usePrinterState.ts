@@ -10,18 +10,45 @@ import { isConfigured } from '../shared/printerRoles';
 import { pagePrinterStart } from './printerStart';
 import type { Invoke, JsonObject } from './stationTypes';
 
-export type PrinterStatus = 'unknown' | 'ready' | 'driver' | 'unreachable' | 'unconfigured' | 'unknown-state' | 'paused' | 'paper-out' | 'head-open' | 'error';
+export type PrinterStatus =
+  | 'unknown'
+  | 'ready'
+  | 'driver'
+  | 'unreachable'
+  | 'unconfigured'
+  | 'unknown-state'
+  | 'paused'
+  | 'paper-out'
+  | 'head-open'
+  | 'ribbon-out'
+  | 'paper-jam'
+  | 'printer-error'
+  | 'buffer-full'
+  | 'error';
 
-const HELD_STATUSES: readonly string[] = ['paused', 'paper-out', 'head-open'];
+/**
+ * The chip of each hold the station names (its one table of the printer states that hold a label
+ * decides which states those are; the page only gives each its chip).
+ */
+const HELD_CHIPS: Readonly<Record<string, PrinterStatus>> = {
+  paused: 'paused',
+  paper_out: 'paper-out',
+  head_open: 'head-open',
+  ribbon_out: 'ribbon-out',
+  paper_jam: 'paper-jam',
+  error: 'printer-error',
+  buffer_full: 'buffer-full',
+};
+const HELD_STATUSES: readonly string[] = Object.values(HELD_CHIPS);
 
-/** The chip says the printer is stopped (paused, out of paper, open): it holds what it is sent. */
+/** The chip says the printer is stopped (paused, out of paper or ribbon, open, …): it holds what it is sent. */
 export function isStoppedStatus(status: PrinterStatus): boolean {
   return HELD_STATUSES.includes(status);
 }
 
 /** The chip of a printer that holds a label: it shows the same stop the label's text names. */
 export function heldChip(held: string): PrinterStatus {
-  return held === 'paper_out' ? 'paper-out' : held === 'head_open' ? 'head-open' : 'paused';
+  return HELD_CHIPS[held] ?? 'paused';
 }
 
 /**
@@ -34,7 +61,7 @@ export function chipStatus(warmup: string, report: unknown): PrinterStatus {
   if (!isObject(report)) return 'unreachable';
   if (report.supportsBidirectionalStatus !== true) return report.status === 'error' ? 'unreachable' : 'unknown-state';
   if (report.status === 'ready' || report.status === 'printing') return 'ready';
-  return HELD_STATUSES.includes(String(report.status)) ? (report.status as PrinterStatus) : 'error';
+  return typeof report.held === 'string' && report.held in HELD_CHIPS ? HELD_CHIPS[report.held] : 'error';
 }
 
 export function usePrinterState(invoke: Invoke) {

@@ -161,9 +161,13 @@ const HELD_ANSWERS: ReadonlyArray<[string, string]> = [
   ['paused', 'paused'],
   ['out of paper', 'paper_out'],
   ['open', 'head_open'],
+  ['out of ribbon', 'ribbon_out'],
+  ['jammed', 'paper_jam'],
+  ['in an error state', 'error'],
+  ['busy with a full buffer', 'buffer_full'],
 ];
 
-/** Why the printer holds the job's label ('paused', 'paper_out', 'head_open'), or null. */
+/** Why the printer holds the job's label ('paused', 'paper_out', 'head_open', …), or null. */
 export function heldReason(job: Pick<QueueJob, 'state' | 'lastError'>): string | null {
   if (job.state !== 'uncertain' || typeof job.lastError !== 'string') return null;
   const answer = /^the printer is (.+): the label will print when it is ready$/.exec(job.lastError.trim());

@@ -89,6 +89,8 @@ export interface DetectionResult {
   status?: string;
   /** "each-query", "cannot-prove" or "none": how the printer answered the status queries. */
   statusAnswers?: string | null;
+  /** The hold the station's table gives the printer's state ("ribbon_out", …), or null. */
+  held?: string | null;
   firmware?: string;
   cached?: boolean;
   source?: string;

@@ -33,6 +33,13 @@ export interface LabelPrinterDeps {
   now: () => number;
 }
 
+/** The label with the station's demonstration line as its last element; as it is without one. */
+export function withDemoMark(doc: JsonObject, mark: unknown): JsonObject {
+  if (!isObject(mark) || !Array.isArray(doc.elements)) return doc;
+  if (doc.elements.some((element) => isObject(element) && element.id === mark.id)) return doc;
+  return { ...doc, elements: [...doc.elements, mark] };
+}
+
 const RASTER_PROTOCOLS = new Set(['zpl', 'image', 'tspl', 'epl', 'cpcl', 'dpl', 'sbpl']);
 const ms = (value: number) => value.toFixed(1);
 
@@ -60,15 +67,17 @@ export function createLabelPrinter({ call, loadBitmapModule, log, now }: LabelPr
       throw new Error(`printer ${String(checked.printerConfig.name || checked.printerConfig.id || 'role')} is not set up`);
     }
     const config = effectivePrinterConfig(checked);
-    const doc = checked.labelDoc;
-    const request = { config, doc, data: checked.data };
 
-    const plan = await callWithPayload(call, 'desktop_printer_plan_backend', { config, doc });
+    const plan = await callWithPayload(call, 'desktop_printer_plan_backend', { config, doc: checked.labelDoc });
     const backend = isObject(plan) ? plan : {};
     if (backend.ready !== true) {
       const reasons = Array.isArray(backend.reasons) ? backend.reasons.map(String).join(', ') : '';
       throw new Error(`printer backend is not ready: ${reasons}`);
     }
+    // While the station runs on its sample data its labels say so on themselves, on whichever
+    // road they take: the station gives the line to add to the label.
+    const doc = withDemoMark(checked.labelDoc, backend.demoMark);
+    const request = { config, doc, data: checked.data };
 
     if (backend.printTarget === 'page-sheet') {
       const bitmaps = await loadBitmapModule();

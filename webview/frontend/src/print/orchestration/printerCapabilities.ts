@@ -60,6 +60,8 @@ export async function detectPrinterCapabilities(call: CommandCall, config: unkno
       supportsBidirectionalStatus: bidirectional,
       // Whether its answers can confirm a label, as the back end found asking as behind one.
       statusAnswers: typeof status.statusAnswers === 'string' ? status.statusAnswers : null,
+      // The hold the station's table gives the printer's state ("ribbon_out", …), or null.
+      held: typeof status.held === 'string' ? status.held : null,
       evidence: [`transport:${connection}`, `configured-protocol:${text(config.protocol)}`, `status-response-bytes:${Number(status.responseBytes ?? 0)}`],
       expiresAt: detectedAt + CACHE_MS,
     };

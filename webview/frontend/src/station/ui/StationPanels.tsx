@@ -17,6 +17,7 @@ import { autoPrintBadge, type BadgeTone } from '../printBadge';
 import { type LoadReason, reasonLine } from '../loadReason';
 import { lastPrintedShown, panHoldsPack } from '../panLoad';
 import { portErrorText } from '../scaleReading';
+import { isStoppedStatus } from '../usePrinterState';
 
 const PRINTER_STATUS_KEYS: Record<string, string> = {
   ready: 'ws.printerStatus.ready',
@@ -27,6 +28,10 @@ const PRINTER_STATUS_KEYS: Record<string, string> = {
   paused: 'ws.printerStatus.paused',
   'paper-out': 'ws.printerStatus.paper-out',
   'head-open': 'ws.printerStatus.head-open',
+  'ribbon-out': 'ws.printerStatus.ribbon-out',
+  'paper-jam': 'ws.printerStatus.paper-jam',
+  'printer-error': 'ws.printerStatus.printer-error',
+  'buffer-full': 'ws.printerStatus.buffer-full',
   error: 'ws.printerStatus.error',
 };
 
@@ -121,7 +126,7 @@ export function WeightPanel({ s, reason = null, showAutoPrint = true, children }
         <span data-testid="scale-status" className={`${badge} ${connected ? 'bg-emerald-100 text-emerald-800' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t('ws.scaleShort')}: {s.t(scaleStatusKey(s.scaleStatus))}
         </span>
-        <span data-testid="printer-status" className={`${badge} ${['unreachable', 'error'].includes(s.printerStatus) ? 'bg-red-100 text-red-800' : ['paused', 'paper-out', 'head-open'].includes(s.printerStatus) ? 'bg-amber-100 text-amber-900' : 'bg-neutral-200 text-neutral-700'}`}>
+        <span data-testid="printer-status" className={`${badge} ${['unreachable', 'error'].includes(s.printerStatus) ? 'bg-red-100 text-red-800' : isStoppedStatus(s.printerStatus) ? 'bg-amber-100 text-amber-900' : 'bg-neutral-200 text-neutral-700'}`}>
           {s.t(PRINTER_STATUS_KEYS[s.printerStatus] ?? 'ws.printerStatus')}
         </span>
         {showAutoPrint && s.autoPrintOnStable && (
