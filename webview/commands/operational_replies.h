@@ -21,11 +21,11 @@ namespace commands {
 // {"success":true,"packId","boxId","boxNumber","newBoxCreated","barcodeValue"}
 json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
 // An automatic pack refused: the load on the pan has its pack already; nothing was recorded.
-// {"success":false,"panPack":{"packId","number"}}
+// {"success":false,"panPack":{"packId","number","grossKg"}}
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack);
 // A pack the pan refused; nothing was recorded. {"success":false,"panRefused":"has-pack" |
-// "before-start" | "not-after-empty" | "no-load"}, with "panPack" as load_has_pack_json's for
-// has-pack.
+// "before-start" | "not-after-empty" | "no-load"}; for has-pack also "panPack" (and the same
+// object as "pack"), "nowKg" and "likely" ("same" | "other" | null).
 json::OrderedJson pan_refusal_json(const pan::Refusal& refusal);
 // {"success":<closed>}
 json::Json close_box_json(bool closed);
