@@ -66,22 +66,28 @@ bool genuine_weights(const NativeRuntime& runtime) {
     return persisted && weights_may_auto_print(running, transfer::demo_mode_on(*persisted));
 }
 
-// Says why the pan keeps the load from printing by itself: it has its pack, or it was on the
-// pan before the start (or the scale's return). A line this run's latch wrote stays.
+// Says why the pan keeps the load from printing by itself: it has had its pack, or it was on
+// the pan at the start (or the scale's return). A line this run's latch wrote stays.
 void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     auto& state = runtime.auto_print;
-    if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime)) return;
+    // The latch's own line ("remove the item", the print error) stays while the load is
+    // probably the item it was written for.
+    const bool probably_another = pan.pack && pan.likely != pan::Likely::same;
+    if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime) &&
+        !probably_another)
+        return;
     state.pan_held = true;
     auto& root = runtime.root();
-    // Found there at the start, the item may be another than the one the kept pack was for.
-    if (pan.before_start)
-        show_before_start(root, pan);
-    else if (pan.pack)
-        root.show_text("auto_print_status", u"auto_print_pack_on_pan_text",
-                       {QString::fromStdString(pan.pack->number)});
-    else if (pan.loaded && !pan.seen_empty)
-        // Swapped, laid beside, or put on a scrap: it has no label, and only a press records it.
-        root.show_text("auto_print_status", u"auto_print_new_load_text");
+    if (pan.found_at || pan.pack)
+        show_pan_line(root, pan, root.current_page());
+    else if (pan.loaded && pan.labelled)
+        // Its pack was deleted: it was labelled all the same, and only a press records it.
+        root.show_text("auto_print_status", u"auto_print_remove_item_text");
+}
+
+void show_new_load(weighing::RootState& root) {
+    root.show_text("auto_print_status", u"auto_print_new_load_text",
+                   {print_button_caption(root, root.current_page())});
 }
 
 void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
@@ -100,15 +106,18 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
                        fixed_weight_auto_candidate(runtime, weight, stable);
     const bool weighed = genuine && !covered && page == 0 && weighed_pack_candidate(runtime) &&
                          runtime.services && runtime.print_state;
+    // Tare alone (an empty tray) is no pack: it is the start of its load, and the product laid
+    // into it prints by itself.
+    const bool tare_only = weighed && !(weight - root.product_tare_kg() > 0);
     // The pan, shared by every screen and kept across a restart, has the last word: a load found
     // there at the start, or one that has its pack, is recorded only by a press.
     const auto pan = pan_view(runtime);
-    const bool pan_free = !pan || (pan->seen_empty && !pan->pack);
+    const bool pan_free = !pan || !pan->loaded || pan->may_record_by_itself();
     // A printer whose last answer says it is stopped holds what it is sent, and would let it out
     // onto whatever item lies there once freed: a load is printed into it only by a press. The
     // load waits unlatched; the printer's next answer that it can print offers it again.
     const bool stopped = printer_chip_stopped(root);
-    const bool candidate = (fixed || (weighed && !road)) && pan_free && !stopped;
+    const bool candidate = (fixed || (weighed && !road && !tare_only)) && pan_free && !stopped;
     const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
                                             stable, candidate, std::chrono::steady_clock::now());
     if (decision.rearmed) show_auto_print_ready(root);
@@ -130,10 +139,14 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     if (owned && !covered && weight > kEmptyScaleKg && root.auto_print_enabled() &&
         !runtime.auto_print.in_flight && runtime.auto_print.printed_latch &&
         pan_holds_new_load(runtime)) {
-        root.show_text("auto_print_status", u"auto_print_new_load_text");
+        show_new_load(root);
         return;
     }
     if (!(weight > kEmptyScaleKg && stable && root.auto_print_enabled()) || candidate) return;
+    if (tare_only && !road && pan_free) {
+        root.show_text("auto_print_status", u"auto_print_tare_only_text");
+        return;
+    }
     if (!pan_free && (fixed || (weighed && !road))) {
         show_pan_refusal(runtime, *pan);
         return;
@@ -222,9 +235,9 @@ std::optional<pan::PanView> pan_view(const NativeRuntime& runtime) {
 
 namespace {
 
-void ask_about_pan_pack(NativeRuntime& runtime, const pan::PanPack& pack) {
-    runtime.pan_press_asked = pack.pack_id;
-    ask_pan_press(runtime, pack.number);
+void ask_about_pan_pack(NativeRuntime& runtime, const pan::Refusal& refused) {
+    runtime.pan_press_asked = refused.pack->pack_id;
+    ask_pan_press(runtime, refused);
 }
 
 }  // namespace
@@ -239,7 +252,7 @@ std::optional<pan::Asked> pan_press_confirmed(NativeRuntime& runtime) {
     }
     if (std::exchange(runtime.pan_press_asked, std::nullopt) == refused->pack->pack_id)
         return pan::Asked::confirmed;
-    ask_about_pan_pack(runtime, *refused->pack);
+    ask_about_pan_pack(runtime, *refused);
     return std::nullopt;
 }
 
@@ -253,7 +266,7 @@ void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool 
         return;
     }
     if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack)
-        ask_about_pan_pack(runtime, *refusal.pack);
+        ask_about_pan_pack(runtime, refusal);
     show_auto_print_state(runtime);
 }
 
@@ -351,13 +364,12 @@ void show_auto_print_state(NativeRuntime& runtime) {
     // A print on its way has said so already, automatic or pressed.
     if (!root.auto_print_enabled() || state.in_flight) return;
     if (const auto pan = pan_view(runtime); pan && pan->loaded && !state.error_latch &&
-                                            !state.printed_latch &&
-                                            (pan->pack || !pan->seen_empty)) {
+                                            !state.printed_latch && (pan->pack || pan->found_at)) {
         show_pan_refusal(runtime, *pan);
         return;
     }
     if (state.printed_latch && !state.error_latch && pan_holds_new_load(runtime)) {
-        root.show_text("auto_print_status", u"auto_print_new_load_text");
+        show_new_load(root);
         return;
     }
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"

@@ -342,7 +342,9 @@ TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     root.set_alert_visible(false);
     root.fixed_weight_print();
     EXPECT_EQ(root.pan_ask_text(),
-              root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+              root.table_text(u"pan_pack_ask_text",
+                              {QString::fromStdString(number), u"0,500"_qs, u"0,500"_qs}) +
+                  u"\n"_qs + root.table_text(u"pan_likely_same_text"));
     EXPECT_FALSE(root.alert_visible());
     EXPECT_FALSE(root.fixed_busy());
     runtime.tick();
