@@ -7,6 +7,7 @@
 #include "core/printer/transport_state.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/production/status_header.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/road_latch.h"
 #include "tests/support/temp_dir.h"
@@ -703,6 +704,50 @@ TEST_F(AutoPrintRoad, ALoadWaitingWhenTheScaleGoesAwayPrintsOnlyOnceItIsReported
     reading(0.6);
     ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
     EXPECT_EQ(count("printer_delivery_jobs"), 2);
+}
+
+// With no product chosen nothing prints by itself, and the line never says it is ready; once a
+// product is chosen on the empty pan it no longer asks for one, and the next load prints.
+TEST_F(AutoPrintRoad, TheLineSaysReadyOnlyOnceAProductIsChosen) {
+    const auto product = *runtime.selected_product_record;
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    runtime.selected_product_id.reset();
+    runtime.selected_product_record.reset();
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return !runtime.auto_print.printed_latch;
+    }));
+    runtime.tick();
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_choose_product_text());
+    native_ui::WorkstationSnapshot snapshot;
+    snapshot.selection = product.id;
+    snapshot.products = {product};
+    status_header(runtime, snapshot, true,
+                  std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{1},
+                                              std::chrono::day{15}});
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_ready_text());
+    reading(0.6);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+}
+
+// No line about another load stays once the pan reads empty (the simulator's 0.000 after a
+// label): within the re-arm delay the line tells the latch, then that the station is ready.
+TEST_F(AutoPrintRoad, NoLineAboutALoadStaysOnAnEmptyPan) {
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    reading(0.0);
+    reading(0.333);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    ASSERT_EQ(root.auto_print_status(),
+              root.table_text(u"auto_print_new_load_text", {u"ПЕЧАТЬ ЭТИКЕТКИ"_qs}));
+    reading(0.0);
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == root.auto_print_ready_text();
+    }));
+    EXPECT_EQ(packs(), 1);
 }
 
 // An empty tray set down (the product's portion container) is no pack: nothing prints by itself,
