@@ -322,6 +322,8 @@ TEST_F(FixedWeightRuntime, TheAutoPrintTileSaysThePrinterStateTheChipSays) {
             ASSERT_FALSE(root.printer_ready());
             reading(0.500);
             EXPECT_EQ(root.auto_print_status(), root.table_text(line));
+            // The item in tolerance lies there already: the status does not ask for it.
+            EXPECT_EQ(root.fixed_status(), root.fixed_printer_not_ready_text());
             EXPECT_EQ(count("pack"), 0);
         }
     }
