@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <system_error>
 
 namespace pan {
 
 namespace {
 
-// Floating readings of 0.427 and 0.422 differ by a hair more than 0.005.
+// Floating readings of 0.427 and 0.426 differ by a hair more than 0.001.
 constexpr double kWeightSlack = 1e-9;
 // Loads gone whose automatic pack may still be on its way; a road takes milliseconds.
 constexpr std::size_t kPastLoads = 16;
+// The divisions a scale counts in, in grams, largest first.
+constexpr std::int64_t kDivisionsG[] = {50, 20, 10, 5, 2, 1};
 
-bool same_load(double kg, double gross_kg) {
-    return std::abs(kg - gross_kg) <= kSameLoadKg + kWeightSlack;
+bool within_division(double kg, double from_kg, double division_kg) {
+    return std::abs(kg - from_kg) <= division_kg + kWeightSlack;
 }
 
 // The kept row, when it names a live pack under its own number.
@@ -45,21 +48,40 @@ std::string_view refusal_name(RefusalKind kind) {
     return "no-load";
 }
 
+std::string_view found_at_name(FoundAt found) {
+    return found == FoundAt::start ? "start" : "scale-return";
+}
+
+std::string_view likely_name(Likely likely) {
+    return likely == Likely::same ? "same" : "other";
+}
+
 std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket ticket) {
+    const auto has_pack = [&view] {
+        return Refusal{RefusalKind::has_pack, view.pack, view.now_kg, view.likely};
+    };
     switch (asked) {
         case Asked::confirmed:
             return std::nullopt;
         case Asked::press:
-            if (view.loaded && view.pack) return Refusal{RefusalKind::has_pack, view.pack};
+            if (view.loaded && view.pack) return has_pack();
             return std::nullopt;
         case Asked::automatic:
             if (!view.loaded || ticket != view.ticket) return Refusal{RefusalKind::no_load, {}};
-            if (view.pack) return Refusal{RefusalKind::has_pack, view.pack};
+            if (view.pack) return has_pack();
             if (view.before_start) return Refusal{RefusalKind::before_start, {}};
             if (!view.seen_empty || view.labelled) return Refusal{RefusalKind::not_after_empty, {}};
             return std::nullopt;
     }
     return Refusal{RefusalKind::no_load, {}};
+}
+
+json::OrderedJson pan_pack_json(const PanPack& pack) {
+    json::OrderedJson out = json::OrderedJson::object();
+    out["packId"] = pack.pack_id;
+    out["number"] = pack.number;
+    out["grossKg"] = pack.gross_kg ? json::OrderedJson(*pack.gross_kg) : json::OrderedJson(nullptr);
+    return out;
 }
 
 json::OrderedJson pan_load_json(const PanView& view) {
@@ -68,9 +90,12 @@ json::OrderedJson pan_load_json(const PanView& view) {
     out["seenEmpty"] = view.seen_empty;
     out["beforeStart"] = view.before_start;
     out["mayRecordByItself"] = view.may_record_by_itself();
-    out["pack"] =
-        view.pack ? json::OrderedJson{{"packId", view.pack->pack_id}, {"number", view.pack->number}}
-                  : json::OrderedJson(nullptr);
+    out["pack"] = view.pack ? pan_pack_json(*view.pack) : json::OrderedJson(nullptr);
+    out["foundAt"] = view.found_at ? json::OrderedJson(std::string(found_at_name(*view.found_at)))
+                                   : json::OrderedJson(nullptr);
+    out["nowKg"] = view.now_kg ? json::OrderedJson(*view.now_kg) : json::OrderedJson(nullptr);
+    out["likely"] = view.likely ? json::OrderedJson(std::string(likely_name(*view.likely)))
+                                : json::OrderedJson(nullptr);
     return out;
 }
 
@@ -96,7 +121,7 @@ common::Status PanLoad::attach(std::shared_ptr<const operational::SharedDatabase
         auto row = stmt->step();
         if (!row) return common::fail("read pack of the load on the pan", row.error());
         if (*row)
-            kept = KeptPack{{stmt->column_int64(0), stmt->column_text(1)}, stmt->column_double(2)};
+            kept = KeptPack{{stmt->column_int64(0), stmt->column_text(1), stmt->column_double(2)}};
         else if (auto s = conn.exec("DELETE FROM pan_load;"); !s)
             return common::fail("read pack of the load on the pan", s.error());
     }
@@ -114,13 +139,16 @@ PanView PanLoad::view_locked() const {
     PanView view;
     view.loaded = loaded_;
     view.seen_empty = empty_seen_;
-    view.before_start = loaded_ && !empty_seen_ && !swapped_;
+    view.found_at = loaded_ ? found_at_ : std::nullopt;
+    view.before_start = view.found_at.has_value();
     view.ticket = {ticket_};
     if (pack_)
         view.pack = pack_->pack;
     else if (kept_ && loaded_)
-        view.pack = kept_->pack;  // until a settled reading says whether this is its load
+        view.pack = kept_->pack;  // the pan was not seen empty since it was recorded
     view.labelled = labelled_ || view.pack.has_value();
+    if (!scale_gone_) view.now_kg = last_kg_;
+    if (view.pack) view.likely = likeness_.likely;
     return view;
 }
 
@@ -156,16 +184,43 @@ void PanLoad::next_ticket_locked() {
     if (past_.size() > kPastLoads) past_.pop_front();
     ++ticket_;
     labelled_ = false;
-    labelled_gross_.reset();
+    likeness_ = {};
 }
 
-void PanLoad::another_load_locked(double kg) {
-    next_ticket_locked();
-    drop_pack_locked();
-    // Not after an empty pan: the automatic print waits for the pan to be emptied.
-    empty_seen_ = false;
-    swapped_ = true;
-    load_gross_ = kg;
+void PanLoad::learn_division_locked(double kg) {
+    // Every reading is a whole number of the scale's divisions: their greatest common divisor
+    // in grams is a multiple of the division, and comes down to it as the readings vary.
+    const double grams = std::abs(kg) * 1000;
+    const auto whole = static_cast<std::int64_t>(std::llround(grams));
+    if (whole == 0 || std::abs(grams - static_cast<double>(whole)) > 0.01) return;
+    grams_gcd_ = std::gcd(grams_gcd_, whole);
+}
+
+double PanLoad::division_locked() const {
+    for (const auto g : kDivisionsG)
+        if (grams_gcd_ > 0 && grams_gcd_ % g == 0) return static_cast<double>(g) / 1000;
+    return 0.001;
+}
+
+void PanLoad::compare_locked(double kg) {
+    const bool has_pack = pack_ || kept_;
+    if (!has_pack) return;
+    const double division = division_locked();
+    auto& l = likeness_;
+    if (l.creep_from) {
+        // Watched all along: a step of more than a division between two settled readings is
+        // not the item drifting or flickering; once seen, it stays probably another item.
+        if (!within_division(kg, *l.creep_from, division)) l.likely = Likely::other;
+    } else if (l.likely != Likely::other) {
+        // The first settled reading after a gap (a start, the scale's return, a pack pressed on
+        // a moving reading): within a division of the pack's gross it is probably the same
+        // item; further off the station cannot tell.
+        const auto& pack = pack_ ? pack_->pack : kept_->pack;
+        l.likely = pack.gross_kg && within_division(kg, *pack.gross_kg, division)
+                       ? std::optional(Likely::same)
+                       : std::nullopt;
+    }
+    l.creep_from = kg;
 }
 
 void PanLoad::observe_reading(double kg, bool stable) {
@@ -173,51 +228,54 @@ void PanLoad::observe_reading(double kg, bool stable) {
     {
         std::lock_guard lock(mutex_);
         last_kg_ = kg;
+        last_stable_ = stable;
+        scale_up_ = true;
+        scale_gone_ = false;
+        learn_division_locked(kg);
         if (kg < kEmptyKg) {
+            // The pan read empty, watched: the load ends, and the next one begins on it.
             if (loaded_) next_ticket_locked();
             loaded_ = false;
             empty_seen_ = true;
-            swapped_ = false;
-            load_gross_.reset();
+            returning_ = false;
+            found_at_.reset();
             drop_pack_locked();
             if (kept_) queue_locked({RowChange::Kind::drop_pack, kept_->pack.pack_id});
             kept_.reset();
+            likeness_ = {};
         } else {
+            // A load found without a watched empty pan before it: there at the start, or when
+            // the scale came back; it stays so until the pan is seen empty.
+            if (!empty_seen_) found_at_ = returning_ ? FoundAt::scale_return : FoundAt::start;
             loaded_ = true;
-            if (stable) {
-                if (kept_) {
-                    // The first settled reading after the start: the kept pack's load is back,
-                    // or another lies there.
-                    if (same_load(kg, kept_->gross_kg)) {
-                        labelled_gross_ = kept_->gross_kg;
-                        pack_ = std::move(kept_);
-                        labelled_ = true;
-                    } else {
-                        queue_locked({RowChange::Kind::drop_pack, kept_->pack.pack_id});
-                    }
-                    kept_.reset();
-                }
-                if (pack_ && !pack_->settled) {
-                    pack_->gross_kg = kg;
-                    pack_->settled = true;
-                    labelled_gross_ = kg;
-                    queue_locked({RowChange::Kind::settle, pack_->pack.pack_id, kg});
-                } else if (labelled_gross_ && !same_load(kg, *labelled_gross_)) {
-                    another_load_locked(kg);
-                }
-                load_gross_ = kg;
+            if (kept_) {
+                // The pan was never seen empty since the kept pack was recorded: it is the pack
+                // of the load found there, whatever it weighs now.
+                pack_ = std::move(kept_);
+                kept_.reset();
+                labelled_ = true;
             }
+            if (stable) compare_locked(kg);
         }
     }
     publish();
 }
 
 void PanLoad::observe_scale_status(std::string_view status) {
-    if (status == "connected") return;
+    if (status == "connected") {
+        std::lock_guard lock(mutex_);
+        scale_up_ = true;
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
+        // Unwatched from now: whatever lies on the pan when the scale comes back may have been
+        // put there meanwhile.
         empty_seen_ = false;
-        swapped_ = false;
+        if (scale_up_) returning_ = true;
+        scale_gone_ = true;
+        likeness_.creep_from.reset();
+        if (loaded_) found_at_ = FoundAt::scale_return;
     }
     publish();
 }
@@ -227,10 +285,7 @@ void PanLoad::forget() {
         std::lock_guard lock(mutex_);
         pack_.reset();
         kept_.reset();
-        labelled_ = false;
-        labelled_gross_.reset();
-        empty_seen_ = false;
-        swapped_ = false;
+        likeness_ = {};
         queue_locked({RowChange::Kind::drop_all});
     }
     publish();
@@ -289,8 +344,8 @@ common::Result<std::optional<Refusal>> PanLoad::decide_on(sqlite::Connection& co
 common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connection& conn,
                                                                LoadTicket ticket,
                                                                const PanPack& pack) {
-    Taken taken{pack.pack_id, false, std::nullopt};
-    double gross = 0;
+    Taken taken{pack.pack_id, false, std::nullopt, {}, std::nullopt};
+    PanPack kept = pack;
     {
         std::lock_guard lock(mutex_);
         // Only a load has a pack: one recorded while the pan reads empty (a fixed weight, a
@@ -304,15 +359,16 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
             return std::optional<Taken>{std::move(taken)};
         }
         if (!loaded_) return std::optional<Taken>{};
+        if (!kept.gross_kg) kept.gross_kg = last_kg_;
         taken.labelled_before = labelled_;
         taken.pack_before = pack_;
-        taken.labelled_gross_before = labelled_gross_;
-        const bool settled = load_gross_.has_value();
-        gross = settled ? *load_gross_ : last_kg_;
-        pack_ = KeptPack{pack, gross, settled, false};
+        taken.likeness_before = likeness_;
+        pack_ = KeptPack{kept, false};
         labelled_ = true;
-        if (settled) labelled_gross_ = gross;
         kept_.reset();
+        // Recorded on a settled reading, the item lies there as it was weighed; on a moving
+        // one, it is the load's pack all the same, and the next settled reading is compared.
+        likeness_ = last_stable_ && last_kg_ ? Likeness{Likely::same, *last_kg_} : Likeness{};
     }
     auto stmt = conn.prepare_cached(
         "INSERT OR REPLACE INTO pan_load (id, pack_id, number, gross_kg) VALUES (1, ?1, ?2, ?3)");
@@ -320,7 +376,7 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
         end_take(taken, false);
         return common::fail("keep pack of the load on the pan", stmt.error());
     }
-    if (auto s = (*stmt)->execute({pack.pack_id, pack.number, gross}); !s) {
+    if (auto s = (*stmt)->execute({kept.pack_id, kept.number, kept.gross_kg.value_or(0)}); !s) {
         end_take(taken, false);
         return common::fail("keep pack of the load on the pan", s.error());
     }
@@ -342,7 +398,7 @@ void PanLoad::end_take(const Taken& taken, bool committed) {
         } else {
             pack_ = taken.pack_before;
             labelled_ = taken.labelled_before;
-            labelled_gross_ = taken.labelled_gross_before;
+            likeness_ = taken.likeness_before;
         }
     }
     publish();
@@ -388,12 +444,8 @@ void PanLoad::write_rows(std::stop_token stop) {
             case RowChange::Kind::drop_all:
                 done = conn.exec("DELETE FROM pan_load;");
                 break;
-            case RowChange::Kind::settle:
-                done = run("UPDATE pan_load SET gross_kg = ?2 WHERE pack_id = ?1",
-                           {change.pack_id, change.gross_kg});
-                break;
         }
-        // The row only matters at the next start, where a weight that does not match drops it.
+        // The row only matters at the next start, where an empty pan drops it.
         if (!done && events_)
             events_->log("pan", "WARN", "pan row not updated: " + done.error().text);
     }

@@ -1,23 +1,21 @@
 #pragma once
 // What the station knows about the load on the scale's pan, in one place for every screen of
-// both front ends: whether a load lies on it, whether the pan was seen empty before it, and the
-// pack the load already has. A load that has its pack is never recorded again by itself,
-// whichever screen, page or program run asks.
+// both front ends: whether a load lies on it, how it came there, and the pack it has had.
 //
-// One load is told from the next by its weight as much as by an empty pan: a pack keeps the
-// gross the load settled at when it was recorded, and a settled (stable) reading further than
-// kSameLoadKg from it is another load (swapped directly, laid beside, a scrap left after the
-// lift). Such a load has no pack, and, as the pan was not seen empty before it, it is recorded
-// only by a press. A load without a pack may settle anew (an item trimmed into its tolerance):
-// it is the same load, and its pack takes the weight it settled at last.
+// One load is what lies on the pan between two empty readings the station watched: whatever
+// is laid on, added, trimmed or swapped in between without the pan reading empty is the same
+// load. Only a load that began on a watched empty pan is recorded by itself, once; a load that
+// has had a pack is never recorded again by itself, and a press on it asks first (the refusal
+// names the pack, the gross it was recorded at and the reading now). The weight never decides
+// whether a load gets a pack: against the scale's own division (learnt from its readings) it
+// only says whether the item now is likely the one labelled (`likely`), for the words.
 //
 // The pack of the load is kept in the one-row table pan_load of the operational database,
 // written in the pack's own record transaction (record_pack_on_pan), so no kill can split the
-// pack from the pan. The pan emptied or another load clears it off the reading path, on the
-// pan's own writer thread. After a start the kept pack is the load's only when the first
-// settled reading matches its gross; anything else drops it. That the pan was seen empty is
-// never kept: a load found on the pan at the start (or when the scale comes back) was there
-// before, and is recorded only by a press.
+// pack from the pan; the pan read empty clears it, off the reading path, on the pan's own
+// writer thread. After a start the kept pack is the pack of the load found on the pan (the pan
+// was never seen empty since), whatever it weighs now. That the pan was seen empty is never
+// kept: a load found at the start, or when the scale comes back, is recorded only by a press.
 //
 // Fed by the station's event sink with every "scale-reading" and "scale-status" before the host
 // sees them, so a host that reads the state on a reading sees that reading in it. Each change
@@ -43,9 +41,6 @@ namespace pan {
 
 // Under this the pan is empty.
 inline constexpr double kEmptyKg = 0.01;
-// A few divisions of the scale: a settled reading within this of the load's gross is the same
-// load (a drift of ±4 g stays one load), one further off is another load.
-inline constexpr double kSameLoadKg = 0.005;
 // Where earlier programs kept the pan's pack; removed when the pan attaches to the records.
 inline constexpr std::string_view kLeftoverFile = "pan-load.json";
 
@@ -53,9 +48,18 @@ inline constexpr std::string_view kLeftoverFile = "pan-load.json";
 struct PanPack {
     std::int64_t pack_id = 0;
     std::string number;
+    std::optional<double> gross_kg;  // the gross it was recorded at
 
     bool operator==(const PanPack&) const = default;
 };
+
+// Why a load that has had no pack may not be recorded by itself, although nothing was recorded
+// for it: it lay on the pan when the station started, or when the scale came back.
+enum class FoundAt { start, scale_return };
+
+// For a load that has a pack: the reading now, against the scale's division, is probably the
+// item that pack was recorded for, or probably another. Words only.
+enum class Likely { same, other };
 
 // Names one load: a load lifted or swapped between taking a ticket and recording its pack makes
 // the ticket stale, and the pack is not the load's that lies there now.
@@ -72,6 +76,9 @@ struct PanView {
     bool labelled = false;      // a pack was recorded for this load (one deleted since included)
     std::optional<PanPack> pack;
     LoadTicket ticket;
+    std::optional<FoundAt> found_at;  // of a load that did not begin on a watched empty pan
+    std::optional<double> now_kg;  // the last reading; none before one or while the scale is gone
+    std::optional<Likely> likely;  // of a load that has a pack
 
     // A load lies on the pan, the pan was seen empty before it and it got no pack yet.
     bool may_record_by_itself() const { return loaded && seen_empty && !pack && !labelled; }
@@ -101,6 +108,9 @@ std::string_view refusal_name(RefusalKind kind);
 struct Refusal {
     RefusalKind kind = RefusalKind::no_load;
     std::optional<PanPack> pack;  // of has_pack
+    // Of has_pack: what the question says beside the pack.
+    std::optional<double> now_kg;
+    std::optional<Likely> likely;
 
     bool operator==(const Refusal&) const = default;
 };
@@ -111,8 +121,16 @@ struct Refusal {
 // confirmed press always records.
 std::optional<Refusal> refusal_of(const PanView& view, Asked asked, LoadTicket ticket);
 
-// {"loaded", "seenEmpty", "beforeStart", "mayRecordByItself", "pack": null | {"packId",
-// "number"}}: the command desktop_get_pan_load and the event "pan-load".
+// "start", "scale-return"; "same", "other".
+std::string_view found_at_name(FoundAt found);
+std::string_view likely_name(Likely likely);
+
+// {"packId", "number", "grossKg"}: grossKg null while unknown.
+json::OrderedJson pan_pack_json(const PanPack& pack);
+
+// {"loaded", "seenEmpty", "beforeStart", "mayRecordByItself", "pack": null | pan_pack_json,
+// "foundAt": null | "start" | "scale-return", "nowKg": null | kg, "likely": null | "same" |
+// "other"}: the command desktop_get_pan_load and the event "pan-load".
 json::OrderedJson pan_load_json(const PanView& view);
 
 class PanLoad {
@@ -134,13 +152,14 @@ class PanLoad {
     LoadTicket ticket() const;
     bool may_record_by_itself() const;
 
-    // A scale reading of `kg` gross; only a `stable` one tells one load from another.
+    // A scale reading of `kg` gross; an empty one ends the load, a `stable` one is what the
+    // likely item is told by.
     void observe_reading(double kg, bool stable);
     // A scale status ("connected", "connecting", "reconnecting", "disconnected"): anything but
     // a connected scale leaves the pan unwatched, so its next load counts as there before.
     void observe_scale_status(std::string_view status);
     // The records were emptied or swapped (a reset, a demonstration's entry or exit): the load
-    // has no pack of them, and counts as there before.
+    // has no pack of them. The scale was not touched: the pan it watched empty stays watched.
     void forget();
     // Pack `pack_id` was deleted: it is no pack of the load any more.
     void forget_pack(std::int64_t pack_id);
@@ -165,19 +184,22 @@ class PanLoad {
   private:
     friend class PanRecording;
 
-    // The load's pack with the gross it was recorded at; `settled` false while that gross is a
-    // reading taken before the load came to rest (the first settled one replaces it).
+    // The load's pack with the gross it was recorded at.
     struct KeptPack {
         PanPack pack;
-        double gross_kg = 0;
-        bool settled = true;
         bool committed = true;  // false while its record transaction is still open
     };
     // What the writer thread does with the row of table pan_load.
     struct RowChange {
-        enum class Kind { drop_pack, drop_all, settle } kind;
+        enum class Kind { drop_pack, drop_all } kind;
         std::int64_t pack_id = 0;
-        double gross_kg = 0;
+    };
+    // How the reading now compares with the item the load's pack was recorded for.
+    struct Likeness {
+        std::optional<Likely> likely;
+        // The last settled reading watched since the pack without a gap; each step from it to
+        // the next one of at most a division is the item creeping (a drift, a flicker).
+        std::optional<double> creep_from;
     };
 
     // What taking a pack inside its transaction replaced, put back when it does not commit.
@@ -185,7 +207,7 @@ class PanLoad {
         std::int64_t pack_id = 0;
         bool labelled_before = false;
         std::optional<KeptPack> pack_before;
-        std::optional<double> labelled_gross_before;
+        Likeness likeness_before;
         std::optional<std::uint64_t> past_load;  // a load gone since its ticket was taken
     };
     // A load that has gone from the pan, for the automatic pack still on its way to it.
@@ -200,8 +222,8 @@ class PanLoad {
     // none), and the answer to `asked` given.
     common::Result<std::optional<Refusal>> decide_on(sqlite::Connection& conn, Asked asked,
                                                      LoadTicket ticket);
-    // The pack just inserted becomes the load's when `ticket` still names the load on the pan
-    // (its row written on `conn`); none when it is no load's pack.
+    // The pack just inserted, recorded at `gross_kg`, becomes the load's when `ticket` still
+    // names the load on the pan (its row written on `conn`); none when it is no load's pack.
     common::Result<std::optional<Taken>> take_on(sqlite::Connection& conn, LoadTicket ticket,
                                                  const PanPack& pack);
     // After the transaction: its pack stays the load's, or what it replaced comes back.
@@ -211,9 +233,11 @@ class PanLoad {
         : events_(std::move(events)) {}
     PanView view_locked() const;
     void drop_pack_locked();
-    void another_load_locked(double kg);
     void next_ticket_locked();
     void queue_locked(RowChange change);
+    void learn_division_locked(double kg);
+    double division_locked() const;
+    void compare_locked(double kg);
     void publish();
     void write_rows(std::stop_token stop);
 
@@ -222,16 +246,20 @@ class PanLoad {
 
     mutable std::mutex mutex_;
     bool loaded_ = false;
-    bool empty_seen_ = false;  // empty, watched, since the start, the scale's return or a swap
-    bool swapped_ = false;     // this load came by a swap, not after an empty pan
+    bool empty_seen_ = false;  // empty, watched, since the start or the scale's return
+    bool scale_up_ = false;    // the scale has been connected in this run
+    bool returning_ = false;   // the scale went away since it was up, and no empty pan since
+    bool scale_gone_ = false;  // no reading since the scale went away
     bool labelled_ = false;
+    std::optional<FoundAt> found_at_;
     std::uint64_t ticket_ = 0;
-    double last_kg_ = 0;
-    std::optional<double> load_gross_;      // the load's last settled reading
-    std::optional<double> labelled_gross_;  // its pack's gross (the pack deleted since included)
-    std::deque<PastLoad> past_;             // the last loads gone, newest last
+    std::optional<double> last_kg_;
+    bool last_stable_ = false;
+    std::int64_t grams_gcd_ = 0;  // of every reading in whole grams, for the division
+    std::deque<PastLoad> past_;   // the last loads gone, newest last
     std::optional<KeptPack> pack_;
-    std::optional<KeptPack> kept_;  // read at the start, until a settled reading decides
+    std::optional<KeptPack> kept_;  // read at the start, the pack of the first load found
+    Likeness likeness_;
     std::deque<RowChange> changes_;
     std::condition_variable_any changed_;
 

@@ -1,5 +1,7 @@
 #include "core/pan/record_on_pan.h"
 
+#include <cmath>
+
 namespace pan {
 
 // PanLoad's side of one recording; a friend, so the pan's steps inside the transaction stay
@@ -33,6 +35,8 @@ common::Result<PanRecordOutcome> PanRecording::record(
     const std::optional<operational::PackOperator>& op, Asked asked, LoadTicket ticket,
     const operational::RecordPackCheck& before_write,
     const operational::RecordPackStep& before_commit) {
+    // Tare alone (an empty tray, a box) is no pack: the product laid into it is the load's.
+    if (!(payload.weight_netto > 0)) return common::fail(kNoNetWeight);
     std::optional<Refusal> refused;
     std::optional<PanLoad::Taken> taken;
     auto recorded = operational::record_pack(
@@ -53,7 +57,11 @@ common::Result<PanRecordOutcome> PanRecording::record(
             if (before_commit) {
                 if (auto s = before_commit(conn, result); !s) return s;
             }
-            auto took = take(pan, conn, ticket, {result.pack_id, payload.number});
+            const double gross = payload.weight_brutto;
+            auto took =
+                take(pan, conn, ticket,
+                     {result.pack_id, payload.number,
+                      std::isfinite(gross) && gross > 0 ? std::optional(gross) : std::nullopt});
             if (!took) return std::unexpected(took.error());
             taken = std::move(*took);
             return common::ok();

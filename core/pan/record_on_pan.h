@@ -15,6 +15,11 @@
 
 namespace pan {
 
+// A pack whose net weight is zero or less (tare alone on the pan) is refused in these words, on
+// both stations; the native station shows them in its window's language.
+inline constexpr const char* kNoNetWeight =
+    "вес нетто не больше нуля: на весах только тара, положите в неё товар";
+
 using PanRecordOutcome = std::variant<operational::RecordPackResult, Refusal>;
 
 // Records `payload` as the pack of the load named by `ticket`, asked `asked`, or answers the
@@ -22,8 +27,9 @@ using PanRecordOutcome = std::variant<operational::RecordPackResult, Refusal>;
 // check and step inside the same transaction (operational::record_pack). A pack recorded while
 // the pan reads empty, or for a ticket gone stale, is no load's pack and is recorded without
 // touching the pan. A request key that answers an earlier record answers it again, whatever
-// the pan says now. Errors: record_pack's, the pan row's "keep pack of the load on the pan:
-// ..", and the hooks' own.
+// the pan says now. Errors: kNoNetWeight for a net weight of zero or less (nothing recorded,
+// however asked), record_pack's, the pan row's "keep pack of the load on the pan: ..", and the
+// hooks' own.
 common::Result<PanRecordOutcome> record_pack_on_pan(
     PanLoad& pan, const operational::SharedDatabase& db,
     const operational::RecordPackPayload& payload,

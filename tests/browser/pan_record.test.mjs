@@ -2,8 +2,9 @@
 // demo data and a loopback A&D scale, many automatic records of one load sent at once (two pages,
 // reloads, requests in flight) make one pack; a press on that load is refused naming its pack,
 // and recorded once the operator confirms; a number a live pack has is refused unless the record
-// is the same one sent again (its request key); a swapped item is another load, without a pack,
-// that the pan does not let print by itself.
+// is the same one sent again (its request key); an item swapped without an empty pan is the same
+// load: its pack stays, nothing prints by itself, and a press asks, naming the pack, the gross it
+// was recorded at and the weight now.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query } from './support/backend.mjs';
@@ -60,16 +61,23 @@ describe('the pan decides below the pages', () => {
     const refused = answers.filter((a) => a.success === false);
     assert.equal(refused.length, 7);
     const number = (await packs(station))[0].number;
-    for (const answer of refused) assert.deepEqual(answer, { success: false, panRefused: 'has-pack', panPack: { packId: recorded[0].packId, number } });
+    const pack = { packId: recorded[0].packId, number, grossKg: 0.5 };
+    const hasPack = (p, nowKg, likely) => ({ success: false, panRefused: 'has-pack', panPack: p, pack: p, nowKg, likely });
+    for (const answer of refused) assert.deepEqual(answer, hasPack(pack, 0.5, 'same'));
     assert.equal((await packs(station)).length, 1);
-    assert.deepEqual(await panLoad(), { loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: false, pack: { packId: recorded[0].packId, number } });
+    assert.deepEqual(await panLoad(), {
+      loaded: true,
+      seenEmpty: true,
+      beforeStart: false,
+      mayRecordByItself: false,
+      pack,
+      foundAt: null,
+      nowKg: 0.5,
+      likely: 'same',
+    });
 
     // A press on the load asks first; the operator's "record another" records.
-    assert.deepEqual(await command(station, 'desktop_record_pack', record('P-1', 'press')), {
-      success: false,
-      panRefused: 'has-pack',
-      panPack: { packId: recorded[0].packId, number },
-    });
+    assert.deepEqual(await command(station, 'desktop_record_pack', record('P-1', 'press')), hasPack(pack, 0.5, 'same'));
     const confirmed = await command(station, 'desktop_record_pack', record('P-1', 'confirmed'));
     assert.equal(confirmed.success, true);
     assert.equal((await panLoad()).pack.packId, confirmed.packId);
@@ -81,15 +89,34 @@ describe('the pan decides below the pages', () => {
     await assert.rejects(command(station, 'desktop_record_pack', record('P-2', 'sometimes')), /pan must be/);
     assert.equal((await packs(station)).length, 2);
 
-    // Swapped for another item with no empty moment: no pack, nothing by itself, a press records.
+    // Swapped for another item with no empty moment: the same load, its pack kept; the weight
+    // only says it is probably another item. Nothing by itself; a press asks.
     scale.set(0.725);
-    await waitUntil(async () => {
-      const pan = await panLoad();
-      return pan.pack === null && pan.loaded;
-    }, 'the swapped item', 20_000);
-    assert.deepEqual(await panLoad(), { loaded: true, seenEmpty: false, beforeStart: false, mayRecordByItself: false, pack: null });
-    assert.deepEqual(await command(station, 'desktop_record_pack', record('S-1', 'automatic')), { success: false, panRefused: 'not-after-empty' });
-    assert.equal((await command(station, 'desktop_record_pack', record('S-1', 'press'))).success, true);
+    await waitUntil(async () => (await panLoad()).nowKg === 0.725, 'the swapped item', 20_000);
+    const kept = { packId: confirmed.packId, number: 'P-1', grossKg: 0.5 };
+    assert.deepEqual(await panLoad(), {
+      loaded: true,
+      seenEmpty: true,
+      beforeStart: false,
+      mayRecordByItself: false,
+      pack: kept,
+      foundAt: null,
+      nowKg: 0.725,
+      likely: 'other',
+    });
+    assert.deepEqual(await command(station, 'desktop_record_pack', record('S-1', 'automatic')), hasPack(kept, 0.725, 'other'));
+    assert.deepEqual(await command(station, 'desktop_record_pack', record('S-1', 'press')), hasPack(kept, 0.725, 'other'));
+    assert.equal((await command(station, 'desktop_record_pack', record('S-1', 'confirmed'))).success, true);
     assert.equal((await packs(station)).length, 3);
+
+    // Tare alone is no pack, however asked: nothing is recorded, and the words say why.
+    scale.set(0);
+    await waitUntil(async () => (await panLoad()).loaded === false, 'the emptied pan', 20_000);
+    scale.set(0.015);
+    await waitUntil(async () => (await panLoad()).mayRecordByItself, 'the empty tray', 20_000);
+    const tray = { payload: { ...record('T-1', 'automatic').payload, weight_brutto: 0.015, weight_netto: 0 } };
+    await assert.rejects(command(station, 'desktop_record_pack', tray), /вес нетто не больше нуля/);
+    assert.equal((await packs(station)).length, 3);
+    assert.equal((await panLoad()).mayRecordByItself, true);
   });
 });

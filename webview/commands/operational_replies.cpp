@@ -27,7 +27,7 @@ json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen) {
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack) {
     json::OrderedJson out = json::OrderedJson::object();
     out["success"] = false;
-    out["panPack"] = {{"packId", pack.pack_id}, {"number", pack.number}};
+    out["panPack"] = pan::pan_pack_json(pack);
     return out;
 }
 
@@ -35,8 +35,15 @@ json::OrderedJson pan_refusal_json(const pan::Refusal& refusal) {
     json::OrderedJson out = json::OrderedJson::object();
     out["success"] = false;
     out["panRefused"] = std::string(pan::refusal_name(refusal.kind));
-    if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack)
-        out["panPack"] = load_has_pack_json(*refusal.pack)["panPack"];
+    if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack) {
+        // The question names the pack, the gross it was recorded at and the reading now.
+        out["panPack"] = pan::pan_pack_json(*refusal.pack);
+        out["pack"] = out["panPack"];
+        out["nowKg"] = refusal.now_kg ? json::OrderedJson(*refusal.now_kg) : nullptr;
+        out["likely"] = refusal.likely
+                            ? json::OrderedJson(std::string(pan::likely_name(*refusal.likely)))
+                            : nullptr;
+    }
     return out;
 }
 

@@ -24,11 +24,11 @@ json::OrderedJson record_pack_json(const operational::RecordPackResult& result);
 // {"success": false, "productRefused": true, "chosenProduct": <id> | null, "error"}.
 json::OrderedJson product_refusal_json(std::optional<std::int64_t> chosen);
 // An automatic pack refused: the load on the pan has its pack already; nothing was recorded.
-// {"success":false,"panPack":{"packId","number"}}
+// {"success":false,"panPack":{"packId","number","grossKg"}}
 json::OrderedJson load_has_pack_json(const pan::PanPack& pack);
 // A pack the pan refused; nothing was recorded. {"success":false,"panRefused":"has-pack" |
-// "before-start" | "not-after-empty" | "no-load"}, with "panPack" as load_has_pack_json's for
-// has-pack.
+// "before-start" | "not-after-empty" | "no-load"}; for has-pack also "panPack" (and the same
+// object as "pack"), "nowKg" and "likely" ("same" | "other" | null).
 json::OrderedJson pan_refusal_json(const pan::Refusal& refusal);
 // {"success":<closed>}
 // A box closed with its own packs: {"boxId", "boxNumber", "packs", "limit", "weightNetto",

@@ -21,6 +21,8 @@ common::Status check_values(const PreparedPackLabel& p, const PackPrintJob& job)
         return common::fail("nomenclature_id must be a positive integer");
     if (!(p.net_weight >= 0) || !std::isfinite(p.net_weight))
         return common::fail("weight_netto must be a finite non-negative number");
+    // Tare alone on the pan (an empty tray) is no pack.
+    if (!(p.net_weight > 0)) return common::fail(pan::kNoNetWeight);
     if (!(p.request.gross_weight >= 0) || !std::isfinite(p.request.gross_weight))
         return common::fail("weight_brutto must be a finite non-negative number");
     return {};

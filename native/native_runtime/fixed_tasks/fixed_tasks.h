@@ -31,6 +31,9 @@ bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool s
 // Why a stable load on the fixed-weight screen is not printed automatically: the name of the
 // auto print line in the text table.
 const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable);
+// Why nothing put on the scale would print by itself on the fixed-weight screen (batch mode, no
+// product, no template); none when the next load may.
+const char16_t* fixed_weight_idle_reason(const NativeRuntime& runtime);
 // Starts the automatic print of the chosen product; false when the pool refused it (the
 // caller then treats it as a failed print).
 bool start_fixed_weight_auto_print(NativeRuntime& runtime, double kg);

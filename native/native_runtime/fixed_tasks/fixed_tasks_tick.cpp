@@ -337,12 +337,19 @@ bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool s
            runtime.services && runtime.print_state;
 }
 
-const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable) {
+const char16_t* fixed_weight_idle_reason(const NativeRuntime& runtime) {
     const auto& root = *runtime.root_handle();
     if (root.fixed_mode() != u"verify") return u"auto_print_batch_mode_text";
     if (!runtime.fixed_tasks.selected_fixed_product_id) return u"auto_print_choose_product_text";
     const auto* product = selected_fixed_product(runtime.fixed_tasks);
     if (!product || !has_label_template(*product)) return u"auto_print_no_template_text";
+    return nullptr;
+}
+
+const char16_t* fixed_weight_waiting_reason(const NativeRuntime& runtime, double kg, bool stable) {
+    const auto& root = *runtime.root_handle();
+    if (const char16_t* reason = fixed_weight_idle_reason(runtime)) return reason;
+    const auto* product = selected_fixed_product(runtime.fixed_tasks);
     if (!fixed_weight_fits(*product, kg, stable)) return u"auto_print_out_of_tolerance_text";
     // The line speaks of the printer as the chip beside it does: a paused printer is stopped,
     // not out of reach.

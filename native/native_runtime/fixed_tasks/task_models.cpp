@@ -294,18 +294,31 @@ void fixed_weight_products_model(RootState& root, FixedTasksCells& cells,
     const double kg = current_weight_kg(root, cells);
     root.set_fixed_weight_ok(chosen && fixed_weight_fits(*chosen, kg, root.weight_stable()));
     root.set_fixed_weight_out(chosen && fixed_weight_outside(*chosen, kg, root.weight_stable()));
-    root.show_text("fixed_status", chosen                    ? u"fixed_ready_text"
-                                   : result.products.empty() ? u"fixed_none_found_text"
-                                                             : u"fixed_choose_product_text");
+    if (chosen)
+        show_fixed_ready(root, fixed_weight_fits(*chosen, kg, root.weight_stable()));
+    else
+        root.show_text("fixed_status", result.products.empty() ? u"fixed_none_found_text"
+                                                               : u"fixed_choose_product_text");
     cells.fixed_weight_products = result.products;
     cells.selected_fixed_product_id = result.selected_id;
+}
+
+void show_fixed_ready(RootState& root, bool fits) {
+    // An item in tolerance already lies on the scale: beside a printer that cannot print, the
+    // status says so rather than asking for the pack.
+    root.show_text("fixed_status", fits && !root.printer_ready() ? u"fixed_printer_not_ready_text"
+                                                                 : u"fixed_ready_text");
 }
 
 void refresh_weight_limits(RootState& root, const FixedTasksCells& cells) {
     const double kg = current_weight_kg(root, cells);
     const bool stable = root.weight_stable();
     const NativeProduct* fixed = selected_fixed_product(cells);
-    root.set_fixed_weight_ok(fixed && fixed_weight_fits(*fixed, kg, stable));
+    const bool fits = fixed && fixed_weight_fits(*fixed, kg, stable);
+    if (fixed && (root.fixed_status() == root.fixed_ready_text() ||
+                  root.fixed_status() == root.fixed_printer_not_ready_text()))
+        show_fixed_ready(root, fits);
+    root.set_fixed_weight_ok(fits);
     root.set_fixed_weight_out(fixed && fixed_weight_outside(*fixed, kg, stable));
     root.set_task_weight_ok(task_weight_fits(cells.task_product_record, kg, stable));
 }

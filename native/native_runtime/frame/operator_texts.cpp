@@ -1,5 +1,6 @@
 #include "native/native_runtime/frame/operator_texts.h"
 
+#include "core/pan/record_on_pan.h"
 #include "core/printer/model/spooler_cancel.h"
 #include "native/native_print/pack/pallet_sheet.h"
 #include "native/native_print/print_state.h"
@@ -72,6 +73,7 @@ QString station_refusal_text(const weighing::RootState& root, std::string_view c
         {native_print::kNoStoredLabel, u"refusal_no_stored_label_text"},
         {native_print::kChooseProductFirst, u"refusal_choose_product_text"},
         {native_print::kNoGrossWeight, u"refusal_no_gross_weight_text"},
+        {pan::kNoNetWeight, u"refusal_no_net_weight_text"},
         {native_print::kNoPackTemplate, u"refusal_no_pack_template_text"},
         {native_print::kOperationRunning, u"refusal_operation_running_text"},
     };

@@ -136,7 +136,7 @@ void NativeRuntime::tick() {
             message);
     }
     if (rearm_if_emptied(auto_print, auto_print_clock, std::chrono::steady_clock::now()))
-        show_auto_print_ready(*root_);
+        show_idle_auto_print_line(*this);
     offer_reading_to_new_operator(*this);
     offer_reading_after_dialogs(*this);
     offer_reading_on_return(*this);

@@ -339,6 +339,8 @@ void arm_auto_print(NativeRuntime& runtime);
 // The automatic print's status line as its state is: printing, failed, latched (remove the
 // item), held by the pan (the load has its pack, or was there before the start) or ready.
 void show_auto_print_state(NativeRuntime& runtime);
+// The automatic print's line on an empty pan (the re-arm delay included).
+void show_idle_auto_print_line(NativeRuntime& runtime);
 // What the station knows of the load on the pan; none without a station (the UI-only modes).
 std::optional<pan::PanView> pan_view(const NativeRuntime& runtime);
 // A press that records a pack of the load on the pan: one that has its pack already is asked

@@ -53,6 +53,13 @@ void show_scale_on_auto_print_line(NativeRuntime& runtime, bool connected) {
     }
 }
 
+// A scale gone sent no weight since: the figures show none rather than its last one.
+void show_no_weight(weighing::RootState& root) {
+    root.set_weight_text(QStringLiteral("—"));
+    root.set_net_weight_text(QStringLiteral("—"));
+    root.set_weight_stable(false);
+}
+
 }  // namespace
 
 bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {
@@ -63,7 +70,10 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         const bool connected = status == "connected";
         // A scale that went away says nothing more of its load: none is offered again from its
         // last reading.
-        if (!connected) runtime.last_reading.reset();
+        if (!connected) {
+            runtime.last_reading.reset();
+            show_no_weight(root);
+        }
         root.set_scale_connected(connected);
         root.show_text("scale_status_line", connected ? u"scale_connected_text"
                                             : status == "connecting" || status == "reconnecting"
@@ -72,8 +82,11 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         show_scale_on_auto_print_line(runtime, connected);
     } else if (name == "scale-error") {
         runtime.last_reading.reset();
+        show_no_weight(root);
+        // The error of a connected scale is news; those of its reconnection attempts are not,
+        // and the chip keeps saying the scale is away instead of flickering between the two.
+        if (root.scale_connected()) root.show_text("scale_status_line", u"scale_chip_error_text");
         root.set_scale_connected(false);
-        root.show_text("scale_status_line", u"scale_chip_error_text");
         show_scale_on_auto_print_line(runtime, false);
         // The station connects again by itself; the operator has nothing to answer, and a
         // dialog would hold every load back until someone tapped it away.

@@ -72,8 +72,9 @@ void print_pack(NativeRuntime& runtime, RootState& root) {
     const double weight = screen_weight_kg(root.weight_text());
     auto& state = runtime.auto_print;
     state.in_flight = true;
-    // The automatic print must not print this load again after the manual one.
-    if (weight > kEmptyScaleKg && state.enabled) {
+    // The automatic print must not print this load again after the manual one. Tare alone is
+    // refused and is no pack: the product laid into it still prints by itself.
+    if (weight > kEmptyScaleKg && weight - root.product_tare_kg() > 0 && state.enabled) {
         state.printed_latch = true;
         latch_pan_load(runtime);
     }

@@ -66,25 +66,62 @@ bool genuine_weights(const NativeRuntime& runtime) {
     return persisted && weights_may_auto_print(running, transfer::demo_mode_on(*persisted));
 }
 
-// Says why the pan keeps the load from printing by itself: it has its pack, or it was on the
-// pan before the start (or the scale's return). A line this run's latch wrote stays.
+// Says why the pan keeps the load from printing by itself: it has had its pack, or it was on
+// the pan at the start (or the scale's return). A line this run's latch wrote stays.
 void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     auto& state = runtime.auto_print;
-    if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime)) return;
+    // The latch's own line ("remove the item", the print error) stays while the load is
+    // probably the item it was written for.
+    const bool probably_another = pan.pack && pan.likely != pan::Likely::same;
+    if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime) &&
+        !probably_another)
+        return;
     state.pan_held = true;
     auto& root = runtime.root();
-    // Found there at the start, the item may be another than the one the kept pack was for.
-    if (pan.before_start)
-        show_before_start(root, pan);
-    else if (pan.pack)
-        root.show_text("auto_print_status", u"auto_print_pack_on_pan_text",
-                       {QString::fromStdString(pan.pack->number)});
-    else if (pan.loaded && !pan.seen_empty)
-        // Swapped, laid beside, or put on a scrap: it has no label, and only a press records it.
-        root.show_text("auto_print_status", u"auto_print_new_load_text");
+    if (pan.found_at || pan.pack)
+        show_pan_line(root, pan, root.current_page());
+    else if (pan.loaded && pan.labelled)
+        // Its pack was deleted: it was labelled all the same, and only a press records it.
+        root.show_text("auto_print_status", u"auto_print_remove_item_text");
 }
 
-void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
+void show_new_load(weighing::RootState& root) {
+    root.show_text("auto_print_status", u"auto_print_new_load_text",
+                   {print_button_caption(root, root.current_page())});
+}
+
+// The reason the line gives on an empty pan: what the next load will meet. It never says ready
+// while nothing would print by itself.
+const char16_t* idle_auto_print_name(const NativeRuntime& runtime) {
+    const auto& root = runtime.root();
+    if (awaiting_operator(root)) return u"auto_print_choose_operator_text";
+    if (!genuine_weights(runtime)) return u"auto_print_simulator_text";
+    const int page = root.current_page();
+    if (page == 0 && !weighed_pack_candidate(runtime)) return waiting_reason(runtime, page);
+    if (page == 5)
+        if (const char16_t* reason = fixed_weight_idle_reason(runtime)) return reason;
+    return auto_print_ready_name(root);
+}
+
+// What the automatic print makes of one reading, computed once: whether the load may print by
+// itself now (the gate's only input besides its latches) and the words the line says of it.
+struct ReadingAnswer {
+    enum class Line {
+        keep,       // the line stays as it is (auto print off, a moving weight, a latch's line)
+        idle,       // the pan is empty: what the next load will meet
+        text,       // `text`
+        unlatched,  // `text`, unless a latch of this load wrote the line
+        new_load,   // another load within the re-arm delay: it has no label yet
+        pan,        // the pan's words on the load it keeps from printing by itself
+    };
+    bool prints = false;
+    bool fixed = false;
+    Line line = Line::keep;
+    const char16_t* text = nullptr;
+};
+
+ReadingAnswer reading_answer(NativeRuntime& runtime, double weight, bool stable) {
+    using Line = ReadingAnswer::Line;
     auto& root = runtime.root();
     const int page = root.current_page();
     // A weight nobody put on the scale, or one nobody has taken the station for, records no
@@ -100,23 +137,85 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
                        fixed_weight_auto_candidate(runtime, weight, stable);
     const bool weighed = genuine && !covered && page == 0 && weighed_pack_candidate(runtime) &&
                          runtime.services && runtime.print_state;
+    // Tare alone (an empty tray) is no pack: it is the start of its load, and the product laid
+    // into it prints by itself.
+    const bool tare_only = weighed && !(weight - root.product_tare_kg() > 0);
     // The pan, shared by every screen and kept across a restart, has the last word: a load found
-    // there at the start, or one that has its pack, is recorded only by a press.
+    // there at the start, or one that has had its pack, is recorded only by a press.
     const auto pan = pan_view(runtime);
-    const bool pan_free = !pan || (pan->seen_empty && !pan->pack);
+    const bool pan_free = !pan || !pan->loaded || pan->may_record_by_itself();
     // A printer whose last answer says it is stopped holds what it is sent, and would let it out
     // onto whatever item lies there once freed: a load is printed into it only by a press. The
     // load waits unlatched; the printer's next answer that it can print offers it again.
     const bool stopped = printer_chip_stopped(root);
-    const bool candidate = (fixed || (weighed && !road)) && pan_free && !stopped;
-    const auto decision = decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight,
-                                            stable, candidate, std::chrono::steady_clock::now());
-    if (decision.rearmed) show_auto_print_ready(root);
+    ReadingAnswer answer;
+    answer.fixed = fixed;
+    answer.prints = (fixed || (weighed && !road && !tare_only)) && pan_free && !stopped;
+    if (!root.auto_print_enabled()) return answer;
+    if (!(weight > kEmptyScaleKg)) {
+        answer.line = Line::idle;
+        return answer;
+    }
+    const auto& state = runtime.auto_print;
+    if (owned && !covered && !state.in_flight && state.printed_latch &&
+        pan_holds_new_load(runtime)) {
+        answer.line = Line::new_load;
+        return answer;
+    }
+    if (!stable || answer.prints) return answer;
+    const bool would = fixed || (weighed && !road);
+    const auto says = [&answer](Line line, const char16_t* text = nullptr) {
+        answer.line = line;
+        answer.text = text;
+        return answer;
+    };
+    if (tare_only && !road && pan_free) return says(Line::text, u"auto_print_tare_only_text");
+    if (!pan_free && would) return says(Line::pan);
+    if (stopped && would) return says(Line::unlatched, u"auto_print_printer_stopped_text");
+    if (weighed && road) return says(Line::unlatched, u"auto_print_waiting_text");
+    return says(Line::text, !owned      ? u"auto_print_choose_operator_text"
+                            : !genuine  ? u"auto_print_simulator_text"
+                            : covered   ? u"auto_print_waiting_text"
+                            : page == 5 ? fixed_weight_waiting_reason(runtime, weight, stable)
+                                        : waiting_reason(runtime, page));
+}
+
+void show_reading_answer(NativeRuntime& runtime, const ReadingAnswer& answer) {
+    using Line = ReadingAnswer::Line;
+    auto& root = runtime.root();
+    const auto& state = runtime.auto_print;
+    switch (answer.line) {
+        case Line::keep:
+            return;
+        case Line::idle:
+            show_idle_auto_print_line(runtime);
+            return;
+        case Line::new_load:
+            show_new_load(root);
+            return;
+        case Line::pan:
+            if (const auto pan = pan_view(runtime)) show_pan_refusal(runtime, *pan);
+            return;
+        case Line::unlatched:
+            if (state.printed_latch || state.error_latch) return;
+            [[fallthrough]];
+        case Line::text:
+            root.show_text("auto_print_status", answer.text);
+            return;
+    }
+}
+
+void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
+    auto& root = runtime.root();
+    const ReadingAnswer answer = reading_answer(runtime, weight, stable);
+    const auto decision =
+        decide_auto_print(runtime.auto_print, runtime.auto_print_clock, weight, stable,
+                          answer.prints, std::chrono::steady_clock::now());
     if (decision.fire) {
         latch_pan_load(runtime);
         root.show_text("auto_print_status", u"auto_print_printing_text");
-        const bool started = fixed ? start_fixed_weight_auto_print(runtime, weight)
-                                   : start_weighed_auto_print(runtime, weight);
+        const bool started = answer.fixed ? start_fixed_weight_auto_print(runtime, weight)
+                                          : start_weighed_auto_print(runtime, weight);
         if (!started) {
             // Nothing was printed; the load stays latched so the refusal is not repeated on
             // every reading.
@@ -125,38 +224,7 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
         }
         return;
     }
-    // Another item than the one printed: within the re-arm delay, or swapped, it has no label,
-    // and the line does not tell the operator to remove it.
-    if (owned && !covered && weight > kEmptyScaleKg && root.auto_print_enabled() &&
-        !runtime.auto_print.in_flight && runtime.auto_print.printed_latch &&
-        pan_holds_new_load(runtime)) {
-        root.show_text("auto_print_status", u"auto_print_new_load_text");
-        return;
-    }
-    if (!(weight > kEmptyScaleKg && stable && root.auto_print_enabled()) || candidate) return;
-    if (!pan_free && (fixed || (weighed && !road))) {
-        show_pan_refusal(runtime, *pan);
-        return;
-    }
-    if (stopped && pan_free && (fixed || (weighed && !road))) {
-        const auto& state = runtime.auto_print;
-        if (!state.printed_latch && !state.error_latch)
-            root.show_text("auto_print_status", u"auto_print_printer_stopped_text");
-        return;
-    }
-    if (weighed && road) {
-        // A load already printed (or refused) stays as the line tells it.
-        const auto& state = runtime.auto_print;
-        if (!state.printed_latch && !state.error_latch)
-            root.show_text("auto_print_status", u"auto_print_waiting_text");
-        return;
-    }
-    root.show_text("auto_print_status", !owned     ? u"auto_print_choose_operator_text"
-                                        : !genuine ? u"auto_print_simulator_text"
-                                        : covered  ? u"auto_print_waiting_text"
-                                        : page == 5
-                                            ? fixed_weight_waiting_reason(runtime, weight, stable)
-                                            : waiting_reason(runtime, page));
+    show_reading_answer(runtime, answer);
 }
 
 void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
@@ -222,9 +290,9 @@ std::optional<pan::PanView> pan_view(const NativeRuntime& runtime) {
 
 namespace {
 
-void ask_about_pan_pack(NativeRuntime& runtime, const pan::PanPack& pack) {
-    runtime.pan_press_asked = pack.pack_id;
-    ask_pan_press(runtime, pack.number);
+void ask_about_pan_pack(NativeRuntime& runtime, const pan::Refusal& refused) {
+    runtime.pan_press_asked = refused.pack->pack_id;
+    ask_pan_press(runtime, refused);
 }
 
 }  // namespace
@@ -239,7 +307,7 @@ std::optional<pan::Asked> pan_press_confirmed(NativeRuntime& runtime) {
     }
     if (std::exchange(runtime.pan_press_asked, std::nullopt) == refused->pack->pack_id)
         return pan::Asked::confirmed;
-    ask_about_pan_pack(runtime, *refused->pack);
+    ask_about_pan_pack(runtime, *refused);
     return std::nullopt;
 }
 
@@ -253,7 +321,7 @@ void show_pan_refused(NativeRuntime& runtime, const pan::Refusal& refusal, bool 
         return;
     }
     if (refusal.kind == pan::RefusalKind::has_pack && refusal.pack)
-        ask_about_pan_pack(runtime, *refusal.pack);
+        ask_about_pan_pack(runtime, refusal);
     show_auto_print_state(runtime);
 }
 
@@ -341,7 +409,7 @@ void arm_auto_print(NativeRuntime& runtime) {
     // A reading meanwhile may have said why it did not print; that line stays.
     auto& shown = runtime.root();
     if (shown.auto_print_status() == shown.auto_print_preparing_text())
-        show_auto_print_ready(shown);
+        shown.show_text("auto_print_status", idle_auto_print_name(runtime));
     offer_last_reading(runtime);
 }
 
@@ -351,18 +419,31 @@ void show_auto_print_state(NativeRuntime& runtime) {
     // A print on its way has said so already, automatic or pressed.
     if (!root.auto_print_enabled() || state.in_flight) return;
     if (const auto pan = pan_view(runtime); pan && pan->loaded && !state.error_latch &&
-                                            !state.printed_latch &&
-                                            (pan->pack || !pan->seen_empty)) {
+                                            !state.printed_latch && (pan->pack || pan->found_at)) {
         show_pan_refusal(runtime, *pan);
         return;
     }
     if (state.printed_latch && !state.error_latch && pan_holds_new_load(runtime)) {
-        root.show_text("auto_print_status", u"auto_print_new_load_text");
+        show_new_load(root);
         return;
     }
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
                                         : state.printed_latch ? u"auto_print_remove_item_text"
-                                                              : auto_print_ready_name(root));
+                                                              : idle_auto_print_name(runtime));
+}
+
+void show_idle_auto_print_line(NativeRuntime& runtime) {
+    auto& root = runtime.root();
+    const auto& state = runtime.auto_print;
+    // A station still preparing, or the print of this load on its way, has said so already;
+    // once the re-arm delay has passed the next load may print whatever is on its way.
+    if (!root.auto_print_enabled() || !state.armed) return;
+    if (state.in_flight && (state.printed_latch || state.error_latch)) return;
+    // Until the pan has stayed empty through the re-arm delay the latch holds, and the line
+    // tells it; no line about another load lying on the pan stays.
+    root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
+                                        : state.printed_latch ? u"auto_print_remove_item_text"
+                                                              : idle_auto_print_name(runtime));
 }
 
 void apply_runtime_event(NativeRuntime& runtime, const native_ui::EmittedEvent& event) {

@@ -5,6 +5,7 @@
 #include "native/native_runtime/frame/calendar.h"
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/screen_text.h"
+#include "native/native_runtime/production/auto_print.h"
 
 #include <QDateTime>
 
@@ -169,6 +170,17 @@ void status_header(NativeRuntime& runtime, native_ui::WorkstationSnapshot snapsh
     runtime.selected_product_record = current;
     apply_current_product(root, current ? &*current : nullptr,
                           !effective && !snapshot.products.empty());
+    // A line that spoke of the product (none chosen, no template, ready) says what the next load
+    // meets with this one; a load waiting on the pan for a product is offered again.
+    if (const QString shown = root.auto_print_status();
+        root.current_page() == 0 &&
+        (shown == root.auto_print_choose_product_text() ||
+         shown == root.auto_print_no_template_text() || shown == root.auto_print_ready_text())) {
+        if (runtime.last_reading && runtime.last_reading->kg > kEmptyScaleKg)
+            offer_last_reading(runtime);
+        else
+            show_idle_auto_print_line(runtime);
+    }
     apply_picker_products(runtime, std::move(snapshot.products));
     if (counters_product(runtime) == effective)
         apply_selection_counters(root, snapshot.counters, snapshot.selection == effective);

@@ -24,6 +24,8 @@ Rectangle {
     readonly property real card_inner_width: card_width - 2 * card_padding
     // The product's weight window in words where a bound is missing ("от 495 г", "любой вес");
     // the runtime writes a missing upper bound as a sign that is no number.
+    // Something lies on the scale (an item laid on before a product was chosen).
+    readonly property bool item_on_scale: Number(root.weight_text.replace(",", ".")) >= 0.01
     readonly property real min_grams: Number(root.fixed_min_weight)
     readonly property real max_grams: Number(root.fixed_max_weight)
     readonly property string tolerance_range: isFinite(max_grams) && max_grams > 0
@@ -348,7 +350,9 @@ Rectangle {
                                          : screen.in_tolerance ? screen.root.fixed_in_tolerance_text
                                          : screen.out_of_tolerance
                                            ? screen.root.fixed_out_of_tolerance_text
-                                           : screen.root.fixed_scale_empty_text)
+                                           : screen.root.fixed_product_id <= 0 && screen.item_on_scale
+                                             ? screen.root.fixed_choose_product_text.toUpperCase()
+                                             : screen.root.fixed_scale_empty_text)
                         color: screen.in_tolerance ? "#047857" : screen.out_of_tolerance ? "#b45309"
                                                                                           : "#737373"
                         font.pixelSize: 10

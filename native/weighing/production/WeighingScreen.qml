@@ -280,7 +280,7 @@ Item {
                 objectName: "PrintLabelButton"
                 width: parent.width
                 height: 56
-                caption: "ПЕЧАТЬ ЭТИКЕТКИ"
+                caption: screen.root.weighing_print_button_caption
                 icon: "printer"
                 base_color: "#059669"
                 hover_color: "#10b981"

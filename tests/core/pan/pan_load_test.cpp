@@ -6,9 +6,13 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,19 +68,21 @@ class PanLoadTest : public ::testing::Test {
         return false;
     }
 
-    operational::RecordPackPayload payload(double gross) {
+    operational::RecordPackPayload payload(double gross, double tare = 0) {
         ++numbered_;
         return {.number = "P" + std::to_string(numbered_),
                 .box_number = "B1",
                 .nomenclature_id = 1,
-                .weight_netto = gross,
+                .weight_netto = gross - tare,
                 .weight_brutto = gross};
     }
-    // One pack asked `asked` for the load on the pan now.
+    // One pack asked `asked` for the load on the pan now, weighed at the pan's last reading.
     common::Result<pan::PanRecordOutcome> record(pan::PanLoad& pan, Asked asked,
-                                                 double gross = 0.5) {
-        return pan::record_pack_on_pan(pan, *db_, payload(gross), std::nullopt, asked,
-                                       pan.ticket());
+                                                 std::optional<double> gross = {},
+                                                 double tare = 0) {
+        return pan::record_pack_on_pan(
+            pan, *db_, payload(gross.value_or(pan.view().now_kg.value_or(0.5)), tare), std::nullopt,
+            asked, pan.ticket());
     }
     static std::optional<pan::Refusal> refusal(const common::Result<pan::PanRecordOutcome>& r) {
         EXPECT_TRUE(r) << r.error().text;
@@ -100,26 +106,36 @@ class PanLoadTest : public ::testing::Test {
 
 // The rule on its own: what each way of asking is answered on each kind of load.
 TEST(PanRule, EachWayOfAskingIsAnsweredByTheLoadItAsksAbout) {
-    const pan::PanPack pack{3, "003"};
+    const pan::PanPack pack{3, "003", 0.584};
     const pan::LoadTicket now{7};
     struct Case {
         const char* load;
         pan::PanView view;
         std::optional<RefusalKind> automatic, press;
     };
+    const auto view = [&](bool loaded, bool seen_empty, bool labelled,
+                          std::optional<pan::PanPack> p, std::optional<pan::FoundAt> found) {
+        pan::PanView v{loaded, seen_empty, found.has_value(), labelled, p, now};
+        v.found_at = found;
+        v.now_kg = 0.554;
+        return v;
+    };
     const Case cases[] = {
-        {"after the empty pan", {true, true, false, false, {}, now}, {}, {}},
-        {"with its pack",
-         {true, true, false, true, pack, now},
-         RefusalKind::has_pack,
+        {"after the empty pan", view(true, true, false, {}, {}), {}, {}},
+        {"with its pack", view(true, true, true, pack, {}), RefusalKind::has_pack,
          RefusalKind::has_pack},
-        {"its pack deleted", {true, true, false, true, {}, now}, RefusalKind::not_after_empty, {}},
-        {"there before the start",
-         {true, false, true, false, {}, now},
+        {"its pack deleted", view(true, true, true, {}, {}), RefusalKind::not_after_empty, {}},
+        {"there at the start",
+         view(true, false, false, {}, pan::FoundAt::start),
          RefusalKind::before_start,
          {}},
-        {"swapped in", {true, false, false, false, {}, now}, RefusalKind::not_after_empty, {}},
-        {"none", {false, true, false, false, {}, now}, RefusalKind::no_load, {}},
+        {"there when the scale came back",
+         view(true, false, false, {}, pan::FoundAt::scale_return),
+         RefusalKind::before_start,
+         {}},
+        {"with its pack, there at the start", view(true, false, true, pack, pan::FoundAt::start),
+         RefusalKind::has_pack, RefusalKind::has_pack},
+        {"none", view(false, true, false, {}, {}), RefusalKind::no_load, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.load);
@@ -127,63 +143,158 @@ TEST(PanRule, EachWayOfAskingIsAnsweredByTheLoadItAsksAbout) {
         EXPECT_EQ(automatic ? std::optional(automatic->kind) : std::nullopt, c.automatic);
         const auto press = pan::refusal_of(c.view, Asked::press, now);
         EXPECT_EQ(press ? std::optional(press->kind) : std::nullopt, c.press);
-        if (press) EXPECT_EQ(press->pack, pack);
+        if (press) {
+            // The question names the pack, its recorded gross and the reading now.
+            EXPECT_EQ(press->pack, pack);
+            EXPECT_EQ(press->now_kg, 0.554);
+        }
         EXPECT_FALSE(pan::refusal_of(c.view, Asked::confirmed, now));
     }
     // A ticket of a load gone: not this load's automatic pack.
     EXPECT_EQ(pan::refusal_of(cases[0].view, Asked::automatic, {6})->kind, RefusalKind::no_load);
 }
 
-// The next item put on before the labelled one is lifted, laid beside it, or a scrap left after
-// the lift: a settled reading off the pack's gross is another load. It has no pack, is not
-// printed by itself (the pan was not seen empty before it), and a press records it unasked.
-TEST_F(PanLoadTest, ASwappedItemAnItemBesideAndAScrapAreAnotherLoad) {
-    for (const double next : {0.625, 1.047, 0.012}) {
-        SCOPED_TRACE(next);
-        auto pan = open();
-        pan->observe_reading(0.0, true);
-        pan->observe_reading(0.2, false);
-        pan->observe_reading(0.422, true);
-        const auto first = pack_of(record(*pan, Asked::automatic));
-        ASSERT_TRUE(pan->view().pack);
-        const auto ticket = pan->ticket();
-        // On its way the weight passes through anything; only where it settles counts.
-        pan->observe_reading(next + 0.3, false);
-        EXPECT_EQ(pan->view().pack->pack_id, first);
-        pan->observe_reading(next, true);
-        const auto view = pan->view();
-        EXPECT_TRUE(view.loaded);
-        EXPECT_FALSE(view.pack);
-        EXPECT_FALSE(view.seen_empty);
-        EXPECT_FALSE(view.before_start);
-        EXPECT_FALSE(view.may_record_by_itself());
-        EXPECT_NE(view.ticket, ticket);
-        EXPECT_EQ(refusal(record(*pan, Asked::automatic))->kind, RefusalKind::not_after_empty);
-        const auto second = pack_of(record(*pan, Asked::press));
-        EXPECT_EQ(pan->view().pack, (pan::PanPack{second, "P" + std::to_string(numbered_)}));
-        EXPECT_TRUE(pan_rows_become(1));
-        pan->observe_reading(0.0, true);
-        EXPECT_TRUE(pan_rows_become(0));
+// How a scale of `division` kg shows a true weight.
+double shown(double kg, double division) {
+    return std::round(kg / division) * division;
+}
+
+// One load is what lies between two watched empty readings. An item labelled by itself and
+// then left on the pan, whatever happens to it there (a drift, a flicker of one division, a
+// trim, a swap by hand without the pan reading empty, a press while it still swings and a swap
+// after it), is recorded again only by a press answered "record another": the automatic print
+// is refused and a press asks, naming the pack, the gross it was recorded at and the weight
+// now. The weight, against the scale's own division learnt from its readings, only says which
+// item it probably is.
+TEST_F(PanLoadTest, ALoadLabelledGetsNoSecondPackUnaskedOnAnyScale) {
+    using Likely = std::optional<pan::Likely>;
+    constexpr auto same = pan::Likely::same;
+    constexpr auto other = pan::Likely::other;
+    struct Reading {
+        double grams;  // true weight, in grams
+        bool stable;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Reading> after;  // what the pan reads after the pack
+        // The words expected on the 0.001, 0.01 and 0.02 kg scales; {} where no weight can
+        // tell (nothing asserted).
+        Likely likely[3];
+        bool pressed_moving = false;  // the pack was pressed while the item still swung
+    };
+    const auto drift = [](int grams) {
+        std::vector<Reading> out;
+        for (int g = 1; g <= grams; ++g) out.push_back({500.0 - g, true});
+        return out;
+    };
+    const Case cases[] = {
+        {"left as it is", {{500, true}}, {same, same, same}},
+        {"drifting 3 g", drift(3), {same, same, same}},
+        {"drifting 6 g", drift(6), {same, same, same}},
+        {"drifting 8 g", drift(8), {same, same, same}},
+        {"flickering one division", {}, {same, same, same}},
+        {"trimmed 30 g", {{560, false}, {470, false}, {470, true}}, {other, other, {}}},
+        {"swapped by hand for one 3 g heavier",
+         {{820, false}, {140, false}, {503, false}, {503, true}},
+         {other, {}, {}}},
+        {"swapped by hand for one 20 g heavier",
+         {{820, false}, {140, false}, {520, false}, {520, true}},
+         {other, other, {}}},
+        {"pressed swinging, then swapped",
+         {{180, false}, {620, false}, {620, true}},
+         {{}, {}, {}},
+         true},
+    };
+    const double divisions[] = {0.001, 0.01, 0.02};
+    for (std::size_t d = 0; d < 3; ++d) {
+        const double division = divisions[d];
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on a " + std::to_string(division) + " kg scale");
+            auto pan = open();
+            const auto read = [&](double grams, bool stable) {
+                pan->observe_reading(shown(grams / 1000, division), stable);
+            };
+            read(0, true);
+            // On its way the item passes readings that show the scale's division.
+            read(500 - 13000 * division, false);
+            read(500 - 4000 * division, false);
+            double gross = shown(0.5, division);
+            if (c.pressed_moving) {
+                gross = shown(0.5 - 4 * division, division);
+                EXPECT_FALSE(pan->view().pack);
+                pack_of(record(*pan, Asked::press));
+            } else {
+                read(500, true);
+                pack_of(record(*pan, Asked::automatic));
+            }
+            ASSERT_TRUE(pan->view().pack);
+            const auto first = *pan->view().pack;
+            EXPECT_EQ(first.gross_kg, gross);
+            auto after = c.after;
+            if (after.empty())  // a flicker of one division
+                for (int i = 0; i < 6; ++i)
+                    after.push_back({500 + (i % 2) * 1000 * division, true});
+            for (const auto& r : after) read(r.grams, r.stable);
+
+            const auto view = pan->view();
+            EXPECT_TRUE(view.loaded);
+            EXPECT_EQ(view.pack, first);
+            EXPECT_FALSE(view.may_record_by_itself());
+            EXPECT_FALSE(view.found_at);
+            EXPECT_EQ(view.now_kg, shown(after.back().grams / 1000, division));
+            if (c.likely[d]) {
+                EXPECT_EQ(view.likely, c.likely[d]);
+            }
+            // Pressed on a moving reading, then swapped: nothing says which item lies there.
+            if (c.pressed_moving) {
+                EXPECT_FALSE(view.likely);
+            }
+            EXPECT_EQ(refusal(record(*pan, Asked::automatic))->kind, RefusalKind::has_pack);
+            const auto asked = refusal(record(*pan, Asked::press));
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->kind, RefusalKind::has_pack);
+            EXPECT_EQ(asked->pack, first);
+            EXPECT_EQ(asked->now_kg, view.now_kg);
+            EXPECT_EQ(asked->likely, view.likely);
+            EXPECT_EQ(packs(), 1);
+            // The row keeps the gross the pack was recorded at: nothing settles it anew.
+            EXPECT_EQ(scalar("SELECT CAST(round(gross_kg * 1000) AS INTEGER) FROM pan_load"),
+                      std::llround(gross * 1000));
+            // Answered "record another", the press records, and that pack is the load's.
+            const auto second = pack_of(record(*pan, Asked::confirmed));
+            EXPECT_EQ(pan->view().pack->pack_id, second);
+            EXPECT_EQ(packs(), 2);
+            pan->observe_reading(0.0, true);
+            EXPECT_TRUE(pan_rows_become(0));
+            sql("DELETE FROM pack;");
+        }
     }
 }
 
-// A load that drifts by ±4 g, or is touched, stays one load with its pack; a scale that sends
-// only stable readings tells a quick swap all the same, with no empty moment between.
-TEST_F(PanLoadTest, DriftStaysOneLoadAndAStableOnlyStreamTellsTheSwap) {
+// An empty tray set down is the start of its load, not a pack: its net is nothing, so neither
+// the automatic print nor a press records it, and the words say why. The product laid into it
+// is recorded by itself, once, with its own net.
+TEST_F(PanLoadTest, AnEmptyTrayIsNoPackAndTheProductLaidInPrintsOnce) {
+    constexpr double tray = 0.015;
     auto pan = open();
     pan->observe_reading(0.0, true);
-    pan->observe_reading(0.422, true);
-    const auto first = pack_of(record(*pan, Asked::automatic));
-    for (const double drift : {0.426, 0.418, 0.4259, 0.422}) {
-        pan->observe_reading(drift, true);
-        ASSERT_TRUE(pan->view().pack) << drift;
-        EXPECT_EQ(pan->view().pack->pack_id, first);
+    pan->observe_reading(tray, true);
+    for (const auto asked : {Asked::automatic, Asked::press, Asked::confirmed}) {
+        auto refused = record(*pan, asked, tray, tray);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text, pan::kNoNetWeight);
     }
-    EXPECT_EQ(refusal(record(*pan, Asked::press))->kind, RefusalKind::has_pack);
-    EXPECT_EQ(refusal(record(*pan, Asked::automatic))->kind, RefusalKind::has_pack);
-    pan->observe_reading(0.625, true);
-    EXPECT_FALSE(pan->view().pack);
+    EXPECT_EQ(packs(), 0);
+    EXPECT_TRUE(pan->may_record_by_itself());
+    pan->observe_reading(0.3, false);
+    pan->observe_reading(0.515, true);
+    EXPECT_TRUE(pan->may_record_by_itself());
+    const auto id = pack_of(record(*pan, Asked::automatic, 0.515, tray));
+    EXPECT_EQ(refusal(record(*pan, Asked::automatic, 0.515, tray))->kind, RefusalKind::has_pack);
     EXPECT_EQ(packs(), 1);
+    EXPECT_EQ(scalar("SELECT CAST(round(weight_netto * 1000) AS INTEGER) FROM pack WHERE id = " +
+                     std::to_string(id)),
+              500);
 }
 
 // A pack recorded while the pan reads empty belongs to no load: the item put on next is
@@ -192,7 +303,7 @@ TEST_F(PanLoadTest, DriftStaysOneLoadAndAStableOnlyStreamTellsTheSwap) {
 TEST_F(PanLoadTest, APackOfNoLoadAStaleTicketAndAReconnectedScaleRecordNothingByThemselves) {
     auto pan = open();
     pan->observe_reading(0.0, true);
-    pack_of(record(*pan, Asked::press));
+    pack_of(record(*pan, Asked::press, 0.5));
     pan->observe_reading(0.8, true);
     EXPECT_FALSE(pan->view().pack);
     EXPECT_TRUE(pan->may_record_by_itself());
@@ -211,9 +322,11 @@ TEST_F(PanLoadTest, APackOfNoLoadAStaleTicketAndAReconnectedScaleRecordNothingBy
     EXPECT_TRUE(pan->may_record_by_itself());
 
     pan->observe_scale_status("reconnecting");
+    EXPECT_FALSE(pan->view().now_kg);
     pan->observe_scale_status("connected");
     pan->observe_reading(0.7, true);
     EXPECT_TRUE(pan->view().before_start);
+    EXPECT_EQ(pan->view().found_at, pan::FoundAt::scale_return);
     EXPECT_EQ(refusal(record(*pan, Asked::automatic))->kind, RefusalKind::before_start);
     pan->observe_reading(0.0, true);
     pan->observe_reading(0.7, true);
@@ -221,45 +334,66 @@ TEST_F(PanLoadTest, APackOfNoLoadAStaleTicketAndAReconnectedScaleRecordNothingBy
     EXPECT_EQ(pan_rows(), 0);
 }
 
-// After a start the kept pack is the load's only when the first settled reading matches its
-// gross. Another weight, an empty pan, the pack deleted, or a row naming a pack the records do
-// not hold: no pack, and a press records without asking.
-TEST_F(PanLoadTest, AfterAStartTheKeptPackIsOnlyThatOfTheLoadItWasRecordedAt) {
+// After a start the kept pack is the pack of the load found on the pan, whatever it weighs now
+// (the item drained, or another one: the pan was never seen empty since); a press asks. An
+// empty pan at the start, the pack deleted, or a row naming a pack the records do not hold: no
+// pack, and a press records without asking.
+TEST_F(PanLoadTest, AfterAStartTheKeptPackIsThePackOfTheLoadFoundThere) {
     struct Case {
         const char* start;
         double reading;
         bool kept;
+        std::optional<pan::Likely> likely;
         std::function<void()> meanwhile;
     };
     const Case cases[] = {
-        {"the same item", 0.424, true, {}},
-        {"another item", 0.61, false, {}},
-        {"an empty pan", 0.0, false, {}},
-        {"its pack deleted", 0.422, false,
+        {"the same item", 0.422, true, pan::Likely::same, {}},
+        {"the item drained 6 g", 0.416, true, {}, {}},
+        {"another item", 0.61, true, {}, {}},
+        {"an empty pan", 0.0, false, {}, {}},
+        {"its pack deleted",
+         0.422,
+         false,
+         {},
          [&] {
              auto deleted = operational::delete_pack(*db_, scalar("SELECT pack_id FROM pan_load"));
              ASSERT_TRUE(deleted) << deleted.error().text;
          }},
-        {"a pack that does not exist", 0.422, false,
+        {"a pack that does not exist",
+         0.422,
+         false,
+         {},
          [&] { sql("UPDATE pan_load SET pack_id = 9999;"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
+        std::optional<pan::PanPack> first;
         {
             auto pan = open();
             pan->observe_reading(0.0, true);
+            pan->observe_reading(0.411, false);
             pan->observe_reading(0.422, true);
             pack_of(record(*pan, Asked::automatic));
+            first = pan->view().pack;
         }
         ASSERT_EQ(pan_rows(), 1);
         if (c.meanwhile) c.meanwhile();
         auto pan = open();
         pan->observe_reading(c.reading, true);
-        EXPECT_EQ(pan->view().pack.has_value(), c.kept);
-        if (c.reading > 0) EXPECT_TRUE(pan->view().before_start);
+        const auto view = pan->view();
+        EXPECT_EQ(view.pack.has_value(), c.kept);
+        if (c.reading > 0) {
+            EXPECT_EQ(view.found_at, pan::FoundAt::start);
+        }
         const auto before = packs();
         if (c.kept) {
-            EXPECT_EQ(refusal(record(*pan, Asked::press))->kind, RefusalKind::has_pack);
+            EXPECT_EQ(view.pack, first);
+            EXPECT_EQ(view.likely, c.likely);
+            const auto asked = refusal(record(*pan, Asked::press));
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->kind, RefusalKind::has_pack);
+            EXPECT_EQ(asked->pack->gross_kg, 0.422);
+            EXPECT_EQ(asked->now_kg, c.reading);
             EXPECT_EQ(refusal(record(*pan, Asked::automatic))->kind, RefusalKind::has_pack);
             EXPECT_EQ(packs(), before);
         } else {
@@ -275,23 +409,51 @@ TEST_F(PanLoadTest, AfterAStartTheKeptPackIsOnlyThatOfTheLoadItWasRecordedAt) {
     }
 }
 
-// A pack pressed while the weight had not settled keeps the gross the load then settles at.
-TEST_F(PanLoadTest, APackPressedBeforeTheWeightSettledTakesTheSettledGross) {
-    {
-        auto pan = open();
+// A program killed right after the automatic pack committed, restarted with the item drained
+// 6 g while it was down: the pack is still the load's (the pan never read empty), and a press
+// asks, naming the weight it was recorded at and the weight now.
+TEST_F(PanLoadTest, AKillAfterThePackLeavesItTheLoadsAcrossTheRestart) {
+    db_.reset();
+    const pid_t child = fork();
+    if (child == 0) {
+        auto db = operational::open_shared_database(dir_.path());
+        if (!db) _exit(1);
+        auto shared = std::make_shared<operational::SharedDatabase>(std::move(*db));
+        auto pan = pan::PanLoad::create(nullptr);
+        if (!pan->attach(shared, dir_.path())) _exit(1);
         pan->observe_reading(0.0, true);
-        pan->observe_reading(0.3, false);
-        pack_of(record(*pan, Asked::press));
-        pan->observe_reading(0.5, true);
-        ASSERT_TRUE(pan->view().pack);
-        for (int i = 0; i < 2000 && scalar("SELECT CAST(gross_kg * 1000 AS INTEGER) FROM "
-                                           "pan_load") != 500;
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pan->observe_reading(0.584, true);
+        operational::RecordPackPayload p{.number = "K1",
+                                         .box_number = "B1",
+                                         .nomenclature_id = 1,
+                                         .weight_netto = 0.584,
+                                         .weight_brutto = 0.584};
+        auto r = pan::record_pack_on_pan(*pan, *shared, p, std::nullopt, Asked::automatic,
+                                         pan->ticket());
+        if (!r || !std::holds_alternative<operational::RecordPackResult>(*r)) _exit(1);
+        raise(SIGKILL);
+        _exit(2);
     }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    auto db = operational::open_shared_database(dir_.path());
+    ASSERT_TRUE(db) << db.error().text;
+    db_ = std::make_shared<operational::SharedDatabase>(std::move(*db));
+    ASSERT_EQ(packs(), 1);
     auto pan = open();
-    pan->observe_reading(0.501, true);
-    EXPECT_TRUE(pan->view().pack);
+    pan->observe_reading(0.578, false);
+    pan->observe_reading(0.578, true);
+    ASSERT_TRUE(pan->view().pack);
+    EXPECT_EQ(pan->view().pack->number, "K1");
+    EXPECT_FALSE(pan->may_record_by_itself());
+    const auto asked = refusal(record(*pan, Asked::press));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->kind, RefusalKind::has_pack);
+    EXPECT_EQ(asked->pack->gross_kg, 0.584);
+    EXPECT_EQ(asked->now_kg, 0.578);
+    EXPECT_EQ(packs(), 1);
 }
 
 // The pan's row commits with the pack or not at all: a caller's step that fails rolls both back,
@@ -339,8 +501,10 @@ TEST_F(PanLoadTest, ManyAutomaticRequestsForOneLoadMakeOnePack) {
     EXPECT_EQ(packs(), 1);
 }
 
-// Records emptied or swapped leave no pack of the pan; the load counts as there before.
-TEST_F(PanLoadTest, AResetLeavesNoPackOfThePan) {
+// Records emptied or swapped (a reset, a demonstration's entry or exit) leave no pack of the
+// pan; the scale was not touched, so the pan it watched empty stays watched, and the first item
+// put on after the switch is recorded by itself.
+TEST_F(PanLoadTest, AResetLeavesNoPackOfThePanAndKeepsTheWatchedEmptyPan) {
     auto pan = open();
     pan->observe_reading(0.0, true);
     pan->observe_reading(0.5, true);
@@ -353,8 +517,15 @@ TEST_F(PanLoadTest, AResetLeavesNoPackOfThePan) {
     pack_of(record(*pan, Asked::press));
     pan->forget();
     EXPECT_FALSE(pan->view().pack);
-    EXPECT_TRUE(pan->view().before_start);
+    EXPECT_FALSE(pan->view().before_start);
     EXPECT_TRUE(pan_rows_become(0));
+    pan->observe_reading(0.0, true);
+    pan->forget();
+    // The scale sends no news of a pan that stays empty: the next reading is the item.
+    pan->observe_reading(0.61, true);
+    EXPECT_FALSE(pan->view().found_at);
+    EXPECT_TRUE(pan->may_record_by_itself());
+    pack_of(record(*pan, Asked::automatic));
 }
 
 // A leftover pan-load.json of an earlier program goes; each change of what the pan answers is
@@ -377,12 +548,14 @@ TEST_F(PanLoadTest, ALeftoverFileGoesAndEachChangeIsToldOnce) {
     const auto id = pack_of(record(*pan, Asked::automatic));
     pan->observe_reading(0.501, true);
     const auto all = told();
-    ASSERT_EQ(all.size(), at_start + 3);
+    // The empty pan, the load, its pack, the reading now.
+    ASSERT_EQ(all.size(), at_start + 4);
     EXPECT_EQ(all.back().dump(),
               R"({"loaded":true,"seenEmpty":true,"beforeStart":false,"mayRecordByItself":false,)"
               R"("pack":{"packId":)" +
-                  std::to_string(id) + R"(,"number":"P1"}})");
-    EXPECT_EQ(all[all.size() - 2]["mayRecordByItself"], true);
+                  std::to_string(id) +
+                  R"(,"number":"P1","grossKg":0.5},"foundAt":null,"nowKg":0.501,"likely":"same"})");
+    EXPECT_EQ(all[all.size() - 3]["mayRecordByItself"], true);
 }
 
 // Both station programs reach the pan through the station, and its sink feeds it with the

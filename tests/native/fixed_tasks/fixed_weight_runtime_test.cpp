@@ -322,6 +322,8 @@ TEST_F(FixedWeightRuntime, TheAutoPrintTileSaysThePrinterStateTheChipSays) {
             ASSERT_FALSE(root.printer_ready());
             reading(0.500);
             EXPECT_EQ(root.auto_print_status(), root.table_text(line));
+            // The item in tolerance lies there already: the status does not ask for it.
+            EXPECT_EQ(root.fixed_status(), root.fixed_printer_not_ready_text());
             EXPECT_EQ(count("pack"), 0);
         }
     }
@@ -342,7 +344,9 @@ TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     root.set_alert_visible(false);
     root.fixed_weight_print();
     EXPECT_EQ(root.pan_ask_text(),
-              root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+              root.table_text(u"pan_pack_ask_text",
+                              {QString::fromStdString(number), u"0,500"_qs, u"0,500"_qs}) +
+                  u"\n"_qs + root.table_text(u"pan_likely_same_text"));
     EXPECT_FALSE(root.alert_visible());
     EXPECT_FALSE(root.fixed_busy());
     runtime.tick();

@@ -188,7 +188,9 @@ TEST_F(PrintTasksRuntime, ASecondPressOnTheSameItemAsksFirst) {
     const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
     root.print_by_job();
     EXPECT_EQ(root.pan_ask_text(),
-              root.table_text(u"pan_pack_ask_text", {QString::fromStdString(number)}));
+              root.table_text(u"pan_pack_ask_text",
+                              {QString::fromStdString(number), u"0,500"_qs, u"0,500"_qs}) +
+                  u"\n"_qs + root.table_text(u"pan_likely_same_text"));
     EXPECT_FALSE(root.print_tasks_busy());
     EXPECT_EQ(count("pack"), 1);
     // "Record another" repeats the task's press.

@@ -113,6 +113,17 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
         EXPECT_EQ(station.item(u"control_weight_tile"_qs)->property("color").toString(),
                   QString::fromUtf8(c.fill));
     }
+    // An item on the scale with no product chosen: the tile asks for the product, not the item.
+    root.set_fixed_product_id(0);
+    root.set_weight_text(u"1.000"_qs);
+    root.set_weight_stable(true);
+    root.set_fixed_weight_ok(false);
+    root.set_fixed_weight_out(false);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"control_weight_state"_qs)), u"кг · ВЫБЕРИТЕ ТОВАР"_qs);
+    root.set_weight_text(u"0.000"_qs);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"control_weight_state"_qs)), u"кг · ПОЛОЖИТЕ ТОВАР НА ВЕСЫ"_qs);
 }
 
 // The panel promises a label only when the button would make one: not beside a printer that is

@@ -210,6 +210,12 @@ TEST(TaskModels, FixedListChoosesItsProductAndAnEmptyListKeepsTheProductFacts) {
     EXPECT_DOUBLE_EQ(root.product_tare_kg(), 0.015);
     EXPECT_EQ(root.box_capacity(), 6);
     EXPECT_TRUE(root.fixed_weight_ok());
+    // In tolerance beside a printer that is not ready, the status says the label will not
+    // print; beside a ready one, that the product is ready.
+    EXPECT_FALSE(root.printer_ready());
+    EXPECT_EQ(root.fixed_status(), root.fixed_printer_not_ready_text());
+    root.set_printer_ready(true);
+    fixed_weight_products_model(root, cells, result);
     EXPECT_EQ(root.fixed_status(), u"Товар готов · установите упаковку на весы"_qs);
 
     result.products.clear();

@@ -7,6 +7,7 @@
 #include "core/printer/transport_state.h"
 #include "native/native_print/pack/pack_road.h"
 #include "native/native_runtime/frame/operator_texts.h"
+#include "native/native_runtime/production/status_header.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/road_latch.h"
 #include "tests/support/temp_dir.h"
@@ -641,7 +642,11 @@ TEST_F(AutoPrintRoad, NothingIsRecordedWhileTheStationWaitsForItsOperator) {
     EXPECT_EQ(root.auto_print_status(), QStringLiteral("АВТОПЕЧАТЬ: ВЫБЕРИТЕ ОПЕРАТОРА"));
     root.continue_without_operator();
     runtime.tick();
-    EXPECT_EQ(root.auto_print_status(), QStringLiteral("СНИМИТЕ ТОВАР"));
+    // Three divisions off the weight it was labelled at, the item may be another one: the line
+    // says the scale was not emptied after its pack, not to remove a labelled item.
+    EXPECT_EQ(root.auto_print_status(),
+              root.table_text(u"auto_print_pack_other_text",
+                              {root.pan_pack_number(), u"ПЕЧАТЬ ЭТИКЕТКИ"_qs}));
     for (int i = 0; i < 3; ++i) runtime.tick();
     EXPECT_FALSE(runtime.auto_print.in_flight);
     EXPECT_EQ(packs(), printed + 1);
@@ -713,6 +718,77 @@ TEST_F(AutoPrintRoad, ALoadWaitingWhenTheScaleGoesAwayPrintsOnlyOnceItIsReported
     EXPECT_EQ(count("printer_delivery_jobs"), 2);
 }
 
+// With no product chosen nothing prints by itself, and the line never says it is ready; once a
+// product is chosen on the empty pan it no longer asks for one, and the next load prints.
+TEST_F(AutoPrintRoad, TheLineSaysReadyOnlyOnceAProductIsChosen) {
+    const auto product = *runtime.selected_product_record;
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    runtime.selected_product_id.reset();
+    runtime.selected_product_record.reset();
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return !runtime.auto_print.printed_latch;
+    }));
+    runtime.tick();
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_choose_product_text());
+    native_ui::WorkstationSnapshot snapshot;
+    snapshot.selection = product.id;
+    snapshot.products = {product};
+    status_header(runtime, snapshot, true,
+                  std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{1},
+                                              std::chrono::day{15}});
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_ready_text());
+    reading(0.6);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 2; }));
+}
+
+// No line about another load stays once the pan reads empty (the simulator's 0.000 after a
+// label): within the re-arm delay the line tells the latch, then that the station is ready.
+TEST_F(AutoPrintRoad, NoLineAboutALoadStaysOnAnEmptyPan) {
+    reading(0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    reading(0.0);
+    reading(0.333);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    ASSERT_EQ(root.auto_print_status(),
+              root.table_text(u"auto_print_new_load_text", {u"ПЕЧАТЬ ЭТИКЕТКИ"_qs}));
+    reading(0.0);
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
+    ASSERT_TRUE(tick_until([&] {
+        reading(0.0);
+        return root.auto_print_status() == root.auto_print_ready_text();
+    }));
+    EXPECT_EQ(packs(), 1);
+}
+
+// An empty tray set down (the product's portion container) is no pack: nothing prints by itself,
+// the line says only the tare lies there, and a press is refused in words that say why. It is the
+// start of its load: the product laid into it prints by itself once, its net the product's.
+TEST_F(AutoPrintRoad, AnEmptyTrayPrintsNothingAndTheProductLaidIntoItPrintsOnce) {
+    const double tray = runtime.selected_product_record->portion_weight / 1000.0;
+    ASSERT_GT(tray, 0.01);
+    root.set_product_tare_kg(tray);
+    reading(0.0);
+    reading(tray);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(packs(), 0);
+    EXPECT_EQ(root.auto_print_status(), root.auto_print_tare_only_text());
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return idle() && root.alert_visible(); }));
+    EXPECT_EQ(packs(), 0);
+    EXPECT_TRUE(root.alert_text().contains(root.refusal_no_net_weight_text()))
+        << root.alert_text().toStdString();
+    root.set_alert_visible(false);
+    reading(0.3, false);
+    reading(tray + 0.5);
+    ASSERT_TRUE(tick_until([&] { return idle() && packs() == 1; }));
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(packs(), 1);
+    EXPECT_NEAR(rows("SELECT weight_netto FROM pack")[0]["weight_netto"].get<double>(), 0.5, 1e-9);
+}
+
 // A damaged scale settings file leaves the station on the simulator: its random weights
 // record nothing outside demo mode, and print as before in it.
 TEST_F(AutoPrintRoad, TheSimulatorPrintsNothingOutsideDemoMode) {
@@ -750,10 +826,18 @@ TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
     ASSERT_EQ(packs(), 1);
     const auto number = rows("SELECT number FROM pack")[0]["number"].get<std::string>();
     EXPECT_EQ(root.pan_pack_number(), QString::fromStdString(number));
+    // The question names the pack, the gross it was recorded at and the weight now, in the
+    // window's language, and says which item it probably is.
     const std::pair<const char*, QString> questions[] = {
-        {"en", u"This item already has pack No. %1. Record another?"_qs},
-        {"de", u"Diese Ware hat schon Packung Nr. %1. Noch eine erfassen?"_qs},
-        {"ru", u"У этого товара уже есть упаковка №%1. Записать ещё одну?"_qs}};
+        {"en",
+         u"The scale was not emptied after pack No. %1 (0.500 kg, now 0.500 kg). Record a "
+         u"new pack?\nThis is probably the same item."_qs},
+        {"de",
+         u"Die Waage wurde nach Packung Nr. %1 nicht leer (0,500 kg, jetzt 0,500 kg). Neue "
+         u"Packung erfassen?\nDas ist wahrscheinlich dieselbe Ware."_qs},
+        {"ru",
+         u"Весы не опустели после упаковки №%1 (0,500 кг, сейчас 0,500 кг). Записать новую "
+         u"упаковку?\nВероятно, это тот же товар."_qs}};
     for (const auto& [language, question] : questions) {
         SCOPED_TRACE(language);
         root.set_language(QString::fromUtf8(language));
@@ -797,17 +881,23 @@ TEST_F(AutoPrintRoad, APressOnALoadThatHasItsPackAsksFirst) {
 }
 
 // The next item put on before the printed one was lifted (swapped, laid beside, a scrap left
-// after the lift): the pan knows it to be another load. The line does not tell the operator to
-// remove it nor names the other item's pack, nothing prints by itself, and ПЕЧАТЬ ЭТИКЕТКИ
-// records it without asking about the other item's pack. Put on within the re-arm delay after a
-// lift, a new item is told the same way.
-TEST_F(AutoPrintRoad, ASwappedItemHasNoLabelYetAndAPressRecordsItUnasked) {
+// after the lift): the pan was never seen empty, so it is the same load, whatever it weighs.
+// Nothing prints by itself; the line says the scale was not emptied after the pack and that this
+// is probably another item, naming the button as the screen draws it; ПЕЧАТЬ ЭТИКЕТКИ asks
+// first, naming the pack, the gross it was recorded at and the weight now, and its "record a
+// new one" records. Put on within the re-arm delay after a lift (the pan seen empty), a new
+// item is another load, and the line says it has no label yet.
+TEST_F(AutoPrintRoad, AnItemSwappedWithoutAnEmptyPanIsAskedAboutNeverRecordedUnasked) {
     struct Case {
         const char* how;
         double first, next;
+        const char16_t* first_kg;
+        const char16_t* next_kg;
     };
-    const Case cases[] = {
-        {"swapped", 0.422, 0.625}, {"laid beside", 0.422, 1.047}, {"a scrap left", 0.422, 0.012}};
+    const Case cases[] = {{"swapped", 0.422, 0.625, u"0,422", u"0,625"},
+                          {"laid beside", 0.422, 1.047, u"0,422", u"1,047"},
+                          {"a scrap left", 0.422, 0.052, u"0,422", u"0,052"}};
+    const QString button = u"ПЕЧАТЬ ЭТИКЕТКИ"_qs;
     std::int64_t expected = 0;
     reading(0.0);
     for (const auto& c : cases) {
@@ -816,16 +906,25 @@ TEST_F(AutoPrintRoad, ASwappedItemHasNoLabelYetAndAPressRecordsItUnasked) {
         ASSERT_TRUE(tick_until([&] { return idle() && packs() == expected + 1; }));
         ++expected;
         EXPECT_EQ(root.auto_print_status(), root.auto_print_remove_item_text());
-        EXPECT_FALSE(root.pan_pack_number().isEmpty());
+        const QString number = root.pan_pack_number();
+        EXPECT_FALSE(number.isEmpty());
         reading(c.next + 0.2, false);
         reading(c.next);
         for (int i = 0; i < 3; ++i) runtime.tick();
-        EXPECT_EQ(root.auto_print_status(), root.auto_print_new_load_text());
-        EXPECT_EQ(root.pan_pack_number(), QString());
+        EXPECT_EQ(root.auto_print_status(),
+                  root.table_text(u"auto_print_pack_other_text", {number, button}));
+        EXPECT_EQ(root.pan_pack_number(), number);
         EXPECT_EQ(packs(), expected);
         root.set_alert_visible(false);
         root.print_pack();
         EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        EXPECT_EQ(root.pan_ask_text(),
+                  u"Весы не опустели после упаковки №%1 (%2 кг, сейчас %3 кг). Записать новую "
+                  u"упаковку?\nВероятно, это другой товар."_qs.arg(
+                      number, QString::fromUtf16(c.first_kg), QString::fromUtf16(c.next_kg)));
+        for (int i = 0; i < 3; ++i) runtime.tick();
+        EXPECT_EQ(packs(), expected);
+        root.pan_ask_record();
         ASSERT_TRUE(tick_until([&] { return idle() && packs() == expected + 1; }));
         ++expected;
         ASSERT_TRUE(tick_until([&] {
@@ -843,7 +942,7 @@ TEST_F(AutoPrintRoad, ASwappedItemHasNoLabelYetAndAPressRecordsItUnasked) {
     reading(0.0);
     reading(0.333);
     for (int i = 0; i < 3; ++i) runtime.tick();
-    EXPECT_EQ(root.auto_print_status(), root.auto_print_new_load_text());
+    EXPECT_EQ(root.auto_print_status(), root.table_text(u"auto_print_new_load_text", {button}));
     EXPECT_EQ(packs(), expected);
 }
 
@@ -977,9 +1076,12 @@ TEST_F(AutoPrintRoad, AnItemLeftOnThePanAcrossARestartIsNeverRecordedAgainByItse
             trigger();
             for (int i = 0; i < 3; ++i) restarted.tick();
             EXPECT_FALSE(restarted.auto_print.in_flight);
-            // The pan keeps the pack of the load it had: the line names it.
+            // The pan keeps the pack of the load it had: the line names it, and says where the
+            // load was found (at the start; the last trigger, on the scale's return).
+            const bool returned = &trigger == &triggers[std::size(triggers) - 1];
             EXPECT_EQ(again.auto_print_status(),
-                      again.table_text(u"auto_print_before_start_pack_text",
+                      again.table_text(returned ? u"auto_print_scale_return_pack_text"
+                                                : u"auto_print_before_start_pack_text",
                                        {QString::fromStdString(kept->number)}));
         }
         EXPECT_EQ(packs(), before);
@@ -1034,7 +1136,9 @@ TEST_F(AutoPrintRoad, ALoadThatSettledDuringTheStartsWaitPrintsOnceTheWaitEnds) 
     for (int i = 0; i < 3; ++i) runtime.tick();
     EXPECT_TRUE(idle());
     EXPECT_EQ(packs(), 1);
-    EXPECT_EQ(root.auto_print_status(), root.auto_print_before_start_text());
+    // Found when the scale came back, not at a start; the line names the button as drawn.
+    EXPECT_EQ(root.auto_print_status(),
+              root.table_text(u"auto_print_scale_return_text", {u"ПЕЧАТЬ ЭТИКЕТКИ"_qs}));
 }
 
 }  // namespace

@@ -213,15 +213,27 @@ TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
          false,
          "Весы: отключены",
          "Сервер: недоступен"},
+        // The errors of a scale that is away already (its reconnection attempts) leave the chip
+        // saying it is away: it does not flicker between the two.
+        {"scale-error", "port gone", false, false, "Весы: отключены", "Сервер: недоступен"},
+        {"scale-status", "connected", true, false, "Весы: подключены", "Сервер: недоступен"},
         {"scale-error", "port gone", false, false, "Весы: ошибка", "Сервер: недоступен"},
+        {"scale-status", "reconnecting", false, false, "Весы: подключение", "Сервер: недоступен"},
+        {"scale-error", "port gone", false, false, "Весы: подключение", "Сервер: недоступен"},
     };
     for (const auto& c : cases) {
+        root.set_weight_text(QStringLiteral("0.733"));
         runtime.sender().send(RuntimeEventMessage{native_ui::EmittedEvent{c.name, c.payload}});
         runtime.tick();
         EXPECT_EQ(root.scale_connected(), c.scale) << c.name << c.payload.dump();
         EXPECT_EQ(root.server_online(), c.server) << c.name << c.payload.dump();
         EXPECT_EQ(root.scale_status_line(), QString::fromUtf8(c.scale_line)) << c.payload.dump();
         EXPECT_EQ(root.sync_status_text(), QString::fromUtf8(c.sync_line)) << c.payload.dump();
+        // A scale away shows no weight, not its last one.
+        const std::string name = c.name;
+        if (!c.scale && name.starts_with("scale-")) {
+            EXPECT_EQ(root.weight_text(), QStringLiteral("—")) << name << c.payload.dump();
+        }
     }
     // The scale's error holds nothing up: a notice in the window's language, its words beneath.
     EXPECT_FALSE(root.alert_visible());
