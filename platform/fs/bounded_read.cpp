@@ -1,23 +1,27 @@
-// read_bounded_file: a stick's file read on a detached thread that the caller never waits for
+// read_bounded_file: a stick's file read by a child process that the caller never waits for
 // longer than its limits.
+//
+// A read that a failing stick never answers cannot be ended from outside: the kernel lets no
+// signal end it, not even SIGKILL, and a process with such a thread does not end either. So
+// the stick is touched only by a child that this process forks for the one read, and leaves
+// behind when it gives up: the station then ends on time, and the child ends by itself once
+// its read comes back.
 
 #include "platform/fs/fs.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/thread/thread_name.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace platform::fs {
 namespace {
@@ -25,16 +29,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Outcome = std::expected<std::string, BoundedReadError>;
 
-// What the caller and the reading thread share; each holds it, so whichever ends last frees it.
-struct Reading {
-    std::mutex mutex;  // guards outcome
-    std::condition_variable finished;
-    std::optional<Outcome> outcome;
-    // Bumped each time an open or a read comes back: the caller sees a stick that still answers.
-    std::atomic<std::uint64_t> answers{0};
-    // Set once the caller has given up: the thread reads no further.
-    std::atomic<bool> abandoned{false};
-};
+// How the child ends: 0 once every byte is written, an errno value (1..199) when the system
+// refused, or one of these.
+constexpr int kChildMissing = 200;
+constexpr int kChildNotRegular = 201;
+constexpr int kChildTooLarge = 202;
 
 Outcome refused(ReadRefusal why, std::string text) {
     return std::unexpected(BoundedReadError{why, std::move(text)});
@@ -45,47 +44,78 @@ Outcome too_large(std::uint64_t limit) {
                    "larger than the limit of " + std::to_string(limit) + " bytes");
 }
 
-Outcome too_slow(std::chrono::milliseconds time_limit) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time_limit).count();
-    return refused(ReadRefusal::too_slow, "not read within " + std::to_string(seconds) + " s");
-}
-
-// The read itself, on the reading thread: everything it touches is its own or in `reading`.
-Outcome read_on_thread(const stdfs::path& path, std::uint64_t limit, Clock::time_point deadline,
-                       std::chrono::milliseconds time_limit, Reading& reading) {
+// The child's whole work: only system calls that are safe after a fork of a process with
+// threads, on a buffer of its own stack. Writes at most limit + 1 bytes to `out`.
+[[noreturn]] void read_in_child(const char* path, std::uint64_t limit, int out) {
+    // Nothing of the station stays open here (its listening sockets, its databases): only the
+    // pipe back, as standard output.
+    if (::dup2(out, STDOUT_FILENO) < 0) ::_exit(errno);
+    ::close_range(STDERR_FILENO, ~0U, 0);
+    ::close(STDIN_FILENO);
     // Non-blocking, so a named pipe opens at once (instead of waiting for a writer) and is
     // then refused by what it is.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    reading.answers.fetch_add(1);
-    if (fd.get() < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return refused(ReadRefusal::missing, "not found");
-        return refused(ReadRefusal::failed, errno_text(err));
-    }
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) ::_exit(errno == ENOENT || errno == ENOTDIR ? kChildMissing : errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return refused(ReadRefusal::failed, errno_text(errno));
-    if (!S_ISREG(st.st_mode)) return refused(ReadRefusal::not_regular, "not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > limit) return too_large(limit);
-    std::string out;
-    constexpr std::size_t kChunk = 1 << 20;
-    std::vector<char> buffer(kChunk);
+    if (::fstat(fd, &st) != 0) ::_exit(errno);
+    if (!S_ISREG(st.st_mode)) ::_exit(kChildNotRegular);
+    if (static_cast<std::uint64_t>(st.st_size) > limit) ::_exit(kChildTooLarge);
+    char buffer[65536];
+    std::uint64_t sent = 0;
     for (;;) {
-        if (reading.abandoned.load()) return refused(ReadRefusal::stopped, "given up");
-        if (Clock::now() > deadline) return too_slow(time_limit);
-        // One byte past the limit is all it takes to refuse the file.
-        const std::uint64_t room = limit + 1 - out.size();
-        const ssize_t n = ::read(fd.get(), buffer.data(),
-                                 static_cast<std::size_t>(std::min<std::uint64_t>(room, kChunk)));
-        reading.answers.fetch_add(1);
+        const std::uint64_t room = limit + 1 - sent;
+        const ssize_t n = ::read(
+            fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(room, sizeof buffer)));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return refused(ReadRefusal::failed, errno_text(errno));
+            ::_exit(errno);
         }
-        if (n == 0) break;
-        out.append(buffer.data(), static_cast<std::size_t>(n));
-        if (out.size() > limit) return too_large(limit);
+        if (n == 0) ::_exit(0);
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w =
+                ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ::_exit(errno);
+            }
+            done += w;
+        }
+        sent += static_cast<std::uint64_t>(n);
+        if (sent > limit) ::_exit(kChildTooLarge);
     }
-    return out;
+}
+
+// The child's end once its pipe is closed.
+Outcome outcome_of(int status, std::string bytes, std::uint64_t limit) {
+    if (!WIFEXITED(status)) return refused(ReadRefusal::failed, "the reading process was ended");
+    switch (const int code = WEXITSTATUS(status)) {
+        case 0:
+            return bytes;
+        case kChildMissing:
+            return refused(ReadRefusal::missing, "not found");
+        case kChildNotRegular:
+            return refused(ReadRefusal::not_regular, "not a regular file");
+        case kChildTooLarge:
+            return too_large(limit);
+        default:
+            return refused(ReadRefusal::failed, errno_text(code));
+    }
+}
+
+// Ends a child given up on: it dies once its read returns, and a thread of its own collects it
+// then, holding nothing but its number.
+void leave_behind(pid_t child) {
+    ::kill(child, SIGKILL);
+    try {
+        std::thread([child] {
+            thread::set_current_name("morvenkast-stick");
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to collect it: it stays a finished child until this process ends.
+    }
 }
 
 // How often the waiting caller asks `stopped`.
@@ -99,43 +129,62 @@ Outcome read_bounded_file(const stdfs::path& path, const BoundedRead& bounds) {
     auto stopping = [&] { return bounds.stopped && bounds.stopped(); };
     if (stopping()) return refused(ReadRefusal::stopped, "the station is stopping");
 
-    auto reading = std::make_shared<Reading>();
-    try {
-        std::thread([reading, path, limit = bounds.limit, deadline,
-                     time_limit = bounds.time_limit] {
-            thread::set_current_name("morvenkast-stick");
-            Outcome outcome = read_on_thread(path, limit, deadline, time_limit, *reading);
-            std::lock_guard lock(reading->mutex);
-            reading->outcome = std::move(outcome);
-            reading->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error& e) {
-        return refused(ReadRefusal::failed, e.what());
-    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return refused(ReadRefusal::failed, errno_text(errno));
+    UniqueFd from_child(ends[0]);
+    UniqueFd to_parent(ends[1]);
+    const std::string path_text = path.string();
+    const pid_t child = ::fork();
+    if (child < 0) return refused(ReadRefusal::failed, errno_text(errno));
+    if (child == 0) read_in_child(path_text.c_str(), bounds.limit, to_parent.get());
+    to_parent.close();
 
-    std::uint64_t answers_seen = 0;
+    std::string bytes;
     auto last_answer = started;
-    std::unique_lock lock(reading->mutex);
+    char buffer[65536];
     for (;;) {
-        if (reading->finished.wait_for(lock, kStopPoll,
-                                       [&] { return reading->outcome.has_value(); })) {
-            return std::move(*reading->outcome);
-        }
+        pollfd ready{from_child.get(), POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(kStopPoll.count()));
         const auto now = Clock::now();
-        if (const auto answers = reading->answers.load(); answers != answers_seen) {
-            answers_seen = answers;
-            last_answer = now;
+        if (polled > 0) {
+            const ssize_t n = ::read(from_child.get(), buffer, sizeof buffer);
+            if (n > 0) {
+                last_answer = now;
+                bytes.append(buffer, static_cast<std::size_t>(n));
+                if (bytes.size() > bounds.limit) {
+                    leave_behind(child);
+                    return too_large(bounds.limit);
+                }
+            } else if (n == 0) {
+                int status = 0;
+                pid_t reaped;
+                while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+                }
+                if (reaped < 0) return refused(ReadRefusal::failed, errno_text(errno));
+                return outcome_of(status, std::move(bytes), bounds.limit);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                const int err = errno;
+                leave_behind(child);
+                return refused(ReadRefusal::failed, errno_text(err));
+            }
+        } else if (polled < 0 && errno != EINTR) {
+            const int err = errno;
+            leave_behind(child);
+            return refused(ReadRefusal::failed, errno_text(err));
         }
         std::optional<Outcome> given_up;
         if (stopping()) {
             given_up = refused(ReadRefusal::stopped, "the station is stopping");
         } else if (now > deadline) {
-            given_up = too_slow(bounds.time_limit);
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(bounds.time_limit).count();
+            given_up =
+                refused(ReadRefusal::too_slow, "not read within " + std::to_string(seconds) + " s");
         } else if (now - last_answer > bounds.answer_limit) {
             given_up = refused(ReadRefusal::no_answer, "the stick does not answer");
         }
         if (given_up) {
-            reading->abandoned.store(true);
+            leave_behind(child);
             return std::move(*given_up);
         }
     }

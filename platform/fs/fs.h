@@ -56,11 +56,12 @@ std::expected<void, CopyError> copy_file_durable(const stdfs::path& source,
 // never read on), within `time_limit`, and given up as soon as `stopped` (may be empty) answers
 // true, so a station that is asked to end never waits for the stick.
 //
-// The file is opened and read on a detached thread of its own, which owns only its own copies
-// (the path, the bytes so far): the caller waits for it at most `time_limit`, and at most
-// `answer_limit` for any one open or read to come back. A stick whose read never returns (a
-// failing stick retries for minutes) is given up and left to that thread, which ends and frees
-// its bytes once the read returns; nothing the caller owns is touched after the call.
+// The file is opened and read by a child process forked for it (a read that a failing stick
+// never answers holds its thread, and with it its process, past any signal): the caller waits
+// for the child at most `time_limit`, and at most `answer_limit` between two answers of the
+// stick. A child given up on is left behind, killed, and collected by a detached thread once
+// its read returns; the station does not wait for it and ends on time. The child keeps no
+// descriptor of the station open (no listening socket, no database).
 inline constexpr std::chrono::milliseconds kStickAnswerLimit{10'000};
 struct BoundedRead {
     std::uint64_t limit = 0;

@@ -65,6 +65,10 @@ StuckStick::StuckStick(const std::filesystem::path& parent, std::vector<std::str
 #endif
 }
 
+bool StuckStick::wait_for_hang(const std::string& name, std::chrono::milliseconds timeout) {
+    return daemon_ && daemon_->wait_for_line("hang [" + name + "]", timeout).has_value();
+}
+
 StuckStick::~StuckStick() {
     if (!daemon_) return;
     // SIGTERM ends the file system's loop and unmounts it; the hanging reads then fail.

@@ -11,6 +11,7 @@
 
 #include "tests/support/program_run.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class StuckStick {
     const std::filesystem::path& path() const { return mount_; }
     // Where the test writes the stick's files (seen at once under path()).
     const std::filesystem::path& files() const { return files_; }
+    // True once a read (or open) of `name` has begun to hang, within `timeout`.
+    bool wait_for_hang(const std::string& name, std::chrono::milliseconds timeout);
 
   private:
     std::filesystem::path files_;

@@ -4,8 +4,9 @@
 //
 //   stuck_fs <backing folder> <mount point> [<name> | open:<name>]...
 //
-// Names are paths below the mount point ("sub/file.mks"). A read that hangs ends only when the
-// file system is stopped (SIGTERM) or its connection is aborted.
+// Names are paths below the mount point ("sub/file.mks"). Each hang begun is told on standard
+// output as "hang [<name>]". A read that hangs ends only when the file system is stopped
+// (SIGTERM) or its connection is aborted.
 
 #define FUSE_USE_VERSION 31
 
@@ -41,8 +42,11 @@ static enum hang hang_of(const char* path) {
     return hang_none;
 }
 
-// Waits until the file system is stopped.
-static int hang_forever(void) {
+// Says on standard output which file hangs ("hang [<name>]"), then waits until the file system is
+// stopped.
+static int hang_forever(const char* path) {
+    printf("hang [%s]\n", path[0] == '/' ? path + 1 : path);
+    fflush(stdout);
     struct fuse_session* session = fuse_get_session(fuse_get_context()->fuse);
     while (!fuse_session_exited(session)) usleep(20000);
     return -EIO;
@@ -89,7 +93,7 @@ static int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t o
 
 static int fs_open(const char* path, struct fuse_file_info* fi) {
     if ((fi->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
-    if (hang_of(path) == hang_open) return hang_forever();
+    if (hang_of(path) == hang_open) return hang_forever(path);
     char real[PATH_MAX];
     int err = backing_path(real, path);
     if (err) return err;
@@ -103,7 +107,7 @@ static int fs_open(const char* path, struct fuse_file_info* fi) {
 
 static int fs_read(const char* path, char* buf, size_t size, off_t offset,
                    struct fuse_file_info* fi) {
-    if (hang_of(path) == hang_read) return hang_forever();
+    if (hang_of(path) == hang_read) return hang_forever(path);
     ssize_t n = pread((int)fi->fh, buf, size, offset);
     return n < 0 ? -errno : (int)n;
 }
