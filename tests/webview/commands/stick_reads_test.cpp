@@ -228,22 +228,26 @@ TEST(StickReads, AFileSwappedForANamedPipeOrADeviceHoldsNoImport) {
 
     std::atomic<int> refused{0};
     std::atomic<bool> stop_attempts{false};
+    std::atomic<bool> held{false};
     std::vector<std::thread> attempts;
     for (const auto& import : kImports) {
         attempts.emplace_back([&, import] {
-            for (int i = 0; i < 60 && !stop_attempts; ++i) {
+            for (int i = 0; i < 60 && !stop_attempts && !held; ++i) {
                 const fs::path file = dir / (i % 10 == 9 ? "device" : "stick") / import.file;
-                auto reply = station.call(import.command, import_payload(import, file));
-                if (reply.is_object() && reply["value"]["success"] == false) ++refused;
+                const Json args = {{"payload", import_payload(import, file)}};
+                const std::string body = station.post(import.command, args.dump(), 30s);
+                if (body.empty()) held = true;
+                if (body.find("\"success\":false") != std::string::npos) ++refused;
             }
         });
     }
-    for (int i = 0; i < 20 && refused < 200; ++i) expect_page_answered(station);
+    for (int i = 0; i < 20 && refused < 200 && !held; ++i) expect_page_answered(station);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (refused < 200 && std::chrono::steady_clock::now() < deadline) {
+    while (refused < 200 && !held && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_GE(refused, 200) << "an import waits on the pipe";
+    EXPECT_FALSE(held) << "an import waits on the pipe";
+    EXPECT_GE(refused, 200);
     expect_nothing_imported(station);
 
     station.send_signal(SIGTERM);
