@@ -175,13 +175,15 @@ Outcome read_bounded_file(const stdfs::path& path, const BoundedRead& bounds) {
         std::optional<Outcome> given_up;
         if (stopping()) {
             given_up = refused(ReadRefusal::stopped, "the station is stopping");
+        } else if (now - last_answer > bounds.answer_limit) {
+            // Before the time limit: a stick that has gone silent is told as such even when
+            // its time is up as well.
+            given_up = refused(ReadRefusal::no_answer, "the stick does not answer");
         } else if (now > deadline) {
             const auto seconds =
                 std::chrono::duration_cast<std::chrono::seconds>(bounds.time_limit).count();
             given_up =
                 refused(ReadRefusal::too_slow, "not read within " + std::to_string(seconds) + " s");
-        } else if (now - last_answer > bounds.answer_limit) {
-            given_up = refused(ReadRefusal::no_answer, "the stick does not answer");
         }
         if (given_up) {
             leave_behind(child);

@@ -17,10 +17,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The mount point is in this process's mount table.
+// The mount point is in this process's mount table, which writes a space, a tab, a line end
+// and a backslash of a path as octal escapes.
 bool mounted(const std::filesystem::path& point) {
     std::ifstream table("/proc/self/mountinfo");
-    const std::string wanted = " " + point.string() + " ";
+    std::string escaped;
+    for (char ch : point.string()) {
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\\') {
+            static constexpr char kOctal[] = "01234567";
+            const auto byte = static_cast<unsigned char>(ch);
+            escaped += '\\';
+            escaped += kOctal[byte >> 6];
+            escaped += kOctal[(byte >> 3) & 7];
+            escaped += kOctal[byte & 7];
+        } else {
+            escaped += ch;
+        }
+    }
+    const std::string wanted = " " + escaped + " ";
     for (std::string line; std::getline(table, line);) {
         if (line.find(wanted) != std::string::npos && line.find("stuck_fs") != std::string::npos)
             return true;
