@@ -43,7 +43,7 @@ describe('text table', () => {
     // heading, named in the list with and without its product) and a box label refused for its
     // template or its value; the theme's three choices, the scale protocols' names and
     // descriptions, the presets' two waits, and the demo refused on a full disk.
-    expect(ruKeys).toHaveLength(532);
+    expect(ruKeys).toHaveLength(534);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
