@@ -258,10 +258,13 @@ TEST(BoundedRead, AStickThatNeverAnswersHoldsNeitherTheCallerNorTheStop) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stopping = false;
+        // Only the stick that is to be found silent gets a short answer limit: the others must
+        // not be judged silent on a busy machine.
+        const bool silent = !c.outcome && c.outcome.error() == ReadRefusal::no_answer;
         auto read = std::async(std::launch::async, [&] {
             return platform::fs::read_bounded_file(
                 c.file, {1024, std::chrono::minutes(5), [&] { return stopping.load(); },
-                         c.stop ? std::chrono::milliseconds(5min) : 300ms});
+                         silent ? 300ms : std::chrono::milliseconds(5min)});
         });
         if (c.stop) {
             EXPECT_NE(read.wait_for(100ms), std::future_status::ready) << "the read did not hang";
