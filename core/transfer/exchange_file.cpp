@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cerrno>
 #include <system_error>
 
 namespace transfer {
@@ -23,29 +24,28 @@ std::string stick_silent_text(const stdfs::path& path) {
 
 common::Result<std::string> read_exchange_file(const stdfs::path& path, std::uint64_t limit,
                                                const std::function<bool()>& stopping) {
-    std::error_code ec;
-    auto status = stdfs::status(path, ec);
-    if (ec) return common::fail("failed to inspect " + display_text(path), ec.message());
-    if (!stdfs::is_regular_file(status)) return common::fail("Not a file: " + display_text(path));
-    std::uint64_t size = stdfs::file_size(path, ec);
-    if (ec) return common::fail("failed to inspect " + display_text(path), ec.message());
-    if (size > limit) {
-        return common::fail("File is too large: " + std::to_string(size) + " bytes (limit " +
-                            std::to_string(limit) + ")");
-    }
-    // The file may be swapped for a named pipe or a device after the look above, and the
-    // stick may stop answering: the read is refused or given up, never waited on.
+    // Everything that touches the file, its look-up included, happens in the bounded read: a
+    // file swapped for a named pipe or a device is refused by what it is when opened, and a
+    // stick that stops answering is given up, never waited on.
     auto bytes = platform::fs::read_bounded_file(path, {limit, kExchangeReadTimeLimit, stopping});
     if (bytes) return std::move(*bytes);
-    switch (bytes.error().why) {
+    const auto& refusal = bytes.error();
+    switch (refusal.why) {
+        case platform::fs::ReadRefusal::missing:
+            return common::fail("failed to inspect " + display_text(path),
+                                platform::fs::errno_text(ENOENT));
         case platform::fs::ReadRefusal::not_regular:
             return common::fail("Not a file: " + display_text(path));
         case platform::fs::ReadRefusal::too_large:
+            if (refusal.size > limit) {
+                return common::fail("File is too large: " + std::to_string(refusal.size) +
+                                    " bytes (limit " + std::to_string(limit) + ")");
+            }
             return common::fail("File exceeds the " + std::to_string(limit) + "-byte limit");
         case platform::fs::ReadRefusal::no_answer:
             return common::fail(stick_silent_text(path));
         default:
-            return common::fail("failed to read " + display_text(path), bytes.error().text);
+            return common::fail("failed to read " + display_text(path), refusal.text);
     }
 }
 

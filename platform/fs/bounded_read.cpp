@@ -19,7 +19,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -39,13 +41,15 @@ Outcome refused(ReadRefusal why, std::string text) {
     return std::unexpected(BoundedReadError{why, std::move(text)});
 }
 
-Outcome too_large(std::uint64_t limit) {
-    return refused(ReadRefusal::too_large,
-                   "larger than the limit of " + std::to_string(limit) + " bytes");
+Outcome too_large(std::uint64_t limit, std::uint64_t size) {
+    return std::unexpected(
+        BoundedReadError{ReadRefusal::too_large,
+                         "larger than the limit of " + std::to_string(limit) + " bytes", size});
 }
 
 // The child's whole work: only system calls that are safe after a fork of a process with
-// threads, on a buffer of its own stack. Writes at most limit + 1 bytes to `out`.
+// threads, on a buffer of its own stack. Writes the file's size as it is found (8 bytes, the
+// machine's order), then at most limit + 1 bytes of the file, to `out`.
 [[noreturn]] void read_in_child(const char* path, std::uint64_t limit, int out) {
     // Nothing of the station stays open here (its listening sockets, its databases): only the
     // pipe back, as standard output.
@@ -59,7 +63,9 @@ Outcome too_large(std::uint64_t limit) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) ::_exit(errno);
     if (!S_ISREG(st.st_mode)) ::_exit(kChildNotRegular);
-    if (static_cast<std::uint64_t>(st.st_size) > limit) ::_exit(kChildTooLarge);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (::write(STDOUT_FILENO, &size, sizeof size) != sizeof size) ::_exit(errno ? errno : EIO);
+    if (size > limit) ::_exit(kChildTooLarge);
     char buffer[65536];
     std::uint64_t sent = 0;
     for (;;) {
@@ -86,7 +92,7 @@ Outcome too_large(std::uint64_t limit) {
 }
 
 // The child's end once its pipe is closed.
-Outcome outcome_of(int status, std::string bytes, std::uint64_t limit) {
+Outcome outcome_of(int status, std::string bytes, std::uint64_t size, std::uint64_t limit) {
     if (!WIFEXITED(status)) return refused(ReadRefusal::failed, "the reading process was ended");
     switch (const int code = WEXITSTATUS(status)) {
         case 0:
@@ -96,7 +102,7 @@ Outcome outcome_of(int status, std::string bytes, std::uint64_t limit) {
         case kChildNotRegular:
             return refused(ReadRefusal::not_regular, "not a regular file");
         case kChildTooLarge:
-            return too_large(limit);
+            return too_large(limit, size);
         default:
             return refused(ReadRefusal::failed, errno_text(code));
     }
@@ -139,6 +145,9 @@ Outcome read_bounded_file(const stdfs::path& path, const BoundedRead& bounds) {
     if (child == 0) read_in_child(path_text.c_str(), bounds.limit, to_parent.get());
     to_parent.close();
 
+    // The size comes first, then the file's bytes.
+    std::string header;
+    std::optional<std::uint64_t> size;
     std::string bytes;
     auto last_answer = started;
     char buffer[65536];
@@ -150,10 +159,22 @@ Outcome read_bounded_file(const stdfs::path& path, const BoundedRead& bounds) {
             const ssize_t n = ::read(from_child.get(), buffer, sizeof buffer);
             if (n > 0) {
                 last_answer = now;
-                bytes.append(buffer, static_cast<std::size_t>(n));
+                std::string_view got(buffer, static_cast<std::size_t>(n));
+                if (!size) {
+                    const std::size_t take =
+                        std::min(got.size(), sizeof(std::uint64_t) - header.size());
+                    header.append(got.substr(0, take));
+                    got.remove_prefix(take);
+                    if (header.size() == sizeof(std::uint64_t)) {
+                        std::uint64_t value = 0;
+                        std::memcpy(&value, header.data(), sizeof value);
+                        size = value;
+                    }
+                }
+                bytes.append(got);
                 if (bytes.size() > bounds.limit) {
                     leave_behind(child);
-                    return too_large(bounds.limit);
+                    return too_large(bounds.limit, size.value_or(0));
                 }
             } else if (n == 0) {
                 int status = 0;
@@ -161,7 +182,7 @@ Outcome read_bounded_file(const stdfs::path& path, const BoundedRead& bounds) {
                 while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
                 }
                 if (reaped < 0) return refused(ReadRefusal::failed, errno_text(errno));
-                return outcome_of(status, std::move(bytes), bounds.limit);
+                return outcome_of(status, std::move(bytes), size.value_or(0), bounds.limit);
             } else if (errno != EINTR && errno != EAGAIN) {
                 const int err = errno;
                 leave_behind(child);

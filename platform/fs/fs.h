@@ -75,6 +75,8 @@ struct BoundedReadError {
     // "not found", "not a regular file", "larger than the limit of <n> bytes", "not read within
     // <n> s", "the stick does not answer", "the station is stopping", or the system's text.
     std::string text;
+    // too_large: the file's size when it was opened (0 when it was not seen).
+    std::uint64_t size = 0;
 };
 std::expected<std::string, BoundedReadError> read_bounded_file(const stdfs::path& path,
                                                                const BoundedRead& bounds);
