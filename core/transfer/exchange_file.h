@@ -14,8 +14,8 @@
 // by every station gives an integrity check against damaged or hand-edited files, nothing
 // more: whoever has a build can produce a valid file.
 //
-// The operations hold no state and take no lock. A read of a file happens on a thread of its
-// own that the caller waits for only within its limits (platform::fs::read_bounded_file): a
+// The operations hold no state and take no lock. A file is looked up and read by a process of
+// its own that the caller waits for only within its limits (platform::fs::read_bounded_file): a
 // stick whose read never returns holds neither the caller nor the station's stop.
 
 #include "core/common/result.h"

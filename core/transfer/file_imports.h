@@ -10,7 +10,7 @@
 // handed, in file order, to the print-job intake (processor::import_print_job), so a
 // repeated file never prints the same labels twice.
 //
-// The file is read first, on a thread of its own and within its limits (read_import_file), and
+// The file is read first, by a process of its own and within its limits (read_import_file), and
 // the import then works on its bytes: a command can read on one thread and import on another.
 // The imports open their own connections.
 
