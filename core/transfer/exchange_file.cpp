@@ -9,7 +9,6 @@
 #include <openssl/hmac.h>
 
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 
 namespace transfer {
@@ -17,42 +16,37 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Opens and reads at most `most` bytes; the error is the system's text.
-common::Result<std::string> read_at_most(const stdfs::path& path, std::uint64_t most) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return common::fail(platform::fs::errno_text(errno ? errno : EIO));
-    std::string out;
-    char buf[65536];
-    while (out.size() < most) {
-        auto want =
-            static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof buf, most - out.size()));
-        in.read(buf, want);
-        out.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (in.eof()) break;
-        if (!in) return common::fail(platform::fs::errno_text(errno ? errno : EIO));
-    }
-    return out;
-}
-
 }  // namespace
 
-common::Result<std::string> read_exchange_file(const stdfs::path& path, std::uint64_t limit) {
-    std::error_code ec;
-    auto status = stdfs::status(path, ec);
-    if (ec) return common::fail("failed to inspect " + display_text(path), ec.message());
-    if (!stdfs::is_regular_file(status)) return common::fail("Not a file: " + display_text(path));
-    std::uint64_t size = stdfs::file_size(path, ec);
-    if (ec) return common::fail("failed to inspect " + display_text(path), ec.message());
-    if (size > limit) {
-        return common::fail("File is too large: " + std::to_string(size) + " bytes (limit " +
-                            std::to_string(limit) + ")");
+std::string stick_silent_text(const stdfs::path& path) {
+    return "Накопитель не отвечает: " + display_text(path);
+}
+
+common::Result<std::string> read_exchange_file(const stdfs::path& path, std::uint64_t limit,
+                                               const std::function<bool()>& stopping) {
+    // Everything that touches the file, its look-up included, happens in the bounded read: a
+    // file swapped for a named pipe or a device is refused by what it is when opened, and a
+    // stick that stops answering is given up, never waited on.
+    auto bytes = platform::fs::read_bounded_file(path, {limit, kExchangeReadTimeLimit, stopping});
+    if (bytes) return std::move(*bytes);
+    const auto& refusal = bytes.error();
+    switch (refusal.why) {
+        case platform::fs::ReadRefusal::missing:
+            return common::fail("failed to inspect " + display_text(path),
+                                platform::fs::errno_text(ENOENT));
+        case platform::fs::ReadRefusal::not_regular:
+            return common::fail("Not a file: " + display_text(path));
+        case platform::fs::ReadRefusal::too_large:
+            if (refusal.size > limit) {
+                return common::fail("File is too large: " + std::to_string(refusal.size) +
+                                    " bytes (limit " + std::to_string(limit) + ")");
+            }
+            return common::fail("File exceeds the " + std::to_string(limit) + "-byte limit");
+        case platform::fs::ReadRefusal::no_answer:
+            return common::fail(stick_silent_text(path));
+        default:
+            return common::fail("failed to read " + display_text(path), refusal.text);
     }
-    auto bytes = read_at_most(path, limit + 1);
-    if (!bytes) return common::fail("failed to read " + display_text(path), bytes.error());
-    if (bytes->size() > limit) {
-        return common::fail("File exceeds the " + std::to_string(limit) + "-byte limit");
-    }
-    return bytes;
 }
 
 common::Status check_file_extension(const stdfs::path& path,
@@ -119,8 +113,9 @@ common::Status export_usb_file(const stdfs::path& path, json::Json data) {
     return common::ok();
 }
 
-common::Result<json::Json> import_usb_file(const stdfs::path& path) {
-    auto bytes = read_exchange_file(path, kExchangeFileLimit);
+common::Result<json::Json> import_usb_file(const stdfs::path& path,
+                                           const std::function<bool()>& stopping) {
+    auto bytes = read_exchange_file(path, kExchangeFileLimit, stopping);
     if (!bytes) return std::unexpected(bytes.error());
     auto parsed = json::parse(*bytes);
     if (!parsed) return common::fail("Invalid USB JSON", parsed.error());

@@ -14,13 +14,17 @@
 // by every station gives an integrity check against damaged or hand-edited files, nothing
 // more: whoever has a build can produce a valid file.
 //
-// The operations run on the calling command's thread, hold no state and take no lock.
+// The operations hold no state and take no lock. A file is looked up and read by a process of
+// its own that the caller waits for only within its limits (platform::fs::read_bounded_file): a
+// stick whose read never returns holds neither the caller nor the station's stop.
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,12 +33,21 @@ namespace transfer {
 
 inline constexpr std::uint64_t kExchangeFileLimit = 67108864;  // USB, data update, identity
 inline constexpr std::uint64_t kPrintJobFileLimit = 8388608;
+// A slow stick reads some megabytes a second: 64 MiB within two minutes.
+inline constexpr std::chrono::milliseconds kExchangeReadTimeLimit{120'000};
 
-// The file's bytes. Errors: "failed to inspect <path>: ...", "Not a file: <path>",
-// "File is too large: <size> bytes (limit <limit>)", "failed to read <path>: ...",
-// "File exceeds the <limit>-byte limit".
+// "Накопитель не отвечает: <path>": a stick whose read did not come back in time.
+std::string stick_silent_text(const std::filesystem::path& path);
+
+// The file's bytes. Errors: "failed to inspect <path>: ...", "Not a file: <path>" (also for a
+// file swapped for a named pipe or a device while it is read), "File is too large: <size> bytes
+// (limit <limit>)", "File exceeds the <limit>-byte limit", stick_silent_text when one read of
+// the stick does not come back within platform::fs::kStickAnswerLimit, "failed to read <path>:
+// ..." (the system's text, "not read within <n> s", "the station is stopping" once `stopping`,
+// which may be empty, answers true).
 common::Result<std::string> read_exchange_file(const std::filesystem::path& path,
-                                               std::uint64_t limit);
+                                               std::uint64_t limit,
+                                               const std::function<bool()>& stopping = {});
 
 // Succeeds when the path's lower-cased extension is one of `allowed` (lower case, no dot);
 // else "Unexpected file extension. Expected: .a, .b".
@@ -59,6 +72,7 @@ common::Status export_usb_file(const std::filesystem::path& path, json::Json dat
 // Reads and verifies an envelope and answers the value it carries. Errors: the
 // read's texts, "Invalid USB JSON: ...", "USB payload has no data field", "USB payload has no
 // checksum", "Security check failed: File might be tampered".
-common::Result<json::Json> import_usb_file(const std::filesystem::path& path);
+common::Result<json::Json> import_usb_file(const std::filesystem::path& path,
+                                           const std::function<bool()>& stopping = {});
 
 }  // namespace transfer

@@ -12,22 +12,16 @@
 namespace transfer {
 namespace {
 
-common::Result<json::Json> read_document(const std::filesystem::path& path,
-                                         std::initializer_list<std::string_view> extensions,
-                                         std::uint64_t limit) {
-    if (auto ext = check_file_extension(path, extensions); !ext)
-        return std::unexpected(ext.error());
-    auto bytes = read_exchange_file(path, limit);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto document = json::parse(*bytes);
+common::Result<json::Json> parse_document(std::string_view text) {
+    auto document = json::parse(text);
     if (!document) return common::fail("Invalid JSON file", document.error());
     return document;
 }
 
-common::Result<processor::ImportSummary> import_file(
-    const persisted::PersistedState& state, std::string_view client_version,
-    const std::filesystem::path& path, std::initializer_list<std::string_view> extensions) {
-    auto document = read_document(path, extensions, kExchangeFileLimit);
+common::Result<processor::ImportSummary> import_document(const persisted::PersistedState& state,
+                                                         std::string_view client_version,
+                                                         std::string_view text) {
+    auto document = parse_document(text);
     if (!document) return std::unexpected(document.error());
     auto summary = processor::import_unified_data(state, client_version, *document);
     if (!summary) return std::unexpected(summary.error());
@@ -39,20 +33,47 @@ common::Result<processor::ImportSummary> import_file(
 
 }  // namespace
 
+common::Result<std::string> read_import_file(const std::filesystem::path& path, ImportKind kind,
+                                             const std::function<bool()>& stopping) {
+    auto ext = kind == ImportKind::data_update ? check_file_extension(path, {"mks", "mki"})
+               : kind == ImportKind::identity  ? check_file_extension(path, {"mki"})
+                                               : check_file_extension(path, {"mkj"});
+    if (!ext) return std::unexpected(ext.error());
+    const std::uint64_t limit =
+        kind == ImportKind::print_job ? kPrintJobFileLimit : kExchangeFileLimit;
+    return read_exchange_file(path, limit, stopping);
+}
+
+common::Result<processor::ImportSummary> import_data_update_text(
+    const persisted::PersistedState& state, std::string_view client_version,
+    std::string_view text) {
+    return import_document(state, client_version, text);
+}
+
 common::Result<processor::ImportSummary> import_data_update_file(
     const persisted::PersistedState& state, std::string_view client_version,
     const std::filesystem::path& path) {
-    return import_file(state, client_version, path, {"mks", "mki"});
+    auto text = read_import_file(path, ImportKind::data_update);
+    if (!text) return std::unexpected(text.error());
+    return import_data_update_text(state, client_version, *text);
+}
+
+common::Result<IdentityImport> import_identity_text(const persisted::PersistedState& state,
+                                                    std::string_view client_version,
+                                                    std::string_view text) {
+    auto summary = import_document(state, client_version, text);
+    if (!summary) return std::unexpected(summary.error());
+    auto identity = persisted::load_identity(state);
+    if (!identity) return common::fail("Failed to load identity after import");
+    return IdentityImport{std::move(*identity), std::move(*summary)};
 }
 
 common::Result<IdentityImport> import_identity_file(const persisted::PersistedState& state,
                                                     std::string_view client_version,
                                                     const std::filesystem::path& path) {
-    auto summary = import_file(state, client_version, path, {"mki"});
-    if (!summary) return std::unexpected(summary.error());
-    auto identity = persisted::load_identity(state);
-    if (!identity) return common::fail("Failed to load identity after import");
-    return IdentityImport{std::move(*identity), std::move(*summary)};
+    auto text = read_import_file(path, ImportKind::identity);
+    if (!text) return std::unexpected(text.error());
+    return import_identity_text(state, client_version, *text);
 }
 
 common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* jobs) {
@@ -70,7 +91,14 @@ common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* job
 
 common::Result<std::size_t> import_print_job_file(const persisted::PersistedState& state,
                                                   const std::filesystem::path& path) {
-    auto document = read_document(path, {"mkj"}, kPrintJobFileLimit);
+    auto text = read_import_file(path, ImportKind::print_job);
+    if (!text) return std::unexpected(text.error());
+    return import_print_job_text(state, *text);
+}
+
+common::Result<std::size_t> import_print_job_text(const persisted::PersistedState& state,
+                                                  std::string_view text) {
+    auto document = parse_document(text);
     if (!document) return std::unexpected(document.error());
     auto identity = persisted::load_identity(state);
     if (!identity || !identity->is_object() || !identity->contains("station_uuid") ||

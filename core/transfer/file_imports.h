@@ -10,7 +10,9 @@
 // handed, in file order, to the print-job intake (processor::import_print_job), so a
 // repeated file never prints the same labels twice.
 //
-// Runs on the calling command's thread; the imports open their own connections.
+// The file is read first, by a process of its own and within its limits (read_import_file), and
+// the import then works on its bytes: a command can read on one thread and import on another.
+// The imports open their own connections.
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
@@ -18,15 +20,28 @@
 #include "core/processor/import.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace transfer {
 
+enum class ImportKind { data_update, identity, print_job };
+
+// The bytes of a file to import: its extension checked (".mks" or ".mki", ".mki", ".mkj"),
+// then read_exchange_file within the kind's limit (64 MiB, 64 MiB, 8 MiB), given up once
+// `stopping` (may be empty) answers true. Errors: the extension and read texts.
+common::Result<std::string> read_import_file(const std::filesystem::path& path, ImportKind kind,
+                                             const std::function<bool()>& stopping = {});
+
 // The import's summary. Errors: the extension, read and parse texts, the import's own texts.
 common::Result<processor::ImportSummary> import_data_update_file(
     const persisted::PersistedState& state, std::string_view client_version,
     const std::filesystem::path& path);
+// The same for the file's bytes. Errors: "Invalid JSON file: ...", the import's own texts.
+common::Result<processor::ImportSummary> import_data_update_text(
+    const persisted::PersistedState& state, std::string_view client_version, std::string_view text);
 
 // The station's identity after an identity import, and the import's summary.
 struct IdentityImport {
@@ -38,6 +53,9 @@ struct IdentityImport {
 common::Result<IdentityImport> import_identity_file(const persisted::PersistedState& state,
                                                     std::string_view client_version,
                                                     const std::filesystem::path& path);
+common::Result<IdentityImport> import_identity_text(const persisted::PersistedState& state,
+                                                    std::string_view client_version,
+                                                    std::string_view text);
 
 // The jobs to store: each element an object, with "type" set to "PRINT_JOB". Errors: "Print
 // job file has no jobs array", "Print job entry must be an object".
@@ -51,5 +69,7 @@ common::Result<std::vector<json::Json>> collect_print_jobs(const json::Json* job
 // refuses (earlier jobs stay).
 common::Result<std::size_t> import_print_job_file(const persisted::PersistedState& state,
                                                   const std::filesystem::path& path);
+common::Result<std::size_t> import_print_job_text(const persisted::PersistedState& state,
+                                                  std::string_view text);
 
 }  // namespace transfer

@@ -22,8 +22,6 @@ namespace native_update {
 namespace {
 
 constexpr std::string_view kSizeOrDigestMismatch = "offline package size or SHA-256 mismatch";
-// Reads of a package come in pieces, so a stop or the time limit is seen between two of them.
-constexpr std::size_t kReadChunk = 1 << 20;
 
 using platform::fs::UniqueFd;
 
@@ -226,42 +224,28 @@ common::Result<std::string> load_verified_package(const stdfs::path& package,
                                                   std::string_view version,
                                                   const std::function<bool()>& stopping) {
     const std::string inspect = "inspect package " + package.string();
-    // Non-blocking, so a named pipe opens at once instead of waiting for a writer, and is then
-    // refused for what it is: only a regular file ends.
-    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) return common::fail(inspect, platform::fs::errno_text(errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return common::fail(inspect, platform::fs::errno_text(errno));
-    if (!S_ISREG(st.st_mode)) return common::fail(inspect, "not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) != artifact.size) {
-        return common::fail(std::string(kSizeOrDigestMismatch));
-    }
     if (artifact.size > kPackageSizeLimit) {
         return common::fail("package exceeds verification limit");
     }
-    std::string bytes(artifact.size, '\0');
-    std::size_t done = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kPackageReadTimeLimit;
-    while (true) {
-        if (stopping && stopping()) return common::fail(inspect, "the station is stopping");
-        if (std::chrono::steady_clock::now() > deadline) {
-            return common::fail(
-                inspect, "not read within " + std::to_string(kPackageReadTimeLimit.count()) + " s");
+    // Off this thread and within its limits: a named pipe or a device is refused at once, a
+    // file that grows past the manifest's size is refused, and a stick whose read never
+    // returns is left to the reading thread, so neither the check nor the stop waits for it.
+    auto read = platform::fs::read_bounded_file(
+        package,
+        {artifact.size,
+         std::chrono::duration_cast<std::chrono::milliseconds>(kPackageReadTimeLimit), stopping});
+    if (!read) {
+        switch (read.error().why) {
+            case platform::fs::ReadRefusal::too_large:
+                return common::fail(std::string(kSizeOrDigestMismatch));
+            case platform::fs::ReadRefusal::missing:
+                return common::fail(inspect, platform::fs::errno_text(ENOENT));
+            default:
+                return common::fail(inspect, read.error().text);
         }
-        // One byte of room past the expected end shows a file that grew after fstat.
-        char extra;
-        char* at = done < bytes.size() ? bytes.data() + done : &extra;
-        std::size_t room = done < bytes.size() ? bytes.size() - done : 1;
-        ssize_t n = ::read(fd.get(), at, std::min<std::size_t>(room, kReadChunk));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return common::fail(platform::fs::errno_text(errno));
-        }
-        if (n == 0) break;
-        if (done >= bytes.size()) return common::fail(std::string(kSizeOrDigestMismatch));
-        done += static_cast<std::size_t>(n);
     }
-    if (done != bytes.size()) return common::fail(std::string(kSizeOrDigestMismatch));
+    const std::string bytes = std::move(*read);
+    if (bytes.size() != artifact.size) return common::fail(std::string(kSizeOrDigestMismatch));
     if (!update::equal_ignoring_ascii_case(sha256_bytes(bytes), artifact.sha256)) {
         return common::fail(std::string(kSizeOrDigestMismatch));
     }

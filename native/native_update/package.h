@@ -93,8 +93,9 @@ common::Status read_package_metadata_bytes(std::string_view package_bytes,
 //
 // Only a regular file is read (a named pipe or a device on a stick is refused at once: "inspect
 // package <path>: not a regular file"), never past the artifact's size, within
-// kPackageReadTimeLimit ("... not read within <n> s"), and not on once `stopping` (may be
-// empty) answers true ("... the station is stopping").
+// kPackageReadTimeLimit ("... not read within <n> s"), given up when one read of the stick does
+// not come back ("... the stick does not answer") and not on once `stopping` (may be empty)
+// answers true ("... the station is stopping"); a read given up is left to a thread of its own.
 common::Result<std::string> load_verified_package(const stdfs::path& package,
                                                   const NativeUpdateArtifact& artifact,
                                                   std::string_view version,

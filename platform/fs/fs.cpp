@@ -180,57 +180,6 @@ platform::Result<stdfs::path> app_data_dir() {
     return platform::fail("neither XDG_DATA_HOME nor HOME is set");
 }
 
-std::expected<std::string, BoundedReadError> read_bounded_file(const stdfs::path& path,
-                                                               const BoundedRead& bounds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + bounds.time_limit;
-    auto refused = [](ReadRefusal why, std::string text) {
-        return std::unexpected(BoundedReadError{why, std::move(text)});
-    };
-    auto too_large = [&] {
-        return refused(ReadRefusal::too_large,
-                       "larger than the limit of " + std::to_string(bounds.limit) + " bytes");
-    };
-    // Non-blocking, so a named pipe opens at once (instead of waiting for a writer) and is
-    // then refused by what it is.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return refused(ReadRefusal::missing, "not found");
-        return refused(ReadRefusal::failed, errno_text(err));
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return refused(ReadRefusal::failed, errno_text(errno));
-    if (!S_ISREG(st.st_mode)) return refused(ReadRefusal::not_regular, "not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > bounds.limit) return too_large();
-    std::string out;
-    constexpr std::size_t kChunk = 1 << 20;
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        if (bounds.stopped && bounds.stopped()) {
-            return refused(ReadRefusal::stopped, "the station is stopping");
-        }
-        if (Clock::now() > deadline) {
-            const auto seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(bounds.time_limit).count();
-            return refused(ReadRefusal::too_slow,
-                           "not read within " + std::to_string(seconds) + " s");
-        }
-        // One byte past the limit is all it takes to refuse the file.
-        const std::uint64_t room = bounds.limit + 1 - out.size();
-        const ssize_t n = ::read(fd.get(), buffer.data(),
-                                 static_cast<std::size_t>(std::min<std::uint64_t>(room, kChunk)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return refused(ReadRefusal::failed, errno_text(errno));
-        }
-        if (n == 0) break;
-        out.append(buffer.data(), static_cast<std::size_t>(n));
-        if (out.size() > bounds.limit) return too_large();
-    }
-    return out;
-}
-
 platform::Status make_private_dir(const stdfs::path& dir) {
     std::error_code ec;
     if (dir.has_parent_path() && dir.parent_path() != dir) {

@@ -53,19 +53,30 @@ std::expected<void, CopyError> copy_file_durable(const stdfs::path& source,
 // A whole file read from a place the station does not own (a USB stick): only a regular file
 // (a named pipe, a device or a folder is refused at once, without waiting for a writer), at
 // most `limit` bytes (a file that grows while it is read is refused once it passes the limit,
-// never read on), within `time_limit`, and given up between two reads as soon as `stopped`
-// (may be empty) answers true, so a station that is asked to end never waits for the stick.
+// never read on), within `time_limit`, and given up as soon as `stopped` (may be empty) answers
+// true, so a station that is asked to end never waits for the stick.
+//
+// The file is opened and read by a child process forked for it (a read that a failing stick
+// never answers holds its thread, and with it its process, past any signal): the caller waits
+// for the child at most `time_limit`, and at most `answer_limit` between two answers of the
+// stick. A child given up on is left behind, killed, and collected by a detached thread once
+// its read returns; the station does not wait for it and ends on time. The child keeps no
+// descriptor of the station open (no listening socket, no database).
+inline constexpr std::chrono::milliseconds kStickAnswerLimit{10'000};
 struct BoundedRead {
     std::uint64_t limit = 0;
     std::chrono::milliseconds time_limit{0};
     std::function<bool()> stopped;
+    std::chrono::milliseconds answer_limit = kStickAnswerLimit;
 };
-enum class ReadRefusal { missing, not_regular, too_large, too_slow, stopped, failed };
+enum class ReadRefusal { missing, not_regular, too_large, too_slow, no_answer, stopped, failed };
 struct BoundedReadError {
     ReadRefusal why;
     // "not found", "not a regular file", "larger than the limit of <n> bytes", "not read within
-    // <n> s", "the station is stopping", or the system's text.
+    // <n> s", "the stick does not answer", "the station is stopping", or the system's text.
     std::string text;
+    // too_large: the file's size when it was opened (0 when it was not seen).
+    std::uint64_t size = 0;
 };
 std::expected<std::string, BoundedReadError> read_bounded_file(const stdfs::path& path,
                                                                const BoundedRead& bounds);

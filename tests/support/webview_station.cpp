@@ -77,9 +77,10 @@ void WebviewStation::read_events() {
     });
 }
 
-std::string WebviewStation::post(const std::string& name, const std::string& body) const {
+std::string WebviewStation::post(const std::string& name, const std::string& body,
+                                 std::chrono::seconds timeout) const {
     httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(120, 0);
+    client.set_read_timeout(timeout);
     httplib::Headers headers{{"X-Morvenkast-Token", kToken}};
     auto res = client.Post(("/ipc/" + name).c_str(), headers, body, "application/json");
     return res ? res->body : std::string();

@@ -46,8 +46,10 @@ class WebviewStation {
     std::filesystem::path log_dir() const;
     const std::string& output() const { return run_->output(); }
 
-    // POST /ipc/<name> with `body` as it stands; the reply's body text ("" when no answer).
-    std::string post(const std::string& name, const std::string& body) const;
+    // POST /ipc/<name> with `body` as it stands; the reply's body text ("" when no answer
+    // within `timeout`).
+    std::string post(const std::string& name, const std::string& body,
+                     std::chrono::seconds timeout = std::chrono::seconds(120)) const;
     // The reply envelope {"ok":..,"value"|"error":..} of a call with the argument object `args`.
     nlohmann::ordered_json invoke(const std::string& name,
                                   const nlohmann::json& args = nlohmann::json::object()) const;

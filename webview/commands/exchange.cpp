@@ -22,6 +22,7 @@
 #include "platform/fs/fs.h"
 #include "webview/commands/commands.h"
 #include "webview/commands/file_choice.h"
+#include "webview/commands/main_thread.h"
 #include "webview/commands/maintenance_guard.h"
 #include "webview/commands/table.h"
 #include "webview/commands/transfer_replies.h"
@@ -75,27 +76,40 @@ std::optional<Reply> leave_demo_first(Call& call, const PersistedState& state) {
     return std::nullopt;
 }
 
-// The import commands: choose the file, import it, announce `event` after a success. Imports of
-// station data (`Demo::ends`) end a demonstration first.
-using Import = std::function<common::Result<json::Json>(const PersistedState&, const std::string&)>;
+// The import commands: choose the file and read it off the main thread (a stick may be slow or
+// never answer, and every other page command is answered meanwhile), then import its bytes on
+// the main thread, where the station's data commands run one at a time; announce `event` after
+// a success. Imports of station data (`Demo::ends`) end a demonstration first, once the file
+// was read: a file that cannot be read leaves the demonstration as it was.
+using Import = std::function<common::Result<json::Json>(const PersistedState&, std::string_view)>;
 enum class Demo { ends, stays };
-Body import_command(FileDialogRequest dialog, const char* event, Demo demo, Import import) {
-    return
-        [dialog = std::move(dialog), event, demo, import = std::move(import)](Call& call) -> Reply {
-            auto state = call.state<PersistedState>("persisted");
-            if (!state) return std::unexpected(state.error());
-            auto payload = call.optional_value();
-            if (!payload) return std::unexpected(payload.error());
-            const auto chosen = choose_file(call.app(), *payload, dialog);
-            if (auto refused = unchosen_reply(chosen)) return *refused;
-            if (demo == Demo::ends) {
-                if (auto refused = leave_demo_first(call, **state)) return *refused;
-            }
-            auto imported = import(**state, chosen.path);
-            if (!imported) return error_reply(imported.error().text);
-            call.app().emit(event);
-            return json::OrderedJson(std::move(*imported));
-        };
+Body import_command(FileDialogRequest dialog, transfer::ImportKind kind, const char* event,
+                    Demo demo, Import import) {
+    return [dialog = std::move(dialog), kind, event, demo,
+            import = std::move(import)](Call& call) -> Reply {
+        auto payload = call.optional_value();
+        if (!payload) return std::unexpected(payload.error());
+        const auto chosen = choose_file_from_worker(call.app(), *payload, dialog);
+        if (auto refused = unchosen_reply(chosen)) return *refused;
+        auto text = transfer::read_import_file(chosen.path, kind, stopping_of(call.app()));
+        if (!text) return error_reply(text.error().text);
+        return on_main_thread(call.app(),
+                              [name = call.name(), text = std::move(*text), event, demo,
+                               import](shell::App& app) -> Reply {
+                                  const json::Json no_args = json::Json::object();
+                                  Call main_call(app, name, no_args);
+                                  auto state = main_call.state<PersistedState>("persisted");
+                                  if (!state) return std::unexpected(state.error());
+                                  if (demo == Demo::ends) {
+                                      if (auto refused = leave_demo_first(main_call, **state))
+                                          return *refused;
+                                  }
+                                  auto imported = import(**state, text);
+                                  if (!imported) return error_reply(imported.error().text);
+                                  app.emit(event);
+                                  return json::OrderedJson(std::move(*imported));
+                              });
+    };
 }
 
 Reply offline_export(Call& call) {
@@ -133,7 +147,9 @@ Reply usb_import(Call& call) {
     if (!payload) return std::unexpected(payload.error());
     auto path = payload_path(*payload);
     if (!path) return error_reply("USB import requires a path");
-    return failure_or(reply_form(transfer::import_usb_file(*path), usb_import_json));
+    // Off the main thread: the envelope comes from a stick and changes nothing of the station.
+    return failure_or(
+        reply_form(transfer::import_usb_file(*path, stopping_of(call.app())), usb_import_json));
 }
 
 // The printer workers must not deliver jobs of the durable queue while the reset empties it.
@@ -308,31 +324,31 @@ Reply demo_status(Call& call) {
 void register_exchange(shell::App& app) {
     const std::string version(app.config().version);
     add_sync(app, "desktop_offline_export", offline_export);
-    add_sync(app, "desktop_offline_import",
-             import_command(
-                 open_dialog("Выберите файл обновления данных", "Morvenkast Update", "mks"),
-                 "data-updated", Demo::ends,
-                 [version](const PersistedState& state, const std::string& path) {
-                     return reply_form(transfer::import_data_update_file(state, version, path),
-                                       data_update_json);
-                 }));
-    add_sync(app, "desktop_import_identity_file",
-             import_command(
-                 open_dialog("Выберите файл идентификации станции", "Morvenkast Identity", "mki"),
-                 "data-updated", Demo::ends,
-                 [version](const PersistedState& state, const std::string& path) {
-                     return reply_form(transfer::import_identity_file(state, version, path),
-                                       identity_import_json);
-                 }));
-    add_sync(app, "desktop_import_print_job_file",
-             import_command(open_dialog("Выберите файл задания", "Morvenkast Print Job", "mkj"),
-                            "print-jobs-updated", Demo::stays,
-                            [](const PersistedState& state, const std::string& path) {
-                                return reply_form(transfer::import_print_job_file(state, path),
-                                                  print_job_import_json);
-                            }));
+    add_async(app, "desktop_offline_import", "offline import task failed: ",
+              import_command(
+                  open_dialog("Выберите файл обновления данных", "Morvenkast Update", "mks"),
+                  transfer::ImportKind::data_update, "data-updated", Demo::ends,
+                  [version](const PersistedState& state, std::string_view text) {
+                      return reply_form(transfer::import_data_update_text(state, version, text),
+                                        data_update_json);
+                  }));
+    add_async(app, "desktop_import_identity_file", "identity import task failed: ",
+              import_command(
+                  open_dialog("Выберите файл идентификации станции", "Morvenkast Identity", "mki"),
+                  transfer::ImportKind::identity, "data-updated", Demo::ends,
+                  [version](const PersistedState& state, std::string_view text) {
+                      return reply_form(transfer::import_identity_text(state, version, text),
+                                        identity_import_json);
+                  }));
+    add_async(app, "desktop_import_print_job_file", "print job import task failed: ",
+              import_command(open_dialog("Выберите файл задания", "Morvenkast Print Job", "mkj"),
+                             transfer::ImportKind::print_job, "print-jobs-updated", Demo::stays,
+                             [](const PersistedState& state, std::string_view text) {
+                                 return reply_form(transfer::import_print_job_text(state, text),
+                                                   print_job_import_json);
+                             }));
     add_sync(app, "desktop_usb_export", usb_export);
-    add_sync(app, "desktop_usb_import", usb_import);
+    add_async(app, "desktop_usb_import", "USB import task failed: ", usb_import);
     add_sync(app, "desktop_reset_database", reset_database);
     add_sync(app, "desktop_seed_demo_data", seed_demo_data);
     add_sync(app, "desktop_exit_demo", exit_demo);

@@ -81,7 +81,13 @@ UpdateRefusal update_refusal(std::string_view error) {
     if (contains(lower, "read update manifest")) {
         return timed_out ? UpdateRefusal::feed_timeout : UpdateRefusal::feed_broken;
     }
-    // The USB road reads its manifest and the package beside it from the drive.
+    // The USB road reads its manifest and the package beside it from the drive, which may
+    // stop answering (a failing stick).
+    const bool from_usb =
+        lower.starts_with("read offline manifest ") || lower.starts_with("inspect package ");
+    if (from_usb && lower.ends_with(": the stick does not answer")) {
+        return UpdateRefusal::usb_silent;
+    }
     if (lower.starts_with("read offline manifest ")) return UpdateRefusal::usb_manifest;
     if (lower.starts_with("inspect package ") || lower.starts_with("read package: ") ||
         lower.starts_with("open package metadata: ") || lower.starts_with("open file for hash")) {
@@ -167,6 +173,8 @@ QStringView update_refusal_text_name(UpdateRefusal refusal) {
             return u"update_refusal_too_large_text";
         case UpdateRefusal::feed_broken:
             return u"update_refusal_feed_broken_text";
+        case UpdateRefusal::usb_silent:
+            return u"update_refusal_usb_silent_text";
         case UpdateRefusal::usb_manifest:
             return u"update_refusal_usb_manifest_text";
         case UpdateRefusal::manifest_invalid:

@@ -4,6 +4,7 @@
 
 #include "native/native_update/install_access.h"
 #include "tests/native/native_update/updater_fixture.h"
+#include "tests/support/stuck_stick.h"
 #include "tests/support/write_lock.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -215,6 +217,56 @@ TEST_F(InstallTest, AStickFileThatNeverEndsIsRefusedAtOnce) {
               "read offline manifest " + manifest.string() + ": the station is stopping");
     context.shared->stopping = false;
     EXPECT_TRUE(check_offline_package(context, manifest.string()));
+}
+
+// A stick whose read never returns (a failing one retries for minutes), under the manifest or
+// under the package: the check gives up once the station stops, or once the stick has not
+// answered, and stages nothing; the read that hangs is left behind, so the stop waits for it no
+// longer than for any other check.
+TEST_F(InstallTest, AStickWhoseReadNeverReturnsHoldsNeitherTheCheckNorTheStop) {
+    const struct {
+        const char* name;
+        const char* stuck;
+        bool stop;
+        std::string error;  // after the file's path
+    } cases[] = {
+        {"the manifest, stopped", "native-latest.json", true, ": the station is stopping"},
+        {"the package, stopped", "2.0.5.mkupdate", true, ": the station is stopping"},
+        {"the manifest", "native-latest.json", false, ": the stick does not answer"},
+        {"the package", "2.0.5.mkupdate", false, ": the stick does not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const stdfs::path folder = root / ("fuse-" + std::string(c.name));
+        auto stick =
+            std::make_unique<support::StuckStick>(folder, std::vector<std::string>{c.stuck});
+        if (!stick->made()) GTEST_SKIP() << stick->why_not();
+        stdfs::remove_all(root / "usb");
+        usb_release("2.0.5", "2.0.5.mkupdate");
+        for (const auto& file : stdfs::directory_iterator(root / "usb")) {
+            stdfs::copy_file(file.path(), stick->files() / file.path().filename());
+        }
+        const stdfs::path manifest = stick->path() / "native-latest.json";
+        const stdfs::path package = stick->path() / "2.0.5.mkupdate";
+        context.shared->stopping = false;
+        auto checked = std::async(
+            std::launch::async, [&] { return check_offline_package(context, manifest.string()); });
+        ASSERT_TRUE(stick->wait_for_hang(c.stuck, std::chrono::seconds(60)));
+        if (c.stop) context.shared->stopping = true;
+        const bool given_up =
+            checked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(given_up) << "the check still waits for the stick";
+        if (!given_up) stick.reset();  // the read that hangs fails once the stick goes
+        auto result = checked.get();
+        ASSERT_FALSE(result);
+        const std::string what = std::string(c.stuck) == "native-latest.json"
+                                     ? "read offline manifest " + manifest.string()
+                                     : "inspect package " + package.string();
+        EXPECT_EQ(result.error().text, what + c.error);
+        EXPECT_FALSE(stdfs::exists(data / "updates/staged/2.0.5"));
+        if (!stick) break;
+    }
+    context.shared->stopping = false;
 }
 
 TEST_F(InstallTest, InstallWritesThePlanAndHandsOverToAHelperCopy) {

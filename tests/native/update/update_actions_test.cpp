@@ -4,6 +4,7 @@
 #include "native/native_runtime/update/update_actions.h"
 #include "native/native_runtime/frame/runtime.h"
 #include "tests/native/native_update/updater_fixture.h"
+#include "tests/support/stuck_stick.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/write_lock.h"
 
@@ -286,6 +287,24 @@ TEST_F(UpdateActions, AnActionWaitsForTheOneRunning) {
     root_state.check_offline_package(usb);
     EXPECT_EQ(root_state.update_status(), u"Проверка офлайн-пакета…"_qs);
     finish();
+}
+
+// A USB check waiting on a stick whose read never returns (a failing one retries for minutes):
+// the station's stop ends the check within the workers' bound, so the window closes on time.
+TEST_F(UpdateActions, TheStopEndsACheckWaitingOnAStickThatNeverAnswers) {
+    support::StuckStick stick(root / "fuse", {"native-latest.json"});
+    if (!stick.made()) GTEST_SKIP() << stick.why_not();
+    auto package = make_package("2.0.5");
+    support::write_text(stick.files() / "native-latest.json",
+                        manifest_json("2.0.5", package.artifact));
+    root_state.check_offline_package(
+        QString::fromStdString((stick.path() / "native-latest.json").string()));
+    ASSERT_TRUE(stick.wait_for_hang("native-latest.json", std::chrono::seconds(60)));
+    const auto started = std::chrono::steady_clock::now();
+    runtime.stop_workers();
+    // A check still in its read holds the stop for the whole bound, and the close after it.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kWorkerShutdownBound)
+        << "the stop waited for the stick";
 }
 
 TEST(UpdateActionsWithoutClient, EveryActionSaysTheUpdaterIsNotAttached) {

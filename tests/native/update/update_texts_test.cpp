@@ -114,6 +114,21 @@ TEST(UpdateTexts, RefusalsSayWhatWasRefusedAndWhyInTheWindowsLanguage) {
          u"The update manifest on the USB drive cannot be found or read. Check the file path.",
          u"Das Update-Manifest auf dem USB-Laufwerk wurde nicht gefunden oder ist nicht lesbar. "
          u"Prüfen Sie den Dateipfad."},
+        // A failing stick that stopped answering, under the manifest or the package.
+        {"read offline manifest /media/usb/native-latest.json: the stick does not answer",
+         u"USB-носитель не отвечает: файл обновления не прочитан. Извлеките носитель, вставьте его "
+         u"снова и повторите проверку.",
+         u"The USB drive does not answer: the update file was not read. Remove the drive, insert "
+         u"it again and check once more.",
+         u"Das USB-Laufwerk antwortet nicht: Die Update-Datei wurde nicht gelesen. Ziehen Sie das "
+         u"Laufwerk ab, stecken Sie es wieder ein und prüfen Sie erneut."},
+        {"inspect package /media/usb/2.0.5.mkupdate: the stick does not answer",
+         u"USB-носитель не отвечает: файл обновления не прочитан. Извлеките носитель, вставьте его "
+         u"снова и повторите проверку.",
+         u"The USB drive does not answer: the update file was not read. Remove the drive, insert "
+         u"it again and check once more.",
+         u"Das USB-Laufwerk antwortet nicht: Die Update-Datei wurde nicht gelesen. Ziehen Sie das "
+         u"Laufwerk ab, stecken Sie es wieder ein und prüfen Sie erneut."},
         {"parse manifest: syntax error at line 1 column 2",
          u"Манифест обновления отклонён: он повреждён или составлен не для этой станции.",
          u"Update manifest refused: it is damaged or not made for this station.",

@@ -1,12 +1,17 @@
 #include "platform/fs/fs.h"
 #include "tests/support/io_fault.h"
+#include "tests/support/stuck_stick.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <csignal>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -213,6 +218,71 @@ TEST(ReadFile, MissingFileIsReportedAsNotFound) {
     auto r = platform::fs::read_file(dir / "absent");
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().has_prefix("not found: "));
+}
+
+// A stick whose read or open never returns: the call gives up once the station stops, or once
+// the stick has not answered within the answer limit, and leaves the hanging read behind; a
+// good file on the same stick, a named pipe and a device are answered at once.
+TEST(BoundedRead, AStickThatNeverAnswersHoldsNeitherTheCallerNorTheStop) {
+    using namespace std::chrono_literals;
+    using platform::fs::ReadRefusal;
+    support::TempDir dir;
+    auto stick = std::make_unique<support::StuckStick>(
+        dir.path(), std::vector<std::string>{"stuck-read.mks", "open:stuck-open.mks"});
+    if (!stick->made()) GTEST_SKIP() << stick->why_not();
+    const fs::path stick_path = stick->path();
+    for (const char* name : {"stuck-read.mks", "stuck-open.mks", "good.mks"}) {
+        support::write_text(stick->files() / name, "{\"data\": 1}");
+    }
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+    std::atomic<bool> stopping{false};
+    const struct {
+        const char* name;
+        fs::path file;
+        bool stop;  // the station is asked to stop while the read hangs
+        std::expected<std::string, ReadRefusal> outcome;
+    } cases[] = {
+        {"a read that never returns, stopped", stick_path / "stuck-read.mks", true,
+         std::unexpected(ReadRefusal::stopped)},
+        {"a read that never returns", stick_path / "stuck-read.mks", false,
+         std::unexpected(ReadRefusal::no_answer)},
+        {"an open that never returns, stopped", stick_path / "stuck-open.mks", true,
+         std::unexpected(ReadRefusal::stopped)},
+        {"an open that never returns", stick_path / "stuck-open.mks", false,
+         std::unexpected(ReadRefusal::no_answer)},
+        {"a good file beside them", stick_path / "good.mks", false, "{\"data\": 1}"},
+        {"a named pipe", dir / "pipe", false, std::unexpected(ReadRefusal::not_regular)},
+        {"a device", "/dev/zero", false, std::unexpected(ReadRefusal::not_regular)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopping = false;
+        // Only the stick that is to be found silent gets a short answer limit: the others must
+        // not be judged silent on a busy machine.
+        const bool silent = !c.outcome && c.outcome.error() == ReadRefusal::no_answer;
+        auto read = std::async(std::launch::async, [&] {
+            return platform::fs::read_bounded_file(
+                c.file, {1024, std::chrono::minutes(5), [&] { return stopping.load(); },
+                         silent ? 300ms : std::chrono::milliseconds(5min)});
+        });
+        if (c.stop) {
+            EXPECT_NE(read.wait_for(100ms), std::future_status::ready) << "the read did not hang";
+            stopping = true;
+        }
+        const bool answered = read.wait_for(60s) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "the caller still waits for the stick";
+        if (!answered) stick.reset();  // the hanging read fails once its file system goes
+        auto outcome = read.get();
+        if (c.outcome) {
+            ASSERT_TRUE(outcome) << outcome.error().text;
+            EXPECT_EQ(*outcome, *c.outcome);
+        } else {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(outcome.error().why, c.outcome.error()) << outcome.error().text;
+        }
+        if (!stick) break;
+    }
 }
 
 TEST(AppDataDir, XdgWinsThenHome) {

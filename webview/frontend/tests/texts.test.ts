@@ -49,8 +49,9 @@ describe('text table', () => {
     // wait while it loads, and a printer check that got no answer; the four of a page that another
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint); the four states more that hold a label, each a
-    // chip and a held label's words, and the demonstration entry's word of the printer.
-    expect(ruKeys).toHaveLength(577);
+    // chip and a held label's words, the demonstration entry's word of the printer; a
+    // stick that does not answer (an import and an installer).
+    expect(ruKeys).toHaveLength(579);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -26,6 +26,9 @@ const REFUSALS: ReadonlyArray<readonly [string, string]> = [
   ['failed to check for updates: no update feed is configured', 'updates.refusal.noFeed'],
   ['Нет подготовленного обновления. Сначала выполните проверку.', 'updates.refusal.noPending'],
   ['Обновление ещё не загружено.', 'updates.refusal.notDownloaded'],
+  // A stick that stopped answering under the signature or the installer.
+  ['read installer signature: the stick does not answer', 'updates.refusal.stickSilent'],
+  ['read installer: the stick does not answer', 'updates.refusal.stickSilent'],
 ];
 
 describe('update refusals', () => {

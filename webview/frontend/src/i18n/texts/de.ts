@@ -522,6 +522,8 @@ export const de: Record<string, string> = {
   'updates.rollback': 'Auf die gewählte Sicherung zurücksetzen',
   'updates.checkError': 'Fehler bei der Suche nach Aktualisierungen',
   'updates.downloadError': 'Fehler beim Herunterladen',
+  'import.stickSilent': 'Die Datei wurde nicht gelesen: Das USB-Laufwerk antwortet nicht ({path}). Es wurde nichts importiert. Ziehen Sie das Laufwerk ab, stecken Sie es wieder ein und versuchen Sie es erneut.',
+  'updates.refusal.stickSilent': 'Der Installer wurde nicht gelesen: Das USB-Laufwerk antwortet nicht. Ziehen Sie das Laufwerk ab, stecken Sie es wieder ein und versuchen Sie es erneut.',
   'updates.refusal.noKey': 'Update abgelehnt: Diese Station wurde ohne Freigabeschlüssel gebaut und installiert kein Update.',
   'updates.refusal.unsigned': 'Installationsprogramm abgelehnt: Daneben liegt keine Signaturdatei (.minisig).',
   'updates.refusal.otherKey': 'Update abgelehnt: Es ist nicht mit dem Freigabeschlüssel dieser Station signiert.',

@@ -518,6 +518,8 @@ export const en: Record<string, string> = {
   'updates.rollback': 'Roll back to the selected copy',
   'updates.checkError': 'Update check failed',
   'updates.downloadError': 'Download failed',
+  'import.stickSilent': 'The file was not read: the USB drive does not answer ({path}). Nothing was imported. Remove the drive, insert it again and try once more.',
+  'updates.refusal.stickSilent': 'The installer was not read: the USB drive does not answer. Remove the drive, insert it again and try once more.',
   'updates.refusal.noKey': 'Update refused: this station was built without a release key and installs no update.',
   'updates.refusal.unsigned': 'Installer refused: there is no signature file (.minisig) beside it.',
   'updates.refusal.otherKey': 'Update refused: it is signed with a key other than this station\'s release key.',

@@ -16,6 +16,7 @@ import { PanPackQuestion, StationAlert, StationDialogs, type OpenDialog } from '
 import { ActionBar, BatchDateBar, CountersPanel, WeightPanel } from '../../station/ui/StationPanels';
 import { usePackPrinting } from '../../station/usePackPrinting';
 import { useStation } from '../../station/useStation';
+import { importRefusalText } from '../../shared/stickRefusal';
 
 export default function PrintJobPage({ activePage }: { activePage: string }) {
   const s = useStation({ tab: 'printJob', activePage, products: null, textReadings: 'show', scaleErrors: 'none' });
@@ -126,7 +127,7 @@ export default function PrintJobPage({ activePage }: { activePage: string }) {
         s.showToast(s.t('pj.importSuccess', { count: reply.count ?? 0 }));
         await loadJobs();
       } else if (reply?.cancelled !== true) {
-        s.setAlert(`${s.t('ws.errorPrefix')}: ${reply?.message ?? ''}`);
+        s.setAlert(`${s.t('ws.errorPrefix')}: ${importRefusalText(reply?.message ?? '', s.t)}`);
       }
     } catch (error) {
       s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);

@@ -6,6 +6,8 @@
 
 /** [the back end's words, the text key]; the first that matches wins. */
 const RULES: ReadonlyArray<readonly [RegExp, string]> = [
+  // Before the signature's words: a stick that stopped answering under the signature is no bad signature.
+  [/the stick does not answer|Накопитель не отвечает/i, 'updates.refusal.stickSilent'],
   [/no release key was built in/i, 'updates.refusal.noKey'],
   [/no signature beside the installer/i, 'updates.refusal.unsigned'],
   [/signature key id does not match the public key/i, 'updates.refusal.otherKey'],

@@ -7,6 +7,7 @@ import { useState } from 'react';
 import type { ActionChannel, ActionReply } from '../../bridge/channelMap';
 import { desktopBridge } from '../../bridge/pageShell';
 import { useTexts } from '../../i18n/useTexts';
+import { importRefusalText } from '../../shared/stickRefusal';
 
 export function useDataActions(showToast: (text: string) => void, reload: () => Promise<void>, identity: Record<string, unknown> | null) {
   const { t } = useTexts();
@@ -14,7 +15,7 @@ export function useDataActions(showToast: (text: string) => void, reload: () => 
 
   const importIdentity = async () => {
     const reply = await invokeReply('import-identity-file');
-    showToast(reply?.success ? t('settings.identityImported') : (reply?.message ?? ''));
+    showToast(reply?.success ? t('settings.identityImported') : importRefusalText(reply?.message ?? '', t));
   };
 
   const [demoQuestion, setDemoQuestion] = useState<DemoQuestion | null>(null);
@@ -38,7 +39,7 @@ export function useDataActions(showToast: (text: string) => void, reload: () => 
 
   const importUpdate = async () => {
     const reply = await invokeReply('offline-import');
-    showToast(reply?.message ?? '');
+    showToast(importRefusalText(reply?.message ?? '', t));
     await reload();
   };
 
