@@ -201,10 +201,15 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await screen.locator('[data-testid="pan-note"]', { hasText: `после упаковки №${asked.number}:` }).waitFor();
   });
 
-  it('asks before another pack of a labelled item after a restart, and records a swapped item at a press without asking', async () => {
+  it('asks before another pack of a labelled item after a restart, and before one of an item swapped without an empty pan', async () => {
     const [labelled] = (await packs(station)).slice(-1);
     const labels = printer.jobs.length;
-    await station.restart();
+    // The item drained 2 g while the station was down; the pan never read empty.
+    const down = station.exited;
+    const restarted = station.restart();
+    await down;
+    scale.set(1.069);
+    await restarted;
     await page.goto(station.pageUrl());
     const screen = await ready(page);
     await weighs(1.069);
@@ -219,20 +224,21 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     const another = await recorded(7, labels + 1, 'once the operator said to record another');
     assert.notEqual(another.number, labelled.number);
 
-    // Swapped for another item without the pan being empty: it has no pack and no label yet, the
-    // page says so and nothing of a printed label beside it, and a press records it at once.
+    // Swapped for another item without the pan being empty: no weight can tell the station it
+    // is another item, so the load keeps its pack; the page says the weight differs, nothing is
+    // recorded by itself, and a press asks before a new pack.
     await weighs(1.5);
-    await screen.locator('[data-testid="pan-note"]', { hasText: 'Новый товар положен без пустых весов: этикетки у него ещё нет' }).waitFor();
+    await screen.locator('[data-testid="pan-note"]', { hasText: `Весы не опустели после упаковки №${another.number}, но вес уже другой: вероятно, это другой товар.` }).waitFor();
     await nothingMore(7, labels + 1, 'by itself for the swapped item');
-    assert.equal(await screen.locator('[data-testid="last-printed"]').count(), 0, 'no last label beside the swapped item');
-    assert.equal(await screen.locator('[data-testid="auto-print"]').innerText(), 'Авто-печать: ждёт оператора');
     await screen.locator('[data-testid="print"]').click();
-    const swapped = await recorded(8, labels + 2, 'by the press on the swapped item');
+    await question.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${another.number} (1,069 кг, сейчас 1,500 кг)` }).waitFor();
+    assert.equal((await packs(station)).length, 7, 'nothing recorded by the press that asks about the swapped item');
+    await question.locator('[data-testid="pan-pack-record"]').click();
+    const swapped = await recorded(8, labels + 2, 'once the operator said the swapped item is a new pack');
     assert.equal(swapped.weight_brutto, 1.5);
-    assert.equal(await page.locator('[data-testid="pan-pack-question"]').count(), 0, 'the press on a new item asks nothing');
 
-    // Swapped while the station was down: the load found at the start has no pack, the page says
-    // it lay there before the start, and a press records it without asking.
+    // Swapped while the station was down: the pan never read empty, so the load found at the start
+    // is still the one with its pack, and a press asks again.
     const stopped = station.exited;
     const restarting = station.restart();
     await stopped;
@@ -241,12 +247,14 @@ describe('the page asks the pan and records nothing beneath a dialog', () => {
     await page.goto(station.pageUrl());
     await ready(page);
     await weighs(0.777);
-    await screen.locator('[data-testid="pan-note"]', { hasText: 'Груз лежал на весах при запуске: сам он не печатается, ПЕЧАТЬ ЭТИКЕТКИ запишет его.' }).waitFor();
+    await screen.locator('[data-testid="pan-note"]', { hasText: `Весы не опустели после упаковки №${swapped.number}` }).waitFor();
     await nothingMore(8, labels + 2, 'by itself for the load found at the start');
     await screen.locator('[data-testid="print"]').click();
-    const found = await recorded(9, labels + 3, 'by the press on the load found at the start');
+    await question.locator('[data-testid="pan-pack-text"]', { hasText: `после упаковки №${swapped.number}` }).waitFor();
+    assert.equal((await packs(station)).length, 8, 'nothing recorded by the press that asks after the start');
+    await question.locator('[data-testid="pan-pack-record"]').click();
+    const found = await recorded(9, labels + 3, 'once the operator said the found load is a new pack');
     assert.equal(found.weight_brutto, 0.777);
-    assert.equal(await page.locator('[data-testid="pan-pack-question"]').count(), 0, 'the press on the found load asks nothing');
   });
 
   it('makes one pack per item with two pages on one station, one working and one watching, never two live packs with one number', async () => {

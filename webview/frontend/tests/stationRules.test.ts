@@ -743,6 +743,8 @@ describe('automatic print sources and outcome badge', () => {
     expect(autoPrintBadge(true, 'sent')).toEqual({ key: 'ws.printed', tone: 'ok' });
     expect(autoPrintBadge(true, 'failed')).toEqual({ key: 'ws.printFailedBadge', tone: 'error' });
     expect(autoPrintBadge(true, 'uncertain')).toEqual({ key: 'ws.printUncertainBadge', tone: 'warn' });
+    // The scale gone: the pan keeps its pack, yet nothing is weighed.
+    expect(autoPrintBadge(true, 'sent', { kind: 'no-scale', loaded: false }).key).not.toBe('ws.printed');
   });
 });
 

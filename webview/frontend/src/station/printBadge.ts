@@ -8,6 +8,9 @@ export type { BadgeTone } from './loadReason';
 
 /** `ownLabel`: the load on the pan is the pack whose label has `outcome`. */
 export function autoPrintBadge(ownLabel: boolean, outcome: LabelOutcome, reason: LoadReason | null = null): { key: string; tone: BadgeTone } {
+  // The pan keeps its load's pack while the scale is away, but nothing on it is weighed then:
+  // the badge says the scale is gone, not what its label did.
+  if (reason?.kind === 'no-scale') return reasonBadge(reason);
   if (!ownLabel || outcome === null) return reason ? reasonBadge(reason) : { key: 'ws.autoPrintActive', tone: 'idle' };
   if (outcome === 'sent') return { key: 'ws.printed', tone: 'ok' };
   if (outcome === 'uncertain') return { key: 'ws.printUncertainBadge', tone: 'warn' };
