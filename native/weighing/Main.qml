@@ -285,6 +285,20 @@ Window {
         }
     }
     WidgetDialogSite {
+        active: window.root.reprint_ask_text !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "ReprintQuestion"
+            root: window.root
+            icon: "printer"
+            title_text: window.root.reprint_ask_title_text
+            message_text: window.root.reprint_ask_text
+            cancel_text: window.root.reprint_ask_cancel_caption
+            confirm_text: window.root.reprint_ask_print_caption
+            onCancelled: window.root.reprint_ask_cancel()
+            onConfirmed: window.root.reprint_ask_print()
+        }
+    }
+    WidgetDialogSite {
         active: window.root.logout_waiting
         sourceComponent: ChoiceDialog {
             objectName: "LogoutWaitDialog"
@@ -361,7 +375,8 @@ Window {
     Loader {
         id: toast_site
         z: window.layer_toast
-        active: window.root.toast_visible
+        // A warning that stands waits for the last dialog to close, as a toast does.
+        active: window.root.toast_visible || (window.root.notice_text !== "" && !window.dialog_shown)
         sourceComponent: Toast { objectName: "Toast"; root: window.root }
         onLoaded: place()
         function place() {

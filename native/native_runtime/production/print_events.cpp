@@ -177,6 +177,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     show_pan_pack(runtime);
     root.set_scale_connected(true);
     root.show_text("scale_status_line", u"scale_connected_text");
+    root.withdraw_notice(QStringLiteral("notice_scale_text"));
     // The scale is back: the line no longer says it is gone.
     if (root.auto_print_status() == root.auto_print_scale_lost_text()) {
         root.set_auto_print_status(QString());
