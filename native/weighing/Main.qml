@@ -299,6 +299,20 @@ Window {
         }
     }
     WidgetDialogSite {
+        active: window.root.box_elsewhere_text !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "BoxElsewhereQuestion"
+            root: window.root
+            icon: "box"
+            title_text: window.root.box_elsewhere_title_text
+            message_text: window.root.box_elsewhere_text
+            cancel_text: window.root.box_elsewhere_cancel_caption
+            confirm_text: window.root.box_elsewhere_go_caption
+            onCancelled: window.root.box_elsewhere_cancel()
+            onConfirmed: window.root.box_elsewhere_go()
+        }
+    }
+    WidgetDialogSite {
         active: window.root.logout_waiting
         sourceComponent: ChoiceDialog {
             objectName: "LogoutWaitDialog"

@@ -66,6 +66,10 @@ inline constexpr char kNotAttached[] = "Нативный runtime не подкл
 inline constexpr char kJobBroken[] =
     "состояние операции печати повреждено; перезапустите приложение";
 
+// A pack refused before anything was recorded because another product's box is open; the
+// operator is told which box and on which screen (show_box_elsewhere).
+inline constexpr char kOpenBoxElsewhere[] = "открыт короб другого товара";
+
 enum class Mode { backend, ui_only, recovery, self_test };
 
 struct AutoPrintState {
