@@ -5,7 +5,8 @@ import Morvenkast.Weighing
 // The station window: the rail and the content band, the weighing screen beneath, then the
 // pages and dialogs that exist only while their condition holds. Layers, bottom to top:
 // working screens, the print-job confirmation, pickers and input dialogs, the operator login,
-// the PIN dialog, the attention dialog; the toast floats above and takes no input.
+// the PIN dialog, the attention dialog; the toast floats above, taking no input but the close
+// button of a warning that stands (it is placed over no other control).
 Window {
     id: window
     objectName: "StationWindowRoot"
