@@ -6,6 +6,7 @@
 #include "core/printer/durable_recovery.h"
 #include "core/scale/json_forms.h"
 #include "core/scale/worker.h"
+#include "core/station/saved_scale.h"
 #include "core/telemetry/events.h"
 #include "core/telemetry/id_floor.h"
 #include "core/telemetry/summaries.h"
@@ -242,8 +243,10 @@ common::Status Station::start_ingress() {
 }
 
 common::Status Station::start_scale(const std::optional<json::Json>& config) {
-    return scale::start_scale_worker(*scale_, events_,
-                                     config ? *config : persisted::load_scale_config(*persisted_));
+    if (config) return scale::start_scale_worker(*scale_, events_, *config);
+    SavedScale saved = saved_scale_config(*persisted_);
+    if (!saved.config) return common::fail(scale_file_unusable(*saved.problem));
+    return scale::start_scale_worker(*scale_, events_, *saved.config);
 }
 
 common::Status Station::start_telemetry() {

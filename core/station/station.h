@@ -141,7 +141,8 @@ class Station : public std::enable_shared_from_this<Station> {
     common::Status start_network();
     // A pushed synchronisation makes a running network worker ping the server at once.
     common::Status start_ingress();
-    // `config` none: the saved scale configuration.
+    // `config` none: the saved scale configuration (saved_scale.h); a damaged file outside the
+    // demonstration starts no worker and fails with scale_file_unusable.
     common::Status start_scale(const std::optional<json::Json>& config = std::nullopt);
     // Prepares telemetry when that was not done yet, then starts its worker.
     common::Status start_telemetry();

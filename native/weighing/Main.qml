@@ -5,7 +5,8 @@ import Morvenkast.Weighing
 // The station window: the rail and the content band, the weighing screen beneath, then the
 // pages and dialogs that exist only while their condition holds. Layers, bottom to top:
 // working screens, the print-job confirmation, pickers and input dialogs, the operator login,
-// the PIN dialog, the attention dialog; the toast floats above and takes no input.
+// the PIN dialog, the attention dialog; the toast floats above, taking no input but the close
+// button of a warning that stands (it is placed over no other control).
 Window {
     id: window
     objectName: "StationWindowRoot"
@@ -285,6 +286,34 @@ Window {
         }
     }
     WidgetDialogSite {
+        active: window.root.reprint_ask_text !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "ReprintQuestion"
+            root: window.root
+            icon: "printer"
+            title_text: window.root.reprint_ask_title_text
+            message_text: window.root.reprint_ask_text
+            cancel_text: window.root.reprint_ask_cancel_caption
+            confirm_text: window.root.reprint_ask_print_caption
+            onCancelled: window.root.reprint_ask_cancel()
+            onConfirmed: window.root.reprint_ask_print()
+        }
+    }
+    WidgetDialogSite {
+        active: window.root.box_elsewhere_text !== ""
+        sourceComponent: ChoiceDialog {
+            objectName: "BoxElsewhereQuestion"
+            root: window.root
+            icon: "box"
+            title_text: window.root.box_elsewhere_title_text
+            message_text: window.root.box_elsewhere_text
+            cancel_text: window.root.box_elsewhere_cancel_caption
+            confirm_text: window.root.box_elsewhere_go_caption
+            onCancelled: window.root.box_elsewhere_cancel()
+            onConfirmed: window.root.box_elsewhere_go()
+        }
+    }
+    WidgetDialogSite {
         active: window.root.logout_waiting
         sourceComponent: ChoiceDialog {
             objectName: "LogoutWaitDialog"
@@ -361,7 +390,8 @@ Window {
     Loader {
         id: toast_site
         z: window.layer_toast
-        active: window.root.toast_visible
+        // A warning that stands waits for the last dialog to close, as a toast does.
+        active: window.root.toast_visible || (window.root.notice_text !== "" && !window.dialog_shown)
         sourceComponent: Toast { objectName: "Toast"; root: window.root }
         onLoaded: place()
         function place() {

@@ -5,6 +5,7 @@
 #include "native/weighing/operator_gate.h"
 #include "native/weighing/printer_tone.h"
 
+#include <QDateTime>
 #include <QMetaProperty>
 #include <QTextBoundaryFinder>
 
@@ -54,6 +55,25 @@ RootState::RootState(QObject* parent) : RootProperties(parent) {
             set_toast_detail_text(std::exchange(held_toast_detail_, QString()));
             set_toast_warning(std::exchange(held_toast_warning_, false));
         }
+    });
+    // The question of a pack refused beside another product's open box: its button opens the
+    // screen that shows that box, as the rail would.
+    install(u"box_elsewhere_go", [this](const QVariantList&) {
+        const int page = box_elsewhere_page();
+        set_box_elsewhere_text(QString());
+        if (page == 5)
+            show_fixed_weight_screen();
+        else
+            show_weighing_screen();
+        return QVariant();
+    });
+    install(u"box_elsewhere_cancel", [this](const QVariantList&) {
+        set_box_elsewhere_text(QString());
+        return QVariant();
+    });
+    install(u"close_notice", [this](const QVariantList&) {
+        if (notices_.close()) show_standing_notice();
+        return QVariant();
     });
     // The detail beneath the attention text is the cause of that text only: a new text comes
     // without one unless its writer gives it one after the text.
@@ -261,6 +281,29 @@ void RootState::refresh_derived() {
     set_box_fill_block_height(d.box_fill_block_height);
     set_box_fill_width(weighing::box_fill_width(d.session_stats_content_width, box_package_count(),
                                                 box_capacity()));
+}
+
+void RootState::post_notice(const QString& key, const QString& text, const QString& detail,
+                            bool lasting) {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (notices_.post(key, text, detail, lasting, now.toString(QStringLiteral("HH:mm:ss")),
+                      now.date()))
+        show_standing_notice();
+    set_notice_waiting(notices_.waiting());
+    set_notice_log(notices_.log());
+}
+
+void RootState::withdraw_notice(const QString& key) {
+    if (notices_.withdraw(key)) show_standing_notice();
+    set_notice_waiting(notices_.waiting());
+}
+
+void RootState::show_standing_notice() {
+    const NoticeBoard::Notice* front = notices_.front();
+    // The text first: the banner reads both together.
+    set_notice_detail_text(front ? front->detail : QString());
+    set_notice_text(front ? front->text : QString());
+    set_notice_waiting(notices_.waiting());
 }
 
 }  // namespace weighing

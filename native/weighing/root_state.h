@@ -10,6 +10,7 @@
 // Everything here runs on the UI thread.
 
 #include "native/weighing/derived_sizes.h"
+#include "native/weighing/notice_board.h"
 #include "native/weighing/root_generated.h"
 #include "native/weighing/ui_text_table.h"
 
@@ -87,6 +88,12 @@ class RootState : public RootProperties {
         held_toast_warning_ = warning;
     }
 
+    // A warning the operator has nothing to answer, under `key` (notice_board.h); `lasting`: its
+    // cause ends by itself and withdraw_notice says so.
+    void post_notice(const QString& key, const QString& text, const QString& detail,
+                     bool lasting = false);
+    void withdraw_notice(const QString& key);
+
   signals:
     // After a change of `language`, once the state words written by show_text follow it: the
     // runtime rebuilds the rows it wrote from data it already holds.
@@ -107,6 +114,7 @@ class RootState : public RootProperties {
     void follow_language();
     void refresh_derived();
     void install_markup_handlers();
+    void show_standing_notice();
 
     UiTextTable texts_ = UiTextTable::built_in();
     LogicalSize window_size_{1366, 768};
@@ -117,6 +125,7 @@ class RootState : public RootProperties {
     QString held_toast_;
     QString held_toast_detail_;
     bool held_toast_warning_ = false;
+    NoticeBoard notices_;
 };
 
 }  // namespace weighing

@@ -13,6 +13,7 @@
 #include "core/scale/state.h"
 #include "core/scale/worker.h"
 #include "core/session/session.h"
+#include "core/station/saved_scale.h"
 #include "core/telemetry/id_floor.h"
 #include "core/transfer/data_export.h"
 #include "core/transfer/demo.h"
@@ -289,12 +290,17 @@ void restart_scale_on_station_settings(Call& call, const PersistedState& state,
     if (scale_file(state) == demo_scale) return;
     auto scale_state = call.state<scale::ScaleState>("scale");
     if (!scale_state) return;
-    if (auto started = scale::start_scale_worker(**scale_state, station_sink(call.app()),
-                                                 persisted::load_scale_config(state));
-        !started) {
-        station_sink(call.app())
-            ->log("scale", "ERROR", "scale auto-connect failed: " + started.error().text);
+    const auto sink = station_sink(call.app());
+    const station::SavedScale saved = station::saved_scale_config(state);
+    if (!saved.config) {
+        // The demo's scale goes: a damaged settings file leaves the station without one.
+        scale::disconnect_scale(**scale_state, *sink);
+        sink->log("scale", "ERROR",
+                  "scale auto-connect failed: " + station::scale_file_unusable(*saved.problem));
+        return;
     }
+    if (auto started = scale::start_scale_worker(**scale_state, sink, *saved.config); !started)
+        sink->log("scale", "ERROR", "scale auto-connect failed: " + started.error().text);
 }
 
 Reply exit_demo(Call& call) {

@@ -152,8 +152,11 @@ QString printer_status_summary(const weighing::RootState& root, const std::strin
 QString diagnostics_status_line(const weighing::RootState& root,
                                 const std::vector<DeviceStatusRecord>& records,
                                 std::int64_t now_ms) {
-    const auto reachable = std::count_if(records.begin(), records.end(),
-                                         [](const DeviceStatusRecord& r) { return r.reachable; });
+    // Only a printer that can take the next label counts: one that answers paused, out of
+    // paper or not at all is set up, not ready.
+    const auto reachable = std::count_if(records.begin(), records.end(), [&root](const auto& r) {
+        return r.reachable && !r.silent && printer_status_line(root, r.status, true).ready;
+    });
     const auto configured = std::count_if(records.begin(), records.end(),
                                           [](const auto& r) { return r.status != "unconfigured"; });
     return root.table_text(

@@ -48,8 +48,8 @@ QVariantMap device_status_row(const weighing::RootState& root, const DeviceStatu
 QString printer_status_summary(const weighing::RootState& root, const std::string& status,
                                bool reachable);
 
-// "Доступно <reachable> из <configured> настроенных · HH:MM:SS" (local time of `now_ms`), in
-// the window's language.
+// "Готовы к печати <ready> из <configured> настроенных · HH:MM:SS" (local time of `now_ms`), in
+// the window's language: ready counts the printers that answer that they can print.
 QString diagnostics_status_line(const weighing::RootState& root,
                                 const std::vector<DeviceStatusRecord>& records,
                                 std::int64_t now_ms);

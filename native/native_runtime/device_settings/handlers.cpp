@@ -251,6 +251,8 @@ void install_scale_handlers(NativeRuntime& runtime) {
                                                                    {error_text(model.error())}));
                             return;
                         }
+                        // Saved and started again: the scale has settings once more.
+                        window->set_scale_configured(true);
                         apply_scale_settings(*window, *model);
                         show_toast(*window, window->scale_settings_saved_text());
                     },

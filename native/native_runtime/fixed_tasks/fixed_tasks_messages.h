@@ -6,6 +6,7 @@
 #include "native/native_print/pack/fixed_batch.h"
 #include "native/native_print/pack/task_view.h"
 #include "native/native_ui/fixed_weight_products.h"
+#include "native/native_ui/products.h"
 
 #include <string>
 #include <variant>
@@ -21,6 +22,8 @@ struct FixedWeightPrinted {
     common::Result<native_print::NativePrintOutcome> result;
     common::Result<native_ui::FixedWeightProducts> products;
     bool automatic = false;
+    // A pack refused because another product's box is open: that box.
+    std::optional<native_ui::OpenBoxElsewhere> box_elsewhere = {};
 };
 
 struct FixedWeightBatchFinished {

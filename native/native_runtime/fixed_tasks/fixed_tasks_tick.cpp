@@ -9,6 +9,7 @@
 #include "native/native_runtime/frame/qt_strings.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/box_elsewhere.h"
 
 #include <fmt/format.h>
 
@@ -132,6 +133,13 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
         return !m.automatic;
     }
     finish_auto_print(runtime.auto_print, m.result.has_value());
+    if (!m.result && m.box_elsewhere) {
+        // Nothing was recorded and nothing reached the printer.
+        root.show_text("fixed_status", u"fixed_ready_text");
+        show_auto_print_state(runtime);
+        show_box_elsewhere(runtime, *m.box_elsewhere);
+        return true;
+    }
     if (!m.result) {
         root.show_text("fixed_status", u"fixed_print_error_text");
         show_auto_print_state(runtime);

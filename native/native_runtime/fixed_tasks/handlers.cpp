@@ -78,13 +78,18 @@ bool spawn_fixed_weight_print(NativeRuntime& runtime, std::int64_t product, doub
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
          product, kg, automatic, asked, batch = root.batch_number().toStdString(),
          date = root.marking_date().toStdString(), owner = hold_road_owner(*runtime.services)] {
+            // One open box at a time, as on the weighing screen.
+            std::optional<native_ui::OpenBoxElsewhere> elsewhere;
+            if (auto open = native_ui::open_box_of_another_product(services, product))
+                elsewhere = *open;
             common::Result<native_print::NativePrintOutcome> result =
-                print ? native_print::fixed_weight_print(print_services(services, print, owner),
-                                                         product, kg, batch, date, asked)
-                      : common::fail(kNoPrintService);
+                elsewhere ? common::fail(kOpenBoxElsewhere)
+                : print   ? native_print::fixed_weight_print(print_services(services, print, owner),
+                                                             product, kg, batch, date, asked)
+                          : common::fail(kNoPrintService);
             auto products = native_ui::load_fixed_weight_products(services, product, {});
-            sender.send(FixedTasksMessage{
-                FixedWeightPrinted{std::move(result), std::move(products), automatic}});
+            sender.send(FixedTasksMessage{FixedWeightPrinted{std::move(result), std::move(products),
+                                                             automatic, std::move(elsewhere)}});
         },
         busy_off,
         [automatic] {

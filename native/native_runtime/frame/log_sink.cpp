@@ -54,8 +54,12 @@ bool apply_log_record(weighing::RootState& root, const native_ui::LogRecord& rec
     }
     // Nothing here is the operator's to answer: a notice that holds no load back, since
     // nothing is recorded beneath the attention dialog.
-    show_notice(root, AttentionText{root.table_text(notice_name(record)),
-                                    screen_text(record.target + ": " + record.message)});
+    // The scale's own warnings end when it is back (status_events.cpp withdraws them).
+    const QString name = QString::fromUtf16(notice_name(record));
+    show_notice(
+        root, name,
+        AttentionText{root.table_text(name), screen_text(record.target + ": " + record.message)},
+        record.target == "scale");
     return false;
 }
 

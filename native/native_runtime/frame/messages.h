@@ -8,6 +8,7 @@
 #include "native/native_runtime/fixed_tasks/fixed_tasks_messages.h"
 #include "native/native_runtime/queue/queue_load.h"
 #include "native/native_ui/event_sink.h"
+#include "native/native_ui/products.h"
 #include "native/native_ui/station_state.h"
 #include "native/native_ui/workstation.h"
 #include "native/native_update/startup.h"
@@ -44,6 +45,8 @@ struct PrintFinished {
     common::Result<native_print::NativePrintOutcome> result;
     common::Result<native_ui::ProductCounters> counters;
     std::string source;
+    // A pack refused because another product's box is open: that box.
+    std::optional<native_ui::OpenBoxElsewhere> box_elsewhere = {};
 };
 
 // A print queue read ended: the summary and the newest jobs, or the first error.

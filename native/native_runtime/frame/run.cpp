@@ -4,6 +4,7 @@
 #include "core/persisted/scale_config.h"
 #include "core/persisted/state.h"
 #include "core/selector_log/selector_log.h"
+#include "core/station/saved_scale.h"
 #include "core/update/version.h"
 #include "native/native_runtime/catalogue/product_texts.h"
 #include "native/native_runtime/frame/log_sink.h"
@@ -40,22 +41,6 @@ namespace native_runtime {
 namespace {
 
 using common::Status;
-
-Settings read_settings(const std::filesystem::path& data_dir, const Switches& switches) {
-    // Read-only: the back end opens its own handle on the same files afterwards.
-    persisted::PersistedState files(data_dir);
-    const bool scale_file_used = switches.scale_override.is_null();
-    auto printers = persisted::read_printer_config(files);
-    std::optional<persisted::ScaleConfigRead> scale;
-    if (scale_file_used) scale = persisted::read_scale_config(files);
-    Settings settings =
-        start_settings(printers.config, scale ? scale->config : switches.scale_override, switches);
-    // Both readers fall back quietly; the operator must learn that the station does not run
-    // on the settings they made.
-    if (scale && scale->problem) settings.damaged.push_back(*scale->problem);
-    if (printers.problem) settings.damaged.push_back(*printers.problem);
-    return settings;
-}
 
 // The back end did not come up. With a restore point the station opens on its update screen to
 // let the operator restore the previous version; without one it still opens, so a station
@@ -96,7 +81,7 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     runtime.update_context = *update;
     update_screen_texts(runtime.root(), native_update::updater_state(*update));
 
-    Settings settings = read_settings(*data_dir, runtime.switches());
+    Settings settings = read_start_settings(*data_dir, runtime.switches());
     runtime.root().set_language(settings.language);
     // An update the helper could not install left the previous version running: said once,
     // on the update screen and in the attention dialog.
@@ -147,17 +132,31 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
     for (const auto& file : settings.damaged) {
         if (file.file == persisted::kPrinterConfigFile) runtime.printer_config_problem = file.cause;
     }
+    root.set_scale_configured(!settings.no_scale);
     show_settings_notice(root, settings.damaged);
     root.set_printer_ready(false);
     root.show_text("printer_status_text", settings.pack_printer_usable
                                               ? u"printer_chip_configured_text"
                                               : unconfigured_printer_text(runtime));
 
-    root.show_text("scale_status_line", u"scale_chip_connecting_text");
-    if (auto started = station.start_scale(settings.scale); !started) {
-        root.show_text("scale_status_line", u"scale_chip_error_text");
-        sender.send(
-            RuntimeEventMessage{native_ui::LogRecord{"scale", "ERROR", started.error().text}});
+    if (settings.no_scale) {
+        // No simulator stands in for a damaged scale file: the station starts without a scale,
+        // on the page where its settings are saved again.
+        root.set_scale_connected(false);
+        root.show_text("scale_status_line", u"scale_chip_unconfigured_text");
+        root.set_current_page(kScaleSettingsPage);
+        for (const auto& file : settings.damaged) {
+            if (file.file == persisted::kScaleConfigFile)
+                sender.send(RuntimeEventMessage{
+                    native_ui::LogRecord{"scale", "ERROR", station::scale_file_unusable(file)}});
+        }
+    } else {
+        root.show_text("scale_status_line", u"scale_chip_connecting_text");
+        if (auto started = station.start_scale(settings.scale); !started) {
+            root.show_text("scale_status_line", u"scale_chip_error_text");
+            sender.send(
+                RuntimeEventMessage{native_ui::LogRecord{"scale", "ERROR", started.error().text}});
+        }
     }
     if (auto started = station.start_ingress(); !started) {
         root.set_server_online(false);

@@ -54,6 +54,8 @@ inline constexpr std::chrono::milliseconds kDataFilesInterval{5000};
 inline constexpr std::chrono::milliseconds kPrinterStatusInterval{5000};
 inline constexpr std::chrono::milliseconds kDiagnosticsInterval{15000};
 inline constexpr std::chrono::milliseconds kServerSyncInterval{60000};
+// The rail's scale settings page (`current_page`).
+inline constexpr int kScaleSettingsPage = 4;
 inline constexpr std::chrono::milliseconds kWorkerShutdownBound{5000};
 inline constexpr std::size_t kWorkerThreads = 4;
 inline constexpr std::size_t kWorkerQueueLimit = 64;
@@ -63,6 +65,10 @@ inline constexpr char kNotAttached[] = "Нативный runtime не подкл
 // finish, and what it left behind cannot be trusted.
 inline constexpr char kJobBroken[] =
     "состояние операции печати повреждено; перезапустите приложение";
+
+// A pack refused before anything was recorded because another product's box is open; the
+// operator is told which box and on which screen (show_box_elsewhere).
+inline constexpr char kOpenBoxElsewhere[] = "открыт короб другого товара";
 
 enum class Mode { backend, ui_only, recovery, self_test };
 
@@ -170,9 +176,10 @@ class NativeRuntime {
     // The print state of this run, made with the back end.
     std::shared_ptr<native_print::PrintState> print_state;
     // The unconfirmed last label (its native_print::label_key, never its number, which a
-    // deleted pack hands to the next one) that ПОВТОР has just asked about: the next press
-    // prints it.
+    // deleted pack hands to the next one) that ПОВТОР's question is about, while it stands.
     std::optional<std::string> reprint_asked;
+    // That label once the operator answered "print another": the repeat it starts prints it.
+    std::optional<std::string> reprint_answered;
     // The pack of the load on the pan a press was told of: the next press on that load records
     // another pack for it.
     std::optional<std::int64_t> pan_press_asked;

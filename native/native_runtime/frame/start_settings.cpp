@@ -1,5 +1,11 @@
 #include "native/native_runtime/frame/start_settings.h"
 
+#include "core/persisted/printer_config.h"
+#include "core/persisted/state.h"
+#include "core/station/saved_scale.h"
+
+#include <optional>
+
 namespace native_runtime {
 
 namespace {
@@ -39,6 +45,24 @@ Settings start_settings(const nlohmann::json& printers, nlohmann::json scale,
     } else if (auto it = printers.find("packPrinter"); it != printers.end()) {
         settings.pack_printer_usable = printer_config_usable(*it);
     }
+    return settings;
+}
+
+Settings read_start_settings(const std::filesystem::path& data_dir, const Switches& switches) {
+    // Read-only: the back end opens its own handle on the same files afterwards.
+    persisted::PersistedState files(data_dir);
+    const bool scale_file_used = switches.scale_override.is_null();
+    auto printers = persisted::read_printer_config(files);
+    std::optional<station::SavedScale> scale;
+    if (scale_file_used) scale = station::saved_scale_config(files);
+    Settings settings = start_settings(
+        printers.config, scale ? scale->config.value_or(nlohmann::json()) : switches.scale_override,
+        switches);
+    settings.no_scale = scale && !scale->config;
+    // Both readers fall back quietly; the operator must learn that the station does not run
+    // on the settings they made.
+    if (scale && scale->problem) settings.damaged.push_back(*scale->problem);
+    if (printers.problem) settings.damaged.push_back(*printers.problem);
     return settings;
 }
 

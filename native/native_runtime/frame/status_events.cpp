@@ -80,6 +80,8 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
                                                 ? u"scale_chip_connecting_text"
                                                 : u"scale_offline_text");
         show_scale_on_auto_print_line(runtime, connected);
+        // Back: the warning that it had dropped is over.
+        if (connected) root.withdraw_notice(QStringLiteral("notice_scale_text"));
     } else if (name == "scale-error") {
         runtime.last_reading.reset();
         show_no_weight(root);
@@ -91,9 +93,11 @@ bool apply_status_event(NativeRuntime& runtime, const native_ui::EmittedEvent& e
         // The station connects again by itself; the operator has nothing to answer, and a
         // dialog would hold every load back until someone tapped it away.
         const bool text = event.payload.is_string();
-        show_notice(
-            root, AttentionText{root.table_text(u"notice_scale_text"),
-                                text ? screen_text(event.payload.get<std::string>()) : QString()});
+        // One warning for the whole drop, however many attempts fail, until the scale is back.
+        show_notice(root, QStringLiteral("notice_scale_text"),
+                    AttentionText{root.table_text(u"notice_scale_text"),
+                                  text ? screen_text(event.payload.get<std::string>()) : QString()},
+                    true);
     } else if (name == "server-status-updated") {
         // A pushed synchronisation only says that someone reached this station, not that its
         // configured server answers (there may be none): the rail follows the station's own

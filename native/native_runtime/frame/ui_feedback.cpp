@@ -25,14 +25,9 @@ void show_toast(weighing::RootState& root, const QString& text) {
     weighing::show_brief_toast(root, text);
 }
 
-void show_notice(weighing::RootState& root, const AttentionText& text) {
-    if (root.dialog_open()) {
-        root.hold_toast(text.text, text.detail, true);
-        return;
-    }
-    weighing::show_brief_toast(root, text.text);
-    root.set_toast_detail_text(text.detail);
-    root.set_toast_warning(true);
+void show_notice(weighing::RootState& root, const QString& key, const AttentionText& text,
+                 bool lasting) {
+    root.post_notice(key, text.text, text.detail, lasting);
 }
 
 QString local_time_of_day() {

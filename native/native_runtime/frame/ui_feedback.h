@@ -22,10 +22,12 @@ void show_alert(weighing::RootState& root, const AttentionText& text);
 // fires, so the later text may show for less than the full time.
 void show_toast(weighing::RootState& root, const QString& text);
 
-// A warning the operator has nothing to answer to: the toast, as a warning, with the raw cause
-// smaller beneath the text. It holds nothing up; beneath a dialog it waits for the dialog to
-// close, as a toast does.
-void show_notice(weighing::RootState& root, const AttentionText& text);
+// A warning the operator has nothing to answer to, under `key` (the text's table name): the
+// warning banner with the raw cause smaller beneath the text, standing until the operator closes
+// it or, `lasting`, until the runtime withdraws it as its cause ends (RootState::post_notice).
+// It holds nothing up; beneath a dialog it waits for the dialog to close.
+void show_notice(weighing::RootState& root, const QString& key, const AttentionText& text,
+                 bool lasting = false);
 
 // "HH:MM:SS" of the station's local time, as the status lines end: the operator compares it
 // with the clock on the wall.

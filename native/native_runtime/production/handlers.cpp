@@ -61,6 +61,10 @@ void print_pack_simulated(RootState& root) {
 
 void print_pack(NativeRuntime& runtime, RootState& root) {
     if (refuse_without_operator(root)) return;
+    if (!root.scale_configured()) {
+        show_alert(root, root.scale_unconfigured_refusal_text());
+        return;
+    }
     if (!runtime.selected_product_id) {
         show_alert(root, root.refusal_choose_product_text());
         return;
@@ -267,18 +271,16 @@ void delete_last_pack(NativeRuntime& runtime, RootState& root) {
         [&root] { root.set_delete_pack_busy(false); });
 }
 
-// A last label the printer never confirmed (or holds, stopped) may be on paper already: the first
-// press of ПОВТОР says so and asks for a second press, which prints it. Any other label prints at
-// once, and so does one whose repeat the printer has since accepted. Both marks belong to the
+// A last label the printer never confirmed (or holds, stopped) may be on paper already: ПОВТОР
+// says so and asks, with its answers as buttons; "print another" prints it. Any other label prints
+// at once, and so does one whose repeat the printer has since accepted. Both marks belong to the
 // label's job: a deleted pack's number comes back on the next pack, whose label is another.
 bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
     const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
     const std::string which = last ? native_print::label_key(*last) : std::string();
-    if (!last || !last->uncertain || runtime.reprint_on_paper == which) {
-        runtime.reprint_asked.reset();
-        return true;
-    }
-    if (runtime.reprint_asked == which) {
+    // An answer given to a question about another label (one printed while it stood) is none.
+    const auto answered = std::exchange(runtime.reprint_answered, std::nullopt);
+    if (!last || !last->uncertain || runtime.reprint_on_paper == which || answered == which) {
         runtime.reprint_asked.reset();
         return true;
     }
@@ -288,10 +290,10 @@ bool reprint_confirmed(NativeRuntime& runtime, RootState& root) {
     auto hold = last->held;
     if (runtime.reprint_held && runtime.reprint_held->first == which)
         hold = runtime.reprint_held->second;
-    const QString ask = hold == printer::PrinterHold::none ? root.reprint_uncertain_ask_text()
-                                                           : root.reprint_held_ask_text();
-    show_alert(
-        root, ask.arg(label_name(root, last->kind, last->number, last->product_name.value_or(""))));
+    root.show_text("reprint_ask_text",
+                   hold == printer::PrinterHold::none ? u"reprint_uncertain_ask_text"
+                                                      : u"reprint_held_ask_text",
+                   {label_name(root, last->kind, last->number, last->product_name.value_or(""))});
     return false;
 }
 
@@ -328,6 +330,16 @@ void install_weighing_actions(NativeRuntime& runtime) {
                              native_print::reprint_last))
                 root.set_reprint_busy(false);
         });
+    install(runtime, u"reprint_ask_print", {}, [&runtime](RootState& root, const QVariantList&) {
+        root.set_reprint_ask_text(QString());
+        runtime.reprint_answered = std::exchange(runtime.reprint_asked, std::nullopt);
+        root.reprint_last();
+    });
+    install(runtime, u"reprint_ask_cancel", {}, [&runtime](RootState& root, const QVariantList&) {
+        root.set_reprint_ask_text(QString());
+        // The next ПОВТОР of this label asks again.
+        runtime.reprint_asked.reset();
+    });
     install(
         runtime, u"close_box",
         [](RootState& root, const QVariantList&) { close_box_simulated(root); },

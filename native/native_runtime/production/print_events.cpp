@@ -9,6 +9,7 @@
 #include "native/native_runtime/frame/screen_text.h"
 #include "native/native_runtime/frame/ui_feedback.h"
 #include "native/native_runtime/production/auto_print.h"
+#include "native/native_runtime/production/box_elsewhere.h"
 #include "native/native_runtime/production/device_status.h"
 #include "native/native_runtime/production/operator_gate.h"
 #include "native/native_runtime/production/pan_question.h"
@@ -245,6 +246,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     show_pan_pack(runtime);
     root.set_scale_connected(true);
     root.show_text("scale_status_line", u"scale_connected_text");
+    root.withdraw_notice(QStringLiteral("notice_scale_text"));
     // The scale is back: the line no longer says it is gone.
     if (root.auto_print_status() == root.auto_print_scale_lost_text()) {
         root.set_auto_print_status(QString());
@@ -359,11 +361,20 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender(),
          source = std::move(source), product, road = std::move(road),
          owner = hold_road_owner(*runtime.services)] {
+            // One open box at a time: a pack of this product beside another product's open box
+            // would open a second one that no screen in front of the operator shows.
+            std::optional<native_ui::OpenBoxElsewhere> elsewhere;
+            if ((source == "pack" || source == "auto-pack") && product) {
+                if (auto open = native_ui::open_box_of_another_product(services, *product))
+                    elsewhere = *open;
+            }
             common::Result<native_print::NativePrintOutcome> result =
-                print ? road({services.station, print, owner})
-                      : common::fail("production print service is not configured");
+                elsewhere ? common::fail(kOpenBoxElsewhere)
+                : print   ? road({services.station, print, owner})
+                          : common::fail("production print service is not configured");
             auto counters = native_ui::load_counters(services, product);
-            sender.send(PrintFinished{std::move(result), std::move(counters), source});
+            sender.send(PrintFinished{std::move(result), std::move(counters), source,
+                                      std::move(elsewhere)});
         },
         {}, std::move(broken));
 }
@@ -617,6 +628,10 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     if (refused_for_operation || pan_refused) return source != "auto-pack";
     if (!message.result) {
         if (pack) show_auto_print_state(runtime);
+        if (message.box_elsewhere) {
+            show_box_elsewhere(runtime, *message.box_elsewhere);
+            return true;
+        }
         // Most refusals come before anything reaches the printer (an empty scale, a missing
         // template): the chip is the printer's own answer, so it is asked again rather than
         // painted red.

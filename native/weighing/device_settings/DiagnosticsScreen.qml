@@ -139,6 +139,8 @@ Rectangle {
                     readonly property bool reachable: modelData.reachable === true
                     // The state's colours are those every screen draws it in.
                     readonly property string tone: modelData.tone ?? "unknown"
+                    // The state word's pill and the button under it: as wide as the word needs.
+                    readonly property real side_width: Math.max(124, stateWord.implicitWidth + 24)
                     objectName: "DiagnosticsDeviceCard" + index
                     width: list.width
                     height: cardColumn.height + 32
@@ -150,7 +152,7 @@ Rectangle {
                         id: cardColumn
                         x: 16
                         y: 16
-                        width: parent.width - 32 - 140
+                        width: parent.width - 32 - 16 - card.side_width
                         spacing: 6
                         TextLabel {
                             width: parent.width
@@ -193,9 +195,9 @@ Rectangle {
                         }
                     }
                     Column {
-                        x: parent.width - 16 - 124
+                        x: parent.width - 16 - card.side_width
                         y: 16
-                        width: 124
+                        width: card.side_width
                         spacing: 8
                         Rectangle {
                             width: parent.width
@@ -204,6 +206,7 @@ Rectangle {
                             objectName: "DiagnosticsStatePill" + card.index
                             color: PrinterInk.ground(card.tone)
                             TextLabel {
+                                id: stateWord
                                 objectName: "DiagnosticsStateWord" + card.index
                                 anchors.centerIn: parent
                                 text: card.modelData.state_word ?? ""
@@ -219,6 +222,67 @@ Rectangle {
                             enabled_flag: !page.root.printer_settings_busy
                             caption: page.root.configure_text
                             onClicked: page.root.configure_device(card.modelData.role ?? "")
+                        }
+                    }
+                }
+            }
+            // The day's warnings, newest first, for the operator who missed one.
+            Rectangle {
+                objectName: "DiagnosticsNoticeLog"
+                width: parent.width
+                height: noticeColumn.height + 32
+                color: "#ffffff"
+                border.width: 1
+                border.color: "#e5e5e5"
+                radius: 14
+                Column {
+                    id: noticeColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    TextLabel {
+                        objectName: "DiagnosticsNoticeLogTitle"
+                        width: parent.width
+                        text: page.root.notice_log_title_text
+                        color: "#737373"
+                        font.pixelSize: 11
+                        font.weight: 700
+                    }
+                    TextLabel {
+                        objectName: "DiagnosticsNoticeLogEmpty"
+                        visible: page.root.notice_log.length === 0
+                        width: parent.width
+                        text: page.root.notice_log_empty_text
+                        color: "#525252"
+                        font.pixelSize: 14
+                    }
+                    Repeater {
+                        model: page.root.notice_log
+                        Column {
+                            required property var modelData
+                            required property int index
+                            objectName: "DiagnosticsNotice" + index
+                            width: noticeColumn.width
+                            spacing: 2
+                            TextLabel {
+                                objectName: "DiagnosticsNoticeText" + parent.index
+                                width: parent.width
+                                wrapMode: Text.WordWrap
+                                elide: Text.ElideNone
+                                text: (parent.modelData.time ?? "") + " · " + (parent.modelData.text ?? "")
+                                color: "#171717"
+                                font.pixelSize: 14
+                            }
+                            TextLabel {
+                                visible: text !== ""
+                                width: parent.width
+                                wrapMode: Text.WrapAnywhere
+                                elide: Text.ElideNone
+                                text: parent.modelData.detail ?? ""
+                                color: "#737373"
+                                font.pixelSize: 11
+                            }
                         }
                     }
                 }

@@ -2,11 +2,14 @@ import QtQuick
 import Morvenkast.Weighing
 
 // The keypad for the batch number. It edits the root's `batch_number` in place: every key is
-// at once the batch the next label carries, and "ГОТОВО" only closes the dialog.
+// at once the batch the next label carries, and "ГОТОВО" only closes the dialog; "ОТМЕНА" beside
+// the title closes it with the batch it opened with.
 DialogCard {
     id: dialog
     required property RootState root
     readonly property real inner_width: card_width - 48
+    property string opened_with: ""
+    Component.onCompleted: opened_with = root.batch_number
 
     card_width: root.compact_dialog_width
     card_height: Math.min(root.dialog_max_height, root.tall_window ? 660 : 590)
@@ -17,7 +20,7 @@ DialogCard {
         size: dialog.card_height
         padding: 24
         spacing: 11
-        minimums: [title.implicitHeight, 58, 56, 56, 56, 56, 56]
+        minimums: [Math.max(title.implicitHeight, 52), 58, 56, 56, 56, 56, 56]
         maximums: [dialog.card_height, 58, 56, 56, 56, 56, 56]
     }
     TextLabel {
@@ -25,11 +28,31 @@ DialogCard {
         objectName: "BatchNumberTitle"
         x: 24
         y: column.positions[0] ?? 0
-        width: dialog.inner_width
+        width: dialog.inner_width - cancel.width - 12
+        wrapMode: Text.WordWrap
+        elide: Text.ElideNone
         text: dialog.root.batch_dialog_title_text
         color: "#171717"
         font.pixelSize: 25
         font.bold: true
+    }
+    // The way out beside the title: the dialog closes on the batch it opened with.
+    DialogButton {
+        id: cancel
+        objectName: "BatchNumberCancel"
+        x: 24 + dialog.inner_width - width
+        y: column.positions[0] ?? 0
+        width: implicitWidth + 24
+        height: 52
+        text: dialog.root.batch_dialog_cancel_caption
+        icon: "cross"
+        normal_color: "#525252"
+        hover_color: "#737373"
+        pressed_color: "#404040"
+        onClicked: {
+            dialog.root.batch_number = dialog.opened_with
+            dialog.root.batch_number_dialog_visible = false
+        }
     }
     Rectangle {
         objectName: "BatchNumberValueBox"

@@ -136,7 +136,8 @@ Rectangle {
                 compact: screen.narrow
                 ok: screen.root.scale_connected
                 text: screen.root.scale_connected ? screen.root.scale_connected_text
-                                                  : screen.root.scale_offline_text
+                      : !screen.root.scale_configured ? screen.root.scale_chip_unconfigured_text
+                                                      : screen.root.scale_offline_text
             }
             StatusIndicator {
                 objectName: "printer_status_tile"

@@ -123,7 +123,8 @@ Item {
             compact: detail.root.narrow_window
             ok: detail.root.scale_connected
             text: detail.root.scale_connected ? detail.root.scale_connected_text
-                                              : detail.root.scale_offline_text
+                  : !detail.root.scale_configured ? detail.root.scale_chip_unconfigured_text
+                                                  : detail.root.scale_offline_text
         }
         StatusIndicator {
             objectName: "TaskPrinterChip"
@@ -182,7 +183,7 @@ Item {
             compact: detail.short_
             accent: detail.weight_accent
             title: detail.root.task_current_weight_text
-            value: detail.root.weight_text + " kg"
+            value: detail.root.quantity_kg_text.arg(detail.root.weight_text)
             note: detail.completed ? detail.root.task_state_completed_text
                 : !detail.root.printer_ready ? detail.root.printer_status_text
                 : detail.root.task_weight_ok ? detail.root.ready_to_print_text

@@ -222,8 +222,11 @@ Item {
                             width: parent.width
                             wrapMode: Text.WordWrap
                             elide: Text.ElideNone
-                            text: "АРТИКУЛ: " + (screen.root.product_article === "" ? "—" : screen.root.product_article)
-                                  + "     СРОК ГОДНОСТИ: " + screen.root.product_shelf_life_days
+                            // Nothing to say of a product while none is chosen.
+                            text: screen.root.product_id === 0 ? ""
+                                  : "АРТИКУЛ: " + (screen.root.product_article === "" ? "—" : screen.root.product_article)
+                                    + "     СРОК ГОДНОСТИ: "
+                                    + (screen.root.product_shelf_life_days > 0 ? screen.root.product_shelf_life_days : "—")
                             color: "#047857"
                             font.family: "Consolas"
                             font.pixelSize: 14

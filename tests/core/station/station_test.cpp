@@ -100,6 +100,64 @@ TEST_F(StationTest, ScaleFailureIsLoggedAndTheStartGoesOn) {
     (*station)->shutdown();
 }
 
+// A scale file cut short (a power cut while it was saved), empty or unreadable is no choice of
+// the simulator: outside the demonstration the station starts without a scale and says which
+// file and why; in the demonstration the simulator weighs, as it does there. A missing file is
+// a fresh station's simulator.
+TEST_F(StationTest, ADamagedScaleFileLeavesTheStationWithoutAScaleOutsideTheDemonstration) {
+    struct Case {
+        const char* what;
+        const char* bytes;  // none: a folder stands where the file belongs
+        bool demo;
+        bool scale;
+    };
+    const Case cases[] = {
+        {"cut short", R"({"type": "tcp", "host": "10.0.0.5", "po)", false, false},
+        {"empty", "", false, false},
+        {"unreadable", nullptr, false, false},
+        {"not an object", "[1, 2]", false, false},
+        {"cut short in the demonstration", R"({"type": "tc)", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::TempDir dir;
+        if (c.bytes)
+            support::write_text(dir / "scale-config.json", c.bytes);
+        else
+            std::filesystem::create_directory(dir / "scale-config.json");
+        if (c.demo) support::write_text(dir / std::string(transfer::kDemoFlagFile), "1");
+        log_.clear();
+        auto station = station::Station::open(options(dir));
+        ASSERT_TRUE(station) << station.error().text;
+        ASSERT_TRUE((*station)->start_workers(host_log()));
+        const auto summary = (*station)->scale()->summary();
+        EXPECT_EQ(summary.worker_running, c.scale);
+        if (c.scale) {
+            EXPECT_TRUE(log_.empty()) << log_.front();
+        } else {
+            EXPECT_EQ(summary.status, "disconnected");
+            ASSERT_EQ(log_.size(), 1u);
+            EXPECT_TRUE(
+                log_[0].starts_with("ERROR scale auto-connect failed: scale-config.json "
+                                    "cannot be used, the station has no scale: "))
+                << log_[0];
+            // Nothing stands in for the scale: no configuration, no reading.
+            EXPECT_FALSE((*station)->scale()->active_config().has_value());
+            EXPECT_FALSE((*station)->scale()->now().reading.has_value());
+        }
+        if (c.bytes) {
+            EXPECT_EQ(support::read_text(dir / "scale-config.json"), c.bytes);
+        }
+        (*station)->shutdown();
+    }
+    support::TempDir fresh;
+    auto station = station::Station::open(options(fresh));
+    ASSERT_TRUE(station) << station.error().text;
+    ASSERT_TRUE((*station)->start_workers(host_log()));
+    EXPECT_TRUE((*station)->scale()->summary().worker_running);
+    (*station)->shutdown();
+}
+
 // Two stations in one process are independent: the second cannot take the first one's
 // listener port, and that failure stops its start before the telemetry worker.
 TEST_F(StationTest, IngressPortInUseStopsTheStart) {

@@ -98,8 +98,21 @@ TEST(DiagnosticsRows, RowCarriesTheCardsTextsAndTheSettingsKeyOfItsRole) {
     EXPECT_FALSE(empty[u"configured"_qs].toBool());
     EXPECT_EQ(empty[u"state_word"_qs], u"НЕ НАСТРОЕН"_qs);
 
+    // The unconfigured role is not counted, and a printer that did not answer is no ready one.
     const QString line = diagnostics_status_line(root, {ready, none}, 1'000'000);
-    EXPECT_TRUE(line.startsWith(u"Доступно 1 из 1 настроенных · "_qs)) << line.toStdString();
+    EXPECT_TRUE(line.startsWith(u"Готовы к печати 0 из 1 настроенных · "_qs)) << line.toStdString();
+
+    // Three set up, all answering: one ready, one paused, one silent. Only the first can take
+    // the next label.
+    DeviceStatusRecord answering = ready;
+    answering.reachable = true;
+    DeviceStatusRecord paused = answering;
+    paused.status = "paused";
+    DeviceStatusRecord silent = answering;
+    silent.status = "reachable";
+    silent.silent = true;
+    EXPECT_TRUE(diagnostics_status_line(root, {answering, paused, silent}, 1'000'000)
+                    .startsWith(u"Готовы к печати 1 из 3 настроенных · "_qs));
 }
 
 TEST(DiagnosticsRows, CardsSayThePrinterStateInTheLanguageOfTheWindow) {

@@ -222,6 +222,54 @@ TEST_F(Screens, DiagnosticsShowOneCardPerRoleAndOpenItsSettings) {
     EXPECT_TRUE(fired.isEmpty());
 }
 
+// Each printer state's word stands inside its pill, and the pill beside the card's texts, at
+// every size class and in each language: the longest word widens the pill, never spills out.
+TEST(DiagnosticsCards, EveryStateWordFitsItsPill) {
+    const char16_t* words[] = {u"printer_word_ready_text",       u"printer_word_answered_text",
+                               u"printer_word_printing_text",    u"printer_word_busy_text",
+                               u"printer_word_paused_text",      u"printer_word_offline_text",
+                               u"printer_word_unreachable_text", u"printer_word_unconfigured_text",
+                               u"printer_word_unknown_text",     u"printer_word_head_open_text",
+                               u"printer_word_paper_out_text",   u"printer_word_paper_jam_text",
+                               u"printer_word_ribbon_out_text",  u"printer_word_buffer_full_text"};
+    for (auto [width, height] : {std::pair{1024, 600}, {1366, 768}, {1920, 1080}}) {
+        native_test::StationWindow station(width, height);
+        auto& root = station.root();
+        root.install(u"poll_devices", [](const QVariantList&) { return QVariant(); });
+        root.open_settings_tab(2);
+        for (const char* language : {"ru", "en", "de"}) {
+            root.set_language(QString::fromUtf8(language));
+            for (const char16_t* word : words) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + language +
+                             " " + QString::fromUtf16(word).toStdString());
+                root.set_diagnostics_device_rows(
+                    QVariantList{QVariantMap{{u"role"_qs, u"packPrinter"_qs},
+                                             {u"name"_qs, u"Zebra ZD421"_qs},
+                                             {u"configured"_qs, true},
+                                             {u"state_word"_qs, root.table_text(word)}}});
+                station.settle();
+                QQuickItem* pill = station.item(u"DiagnosticsStatePill0"_qs);
+                QQuickItem* text = station.item(u"DiagnosticsStateWord0"_qs);
+                QQuickItem* card = station.item(u"DiagnosticsDeviceCard0"_qs);
+                QQuickItem* summary = station.item(u"DiagnosticsCardSummary0"_qs);
+                ASSERT_TRUE(pill && text && card && summary);
+                const QRectF pill_rect =
+                    pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+                const QRectF text_rect =
+                    text->mapRectToScene(QRectF(0, 0, text->implicitWidth(), text->height()));
+                const QRectF card_rect =
+                    card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+                const QRectF summary_rect =
+                    summary->mapRectToScene(QRectF(0, 0, summary->width(), summary->height()));
+                EXPECT_TRUE(pill_rect.contains(text_rect))
+                    << text_rect.width() << " in " << pill_rect.width();
+                EXPECT_TRUE(card_rect.contains(pill_rect));
+                EXPECT_LE(summary_rect.right(), pill_rect.left());
+            }
+        }
+    }
+}
+
 TEST_F(Screens, DialogTextsFollowTheLanguage) {
     root().set_discard_dialog_visible(true);
     for (auto [language, title, stay] : {std::tuple{"ru", "Сбросить изменения?", "Остаться"},

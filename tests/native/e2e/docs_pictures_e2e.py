@@ -156,6 +156,17 @@ def main():
         wait_for("the weighing screen with a load net of its tray", net_of_the_tray)
         picture("native-weighing.png")
 
+        # On a low window the rail scrolls and its last entry stands below its foot, where it is
+        # not reported: the rail is turned down to it first.
+        def settings_entry():
+            found = find_label("Настройки")
+            if not found:
+                top = find_label("Весовая станция")
+                if top:
+                    subprocess.run(["xdotool", "mousemove", str(top[0]), str(top[1]), "click",
+                                    "5"], check=True)
+            return found
+        wait_for("the rail's settings entry", settings_entry)
         tap_label("Настройки")
         wait_for("the printer settings page", lambda: find_label("Настройка печати")
                  and find_label("Сетевой принтер"))

@@ -67,6 +67,19 @@ def detail_of(job_id):
     return "P-%d" % job_id
 
 
+def card_in_sight(name):
+    """The card's place once the list shows it whole: a card the list's edge cuts is not
+    reported (a press at its reported centre would land past the list), so the list scrolls down
+    towards it."""
+    found = find(name)
+    if found:
+        return found
+    scroll = find("▼")
+    if scroll:
+        tap(*scroll)
+    return None
+
+
 def open_task(name, job_id, list_header):
     """Taps a task's card until its detail shows. Every task that arrives, changes or goes
     reloads the list, and a tap that lands while its rows are rebuilt opens nothing. The card is
@@ -75,16 +88,10 @@ def open_task(name, job_id, list_header):
     detail = detail_of(job_id)
     end = time.monotonic() + DEADLINE
     while time.monotonic() < end:
-        press(name)
+        tap(*wait_for("'%s' on screen" % name, lambda: card_in_sight(name)))
         if try_wait(lambda: find(detail) or not find(list_header), 10):
             wait_for("the detail of task %d" % job_id, lambda: find(detail))
             return
-        # The last card may stand half below the list's edge (a taller header, with a status
-        # chip on two lines, leaves the list less room), so its centre is not on screen: the
-        # list scrolls down before the next tap.
-        scroll = find("▼")
-        if scroll:
-            tap(*scroll)
     fail("tapping %s opened no detail; the window shows: %s" % (name, shown_labels()))
 
 
@@ -218,10 +225,10 @@ def print_task_to_completion(scale, printer, job_id, weight, labels):
         # Each label is an item of its own, put on the emptied pan: a second press on an item
         # that has its pack would ask first.
         scale.weight = "0.000"
-        wait_for("an empty scale", lambda: find("0.000 kg"))
+        wait_for("an empty scale", lambda: find("0.000 кг"))
         scale.weight = weight
         wait_for("task %d ready to print at %s kg" % (job_id, weight),
-                 lambda: find("%s kg" % weight) and find("ГОТОВО К ПЕЧАТИ")
+                 lambda: find("%s кг" % weight) and find("ГОТОВО К ПЕЧАТИ")
                  and task_counters_agree(job_id, unit))
         before = printer.labels()
         press("НАПЕЧАТАТЬ УПАКОВКУ")
@@ -250,7 +257,7 @@ def walk_print_tasks(scale, printer):
     press("Задания на печать")
     wait_for("the task list", lambda: find("ЗАДАНИЯ · 4"))
     for _, _, name, _, _ in TASKS:
-        wait_for("the card " + name, lambda t=name: find(t))
+        wait_for("the card " + name, lambda t=name: card_in_sight(t))
 
     # Delete one task after confirming it.
     open_task("Задание на удаление", 43, "ЗАДАНИЯ · 4")

@@ -1,12 +1,14 @@
 """Every screen the rail opens and the dialogs an operator opens on them, read through AT-SPI on
-the real station at the X screen's size, first in Russian and then in English.
+the real station at the X screen's size, in Russian, in English and in German.
 
 run_station_e2e.sh gives the X screen its size and the station covers it, as a kiosk does. The
 station gets the sample synchronisation from docs/ (with a second operator who has a PIN) and one
 print task through its ingress listener. On each screen and dialog, once its geometry has
 settled: every showing item lies inside the window; every item of a push button or of a card
 that the tree carries as a panel (the weighing screen's tiles and session card) lies inside it;
-every item of a dialog lies inside the dialog's card, and its controls wholly so. No scroll bar
+every item of a dialog lies inside the dialog's card, and its controls wholly so; no control's
+reported centre lies on another control (a press there would land on that one), and a control a
+scrolling view shows only in part is not reported at all. No scroll bar
 shows while nothing scrolls (none is drawn then), no push button's caption is read a second time
 by what it holds (the compact rail's pictograms), and the buttons a first start draws disabled
 (КОРОБ with an empty box, the fixed-weight print without a ready printer) read disabled.
@@ -14,8 +16,9 @@ by what it holds (the compact rail's pictograms), and the buttons a first start 
 What AT-SPI cannot tell: Qt 6.4 names a Text by its whole text and gives it the item's box, with
 no characters through the Text interface, so an elided caption reads exactly like a whole one;
 elision is checked in-process, where the item's `truncated` is read. Nor does the bridge say
-what a scrolling band clips: on such a view an item past the window's foot needs only to start
-inside it, and the rows of the station's lists are held to their place across.
+what a scrolling band clips: on such a view a text past the window's foot needs only to start
+inside it, and the texts of the station's list rows are held to their place across; the controls
+are held whole.
 
 Everything the operator presses is a push button to the bridge, named, holding its caption:
 on each view the walk fails on a push button without a name, and on each control the view is
@@ -70,10 +73,12 @@ LANGUAGE = ["ru"]
 
 
 def load_translations():
-    """Russian text -> its English texts, as the window's text table gives them."""
-    table = {}
-    for columns in ui_text_rows(3):
-        table.setdefault(columns[1], set()).add(columns[2])
+    """language -> (Russian text -> its texts in that language), as the window's text table
+    gives them."""
+    table = {"en": {}, "de": {}}
+    for columns in ui_text_rows(4):
+        table["en"].setdefault(columns[1], set()).add(columns[2])
+        table["de"].setdefault(columns[1], set()).add(columns[3])
     return table
 
 
@@ -82,12 +87,12 @@ TRANSLATIONS = load_translations()
 
 def forms(text):
     """The ways the window may write a text in the language under test: the Russian text, and
-    in English its translations where the table has them (a text the table lacks stays
+    in English or German its translations where the table has them (a text the table lacks stays
     Russian). A set is taken as the forms already."""
     if isinstance(text, (set, frozenset)):
         return text
-    if LANGUAGE[0] == "en":
-        return {text} | TRANSLATIONS.get(text, set())
+    if LANGUAGE[0] in TRANSLATIONS:
+        return {text} | TRANSLATIONS[LANGUAGE[0]].get(text, set())
     return {text}
 STARTED = time.monotonic()
 
@@ -217,6 +222,24 @@ def button_problems(items, wanted):
     return problems
 
 
+def overlapping_controls(items):
+    """A control whose reported centre lies on another control: a press there lands on the
+    other one. Under a dialog only the dialog's controls count; a control inside another (a
+    key of a keypad card) is no overlap."""
+    dialog = any(role == "dialog" for role, *_ in items)
+    controls = [(name, box) for role, name, box, _, in_dialog in items
+                if role in CONTROLS and box[2] > 0 and box[3] > 0 and (in_dialog or not dialog)]
+    problems = []
+    for name, box in controls:
+        cx, cy = box[0] + box[2] / 2, box[1] + box[3] / 2
+        for other, obox in controls:
+            if obox == box or inside(box, obox) or inside(obox, box):
+                continue
+            if obox[0] < cx < obox[0] + obox[2] and obox[1] < cy < obox[1] + obox[3]:
+                problems.append("%r at %s has its centre on %r at %s" % (name, box, other, obox))
+    return problems
+
+
 def check(view, size, scrolls=False, buttons=()):
     """Fails with every item of the view that lies outside the window or its container, and with
     every control of the view that the bridge does not see as a named push button (`buttons`
@@ -242,9 +265,12 @@ def check(view, size, scrolls=False, buttons=()):
             # An empty text draws nothing, yet Qt reports a box for it from its anchor point.
             continue
         row = ROWS.match(name) is not None
-        fits = inside_across if row else inside
+        control = role in CONTROLS
+        # What the operator presses is reported where it is drawn, whole: a row or button a
+        # scrolling view shows only in part, or none of, is not reported at all.
+        fits = inside_across if row and not control else inside
         what = "%s %r at %s" % (role, name, box)
-        clipped = scrolls and box[1] < size[1] and inside_across(box, window)
+        clipped = scrolls and not control and box[1] < size[1] and inside_across(box, window)
         if not fits(box, window) and not clipped:
             problems.append(what + " leaves the window")
         if container is None:
@@ -252,10 +278,11 @@ def check(view, size, scrolls=False, buttons=()):
         kind, owner, outer = container
         # A button's face and a card's texts lie wholly inside them; a dialog holds its
         # controls whole, and its list rows across.
-        whole = kind in ("push button", "panel") or (role in CONTROLS and not row)
+        whole = kind in ("push button", "panel") or control
         if not (inside if whole else inside_across)(box, outer) and not (
                 clipped and kind == "push button" and box[1] >= outer[1]):
             problems.append("%s leaves its %s %r at %s" % (what, kind, owner, outer))
+    problems += overlapping_controls(items)
     # Under a modal dialog only the dialog can be operated: its controls are looked for in it,
     # and the rail and the screen beneath (whose figures may read like keys) are left out.
     if any(role == "dialog" for role, *_ in items):
@@ -648,7 +675,7 @@ def sweep(language, size):
 def main():
     size = screen_size()
     started = time.monotonic()
-    for language in ("ru", "en"):
+    for language in ("ru", "en", "de"):
         before = len(CHECKED)
         LANGUAGE[0] = language
         sweep(language, size)

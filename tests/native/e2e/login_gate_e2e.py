@@ -52,10 +52,13 @@ def main():
                            MORVENKAST_PRINTER_PORT=str(printer.port),
                            MORVENKAST_NATIVE_SKIP_OPERATOR_PROMPT=None)
     try:
-        told = "Файл настроек printer-config.json повреждён: failed to parse "
+        # The file and what it means in the station's language; the reader's words, which name
+        # the file's place, on the line beneath.
+        told = "Файл настроек printer-config.json повреждён. Станция работает с настройками"
         notice = wait_for("the damaged printer settings told", lambda: label_starting(told))
-        if config_path not in notice:
-            fail("the notice does not name the file's place: %s" % notice)
+        cause = notice.split("\n", 1)[1] if "\n" in notice else ""
+        if not cause.startswith("failed to parse ") or config_path not in cause:
+            fail("the notice does not give the reader's cause beneath: %s" % notice)
         tap_label("ПОНЯТНО")
         wait_for("the notice dismissed", lambda: not label_starting(told))
         with open(config_path, "rb") as f:

@@ -17,7 +17,7 @@ answers (unconfirmed).
 
 Then, in Russian, English and German, a paused printer's label as the operator meets it: ПОВТОР
 says the printer holds the label and that a repeat is a second copy, and prints nothing on that
-press; pressed again it sends one copy, whose message names the label and says both come out once
+press; its answer "print another" sends one copy, whose message names the label and says both come out once
 the printer is ready. After a restart on the print queue the held cards say held, their retry
 asks about a second copy and their cancel says the printer keeps the label; the copies are
 counted at the printer. In Russian also a deleted pack's number used again: its label's repeat
@@ -156,6 +156,14 @@ def in_any_language(name):
     return None
 
 
+def answer_repeat(caption):
+    """Taps one of the answers on ПОВТОР's question ("reprint_ask_print_caption" or
+    "reprint_ask_cancel_caption"), in whichever language the station speaks, and waits until the
+    question is gone."""
+    tap(*wait_for("the answer %s" % caption, lambda: in_any_language(caption)))
+    wait_for("the question answered", lambda: not in_any_language("reprint_ask_title_text"))
+
+
 def dismiss():
     while in_any_language("alert_ok_caption"):
         tap(*in_any_language("alert_ok_caption"))
@@ -279,7 +287,7 @@ def main():
                 time.sleep(1)
                 if printer.labels() != labels:
                     fail("%s: ПОВТОР printed before the operator confirmed" % mode)
-                dismiss()
+                answer_repeat("reprint_ask_cancel_caption")
             wait_for("the print button free", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ"))
     finally:
         stop(pid)
@@ -343,11 +351,10 @@ def held_walk(scale, language):
                  lambda: alert_starting(ask))
         if printer.labels() != 1:
             fail("%s: ПОВТОР of a held label printed before the operator confirmed" % language)
-        dismiss()
 
-        # The operator who still wants a copy presses again: one copy, held too, and the message
-        # names the label and says both come out.
-        tap_repeat()
+        # The operator who still wants a copy answers so on the question: one copy, held too, and
+        # the message names the label and says both come out.
+        answer_repeat("reprint_ask_print_caption")
         wait_for("%s: the repeat at the printer" % language, lambda: printer.labels() == 2)
         warning = text_before_name("repeat_first_held_text", language) + pack
         wait_for("%s: the repeat's message" % language, lambda: alert_with(held, warning))
@@ -423,10 +430,9 @@ def reused_number_asks(printer):
     number = query("SELECT number FROM pack ORDER BY id DESC LIMIT 1")
     tap_repeat()
     wait_for("ПОВТОР asks first", lambda: alert_starting(ASKED))
-    dismiss()
     printer.mode = "ready"
     labels = printer.labels()
-    tap_repeat()
+    answer_repeat("reprint_ask_print_caption")
     wait_for("the repeat at the printer", lambda: printer.labels() == labels + 1)
     wait_for("the repeat accepted",
              lambda: query("SELECT state FROM printer_delivery_jobs ORDER BY rowid DESC LIMIT 1")
@@ -452,7 +458,7 @@ def reused_number_asks(printer):
     wait_for("ПОВТОР of the reused number asks first", lambda: alert_starting(ASKED))
     if printer.labels() != labels:
         fail("ПОВТОР of a label on a deleted pack's number printed at once")
-    dismiss()
+    answer_repeat("reprint_ask_cancel_caption")
 
 
 if __name__ == "__main__":

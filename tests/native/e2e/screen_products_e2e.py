@@ -3,8 +3,10 @@
 The weighing screen works on "Колбаса Докторская" (printing on a stable weight), whose packs fill
 and close their box; the fixed-weight screen's "Молоко 3,2%" has a pack in a box left open. The
 real station is then killed (SIGKILL, as by a power cut) and stopped cleanly (SIGTERM): after each
-start the weighing screen still shows its own product, never the open box's, and the next item is
-recorded and labelled as it. A weighing screen on which nothing was chosen comes back with none:
+start the weighing screen still shows its own product, never the open box's. One open box at a
+time: while the milk's box stays open, an item on the weighing screen is recorded for neither
+product, and the question names that box and the screen that shows it; once it is closed, the next
+item is recorded and labelled as the sausage. A weighing screen on which nothing was chosen comes back with none:
 its line asks for a product and an item put on is neither recorded nor labelled.
 """
 
@@ -17,7 +19,7 @@ import time
 from hostile_template_e2e import set_printer_config
 from printer_truth_e2e import TruthPrinter, start, stop, text, wait_gone
 from production_e2e import DATA, Scale, query, seed_data_folder
-from station_session import fail, find_label, wait_for
+from station_session import fail, find_label, tap, wait_for
 
 SAUSAGE, MILK = 2, 3
 
@@ -43,6 +45,23 @@ def next_item(printer, scale, kg):
         fail("the item of %s kg was recorded as product %s" % (kg, product))
 
 
+def item_refused_beside_open_box(printer, scale, kg):
+    """The pan emptied, then an item put on beside the milk's open box: no pack, no label, and
+    the question names the box and the fixed-weight screen; its ОТМЕНА closes it."""
+    packs, labels = query("SELECT count(*) FROM pack"), printer.labels()
+    scale.weight = "0.000"
+    wait_for("the emptied pan", lambda: find_label(text("auto_print_ready_text")))
+    scale.weight = kg
+    asked = text("box_elsewhere_question_text").replace("%1", "FW-BOX-1").replace(
+        "%2", "Молоко 3,2%").replace("%3", "1").replace("%4", "Фиксированный вес")
+    wait_for("the question naming the open box", lambda: find_label(asked))
+    time.sleep(1)
+    if query("SELECT count(*) FROM pack") != packs or printer.labels() != labels:
+        fail("an item was recorded beside another product's open box")
+    tap(*wait_for("the question's cancel", lambda: find_label(text("box_elsewhere_cancel_caption"))))
+    wait_for("the question closed", lambda: not find_label(asked))
+
+
 def main():
     scale, printer = Scale(), TruthPrinter()
     # The seed chose the sausage on the weighing screen and the milk on the fixed-weight one.
@@ -57,7 +76,7 @@ def main():
         next_item(printer, scale, "0.534")
         wait_for("the sausage's box closed", lambda: query(
             "SELECT count(*) FROM boxes WHERE nomenclature_id = ? AND status = 'Open'", SAUSAGE) == 0)
-        items = iter(("0.611", "0.622"))
+        items = iter(("0.611", "0.622", "0.633"))
         for end in ("killed", "stopped"):
             if end == "killed":
                 os.kill(pid, signal.SIGKILL)
@@ -76,6 +95,14 @@ def main():
                      lambda: find_label("Колбаса Докторская"))
             if find_label("Молоко 3,2%"):
                 fail("%s: the weighing screen shows the open box's product" % end)
+            if end == "killed":
+                item_refused_beside_open_box(printer, scale, next(items))
+                stop(pid)
+                # The milk's box closed on its own screen, as the question asked.
+                write_db("UPDATE boxes SET status = 'Closed' WHERE number = 'FW-BOX-1'")
+                pid = start(printer, scale)
+                wait_for("the weighing screen's own product again",
+                         lambda: find_label("Колбаса Докторская"))
             next_item(printer, scale, next(items))
 
         # Nothing chosen on the weighing screen: none after the start, and nothing by itself.

@@ -1,7 +1,9 @@
 // The fixed-weight screen's handlers and results with the real back end: a verify print
 // inside and outside the product's window, batch runs to the end and into a printer fault,
 // and the automatic print of a stable pack.
+#include "native/native_print/pack/pack_road.h"
 #include "native/native_runtime/production/device_status.h"
+#include "native/native_ui/products.h"
 #include "tests/native/native_print/print_fixture.h"
 #include "tests/native/support/backend_fixture.h"
 #include "tests/native/support/road_latch.h"
@@ -412,6 +414,85 @@ TEST_F(FixedWeightRuntime, APackPutOnWhileTheListIsReadAgainPrintsOnceItIsIn) {
     EXPECT_EQ(count("pack"), 1);
     EXPECT_EQ(native_print::test::received_labels(printer, 1).size(), 1u);
     EXPECT_EQ(root.auto_print_status(), u"СНИМИТЕ ТОВАР"_qs);
+}
+
+}  // namespace
+}  // namespace native_runtime::test
+
+namespace native_runtime::test {
+namespace {
+
+// One open box at a time across the screens: while the fixed-weight screen's box holds a pack,
+// a pack of the weighing screen's product is refused before anything is recorded, and the
+// question names the box, its product and the screen that shows it, whose button opens it; the
+// same the other way round once that box is closed. In the station's language.
+TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecondBoxOpens) {
+    reading(0.515);
+    root.fixed_weight_print();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(count("pack"), 1);
+    const auto milk_box = rows("SELECT number FROM boxes WHERE status = 'Open'");
+    ASSERT_EQ(milk_box.size(), 1u);
+    const QString milk_number = QString::fromStdString(milk_box[0]["number"].get<std::string>());
+
+    // The weighing screen's product 1, pressed by hand on a load of its own.
+    runtime.selected_product_id = 1;
+    runtime.selected_product_record =
+        native_ui::parse_product(
+            **native_print::find_product(*runtime.services->station->database(), 1))
+            .value();
+    root.set_operator_bypass_active(true);
+    root.show_weighing_screen();
+    for (const char* language : {"ru", "en", "de"}) {
+        SCOPED_TRACE(language);
+        root.set_language(QString::fromUtf8(language));
+        reading(0.0);
+        reading(0.61);
+        root.set_alert_visible(false);
+        root.print_pack();
+        ASSERT_TRUE(
+            tick_until([&] { return runtime.print_roads == 0 && !runtime.auto_print.in_flight; }));
+        EXPECT_EQ(count("pack"), 1) << "a pack recorded beside the open box";
+        EXPECT_EQ(rows("SELECT id FROM boxes WHERE status = 'Open'").size(), 1u);
+        EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+        EXPECT_EQ(
+            root.box_elsewhere_text(),
+            root.table_text(u"box_elsewhere_question_text", {milk_number, root.fixed_product_name(),
+                                                             u"1"_qs, u"Фиксированный вес"_qs}));
+        EXPECT_EQ(root.box_elsewhere_page(), 5);
+        root.box_elsewhere_cancel();
+        EXPECT_EQ(root.box_elsewhere_text(), QString());
+    }
+    root.set_language(u"ru"_qs);
+    reading(0.0);
+    reading(0.62);
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return !root.box_elsewhere_text().isEmpty(); }));
+    root.box_elsewhere_go();
+    EXPECT_EQ(root.current_page(), 5);
+    EXPECT_EQ(root.box_elsewhere_text(), QString());
+
+    // The milk box closed, a pack of product 1 opens its box; the fixed-weight screen's press
+    // is then refused, naming the weighing screen.
+    exec("UPDATE boxes SET status = 'Closed' WHERE status = 'Open'");
+    root.show_weighing_screen();
+    reading(0.0);
+    reading(0.63);
+    root.print_pack();
+    ASSERT_TRUE(tick_until([&] { return count("pack") == 2 && runtime.print_roads == 0; }));
+    root.set_alert_visible(false);
+    root.show_fixed_weight_screen();
+    ASSERT_TRUE(idle());
+    reading(0.0);
+    reading(0.515);
+    root.fixed_weight_print();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(count("pack"), 2);
+    EXPECT_TRUE(root.box_elsewhere_text().contains(u"«Весовая станция»"_qs))
+        << root.box_elsewhere_text().toStdString();
+    EXPECT_EQ(root.box_elsewhere_page(), 0);
+    root.box_elsewhere_go();
+    EXPECT_EQ(root.current_page(), 0);
 }
 
 }  // namespace

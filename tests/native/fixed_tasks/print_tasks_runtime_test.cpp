@@ -363,10 +363,10 @@ TEST_F(PrintTasksRuntime, ATaskWhoseProductCannotBeReadStillListsWithAWarning) {
     EXPECT_NE(std::ranges::find(listed, 10), listed.end());
     // A notice, in the window's language with the line beneath: nothing to answer, nothing held.
     EXPECT_FALSE(root.alert_visible());
-    EXPECT_EQ(root.toast_text(), u"Товар не показан: его данные неверны"_qs);
-    EXPECT_TRUE(root.toast_detail_text().startsWith(
+    EXPECT_EQ(root.notice_text(), u"Товар не показан: его данные неверны"_qs);
+    EXPECT_TRUE(root.notice_detail_text().startsWith(
         u"runtime: product skipped: product #1: extra_data cannot be read"_qs))
-        << root.toast_detail_text().toStdString();
+        << root.notice_detail_text().toStdString();
 }
 
 // A batch as long as the server cares to send is cut on the screen like every server text, but

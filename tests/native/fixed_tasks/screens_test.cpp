@@ -150,7 +150,7 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
          "Контроль пройден, но принтер не готов — этикетка не будет напечатана", false},
         {3, true, true, true, true, passed, false},
         {3, true, true, true, false, passed, true},
-        {3, true, true, true, false, "У товара уже есть упаковка 00000042 — снимите товар", true,
+        {3, true, true, true, false, "У товара уже есть упаковка №00000042 — снимите товар", true,
          false, "00000042"},
     };
     for (const auto& c : cases) {
@@ -199,7 +199,12 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
                   root.table_text(u"fixed_pack_on_pan_text", {u"00000042"_qs}));
     }
     EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
-              u"Diese Ware hat schon Packung 00000042 — Ware abnehmen"_qs);
+              u"Diese Ware hat schon Packung Nr. 00000042 — Ware abnehmen"_qs);
+    // The pack is named with its "№" in Russian, as on the weighing screen.
+    root.set_language(u"ru"_qs);
+    station.settle();
+    EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
+              u"У товара уже есть упаковка №00000042 — снимите товар"_qs);
     root.set_language(u"ru"_qs);
 }
 
@@ -588,19 +593,20 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
     // the nouns agree with their counts.
     root.set_box_package_count(1);
     root.set_boxes_on_pallet(3);
+    root.set_weight_text(u"0.000"_qs);
     const std::tuple<const char*, const char*, const char*, const char*, const char*, const char*,
-                     const char*>
+                     const char*, const char*>
         cases[] = {
             {"ru", "АКТИВНЫЕ", "#2 · Артикул A-2", "‹ К ЗАДАНИЯМ", "КОРОБ №", "1 / — упаковок",
-             "3 короба"},
+             "3 короба", "0.000 кг"},
             {"en", "ACTIVE", "#2 · Article A-2", "‹ BACK TO TASKS", "BOX №", "1 / — packages",
-             "3 boxes"},
+             "3 boxes", "0.000 kg"},
             {"de", "AKTIV", "#2 · Artikel A-2", "‹ ZURÜCK ZU AUFTRÄGEN", "KARTON №",
-             "1 / — Packungen", "3 Kartons"},
+             "1 / — Packungen", "3 Kartons", "0.000 kg"},
             {"uk", "АКТИВНІ", "#2 · Артикул A-2", "‹ ДО ЗАВДАНЬ", "КОРОБ №", "1 / — упаковок",
-             "3 короби"},
+             "3 короби", "0.000 кг"},
         };
-    for (const auto& [language, tab, number, back, box, packs, boxes] : cases) {
+    for (const auto& [language, tab, number, back, box, packs, boxes, weight] : cases) {
         SCOPED_TRACE(language);
         root.set_language(QString::fromUtf8(language));
         root.set_task_detail_open(false);
@@ -617,6 +623,9 @@ TEST_F(PrintTasksScreen, TextsFollowTheLanguage) {
                   QString::fromUtf8(packs));
         EXPECT_EQ(station.item(u"TaskPalletTile"_qs)->property("value").toString(),
                   QString::fromUtf8(boxes));
+        // The weight's unit in the station's language.
+        EXPECT_EQ(station.item(u"TaskWeightTile"_qs)->property("value").toString(),
+                  QString::fromUtf8(weight));
     }
 }
 

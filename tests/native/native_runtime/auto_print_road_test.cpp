@@ -287,17 +287,18 @@ TEST_F(AutoPrintRoad, APrinterWhoseAnswersCannotProveALabelStillStopsWhenItSaysS
             EXPECT_NE(root.auto_print_status(), root.success_label_accepted_text());
             ASSERT_TRUE(tick_until([&] { return labels_at_printer() == jobs; }));
 
-            // ПОВТОР asks first; only the second press sends a second copy, held like the first.
+            // ПОВТОР asks first; only its "print another" sends a second copy, held like the
+            // first.
             root.set_alert_visible(false);
             root.reprint_last();
-            ASSERT_TRUE(root.alert_visible());
-            EXPECT_TRUE(
-                root.alert_text().startsWith(root.reprint_held_ask_text().section(u'%', 0, 0)))
-                << root.alert_text().toStdString();
+            EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+            EXPECT_TRUE(root.reprint_ask_text().startsWith(
+                root.reprint_held_ask_text().section(u'%', 0, 0)))
+                << root.reprint_ask_text().toStdString();
             EXPECT_FALSE(root.reprint_busy());
             EXPECT_EQ(count("printer_delivery_jobs"), jobs);
-            root.set_alert_visible(false);
-            root.reprint_last();
+            root.reprint_ask_print();
+            EXPECT_EQ(root.reprint_ask_text(), QString());
             ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
             ++jobs;
             EXPECT_EQ(count("printer_delivery_jobs"), jobs);
@@ -363,21 +364,28 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
 
     root.set_alert_visible(false);
     root.reprint_last();
-    ASSERT_TRUE(root.alert_visible());
+    EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
     // The label is named by its kind, number and product: pack 2 and box 2 differ.
     const auto last = runtime.print_state->last_print();
     ASSERT_TRUE(last && last->product_name && !last->product_name->empty());
-    EXPECT_TRUE(root.alert_text().startsWith(
+    EXPECT_TRUE(root.reprint_ask_text().startsWith(
         QStringLiteral("The last label (pack No. ") +
         QString::fromStdString(last->number + " · " + *last->product_name) + u')'))
-        << root.alert_text().toStdString();
-    EXPECT_TRUE(root.alert_detail_text().isEmpty());
-    EXPECT_TRUE(root.alert_text().contains(QStringLiteral("may already be on paper")));
+        << root.reprint_ask_text().toStdString();
+    EXPECT_TRUE(root.reprint_ask_text().contains(QStringLiteral("may already be on paper")));
+    // The answer is a button on the question, not a further press of ПОВТОР.
+    EXPECT_FALSE(root.reprint_ask_text().contains(QStringLiteral("ПОВТОР")));
     EXPECT_FALSE(root.reprint_busy());
     EXPECT_EQ(count("printer_delivery_jobs"), 1);  // nothing printed on the first press
 
-    root.set_alert_visible(false);
+    // Cancelled, the question is gone and the next press asks again.
+    root.reprint_ask_cancel();
+    EXPECT_EQ(root.reprint_ask_text(), QString());
     root.reprint_last();
+    EXPECT_FALSE(root.reprint_ask_text().isEmpty());
+    EXPECT_EQ(count("printer_delivery_jobs"), 1);
+
+    root.reprint_ask_print();
     EXPECT_EQ(root.toast_text(), QStringLiteral("Repeating the last label…"));
     ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
     EXPECT_EQ(count("printer_delivery_jobs"), 2);
@@ -401,8 +409,8 @@ TEST_F(UnconfirmedLabel, IsToldInTheWindowsLanguageAndItsRepeatAsksFirst) {
 // A printer that answers behind the label that it is paused, out of paper or open has the label
 // and prints it once it is ready: the operator is told so in the window's language, never that it
 // was accepted. ПОВТОР then says the printer holds the label and that a repeat is a second copy
-// (a stopped printer shows nothing to look at); only a second press sends one, and what it says
-// names the label in the window's language.
+// (a stopped printer shows nothing to look at); only its answer "print another" sends one, and
+// what it says names the label in the window's language.
 TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsASecondCopy) {
     const auto host_status = [](char paper_out, char paused, char head_open) {
         return std::string(
@@ -475,22 +483,20 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsAS
 
         root.set_alert_visible(false);
         root.reprint_last();
-        ASSERT_TRUE(root.alert_visible()) << c.language;
         const auto last = runtime.print_state->last_print();
         ASSERT_TRUE(last);
         const QString name =
             QString::fromStdString(last->number + " · " + last->product_name.value_or(""));
-        EXPECT_TRUE(root.alert_text().startsWith(c.ask + name + u')'))
-            << root.alert_text().toStdString();
-        EXPECT_FALSE(
-            root.alert_text().contains(QStringLiteral("look at the printer"), Qt::CaseInsensitive));
+        EXPECT_TRUE(root.reprint_ask_text().startsWith(c.ask + name + u')'))
+            << root.reprint_ask_text().toStdString();
+        EXPECT_FALSE(root.reprint_ask_text().contains(QStringLiteral("look at the printer"),
+                                                      Qt::CaseInsensitive));
         EXPECT_FALSE(root.reprint_busy());
         EXPECT_EQ(count("printer_delivery_jobs"), jobs) << c.language << ": printed at once";
 
-        // The operator who still wants a copy presses again: one more label, held like the
-        // first, and the screen says both come out once the printer is ready.
-        root.set_alert_visible(false);
-        root.reprint_last();
+        // The operator who still wants a copy answers so: one more label, held like the first,
+        // and the screen says both come out once the printer is ready.
+        root.reprint_ask_print();
         ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
         ++jobs;
         EXPECT_EQ(count("printer_delivery_jobs"), jobs);
@@ -505,11 +511,10 @@ TEST_F(UnconfirmedLabel, APrinterThatHoldsTheLabelIsToldSoAndItsRepeatSaysItIsAS
         // Pressed again, ПОВТОР still says the printer holds it: no silent third copy.
         root.set_alert_visible(false);
         root.reprint_last();
-        ASSERT_TRUE(root.alert_visible()) << c.language;
-        EXPECT_TRUE(root.alert_text().startsWith(c.ask)) << root.alert_text().toStdString();
+        EXPECT_TRUE(root.reprint_ask_text().startsWith(c.ask))
+            << root.reprint_ask_text().toStdString();
         EXPECT_EQ(count("printer_delivery_jobs"), jobs);
-        root.set_alert_visible(false);
-        root.reprint_last();  // answered: the question is not left to the next label
+        root.reprint_ask_print();  // answered: the question is not left to the next label
         ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
         ++jobs;
     }
@@ -541,11 +546,10 @@ TEST_F(UnconfirmedLabel, ALabelOnADeletedPacksNumberIsAskedAboutAgain) {
         const auto first = runtime.print_state->last_print();
         ASSERT_TRUE(first && first->uncertain && first->kind == "pack");
         root.reprint_last();
-        ASSERT_TRUE(root.alert_visible());
-        root.set_alert_visible(false);
+        ASSERT_FALSE(root.reprint_ask_text().isEmpty());
         const std::int64_t before = count("printer_delivery_jobs");
         if (repeated) {
-            root.reprint_last();
+            root.reprint_ask_print();
             ASSERT_TRUE(tick_until([&] { return !root.reprint_busy(); }));
             ASSERT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
             ASSERT_EQ(count("printer_delivery_jobs"), before + 1);
@@ -561,10 +565,10 @@ TEST_F(UnconfirmedLabel, ALabelOnADeletedPacksNumberIsAskedAboutAgain) {
 
         const std::int64_t jobs = count("printer_delivery_jobs");
         root.reprint_last();
-        EXPECT_TRUE(root.alert_visible()) << "one press printed at once";
+        EXPECT_FALSE(root.reprint_ask_text().isEmpty()) << "one press printed at once";
         EXPECT_FALSE(root.reprint_busy());
         EXPECT_EQ(count("printer_delivery_jobs"), jobs);
-        root.set_alert_visible(false);
+        root.reprint_ask_cancel();
         // Leaves the box as it found it for the next case.
         root.delete_last_pack();
         ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));

@@ -114,7 +114,7 @@ TEST_F(UiOnlyRuntime, TheTickShowsWarningsAndErrorsAndDropsTheRest) {
     runtime.tick();
     // The scale's is a notice, no dialog.
     EXPECT_FALSE(root.alert_visible());
-    EXPECT_EQ(root.toast_detail_text(), QStringLiteral("scale: no such port"));
+    EXPECT_EQ(root.notice_detail_text(), QStringLiteral("scale: no such port"));
     runtime.sender().send(
         RuntimeEventMessage{native_ui::LogRecord{"scale", "ERROR", "no such port"}});
     runtime.sender().send(RuntimeEventMessage{native_ui::LogRecord{"printer", "WARN", "paper"}});

@@ -60,9 +60,9 @@ TEST(LogSink, APrintersWarningIsToldInTheWindowsLanguageWithItsLineAsTheDetail) 
     root.set_language(QStringLiteral("de"));
     EXPECT_FALSE(apply_log_record(root, {"runtime", "ERROR", "scale port gone"}));
     EXPECT_FALSE(root.alert_visible());
-    EXPECT_EQ(root.toast_text(),
+    EXPECT_EQ(root.notice_text(),
               QStringLiteral("Warnung der Station: Die Station arbeitet weiter"));
-    EXPECT_EQ(root.toast_detail_text(), QStringLiteral("runtime: scale port gone"));
+    EXPECT_EQ(root.notice_detail_text(), QStringLiteral("runtime: scale port gone"));
     EXPECT_FALSE(apply_log_record(root, {"printer", "INFO", "sent"}));
 }
 

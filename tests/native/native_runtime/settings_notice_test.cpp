@@ -61,19 +61,54 @@ TEST(SettingsNotice, NamesTheDamagedFileAndWhatIsWrongAndLeavesItAlone) {
         ASSERT_TRUE(problem);
         EXPECT_EQ(problem->file, c.file);
         EXPECT_NE(problem->cause.find(c.cause), std::string::npos) << problem->cause;
-        for (const char* language : {"ru", "en"}) {
+        // The file and what to do in the window's language; the reader's words, which name
+        // the data folder, on the line beneath. A scale file so damaged leaves no scale, and
+        // the notice says so and sends the operator to the scale's settings.
+        const bool scale = std::string_view(c.file) == persisted::kScaleConfigFile;
+        root.set_scale_configured(!scale);
+        for (const char* language : {"ru", "en", "de"}) {
             root.set_language(QString::fromUtf8(language));
             const QString text = settings_notice_text(root, {*problem});
-            EXPECT_TRUE(text.contains(QString::fromUtf8(c.file))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QString::fromStdString(problem->cause)))
+            const QString sentence = text.section(u'\n', 0, 0);
+            EXPECT_TRUE(sentence.contains(QString::fromUtf8(c.file))) << text.toStdString();
+            EXPECT_EQ(text.section(u'\n', 1), QString::fromStdString(problem->cause))
                 << text.toStdString();
-            EXPECT_TRUE(text.startsWith(root.settings_file_damaged_text().section(u'%', 0, 0)));
+            EXPECT_FALSE(sentence.contains(dir.path().string().c_str())) << text.toStdString();
+            EXPECT_EQ(sentence,
+                      (scale ? root.scale_file_damaged_text() : root.settings_file_damaged_text())
+                          .arg(QString::fromUtf8(c.file)));
+            if (scale) {
+                EXPECT_TRUE(sentence.contains(root.scale_settings_title()));
+            }
         }
+        root.set_scale_configured(true);
     }
     support::TempDir empty;
     const persisted::PersistedState none(empty.path());
     EXPECT_FALSE(read_problem(none, persisted::kScaleConfigFile));
     EXPECT_FALSE(read_problem(none, persisted::kPrinterConfigFile));
+}
+
+// Without a scale (its file damaged) a press is refused in words that say why and where to
+// mend it: nothing is recorded and no label goes out.
+TEST(SettingsNotice, APressWithoutAScaleIsRefused) {
+    support::TempDir dir;
+    weighing::RootState root;
+    NativeRuntime runtime{root, nullptr, Switches{}};
+    ASSERT_TRUE(native_test::attach_backend(runtime, dir.path()));
+    root.set_operator_bypass_active(true);
+    runtime.selected_product_id = 1;
+    root.set_scale_configured(false);
+    for (const char* language : {"ru", "en", "de"}) {
+        root.set_language(QString::fromUtf8(language));
+        root.set_alert_visible(false);
+        root.print_pack();
+        EXPECT_TRUE(root.alert_visible()) << language;
+        EXPECT_EQ(root.alert_text(), root.scale_unconfigured_refusal_text());
+        EXPECT_EQ(runtime.print_roads, 0);
+        EXPECT_FALSE(runtime.auto_print.in_flight);
+    }
+    native_test::detach_backend(runtime);
 }
 
 // The printer file damaged under a running station: the reload tells it once in the notice,

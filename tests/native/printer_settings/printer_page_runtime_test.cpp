@@ -189,8 +189,8 @@ TEST_F(PrinterPage, DeviceCheckShowsEachRoleAndFollowsThePrinter) {
         bool chip_ready;
     };
     const Case cases[] = {
-        {true, "ГОТОВ", "Доступно 1 из 1 настроенных · ", true},
-        {false, "НЕДОСТУПЕН", "Доступно 0 из 1 настроенных · ", false},
+        {true, "ГОТОВ", "Готовы к печати 1 из 1 настроенных · ", true},
+        {false, "НЕДОСТУПЕН", "Готовы к печати 0 из 1 настроенных · ", false},
     };
     for (const Case& c : cases) {
         if (c.answers)
@@ -364,13 +364,13 @@ TEST_F(PrinterPage, ALanguageChangeRewritesTheDeviceCardsWithoutAskingAgain) {
         const char16_t* unset_name;
     };
     const Case cases[] = {
-        {"en", u"OUT OF PAPER", u"The printer is out of labels", u"1 of 1 set up available · ",
+        {"en", u"OUT OF PAPER", u"The printer is out of labels", u"0 of 1 set up ready to print · ",
          u"Package label", u"Not set up"},
         {"de", u"KEIN PAPIER", u"Der Drucker hat keine Etiketten mehr",
-         u"1 von 1 eingerichteten erreichbar · ", u"Verpackungsetikett", u"Nicht eingerichtet"},
+         u"0 von 1 eingerichteten druckbereit · ", u"Verpackungsetikett", u"Nicht eingerichtet"},
         {"uk", u"НЕМАЄ ПАПЕРУ", u"У принтері закінчилися етикетки",
-         u"Доступно 1 з 1 налаштованих · ", u"Етикетка упаковки", u"Не налаштований"},
-        {"ru", u"НЕТ БУМАГИ", u"В принтере кончились этикетки", u"Доступно 1 из 1 настроенных · ",
+         u"Готові до друку 0 з 1 налаштованих · ", u"Етикетка упаковки", u"Не налаштований"},
+        {"ru", u"НЕТ БУМАГИ", u"В принтере кончились этикетки", u"Готовы к печати 0 из 1 настроенных · ",
          u"Этикетка упаковки", u"Не настроен"},
     };
     for (const auto& c : cases) {

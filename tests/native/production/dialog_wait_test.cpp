@@ -128,8 +128,13 @@ TEST_F(DialogWait, NothingIsRecordedBeneathADialogAndTheLoadIsOfferedWhenItClose
          {},
          "771"},
     };
+    int page = kWeighingPage;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dialog) + " over page " + std::to_string(c.page));
+        // One open box at a time: the operator closes the last screen's box before the next
+        // screen's product is packed.
+        if (c.page != page) exec("UPDATE boxes SET status = 'Closed' WHERE status = 'Open'");
+        page = c.page;
         show_page(c.page);
         empty_scale();
         const auto packs = live_packs();

@@ -115,8 +115,18 @@ TEST(WeighingScreen, TheSessionCardShowsTheCountersAndTheBoxFill) {
     EXPECT_EQ(station.item("BoxFillBar")->width(), 0);
     EXPECT_EQ(station.item("PalletBoxesCounter")->property("value").toString(), "3");
     EXPECT_EQ(station.item("TotalPackagesCounter")->property("value").toString(), "27");
+    // No product chosen: no article and no shelf life of one; a product without either shows
+    // a dash, never a shelf life of 0 days.
+    EXPECT_EQ(text_of(station.item("ProductDetailsText")), QString());
+    root.set_product_id(7);
+    station.settle();
     EXPECT_EQ(text_of(station.item("ProductDetailsText")),
               QStringLiteral("АРТИКУЛ: —     СРОК ГОДНОСТИ: 30"));
+    root.set_product_shelf_life_days(0);
+    root.set_product_article(u"A-17"_qs);
+    station.settle();
+    EXPECT_EQ(text_of(station.item("ProductDetailsText")),
+              QStringLiteral("АРТИКУЛ: A-17     СРОК ГОДНОСТИ: —"));
 }
 
 TEST(WeighingScreen, SizeClassesPinTheSizesAndNothingOverlaps) {

@@ -237,8 +237,8 @@ TEST_F(StatusHeader, TheHeaderAndRailFollowTheBackEndsEvents) {
     }
     // The scale's error holds nothing up: a notice in the window's language, its words beneath.
     EXPECT_FALSE(root.alert_visible());
-    EXPECT_EQ(root.toast_text(), root.table_text(u"notice_scale_text"));
-    EXPECT_EQ(root.toast_detail_text(), QStringLiteral("port gone"));
+    EXPECT_EQ(root.notice_text(), root.table_text(u"notice_scale_text"));
+    EXPECT_EQ(root.notice_detail_text(), QStringLiteral("port gone"));
 
     root.set_printer_ready(true);
     runtime.sender().send(RuntimeEventMessage{

@@ -3,11 +3,15 @@
 // written, the network): the real station window over the runtime on a real back end, a real
 // database and a loopback printer. Each is a notice in the window's language with its line
 // beneath, no dialog, and the items put on after it are labelled by themselves; while the scale
-// is gone the automatic print's line says so.
+// is gone the automatic print's line says so. A notice stands until its cause ends or the
+// operator closes it, one never hides another unread, and the day's notices stay readable on the
+// diagnostics page.
 #include "native/native_ui/event_sink.h"
+#include "native/weighing/handler_support.h"
 #include "tests/native/production/station_window_fixture.h"
 
 #include <string>
+#include <string_view>
 
 namespace native_runtime {
 namespace {
@@ -43,6 +47,24 @@ class WarningNotice : public native_test::StationWindowFixture {
         settle();
         settle();
     }
+    // The window's item so named, or null.
+    static QQuickItem* find(QQuickItem* under, const QString& name) {
+        if (!under) return nullptr;
+        if (under->objectName() == name) return under;
+        for (QQuickItem* child : under->childItems())
+            if (QQuickItem* found = find(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* item(const char* name) {
+        settle();
+        return find(window_->contentItem(), QString::fromUtf8(name));
+    }
+    // The banner the window draws, or null.
+    QQuickItem* banner() { return item("ToastBanner"); }
+    QString banner_text() {
+        auto* text = item("ToastText");
+        return text ? text->property("text").toString() : QString();
+    }
 };
 
 TEST_F(WarningNotice, AWarningOfTheNetworkTheScaleOrAFileHoldsNoItemBack) {
@@ -74,28 +96,43 @@ TEST_F(WarningNotice, AWarningOfTheNetworkTheScaleOrAFileHoldsNoItemBack) {
         log(c.target, c.level, c.message);
         EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
         EXPECT_FALSE(root.dialog_open());
-        EXPECT_TRUE(root.toast_visible());
-        EXPECT_TRUE(root.toast_warning());
-        EXPECT_EQ(root.toast_text().toStdString(), c.text);
-        EXPECT_EQ(root.toast_detail_text().toStdString(), std::string(c.target) + ": " + c.message);
+        EXPECT_EQ(root.notice_text().toStdString(), c.text);
+        EXPECT_EQ(root.notice_detail_text().toStdString(),
+                  std::string(c.target) + ": " + c.message);
         item_is_labelled(kg);
         kg += 0.01;
+        // The scale's warning ends with the readings that labelled the item.
+        if (std::string_view(c.target) == "scale") {
+            EXPECT_EQ(root.notice_text(), QString());
+            continue;
+        }
+        // Still there after the labels' own toasts have come and gone: read, then closed.
+        ASSERT_TRUE(tick_until([&] {
+            settle();
+            return !root.toast_visible();
+        }));
+        EXPECT_EQ(root.notice_text().toStdString(), c.text);
+        EXPECT_EQ(banner_text().toStdString(), c.text);
+        root.close_notice();
+        settle();
     }
+    EXPECT_EQ(root.notice_text(), QString());
     // Beneath a dialog the operator is answering the notice waits for it to close, and then
     // stands as the warning it is.
     root.set_product_picker_visible(true);
     settle();
     ASSERT_TRUE(root.dialog_open());
     log("ingress", "WARN", "print job rejected: unknown product 99");
-    EXPECT_FALSE(root.toast_visible());
+    EXPECT_EQ(banner(), nullptr);
     root.set_product_picker_visible(false);
     settle();
-    EXPECT_TRUE(root.toast_visible());
-    EXPECT_TRUE(root.toast_warning());
-    EXPECT_EQ(root.toast_text().toStdString(),
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_EQ(banner_text().toStdString(),
               "The server sent an invalid print job: it was not accepted");
-    EXPECT_EQ(root.toast_detail_text().toStdString(),
+    EXPECT_EQ(root.notice_detail_text().toStdString(),
               "ingress: print job rejected: unknown product 99");
+    root.close_notice();
+    settle();
     item_is_labelled(kg);
 
     // A printer's warning is a label that did not print: still the attention dialog.
@@ -113,14 +150,86 @@ TEST_F(WarningNotice, TheScaleDroppingAndComingBackTellsTheLineAndHoldsNothing) 
     EXPECT_EQ(root.auto_print_status().toStdString(), "AUTO PRINT: NO SCALE CONNECTION");
     EXPECT_TRUE(root.auto_print_warns(root.auto_print_status()));
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
-    EXPECT_EQ(root.toast_text().toStdString(),
+    EXPECT_EQ(root.notice_text().toStdString(),
               "The connection to the scale dropped: the station is connecting again");
-    EXPECT_EQ(root.toast_detail_text().toStdString(),
+    EXPECT_EQ(root.notice_detail_text().toStdString(),
               "TCP scale 127.0.0.1:4001: Connection refused (os error 111)");
     emit("scale-status", "connected");
     EXPECT_NE(root.auto_print_status().toStdString(), "AUTO PRINT: NO SCALE CONNECTION");
+    // Its cause has ended: the notice is gone, and the day's list keeps it.
+    EXPECT_EQ(root.notice_text(), QString());
+    ASSERT_FALSE(root.notice_log().isEmpty());
+    EXPECT_EQ(root.notice_log().front().toMap()[u"text"_qs].toString().toStdString(),
+              "The connection to the scale dropped: the station is connecting again");
     item_is_labelled(0.53);
     EXPECT_FALSE(root.alert_visible()) << root.alert_text().toStdString();
+}
+
+// The scale gone for a while, the station trying again and again: one notice for the whole drop
+// that stays while it lasts, however many attempts fail; a malformed body meanwhile waits behind
+// it and is not lost; once closed the scale's notice does not come back with the next attempt,
+// and both stand in the day's list on the diagnostics page.
+TEST_F(WarningNotice, ANoticeStaysAndNoneHidesAnotherUnread) {
+    const std::string scale =
+        "The connection to the scale dropped: the station is connecting again";
+    const std::string body =
+        "The server sent invalid synchronisation data: the station's data is unchanged";
+    const auto logged = root.notice_log().size();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        emit("scale-status", "reconnecting");
+        emit("scale-error", "TCP scale 127.0.0.1:4001: Connection refused (os error 111)");
+        emit("scale-status", "connecting");
+        EXPECT_EQ(root.notice_text().toStdString(), scale) << attempt;
+        if (attempt == 1) log("ingress", "WARN", "sync body decode failed: expected value");
+    }
+    // A toast that comes and goes (a label's) takes nothing away.
+    weighing::show_brief_toast(root, u"Label sent"_qs);
+    settle();
+    EXPECT_EQ(banner_text(), u"Label sent"_qs);
+    ASSERT_TRUE(tick_until([&] {
+        settle();
+        return !root.toast_visible();
+    }));
+    EXPECT_EQ(root.notice_text().toStdString(), scale);
+    EXPECT_EQ(banner_text().toStdString(), scale);
+    EXPECT_EQ(root.notice_waiting(), 1);
+    auto* more = item("ToastDetail");
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->property("text").toString().endsWith(u"More notices: 1"_qs))
+        << more->property("text").toString().toStdString();
+    EXPECT_EQ(root.notice_log().size(), logged + 2);
+
+    // Closed with its button: the malformed body's notice stands next.
+    auto* close = item("NoticeClose");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->isVisible());
+    QTest::mouseClick(
+        window_, Qt::LeftButton, {},
+        close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    settle();
+    EXPECT_EQ(root.notice_text().toStdString(), body);
+    EXPECT_EQ(root.notice_waiting(), 0);
+    // The scale still tries and fails: its closed notice stays closed until it is back.
+    emit("scale-error", "TCP scale 127.0.0.1:4001: Connection refused (os error 111)");
+    EXPECT_EQ(root.notice_text().toStdString(), body);
+    root.close_notice();
+    settle();
+    EXPECT_EQ(root.notice_text(), QString());
+    EXPECT_EQ(banner(), nullptr);
+    emit("scale-status", "connected");
+    // Dropped again later: a new notice.
+    emit("scale-error", "TCP scale 127.0.0.1:4001: Connection refused (os error 111)");
+    EXPECT_EQ(root.notice_text().toStdString(), scale);
+    EXPECT_EQ(root.notice_log().size(), logged + 3);
+
+    // The day's list, newest first, on the diagnostics page.
+    root.open_settings_tab(2);
+    settle();
+    auto* first = item("DiagnosticsNoticeText0");
+    auto* second = item("DiagnosticsNoticeText1");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->property("text").toString().endsWith(QString::fromStdString(" · " + scale)));
+    EXPECT_TRUE(second->property("text").toString().endsWith(QString::fromStdString(" · " + body)));
 }
 
 }  // namespace

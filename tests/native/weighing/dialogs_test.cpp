@@ -46,6 +46,19 @@ TEST(BatchNumberDialog, KeysAppendAndBackspaceEmptiesTheWholeValue) {
     EXPECT_FALSE(station.root().batch_number_dialog_visible());
     EXPECT_EQ(station.root().batch_number(), u"4"_qs);
     EXPECT_EQ(station.item(u"BatchNumberDialog"_qs), nullptr);
+
+    // ОТМЕНА is the way out that keeps the batch the dialog opened with.
+    station.root().set_batch_number_dialog_visible(true);
+    station.settle();
+    station.click(u"BatchNumberKeys1_3"_qs);
+    station.click(u"BatchNumberKeys1_3"_qs);
+    EXPECT_EQ(station.root().batch_number(), u"433"_qs);
+    const QQuickItem* cancel = station.item(u"BatchNumberCancel"_qs);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->property("text").toString(), u"ОТМЕНА"_qs);
+    station.click(u"BatchNumberCancel"_qs);
+    EXPECT_FALSE(station.root().batch_number_dialog_visible());
+    EXPECT_EQ(station.root().batch_number(), u"4"_qs);
 }
 
 TEST(ConfirmationDialogs, CardsAndTheirLastRowFollowTheWindow) {
@@ -141,51 +154,92 @@ TEST(DeleteLastPackageDialog, ConfirmClosesBeforeItAsksForTheDeletion) {
     EXPECT_EQ(visible_when_called, std::vector<bool>{false});
 }
 
-// A press on a load that has its pack puts a question whose buttons answer it, in the window's
-// language: "record another" and "cancel" each call their own answer, and no ПОНЯТНО stands
-// there to close it unanswered.
-TEST(PanPackQuestion, ItsButtonsAnswerIt) {
-    native_test::StationWindow station;
-    auto& root = station.root();
-    std::vector<QString> answers;
-    for (const char16_t* answer : {u"pan_ask_record", u"pan_ask_cancel"}) {
-        const QString name = QString::fromUtf16(answer);
-        root.install(name, [&, name](const QVariantList&) {
-            answers.push_back(name);
-            root.set_pan_ask_text(QString());
-            return QVariant();
-        });
+// A press on a load that has its pack, and ПОВТОР of a label that may be on paper or that a
+// stopped printer holds, put a question whose buttons answer it, in the window's language: the
+// confirm and the cancel each call their own answer, and no ПОНЯТНО stands there to close it
+// unanswered.
+TEST(Questions, TheirButtonsAnswerThem) {
+    struct Question {
+        const char* property;
+        const char16_t* text;
+        QString item;
+        QString confirm;
+        QString cancel;
+        // The captions in ru, en, de and uk: confirm, cancel.
+        std::pair<QString, QString> captions[4];
+    };
+    const Question questions[] = {
+        {"pan_ask_text",
+         u"pan_pack_ask_text",
+         u"PanPackQuestion"_qs,
+         u"pan_ask_record"_qs,
+         u"pan_ask_cancel"_qs,
+         {{u"ЗАПИСАТЬ ЕЩЁ ОДНУ"_qs, u"ОТМЕНА"_qs},
+          {u"RECORD ANOTHER"_qs, u"CANCEL"_qs},
+          {u"NOCH EINE ERFASSEN"_qs, u"ABBRECHEN"_qs},
+          {u"ЗАПИСАТИ ЩЕ ОДНУ"_qs, u"СКАСУВАТИ"_qs}}},
+        {"reprint_ask_text",
+         u"reprint_held_ask_text",
+         u"ReprintQuestion"_qs,
+         u"reprint_ask_print"_qs,
+         u"reprint_ask_cancel"_qs,
+         {{u"НАПЕЧАТАТЬ ЕЩЁ ОДНУ"_qs, u"ОТМЕНА"_qs},
+          {u"PRINT ANOTHER"_qs, u"CANCEL"_qs},
+          {u"NOCH EINE DRUCKEN"_qs, u"ABBRECHEN"_qs},
+          {u"НАДРУКУВАТИ ЩЕ ОДНУ"_qs, u"СКАСУВАТИ"_qs}}},
+        {"reprint_ask_text",
+         u"reprint_uncertain_ask_text",
+         u"ReprintQuestion"_qs,
+         u"reprint_ask_print"_qs,
+         u"reprint_ask_cancel"_qs,
+         {{u"НАПЕЧАТАТЬ ЕЩЁ ОДНУ"_qs, u"ОТМЕНА"_qs},
+          {u"PRINT ANOTHER"_qs, u"CANCEL"_qs},
+          {u"NOCH EINE DRUCKEN"_qs, u"ABBRECHEN"_qs},
+          {u"НАДРУКУВАТИ ЩЕ ОДНУ"_qs, u"СКАСУВАТИ"_qs}}},
+    };
+    const char* languages[] = {"ru", "en", "de", "uk"};
+    for (const Question& q : questions) {
+        SCOPED_TRACE(QString::fromUtf16(q.text).toStdString());
+        native_test::StationWindow station;
+        auto& root = station.root();
+        std::vector<QString> answers;
+        for (const QString& name : {q.confirm, q.cancel}) {
+            root.install(name, [&, name](const QVariantList&) {
+                answers.push_back(name);
+                root.setProperty(q.property, QString());
+                return QVariant();
+            });
+        }
+        const auto ask = [&] {
+            root.show_text(q.property, q.text, {u"00000007"_qs});
+            station.settle();
+        };
+        for (int l = 0; l < 4; ++l) {
+            SCOPED_TRACE(languages[l]);
+            root.set_language(QString::fromUtf8(languages[l]));
+            ask();
+            ASSERT_NE(station.item(q.item), nullptr);
+            EXPECT_TRUE(root.dialog_open());
+            const QString asked = root.table_text(q.text, {u"00000007"_qs});
+            EXPECT_EQ(station.item(q.item + u"Text"_qs)->property("text").toString(), asked);
+            EXPECT_TRUE(asked.contains(u"00000007"_qs));
+            // The answer is on the card, never a press of a button elsewhere.
+            EXPECT_FALSE(asked.contains(u"ПОВТОР"_qs)) << asked.toStdString();
+            EXPECT_EQ(station.item(q.item + u"Confirm"_qs)->property("text").toString(),
+                      q.captions[l].first);
+            EXPECT_EQ(station.item(q.item + u"Cancel"_qs)->property("text").toString(),
+                      q.captions[l].second);
+            EXPECT_EQ(station.item(u"AlertDialogButton"_qs), nullptr);
+            station.click(q.item + u"Confirm"_qs);
+            ask();
+            station.click(q.item + u"Cancel"_qs);
+            station.settle();
+            EXPECT_EQ(station.item(q.item), nullptr);
+        }
+        EXPECT_EQ(answers.size(), 8u);
+        EXPECT_EQ(answers.front(), q.confirm);
+        EXPECT_EQ(answers.back(), q.cancel);
     }
-    const std::pair<const char*, std::pair<QString, QString>> captions[] = {
-        {"ru", {u"ЗАПИСАТЬ ЕЩЁ ОДНУ"_qs, u"ОТМЕНА"_qs}},
-        {"en", {u"RECORD ANOTHER"_qs, u"CANCEL"_qs}},
-        {"de", {u"NOCH EINE ERFASSEN"_qs, u"ABBRECHEN"_qs}},
-        {"uk", {u"ЗАПИСАТИ ЩЕ ОДНУ"_qs, u"СКАСУВАТИ"_qs}}};
-    for (const auto& [language, caption] : captions) {
-        SCOPED_TRACE(language);
-        root.set_language(QString::fromUtf8(language));
-        root.show_text("pan_ask_text", u"pan_pack_ask_text", {u"00000007"_qs});
-        station.settle();
-        ASSERT_NE(station.item(u"PanPackQuestion"_qs), nullptr);
-        EXPECT_TRUE(root.dialog_open());
-        EXPECT_EQ(station.item(u"PanPackQuestionText"_qs)->property("text").toString(),
-                  root.table_text(u"pan_pack_ask_text", {u"00000007"_qs}));
-        EXPECT_TRUE(root.pan_ask_text().contains(u"00000007"_qs));
-        EXPECT_EQ(station.item(u"PanPackQuestionConfirm"_qs)->property("text").toString(),
-                  caption.first);
-        EXPECT_EQ(station.item(u"PanPackQuestionCancel"_qs)->property("text").toString(),
-                  caption.second);
-        EXPECT_EQ(station.item(u"AlertDialogButton"_qs), nullptr);
-        station.click(u"PanPackQuestionConfirm"_qs);
-        root.show_text("pan_ask_text", u"pan_pack_ask_text", {u"00000007"_qs});
-        station.settle();
-        station.click(u"PanPackQuestionCancel"_qs);
-        station.settle();
-        EXPECT_EQ(station.item(u"PanPackQuestion"_qs), nullptr);
-    }
-    EXPECT_EQ(answers.size(), 8u);
-    EXPECT_EQ(answers.front(), u"pan_ask_record"_qs);
-    EXPECT_EQ(answers.back(), u"pan_ask_cancel"_qs);
 }
 
 TEST(AlertDialog, ShowsTheLiveMessageAndClosesKeepingIt) {
@@ -267,7 +321,9 @@ TEST(AlertDialog, GrowsWithItsTextAndKeepsTheButtonOnItsPadding) {
                   station.item(u"AlertDialogText"_qs)->property("font").value<QFont>().pixelSize());
         const double content = area->property("contentHeight").toDouble();
         EXPECT_EQ(content > area->height() + 0.5, c.scrolls) << content << " in " << area->height();
-        if (c.scrolls) EXPECT_TRUE(area->property("interactive").toBool());
+        if (c.scrolls) {
+            EXPECT_TRUE(area->property("interactive").toBool());
+        }
     }
 
     // A short text keeps the usual card, and a new text comes without the old cause.

@@ -1,5 +1,5 @@
-#include "native/weighing/handler_support.h"
 #include "native/weighing/root_state.h"
+#include "native/weighing/handler_support.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
     ASSERT_TRUE(root.show_text("scale_status_line", u"scale_connected_text"));
     EXPECT_EQ(root.printer_status_text(), QStringLiteral("Принтер: нет бумаги"));
     EXPECT_EQ(root.diagnostics_status(),
-              QStringLiteral("Доступно 45%2 из 3 настроенных · 10:00:00"));
+              QStringLiteral("Готовы к печати 45%2 из 3 настроенных · 10:00:00"));
     root.set_scale_status_line(QStringLiteral("Весы: COM3"));  // written by someone else
 
     struct Case {
@@ -81,10 +81,10 @@ TEST(ShownTexts, FollowTheLanguageUntilSomethingElseIsWritten) {
         const char* status;
     };
     const Case cases[] = {
-        {"en", "Printer: out of paper", "45%2 of 3 set up available · 10:00:00"},
-        {"de", "Drucker: kein Papier", "45%2 von 3 eingerichteten erreichbar · 10:00:00"},
-        {"uk", "Принтер: немає паперу", "Доступно 45%2 з 3 налаштованих · 10:00:00"},
-        {"ru", "Принтер: нет бумаги", "Доступно 45%2 из 3 настроенных · 10:00:00"},
+        {"en", "Printer: out of paper", "45%2 of 3 set up ready to print · 10:00:00"},
+        {"de", "Drucker: kein Papier", "45%2 von 3 eingerichteten druckbereit · 10:00:00"},
+        {"uk", "Принтер: немає паперу", "Готові до друку 45%2 з 3 налаштованих · 10:00:00"},
+        {"ru", "Принтер: нет бумаги", "Готовы к печати 45%2 из 3 настроенных · 10:00:00"},
     };
     QSignalSpy applied(&root, &RootState::language_applied);
     for (const auto& c : cases) {
@@ -299,6 +299,43 @@ TEST(MarkupHandlers, ConfigureDeviceOpensThatPrintersSettingsUnlessBusy) {
     EXPECT_EQ(root.printer_role(), u"boxPrinter"_qs);
     EXPECT_EQ(switched, QStringList{"palletPrinter"});
     EXPECT_EQ(calls.fired, QStringList{"reset_printer_settings"});
+}
+
+}  // namespace
+}  // namespace weighing
+
+namespace weighing {
+namespace {
+
+// Notices queue in the order they came; a key already standing or waiting only brings newer
+// words; a closed lasting one stays closed until its cause ends; the day's list starts anew on
+// the next day.
+TEST(NoticeBoard, QueuesKeepsTheDayAndHoldsBackAClosedLastingOne) {
+    NoticeBoard board;
+    const QDate today(2026, 12, 28);
+    EXPECT_TRUE(
+        board.post(u"scale"_qs, u"scale gone"_qs, u"refused"_qs, true, u"10:00:00"_qs, today));
+    EXPECT_FALSE(board.post(u"body"_qs, u"bad body"_qs, {}, false, u"10:00:01"_qs, today));
+    EXPECT_TRUE(
+        board.post(u"scale"_qs, u"scale gone"_qs, u"timed out"_qs, true, u"10:00:02"_qs, today));
+    ASSERT_NE(board.front(), nullptr);
+    EXPECT_EQ(board.front()->detail, u"timed out"_qs);
+    EXPECT_EQ(board.waiting(), 1);
+    EXPECT_EQ(board.log().size(), 2);
+    EXPECT_TRUE(board.close());
+    EXPECT_EQ(board.front()->key, u"body"_qs);
+    EXPECT_FALSE(board.post(u"scale"_qs, u"scale gone"_qs, {}, true, u"10:00:03"_qs, today));
+    EXPECT_EQ(board.waiting(), 0);
+    EXPECT_FALSE(board.withdraw(u"scale"_qs));  // its cause ended; nothing stood
+    EXPECT_FALSE(board.post(u"scale"_qs, u"scale gone"_qs, {}, true, u"10:05:00"_qs, today));
+    EXPECT_EQ(board.waiting(), 1);
+    EXPECT_EQ(board.log().size(), 3);
+    EXPECT_EQ(board.log().front().toMap()[u"time"_qs], u"10:05:00"_qs);
+    EXPECT_TRUE(board.close());
+    EXPECT_TRUE(board.withdraw(u"scale"_qs));
+    EXPECT_EQ(board.front(), nullptr);
+    board.post(u"body"_qs, u"bad body"_qs, {}, false, u"00:01:00"_qs, today.addDays(1));
+    EXPECT_EQ(board.log().size(), 1);
 }
 
 }  // namespace

@@ -669,6 +669,74 @@ TEST_P(ScreenFitAtSize, EveryScreenAndDialogFitsAndTheToastWrapsAndHidesNoContro
     }
 }
 
+// A control as the accessibility bridge reports it: its name and its box in the window.
+struct Reported {
+    QString name;
+    QRectF box;
+};
+
+// Every showing control (a button, a text input) of the accessible tree under `node`, its box in
+// window coordinates.
+void reported_controls(QAccessibleInterface* node, const QPoint& origin, std::vector<Reported>& out,
+                       int depth = 0) {
+    if (!node || !node->isValid() || depth > 64) return;
+    const QAccessible::State state = node->state();
+    if (!state.invisible &&
+        (node->role() == QAccessible::Button || node->role() == QAccessible::EditableText)) {
+        out.push_back({node->text(QAccessible::Name), QRectF(node->rect().translated(-origin))});
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        reported_controls(node->child(i), origin, out, depth + 1);
+}
+
+// What the bridge reports is what is drawn: every control it reports lies wholly in the window,
+// and none has its centre on another control (a press at the reported place would land there).
+// A row or button a scrolling view shows only in part, or none of, is not reported: the product
+// picker's row under ЗАКРЫТЬ, the diagnostics page's third card and the USB section's button
+// below the window's foot.
+TEST_P(ScreenFitAtSize, WhatTheBridgeReportsIsWhereItIsDrawn) {
+    const Size size = GetParam();
+    const QRectF window(0, 0, size.width, size.height);
+    for (const Screen& screen : kScreens) {
+        StationWindow station(size.width, size.height);
+        RootState& root = station.root();
+        fill(root);
+        QVariantList cards = root.diagnostics_device_rows();
+        cards.push_back(QVariantMap{{"role", u"palletPrinter"_qs},
+                                    {"name", u"Zebra ZD421 (300 dpi)"_qs},
+                                    {"configured", true},
+                                    {"state_word", u"ПАУЗА"_qs}});
+        root.set_diagnostics_device_rows(cards);
+        screen.show(root);
+        station.settle();
+        for (const char* language : {"ru", "en", "de"}) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << language
+                                            << " " << screen.name);
+            root.set_language(QString::fromUtf8(language));
+            frame(station);
+            std::vector<Reported> controls;
+            reported_controls(QAccessible::queryAccessibleInterface(&station.window()),
+                              station.window().mapToGlobal(QPoint(0, 0)), controls);
+            EXPECT_GE(controls.size(), 1u);
+            for (const Reported& c : controls) {
+                if (c.box.isEmpty()) continue;
+                EXPECT_TRUE(window.contains(c.box))
+                    << c.name.toStdString() << " reported at " << c.box.x() << "," << c.box.y()
+                    << " " << c.box.width() << "x" << c.box.height() << " past the window";
+                const QPointF centre = c.box.center();
+                for (const Reported& other : controls) {
+                    if (other.box.isEmpty() || other.box == c.box || other.box.contains(c.box) ||
+                        c.box.contains(other.box))
+                        continue;
+                    EXPECT_FALSE(other.box.adjusted(0.5, 0.5, -0.5, -0.5).contains(centre))
+                        << c.name.toStdString() << " has its centre on "
+                        << other.name.toStdString();
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
                          [](const testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.width) + "x" +
