@@ -4,6 +4,7 @@ update transaction."""
 
 import json
 import os
+import subprocess
 import signal
 
 from station_session import (DEADLINE, TEXT_ROLES, WORK, accessible_items, fail, find_label,
@@ -77,8 +78,21 @@ def station_running_from(program, excluded):
     return None
 
 
+def in_sight(text):
+    """The label's place once the screen shows it whole: a control that a scrolling view cuts is
+    not reported, so the view is turned down towards it (a wheel step over the window's middle)."""
+    found = find_label(text)
+    if not found:
+        size = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True)
+        if size.returncode == 0 and len(size.stdout.split()) == 2:
+            width, height = (int(v) for v in size.stdout.split())
+            subprocess.run(["xdotool", "mousemove", str(width // 2), str(height // 2), "click",
+                            "5"], check=False)
+    return found
+
+
 def tap_label(text):
-    found = try_wait(lambda: find_label(text), DEADLINE)
+    found = try_wait(lambda: find_label(text), 5) or try_wait(lambda: in_sight(text), DEADLINE)
     if not found:
         fail("timed out waiting for label %s; station output:\n%s" % (text, (read(os.path.join(
             WORK, "station.out")) or b"").decode(errors="replace")[-3000:]))

@@ -9,6 +9,7 @@ import { untypedInvoke } from '../bridge/bridge';
 import { desktopBridge } from '../bridge/pageShell';
 import { useTexts } from '../i18n/useTexts';
 import { useOperatorSession } from '../operator/session';
+import { labelReasonKey } from './labelReason';
 import { today } from './markingDates';
 import { RecordKeys } from './recordKeys';
 import type { PanLoad } from './panLoad';
@@ -105,7 +106,10 @@ export function useStation(options: StationOptions) {
   // it has told it already, with what its own print said.
   useEffect(() => {
     if (!failedLabel || !active || store.printedHere(failedLabel.packId)) return;
-    setAlert({ text: t('ws.printFailed', { num: failedLabel.packNumber }), ...(failedLabel.reason ? { cause: failedLabel.reason } : {}) });
+    // Told as the page that printed it tells it: the reason in the page's language, the raw
+    // cause beneath (this event can reach that page before its own print's answer does).
+    const text = t('ws.printFailed', { num: failedLabel.packNumber });
+    setAlert(failedLabel.reason ? { text, reason: t(labelReasonKey(failedLabel.reason, 'failed')), cause: failedLabel.reason } : { text });
   }, [failedLabel, active, store, setAlert, t]);
 
   // Events.
