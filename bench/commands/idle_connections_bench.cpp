@@ -4,6 +4,7 @@
 // that many stay open throughout). Goal: the 99th percentile beside the idle connections
 // within twice the road alone.
 
+#include "bench/commands/pack_road.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/webview_station.h"
@@ -84,60 +85,14 @@ void BM_PackAndLabelBesideIdleConnections(benchmark::State& state) {
         state.SkipWithError("station did not start");
         return;
     }
-    f.station.invoke("desktop_seed_demo_data");
-    const auto products = f.station.invoke("desktop_get_products")["value"];
-    if (products.empty()) {
-        state.SkipWithError("no demo products");
-        return;
-    }
-    const int product = products[0]["id"];
-    const Json doc = Json::parse(R"({
-        "canvas": {"width": 400, "height": 300}, "widthMm": 58, "heightMm": 40,
-        "elements": [
-          {"id": "t", "type": "text", "x": 10, "y": 10, "w": 300, "h": 24,
-           "text": "Net {{weight}} kg"},
-          {"id": "b", "type": "barcode", "x": 10, "y": 60, "w": 300, "h": 80,
-           "barcodeType": "code128", "value": "{{barcode}}"}]})");
+    int product = 0;
+    Json doc;
+    if (!bench_commands::seed_pack_road(state, f.station, product, doc)) return;
     IdleConnections idle(f.station.port(), static_cast<std::size_t>(state.range(0)));
     // The idle ones are there before the first pack.
     std::this_thread::sleep_for(state.range(0) > 0 ? 500ms : 0ms);
     static int n = 0;
-    std::vector<double> millis;
-    for (auto _ : state) {
-        ++n;
-        const auto start = std::chrono::steady_clock::now();
-        const std::size_t before = f.printer.received().size();
-        auto pack = f.station.call("desktop_record_pack",
-                                   {{"number", "I-" + std::to_string(n)},
-                                    {"box_number", "IX-" + std::to_string(n)},
-                                    {"nomenclature_id", product},
-                                    {"weight_netto", 1.25},
-                                    {"weight_brutto", 1.3},
-                                    {"barcode_value", "2100000" + std::to_string(100000 + n)}});
-        const Json config = {
-            {"id", "pack"},      {"connection", "tcp"},
-            {"ip", "127.0.0.1"}, {"port", f.printer.port()},
-            {"protocol", "zpl"}, {"jobIdempotencyKey", "idle-" + std::to_string(n)}};
-        const Json data = {{"weight", "1.250"}, {"barcode", pack["value"]["barcodeValue"]}};
-        auto sent = f.station.call("desktop_printer_generate_and_send",
-                                   {{"config", config}, {"doc", doc}, {"data", data}});
-        if (sent["ok"] != true) {
-            state.SkipWithError("print failed");
-            return;
-        }
-        const auto bytes = sent["value"]["generation"]["bytes"].get<std::size_t>();
-        if (!f.printer.wait_for_bytes(before + bytes, 5s)) {
-            state.SkipWithError("label did not arrive");
-            return;
-        }
-        millis.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    if (millis.empty()) return;
-    std::sort(millis.begin(), millis.end());
-    state.counters["median_ms"] = millis[millis.size() / 2];
-    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+    bench_commands::time_pack_road(state, f.station, f.printer, product, doc, "I", "2100000", n);
 }
 BENCHMARK(BM_PackAndLabelBesideIdleConnections)
     ->Arg(0)

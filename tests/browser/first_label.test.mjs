@@ -8,7 +8,7 @@
 // as done by the repeat (listed with its pack) and sends it no more.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
+import { command, pastRepeatWindow, prepareStation, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil, ZPL_PAUSED_STATUS, ZPL_READY_STATUS } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 
@@ -71,16 +71,7 @@ function weighingStation({ answersStatus, firstStatusUnanswered = false, protoco
     assert.equal(sent.behaviour, 'never-read');
     return { from, pack, text, sent };
   };
-  /**
-   * Until a further Повтор of the pack is a deliberate copy: the station takes no second copy of a
-   * label within a second of its last repeat, so the test waits for the station's own record of
-   * that repeat to be that old.
-   */
-  ctx.pastRepeatWindow = (packId) =>
-    waitUntil(async () => {
-      const [{ at }] = await query(ctx.station, `SELECT MAX(updated_at_ms) AS at FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${packId}:%'`);
-      return at === null || Date.now() - at > 1_200;
-    }, 'the repeat window of the pack over');
+  ctx.pastRepeatWindow = (packId) => pastRepeatWindow(ctx.station, packId);
   ctx.closeAlert = async () => {
     const alert = ctx.page.locator('[data-testid="station-alert"]');
     await alert.waitFor();

@@ -9,7 +9,7 @@
 // leaves the station a second time unless the operator asked for it.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
+import { command, pastRepeatWindow, prepareStation, query, zplPrinter } from './support/backend.mjs';
 import { startArmedPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
 
@@ -149,10 +149,7 @@ describe('a pack label the printer may or may not have taken', () => {
     assert.match(repeat.bytes.toString('latin1'), new RegExp(`\\^XA[\\s\\S]*\\^XZ`));
     // A label that was printed is repeated without a question, once the station's window against
     // a double tap (a second of its last repeat) is over.
-    await waitUntil(async () => {
-      const [{ at }] = await query(station, `SELECT MAX(updated_at_ms) AS at FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${pack.id}:%'`);
-      return at === null || Date.now() - at > 1_200;
-    }, 'the repeat window of the pack over');
+    await pastRepeatWindow(station, pack.id);
     await screen.locator('[data-testid="reprint"]').click();
     await printer.waitForConnections(from + 1, 1);
     assert.equal(await page.locator('[data-testid="reprint-unconfirmed"]').count(), 0);

@@ -2,6 +2,7 @@
 // operational database read with the sqlite3 command-line shell.
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
+import { waitUntil } from './peers.mjs';
 
 /** Calls a back-end command with its argument object; rejects with the command's error text. */
 export async function command(station, name, args = {}) {
@@ -153,4 +154,16 @@ export async function chooseFirstProducts(station) {
     const [first] = await command(station, list, { payload: '' });
     if (first) await command(station, 'desktop_chosen_product', { payload: { screen, product: first.id } });
   }
+}
+
+/**
+ * Until a further Повтор of pack `packId` is a deliberate copy: the station takes no second copy
+ * of a label within a second of its last repeat, so this waits for the station's own record of
+ * that repeat to be that old.
+ */
+export function pastRepeatWindow(station, packId) {
+  return waitUntil(async () => {
+    const [{ at }] = await query(station, `SELECT MAX(updated_at_ms) AS at FROM printer_delivery_jobs WHERE idempotency_key LIKE 'record-repeat:${packId}:%'`);
+    return at === null || Date.now() - at > 1_200;
+  }, 'the repeat window of the pack over');
 }
