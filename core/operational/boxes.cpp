@@ -167,6 +167,11 @@ common::Result<std::optional<ClosedBox>> close_box_when_full(sqlite::Connection&
 
 common::Result<std::optional<ClosedBox>> close_box_with_its_packs(const SharedDatabase& db,
                                                                   std::int64_t box_id) {
+    return close_box_with_its_packs(db, box_id, {});
+}
+
+common::Result<std::optional<ClosedBox>> close_box_with_its_packs(
+    const SharedDatabase& db, std::int64_t box_id, const CloseBoxStep& before_commit) {
     if (auto s = check_id(box_id, "boxId"); !s) return std::unexpected(s.error());
     auto tx = detail::WriteTransaction::begin(db, "failed to begin close-box transaction");
     if (!tx) return std::unexpected(tx.error());
@@ -175,6 +180,9 @@ common::Result<std::optional<ClosedBox>> close_box_with_its_packs(const SharedDa
     if (!*box) return box;
     if ((*box)->packs < 1) return common::fail("в текущем коробе нет упаковок");
     if (auto s = mark_closed(tx->conn(), **box); !s) return std::unexpected(s.error());
+    if (before_commit) {
+        if (auto s = before_commit(tx->conn(), **box); !s) return std::unexpected(s.error());
+    }
     if (auto s = tx->commit("failed to commit close-box transaction"); !s)
         return std::unexpected(s.error());
     return box;

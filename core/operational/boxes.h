@@ -16,6 +16,7 @@
 #include "core/operational/shared_database.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,16 @@ common::Result<std::optional<ClosedBox>> close_box_when_full(sqlite::Connection&
 // коробе нет упаковок", close_box_when_full's, the begin and commit errors.
 common::Result<std::optional<ClosedBox>> close_box_with_its_packs(const SharedDatabase& db,
                                                                   std::int64_t box_id);
+
+// Work that must commit with the close or not at all (the box's label becoming due): called on
+// the transaction's connection once the box is closed, before the commit. Its error rolls the
+// close back and is returned unchanged.
+using CloseBoxStep =
+    std::function<common::Status(sqlite::Connection& conn, const ClosedBox& closed)>;
+
+// close_box_with_its_packs with `before_commit` inside its transaction.
+common::Result<std::optional<ClosedBox>> close_box_with_its_packs(
+    const SharedDatabase& db, std::int64_t box_id, const CloseBoxStep& before_commit);
 
 // Errors: "packId must be a positive integer",
 // "Pack not found", "Pack already deleted", "Box not found", "Cannot delete pack from a closed

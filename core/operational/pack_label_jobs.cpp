@@ -2,6 +2,7 @@
 
 #include "core/operational/database.h"
 #include "core/operational/detail/rows.h"
+#include "core/operational/due_labels.h"
 
 #include <charconv>
 
@@ -41,15 +42,20 @@ common::Result<std::optional<std::string>> later_pack_label(sqlite::Connection& 
     const auto key = detail::optional_text_of((**job)[1]);
     if (!key) return std::unexpected(key.error());
     const auto pack = *key ? pack_of_label_key(**key) : std::nullopt;
-    if (!pack) return std::nullopt;
-    const std::string id = std::to_string(*pack);
+    const auto box = *key && !pack ? box_of_label_key(**key) : std::nullopt;
+    if (!pack && !box) return std::nullopt;
+    const std::string id = std::to_string(pack ? *pack : *box);
+    // A box's labels: the web road's own and its repeats, and the native station's box label.
+    const std::string own = std::string(pack ? kWebPackLabelKey : kWebBoxLabelKey) + id;
+    const std::string native = std::string(pack ? kNativePackLabelKey : "native-box:") + id;
+    const std::string repeat = std::string(pack ? kWebPackRepeatKey : kWebBoxRepeatKey) + id + ":";
+    const std::string native_repeat = pack ? std::string(kNativePackRepeatKey) + id + ":" : repeat;
     auto later = detail::query_row(
         conn,
         "SELECT job_id FROM printer_delivery_jobs WHERE id > ?1 AND state = 'accepted' AND "
         "(idempotency_key IN (?2, ?3) OR substr(idempotency_key, 1, length(?4)) = ?4 OR "
         "substr(idempotency_key, 1, length(?5)) = ?5) ORDER BY id DESC LIMIT 1",
-        {*row_id, std::string(kWebPackLabelKey) + id, std::string(kNativePackLabelKey) + id,
-         std::string(kWebPackRepeatKey) + id + ":", std::string(kNativePackRepeatKey) + id + ":"});
+        {*row_id, own, native, repeat, native_repeat});
     if (!later)
         return std::unexpected(
             sql_context_error("failed to look for a later label", later.error()));
@@ -154,6 +160,22 @@ common::Result<std::map<std::int64_t, PackLabelFacts>> pack_label_facts(
         facts.emplace(id, std::move(pack));
     }
     return facts;
+}
+
+common::Result<std::optional<std::string>> newest_label_job(const SharedDatabase& db,
+                                                            std::string_view key) {
+    auto lock = db.lock();
+    if (!lock) return std::unexpected(lock.error());
+    auto row = detail::query_row(lock->connection(),
+                                 "SELECT job_id FROM printer_delivery_jobs WHERE idempotency_key = "
+                                 "?1 ORDER BY id DESC LIMIT 1",
+                                 {std::string(key)});
+    if (!row)
+        return std::unexpected(sql_context_error("failed to read the label job", row.error()));
+    if (!*row) return std::nullopt;
+    auto job_id = detail::text_of((**row)[0]);
+    if (!job_id) return std::unexpected(job_id.error());
+    return std::optional<std::string>(std::move(*job_id));
 }
 
 common::Result<std::optional<std::string>> failed_label_job(const SharedDatabase& db,

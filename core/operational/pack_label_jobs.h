@@ -38,11 +38,16 @@ std::optional<std::int64_t> pack_of_label_key(std::string_view key);
 
 // The job that has since given the pack of job `job_id` its label: the newest accepted job
 // registered after it whose key names the same pack (its label or a repeat, either station).
-// None when there is none or `job_id` is no pack label's job.
+// A box label's job ("record-box:<id>", due_labels.h) is answered the same way by the box's
+// later labels. None when there is none or `job_id` is no pack or box label's job.
 common::Result<std::optional<std::string>> later_pack_label(sqlite::Connection& conn,
                                                             std::string_view job_id);
 common::Result<std::optional<std::string>> later_pack_label(const SharedDatabase& db,
                                                             std::string_view job_id);
+
+// The job registered last under `key` on any printer, whatever its state; none without one.
+common::Result<std::optional<std::string>> newest_label_job(const SharedDatabase& db,
+                                                            std::string_view key);
 
 // The job registered last under `key` on the printer `physical_key` when it failed (not one
 // byte of it left the station), else none.

@@ -164,8 +164,9 @@ common::Result<OpenBox> create_box(sqlite::Connection& conn, const RecordPackPay
 common::Result<std::optional<RecordPackResult>> answered_request(sqlite::Connection& conn,
                                                                  const std::string& key) {
     auto row = detail::query_row(conn,
-                                 "SELECT pack_id, box_id, box_number, new_box_created, "
-                                 "barcode_value FROM pack_requests WHERE request_key = ?1",
+                                 "SELECT r.pack_id, r.box_id, r.box_number, r.new_box_created, "
+                                 "r.barcode_value, COALESCE(p.number, '') FROM pack_requests r "
+                                 "LEFT JOIN pack p ON p.id = r.pack_id WHERE r.request_key = ?1",
                                  {key});
     if (!row) return std::unexpected(sql_context_error("find pack request", row.error()));
     if (!*row) return std::optional<RecordPackResult>{};
@@ -176,6 +177,7 @@ common::Result<std::optional<RecordPackResult>> answered_request(sqlite::Connect
     result.box_number = in.text();
     result.new_box_created = in.integer() != 0;
     result.barcode_value = in.text();
+    result.number = in.text();
     if (in.error()) return std::unexpected(sql_context_error("find pack request", *in.error()));
     return std::optional<RecordPackResult>{std::move(result)};
 }
@@ -320,6 +322,7 @@ common::Result<RecordPackResult> record_pack(const SharedDatabase& db, const Rec
          text_or_null(p.expiration_date), text_or_null(p.batch), op_uuid, op_name});
     if (!inserted) return std::unexpected(sql_context_error("insert pack", inserted.error()));
     result.pack_id = conn.last_insert_rowid();
+    result.number = p.number;
     if (p.request_key) {
         if (auto s = remember_request(conn, *p.request_key, result); !s) {
             return std::unexpected(s.error());

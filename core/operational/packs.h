@@ -53,6 +53,7 @@ struct PackOperator {
 
 struct RecordPackResult {
     std::int64_t pack_id = 0;
+    std::string number;  // the stored pack number (the first record's, for a record sent again)
     std::int64_t box_id = 0;
     std::string box_number;  // the stored number, which can differ from the requested one
     bool new_box_created = false;

@@ -157,6 +157,20 @@ CREATE TABLE IF NOT EXISTS pack_label_refusals (
     reason TEXT NOT NULL,
     refused_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
 );
+-- The labels the station owes (due_labels.h): one row per pack and per closed box whose label
+-- is due, written with the record or the close; settled once printed, declined or deleted.
+CREATE TABLE IF NOT EXISTS due_labels (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    label_key TEXT NOT NULL UNIQUE,
+    kind TEXT NOT NULL CHECK (kind IN ('pack', 'box')),
+    item_id INTEGER NOT NULL,
+    request_key TEXT,
+    run TEXT NOT NULL DEFAULT '',
+    refusal TEXT,
+    created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')),
+    settled TEXT CHECK (settled IN ('printed', 'declined', 'deleted')),
+    settled_at TEXT
+);
 CREATE TABLE IF NOT EXISTS pan_load (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     pack_id INTEGER NOT NULL,
@@ -188,13 +202,14 @@ CREATE TABLE IF NOT EXISTS print_jobs (
 )sql";
 
 // These serve the open box of a product, the boxes of a pallet, the packs of a box, the live
-// pack of a number and the catalogue ordered by name.
+// pack of a number, the catalogue ordered by name and the labels still owed.
 constexpr std::string_view kOperationalIndexesSql = R"sql(
 CREATE INDEX IF NOT EXISTS idx_pack_box_status ON pack (box_id, status);
 CREATE INDEX IF NOT EXISTS idx_pack_number ON pack (number);
 CREATE INDEX IF NOT EXISTS idx_boxes_nom_status ON boxes (nomenclature_id, status);
 CREATE INDEX IF NOT EXISTS idx_boxes_pallet_status ON boxes (pallete_id, status);
 CREATE INDEX IF NOT EXISTS idx_nomenclature_name ON nomenclature (name);
+CREATE INDEX IF NOT EXISTS idx_due_labels_open ON due_labels (id) WHERE settled IS NULL;
 )sql";
 
 }  // namespace
@@ -327,6 +342,42 @@ CREATE TRIGGER IF NOT EXISTS catalogue_changes_labels_delete
 AFTER DELETE ON labels
 BEGIN
     UPDATE catalogue_changes SET generation = generation + 1 WHERE id = 1;
+END;
+-- A label the station owes is settled in the very statement that settles its fate, whoever
+-- makes it: a printer accepting a job of its key or of a repeat of it (either station's keys
+-- of the same pack or box), or its pack or box deleted. No road can leave it owed behind a
+-- printed label, nor owe a label of an item that is gone.
+CREATE TRIGGER IF NOT EXISTS due_labels_printed
+AFTER UPDATE OF state ON printer_delivery_jobs
+WHEN NEW.state = 'accepted' AND NEW.idempotency_key IS NOT NULL
+BEGIN
+    UPDATE due_labels SET settled = 'printed', settled_at = strftime('%Y-%m-%d %H:%M:%f', 'now')
+    WHERE settled IS NULL AND label_key = CASE
+        WHEN substr(NEW.idempotency_key, 1, 12) = 'record-pack:' THEN NEW.idempotency_key
+        WHEN substr(NEW.idempotency_key, 1, 11) = 'record-box:' THEN NEW.idempotency_key
+        WHEN substr(NEW.idempotency_key, 1, 12) = 'native-pack:'
+            THEN 'record-pack:' || substr(NEW.idempotency_key, 13)
+        WHEN substr(NEW.idempotency_key, 1, 11) = 'native-box:'
+            THEN 'record-box:' || substr(NEW.idempotency_key, 12)
+        WHEN substr(NEW.idempotency_key, 1, 14) IN ('record-repeat:', 'native-repeat:')
+            THEN 'record-pack:' || substr(NEW.idempotency_key, 15,
+                                          instr(substr(NEW.idempotency_key, 15), ':') - 1)
+        WHEN substr(NEW.idempotency_key, 1, 18) = 'record-box-repeat:'
+            THEN 'record-box:' || substr(NEW.idempotency_key, 19,
+                                         instr(substr(NEW.idempotency_key, 19), ':') - 1)
+    END;
+END;
+CREATE TRIGGER IF NOT EXISTS due_labels_pack_deleted
+AFTER UPDATE OF status ON pack WHEN NEW.status = 'Deleted' AND OLD.status IS NOT 'Deleted'
+BEGIN
+    UPDATE due_labels SET settled = 'deleted', settled_at = strftime('%Y-%m-%d %H:%M:%f', 'now')
+    WHERE settled IS NULL AND label_key = 'record-pack:' || NEW.id;
+END;
+CREATE TRIGGER IF NOT EXISTS due_labels_box_deleted
+AFTER UPDATE OF status ON boxes WHEN NEW.status = 'Deleted' AND OLD.status IS NOT 'Deleted'
+BEGIN
+    UPDATE due_labels SET settled = 'deleted', settled_at = strftime('%Y-%m-%d %H:%M:%f', 'now')
+    WHERE settled IS NULL AND label_key = 'record-box:' || NEW.id;
 END;
 COMMIT;
 )sql";

@@ -1,8 +1,9 @@
 #pragma once
-// The stored format of "client_data.db": the schema script (PRAGMAs, twelve tables, six
-// indexes), the columns added to databases made by older versions, and the totals script
-// (the one-row table operational_totals and the six triggers that keep it exact for every
-// insert, delete and status change of packs and boxes, whichever connection writes).
+// The stored format of "client_data.db": the schema script (PRAGMAs, tables, indexes), the
+// columns added to databases made by older versions, and the totals script (the one-row table
+// operational_totals and the triggers that keep it exact for every insert, delete and status
+// change of packs and boxes, whichever connection writes; the catalogue's change count; and the
+// triggers that settle an owed label when it is printed or its item deleted).
 // Every statement is "IF NOT EXISTS", so running a script again completes an interrupted
 // run and otherwise changes nothing.
 
@@ -17,11 +18,11 @@ namespace operational {
 extern const std::string_view kDeliveryJobsTableSql;
 extern const std::string_view kDeliveryJobsIndexesSql;
 
-// PRAGMAs, then the twelve tables, then the six indexes, as one batch.
+// PRAGMAs, then the tables, then the indexes, as one batch.
 const std::string& schema_script();
 
 // "BEGIN IMMEDIATE", operational_totals, its row 1 counted from the existing rows only
-// when missing, the six triggers, "COMMIT".
+// when missing, the triggers, "COMMIT".
 extern const std::string_view kTotalsScript;
 
 struct MigratedColumn {

@@ -1,38 +1,29 @@
 #pragma once
-// Packs whose label may have been lost. On the web-view road a pack is committed several calls
-// before its label job exists in the durable print queue (under the key "record-pack:<id>"); a
-// station that dies in between leaves a recorded pack without a label and nothing showing it.
-// After a restart the page asks for these packs and lets the operator print each one (under
-// that key, so a label that did make it is not printed twice) or dismiss it. Nothing is
-// printed by itself.
+// The labels the station owes and has not got printed: the list the working page shows and
+// prints from. Since the record of a pack (and the close of a box with a box label) writes its
+// label as due in the same transaction (due_labels.h), the list is read from that ledger: every
+// due label not settled and not on its way, pack or box, whichever page recorded it and
+// whatever became of that page, with its reason:
+//   - "label_refusal": the page refused to draw it (its template asks for more than a label may
+//     cost, or holds what no printer can carry), or could not hand it to the print queue; it
+//     gets no job by itself and stays listed with that reason, after a restart too;
+//   - "label_failure": its newest job failed, not one byte of it sent (the job's last error);
+//   - "label_uncertain": its newest job may have reached the printer (the job's last error);
+//   - "label_unsent" "not-sent": owed in this run of the station with no job yet: the page that
+//     recorded it was taken over, reloaded, closed or lost its answer (the working page prints
+//     such a label by itself unless it is its own print still on its way, "request_key" and
+//     "label_key" tell it which);
+//   - none of these: owed from an earlier run with no job (the station was stopped).
+// A label whose newest job is still under way (queued, sending) or was cancelled in the print
+// queue is not listed, nor a pack the native station holds a label job for (its own queue
+// answers for it).
 //
-// A pack whose label the page refused to draw (its template asks for more than a label may
-// cost, or holds what no printer can carry) has no label job either, and never gets one by
-// itself: the page stores why (table pack_label_refusals) and the pack is listed with that
-// reason from then on, in this run and after a restart, until it is printed or dismissed.
+// Packs recorded before the ledger existed keep the older rule: recorded within the last 24
+// hours and before this run of the station began, with a stored refusal, with a failed label
+// job, or with no job at all; left out once dismissed or once any label of it was taken.
 //
-// A pack whose web-road label job ("record-pack:<id>") failed, not one byte of it sent, is listed
-// too, in this run and after a restart, with that job's last error: the pack is recorded
-// (its row says "Printed", which is what the station server is told of every pack), but its
-// label never left the station. A label the page could not even hand to the print queue has
-// no job; the page stores its cause as the pack's refusal, so it is listed with it as well.
-//
-// A pack of this run whose label job never started is listed too, once the caller knows that
-// none will start by itself (UnsentLabels): the page that recorded it was closed or reloaded
-// before it sent the label, or a page open at its record went away and its grace passed with
-// no job. Such a row says why in "label_unsent": "page-closed" or "overdue". A pack of this run
-// whose label is still on its way is not named by the caller, and not listed.
-//
-// Recent means: recorded within the last 24 hours, the newest 50, and before this run of the
-// station began, with a stored refusal, with a failed label job, or of this run and known to
-// get no label job by itself. Deleted packs and
-// dismissed ones (table pack_label_dismissals) are left out, and so is a pack any label of
-// which was taken (its job or a repeat, either station, pack_label_jobs.h), one whose newest
-// label job is still under way, may be on paper or was cancelled, and one the native station
-// holds a label job for (its own queue answers for it).
-//
-// Tables: pack, boxes, nomenclature, printer_delivery_jobs (read), pack_label_dismissals,
-// pack_label_refusals.
+// Tables: due_labels, pack, boxes, nomenclature, printer_delivery_jobs (read),
+// pack_label_dismissals, pack_label_refusals.
 
 #include "core/common/result.h"
 #include "core/json/strict.h"
@@ -50,23 +41,19 @@ struct RunStart {
 };
 common::Result<RunStart> read_run_start(const SharedDatabase& db);
 
-// Packs of this run whose label job will not start by itself, as the caller knows it.
-struct UnsentLabels {
-    std::vector<std::int64_t> page_closed;  // every page open at its record went away
-    std::vector<std::int64_t> overdue;      // a page open at its record went away, long ago
-};
+// Rows {"kind": "pack" | "box", "id" (the pack's or the box's), "number", "nomenclature_id",
+// "product_name", "weight_netto", "weight_brutto", "barcode_value", "box_number",
+// "created_at", "production_date", "expiration_date", "batch", "label_refusal",
+// "label_failure", "label_uncertain", "label_unsent", "label_key", "request_key", "this_run"},
+// a box's with "packs" and "limit" (its live packs and its product's close-box counter) and
+// the dates and batch of its newest pack; owed labels newest first, then the older packs; at
+// most 50. `run` names this run of the station, as the ledger's rows keep it. Errors as
+// query_json_rows reports them.
+common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& start,
+                                            std::string_view run);
 
-// Rows {"id", "number", "nomenclature_id", "product_name", "weight_netto", "weight_brutto",
-// "barcode_value", "box_number", "created_at", "production_date", "expiration_date",
-// "batch", "label_refusal", "label_failure", "label_unsent"}, newest first; "label_refusal" is
-// the stored reason or null, "label_failure" the last error of the pack's failed label job or
-// null, "label_unsent" why a pack of this run has no job ("page-closed", "overdue") or null.
-// Errors as query_json_rows reports them.
-common::Result<json::Json> unlabelled_packs(const SharedDatabase& db, const RunStart& run,
-                                            const UnsentLabels& unsent = {});
-
-// The operator saw the pack and wants no label for it. Errors: "packId must be a positive
-// integer", "failed to dismiss unlabelled pack: ...".
+// The operator saw the pack and wants no label for it: its owed label is declined. Errors:
+// "packId must be a positive integer", "failed to dismiss unlabelled pack: ...".
 common::Status dismiss_unlabelled_pack(const SharedDatabase& db, std::int64_t pack_id);
 
 // The longest refusal reason kept; a longer one is cut at a character boundary.

@@ -18,9 +18,12 @@ struct CacheDecision {
     std::optional<PrintOutcome> answer;
 };
 
+// `item`: the key names one item's own label, whichever printer and bytes it goes with; a
+// send of it waits for one on its way and takes its answer, and one that failed (not one byte
+// sent) leaves the decision to the durable store.
 CacheDecision consult_cache(PrinterTransportState& state, const SharedSink& sink,
                             const PrinterDeviceConfig& config, const std::string& cache_key,
-                            std::uint64_t fingerprint) {
+                            std::uint64_t fingerprint, bool item) {
     auto& counters = *state.counters();
     const auto deadline = Clock::now() + kOutcomeWait;
     std::unique_lock lock(state.idempotency_mutex);
@@ -28,7 +31,7 @@ CacheDecision consult_cache(PrinterTransportState& state, const SharedSink& sink
     cache.expire(Clock::now());
     while (IdempotencyEntry* entry = cache.find(cache_key)) {
         cache.touch(*entry, Clock::now());
-        if (entry->fingerprint != fingerprint) {
+        if (entry->fingerprint != fingerprint && !item) {
             counters.idempotency_conflicts.fetch_add(1);
             return {false,
                     common::fail("idempotency key conflict for printer " + printer_label(config))};
@@ -39,6 +42,10 @@ CacheDecision consult_cache(PrinterTransportState& state, const SharedSink& sink
                 return {false,
                         common::fail("timed out waiting for the first idempotent print attempt")};
             continue;  // look again: finished, or gone after a failed registration
+        }
+        if (entry->state == IdempotencyEntry::State::failed && item && !entry->uncertain) {
+            cache.erase(cache_key);
+            break;
         }
         if (entry->state == IdempotencyEntry::State::failed) {
             counters.uncertain_jobs.fetch_add(1);
@@ -166,8 +173,9 @@ PrintOutcome submit_print_job(PrinterTransportState& state, const SharedSink& si
     const std::uint64_t fingerprint = job_fingerprint(action);
     std::optional<std::string> cache_key;
     if (config.job_idempotency_key) {
-        cache_key = key + "|" + *config.job_idempotency_key;
-        auto decision = consult_cache(state, sink, config, *cache_key, fingerprint);
+        const bool item = durable::names_item_label(*config.job_idempotency_key);
+        cache_key = (item ? std::string("item") : key) + "|" + *config.job_idempotency_key;
+        auto decision = consult_cache(state, sink, config, *cache_key, fingerprint, item);
         if (decision.answer) return std::move(*decision.answer);
     }
 
@@ -181,7 +189,9 @@ PrintOutcome submit_print_job(PrinterTransportState& state, const SharedSink& si
         durable::register_job(state.store(), config, key, fingerprint, action, recorded);
     if (!registered) {
         if (cache_key) drop_entry(state, *cache_key, fingerprint);
-        return std::unexpected(registered.error());
+        // A label on its way, or one that may be on paper, is never told as not printed.
+        const bool uncertain = durable::may_have_printed(registered.error());
+        return std::unexpected(DeliveryError{registered.error(), uncertain});
     }
     if (!registered->is_new()) {
         state.counters()->deduplicated_jobs.fetch_add(1);

@@ -3,6 +3,7 @@
 
 #include "core/common/uuid.h"
 #include "core/generator/generator.h"
+#include "core/operational/due_labels.h"
 #include "core/operational/pack_label_jobs.h"
 #include "core/operational/payload_reader.h"
 #include "core/operational/shared_database.h"
@@ -198,14 +199,15 @@ common::Status not_labelled_later(Call& call, const std::string& job_id) {
                         **later + "; this job is not sent again");
 }
 
-// The page sends a pack label that was refused (not one byte of it left the station) once more
-// under its key: that is the refused job sent again, not a duplicate to be turned away. None
+// The page sends a pack or box label that was refused (not one byte of it left the station) once
+// more under its key: that is the refused job sent again, not a duplicate to be turned away. None
 // when the key has no refused job; the print road then answers as it always does.
 std::optional<printer::PrintOutcome> resend_refused(Call& call, PrinterTransportState& printers,
                                                     const json::Json& config) {
     auto parsed = printer::parse_device_config(config);
     if (!parsed || !parsed->job_idempotency_key ||
-        !operational::pack_of_label_key(*parsed->job_idempotency_key))
+        !(operational::pack_of_label_key(*parsed->job_idempotency_key) ||
+          operational::box_of_label_key(*parsed->job_idempotency_key)))
         return std::nullopt;
     auto db = call.state<operational::SharedDatabase>("operational");
     if (!db) return std::nullopt;
@@ -396,23 +398,28 @@ Reply last_pack_label(Call& call) {
     return reply;
 }
 
-// Повтор of a stored pack label: the bytes and printer of its job sent once more under a repeat
-// key of its own ("record-repeat:<pack>:<n>"), so it is one more label, never taken for a
-// duplicate, and still names its pack. Only a pack's own label job is repeated this way.
+// Повтор of a stored pack or box label: the bytes and printer of its job sent once more under a
+// repeat key of its own ("record-repeat:<pack>:<n>", "record-box-repeat:<box>:<n>"), so it is
+// one more label, never taken for a duplicate, and still names its item. Only an item's own
+// label job is repeated this way.
 printer::PrintOutcome repeat_job(Call& call, PrinterTransportState& printers,
                                  const std::string& job_id) {
     auto job = printer::durable::load_job(printers.store(), job_id);
     if (!job) return std::unexpected(job.error());
     const auto& key = job->config.job_idempotency_key;
     const auto pack = key ? operational::pack_of_label_key(*key) : std::nullopt;
-    if (!pack || !(key->starts_with(operational::kWebPackLabelKey) ||
-                   key->starts_with(operational::kNativePackLabelKey)))
+    const auto box = key && key->starts_with(operational::kWebBoxLabelKey)
+                         ? operational::box_of_label_key(*key)
+                         : std::nullopt;
+    if (!box && (!pack || !(key->starts_with(operational::kWebPackLabelKey) ||
+                            key->starts_with(operational::kNativePackLabelKey))))
         return std::unexpected(
             common::fail("job " + job_id + " is no pack label; it is not repeated").error());
     auto nonce = common::new_uuid_v4();
     if (!nonce) return std::unexpected(nonce.error());
     job->config.job_idempotency_key =
-        std::string(operational::kWebPackRepeatKey) + std::to_string(*pack) + ":" + *nonce;
+        box ? std::string(operational::kWebBoxRepeatKey) + std::to_string(*box) + ":" + *nonce
+            : std::string(operational::kWebPackRepeatKey) + std::to_string(*pack) + ":" + *nonce;
     return printer::submit_print_job(printers, station_sink(call.app()), job->config,
                                      std::move(job->action));
 }
@@ -463,6 +470,44 @@ shell::CommandResult repeat_pack_label(Call& call) {
         return json::OrderedJson{{"repeated", false}, {"newest", std::move(newest)}};
     }
     auto outcome = repeat_job(call, **printers, (*label)->job_id);
+    if (!outcome) return delivery_refusal(outcome);
+    json::OrderedJson reply = outcome->to_json();
+    reply["repeated"] = true;
+    return reply;
+}
+
+common::Result<std::int64_t> read_box_id(const json::Json& value) {
+    static constexpr std::array<std::string_view, 1> kFields{"boxId"};
+    PayloadReader in(value, kFields);
+    if (auto s = in.check_shape(); !s) return std::unexpected(s.error());
+    auto id = in.required_i64("boxId");
+    if (!id) return std::unexpected(id.error());
+    if (*id < 1) return common::fail("boxId must be a positive integer");
+    return *id;
+}
+
+// Повтор of a box label from the page: {"boxId": <the box whose label the page names>}. The
+// box's newest label job ("record-box:<box>") goes once more as a repeat, with its bytes and at
+// the printer it went to: the box printer, never the pack printer. A second tap while the
+// repeat is on its way, or within a second of it, is answered {"repeated": false,
+// "alreadySent": true}: one tap, one copy, as for a pack. A box with no label job yet is
+// answered {"repeated": false, "noJob": true} and nothing is printed: the page then sends the
+// box's own label under its key. Else {"repeated": true, ..receipt}.
+shell::CommandResult repeat_box_label(Call& call) {
+    auto printers = call.state<PrinterTransportState>("printer");
+    if (!printers) return std::unexpected(printers.error());
+    auto db = call.state<operational::SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto window = call.state<printer::RepeatWindow>("label repeat window");
+    if (!window) return std::unexpected(window.error());
+    auto box = call.record<std::int64_t>("RepeatBoxLabelPayload", read_box_id);
+    if (!box) return std::unexpected(box.error());
+    auto claim = (*window)->claim("box:" + std::to_string(*box));
+    if (!claim) return json::OrderedJson{{"repeated", false}, {"alreadySent", true}};
+    auto job = operational::newest_label_job(**db, operational::box_label_key(*box));
+    if (!job) return std::unexpected(job.error());
+    if (!*job) return json::OrderedJson{{"repeated", false}, {"noJob", true}};
+    auto outcome = repeat_job(call, **printers, **job);
     if (!outcome) return delivery_refusal(outcome);
     json::OrderedJson reply = outcome->to_json();
     reply["repeated"] = true;
@@ -522,6 +567,8 @@ void register_delivery(shell::App& app) {
               "stored label repeat task failed: ", repeat_stored_label);
     add_async(app, "desktop_printer_repeat_pack_label",
               "pack label repeat task failed: ", repeat_pack_label);
+    add_async(app, "desktop_printer_repeat_box_label",
+              "box label repeat task failed: ", repeat_box_label);
     add_async(app, "desktop_printer_generate_and_send",
               "native printer generate/send task failed: ", generate_and_send);
 }

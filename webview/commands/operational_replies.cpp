@@ -8,6 +8,7 @@ json::OrderedJson record_pack_json(const operational::RecordPackResult& r) {
     json::OrderedJson out = json::OrderedJson::object();
     out["success"] = true;
     out["packId"] = r.pack_id;
+    out["packNumber"] = r.number;
     out["boxId"] = r.box_id;
     out["boxNumber"] = r.box_number;
     out["newBoxCreated"] = r.new_box_created;

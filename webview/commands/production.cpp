@@ -3,6 +3,7 @@
 #include "core/operational/boxes.h"
 #include "core/operational/catalogue.h"
 #include "core/operational/counters.h"
+#include "core/operational/due_labels.h"
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
 #include "core/operational/unlabelled_packs.h"
@@ -16,7 +17,6 @@
 #include "webview/commands/commands.h"
 #include "webview/commands/operational_replies.h"
 #include "webview/commands/table.h"
-#include "webview/lifecycle/pack_label_watch.h"
 #include "webview/lifecycle/runtime_log.h"
 
 #include <cmath>
@@ -83,42 +83,46 @@ Reply record_pack(Call& call) {
     const auto unique_number = [&number = payload->number](sqlite::Connection& conn) {
         return operational::check_number_free(conn, number);
     };
-    // The pages open now: the one recording the pack is among them, and should all of them go
-    // before its label job starts, the pack is listed as left by its page.
-    auto streams = call.app().events().open_streams();
-    // The pack that fills its box closes it in the transaction that records the pack, with the
-    // box's own packs: two records can never both find the box full, and no page's tally
-    // decides when a box is full or what it weighs.
+    // The pack's label is due from the commit that records it, and so is the label of the box
+    // the pack fills: the pack that fills its box closes it in the same transaction, with the
+    // box's own packs, so two records can never both find the box full, no page's tally decides
+    // when a box is full or what it weighs, and no page's fate decides whether either label is
+    // printed or listed.
+    const std::string run = call.app().work().holder().run;
     std::optional<operational::ClosedBox> closed;
-    const auto close_when_full = [&closed](sqlite::Connection& conn,
-                                           const operational::RecordPackResult& recorded) {
+    const auto owe_and_close = [&closed, &run, &key = payload->request_key](
+                                   sqlite::Connection& conn,
+                                   const operational::RecordPackResult& recorded) {
+        if (auto owed = operational::owe_pack_label(conn, recorded.pack_id, key, run); !owed)
+            return owed;
         auto full = operational::close_box_when_full(conn, recorded.box_id);
         if (!full) return common::Status(std::unexpected(full.error()));
         closed = std::move(*full);
+        if (closed) {
+            if (auto owed = operational::owe_box_label(conn, closed->id, key, run); !owed)
+                return common::Status(std::unexpected(owed.error()));
+        }
         return common::ok();
     };
-    const auto watched = [&call, &streams, &closed](const operational::RecordPackResult& recorded) {
-        if (auto watch = call.app().state<lifecycle::PackLabelWatch>())
-            watch->recorded(recorded.pack_id, std::move(streams));
+    const auto answered = [&call, &closed](const operational::RecordPackResult& recorded) {
         auto reply = record_pack_json(recorded);
         if (closed) reply["closedBox"] = closed_box_json(*closed);
         production_changed(call.app(), "pack-recorded");
         return reply;
     };
     if (!asked) {
-        auto recorded =
-            operational::record_pack(**db, *payload, op, unique_number, close_when_full);
+        auto recorded = operational::record_pack(**db, *payload, op, unique_number, owe_and_close);
         if (!recorded) return std::unexpected(recorded.error());
-        return watched(*recorded);
+        return answered(*recorded);
     }
     const auto pan = call.app().state<pan::PanLoad>();
     if (!pan) return common::fail("the pan of the station is not running");
     auto outcome = pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(),
-                                           unique_number, close_when_full);
+                                           unique_number, owe_and_close);
     if (!outcome) return std::unexpected(outcome.error());
     if (const auto* refused = std::get_if<pan::Refusal>(&*outcome))
         return pan_refusal_json(*refused);
-    return watched(std::get<operational::RecordPackResult>(*outcome));
+    return answered(std::get<operational::RecordPackResult>(*outcome));
 }
 
 Reply pan_load(Call& call) {
@@ -127,14 +131,19 @@ Reply pan_load(Call& call) {
     return pan::pan_load_json(pan->view());
 }
 
+// The owed labels (unlabelled_packs.h), packs and boxes, as the working page lists and prints
+// them.
 Reply unlabelled_packs(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
-    auto run = call.state<operational::RunStart>("run start");
-    if (!run) return std::unexpected(run.error());
-    const auto watch = call.app().state<lifecycle::PackLabelWatch>();
-    return forward(operational::unlabelled_packs(
-        **db, **run, watch ? watch->unsent() : operational::UnsentLabels{}));
+    auto start = call.state<operational::RunStart>("run start");
+    if (!start) return std::unexpected(start.error());
+    return forward(operational::unlabelled_packs(**db, **start, call.app().work().holder().run));
+}
+
+// The owed labels changed where no record, close or label job tells it: every page asks again.
+void owed_labels_changed(shell::App& app) {
+    app.emit("unlabelled-packs-changed", nullptr);
 }
 
 Reply dismiss_unlabelled_pack(Call& call) {
@@ -142,29 +151,61 @@ Reply dismiss_unlabelled_pack(Call& call) {
     if (!db) return std::unexpected(db.error());
     auto id = call.integer();
     if (!id) return std::unexpected(id.error());
-    return forward_status(operational::dismiss_unlabelled_pack(**db, *id));
+    auto dismissed = operational::dismiss_unlabelled_pack(**db, *id);
+    if (dismissed) owed_labels_changed(call.app());
+    return forward_status(std::move(dismissed));
 }
 
-// {"packId": <pack>, "reason": <text>}: the page refused to draw the pack's label.
-common::Result<std::pair<std::int64_t, std::string>> read_label_refusal(const json::Json& value) {
+// {"labelKey": "record-pack:<id>" | "record-box:<id>"}: the operator declined the owed label.
+common::Result<std::string> read_label_key(const json::Json& value) {
+    if (!value.is_object()) return common::fail("owed label must be an object");
+    const auto key = value.find("labelKey");
+    if (key == value.end() || !key->is_string()) return common::fail("labelKey must be a string");
+    return key->get<std::string>();
+}
+
+Reply dismiss_owed_label(Call& call) {
+    auto db = call.state<SharedDatabase>("operational");
+    if (!db) return std::unexpected(db.error());
+    auto key = call.record<std::string>("OwedLabel", read_label_key);
+    if (!key) return std::unexpected(key.error());
+    auto declined = operational::decline_label(**db, *key);
+    if (declined) owed_labels_changed(call.app());
+    return forward_status(std::move(declined));
+}
+
+// {"packId" | "boxId": <id>, "reason": <text>}: the page refused to draw the item's label.
+struct LabelRefusal {
+    bool box = false;
+    std::int64_t id = 0;
+    std::string reason;
+};
+
+common::Result<LabelRefusal> read_label_refusal(const json::Json& value) {
     if (!value.is_object()) return common::fail("label refusal must be an object");
-    const auto id = value.find("packId");
+    const auto pack = value.find("packId");
+    const auto box = value.find("boxId");
     const auto reason = value.find("reason");
+    const bool of_box = pack == value.end() && box != value.end();
+    const auto id = of_box ? box : pack;
     if (id == value.end() || !id->is_number_integer())
-        return common::fail("packId must be a positive integer");
+        return common::fail(of_box ? "boxId must be a positive integer"
+                                   : "packId must be a positive integer");
     if (reason == value.end() || !reason->is_string())
         return common::fail("reason must be a string");
-    return std::pair{id->get<std::int64_t>(), reason->get<std::string>()};
+    return LabelRefusal{of_box, id->get<std::int64_t>(), reason->get<std::string>()};
 }
 
 Reply note_pack_label_refusal(Call& call) {
     auto db = call.state<SharedDatabase>("operational");
     if (!db) return std::unexpected(db.error());
-    auto refusal =
-        call.record<std::pair<std::int64_t, std::string>>("LabelRefusal", read_label_refusal);
+    auto refusal = call.record<LabelRefusal>("LabelRefusal", read_label_refusal);
     if (!refusal) return std::unexpected(refusal.error());
-    return forward_status(
-        operational::note_pack_label_refusal(**db, refusal->first, refusal->second));
+    auto noted = refusal->box
+                     ? operational::note_box_label_refusal(**db, refusal->id, refusal->reason)
+                     : operational::note_pack_label_refusal(**db, refusal->id, refusal->reason);
+    if (noted) owed_labels_changed(call.app());
+    return forward_status(std::move(noted));
 }
 
 Reply close_box(Call& call) {
@@ -181,7 +222,15 @@ Reply close_box(Call& call) {
             if (!std::isfinite(weight) || weight < 0)
                 return common::fail(std::string(name) + " must be a finite non-negative number");
     }
-    auto closed = operational::close_box_with_its_packs(**db, payload->box_id);
+    // The box's label is due from the commit that closes it.
+    const std::string run = call.app().work().holder().run;
+    auto closed = operational::close_box_with_its_packs(
+        **db, payload->box_id,
+        [&run](sqlite::Connection& conn, const operational::ClosedBox& box) -> common::Status {
+            auto owed = operational::owe_box_label(conn, box.id, std::nullopt, run);
+            if (!owed) return std::unexpected(owed.error());
+            return common::ok();
+        });
     if (closed && *closed) production_changed(call.app(), "box-closed");
     return forward(std::move(closed), close_box_json);
 }
@@ -315,6 +364,7 @@ void register_production(shell::App& app) {
     add_sync(app, "desktop_get_pan_load", pan_load);
     add_sync(app, "desktop_get_unlabelled_packs", unlabelled_packs);
     add_sync(app, "desktop_dismiss_unlabelled_pack", dismiss_unlabelled_pack);
+    add_sync(app, "desktop_dismiss_owed_label", dismiss_owed_label);
     add_sync(app, "desktop_note_pack_label_refusal", note_pack_label_refusal);
     add_sync(app, "desktop_close_box", close_box);
     add_sync(app, "desktop_delete_pack", delete_pack);

@@ -16,13 +16,14 @@ namespace {
 // printing, Повтор, boxes and pallets, deletes, the print tasks' progress and the demonstration
 // switches (a reset of the station's data among them). Reads, settings, imports, log-ins and the
 // devices' own set-up stay open to every page.
-constexpr std::array<std::string_view, 22> kProduction = {
+constexpr std::array<std::string_view, 24> kProduction = {
     "desktop_record_pack",
     "desktop_close_box",
     "desktop_delete_box",
     "desktop_close_pallet",
     "desktop_delete_pack",
     "desktop_dismiss_unlabelled_pack",
+    "desktop_dismiss_owed_label",
     "desktop_note_pack_label_refusal",
     "desktop_printer_generate_and_send",
     "desktop_printer_send_raw",
@@ -31,6 +32,7 @@ constexpr std::array<std::string_view, 22> kProduction = {
     "desktop_printer_send_driver_page",
     "desktop_printer_repeat_stored_label",
     "desktop_printer_repeat_pack_label",
+    "desktop_printer_repeat_box_label",
     "desktop_printer_retry_durable",
     "desktop_printer_cancel_durable",
     "desktop_complete_print_job",

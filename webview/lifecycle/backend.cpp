@@ -5,7 +5,6 @@
 #include "core/station/test_overrides.h"
 #include "core/update/version.h"
 #include "webview/lifecycle/event_sink.h"
-#include "webview/lifecycle/pack_label_watch.h"
 
 #include <utility>
 
@@ -42,7 +41,6 @@ common::Status open_and_register_stores(shell::App& app, const fs::path& data_di
     auto run = operational::read_run_start(*station->database());
     if (!run) return std::unexpected(run.error());
     app.states().manage(std::make_shared<operational::RunStart>(*run));
-    app.states().manage(PackLabelWatch::follow(app.events()));
     app.states().manage(std::make_shared<printer::RepeatWindow>());
     return common::ok();
 }

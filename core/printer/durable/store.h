@@ -118,6 +118,20 @@ common::Result<std::shared_ptr<DurableStore>> open_store(const std::filesystem::
 // as a kill while sending does (uncertain, never re-sent on its own).
 enum class RecordAs { queued, sending };
 
+// Whether `key` names the one label of one item (a pack's or a box's own label, not a repeat):
+// such a key is answered by its newest job on any printer, whatever bytes it carries (the
+// label drawn again by another page, or sent to another printer, is the same label). A label
+// accepted anywhere is answered with that receipt; one on its way anywhere ("queued",
+// "rendering", "sending") is refused "DURABLE_JOB_IN_PROGRESS: .." and one that may be on paper
+// "DURABLE_RETRY_REQUIRED: .. is uncertain: .."; one that failed, not one byte sent, may go
+// again as a new job (on its own printer and with its own bytes that job is retried instead).
+// Any other key is matched on its printer only, a payload of its own being a conflict.
+bool names_item_label(std::string_view key);
+
+// Whether a refused registration stands for a label that is on its way or may be on paper: the
+// caller must not tell it as not printed.
+bool may_have_printed(const common::Error& refusal);
+
 common::Result<RegisterOutcome> register_job(DurableStore& store, const PrinterDeviceConfig& config,
                                              std::string_view physical_key,
                                              std::uint64_t fingerprint, const PrintAction& action,

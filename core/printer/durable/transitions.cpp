@@ -1,4 +1,5 @@
 #include "core/common/uuid.h"
+#include "core/operational/due_labels.h"
 #include "core/printer/durable/rows.h"
 #include "core/printer/durable/store.h"
 #include "core/printer/model/text.h"
@@ -175,21 +176,31 @@ common::Result<RegisterOutcome> register_row(sql::Connection& db, const PrinterD
     const std::string fp = hex_upper(fingerprint, 16);
 
     if (config.job_idempotency_key) {
-        // The newest row is the one registered last, whatever the wall clock said then.
+        // The newest row is the one registered last, whatever the wall clock said then. An
+        // item's own label is known by its key alone: its newest job on any printer answers.
+        const bool item = names_item_label(*config.job_idempotency_key);
         auto stmt = db.prepare_cached(
-            "SELECT job_id, fingerprint, state, receipt_json, last_error FROM "
-            "printer_delivery_jobs WHERE physical_key = ?1 AND idempotency_key = ?2 ORDER BY id "
-            "DESC LIMIT 1");
+            item ? "SELECT job_id, fingerprint, state, receipt_json, last_error, physical_key FROM "
+                   "printer_delivery_jobs WHERE idempotency_key = ?1 ORDER BY id DESC LIMIT 1"
+                 : "SELECT job_id, fingerprint, state, receipt_json, last_error, physical_key FROM "
+                   "printer_delivery_jobs WHERE physical_key = ?1 AND idempotency_key = ?2 ORDER "
+                   "BY id DESC LIMIT 1");
         if (!stmt) return common::fail("query durable idempotency record", stmt.error());
         auto& lookup = **stmt;
-        if (auto s = lookup.bind_all({std::string(physical_key), *config.job_idempotency_key}); !s)
-            return common::fail("query durable idempotency record", s.error());
+        auto bound =
+            item ? lookup.bind_all({*config.job_idempotency_key})
+                 : lookup.bind_all({std::string(physical_key), *config.job_idempotency_key});
+        if (!bound) return common::fail("query durable idempotency record", bound.error());
         auto row = lookup.step();
         if (!row) return common::fail("query durable idempotency record", row.error());
         if (*row) {
             const std::string job_id = lookup.column_text(0);
             const std::string state = lookup.column_text(2);
-            if (lookup.column_text(1) != fp)
+            // The same label drawn again, or sent to another printer: the same label all the
+            // same, which the job already there answers for.
+            const bool same_job =
+                lookup.column_text(1) == fp && lookup.column_text(5) == physical_key;
+            if (!same_job && !item)
                 return common::fail(fmt::format(
                     "DURABLE_IDEMPOTENCY_CONFLICT: key already belongs to another payload ({})",
                     job_id));
@@ -202,6 +213,10 @@ common::Result<RegisterOutcome> register_row(sql::Connection& db, const PrinterD
                     return common::fail(fmt::format(
                         "DURABLE_JOB_IN_PROGRESS: existing job {} is {}", job_id, state));
                 case JobState::Failed:
+                    // Not one byte of it left the station: another printer, or the label drawn
+                    // anew, may print it (a later job then stands for it).
+                    if (!same_job) break;
+                    [[fallthrough]];
                 case JobState::Uncertain:
                     return common::fail(fmt::format(
                         "DURABLE_RETRY_REQUIRED: existing job {} is {}: {}", job_id, state,
@@ -255,6 +270,16 @@ common::Result<RegisterOutcome> register_row(sql::Connection& db, const PrinterD
 }
 
 }  // namespace
+
+bool names_item_label(std::string_view key) {
+    return operational::names_item_label(key);
+}
+
+bool may_have_printed(const common::Error& refusal) {
+    return refusal.has_prefix("DURABLE_JOB_IN_PROGRESS:") ||
+           (refusal.has_prefix("DURABLE_RETRY_REQUIRED:") &&
+            refusal.text.find(" is uncertain") != std::string::npos);
+}
 
 common::Result<bool> mark_sending(DurableStore& store, std::string_view job_id) {
     auto locked = store.lock();
@@ -368,11 +393,14 @@ common::Result<DurableJob> retry_job(DurableStore& store, std::string_view job_i
         if (auto key = stmt->column_optional_text(3)) {
             // A later job under the same key may already have printed this label; sending the
             // older one again would print it twice.
+            // An item's own label may have gone on another printer since.
             auto newer = db.prepare(
-                "SELECT job_id FROM printer_delivery_jobs WHERE physical_key = ?1 AND "
+                "SELECT job_id FROM printer_delivery_jobs WHERE (physical_key = ?1 OR ?4) AND "
                 "idempotency_key = ?2 AND id > ?3 ORDER BY id DESC LIMIT 1");
             if (!newer) return common::fail("query durable retry state", newer.error());
-            if (auto s = newer->bind_all({stmt->column_text(2), *key, stmt->column_int64(1)}); !s)
+            if (auto s = newer->bind_all({stmt->column_text(2), *key, stmt->column_int64(1),
+                                          std::int64_t{names_item_label(*key) ? 1 : 0}});
+                !s)
                 return common::fail("query durable retry state", s.error());
             auto found = newer->step();
             if (!found) return common::fail("query durable retry state", found.error());

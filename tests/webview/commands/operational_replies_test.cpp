@@ -10,14 +10,16 @@ namespace {
 using operational::TableRow;
 
 TEST(OperationalReplies, RecordPackKeepsItsKeyOrder) {
+    // The stored pack number is the station's, which the page's label and line use.
     operational::RecordPackResult r{.pack_id = 5,
+                                    .number = "0013",
                                     .box_id = 2,
                                     .box_number = "B-1",
                                     .new_box_created = false,
                                     .barcode_value = ""};
     EXPECT_EQ(commands::record_pack_json(r).dump(),
-              R"({"success":true,"packId":5,"boxId":2,"boxNumber":"B-1","newBoxCreated":false,)"
-              R"("barcodeValue":""})");
+              R"({"success":true,"packId":5,"packNumber":"0013","boxId":2,"boxNumber":"B-1",)"
+              R"("newBoxCreated":false,"barcodeValue":""})");
 }
 
 TEST(OperationalReplies, SuccessForms) {

@@ -226,11 +226,15 @@ TEST_F(PackLabels, APackWhoseLabelThePageRefusedIsListedWithItsReasonAtOnceAndAf
     auto noted = station_->call("desktop_note_pack_label_refusal",
                                 Json{{"packId", refused}, {"reason", why}});
     ASSERT_EQ(noted["ok"], true) << noted.dump();
-    // Listed in this run, with the reason; a pack of this run without one is not.
+    // Listed in this run, with the reason; a pack of this run without a job is listed at once
+    // too, as owed and not sent (its label is the station's debt from its record on).
     auto listed = station_->invoke("desktop_get_unlabelled_packs")["value"];
-    ASSERT_EQ(listed.size(), 1u) << listed.dump();
-    EXPECT_EQ(listed[0]["id"], refused);
-    EXPECT_EQ(listed[0]["label_refusal"], why);
+    ASSERT_EQ(listed.size(), 2u) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], other);
+    EXPECT_EQ(listed[0]["label_unsent"], "not-sent");
+    EXPECT_EQ(listed[1]["id"], refused);
+    EXPECT_EQ(listed[1]["label_refusal"], why);
+    EXPECT_TRUE(listed[1]["label_unsent"].is_null()) << listed.dump();
     EXPECT_EQ(station_->call("desktop_note_pack_label_refusal",
                              Json{{"packId", other}, {"reason", ""}})["ok"],
               false);
@@ -243,6 +247,7 @@ TEST_F(PackLabels, APackWhoseLabelThePageRefusedIsListedWithItsReasonAtOnceAndAf
     ASSERT_EQ(listed.size(), 2u) << listed.dump();
     EXPECT_EQ(listed[0]["id"], other);
     EXPECT_TRUE(listed[0]["label_refusal"].is_null()) << listed.dump();
+    EXPECT_TRUE(listed[0]["label_unsent"].is_null()) << listed.dump();
     EXPECT_EQ(listed[1]["label_refusal"], why);
 
     // Once it has its label job it is no pack without a label.
@@ -419,8 +424,8 @@ TEST_F(PackLabels, EveryPackPrintsOnceOnEachSideOfADemo) {
 // Every pack whose label did not go out is listed with its true reason, in this run and after a
 // restart: a label job that failed at a printer refusing the connection with that job's cause, a
 // label the page could not hand to the queue with the cause it stored, a refused template with
-// its own; a pack without any label job only after a restart (the station was stopped), and a
-// pack a later job labelled never.
+// its own, a pack without any label job (not sent in this run; the station was stopped after a
+// restart), and a pack a later job labelled never.
 TEST_F(PackLabels, EveryPackWhoseLabelDidNotGoOutIsListedWithItsTrueReason) {
     restart_without_hold();
     support::LoopbackPrinter refusing;
@@ -475,8 +480,9 @@ TEST_F(PackLabels, EveryPackWhoseLabelDidNotGoOutIsListedWithItsTrueReason) {
                                                 {templated, template_why, nullptr},
                                                 {failed, nullptr, failed_cause}};
     {
+        // The pack without a job is owed from its record on: listed at once.
         SCOPED_TRACE("this run");
-        check(with_reasons);
+        check({with_reasons[0], with_reasons[1], {never, nullptr, nullptr}, with_reasons[2]});
     }
     station_.reset();
     station_.emplace(kProgram, dir_.path());

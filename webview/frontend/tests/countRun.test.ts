@@ -83,8 +83,11 @@ describe('count run', () => {
     expect(h.stopped()).toBe(false);
     const records = h.invoke.mock.calls.filter(([channel]) => channel === 'record-pack').map(([, payload]) => payload);
     expect(records.every((record: any) => record.weight_brutto === 0.5)).toBe(true);
-    const packPrints = h.invoke.mock.calls.filter(([channel, payload]) => channel === 'print-label-outcome' && (payload as any).jobIdempotencyKey);
+    const packPrints = h.invoke.mock.calls.filter(([channel, payload]) => channel === 'print-label-outcome' && String((payload as any).jobIdempotencyKey).startsWith('record-pack:'));
     expect(packPrints.map(([, payload]) => (payload as any).jobIdempotencyKey)).toEqual([1, 2, 3, 4, 5, 6].map((id) => `record-pack:${id}`));
+    // Each box label goes under its box's own key.
+    const boxPrints = h.invoke.mock.calls.filter(([channel, payload]) => channel === 'print-label-outcome' && String((payload as any).jobIdempotencyKey).startsWith('record-box:'));
+    expect(boxPrints).toHaveLength(2);
   });
 
   it('stops before the next record when a pack label is refused', async () => {

@@ -1,4 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
+import { OwnPrints } from '../src/station/ownPrints';
+import { RecordKeys } from '../src/station/recordKeys';
 import { OpenDialogs } from '../src/dialogs/openDialogs';
 import { translate } from '../src/i18n/lookup';
 import { type LoadFacts, loadReason, reasonBadge, reasonLine } from '../src/station/loadReason';
@@ -200,7 +202,9 @@ describe('a pack of the load on the pan', () => {
       // The screen's counters are the station's: read again, never counted by the page.
       readCounters: async () => (shown.counters = await invoke('get-latest-counters')),
       choiceSettled: () => Promise.resolve(),
-      store: { refresh: () => undefined, choose: () => undefined },
+      store: { refresh: () => undefined, choose: () => undefined, ownPrints: new OwnPrints() },
+      unlabelledChanged: () => undefined,
+      recordKeys: new RecordKeys(),
       fail: (error: unknown) => (shown.failed = error),
     };
     return { s: state as unknown as Parameters<typeof printLoad>[0], state, shown, calls };

@@ -17,7 +17,8 @@ import { labelCutShort, labelReasonKey, shownLabelReason, shownRefusal } from '.
 import { chipStatus, heldChip, isStoppedStatus } from '../src/station/usePrinterState';
 import { printerStarts } from '../src/station/printerStart';
 import { reasonKey } from '../src/pages/printQueue/queueRules';
-import { loadUnlabelledPacks, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
+import { loadUnlabelledPacks, owedLabelPrint, printsByItself, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../src/station/unlabelledPacks';
+import { OwnPrints } from '../src/station/ownPrints';
 import { automaticPrintStep, autoPrintAllowed, parseReading, portErrorText, scaleSourceOf, statusAfterReading } from '../src/station/scaleReading';
 import { autoPrintBadge } from '../src/station/printBadge';
 import { type Invoke, NO_LABELS, type StationProduct, type StationSnapshot, ZERO_COUNTERS } from '../src/station/stationTypes';
@@ -210,6 +211,7 @@ describe('recording and printing a pack', () => {
         setLastLabel: vi.fn(),
         invoke: vi.fn(async () => refusal),
         probed: () => Promise.resolve(),
+        boxPrinter: packPrinter,
       };
       expect(await reprintLast(s as unknown as Parameters<typeof reprintLast>[0])).toBe(null);
       // The cause is told in the page's words, the rasteriser's own after them.
@@ -221,7 +223,7 @@ describe('recording and printing a pack', () => {
   });
 
   it('asks before repeating a label that may be on paper, and only then', () => {
-    const label = { doc: {}, data: {} };
+    const label = { doc: {}, data: {}, kind: 'pack' as const, packId: 5 };
     const cases: Array<{ lastLabel: typeof label & { unconfirmed?: boolean; refused?: string } | null; packPrinter: object | null; step: string }> = [
       { lastLabel: null, packPrinter, step: 'no-label' },
       { lastLabel: { ...label, refused: 'why' }, packPrinter, step: 'refused' },
@@ -233,6 +235,10 @@ describe('recording and printing a pack', () => {
     for (const { lastLabel, packPrinter: printer, step } of cases) {
       expect(reprintStep({ lastLabel, packPrinter: printer } as Parameters<typeof reprintStep>[0])).toBe(step);
     }
+    // A box label is repeated at the box printer: the pack printer does not stand in for it.
+    const box = { doc: {}, data: {}, kind: 'box' as const, boxId: 8 };
+    expect(reprintStep({ lastLabel: box, packPrinter } as Parameters<typeof reprintStep>[0])).toBe('no-printer');
+    expect(reprintStep({ lastLabel: box, packPrinter: null, boxPrinter: packPrinter } as Parameters<typeof reprintStep>[0])).toBe('print');
   });
 
   it("repeats a pack label by the station, which names its newest label and sends one copy a tap", async () => {
@@ -278,13 +284,22 @@ describe('recording and printing a pack', () => {
     expect(s.setAlert).toHaveBeenLastCalledWith('ws.repeatPackGone');
     expect(s.store.refresh).toHaveBeenCalledTimes(2);
     expect(packRepeatKey(5, 'x')).toBe('record-repeat:5:x');
-    // A label of no pack (a box label) is drawn again by the page, without a key.
-    s.lastLabel = { doc: {}, data: {} };
-    s.invoke.mockImplementation(async () => ({ outcome: 'sent' }));
+    // A box label is repeated by the station too, by its box, at the printer it went to; one
+    // the station holds no job for is drawn again by the page, at the box printer, under its key.
+    const boxPrinter = { id: 'box', connection: 'tcp', ip: '127.0.0.1', protocol: 'zpl' };
+    Object.assign(s, { boxPrinter });
+    s.lastLabel = { doc: {}, data: { box_number: '0011' }, kind: 'box', boxId: 11 };
+    s.invoke.mockImplementation(async () => ({ repeated: true }));
+    await run();
+    expect(s.invoke.mock.calls.at(-1)).toEqual(['repeat-box-label', { boxId: 11 }]);
+    s.invoke.mockImplementation(async () => ({ repeated: false, alreadySent: true }));
+    await run();
+    expect(s.showToast).toHaveBeenLastCalledWith('ws.repeatAlreadySent');
+    s.invoke.mockImplementation(async (channel: string) => (channel === 'repeat-box-label' ? { repeated: false, noJob: true } : { outcome: 'sent' }));
     await run();
     const [channel, payload] = s.invoke.mock.calls.at(-1) as unknown as [string, Record<string, unknown>];
     expect(channel).toBe('print-label-outcome');
-    expect(payload).not.toHaveProperty('jobIdempotencyKey');
+    expect(payload).toMatchObject({ printerConfig: boxPrinter, jobIdempotencyKey: 'record-box:11' });
   });
 
   it("repeats the station's stored last label by its job, asking first when it may be on paper or is held", async () => {
@@ -388,7 +403,9 @@ describe('a label the printer holds, and its repeat', () => {
       setLabelOutcome: (outcome: unknown) => (shown.outcome = outcome),
       readCounters: async () => ZERO_COUNTERS,
       choiceSettled: () => Promise.resolve(),
-      store: { refresh: () => undefined, choose: () => undefined },
+      store: { refresh: () => undefined, choose: () => undefined, ownPrints: new OwnPrints() },
+      unlabelledChanged: () => undefined,
+      recordKeys: new RecordKeys(),
       setPanNotice: () => undefined,
       markPrinted: (...args: unknown[]) => shown.printed.push(args),
       showToast: () => (shown.toasts += 1),
@@ -477,13 +494,14 @@ describe('a label the printer holds, and its repeat', () => {
     const subject = 'Этикетка короба №0007 · Сыр';
     const open = { ...ZERO_COUNTERS, unitsInBox: 2, boxNetWeight: 1, currentBoxId: 9, currentBoxNumber: '0007' };
     const closedReply = { success: true, closedBox: { boxId: 9, boxNumber: '0007', packs: 2, limit: 3, weightNetto: 1, weightBrutto: 1.5 } };
+    // A label that did not print for sure is named on the line all the same: Повтор prints it.
     const cases: Array<{ name: string; close: unknown; label?: unknown; alert: unknown; printed: unknown[][]; next: string | null }> = [
       { name: 'printed', close: closedReply, label: { outcome: 'sent' }, alert: null, printed: [['0007', 'box']], next: 'print' },
-      { name: 'held', close: closedReply, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [], next: 'ask-held' },
-      { name: 'not confirmed', close: closedReply, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [], next: 'ask' },
-      { name: 'not sent', close: closedReply, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [], next: 'print' },
+      { name: 'held', close: closedReply, label: { outcome: 'uncertain', held: 'paper_out' }, alert: { subject, text: 'В принтере нет бумаги. Этикетка ждёт в принтере и напечатается, когда принтер будет готов.' }, printed: [['0007', 'box', undefined, 'uncertain']], next: 'ask-held' },
+      { name: 'not confirmed', close: closedReply, label: { outcome: 'uncertain', reason: 'timed out' }, alert: { subject, text: expect.stringMatching(/^Отправка этикетки не подтверждена/), reason: 'принтер не ответил вовремя', cause: 'timed out' }, printed: [['0007', 'box', undefined, 'uncertain']], next: 'ask' },
+      { name: 'not sent', close: closedReply, label: { outcome: 'failed', reason: 'connection refused' }, alert: { subject, text: expect.stringMatching(/^Этикетка не напечатана/), reason: 'принтер не принимает соединение', cause: 'connection refused' }, printed: [['0007', 'box', undefined, 'failed']], next: 'print' },
       // Refused before the printer: its barcode value, not the printer, and Повтор says why.
-      { name: 'refused', close: closedReply, label: { outcome: 'failed', reason: 'barcode code128 exceeds its 80-byte limit', refused: true }, alert: { subject, text: 'Короб закрыт, но его этикетка не напечатана: значение её штрихкода нельзя напечатать.', cause: expect.stringMatching(/^значение штрихкода .*: barcode code128 exceeds its 80-byte limit$/) }, printed: [], next: 'refused' },
+      { name: 'refused', close: closedReply, label: { outcome: 'failed', reason: 'barcode code128 exceeds its 80-byte limit', refused: true }, alert: { subject, text: 'Короб закрыт, но его этикетка не напечатана: значение её штрихкода нельзя напечатать.', cause: expect.stringMatching(/^значение штрихкода .*: barcode code128 exceeds its 80-byte limit$/) }, printed: [['0007', 'box', undefined, 'failed']], next: 'refused' },
       // Another press or screen closed it first: said in the page's language, nothing printed.
       { name: 'no longer open', close: { success: false }, alert: 'Короб №0007 не закрыт этим нажатием: он уже закрыт или удалён.', printed: [], next: null },
     ];
@@ -495,6 +513,8 @@ describe('a label the printer holds, and its repeat', () => {
       expect(shown.alert, c.name).toEqual(c.alert);
       expect(shown.printed, c.name).toEqual(c.printed);
       expect(calls.map((call) => call.channel), c.name).toEqual(c.label ? ['close-box', 'print-label-outcome'] : ['close-box']);
+      // The box's label goes under its own key: the station prints it once, whoever sends it.
+      if (c.label) expect(calls[1].payload, c.name).toMatchObject({ jobIdempotencyKey: 'record-box:9' });
       expect(state.lastLabel ? reprintStep(state as Parameters<typeof reprintStep>[0]) : null, c.name).toBe(c.next);
     }
   });
@@ -563,11 +583,11 @@ describe('packs without a label after a restart', () => {
       ['template', { label_refusal: template, label_failure: 'connection refused' }, undefined, { kind: 'template', stored: template }],
       ['the list print answered', { label_refusal: template }, 'timed out', { kind: 'not-sent', stored: 'timed out' }],
       ['a barcode value', { label_refusal: content, label_failure: null }, undefined, { kind: 'content', stored: content }],
-      ['its page went away first', { label_refusal: null, label_failure: null, label_unsent: 'page-closed' }, undefined, { kind: 'not-sent', stored: null }],
-      ['its page did not send it', { label_refusal: null, label_failure: null, label_unsent: 'overdue' }, undefined, { kind: 'not-sent', stored: null }],
+      ['its page did not send it', { label_refusal: null, label_failure: null, label_unsent: 'not-sent' }, undefined, { kind: 'not-sent', stored: null }],
+      ['its job may be on paper', { label_refusal: null, label_failure: null, label_uncertain: 'DELIVERY_UNCERTAIN: no answer' }, undefined, { kind: 'uncertain', stored: null }],
     ];
-    expect(unsentReasonKey({ ...pack, label_unsent: 'page-closed' } as UnlabelledPack)).toBe('ws.unlabelled.pageClosedReason');
-    expect(unsentReasonKey({ ...pack, label_unsent: 'overdue' } as UnlabelledPack)).toBe('ws.unlabelled.overdueReason');
+    expect(unsentReasonKey({ ...pack, label_unsent: 'not-sent' } as UnlabelledPack)).toBe('ws.unlabelled.notSentReason');
+    expect(unsentReasonKey({ ...pack, kind: 'box', label_unsent: 'not-sent' } as UnlabelledPack)).toBe('ws.unlabelled.boxNotSentReason');
     expect(unsentReasonKey({ ...pack, label_unsent: null } as UnlabelledPack)).toBeNull();
     for (const [name, row, known, expected] of cases) expect(unlabelledReason({ ...pack, ...row } as UnlabelledPack, known), name).toEqual(expected);
     expect(unlabelledHeadingKey(['template', 'template'])).toBe('ws.unlabelled.refusedText');
@@ -578,6 +598,39 @@ describe('packs without a label after a restart', () => {
     for (const lang of ['ru', 'en']) expect(translate(lang, unlabelledHeadingKey(['not-sent'])), lang).not.toMatch(/не дошла до принтера|did not reach the printer/);
     expect(unlabelledHeadingKey(['content', 'content'])).toBe('ws.unlabelled.contentRefusedText');
     expect(unlabelledHeadingKey(['content', 'template'])).toBe('ws.unlabelled.refusedText');
+    // Boxes among the rows, or a label that may be on paper: the heading claims no missing print.
+    expect(unlabelledHeadingKey(['not-sent'], true)).toBe('ws.unlabelled.owedText');
+    expect(unlabelledHeadingKey(['stopped', 'uncertain'])).toBe('ws.unlabelled.owedText');
+  });
+
+  it('prints by itself only an owed label of this run with no job, not its own print on its way', () => {
+    const own = new OwnPrints();
+    const owed = { ...pack, label_key: 'record-pack:77', request_key: 'k-1', this_run: true, label_unsent: 'not-sent' } as UnlabelledPack;
+    const cases: Array<[string, Partial<UnlabelledPack>, boolean]> = [
+      ['owed in this run, no job', {}, true],
+      ['left by an earlier run', { this_run: false, label_unsent: null }, false],
+      ['its job failed', { label_unsent: null, label_failure: 'connection refused' }, false],
+      ['refused', { label_unsent: null, label_refusal: 'шаблон этикетки #3: cannot be drawn' }, false],
+    ];
+    for (const [name, row, expected] of cases) expect(printsByItself({ ...owed, ...row }, own), name).toBe(expected);
+    const release = own.hold('k-1');
+    expect(printsByItself(owed, own), 'the record on its way').toBe(false);
+    const box = own.hold('record-box:8');
+    expect(printsByItself({ ...owed, kind: 'box', id: 8, label_key: 'record-box:8', request_key: null }, own), 'the box closed by hand').toBe(false);
+    release();
+    box();
+    expect(printsByItself(owed, own), 'once its print ended').toBe(true);
+  });
+
+  it('prints an owed box label at the box printer, with what the box was closed with, under its key', () => {
+    const boxPrinter = { id: 'box', active: true, protocol: 'zpl' };
+    const row = { ...pack, kind: 'box', id: 8, number: '0008', box_number: '0008', weight_netto: 1.25, packs: 3, limit: 3, label_key: 'record-box:8' } as UnlabelledPack;
+    const request = owedLabelPrint(snapshot(), row, { packPrinter, boxPrinter })!;
+    expect(request.jobIdempotencyKey).toBe('record-box:8');
+    expect(request.printerConfig).toBe(boxPrinter);
+    expect(request.data).toMatchObject({ box_number: '0008', pack_counter: '3', weight_netto: '1.250', batch_number: 'L-1', production_date: '04.03.2026' });
+    expect(owedLabelPrint(snapshot(), row, { packPrinter, boxPrinter: null })).toBeNull();
+    expect(owedLabelPrint(snapshot(), pack, { packPrinter, boxPrinter })!.printerConfig).toBe(packPrinter);
   });
 
   it('prints the label with what the pack stored, under the pack duplicate guard', () => {

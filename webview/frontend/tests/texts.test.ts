@@ -35,7 +35,7 @@ describe('text table', () => {
     // the demo's entry; a printer whose status answers cannot confirm a label, and one that
     // stopped answering; the list's heading for labels that did not go out, and a stopped
     // station's pack among them; a label the printer took only part of (a pack's, any other); a
-    // listed pack whose page went away before its label was sent, or did not send it; a label the
+    // listed pack whose page did not send its label, and a box's; a label the
     // system print queue held (the alert's reason and the queue's); what the station's pan says
     // of a load not printed by itself (its pack, before the start, no empty pan between, its
     // number taken) and the question before another pack of it (text, buttons); an installer the
@@ -50,8 +50,11 @@ describe('text table', () => {
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint); the four states more that hold a label, each a
     // chip and a held label's words, the demonstration entry's word of the printer; a
-    // stick that does not answer (an import and an installer).
-    expect(ruKeys).toHaveLength(579);
+    // stick that does not answer (an import and an installer); the owed labels' box rows (the
+    // row, its packs, a stopped station's, not printed, the list's title and heading), a label
+    // that may be on paper (a pack's, a box's, the question and its button), one printed by
+    // itself, one on its way, and a last label named as not printed or not confirmed.
+    expect(ruKeys).toHaveLength(593);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

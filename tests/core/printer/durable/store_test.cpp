@@ -99,6 +99,78 @@ TEST_F(DurableStoreTest, Register_SameKeyIsJudgedByTheNewestJobsState) {
     EXPECT_FALSE(reg(keyed("label-1", "10.0.0.6"), "BBB").empty());
 }
 
+// An item's own label ("record-pack:<id>", "record-box:<id>") is one label whichever printer it
+// goes to and whoever drew it: its newest job anywhere answers for it. Another key is matched on
+// its printer only.
+TEST_F(DurableStoreTest, Register_AnItemsLabelIsKnownByItsKeyOnEveryPrinter) {
+    struct Case {
+        const char* key;
+        const char* state;  // of the first job, on printer 10.0.0.5 with payload "AAA"
+        // What a send of the key to printer 10.0.0.6 with another payload meets.
+        const char* answer;  // "receipt", "new", or the refusal's prefix
+        bool may_have_printed;
+    };
+    const Case cases[] = {
+        {"record-pack:7", "accepted", "receipt", false},
+        {"record-box:11", "accepted", "receipt", false},
+        {"record-pack:8", "queued", "DURABLE_JOB_IN_PROGRESS: existing job", true},
+        {"record-box:12", "sending", "DURABLE_JOB_IN_PROGRESS: existing job", true},
+        {"record-pack:9", "uncertain", "DURABLE_RETRY_REQUIRED: existing job", true},
+        // Not one byte of it left the station: another printer may print it.
+        {"record-pack:10", "failed", "new", false},
+        {"record-box:13", "cancelled", "new", false},
+        // A repeat and any other key keep their printer's own key space.
+        {"record-repeat:7:a", "accepted", "new", false},
+        {"native-pack:7", "accepted", "new", false},
+    };
+    for (const auto& c : cases) {
+        const auto first = reg(keyed(c.key), "AAA");
+        ASSERT_FALSE(first.empty()) << c.key;
+        if (std::string_view(c.state) == "accepted") {
+            accept(first);
+        } else {
+            exec_sql(db, "UPDATE printer_delivery_jobs SET state = '" + std::string(c.state) +
+                             "' WHERE job_id = '" + first + "'");
+        }
+        auto other = try_reg(keyed(c.key, "10.0.0.6"), "BBB");
+        const std::string_view answer = c.answer;
+        if (answer == "receipt") {
+            ASSERT_TRUE(other && !other->is_new()) << c.key;
+            EXPECT_EQ(other->receipt().durable_job_id, first) << c.key;
+            EXPECT_TRUE(other->receipt().deduplicated) << c.key;
+            // The same printer with the label drawn anew: the same answer.
+            auto again = try_reg(keyed(c.key), "CCC");
+            ASSERT_TRUE(again && !again->is_new()) << c.key;
+        } else if (answer == "new") {
+            ASSERT_TRUE(other && other->is_new()) << c.key << ": " << other.error().text;
+        } else {
+            ASSERT_FALSE(other) << c.key;
+            EXPECT_TRUE(other.error().text.starts_with(std::string(answer) + " " + first))
+                << other.error().text;
+            EXPECT_EQ(may_have_printed(other.error()), c.may_have_printed) << c.key;
+        }
+    }
+    EXPECT_TRUE(names_item_label("record-box:3"));
+    for (const char* key : {"record-pack:", "record-pack:0", "record-box:x", "record-pack:3:1",
+                            "record-box-repeat:3:1", "native-box:3"})
+        EXPECT_FALSE(names_item_label(key)) << key;
+}
+
+// An older failed job of an item's label is not retried once a newer job of its key exists on
+// another printer: that one stands for the label.
+TEST_F(DurableStoreTest, Retry_AnItemsOlderLabelIsNotRetriedBesideANewerOneOnAnotherPrinter) {
+    const auto first = reg(keyed("record-pack:21"), "AAA");
+    exec_sql(db,
+             "UPDATE printer_delivery_jobs SET state = 'failed' WHERE job_id = '" + first + "'");
+    const auto second = reg(keyed("record-pack:21", "10.0.0.6"), "AAA");
+    ASSERT_FALSE(second.empty());
+    accept(second);
+    auto retried = retry_job(*store, first);
+    ASSERT_FALSE(retried);
+    EXPECT_NE(retried.error().text.find("newer job " + second), std::string::npos)
+        << retried.error().text;
+}
+
 TEST_F(DurableStoreTest, Register_FailedOrUncertainJobRequiresAnExplicitRetry) {
     const auto c = keyed("label-2");
     const auto first = reg(c, "AAA");

@@ -120,8 +120,10 @@ export interface InvokeChannelMap {
   'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;
   /** Повтор of the station's newest pack label, when it is this pack's; one copy per tap. */
   'repeat-pack-label': Channel<[request: { packId: Id }], { repeated?: boolean; alreadySent?: boolean; newest?: { packId: Id; packNumber: string } | null } | null>;
+  'repeat-box-label': Channel<[request: { boxId: Id }], { repeated?: boolean; alreadySent?: boolean; noJob?: boolean } | null>;
   'dismiss-unlabelled-pack': Channel<[packId: Id], unknown>;
-  'note-pack-label-refusal': Channel<[refusal: { packId: number; reason: string }], unknown>;
+  'dismiss-owed-label': Channel<[label: { labelKey: string }], unknown>;
+  'note-pack-label-refusal': Channel<[refusal: { packId: number; reason: string } | { boxId: number; reason: string }], unknown>;
   'close-box': Channel<[box: { boxId: Id; weightNetto: number; weightBrutto: number }], { success?: unknown; closedBox?: ClosedBoxReply } | null>;
   'get-latest-counters': Channel<[productId?: unknown], unknown>;
   'get-open-pallet-content': Channel<[nomenclatureId?: Id], unknown>;

@@ -4,6 +4,7 @@
 // it with, never a tally of the page.
 
 import { errorText } from '../bridge/errorReport';
+import { deliveryFailureOutcome, deliveryHeld } from '../print/orchestration/commandCall';
 import type { ClosedBoxReply } from '../bridge/channelMap';
 import { boxLabelData } from './labelData';
 import { closedBoxOf, printLabelOutcome, type LabelPrintOutcome } from './packPrint';
@@ -32,17 +33,52 @@ export interface BoxCloseResult {
   printerMissing?: boolean;
 }
 
+const BOX_LABEL_PREFIX = 'record-box:';
+
+/**
+ * The key of a box's label, "record-box:<box>": the station owes the label under it from the close
+ * on, and prints it once, on whichever printer and whoever sends it.
+ */
+export function boxLabelKey(boxId: number | string): string {
+  return BOX_LABEL_PREFIX + String(boxId);
+}
+
 /** Prints the label of a box the station closed, with the count and weight it closed it with. */
 export function labelClosedBox(snapshot: StationSnapshot, invoke: Invoke, closed: ClosedBoxReply, boxPrinter: JsonObject | null, labelCount: number, batch?: string): BoxCloseResult {
   const boxDoc = snapshot.labels.boxDoc;
   if (!boxDoc) return { closed: true, error: null, lastLabel: null, labelPrint: null };
   if (!boxPrinter) return { closed: true, error: null, lastLabel: null, labelPrint: null, printerMissing: true };
   const data = boxLabelData(snapshot, { boxNet: closed.weightNetto, count: closed.packs, boxNumber: closed.boxNumber, limit: closed.limit > 0 ? closed.limit : labelCount, batch });
-  const labelPrint = printLabelOutcome(invoke, { labelDoc: boxDoc, data, printerConfig: boxPrinter }).then((result) => {
+  const labelPrint = printLabelOutcome(invoke, { labelDoc: boxDoc, data, printerConfig: boxPrinter, jobIdempotencyKey: boxLabelKey(closed.boxId) }).then((result) => {
     if (result.outcome !== 'sent') console.error('[printBoxLabel] print not confirmed:', result.outcome, result.reason ?? '');
     return result;
   });
-  return { closed: true, error: null, lastLabel: { doc: boxDoc, data, kind: 'box' }, labelPrint };
+  return { closed: true, error: null, lastLabel: { doc: boxDoc, data, kind: 'box', boxId: closed.boxId }, labelPrint };
+}
+
+/** What became of Повтор of a box label. */
+export type BoxRepeatOutcome = LabelPrintOutcome | { outcome: 'already-sent' };
+
+/**
+ * Повтор of a box label: the station sends the box's label job once more as a repeat, at the
+ * printer it went to (the box printer), one copy for a double tap. A box the station holds no
+ * label job for (its label never reached the print queue) gets its own label, under its key, at
+ * the box printer.
+ */
+export async function repeatBoxLabel(invoke: Invoke, label: LastLabel, boxPrinter: JsonObject | null): Promise<BoxRepeatOutcome> {
+  const own = (jobIdempotencyKey?: string) => printLabelOutcome(invoke, { labelDoc: label.doc, data: label.data, printerConfig: boxPrinter, ...(jobIdempotencyKey ? { jobIdempotencyKey } : {}) });
+  if (label.boxId === undefined) return own();
+  let reply: { alreadySent?: boolean; noJob?: boolean } | null;
+  try {
+    reply = await invoke('repeat-box-label', { boxId: label.boxId });
+  } catch (error) {
+    const outcome = deliveryFailureOutcome(error);
+    const held = deliveryHeld(error);
+    return { outcome, reason: error instanceof Error ? error.message : String(error), ...(outcome === 'uncertain' && held ? { held } : {}) };
+  }
+  if (reply?.alreadySent === true) return { outcome: 'already-sent' };
+  if (reply?.noJob === true) return own(boxLabelKey(label.boxId));
+  return { outcome: 'sent' };
 }
 
 export async function closeBoxAndLabel(invoke: Invoke, snapshot: StationSnapshot, box: BoxToClose, boxPrinter: JsonObject | null): Promise<BoxCloseResult> {

@@ -25,6 +25,13 @@ export interface CountRunDeps {
   onPrintFailed: (held?: string) => void;
   /** The operator's text for a box that did not close; `notOpen` when it was no longer open. */
   boxNotClosedText: (boxNumber: string, error: string, notOpen: boolean) => string;
+  /** Holds a record's key as the page's own print until the run ended (ownPrints.ts). */
+  ownPrint?: (key: string) => () => void;
+}
+
+function newRecordKey(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return `run-${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
 }
 
 export interface CountRunPlan {
@@ -38,6 +45,17 @@ export const RUN_RECORD_FAILED = 'DB record failed';
 
 /** Runs the plan; resolves with the counters of the recorded packs, rejects with the failure. */
 export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promise<Counters> {
+  // The labels the run's records make owed are the run's own to print until it ended: the
+  // owed list's own printing leaves them be, and reads them again after.
+  const releases: Array<() => void> = [];
+  try {
+    return await run(deps, plan, releases);
+  } finally {
+    releases.forEach((release) => release());
+  }
+}
+
+async function run(deps: CountRunDeps, plan: CountRunPlan, releases: Array<() => void>): Promise<Counters> {
   const { invoke } = deps;
   let local: Counters = { ...plan.start };
   let pending: Promise<LabelPrintOutcome> | null = null;
@@ -67,6 +85,11 @@ export async function runCountRun(deps: CountRunDeps, plan: CountRunPlan): Promi
         const boxNumber = local.currentBoxNumber ?? String(data.box_number);
         const record = packRecord(snapshot, data, plan.fixedKg, boxNumber);
         if (!(await settle()) || deps.stopRequested()) break;
+        if (deps.ownPrint) {
+          const key = newRecordKey();
+          record.request_key = key;
+          releases.push(deps.ownPrint(key));
+        }
         const reply = await invoke('record-pack', record);
         if (reply?.success !== true) throw new Error(RUN_RECORD_FAILED);
         const applied = applyRecordAnswer(local, data, reply);

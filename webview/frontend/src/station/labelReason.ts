@@ -12,6 +12,9 @@ export function heldByQueue(cause: string | undefined): boolean {
 
 const CAUSES: ReadonlyArray<[RegExp, string]> = [
   [QUEUE_HELD, 'ws.labelReason.queueHeld'],
+  // The station knows the label by its item: another print of it (another window's, an earlier
+  // one) is on its way, and no second job was made.
+  [/DURABLE_JOB_IN_PROGRESS/, 'ws.labelReason.onItsWay'],
   [/connection refused|os error 111|econnrefused/i, 'ws.labelReason.refused'],
   [/timed? ?out|os error 110|etimedout/i, 'ws.labelReason.timeout'],
   [/reset|broken pipe|os error 104|os error 32|closed|disconnected/i, 'ws.labelReason.dropped'],

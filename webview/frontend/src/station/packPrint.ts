@@ -106,13 +106,14 @@ export function packRecord(snapshot: StationSnapshot, data: JsonObject, gross: n
   };
 }
 
-/** The open box after a recorded pack, and the label data with the stored box and barcode. */
+/** The open box after a recorded pack, and the label data with the stored pack number, box and barcode. */
 export function applyRecordAnswer(counters: Counters, data: JsonObject, answer: JsonObject): { counters: Counters; printed: JsonObject } {
   const next = { ...counters };
   if (answer.newBoxCreated === true) next.totalBoxes += 1;
   next.currentBoxId = (answer.boxId as number | string | undefined) ?? null;
   next.currentBoxNumber = answer.boxNumber === undefined || answer.boxNumber === null ? null : String(answer.boxNumber);
   const printed: JsonObject = { ...data, box_number: answer.boxNumber };
+  if (typeof answer.packNumber === 'string' && answer.packNumber !== '') printed.pack_number = answer.packNumber;
   if (answer.barcodeValue !== undefined && answer.barcodeValue !== null && answer.barcodeValue !== '') printed.barcode = answer.barcodeValue;
   return { counters: next, printed };
 }
@@ -229,7 +230,9 @@ export async function recordAndPrintPack(
   return {
     closedBox: closedBoxOf(answer),
     netWeight,
-    packNumber: String(data.pack_number),
+    // The station's number of the pack, never the page's count: a record sent again after a lost
+    // answer is answered with the pack its first call recorded.
+    packNumber: String(applied.printed.pack_number),
     lastLabel: {
       doc: packDoc,
       data: applied.printed,

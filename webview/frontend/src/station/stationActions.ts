@@ -1,12 +1,12 @@
 // The print operations the station screens share: one pack with its box close, closing a box by
 // hand, the reprint and the counters after a deletion. Each reports failures in the alert.
 
-import { type BoxCloseResult, closeBoxAndLabel, labelClosedBox } from './boxClose';
+import { type BoxCloseResult, boxLabelKey, closeBoxAndLabel, labelClosedBox, repeatBoxLabel } from './boxClose';
 import { printPalletSheet } from './palletSheet';
 import { nextBoxNumber, nextPackNumber } from './labelData';
-import { type LabelPrintOutcome, type PackPrintResult, PanRefused, printLabelOutcome, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
+import { type LabelPrintOutcome, type PackPrintResult, PanRefused, ProductChanged, recordAndPrintPack, repeatPackLabel } from './packPrint';
 import { isNumberTaken, type PanRefusal, type PanRequest } from './panLoad';
-import type { LastLabel } from './stationTypes';
+import type { LastLabel, StationSnapshot } from './stationTypes';
 import { holdText, labelKind, labelName } from './labelName';
 import { labelCutShort, labelReasonKey, labelTemplateCause, refusalKind, shownRefusal } from './labelReason';
 import { notePackLabelRefusal } from './unlabelledPacks';
@@ -122,10 +122,13 @@ async function reportBoxLabel(s: Station, close: BoxCloseResult): Promise<void> 
   s.setLastLabel(label);
   const result = await close.labelPrint;
   const subject = labelName(label, s.t);
+  const boxNumber = String(label.data.box_number ?? '');
   if (result.outcome === 'sent') {
-    s.markPrinted(String(label.data.box_number ?? ''), 'box');
+    s.markPrinted(boxNumber, 'box');
     return;
   }
+  // Повтор prints this box's label now: the line names it, and says it did not print for sure.
+  s.markPrinted(boxNumber, 'box', undefined, result.outcome === 'uncertain' ? 'uncertain' : 'failed');
   if (result.refused) {
     // Refused before the printer (its template, or a value it carries): the printer is not blamed,
     // and Повтор says why rather than trying again.
@@ -208,6 +211,19 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
     return false;
   }
   const request: PanRequest = options.pan ?? (options.manual ? 'press' : 'automatic');
+  // The labels this record makes owed (its pack's, the box's it fills) are this page's own
+  // print until it ended; the list is read again then, so any of them left unprinted (an answer
+  // lost on its way, a box label that could not go) is printed or listed at once.
+  const release = s.store.ownPrints.hold(s.recordKeys.keyFor(gross));
+  try {
+    return await recordPrintAndCount(s, snapshot, gross, request, options);
+  } finally {
+    release();
+    s.unlabelledChanged();
+  }
+}
+
+async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross: number, request: PanRequest, options: PackOptions): Promise<boolean> {
   s.setLabelOutcome(null);
   s.setPanNotice(null);
   let result: PackPrintResult;
@@ -272,14 +288,21 @@ export async function closeBoxByHand(s: Station, emptyKey = 'ws.emptyBox'): Prom
     return;
   }
   const boxNumber = counters.currentBoxNumber ?? nextBoxNumber(snapshot, snapshot.labels.boxDoc);
-  const close = await closeBoxAndLabel(s.invoke, snapshot, { boxId: counters.currentBoxId, boxNumber, labelCount: Number(s.product?.close_box_counter ?? 0) || 0 }, s.boxPrinter);
-  void s.readCounters();
-  if (!close.closed) {
-    s.setAlert(boxNotClosedText(s, boxNumber, close));
-    return;
+  // The box's label is owed from the close on: this page's own print until it ended.
+  const release = counters.currentBoxId === null ? () => undefined : s.store.ownPrints.hold(boxLabelKey(counters.currentBoxId));
+  try {
+    const close = await closeBoxAndLabel(s.invoke, snapshot, { boxId: counters.currentBoxId, boxNumber, labelCount: Number(s.product?.close_box_counter ?? 0) || 0 }, s.boxPrinter);
+    void s.readCounters();
+    if (!close.closed) {
+      s.setAlert(boxNotClosedText(s, boxNumber, close));
+      return;
+    }
+    if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
+    await reportBoxLabel(s, close);
+  } finally {
+    release();
+    s.unlabelledChanged();
   }
-  if (close.printerMissing) s.setAlert(printerNotSetUpText(s, 'boxPrinter'));
-  await reportBoxLabel(s, close);
 }
 
 /** Why Повтор cannot print a refused label: its template, or a value it carries. */
@@ -296,10 +319,11 @@ export type ReprintQuestion = 'ask' | 'ask-held';
  * label the printer holds (it prints once the printer is ready, so a repeat is a second copy:
  * asked first too), or print at once.
  */
-export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
+export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'> & Partial<Pick<Station, 'boxPrinter'>>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
   if (!s.lastLabel) return 'no-label';
   if (s.lastLabel.refused) return 'refused';
-  if (!s.packPrinter) return 'no-printer';
+  // A box label goes to the box printer, as it did at the close.
+  if (!(labelKind(s.lastLabel) === 'box' ? s.boxPrinter : s.packPrinter)) return 'no-printer';
   if (s.lastLabel.held) return 'ask-held';
   return s.lastLabel.unconfirmed ? 'ask' : 'print';
 }
@@ -337,14 +361,15 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     return null;
   }
   if (step === 'no-printer') {
-    s.setAlert(printerNotSetUpText(s, 'packPrinter'));
+    s.setAlert(printerNotSetUpText(s, labelKind(s.lastLabel!) === 'box' ? 'boxPrinter' : 'packPrinter'));
     return null;
   }
   if ((step === 'ask' || step === 'ask-held') && !confirmed) return step;
   const label = s.lastLabel!;
   await s.probed();
-  // A pack label is repeated by the station, which knows its newest label and what is on its way.
-  const repeated = labelKind(label) === 'pack' && label.packId !== undefined ? await repeatPackLabel(s.invoke, label.packId) : await printLabelOutcome(s.invoke, { labelDoc: label.doc, data: label.data, printerConfig: s.packPrinter });
+  // A pack or box label is repeated by the station, which knows its label, the printer it went
+  // to and what is on its way, and makes one copy for a double tap whatever the page's speed.
+  const repeated = labelKind(label) === 'pack' && label.packId !== undefined ? await repeatPackLabel(s.invoke, label.packId) : await repeatBoxLabel(s.invoke, label, s.boxPrinter);
   if (repeated.outcome === 'already-sent') {
     s.showToast(s.t('ws.repeatAlreadySent'));
     return null;

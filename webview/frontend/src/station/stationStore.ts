@@ -9,6 +9,7 @@
 import { useSyncExternalStore } from 'react';
 import type { DesktopBridge } from '../bridge/bridge';
 import { isObject } from '../shared/json';
+import { OwnPrints } from './ownPrints';
 import { freshCounters } from './productLabels';
 import { storedLastLabel } from './storedLabel';
 import { type Counters, type Invoke, type LastLabel, ZERO_COUNTERS } from './stationTypes';
@@ -51,6 +52,8 @@ export class StationStore {
   private readonly asked = new Map<string, number>();
   // The packs whose labels this page printed: it tells their fate itself, with what its print said.
   private readonly own = new Set<string>();
+  /** The owed labels this page prints itself right now: the list's own printing leaves them be. */
+  readonly ownPrints = new OwnPrints();
 
   constructor(private readonly invoke: Invoke) {}
 

@@ -89,6 +89,8 @@ export interface LastLabel {
   held?: string;
   /** The pack a pack label is for: its repeat names it, so the queue knows the pack has its label. */
   packId?: number | string;
+  /** The box a box label is for: the station repeats its label at the printer it went to. */
+  boxId?: number | string;
   /** Why its template cannot be drawn: a repeat would meet the same refusal, so it says so. */
   refused?: string;
   /** The print store's job of a label read back from the store: Повтор sends that job's bytes again. */

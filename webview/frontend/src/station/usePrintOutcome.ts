@@ -15,6 +15,8 @@ export interface LastPrinted {
   kind: 'pack' | 'box';
   time: string;
   packId?: number | string;
+  /** The box label Повтор prints now did not print ('failed'), or may not have ('uncertain'). */
+  notPrinted?: 'failed' | 'uncertain';
 }
 
 export function usePrintOutcome(store: StationStore) {
@@ -24,9 +26,15 @@ export function usePrintOutcome(store: StationStore) {
   const setLastLabel = useCallback((label: Parameters<StationStore['setLastLabel']>[0]) => store.setLastLabel(label), [store]);
   /** The label printed last, a pack's or (by Повтор) a box's: the line follows every confirmed print. */
   const markPrinted = useCallback(
-    (pack: string, kind: 'pack' | 'box' = 'pack', packId?: number | string) => {
+    (pack: string, kind: 'pack' | 'box' = 'pack', packId?: number | string, notPrinted?: 'failed' | 'uncertain') => {
       const now = new Date();
-      store.markPrinted({ pack, kind, time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}`, ...(packId !== undefined ? { packId } : {}) });
+      store.markPrinted({
+        pack,
+        kind,
+        time: `${String(now.getHours()).padStart(2, '0')}:${String(now.getMinutes()).padStart(2, '0')}`,
+        ...(packId !== undefined ? { packId } : {}),
+        ...(notPrinted ? { notPrinted } : {}),
+      });
     },
     [store],
   );

@@ -72,6 +72,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       onLastLabel: s.setLastLabel,
       onPrintFailed: (held) => s.packPrinter && s.setPrinterStatus(held ? heldChip(held) : 'unreachable'),
       boxNotClosedText: (num, error, notOpen) => (notOpen ? s.t('ws.boxNotOpen', { num }) : s.t('ws.boxNotClosed', { num, error })),
+      ownPrint: (key) => s.store.ownPrints.hold(key),
     };
     try {
       await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });
@@ -80,6 +81,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
     } finally {
       setRunning(false);
+      // Whatever of the run's labels is still owed is printed or listed now.
+      s.unlabelledChanged();
     }
   };
 

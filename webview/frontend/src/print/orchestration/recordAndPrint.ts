@@ -45,7 +45,10 @@ export async function recordAndPrint(call: CommandCall, print: LabelPrint, optio
   const { labelDoc, printerConfig } = options;
   if (!isObject(labelDoc) || !isObject(printerConfig)) return notSent;
 
+  // The label carries what the station stored: the number of the pack it recorded (for a record
+  // sent again, the first record's), its box and its barcode, never the page's own count.
   const data: JsonObject = { ...(isObject(options.data) ? options.data : {}), box_number: answer.boxNumber };
+  if (typeof answer.packNumber === 'string' && answer.packNumber !== '') data.pack_number = answer.packNumber;
   if (answer.barcodeValue !== undefined && answer.barcodeValue !== null && answer.barcodeValue !== '') {
     data.barcode = answer.barcodeValue;
   }

@@ -198,11 +198,20 @@ export function CountersPanel({ s, limit }: { s: Station; limit?: number }) {
       )}
       {s.lastPrinted && lastPrintedShown(s.pan, s.lastPrinted) && (
         <p data-testid="last-printed" className="mt-3 text-sm text-neutral-500">
-          {s.t('ws.lastPrinted')}: {s.lastPrinted.kind === 'box' ? s.t('ws.lastPrintedBox', { num: s.lastPrinted.pack }) : `№${s.lastPrinted.pack}`} · {s.lastPrinted.time}
+          {s.t('ws.lastPrinted')}: {lastPrintedText(s)} · {s.lastPrinted.time}
         </p>
       )}
     </section>
   );
+}
+
+/** The label the line names: the one Повтор prints, with a word when it did not print for sure. */
+function lastPrintedText(s: Station): string {
+  const last = s.lastPrinted!;
+  const label = last.kind === 'box' ? s.t('ws.lastPrintedBox', { num: last.pack }) : `№${last.pack}`;
+  if (last.notPrinted === 'failed') return s.t('ws.lastPrintedFailed', { label });
+  if (last.notPrinted === 'uncertain') return s.t('ws.lastPrintedUncertain', { label });
+  return label;
 }
 
 export function BatchDateBar({ s, onBatch, onDate, batchText }: { s: Station; onBatch?: () => void; onDate: () => void; batchText?: string }) {

@@ -1,21 +1,48 @@
-// The packs that may have lost their label when the station went down, those whose label the
-// page refused to draw and those whose label was not sent (listed from that moment, with the
-// stored reason or the failed job's cause), shown until the operator printed or removed each one.
+// The labels the station owes, packs and boxes, on the working page: listed at once, each with
+// its reason, until the operator printed or declined each one. Each time the list is read (the
+// page's event stream opened or opened again, the page took the work over, a record or a label's
+// fate, the station saying the owed labels changed) the page prints by itself every owed label of
+// this run that has no job yet and is not its own print still on its way, as its automatic road
+// would have printed it, once per page; the rest stay listed.
 
 import { AlertTriangle } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { desktopBridge } from '../../bridge/pageShell';
+import { boxLabelKey } from '../boxClose';
 import { labelTemplateCause, shownLabelReason } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
-import { loadUnlabelledPacks, notePackLabelRefusal, type UnlabelledPack, unlabelledHeadingKey, unlabelledPackPrint, unlabelledReason, unsentReasonKey } from '../unlabelledPacks';
+import type { LastLabel } from '../stationTypes';
+import {
+  isBoxRow,
+  loadUnlabelledPacks,
+  notePackLabelRefusal,
+  owedLabelPrint,
+  printsByItself,
+  storedMarkingDate,
+  type UnlabelledPack,
+  unlabelledHeadingKey,
+  unlabelledReason,
+  unsentReasonKey,
+} from '../unlabelledPacks';
 import { errorMessage, type Station } from '../useStation';
+
+const keyOf = (row: UnlabelledPack) => row.label_key ?? (isBoxRow(row) ? boxLabelKey(row.id) : `record-pack:${row.id}`);
+
+type Printed = { outcome?: string; reason?: string; refused?: boolean };
 
 export function UnlabelledPacksNotice({ s }: { s: Station }) {
   const [packs, setPacks] = useState<UnlabelledPack[]>([]);
-  const [busy, setBusy] = useState<number | null>(null);
-  // Why a pack's last print gave no label (a refused template, a printer that failed): the pack
+  const [busy, setBusy] = useState<string | null>(null);
+  // Why a label's last print gave no label (a refused template, a printer that failed): the row
   // stays listed with it until it is printed or removed.
-  const [reasons, setReasons] = useState<Record<number, string>>({});
+  const [reasons, setReasons] = useState<Record<string, string>>({});
+  // The label that may be on paper whose copy the operator is asked about.
+  const [asking, setAsking] = useState<string | null>(null);
+  // The owed labels this page prints by itself: each once, one after another.
+  const printedByItself = useRef(new Set<string>());
+  const queue = useRef<Promise<void>>(Promise.resolve());
+  const latest = useRef(s);
+  latest.current = s;
 
   const reload = useCallback(() => {
     loadUnlabelledPacks(s.invoke)
@@ -25,80 +52,115 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
 
   useEffect(reload, [reload, s.unlabelledRevision]);
 
-  // The station tells when a page went away before its pack's label was sent, and when a pack's
-  // grace for its label ends; the list is asked again then, and once the page hears the station
-  // (what it told before that is in the list by then).
+  // The station tells when the owed labels changed where no record or label job says it; the
+  // list is asked again then, and once the page hears the station (what it told before that is
+  // in the list by then).
+  useEffect(() => desktopBridge()?.on('unlabelled-packs-changed', reload, reload), [reload]);
+
+  const name = (row: UnlabelledPack) => (isBoxRow(row) ? s.t('ws.labelName.box', { num: row.number, product: row.product_name ?? '—' }) : s.t('ws.labelName.pack', { num: row.number, product: row.product_name ?? '—' }));
+  const done = (row: UnlabelledPack) => setPacks((list) => list.filter((p) => keyOf(p) !== keyOf(row)));
+  const failed = (row: UnlabelledPack, error: string, outcome: 'failed' | 'uncertain' = 'failed') => {
+    setReasons((known) => ({ ...known, [keyOf(row)]: error }));
+    const shown = shownLabelReason(error, s.t);
+    const text = outcome === 'uncertain' ? s.t(isBoxRow(row) ? 'ws.unlabelled.boxUncertainReason' : 'ws.unlabelled.uncertainReason', { num: row.number }) : s.t(isBoxRow(row) ? 'ws.unlabelled.boxPrintFailed' : 'ws.unlabelled.printFailed', { num: row.number, error: shown.text });
+    latest.current.setAlert({ subject: name(row), text, cause: shown.cause });
+  };
+
+  /** Prints the owed label as the automatic road would have: its printer, its stored values. */
+  const print = async (row: UnlabelledPack, byItself: boolean) => {
+    const st = latest.current;
+    const product = st.products.find((p) => Number(p.id) === row.nomenclature_id) ?? null;
+    const labels = product ? await loadProductLabels(st.invoke, product) : null;
+    const marked = storedMarkingDate(row);
+    const snapshot = product && labels ? st.snapshot({ product, labels, ...(marked ? { markingDate: marked } : {}), ...(row.batch ? { batch: row.batch } : {}) }) : null;
+    const request = snapshot ? owedLabelPrint(snapshot, row, { packPrinter: st.packPrinter, boxPrinter: st.boxPrinter }) : null;
+    if (!snapshot || !request) {
+      const cause = st.t('ws.noLabel');
+      failed(row, cause);
+      await notePackLabelRefusal(st.invoke, row.id, cause, isBoxRow(row) ? 'box' : 'pack');
+      return;
+    }
+    const printed: Printed = ((await st.invoke('print-label-outcome', request).catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error), refused: false }))) ?? {}) as Printed;
+    if (printed.outcome === 'sent') {
+      done(row);
+      if (isBoxRow(row)) {
+        // Повтор repeats this box's label from now on, at the box printer.
+        const label: LastLabel = { doc: request.labelDoc as LastLabel['doc'], data: request.data as LastLabel['data'], kind: 'box', boxId: row.id };
+        st.setLastLabel(label);
+        st.markPrinted(row.number, 'box');
+      }
+      if (byItself) st.showToast(st.t('ws.unlabelled.printedOwed', { label: name(row) }));
+      return;
+    }
+    // A label another print has on its way is that print's to tell.
+    if (byItself && printed.outcome === 'uncertain' && /DURABLE_JOB_IN_PROGRESS/.test(printed.reason ?? '')) return;
+    const templateId = isBoxRow(row) ? product?.templates_box_label : product?.templates_pack_label;
+    const cause = printed.refused ? labelTemplateCause(templateId, product?.name, printed.reason ?? '') : printed.reason || st.t('ws.printerStatus.unreachable');
+    failed(row, cause, printed.outcome === 'uncertain' ? 'uncertain' : 'failed');
+    // A label that may be on paper is listed as such; one that did not go out keeps its cause,
+    // after a restart too.
+    if (printed.outcome !== 'uncertain') await notePackLabelRefusal(st.invoke, row.id, cause, isBoxRow(row) ? 'box' : 'pack');
+  };
+
+  /** A copy of a label that may be on paper, once the operator said so: its job's bytes again. */
+  const printCopy = async (row: UnlabelledPack) => {
+    setAsking(null);
+    if (!row.label_job) return print(row, false);
+    try {
+      await s.invoke('repeat-stored-label', { jobId: row.label_job });
+      done(row);
+    } catch (error) {
+      failed(row, errorMessage(error));
+    }
+  };
+
+  // What the working page prints by itself, each time the list was read.
   useEffect(() => {
-    const timers = new Set<ReturnType<typeof setTimeout>>();
-    const off = desktopBridge()?.on(
-      'unlabelled-packs-changed',
-      (payload) => {
-        reload();
-        const after = Number((payload as { recheckInMs?: unknown } | null)?.recheckInMs);
-        if (!(after > 0)) return;
-        const timer = setTimeout(() => {
-          timers.delete(timer);
+    const own = latest.current.store.ownPrints;
+    for (const row of packs) {
+      const key = keyOf(row);
+      if (!printsByItself(row, own) || printedByItself.current.has(key)) continue;
+      printedByItself.current.add(key);
+      queue.current = queue.current.then(async () => {
+        // Asked again just before: its own print may have begun since the list was read.
+        if (latest.current.store.ownPrints.owns(row)) {
+          printedByItself.current.delete(key);
+          return;
+        }
+        setBusy(key);
+        try {
+          await print(row, true);
+        } catch (error) {
+          console.error('[station] printing an owed label failed:', error);
+        } finally {
+          setBusy(null);
           reload();
-        }, after);
-        timers.add(timer);
-      },
-      reload,
-    );
-    return () => {
-      off?.();
-      timers.forEach(clearTimeout);
-    };
-  }, [reload]);
+        }
+      });
+    }
+    // The rows are read once per list; the station's other state is read when each prints.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [packs]);
 
   if (packs.length === 0) return null;
-  const shown = new Map(packs.map((pack) => [pack.id, unlabelledReason(pack, reasons[pack.id])]));
-  const heading = unlabelledHeadingKey([...shown.values()].map((reason) => reason.kind));
-  const done = (pack: UnlabelledPack) => setPacks((list) => list.filter((p) => p.id !== pack.id));
-  const failed = (pack: UnlabelledPack, error: string) => {
-    setReasons((known) => ({ ...known, [pack.id]: error }));
-    const shown = shownLabelReason(error, s.t);
-    s.setAlert({ text: s.t('ws.unlabelled.printFailed', { num: pack.number, error: shown.text }), cause: shown.cause });
-  };
+  const shown = new Map(packs.map((row) => [keyOf(row), unlabelledReason(row, reasons[keyOf(row)])]));
+  const boxes = packs.some(isBoxRow);
+  const heading = unlabelledHeadingKey([...shown.values()].map((reason) => reason.kind), boxes);
 
-  const print = async (pack: UnlabelledPack) => {
-    const product = s.products.find((p) => Number(p.id) === pack.nomenclature_id) ?? null;
-    const labels = product ? await loadProductLabels(s.invoke, product) : null;
-    const snapshot = product && labels ? s.snapshot({ product, labels }) : null;
-    if (!snapshot || !snapshot.labels.packDoc || !s.packPrinter) {
-      failed(pack, s.t('ws.noLabel'));
-      return;
-    }
-    const printed = await s
-      .invoke('print-label-outcome', unlabelledPackPrint(snapshot, pack, s.packPrinter))
-      .catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error), refused: false }));
-    if (printed?.outcome === 'sent') {
-      done(pack);
-      return;
-    }
-    const cause = printed?.refused
-      ? labelTemplateCause(product?.templates_pack_label, product?.name, printed.reason ?? '')
-      : printed?.reason || s.t('ws.printerStatus.unreachable');
-    failed(pack, cause);
-    // A label that may be on paper is the print queue's to ask about; one that did not go out
-    // keeps its cause, after a restart too.
-    if (printed?.outcome !== 'uncertain') await notePackLabelRefusal(s.invoke, pack.id, cause);
-    // The list is asked again: a pack whose label job turned up meanwhile (the other station
-    // printed it) is no longer one without a label.
-    loadUnlabelledPacks(s.invoke)
-      .then(setPacks)
-      .catch((error) => console.error('[station] unlabelled packs failed:', error));
-  };
-  const dismiss = async (pack: UnlabelledPack) => {
+  const dismiss = async (row: UnlabelledPack) => {
     try {
-      await s.invoke('dismiss-unlabelled-pack', pack.id);
-      done(pack);
+      await s.invoke('dismiss-owed-label', { labelKey: keyOf(row) });
+      done(row);
     } catch (error) {
       s.setAlert(errorMessage(error));
     }
   };
-  const act = (pack: UnlabelledPack, action: (pack: UnlabelledPack) => Promise<void>) => {
-    setBusy(pack.id);
-    void action(pack).finally(() => setBusy(null));
+  const act = (row: UnlabelledPack, action: (row: UnlabelledPack) => Promise<void>) => {
+    setBusy(keyOf(row));
+    void action(row).finally(() => {
+      setBusy(null);
+      reload();
+    });
   };
 
   return (
@@ -106,50 +168,60 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     // pack waits for its label.
     <section data-testid="unlabelled-packs" className="max-h-[35vh] shrink-0 overflow-y-auto rounded-2xl border border-amber-300 bg-amber-50 p-4 short:max-h-[30vh] short:p-3 dark:border-amber-700 dark:bg-amber-950">
       <h2 className="mb-1 flex items-center gap-2 font-semibold text-amber-800 dark:text-amber-200">
-        <AlertTriangle size={18} /> {s.t('ws.unlabelled.title')}
+        <AlertTriangle size={18} /> {s.t(boxes ? 'ws.unlabelled.titleBoxes' : 'ws.unlabelled.title')}
       </h2>
-      <p className="mb-3 text-sm text-amber-800 short:mb-2 short:text-xs dark:text-amber-200">
-        {s.t(heading)}
-      </p>
+      <p className="mb-3 text-sm text-amber-800 short:mb-2 short:text-xs dark:text-amber-200">{s.t(heading)}</p>
       <ul className="flex flex-col gap-2 short:gap-1">
-        {packs.map((pack) => {
-          const { stored } = shown.get(pack.id)!;
+        {packs.map((row) => {
+          const key = keyOf(row);
+          const box = isBoxRow(row);
+          const { kind, stored } = shown.get(key)!;
           const reason = stored !== null ? shownLabelReason(stored, s.t) : null;
-          const unsent = stored === null ? unsentReasonKey(pack) : null;
-          // Beside packs of other reasons, a stopped station's pack says so itself.
-          const stopped = stored === null && unsent === null && heading !== 'ws.unlabelled.text';
-          return (
-          <li key={pack.id} data-testid="unlabelled-pack" className="flex flex-wrap items-center gap-3">
-            <span className="flex-1 font-mono short:text-sm">
-              №{pack.number} · {pack.product_name ?? pack.nomenclature_id} · {pack.weight_netto.toFixed(3)} {s.t('ws.kg')} · {pack.created_at ?? ''}
+          const unsent = stored === null ? unsentReasonKey(row) : null;
+          const uncertain = stored === null && kind === 'uncertain';
+          // Beside labels of other reasons, a stopped station's says so itself.
+          const stopped = stored === null && unsent === null && !uncertain && heading !== 'ws.unlabelled.text';
+          const reasonLine = (text: string, cause?: string) => (
+            <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
+              {text}
+              {cause !== undefined && (
+                <span data-testid="unlabelled-pack-cause" className="block text-xs break-words opacity-80">
+                  {s.t('ws.errorDetail')}: {cause}
+                </span>
+              )}
             </span>
-            <button type="button" disabled={busy !== null} onClick={() => act(pack, print)} className="h-10 !bg-emerald-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
-              {s.t('ws.unlabelled.print')}
-            </button>
-            <button type="button" disabled={busy !== null} onClick={() => act(pack, dismiss)} className="h-10 px-4 short:h-9 disabled:opacity-50">
-              {s.t('ws.unlabelled.dismiss')}
-            </button>
-            {stopped && (
-              <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
-                {s.t('ws.unlabelled.stoppedReason', { num: pack.number })}
+          );
+          return (
+            <li key={key} data-testid="unlabelled-pack" data-kind={box ? 'box' : 'pack'} className="flex flex-wrap items-center gap-3">
+              <span className="flex-1 font-mono short:text-sm">
+                {box ? s.t('ws.unlabelled.boxClosed', { num: row.number }) : `№${row.number}`} · {row.product_name ?? row.nomenclature_id}
+                {box ? ` · ${s.t('ws.unlabelled.boxPacks', { count: Number(row.packs ?? 0) })}` : ''} · {row.weight_netto.toFixed(3)} {s.t('ws.kg')} · {row.created_at ?? ''}
               </span>
-            )}
-            {unsent && (
-              <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
-                {s.t(unsent, { num: pack.number })}
-              </span>
-            )}
-            {reason && (
-              <span data-testid="unlabelled-pack-reason" className="basis-full text-sm text-red-700 dark:text-red-300">
-                {s.t('ws.unlabelled.printFailed', { num: pack.number, error: reason.text })}
-                {reason.cause !== reason.text && (
-                  <span data-testid="unlabelled-pack-cause" className="block text-xs break-words opacity-80">
-                    {s.t('ws.errorDetail')}: {reason.cause}
-                  </span>
-                )}
-              </span>
-            )}
-          </li>
+              {asking === key ? (
+                <>
+                  <button type="button" disabled={busy !== null} onClick={() => act(row, printCopy)} className="h-10 !bg-amber-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
+                    {s.t('ws.unlabelled.printCopy')}
+                  </button>
+                  <button type="button" onClick={() => setAsking(null)} className="h-10 px-4 short:h-9">
+                    {s.t('ws.cancel')}
+                  </button>
+                </>
+              ) : (
+                <>
+                  <button type="button" disabled={busy !== null} onClick={() => (uncertain ? setAsking(key) : act(row, (r) => print(r, false)))} className="h-10 !bg-emerald-600 px-4 font-semibold text-white short:h-9 disabled:opacity-50">
+                    {s.t('ws.unlabelled.print')}
+                  </button>
+                  <button type="button" disabled={busy !== null} onClick={() => act(row, dismiss)} className="h-10 px-4 short:h-9 disabled:opacity-50">
+                    {s.t('ws.unlabelled.dismiss')}
+                  </button>
+                </>
+              )}
+              {asking === key && reasonLine(s.t('ws.unlabelled.printCopyQuestion'))}
+              {stopped && reasonLine(s.t(box ? 'ws.unlabelled.boxStoppedReason' : 'ws.unlabelled.stoppedReason', { num: row.number }))}
+              {unsent && reasonLine(s.t(unsent, { num: row.number }))}
+              {uncertain && asking !== key && reasonLine(s.t(box ? 'ws.unlabelled.boxUncertainReason' : 'ws.unlabelled.uncertainReason', { num: row.number }), row.label_uncertain || undefined)}
+              {reason && reasonLine(s.t(box ? 'ws.unlabelled.boxPrintFailed' : 'ws.unlabelled.printFailed', { num: row.number, error: reason.text }), reason.cause !== reason.text ? reason.cause : undefined)}
+            </li>
           );
         })}
       </ul>
