@@ -53,7 +53,8 @@ constexpr std::string_view kOwedPacksSql =
 constexpr std::string_view kOwedBoxesSql =
     "SELECT 'box' AS kind, b.id, b.number, b.nomenclature_id, n.name AS product_name, "
     "COALESCE(b.weight_netto, 0) AS weight_netto, COALESCE(b.weight_brutto, 0) AS "
-    "weight_brutto, NULL AS barcode_value, b.number AS box_number, d.created_at, "
+    "weight_brutto, NULL AS barcode_value, b.number AS box_number, COALESCE(b.updated_at, "
+    "b.created_at) AS created_at, "
     "lp.production_date, lp.expiration_date, lp.batch, (SELECT COUNT(*) FROM pack c WHERE "
     "c.box_id = b.id AND c.status != 'Deleted') AS packs, COALESCE(n.close_box_counter, 0) AS "
     "\"limit\", d.refusal AS label_refusal, CASE WHEN f.state = 'failed' THEN "

@@ -16,25 +16,10 @@ import { after, before, describe, it } from 'node:test';
 import { chooseFirstProducts, command, query, zplPrinter } from './support/backend.mjs';
 import { holdPort, startLoopbackPrinter, startTcpScale, waitUntil } from './support/peers.mjs';
 import { launchBrowser, openPage, screenshot, startStation } from './support/station.mjs';
-import { importDocument, stationDocument } from './support/station_data.mjs';
+import { boxLineDocument, importDocument } from './support/station_data.mjs';
 
 const BOX_LIMIT = 3;
 const WORKED_ELSEWHERE = 'Станция работает в другом окне';
-
-/** Boxes of three, a pack label naming its pack and a box label naming its box, count and weight. */
-function lineDocument() {
-  const document = stationDocument([]);
-  const canvas = { width: 58, height: 40, widthCm: 5.8, heightCm: 4.0 };
-  document.payload.labels = [
-    { ...document.payload.labels[0], id: 1, structure: { canvas: { ...canvas, labelType: 'pack' }, elements: [{ id: 'n', type: 'text', x: 3, y: 3, w: 52, h: 7, text: 'PACK {{pack_number}}', fontSize: 4 }] } },
-    { ...document.payload.labels[0], id: 2, name: 'Короб', structure: { canvas: { ...canvas, labelType: 'box' }, elements: [{ id: 'b', type: 'text', x: 3, y: 3, w: 52, h: 7, text: 'BOX {{box_number}} N{{pack_counter}} KG{{weight_netto}}', fontSize: 3 }] } },
-  ];
-  for (const product of document.payload.nomenclature) {
-    product.close_box_counter = BOX_LIMIT;
-    product.templates_box_label = 2;
-  }
-  return document;
-}
 
 /** Two processes that keep two processors busy until stopped. */
 function busyProcessors() {
@@ -107,7 +92,7 @@ describe('two pages on one station', () => {
 
   before(async () => {
     [station, browser, printer, scale] = await Promise.all([startStation(), launchBrowser(), startLoopbackPrinter(), startTcpScale()]);
-    await importDocument(station, lineDocument());
+    await importDocument(station, boxLineDocument(BOX_LIMIT));
     await chooseFirstProducts(station);
     await command(station, 'desktop_save_printer_config', {
       payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },

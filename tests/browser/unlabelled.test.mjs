@@ -224,12 +224,14 @@ describe('packs whose label did not go out, each with its reason', () => {
   }
 });
 
-// The page records a pack, then asks for its label: a reload a moment after the record leaves a
-// pack whose label job may never start. Against the real program with a loopback scale and a
-// loopback printer (ZPL, then EPL drawn by the page), the page is reloaded 0, 5, 10 and 20 ms
-// after each pack's record came back: every pack is labelled, or is listed in this run, within
-// seconds, as one whose page went away before its label was sent; a labelled pack is never
-// listed, and printing a listed one labels it.
+// The page records a pack, then asks for its label: a reload a moment after the record leaves the
+// pack's label owed with no job. Against the real program with a loopback scale and a loopback
+// printer (ZPL, then EPL drawn by the page), the page is reloaded 0, 5, 10 and 20 ms after each
+// pack's record came back: the station owes the label from the record on, and the reloaded page
+// prints it by itself under the pack's key, or the page's own road did before the reload; either
+// way once, and a labelled pack is never listed. A label counts as printed once the station
+// accepted it (its printer's answer behind the label), which comes after the printer has the
+// bytes: that is waited for, not read at once.
 describe('packs whose page was reloaded before their label was sent', () => {
   const suite = stationSuite();
   let station;
@@ -259,13 +261,12 @@ describe('packs whose page was reloaded before their label was sent', () => {
     scale.set(kg);
     await screen.locator('[data-testid="weight-gross"]', { hasText: kg.toFixed(3) }).waitFor({ timeout: 20_000 });
   }
-  const labelled = async (id) =>
-    (await query(station, `SELECT 1 FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${id}' AND state = 'accepted'`)).length === 1;
+  const jobs = (id) => query(station, `SELECT state FROM printer_delivery_jobs WHERE idempotency_key = 'record-pack:${id}'`);
 
-  it('labels or lists every pack, ZPL and EPL', async () => {
+  it('labels every pack once, ZPL and EPL', async () => {
     const rows = page.locator('[data-testid="unlabelled-packs"] [data-testid="unlabelled-pack"]');
     let kg = 0.61;
-    const outcomes = [];
+    const packs = [];
     for (const protocol of ['zpl', 'epl']) {
       await command(station, 'desktop_save_printer_config', {
         payload: { packPrinter: { ...zplPrinter('pack', 'Pack printer', printer.port), protocol }, autoPrintOnStable: true, serverIp: '', language: 'ru' },
@@ -279,33 +280,21 @@ describe('packs whose page was reloaded before their label was sent', () => {
         await new Promise((resolve) => setTimeout(resolve, delayMs));
         await page.reload();
         const [pack] = await query(station, 'SELECT id, number FROM pack ORDER BY id DESC LIMIT 1');
-        const row = rows.filter({ hasText: `№${pack.number} ·` });
-        const outcome = await waitUntil(async () => ((await labelled(pack.id)) ? 'labelled' : (await row.count()) === 1 ? 'listed' : null), `pack ${pack.number} labelled or listed (${protocol}, ${delayMs} ms)`);
-        outcomes.push(`${protocol}/${delayMs}: ${outcome}`);
-        if (outcome === 'listed') {
-          assert.equal(
-            (await row.locator('[data-testid="unlabelled-pack-reason"]').innerText()).trim(),
-            `Этикетка упаковки №${pack.number} не отправлена на принтер: страница была закрыта или перезагружена до отправки этикетки`,
-          );
-          const jobs = printer.jobs.length;
-          await row.getByRole('button', { name: 'Печать' }).click();
-          await printer.waitForJobs(jobs, 1);
-          await row.waitFor({ state: 'detached' });
-          assert.ok(await labelled(pack.id), `pack ${pack.number} labelled from the list`);
-        } else {
-          // A labelled pack is not on the list, now that the page asked for it again.
-          await page.reload();
-          await weighing().locator('[data-testid="product"]').waitFor();
-          assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).map((p) => p.number), []);
-          assert.equal(await row.count(), 0);
-        }
+        packs.push(pack);
+        const what = `pack ${pack.number} (${protocol}, ${delayMs} ms)`;
+        await waitUntil(async () => (await jobs(pack.id)).some((job) => job.state === 'accepted'), `${what} labelled`);
+        assert.deepEqual(await jobs(pack.id), [{ state: 'accepted' }], `${what}: one label job`);
+        // A labelled pack is owed no more, and is not on the list the reloaded page read.
+        assert.deepEqual(await query(station, `SELECT settled FROM due_labels WHERE label_key = 'record-pack:${pack.id}'`), [{ settled: 'printed' }]);
+        await weighing().locator('[data-testid="product"]').waitFor();
+        assert.deepEqual((await command(station, 'desktop_get_unlabelled_packs')).map((p) => p.number), [], what);
+        assert.equal(await rows.count(), 0, what);
         kg += 0.01;
       }
     }
     // One label per pack, nothing printed twice.
     const [{ count }] = await query(station, 'SELECT COUNT(*) AS count FROM pack');
-    assert.equal(count, 8, outcomes.join(', '));
-    await waitUntil(() => printer.jobs.length === 8, `eight labels (${outcomes.join(', ')})`);
-    assert.ok(outcomes.some((outcome) => outcome.endsWith('listed')), `some reload came before a label: ${outcomes.join(', ')}`);
+    assert.equal(count, 8);
+    await waitUntil(() => printer.jobs.length === 8, `eight labels (${packs.map((pack) => pack.number).join(', ')})`);
   });
 });

@@ -56,6 +56,25 @@ export function stationDocument(operators) {
   };
 }
 
+/**
+ * A line of boxes of `limit` packs: a pack label naming its pack ("PACK <number>") and a box label
+ * naming its box, count and weight ("BOX <number> N<count> KG<net>"), so the printers' bytes
+ * tell each label apart.
+ */
+export function boxLineDocument(limit) {
+  const document = stationDocument([]);
+  const canvas = { width: 58, height: 40, widthCm: 5.8, heightCm: 4.0 };
+  document.payload.labels = [
+    { ...document.payload.labels[0], id: 1, structure: { canvas: { ...canvas, labelType: 'pack' }, elements: [{ id: 'n', type: 'text', x: 3, y: 3, w: 52, h: 7, text: 'PACK {{pack_number}}', fontSize: 4 }] } },
+    { ...document.payload.labels[0], id: 2, name: 'Короб', structure: { canvas: { ...canvas, labelType: 'box' }, elements: [{ id: 'b', type: 'text', x: 3, y: 3, w: 52, h: 7, text: 'BOX {{box_number}} N{{pack_counter}} KG{{weight_netto}}', fontSize: 3 }] } },
+  ];
+  for (const product of document.payload.nomenclature) {
+    product.close_box_counter = limit;
+    product.templates_box_label = 2;
+  }
+  return document;
+}
+
 /** Imports the document into the station through the offline import. */
 export async function importDocument(station, document) {
   const path = join(station.dataDir, 'sync.mks');

@@ -1,7 +1,9 @@
 // The record-and-print road of the page, killed (SIGKILL) at random moments: a pack that was
 // committed but whose label job never reached the durable queue must be shown to the operator
-// after the restart, and a record repeated under its request key must not record the pack
-// twice. A few dozen crashes keep the run short; the seed is printed so a failure repeats.
+// after the restart (and is listed in its own run already), one whose label the kill cut off
+// on its way is shown as one that may be on paper, and a record repeated under its request key
+// must not record the pack twice. A few dozen crashes keep the run short; the seed is printed so a
+// failure repeats.
 
 #include "tests/support/loopback_printer.h"
 #include "tests/support/temp_dir.h"
@@ -99,33 +101,47 @@ TEST(CrashWindow, EveryRecordedPackEndsWithALabelJobOrTheOperatorNoticeAndNoneTw
                 label_request(printer.port(), repeated["value"]["packId"].get<std::int64_t>()));
             ASSERT_EQ(sent["ok"], true) << sent.dump();
         }
-        // Everything the last crash left: each pack has its label job or is on the notice.
+        // Everything the last crash left: each pack has its label job or is on the notice (a
+        // label the kill cut off on its way to the printer is both: it may be on paper).
         auto notice = station.invoke("desktop_get_unlabelled_packs")["value"];
         const auto packs = count(db, "SELECT COUNT(*) FROM pack");
         const auto labelled = count(db,
                                     "SELECT COUNT(*) FROM pack p WHERE EXISTS (SELECT 1 FROM "
                                     "printer_delivery_jobs j WHERE j.idempotency_key = "
                                     "'record-pack:' || p.id)");
-        ASSERT_EQ(labelled + static_cast<std::int64_t>(notice.size()), packs) << notice.dump();
+        const auto without_job = std::count_if(notice.begin(), notice.end(), [](const Json& pack) {
+            return pack["label_job"].is_null();
+        });
+        ASSERT_EQ(labelled + static_cast<std::int64_t>(without_job), packs) << notice.dump();
         // None twice: one pack per request key that was ever sent.
         // (The station remembers the newest 1,000 request keys.)
         EXPECT_EQ(std::min<std::int64_t>(packs, 1000),
                   count(db, "SELECT COUNT(*) FROM pack_requests"));
         EXPECT_LE(packs, static_cast<std::int64_t>(keys.size()));
-        // The operator prints what the notice shows, under the pack's own key.
+        // The operator prints what the notice shows without a job, under the pack's own key; a
+        // label that may be on paper is looked for at the printer (here: found) and declined.
         for (const auto& pack : notice) {
+            if (!pack["label_job"].is_null()) {
+                ASSERT_FALSE(pack["label_uncertain"].is_null()) << pack.dump();
+                auto declined = station.call("desktop_dismiss_owed_label",
+                                             Json{{"labelKey", pack["label_key"]}});
+                ASSERT_EQ(declined["ok"], true) << declined.dump();
+                continue;
+            }
             auto sent = station.call("desktop_printer_generate_and_send",
                                      label_request(printer.port(), pack["id"].get<std::int64_t>()));
             ASSERT_EQ(sent["ok"], true) << sent.dump();
         }
         EXPECT_TRUE(station.invoke("desktop_get_unlabelled_packs")["value"].empty());
-        // A pack of this run without its label is the page's own failed print, which the page
-        // reports itself: the notice is for what a dead station left behind.
+        // A pack of this run without its label job is owed from its record on: the notice lists
+        // it at once, as not sent, whichever page recorded it.
         if (round == 0) {
             auto fresh = station.call("desktop_record_pack", pack_record("no-label"));
             ASSERT_EQ(fresh["value"]["success"], true) << fresh.dump();
             keys.insert("no-label");
-            EXPECT_TRUE(station.invoke("desktop_get_unlabelled_packs")["value"].empty());
+            auto listed = station.invoke("desktop_get_unlabelled_packs")["value"];
+            ASSERT_EQ(listed.size(), 1u) << listed.dump();
+            EXPECT_EQ(listed[0]["label_unsent"], "not-sent") << listed.dump();
         }
 
         std::uniform_int_distribution<int> delay_ms(0, 120);

@@ -295,7 +295,8 @@ describe('recording and printing a pack', () => {
     s.invoke.mockImplementation(async () => ({ repeated: false, alreadySent: true }));
     await run();
     expect(s.showToast).toHaveBeenLastCalledWith('ws.repeatAlreadySent');
-    s.invoke.mockImplementation(async (channel: string) => (channel === 'repeat-box-label' ? { repeated: false, noJob: true } : { outcome: 'sent' }));
+    const answers: unknown[] = [{ repeated: false, noJob: true }, { outcome: 'sent' }];
+    s.invoke.mockImplementation(async () => answers.shift());
     await run();
     const [channel, payload] = s.invoke.mock.calls.at(-1) as unknown as [string, Record<string, unknown>];
     expect(channel).toBe('print-label-outcome');

@@ -11,7 +11,7 @@ import { desktopBridge } from '../../bridge/pageShell';
 import { boxLabelKey } from '../boxClose';
 import { labelTemplateCause, shownLabelReason } from '../labelReason';
 import { loadProductLabels } from '../productLabels';
-import type { LastLabel } from '../stationTypes';
+import type { LastLabel, StationProduct, StationSnapshot } from '../stationTypes';
 import {
   isBoxRow,
   loadUnlabelledPacks,
@@ -24,7 +24,20 @@ import {
   unlabelledReason,
   unsentReasonKey,
 } from '../unlabelledPacks';
+import { printerNotSetUpText } from '../stationActions';
 import { errorMessage, type Station } from '../useStation';
+
+/** The product of an owed label: one of the screen's, else any the station lists (another screen's). */
+async function productOf(s: Station, id: number): Promise<StationProduct | null> {
+  const shown = s.products.find((p) => Number(p.id) === id);
+  if (shown) return shown;
+  for (const channel of ['get-products', 'get-fixed-weight-products'] as const) {
+    const list = await s.invoke(channel, '').catch(() => null);
+    const found = Array.isArray(list) ? (list as StationProduct[]).find((p) => Number(p.id) === id) : undefined;
+    if (found) return found;
+  }
+  return null;
+}
 
 const keyOf = (row: UnlabelledPack) => row.label_key ?? (isBoxRow(row) ? boxLabelKey(row.id) : `record-pack:${row.id}`);
 
@@ -69,15 +82,32 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
   /** Prints the owed label as the automatic road would have: its printer, its stored values. */
   const print = async (row: UnlabelledPack, byItself: boolean) => {
     const st = latest.current;
-    const product = st.products.find((p) => Number(p.id) === row.nomenclature_id) ?? null;
+    // The item's product, whichever screen recorded it, and its labels as the station has them.
+    const product = await productOf(st, row.nomenclature_id);
     const labels = product ? await loadProductLabels(st.invoke, product) : null;
     const marked = storedMarkingDate(row);
-    const snapshot = product && labels ? st.snapshot({ product, labels, ...(marked ? { markingDate: marked } : {}), ...(row.batch ? { batch: row.batch } : {}) }) : null;
+    const snapshot: StationSnapshot | null =
+      product && labels
+        ? {
+            product,
+            containers: st.containers,
+            numbering: st.numbering,
+            stationNumber: st.stationNumber,
+            operator: st.operator ? { short_code: st.operator.short_code, full_name: st.operator.full_name } : null,
+            labels,
+            counters: st.store.countersOf(product.id),
+            batch: row.batch ?? '',
+            markingDate: marked ?? st.markingDate,
+          }
+        : null;
     const request = snapshot ? owedLabelPrint(snapshot, row, { packPrinter: st.packPrinter, boxPrinter: st.boxPrinter }) : null;
     if (!snapshot || !request) {
-      const cause = st.t('ws.noLabel');
-      failed(row, cause);
-      await notePackLabelRefusal(st.invoke, row.id, cause, isBoxRow(row) ? 'box' : 'pack');
+      // Without the product's label or its printer the label waits on the list, where the
+      // operator is told which is missing when printing it.
+      if (byItself) return;
+      const role = isBoxRow(row) ? 'boxPrinter' : 'packPrinter';
+      const docMissing = !snapshot || !(isBoxRow(row) ? snapshot.labels.boxDoc : snapshot.labels.packDoc);
+      st.setAlert(docMissing ? { subject: name(row), text: st.t('ws.noLabel') } : printerNotSetUpText(st, role));
       return;
     }
     const printed: Printed = ((await st.invoke('print-label-outcome', request).catch((error: unknown) => ({ outcome: 'failed', reason: errorMessage(error), refused: false }))) ?? {}) as Printed;
@@ -114,8 +144,11 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     }
   };
 
-  // What the working page prints by itself, each time the list was read.
+  // What the working page prints by itself, each time the list was read, once the screen has
+  // what a label is drawn from (its printers, containers and numbering).
+  const ready = s.ready && s.printerSettings !== null;
   useEffect(() => {
+    if (!ready) return;
     const own = latest.current.store.ownPrints;
     for (const row of packs) {
       const key = keyOf(row);
@@ -140,7 +173,7 @@ export function UnlabelledPacksNotice({ s }: { s: Station }) {
     }
     // The rows are read once per list; the station's other state is read when each prints.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [packs]);
+  }, [packs, ready]);
 
   if (packs.length === 0) return null;
   const shown = new Map(packs.map((row) => [keyOf(row), unlabelledReason(row, reasons[keyOf(row)])]));
