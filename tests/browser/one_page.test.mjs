@@ -72,6 +72,8 @@ describe('one working page', () => {
       ['desktop_printer_send_raw', { payload: { config, dataBase64: Buffer.from('^XA^FDOLD^FS^XZ').toString('base64') } }],
       ['desktop_printer_repeat_stored_label', { payload: { config } }],
       ['desktop_printer_repeat_pack_label', { payload: { config } }],
+      ['desktop_printer_repeat_box_label', { payload: { boxId: 1 } }],
+      ['desktop_dismiss_owed_label', { payload: { labelKey: 'record-pack:1' } }],
       ['desktop_chosen_product', { payload: { screen: 'weighing', product: other } }],
       ['desktop_chosen_product', { payload: { screen: 'weighing', batch: '77' } }],
       ['desktop_close_box', { payload: { box_number: '1', nomenclature_id: 1 } }],
