@@ -1,8 +1,11 @@
 // A pack and its label through the page's road of the real station, alone and while other
 // processes of the machine hold 100 or 1,000 connections to the page's server that send
 // nothing (the station closes each after its head time; they are opened again at once, so
-// that many stay open throughout). Goal: the 99th percentile beside the idle connections
-// within twice the road alone.
+// that many stay open throughout). The packs are spread over three head times, so the run
+// meets the bursts of reconnects that come back each time the station closes a crowd that
+// arrived together. Goal: the 99th percentile beside the idle connections within twice the
+// road alone. Counter "listen_overflows": connections this machine dropped meanwhile because
+// a listen queue was full (the page's, when it is too short for such a burst).
 
 #include "bench/commands/pack_road.h"
 #include "tests/support/loopback_printer.h"
@@ -19,6 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +42,26 @@ struct Fixture {
 Fixture& fixture() {
     static Fixture f;
     return f;
+}
+
+// The station's head time: each crowd of idle connections is closed this long after it came.
+constexpr auto kHeadTime = 5s;
+constexpr int kPacks = 300;
+
+// The system's count of connections dropped at a full listen queue ("ListenOverflows" of
+// /proc/net/netstat); -1 where it cannot be read.
+long long listen_overflows() {
+    std::ifstream netstat("/proc/net/netstat");
+    std::string names, values;
+    while (std::getline(netstat, names) && std::getline(netstat, values)) {
+        if (!names.starts_with("TcpExt:")) continue;
+        std::istringstream n(names), v(values);
+        std::string name, value;
+        while (n >> name && v >> value) {
+            if (name == "ListenOverflows") return std::stoll(value);
+        }
+    }
+    return -1;
 }
 
 int connect_silent(int port) {
@@ -92,13 +118,20 @@ void BM_PackAndLabelBesideIdleConnections(benchmark::State& state) {
     // The idle ones are there before the first pack.
     std::this_thread::sleep_for(state.range(0) > 0 ? 500ms : 0ms);
     static int n = 0;
-    bench_commands::time_pack_road(state, f.station, f.printer, product, doc, "I", "2100000", n);
+    const long long overflows_before = listen_overflows();
+    bench_commands::time_pack_road(
+        state, f.station, f.printer, product, doc, "I", "2100000", n,
+        std::chrono::duration_cast<std::chrono::milliseconds>(3 * kHeadTime) / kPacks);
+    if (overflows_before >= 0) {
+        state.counters["listen_overflows"] =
+            static_cast<double>(listen_overflows() - overflows_before);
+    }
 }
 BENCHMARK(BM_PackAndLabelBesideIdleConnections)
     ->Arg(0)
     ->Arg(100)
     ->Arg(1000)
     ->UseRealTime()
-    ->Iterations(300);
+    ->Iterations(kPacks);
 
 }  // namespace
