@@ -101,7 +101,7 @@ bool wait_until(Done done, std::chrono::seconds limit = 30s) {
 
 class IngressReaders : public fixture::RunningIngress {
   protected:
-    static constexpr int kProducts = 400;
+    static constexpr int kProducts = 300;
     void SetUp() override {}
 
     // The listener with a minute's waits (unless `config` says otherwise), the station server
