@@ -59,7 +59,7 @@ common::Result<SheetTemplate> sheet_template(const operational::SharedDatabase& 
             chosen = std::move(**product);
             const auto id = json_i64(member(chosen, "templates_pallet_label"));
             if (id && *id > 0) {
-                auto doc = load_label_template(db, *id);
+                auto doc = load_label_template(db, *id, chosen);
                 if (!doc) return std::unexpected(doc.error());
                 return SheetTemplate{std::move(*doc), *id, std::move(chosen)};
             }
