@@ -99,6 +99,17 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
     if (auto s = socket.send_all(queries); !s) return ended(StatusExchange::End::unsent, s.error());
     tally.queries += kStatusQueriesBehindLabel;
     out.answers_before = tally.answers;
+    // Once the tally counts a printer's bytes in pairs, the answers before are pairs too.
+    std::size_t counted_in = tally.copies;
+    auto recount = [&] {
+        if (tally.copies == counted_in) return;
+        out.answers_before = out.answers_before * counted_in / tally.copies;
+        counted_in = tally.copies;
+    };
+    auto take = [&](std::span<const std::uint8_t> bytes) {
+        tally.take(protocol, bytes);
+        recount();
+    };
     using Clock = std::chrono::steady_clock;
     const auto asked_at = Clock::now();
     const auto deadline = asked_at + wait;
@@ -120,7 +131,7 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
             if (n && *n > 0) {
                 out.received += *n;
                 last_byte_at = Clock::now();
-                tally.take(protocol, std::span(chunk, *n));
+                take(std::span(chunk, *n));
                 if (!first_answer_at && tally.answers > out.answers_before)
                     first_answer_at = last_byte_at;
                 if (tally.too_many()) return ended(StatusExchange::End::too_many);
@@ -154,6 +165,7 @@ StatusExchange ask_status_queries(net::TcpSocket& socket, StatusTally& tally,
         // What came with the answer belongs to it: more answers or stray bytes make it no
         // well-formed one. The rest of an answer begun meanwhile is waited for.
         (void)take_waiting(socket, tally, protocol, &out.received, kMaxStatusAnswer);
+        recount();
         if (tally.too_many()) return ended(StatusExchange::End::too_many);
         if (proved()) break;
     }
@@ -202,7 +214,8 @@ TransportResult<Bytes> confirm_by_status(net::TcpSocket& socket, StatusTally& ta
         ask_status_queries(socket, tally, protocol, command, kTcpStatusWait);
     using End = StatusExchange::End;
     const auto timed_out = io::io_fail(io::ErrorKind::timed_out, "no answer").error();
-    const std::size_t whole = tally.answers - asked.answers_before;
+    const std::size_t whole =
+        tally.answers > asked.answers_before ? tally.answers - asked.answers_before : 0;
     // Its answers no longer prove its labels: none, too few, too many or endless bytes.
     unanswered =
         asked.end == End::short_of_answers || asked.end == End::too_many || asked.end == End::flood;
