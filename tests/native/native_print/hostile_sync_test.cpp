@@ -22,8 +22,8 @@ constexpr std::uint64_t kMb = 1 << 20;
 constexpr std::uint64_t kWithin = 300 * kMb;
 
 TEST(HostileSync, EveryLabelIsRefusedWithinThreeHundredMegabytes) {
-    if (support::kAddressSanitizer)
-        GTEST_SKIP() << "AddressSanitizer's allocator holds what is freed; no peak is the road's";
+    if (support::kAddressSanitizer || support::kThreadSanitizer)
+        GTEST_SKIP() << "a sanitizer's own memory is no part of the station's";
     support::LoopbackPrinter printer;
     for (std::size_t i = 0; i < support::hostile_sync_label_count(); ++i) {
         const support::HostileSyncLabel label = support::hostile_sync_label(i);
