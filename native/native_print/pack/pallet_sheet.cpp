@@ -26,7 +26,7 @@ struct SheetTemplate {
 };
 
 // The first template, by name, whose canvas says it is a pallet sheet; templates that do not
-// parse are not candidates.
+// parse, or hold more elements than a label may, are not candidates.
 common::Result<SheetTemplate> first_pallet_template(const operational::SharedDatabase& db) {
     std::vector<json::Json> labels;
     {
@@ -39,7 +39,8 @@ common::Result<SheetTemplate> first_pallet_template(const operational::SharedDat
     }
     for (const auto& row : labels) {
         const auto& structure = member(row, "structure");
-        if (!structure.is_string()) continue;
+        if (!structure.is_string() || over_element_limit(structure.get_ref<const std::string&>()))
+            continue;
         auto doc = json::parse(structure.get_ref<const std::string&>());
         if (!doc) continue;
         const auto& type = member(member(*doc, "canvas"), "labelType");

@@ -78,15 +78,13 @@ class ElementCounter final : public nlohmann::json_sax<json::Json> {
     std::size_t count_ = 0;
 };
 
-// More elements in the template's text than a label may hold; a text that is no JSON is left
-// for the reader, which names the fault.
+}  // namespace
+
 bool over_element_limit(std::string_view text) {
     ElementCounter counter;
     (void)json::Json::sax_parse(text, &counter, nlohmann::detail::input_format_t::json, false);
     return counter.too_many();
 }
-
-}  // namespace
 
 std::optional<session::Session> road_operator(const PrintServices& services) {
     if (services.owner) return services.owner->owner();
