@@ -51,8 +51,10 @@ describe('text table', () => {
     // earlier start's token (title, hint); the four states more that hold a label, each a
     // chip and a held label's words, the demonstration entry's word of the printer; a
     // stick that does not answer (an import and an installer); an export to such a stick, a
-    // chosen item that is no file (an import and an installer) and the data export's success.
-    expect(ruKeys).toHaveLength(583);
+    // chosen item that is no file (an import and an installer) and the data export's success;
+    // the fixed-weight label weight named by what it is, the reading or the fixed weight less
+    // the tray (one key became two).
+    expect(ruKeys).toHaveLength(584);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -110,7 +110,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         <ProductBar s={s} />
         {product && (
           <p className="mt-2 text-lg font-semibold">
-            {s.t('fw.labelWeight')}:{' '}
+            {s.t(mode === 'count' ? 'fw.labelWeightFixed' : 'fw.labelWeightReading')}:{' '}
             <span data-testid="label-weight" className="font-mono">
               {labelKg === null ? '—' : kg3(labelKg)}
             </span>{' '}
