@@ -136,7 +136,9 @@ describe('one working page', () => {
     const sausage = await productId('Колбаса Докторская');
     assert.equal((await callAs(older, 'desktop_chosen_product', { payload: { screen: 'weighing', product: sausage } })).ok, false);
 
-    // Closed: the page left takes the work by itself and reads the station again.
+    // Closed (the page says so as it goes): the page left takes the work by itself and reads the
+    // station again.
+    await newer.close();
     await contexts.pop().close();
     await works(older);
     assert.equal((await callAs(older, 'desktop_chosen_product', { payload: { screen: 'weighing', product: sausage } })).ok, true);

@@ -50,8 +50,10 @@ describe('text table', () => {
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint); the four states more that hold a label, each a
     // chip and a held label's words, the demonstration entry's word of the printer; a
-    // stick that does not answer (an import and an installer).
-    expect(ruKeys).toHaveLength(579);
+    // stick that does not answer (an import and an installer); the way out of a page without a
+    // taken launch token (the address's field, its button, a token refused, an address without
+    // one) and the login's exit.
+    expect(ruKeys).toHaveLength(584);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

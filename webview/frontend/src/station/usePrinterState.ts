@@ -98,11 +98,17 @@ export function usePrinterState(invoke: Invoke) {
   const boxPrinter = isConfigured(printerSettings?.boxPrinter as JsonObject | undefined) ? (printerSettings!.boxPrinter as JsonObject) : null;
   const autoPrintOnStable = printerSettings?.autoPrintOnStable !== false;
 
-  const loadPrinterSettings = useCallback(() => {
-    invoke('get-printer-config')
-      .then((settings) => isObject(settings) && setPrinterSettings(settings))
-      .catch((error) => console.error('[station] get-printer-config failed:', error));
-  }, [invoke]);
+  // Settings read again as they were keep the screen's object: the printers are warmed up and
+  // asked when the settings change, not whenever they are read.
+  const loadPrinterSettings = useCallback(
+    (): Promise<void> =>
+      invoke('get-printer-config')
+        .then((settings) => {
+          if (isObject(settings)) setPrinterSettings((current) => (current && JSON.stringify(current) === JSON.stringify(settings) ? current : settings));
+        })
+        .catch((error) => console.error('[station] get-printer-config failed:', error)),
+    [invoke],
+  );
 
   /**
    * The chip is the printer's state as it last answered: asked again when the operator acts beside
