@@ -4,7 +4,7 @@
 // few seconds later. An item put on the pan while the page is away, or just after, is recorded
 // once and labelled once, at its own weight, and the page shows that weight; and a blip of the
 // working page with an older page open leaves the line where it was: the older page stays
-// covered, and the working page records and hears its own label's failure.
+// covered, and the working page records and hears its own labels' failures, told in its words.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { command, prepareStation, query, zplPrinter } from './support/backend.mjs';
@@ -129,11 +129,23 @@ describe('the page\'s connections lost and back', () => {
         payload: { packPrinter: zplPrinter('pack', 'Pack printer', refused.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },
       });
       const before = (await livePacks()).length;
-      scale.set(0.777);
-      await waitUntil(async () => (await livePacks()).length === before + 1, 'the pack of the working page');
-      await working.locator('[data-testid="station-alert"]', { hasText: 'не напечатана' }).waitFor();
-      await overlay(older).filter({ hasText: WORKED_ELSEWHERE }).waitFor();
-      assert.equal(await older.locator('[data-testid="station-alert"]').count(), 0, 'the older page is told nothing');
+      const alert = working.locator('[data-testid="station-alert"]');
+      // Two items: the second meets the printer the station has just found out of reach.
+      for (const [i, kg] of [0.777, 0.888].entries()) {
+        if (i > 0) await emptyPan(working);
+        scale.set(kg);
+        await waitUntil(async () => (await livePacks()).length === before + i + 1, 'the pack of the working page');
+        await alert.filter({ hasText: 'не напечатана' }).waitFor();
+        // The reason in the operator's words; the delivery's own English only as the detail beneath.
+        const cause = await alert.locator('[data-testid="station-alert-cause"]').innerText();
+        const said = (await alert.innerText()).replace(cause, '');
+        assert.match(said, /Причина: принтер (не принимает соединение|недоступен)/, said);
+        assert.doesNotMatch(said, /printer|unreachable|refused/i, said);
+        await overlay(older).filter({ hasText: WORKED_ELSEWHERE }).waitFor();
+        assert.equal(await older.locator('[data-testid="station-alert"]').count(), 0, 'the older page is told nothing');
+        await working.getByRole('dialog').filter({ has: alert }).getByRole('button').first().click();
+        await alert.waitFor({ state: 'detached' });
+      }
     } finally {
       await command(station, 'desktop_save_printer_config', {
         payload: { packPrinter: zplPrinter('pack', 'Pack printer', printer.port), boxPrinter: zplPrinter('box', 'Box printer', printer.port), palletPrinter: zplPrinter('pallet', 'Pallet printer', printer.port), autoPrintOnStable: true, serverIp: '', language: 'ru' },

@@ -52,8 +52,9 @@ describe('text table', () => {
     // chip and a held label's words, the demonstration entry's word of the printer; a
     // stick that does not answer (an import and an installer); the way out of a page without a
     // taken launch token (the address's field, its button, a token refused, an address without
-    // one) and the login's exit.
-    expect(ruKeys).toHaveLength(584);
+    // one) and the login's exit; the chip while the printer is first asked; a printer out of
+    // reach as a label's reason.
+    expect(ruKeys).toHaveLength(586);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

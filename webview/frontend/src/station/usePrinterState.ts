@@ -175,14 +175,19 @@ export function usePrinterState(invoke: Invoke) {
     // warm-up and question (the page's own when it began them at start under these settings).
     void invoke('print:prepare').catch((error) => console.error('[station] label drawing could not be prepared:', error));
     const { warmed: warming, report } = pagePrinterStart.take(invoke, printerSettings);
+    // A check that ends without the printer's word leaves its state unknown, not still asked.
+    const unanswered = () => setShownStatus((current) => (current === 'unknown' ? 'unknown-state' : current));
     warming
       .then(async (status) => {
-        if (status === undefined) return;
+        if (status === undefined) return unanswered();
         const answer = await report;
         answered.current = isObject(answer) && answer.supportsBidirectionalStatus === true;
         setShownStatus(chipStatus(status, answer));
       })
-      .catch((error) => console.error('[station] printer warm-up failed:', error));
+      .catch((error) => {
+        console.error('[station] printer warm-up failed:', error);
+        unanswered();
+      });
     const warmed: Promise<void> = warming.then(
       () => undefined,
       () => undefined,
