@@ -135,10 +135,12 @@ describe('the page\'s connections lost and back', () => {
         if (i > 0) await emptyPan(working);
         scale.set(kg);
         await waitUntil(async () => (await livePacks()).length === before + i + 1, 'the pack of the working page');
-        await alert.filter({ hasText: 'не напечатана' }).waitFor();
+        await alert.filter({ hasText: 'не напечатана' }).locator('[data-testid="station-alert-cause"]').waitFor();
         // The reason in the operator's words; the delivery's own English only as the detail beneath.
-        const cause = await alert.locator('[data-testid="station-alert-cause"]').innerText();
-        const said = (await alert.innerText()).replace(cause, '');
+        const said = await alert.evaluate((element) => {
+          const cause = element.querySelector('[data-testid="station-alert-cause"]');
+          return [...element.childNodes].filter((node) => node !== cause).map((node) => node.textContent).join('');
+        });
         assert.match(said, /Причина: принтер (не принимает соединение|недоступен)/, said);
         assert.doesNotMatch(said, /printer|unreachable|refused/i, said);
         await overlay(older).filter({ hasText: WORKED_ELSEWHERE }).waitFor();

@@ -12,11 +12,10 @@
 // dropped (a lost connection: its event stream reconnects by itself within a few seconds) keeps
 // the work for the much longer away limit, so a blip never hands the line to another page. Past
 // either, the newest page still open takes the work by itself; with none open nobody works until
-// a page opens. Every
-// change of the working page, and every stream that opens, is told through `Announce` with
-// {"page": <id> | null, "turn": n, "run": <text>}: `turn` grows with every change, so a page that
-// hears of two changes out of order (an event and a call's answer) keeps the later one; `run`
-// names this run of the station, whose turns start again from 0.
+// a page opens. Every change of the working page, and every stream that opens, is told through
+// `Announce` with {"page": <id> | null, "turn": n, "run": <text>}: `turn` grows with every
+// change, so a page that hears of two changes out of order (an event and a call's answer) keeps
+// the later one; `run` names this run of the station, whose turns start again from 0.
 //
 // A call that carries no Origin does not come from a page (a maintenance script or a test with
 // the station's token): the grant does not hold it back. A page's call that names no page id is

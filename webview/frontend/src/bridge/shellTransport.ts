@@ -28,10 +28,10 @@ export interface ShellTransport {
 }
 
 export const TOKEN_HEADER = 'X-Morvenkast-Token';
+export const PAGE_HEADER = 'X-Morvenkast-Page';
 export const PAGE_GOING_COMMAND = 'desktop_page_going';
 /** How long a stream the browser gave up on waits before it is opened again. */
 export const STREAM_REOPEN_MS = 3_000;
-export const PAGE_HEADER = 'X-Morvenkast-Page';
 /** The station's refusal of a production call from a page that does not work it. */
 export const WORKED_ELSEWHERE_TEXT = 'Станция работает в другом окне';
 

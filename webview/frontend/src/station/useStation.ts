@@ -119,7 +119,7 @@ export function useStation(options: StationOptions) {
    *   put on while the stream was down prints by itself once they are in, as it would have;
    * - the counters and open box of every product shown, the newest label and its line, and the
    *   list of packs without a label (`store.refresh`, which also tells the list to read again);
-   * - the product list, with the screen's batch;
+   * - the product list with the screen's batch, and the chosen product's labels;
    * - the containers, the numbering and the station's number;
    * - the printer settings and the pack printer's state (the settings' warm-up runs again only
    *   when they changed).
@@ -128,11 +128,12 @@ export function useStation(options: StationOptions) {
     void readScaleAndPan();
     store.refresh();
     void loadProducts();
+    void reloadProductData();
     void loadContainers();
     loadNumbering();
     loadStationInfo();
     void loadPrinterSettings().then(() => askPrinter());
-  }, [readScaleAndPan, store, loadProducts, loadContainers, loadNumbering, loadStationInfo, loadPrinterSettings, askPrinter]);
+  }, [readScaleAndPan, store, loadProducts, reloadProductData, loadContainers, loadNumbering, loadStationInfo, loadPrinterSettings, askPrinter]);
   const refreshRef = useRef(refreshFromStation);
   refreshRef.current = refreshFromStation;
 
