@@ -47,7 +47,11 @@ function heldPorts(port, pids) {
 export function cutConnections(port, browserPid) {
   const ports = heldPorts(port, processTree(browserPid));
   for (const local of ports) {
-    execFileSync('ss', ['-K', 'dst', '127.0.0.1', 'dport', '=', `:${port}`, 'sport', '=', `:${local}`], { stdio: 'ignore' });
+    try {
+      execFileSync('ss', ['-K', 'dst', '127.0.0.1', 'dport', '=', `:${port}`, 'sport', '=', `:${local}`], { stdio: 'ignore' });
+    } catch (error) {
+      throw new Error(`cutting a connection (ss -K) needs CAP_NET_ADMIN and a kernel with INET_DIAG_DESTROY: ${error.message}`);
+    }
   }
   return ports.length;
 }

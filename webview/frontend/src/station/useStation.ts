@@ -2,7 +2,8 @@
 // product with its labels and counters, batch and marking date, the alert and the toast. Each
 // concern lives in its own hook; this one composes them, and owns the start-up questions and the
 // event subscriptions so that their order stays one screen's. Events are followed while the
-// screen exists; readings only count while its tab is shown.
+// screen exists; readings only count while its tab is shown. Whenever the page's event stream
+// comes back after it was lost, the screen reads the station afresh (`refreshFromStation`).
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { untypedInvoke } from '../bridge/bridge';
