@@ -45,7 +45,8 @@ function heldPorts(port, pids) {
  * `port`; answers how many it cut (none would mean the page held none: the test is wrong).
  */
 export function cutConnections(port, browserPid) {
-  const ports = heldPorts(port, processTree(browserPid));
+  const tree = processTree(browserPid);
+  const ports = heldPorts(port, tree);
   for (const local of ports) {
     try {
       execFileSync('ss', ['-K', 'dst', '127.0.0.1', 'dport', '=', `:${port}`, 'sport', '=', `:${local}`], { stdio: 'ignore' });
@@ -53,5 +54,8 @@ export function cutConnections(port, browserPid) {
       throw new Error(`cutting a connection (ss -K) needs CAP_NET_ADMIN and a kernel with INET_DIAG_DESTROY: ${error.message}`);
     }
   }
+  // ss says nothing when the kernel would not cut: a connection still there is one it refused.
+  const left = heldPorts(port, tree).filter((local) => ports.includes(local));
+  if (left.length > 0) throw new Error(`the kernel did not cut the connections from ports ${left.join(', ')} (ss -K needs CAP_NET_ADMIN)`);
   return ports.length;
 }
