@@ -343,6 +343,8 @@ describe('the station window on its own engine', () => {
     );
     assert.equal(refused, 'Станция работает в другом окне');
     assert.deepEqual(await query(window.station, 'SELECT id FROM pack'), packsBefore);
+    // Closed, it says so as it goes.
+    await page.close();
     await context.close();
     await waitFor(window.page, '[data-testid="weighing-page"] [data-testid="print"]', 'the weighing screen of the window working again');
     assert.equal(await window.page.evaluate(() => document.querySelector('[data-testid="work-elsewhere"]')), null);

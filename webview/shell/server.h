@@ -7,8 +7,8 @@
 //                             {"ok":true,"value":<answer>} or
 //                             {"ok":false,"error":"<text>"}; unknown command answers
 //                             "Command <name> not found" the same way.
-//  - GET  /ipc/events?token=&page=  Server-Sent Events (page: the page's id); each message's data
-//  is
+//  - GET  /ipc/events?token=&page=&visit=  Server-Sent Events (page: the page's id; visit: this
+//                             load of it); each message's data is
 //                             {"event":"<name>","payload":<json>}.
 // IPC requests without the token, or with an Origin other than the server's own, are refused
 // with 403 before anything is read or run. The server binds 127.0.0.1 only. Connections wait

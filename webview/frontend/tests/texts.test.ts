@@ -53,8 +53,11 @@ describe('text table', () => {
     // stick that does not answer (an import and an installer); an export to such a stick, a
     // chosen item that is no file (an import and an installer) and the data export's success;
     // the fixed-weight label weight named by what it is, the reading or the fixed weight less
-    // the tray (one key became two).
-    expect(ruKeys).toHaveLength(584);
+    // the tray (one key became two); the way out of a page without a taken launch token (the
+    // address's field, its button, a token refused, an address without one) and the login's
+    // exit; the chip while the printer is first asked; a printer out of reach as a label's
+    // reason.
+    expect(ruKeys).toHaveLength(591);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

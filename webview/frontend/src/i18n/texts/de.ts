@@ -4,10 +4,14 @@ export const de: Record<string, string> = {
   'app.syncComplete': 'Synchronisierung abgeschlossen',
   'app.noTokenTitle': 'Diese Seite hat keinen Startschlüssel',
   'app.noTokenHint':
-    'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Öffnen Sie die vollständige Adresse, die die Station beim Start im Terminal ausgegeben hat (die Zeile „station page: http://127.0.0.1:…/#token=…“), oder verwenden Sie das Fenster, das die Station selbst öffnet.',
-  'app.staleTokenTitle': 'Diese Seite trägt einen früheren Startschlüssel',
+    'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Die vollständige Adresse ihrer Seite samt Schlüssel gibt die Station bei jedem Start aus: Fügen Sie sie unten ein und drücken Sie „Öffnen“, oder verwenden Sie das Fenster, das die Station selbst öffnet.',
+  'app.staleTokenTitle': 'Die Station hat den Startschlüssel dieser Seite nicht angenommen',
   'app.staleTokenHint':
-    'Die Station hat beim erneuten Start einen neuen Startschlüssel erhalten, und diese Seite (ein aufbewahrter Tab oder ein Lesezeichen) trägt den vorherigen. Öffnen Sie die vollständige Adresse, die die Station bei ihrem letzten Start im Terminal ausgegeben hat (die Zeile „station page: http://127.0.0.1:…/#token=…“), oder verwenden Sie das Fenster, das die Station selbst öffnet.',
+    'Der Startschlüssel in der Adresse dieser Seite ist nicht der, mit dem die Station läuft: Er kann von einem früheren Start stammen (ein aufbewahrter Tab oder ein Lesezeichen) oder nur zum Teil in die Adresse gelangt sein. Die vollständige Adresse ihrer Seite gibt die Station bei jedem Start aus: Fügen Sie sie unten ein und drücken Sie „Öffnen“, oder verwenden Sie das Fenster, das die Station selbst öffnet.',
+  'app.tokenAddress': 'Adresse der Stationsseite',
+  'app.tokenOpen': 'Öffnen',
+  'app.tokenRefused': 'Die Station hat diesen Startschlüssel nicht angenommen: Prüfen Sie, ob die Adresse vollständig eingefügt wurde.',
+  'app.tokenMissing': 'Diese Adresse enthält keinen Startschlüssel (den Teil „#token=…“).',
 
   'work.elsewhereTitle': 'Die Station wird in einem anderen Fenster bedient',
   'work.elsewhereHint': 'Erfassen, Drucken und Kartons laufen in einem anderen Fenster dieser Station: ihrem eigenen Fenster oder einem Browser daneben. In diesem Fenster wird nichts erfasst oder gedruckt.',
@@ -44,6 +48,7 @@ export const de: Record<string, string> = {
     'Noch keine Bediener geladen. Synchronisieren Sie die Daten oder fahren Sie ohne Bediener fort.',
   'operator.sync': 'Synchronisieren',
   'operator.continueWithout': 'Ohne Bediener fortfahren',
+  'operator.exit': 'Beenden',
   'operator.demoOperator': 'Demo-Bediener',
 
   'ws.title': 'Etikettierstation',
@@ -132,6 +137,7 @@ export const de: Record<string, string> = {
   'ws.printHeld.error': 'Packung Nr. {num} wurde erfasst. Der Drucker meldet einen Fehler: Das Etikett wird gedruckt, sobald der Drucker bereit ist.',
   'ws.printHeld.buffer_full': 'Packung Nr. {num} wurde erfasst. Der Druckerspeicher ist voll: Das Etikett wird gedruckt, sobald der Drucker bereit ist.',
   'ws.labelReason.refused': 'Der Drucker nimmt keine Verbindung an',
+  'ws.labelReason.unreachable': 'der Drucker ist nicht erreichbar: die Station konnte keine Verbindung zu ihm herstellen',
   'ws.labelReason.timeout': 'Der Drucker hat nicht rechtzeitig geantwortet',
   'ws.labelReason.dropped': 'Der Drucker hat die Verbindung abgebrochen',
   'ws.labelReason.address': 'Die Druckeradresse wurde nicht gefunden',
@@ -140,6 +146,7 @@ export const de: Record<string, string> = {
   'ws.labelReason.notSent': 'Das Etikett wurde nicht an den Drucker gesendet',
   'ws.labelReason.queueHeld': 'die Druckwarteschlange des Systems hat das Etikett angehalten, es wurde nicht gedruckt',
   'ws.printerStatus.unknownState': 'Drucker: Zustand unbekannt',
+  'ws.printerStatus.checking': 'Drucker: wird geprüft…',
   'ws.printerStatus.paused': 'Drucker: angehalten',
   'ws.printerStatus.paper-out': 'Drucker: kein Papier',
   'ws.printerStatus.head-open': 'Drucker: Abdeckung offen',

@@ -4,10 +4,14 @@ export const en: Record<string, string> = {
   'app.syncComplete': 'Sync complete',
   'app.noTokenTitle': 'This page has no launch token',
   'app.noTokenHint':
-    'The station answers only a page opened with its launch token. Open the whole address the station printed in its terminal at start, the line "station page: http://127.0.0.1:…/#token=…", or use the window the station opens itself.',
-  'app.staleTokenTitle': 'This page carries an earlier launch token',
+    'The station answers only a page opened with its launch token. The station gives the whole address of its page, token included, at every start: paste it below and press Open, or use the window the station opens itself.',
+  'app.staleTokenTitle': 'The station did not take this page\'s launch token',
   'app.staleTokenHint':
-    'The station took a new launch token when it started again, and this page (a kept tab or a bookmark) carries the one before. Open the whole address the station printed in its terminal at its last start, the line "station page: http://127.0.0.1:…/#token=…", or use the window the station opens itself.',
+    'The launch token in this page\'s address is not the one the station runs with: it may be left from an earlier start (a kept tab or a bookmark), or only part of it came into the address. The station gives the whole address of its page at every start: paste it below and press Open, or use the window the station opens itself.',
+  'app.tokenAddress': 'Address of the station page',
+  'app.tokenOpen': 'Open',
+  'app.tokenRefused': 'The station did not take this launch token: check that the whole address was pasted.',
+  'app.tokenMissing': 'This address carries no launch token (the part "#token=…").',
 
   'work.elsewhereTitle': 'The station is being worked in another window',
   'work.elsewhereHint': 'Recording, printing and boxes are done in another window of this station: its own window or a browser beside it. Nothing is recorded or printed in this window.',
@@ -43,6 +47,7 @@ export const en: Record<string, string> = {
   'operator.noOperators': 'No operators loaded yet. Sync data or continue without an operator.',
   'operator.sync': 'Synchronize',
   'operator.continueWithout': 'Continue without operator',
+  'operator.exit': 'Exit',
   'operator.demoOperator': 'Demo operator',
 
   'ws.title': 'Labeling Station',
@@ -131,6 +136,7 @@ export const en: Record<string, string> = {
   'ws.printHeld.error': 'Pack №{num} was recorded. The printer reports an error: the label will print when the printer is ready.',
   'ws.printHeld.buffer_full': 'Pack №{num} was recorded. The printer memory is full: the label will print when the printer is ready.',
   'ws.labelReason.refused': 'the printer does not accept the connection',
+  'ws.labelReason.unreachable': 'the printer is out of reach: the station could not connect to it',
   'ws.labelReason.timeout': 'the printer did not answer in time',
   'ws.labelReason.dropped': 'the printer dropped the connection',
   'ws.labelReason.address': 'the printer address was not found',
@@ -139,6 +145,7 @@ export const en: Record<string, string> = {
   'ws.labelReason.notSent': 'the label was not sent to the printer',
   'ws.labelReason.queueHeld': 'the system print queue held the label, and it was not printed',
   'ws.printerStatus.unknownState': 'Printer: state unknown',
+  'ws.printerStatus.checking': 'Printer: checking…',
   'ws.printerStatus.paused': 'Printer: paused',
   'ws.printerStatus.paper-out': 'Printer: out of paper',
   'ws.printerStatus.head-open': 'Printer: cover open',
