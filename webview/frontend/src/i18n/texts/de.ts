@@ -4,10 +4,10 @@ export const de: Record<string, string> = {
   'app.syncComplete': 'Synchronisierung abgeschlossen',
   'app.noTokenTitle': 'Diese Seite hat keinen Startschlüssel',
   'app.noTokenHint':
-    'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Die vollständige Adresse ihrer Seite samt Schlüssel gibt die Station bei jedem Start aus: Fügen Sie sie unten ein und drücken Sie „Öffnen“, oder verwenden Sie das Fenster, das die Station selbst öffnet.',
+    'Die Station antwortet nur einer Seite, die mit ihrem Startschlüssel geöffnet wurde. Die vollständige Adresse ihrer Seite samt Schlüssel gibt die Station bei jedem Start aus (eine Station ohne Fenster schreibt sie als Zeile „station page: http://127.0.0.1:…/#token=…“ dorthin, wo sie gestartet wurde): Fügen Sie sie unten ein und drücken Sie „Öffnen“, oder verwenden Sie das Fenster, das die Station selbst öffnet.',
   'app.staleTokenTitle': 'Die Station hat den Startschlüssel dieser Seite nicht angenommen',
   'app.staleTokenHint':
-    'Der Startschlüssel in der Adresse dieser Seite ist nicht der, mit dem die Station läuft: Er kann von einem früheren Start stammen (ein aufbewahrter Tab oder ein Lesezeichen) oder nur zum Teil in die Adresse gelangt sein. Die vollständige Adresse ihrer Seite gibt die Station bei jedem Start aus: Fügen Sie sie unten ein und drücken Sie „Öffnen“, oder verwenden Sie das Fenster, das die Station selbst öffnet.',
+    'Der Startschlüssel in der Adresse dieser Seite ist nicht der, mit dem die Station läuft: Er kann von einem früheren Start stammen (ein aufbewahrter Tab oder ein Lesezeichen) oder nur zum Teil in die Adresse gelangt sein. Die vollständige Adresse ihrer Seite gibt die Station bei jedem Start aus (eine Station ohne Fenster schreibt sie als Zeile „station page: http://127.0.0.1:…/#token=…“ dorthin, wo sie gestartet wurde): Fügen Sie sie unten ein und drücken Sie „Öffnen“, oder verwenden Sie das Fenster, das die Station selbst öffnet.',
   'app.tokenAddress': 'Adresse der Stationsseite',
   'app.tokenOpen': 'Öffnen',
   'app.tokenRefused': 'Die Station hat diesen Startschlüssel nicht angenommen: Prüfen Sie, ob die Adresse vollständig eingefügt wurde.',

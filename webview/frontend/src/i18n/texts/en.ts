@@ -4,10 +4,10 @@ export const en: Record<string, string> = {
   'app.syncComplete': 'Sync complete',
   'app.noTokenTitle': 'This page has no launch token',
   'app.noTokenHint':
-    'The station answers only a page opened with its launch token. The station gives the whole address of its page, token included, at every start: paste it below and press Open, or use the window the station opens itself.',
+    'The station answers only a page opened with its launch token. The station gives the whole address of its page, token included, at every start (a station without its window writes it as the line "station page: http://127.0.0.1:…/#token=…" where it was started): paste it below and press Open, or use the window the station opens itself.',
   'app.staleTokenTitle': 'The station did not take this page\'s launch token',
   'app.staleTokenHint':
-    'The launch token in this page\'s address is not the one the station runs with: it may be left from an earlier start (a kept tab or a bookmark), or only part of it came into the address. The station gives the whole address of its page at every start: paste it below and press Open, or use the window the station opens itself.',
+    'The launch token in this page\'s address is not the one the station runs with: it may be left from an earlier start (a kept tab or a bookmark), or only part of it came into the address. The station gives the whole address of its page at every start (a station without its window writes it as the line "station page: http://127.0.0.1:…/#token=…" where it was started): paste it below and press Open, or use the window the station opens itself.',
   'app.tokenAddress': 'Address of the station page',
   'app.tokenOpen': 'Open',
   'app.tokenRefused': 'The station did not take this launch token: check that the whole address was pasted.',
