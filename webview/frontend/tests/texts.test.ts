@@ -50,8 +50,11 @@ describe('text table', () => {
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint); the four states more that hold a label, each a
     // chip and a held label's words, the demonstration entry's word of the printer; a
-    // stick that does not answer (an import and an installer).
-    expect(ruKeys).toHaveLength(579);
+    // stick that does not answer (an import and an installer); a record refused beside another
+    // product's open box (title, text with and without its screen, the way out with and without
+    // the box's label, its product gone with and without a name, the button, the box closed
+    // with and without its label).
+    expect(ruKeys).toHaveLength(589);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
