@@ -144,6 +144,14 @@ common::Result<Settings> bring_up_backend(NativeRuntime& runtime, const EnvLooku
         // on the page where its settings are saved again.
         root.set_scale_connected(false);
         root.show_text("scale_status_line", u"scale_chip_unconfigured_text");
+        // No weight was ever read, and none will be: the figures show none, and the automatic
+        // print's line does not say it is ready.
+        root.set_weight_text(QStringLiteral("—"));
+        root.set_net_weight_text(QStringLiteral("—"));
+        root.set_weight_stable(false);
+        if (root.auto_print_status() == root.auto_print_ready_text() ||
+            root.auto_print_status() == root.auto_print_printer_stopped_text())
+            show_auto_print_ready(root);
         root.set_current_page(kScaleSettingsPage);
         for (const auto& file : settings.damaged) {
             if (file.file == persisted::kScaleConfigFile)

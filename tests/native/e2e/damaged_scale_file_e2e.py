@@ -1,9 +1,12 @@
 """A station whose scale settings file cannot be used: cut short (a power cut while it was
-saved), empty, or unreadable (a folder where the file belongs). Outside the demonstration no
-simulator stands in for the scale: the start card names the file and what to do, in the station's
-language, with the reader's own words beneath; the station opens on the scale's settings page;
-the weighing screen's chip says the scale is not set up, and a press of the print button is
-refused in words that say why, recording nothing. The file stays as it was.
+saved), empty, unreadable (a folder where the file belongs), or naming no type of scale.
+Outside the demonstration no simulator stands in for the scale: the start card names the file and
+what to do, in the station's language, with the reader's own words beneath; the station opens on
+the scale's settings page, which shows the file's damage and chooses no connection for the
+operator, so a save of the page as it opened is refused; the weighing screen's chip says the scale
+is not set up, beside it nothing says the automatic print is ready, no weight is shown and no
+notice speaks of connecting again; a press of the print button is refused in words that say why,
+recording nothing. The file stays as it was.
 """
 
 import os
@@ -20,6 +23,7 @@ CASES = [
     ("cut short", b'{"type": "tcp", "protocolId": "generic", "host": "10.0.0.5", "po'),
     ("empty", b""),
     ("unreadable", None),
+    ("no type", b'{"host": "10.0.0.7", "port": 4001}'),
 ]
 
 
@@ -67,12 +71,26 @@ def main():
             tap(*wait_for("the card's button", lambda: find_label(TEXTS["alert_ok_caption"])))
             wait_for("%s: the scale's settings page" % what,
                      lambda: find_label(TEXTS["scale_settings_title"]))
+            wait_for("%s: the page shows the file's damage" % what,
+                     lambda: label_starting(TEXTS["scale_file_damage_note_text"]))
+            if find_label(TEXTS["scale_simulator_hint"]):
+                fail("%s: the page chose the simulator for the operator" % what)
+            # Saving the page as it opened chooses nothing: refused, and still no scale.
+            tap(*wait_for("the save button", lambda: find_label("СОХРАНИТЬ")))
+            wait_for("%s: the save refused" % what,
+                     lambda: label_starting("Настройки весов: выберите Serial, TCP или симулятор"))
+            tap(*wait_for("the alert's button", lambda: find_label(TEXTS["alert_ok_caption"])))
             tap(*wait_for("the weighing screen's rail entry",
                           lambda: find_label("Весовая станция")))
             wait_for("%s: the chip says the scale is not set up" % what,
                      lambda: find_label(TEXTS["scale_chip_unconfigured_text"]))
             if find_label(TEXTS["scale_connected_text"]):
                 fail("%s: a scale reads connected" % what)
+            for word in (TEXTS["auto_print_ready_text"], "0.000"):
+                if find_label(word):
+                    fail("%s: %r shown beside a scale that is not set up" % (what, word))
+            if label_starting(TEXTS["notice_scale_text"]):
+                fail("%s: a notice speaks of connecting to the scale again" % what)
             before = packs()
             tap(*wait_for("the print button", lambda: find_label("ПЕЧАТЬ ЭТИКЕТКИ")))
             wait_for("%s: the press refused and why" % what,
