@@ -172,14 +172,14 @@ Item {
             Loader {
                 width: parent.width
                 active: !editor.simulator && !editor.real_scale
+                        && editor.root.scale_file_damage !== ""
                 visible: active
                 sourceComponent: StatusBadge {
                     objectName: "ScaleFileDamageNote"
                     width: cardColumn.width
                     warning: true
-                    text: editor.root.scale_file_damage === ""
-                          ? editor.root.scale_file_damage_note_text
-                          : editor.root.scale_file_damage_note_text + "\n" + editor.root.scale_file_damage
+                    text: editor.root.scale_file_damage_note_text + "\n"
+                          + editor.root.scale_file_damage
                 }
             }
         }

@@ -19,11 +19,13 @@ from station_session import (TEXT_ROLES, WORK, accessible_items, fail, find_labe
 DATA = os.path.join(WORK, "data")
 SCALE_FILE = os.path.join(DATA, "scale-config.json")
 TEXTS = {columns[0]: columns[1] for columns in ui_text_rows(2)}
+# What the file holds (None: a folder stands there), and whether the reader failed on it (its
+# words then name the file) or it read but lacks what it must say.
 CASES = [
-    ("cut short", b'{"type": "tcp", "protocolId": "generic", "host": "10.0.0.5", "po'),
-    ("empty", b""),
-    ("unreadable", None),
-    ("no type", b'{"host": "10.0.0.7", "port": 4001}'),
+    ("cut short", b'{"type": "tcp", "protocolId": "generic", "host": "10.0.0.5", "po', True),
+    ("empty", b"", True),
+    ("unreadable", None, True),
+    ("no type", b'{"host": "10.0.0.7", "port": 4001}', False),
 ]
 
 
@@ -51,7 +53,7 @@ def packs():
 def main():
     os.makedirs(DATA, exist_ok=True)
     told = TEXTS["scale_file_damaged_text"].replace("%1", "scale-config.json")
-    for what, content in CASES:
+    for what, content, read_failure in CASES:
         if os.path.isdir(SCALE_FILE):
             shutil.rmtree(SCALE_FILE)
         elif os.path.exists(SCALE_FILE):
@@ -65,8 +67,10 @@ def main():
         try:
             card = wait_for("%s: the start card naming the file" % what,
                             lambda: label_starting(told))
-            # The reader's words, which name the data folder, stand beneath the sentence.
-            if "\n" not in card or "scale-config.json" not in card.split("\n", 1)[1]:
+            # The reader's words (which name the data folder), or what the file lacks, stand
+            # beneath the sentence.
+            cause = card.split("\n", 1)[1] if "\n" in card else ""
+            if not cause or (read_failure and "scale-config.json" not in cause):
                 fail("%s: the card has no cause beneath it: %r" % (what, card))
             tap(*wait_for("the card's button", lambda: find_label(TEXTS["alert_ok_caption"])))
             wait_for("%s: the scale's settings page" % what,
