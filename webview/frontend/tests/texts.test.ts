@@ -53,8 +53,8 @@ describe('text table', () => {
     // stick that does not answer (an import and an installer); a record refused beside another
     // product's open box (title, text with and without its screen, the way out with and without
     // the box's label, its product gone with and without a name, the button, the box closed
-    // with and without its label).
-    expect(ruKeys).toHaveLength(589);
+    // with and without its label); a scale settings file that cannot be used.
+    expect(ruKeys).toHaveLength(590);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -502,6 +502,7 @@ export const de: Record<string, string> = {
   'settings.selectPort': 'Port auswählen',
   'settings.resetFailed': 'Zurücksetzen fehlgeschlagen',
   'settings.scalesDesc': 'Anschluss der Waage und Stabilisierung der Messwerte',
+  'settings.scaleFileDamaged': 'Die Waageneinstellungsdatei ist beschädigt, keine Verbindung ist gewählt: Die Station arbeitet ohne Waage. Wählen Sie die Verbindung und speichern Sie.',
   'settings.packPrinterDesc': 'Ein Etikett auf jede Packung',
   'settings.boxPrinterDesc': 'Ein Etikett beim Schließen des Kartons',
   'settings.palletPrinterDesc': 'Ein Blatt beim Schließen der Palette',

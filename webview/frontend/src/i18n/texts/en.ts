@@ -498,6 +498,7 @@ export const en: Record<string, string> = {
   'settings.selectPort': 'Select a port',
   'settings.resetFailed': 'Reset failed',
   'settings.scalesDesc': 'Scale connection and reading stabilisation',
+  'settings.scaleFileDamaged': 'The scale settings file is damaged and no connection is chosen: the station runs without a scale. Choose the connection and save.',
   'settings.packPrinterDesc': 'A label on every pack',
   'settings.boxPrinterDesc': 'A label when a box is closed',
   'settings.palletPrinterDesc': 'A sheet when a pallet is closed',

@@ -501,6 +501,7 @@ export const ru: Record<string, string> = {
   'settings.selectPort': 'Выберите порт',
   'settings.resetFailed': 'Не удалось выполнить сброс',
   'settings.scalesDesc': 'Подключение и стабилизация показаний весов',
+  'settings.scaleFileDamaged': 'Файл настроек весов повреждён, подключение не выбрано: станция работает без весов. Выберите подключение и сохраните.',
   'settings.packPrinterDesc': 'Этикетка на каждую упаковку',
   'settings.boxPrinterDesc': 'Этикетка при закрытии короба',
   'settings.palletPrinterDesc': 'Лист при закрытии паллеты',

@@ -500,6 +500,7 @@ export const uk: Record<string, string> = {
   'settings.selectPort': 'Виберіть порт',
   'settings.resetFailed': 'Не вдалося виконати скидання',
   'settings.scalesDesc': 'Підключення та стабілізація показів ваг',
+  'settings.scaleFileDamaged': 'Файл налаштувань ваг пошкоджено, підключення не вибрано: станція працює без ваг. Виберіть підключення і збережіть.',
   'settings.packPrinterDesc': 'Етикетка на кожну упаковку',
   'settings.boxPrinterDesc': 'Етикетка при закритті короба',
   'settings.palletPrinterDesc': 'Лист при закритті палети',
