@@ -36,6 +36,7 @@ const std::set<std::string> kIndexes = {"idx_printer_delivery_state_created",
                                         "idx_pack_box_status",
                                         "idx_pack_number",
                                         "idx_boxes_nom_status",
+                                        "idx_boxes_open",
                                         "idx_boxes_pallet_status",
                                         "idx_nomenclature_name"};
 const std::set<std::string> kTriggers = {

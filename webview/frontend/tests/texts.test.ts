@@ -56,8 +56,11 @@ describe('text table', () => {
     // the tray (one key became two); the way out of a page without a taken launch token (the
     // address's field, its button, a token refused, an address without one) and the login's
     // exit; the chip while the printer is first asked; a printer out of reach as a label's
-    // reason.
-    expect(ruKeys).toHaveLength(591);
+    // reason; a record refused beside another product's open box (title, text with and without
+    // its screen, the way out with and without the box's label, its product gone with and
+    // without a name, the button, the box closed with and without its label); a scale settings
+    // file that cannot be used.
+    expect(ruKeys).toHaveLength(602);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -51,7 +51,7 @@ export function useStation(options: StationOptions) {
   const activeRef = useRef(active);
   activeRef.current = active;
 
-  const { alert, setAlert, fail, toast, showToast } = useStationNotices(t);
+  const { alert, setAlert, fail, toast, showToast, boxElsewhere, setBoxElsewhere } = useStationNotices(t);
   const { printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, loadPrinterSettings, follow: followPrinters, probed, answersLost, setAnswersLost } = usePrinterState(invoke);
   // What the page shows of the station: one store for every screen, fed by the station.
   const store = useMemo(() => stationStoreOf(invoke), [invoke]);
@@ -200,10 +200,10 @@ export function useStation(options: StationOptions) {
       products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store,
       batch, setBatch, markingDate, setMarkingDate,
       lastLabel, setLastLabel, lastPrinted, markPrinted,
-      alert, setAlert, fail, toast, showToast,
+      alert, setAlert, fail, toast, showToast, boxElsewhere, setBoxElsewhere,
       pan, queryPan, panNotice, setPanNotice, productDataReady, ready, snapshot, loadContainers, recordKeys,
     }),
-    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, setBatch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
+    [t, invoke, active, operator, weightText, weight, stable, stableCount, weighed, scaleStatus, scaleSource, scaleLoss, setScaleLoss, demo, labelOutcome, setLabelOutcome, unlabelledRevision, unlabelledChanged, printerStatus, setPrinterStatus, askPrinter, printerSettings, packPrinter, boxPrinter, autoPrintOnStable, probed, answersLost, setAnswersLost, containers, numbering, stationNumber, products, product, setProduct, setProductState, labels, setLabels, counters, readCounters, choiceSettled, loadProductData, store, batch, setBatch, markingDate, lastLabel, setLastLabel, lastPrinted, markPrinted, alert, setAlert, fail, toast, showToast, boxElsewhere, setBoxElsewhere, pan, queryPan, panNotice, productDataReady, ready, snapshot, loadContainers, recordKeys],
   );
 }
 

@@ -3,6 +3,7 @@
 
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
+import { BoxElsewhereRefused } from '../../station/packPrint';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
 import { countersAfterDelete, errorMessage, printerNotSetUpText, printLoad } from '../../station/stationActions';
 import { heldChip } from '../../station/usePrinterState';
@@ -77,7 +78,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });
       if (!stopRef.current) s.setAlert({ text: s.t('fw.completed'), tone: 'done' });
     } catch (error) {
-      s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
+      if (error instanceof BoxElsewhereRefused) s.setBoxElsewhere(error.box);
+      else s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
     } finally {
       setRunning(false);
     }
