@@ -201,12 +201,14 @@ CREATE TABLE IF NOT EXISTS print_jobs (
 );
 )sql";
 
-// These serve the open box of a product, the boxes of a pallet, the packs of a box, the live
-// pack of a number, the catalogue ordered by name and the labels still owed.
+// These serve the open box of a product, the open boxes of any product (few, however many boxes
+// the day closed), the boxes of a pallet, the packs of a box, the live pack of a number, the
+// catalogue ordered by name and the labels still owed.
 constexpr std::string_view kOperationalIndexesSql = R"sql(
 CREATE INDEX IF NOT EXISTS idx_pack_box_status ON pack (box_id, status);
 CREATE INDEX IF NOT EXISTS idx_pack_number ON pack (number);
 CREATE INDEX IF NOT EXISTS idx_boxes_nom_status ON boxes (nomenclature_id, status);
+CREATE INDEX IF NOT EXISTS idx_boxes_open ON boxes (id) WHERE status = 'Open';
 CREATE INDEX IF NOT EXISTS idx_boxes_pallet_status ON boxes (pallete_id, status);
 CREATE INDEX IF NOT EXISTS idx_nomenclature_name ON nomenclature (name);
 CREATE INDEX IF NOT EXISTS idx_due_labels_open ON due_labels (id) WHERE settled IS NULL;

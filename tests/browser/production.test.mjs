@@ -32,6 +32,11 @@ async function assertLabelsCarry(jobs, values, name) {
   }
 }
 
+/** The fixed-weight page's line with the label weight, as it reads. */
+async function labelWeightLine(screen) {
+  return (await screen.locator('p:has([data-testid="label-weight"])').innerText()).trim();
+}
+
 /** Clicks the control of a screen by its test id. */
 async function click(screen, testId) {
   await screen.locator(`[data-testid="${testId}"]`).click();
@@ -131,6 +136,9 @@ describe('station screens printing to a loopback printer', () => {
     assert.deepEqual([pack.nomenclature_id, pack.weight_brutto, pack.barcode_value], [3, 0.802, '4600030.787']);
     await assertLabelsCarry([label], ['4600030.787'], 'fixed-weight-pass-through');
     assert.equal((await screen.locator('[data-testid="label-weight"]').innerText()).trim(), '0.787');
+    // The line says which weight that is: the reading less the tray, not the fixed weight less it
+    // as the native station labels the same item.
+    assert.equal(await labelWeightLine(screen), 'Вес на этикетке — показание весов минус тара: 0.787 кг');
     scale.set(0);
     await screen.locator('[data-testid="weight-gross"]', { hasText: '0.000' }).waitFor();
   });
@@ -143,6 +151,7 @@ describe('station screens printing to a loopback printer', () => {
     await click(screen, 'mode-count');
     // Counted packs are recorded at the fixed weight; their labels state its net.
     assert.equal((await screen.locator('[data-testid="label-weight"]').innerText()).trim(), '0.985');
+    assert.equal(await labelWeightLine(screen), 'Вес на этикетке — фиксированный вес минус тара: 0.985 кг');
     for (const [field, digit] of [['packs-per-box', '3'], ['total-boxes', '1']]) {
       await click(screen, field);
       const keypad = page.getByRole('dialog');

@@ -4,6 +4,7 @@
 #include "core/operational/catalogue.h"
 #include "core/operational/counters.h"
 #include "core/operational/due_labels.h"
+#include "core/operational/one_open_box.h"
 #include "core/operational/packs.h"
 #include "core/operational/pallets.h"
 #include "core/operational/unlabelled_packs.h"
@@ -77,11 +78,24 @@ Reply record_pack(Call& call) {
     if (auto current = session::current_operator(**store)) {
         op = operational::PackOperator{current->uuid, current->full_name};
     }
+    // One open box at a time, whichever front end opened it: beside another product's open box
+    // nothing is recorded, and the page is told which box, so the operator can close it there.
     // A record sent again is known by its request key (answered before this runs), never by its
     // number: a number a live pack already has is another record's, and two live packs never
     // share one.
-    const auto unique_number = [&number = payload->number](sqlite::Connection& conn) {
+    std::optional<operational::OpenBoxElsewhere> elsewhere;
+    const auto beside_open_box =
+        operational::refuse_beside_open_box(payload->nomenclature_id, elsewhere);
+    const auto unique_number = [&beside_open_box,
+                                &number = payload->number](sqlite::Connection& conn) {
+        if (auto s = beside_open_box(conn); !s) return s;
         return operational::check_number_free(conn, number);
+    };
+    const auto refused_beside = [&call, &elsewhere]() -> Reply {
+        auto state = call.state<PersistedState>("persisted");
+        if (!state) return std::unexpected(state.error());
+        return box_elsewhere_json(*elsewhere,
+                                  persisted::screen_of_product(**state, elsewhere->product_id));
     };
     // The pack's label is due from the commit that records it, and so is the label of the box
     // the pack fills: the pack that fills its box closes it in the same transaction, with the
@@ -112,6 +126,7 @@ Reply record_pack(Call& call) {
     };
     if (!asked) {
         auto recorded = operational::record_pack(**db, *payload, op, unique_number, owe_and_close);
+        if (!recorded && elsewhere) return refused_beside();
         if (!recorded) return std::unexpected(recorded.error());
         return answered(*recorded);
     }
@@ -119,6 +134,7 @@ Reply record_pack(Call& call) {
     if (!pan) return common::fail("the pan of the station is not running");
     auto outcome = pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(),
                                            unique_number, owe_and_close);
+    if (!outcome && elsewhere) return refused_beside();
     if (!outcome) return std::unexpected(outcome.error());
     if (const auto* refused = std::get_if<pan::Refusal>(&*outcome))
         return pan_refusal_json(*refused);

@@ -152,10 +152,19 @@ common::Result<NativePrintOutcome> print_pack(const PrintServices& services,
 common::Result<std::optional<json::Json>> find_product(const operational::SharedDatabase& db,
                                                        std::int64_t product_id);
 
-// The label template's document. Errors: "шаблон этикетки #<id> не найден", "... не содержит
-// structure", "... повреждён: <cause>".
+// The template's text holds more elements than a label may hold: no road can print it, and read
+// into values it would take hundreds of megabytes. A text that is no JSON is left for the reader,
+// which names the fault.
+bool over_element_limit(std::string_view text);
+
+// The label template's document, drawn for `product` (null: none). Errors: "шаблон этикетки
+// #<id> не найден", "... не содержит structure", "... повреждён: <cause>", and one with more
+// elements than a label may hold, refused before it is read into values, in the words of
+// label_render_error: "шаблон этикетки #<id>, товар «<name>»: label has more than 1024
+// elements".
 common::Result<json::Json> load_label_template(const operational::SharedDatabase& db,
-                                               std::int64_t id);
+                                               std::int64_t id,
+                                               const json::Json& product = json::Json());
 
 // A failure of the label built from the template the product names under `key`
 // ("templates_pack_label", "templates_box_label"), with that template named so the operator

@@ -37,6 +37,7 @@ const std::set<std::string> kIndexes = {"idx_printer_delivery_state_created",
                                         "idx_pack_box_status",
                                         "idx_pack_number",
                                         "idx_boxes_nom_status",
+                                        "idx_boxes_open",
                                         "idx_boxes_pallet_status",
                                         "idx_nomenclature_name",
                                         "idx_due_labels_open"};

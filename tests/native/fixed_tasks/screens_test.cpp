@@ -126,6 +126,30 @@ TEST_F(FixedWeightScreen, TheControlTileFollowsTheRuntimesVerdict) {
     EXPECT_EQ(text_of(station.item(u"control_weight_state"_qs)), u"кг · ПОЛОЖИТЕ ТОВАР НА ВЕСЫ"_qs);
 }
 
+// The label weight tile says which weight goes on the label: the fixed weight less the tray,
+// not the reading (the web front end labels the reading less the tray), in every language,
+// drawn whole at the smallest and an ordinary window.
+TEST(FixedWeightLabelTile, SaysTheLabelCarriesTheFixedWeightLessTheTray) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ru", "НА ЭТИКЕТКЕ: ФИКС. ВЕС − ТАРА"},
+        {"en", "ON THE LABEL: FIXED WEIGHT − TRAY"},
+        {"de", "AUF DEM ETIKETT: FESTGEWICHT − TARA"},
+        {"uk", "НА ЕТИКЕТЦІ: ФІКС. ВАГА − ТАРА"},
+    };
+    for (const auto& [width, height] : {std::pair{1024, 600}, std::pair{1366, 768}}) {
+        StationWindow station(width, height);
+        station.root().set_current_page(5);
+        for (const auto& [language, caption] : cases) {
+            const std::string what = std::string(language) + " at " + std::to_string(width);
+            station.root().set_language(QString::fromUtf8(language));
+            station.settle();
+            QQuickItem* item = station.item(u"label_weight_caption"_qs);
+            EXPECT_EQ(text_of(item), QString::fromUtf8(caption)) << what;
+            if (item) EXPECT_FALSE(item->property("truncated").toBool()) << what;
+        }
+    }
+}
+
 // The panel promises a label only when the button would make one: not beside a printer that is
 // not ready, not for a load that has its pack already (the button then asks first).
 TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {

@@ -25,6 +25,8 @@ function fakeTransport() {
         releaseRegistration = () => resolve(remove);
       });
     },
+    stream: () => () => {},
+    going() {},
   };
   return {
     transport,
@@ -184,6 +186,8 @@ describe('on', () => {
     const transport: ShellTransport = {
       call: () => Promise.resolve(null),
       listen: () => Promise.reject(new Error('event stream of the desktop shell failed')),
+      stream: () => () => {},
+      going() {},
     };
     createBridge(transport, noModules, log).on('scale-reading', () => {});
     await new Promise((resolve) => setTimeout(resolve, 0));

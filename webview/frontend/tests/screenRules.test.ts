@@ -31,7 +31,8 @@ describe('app shell station state', () => {
 
   it('reads discovery events', () => {
     expect(discoveryEffect({ status: 'disconnected', type: 'server-found' })).toEqual({ kind: 'status', status: 'disconnected' });
-    expect(discoveryEffect({ type: 'server-found' })).toEqual({ kind: 'server-found' });
+    // An announcement is no word of the station's: it leaves the status as the station told it.
+    expect(discoveryEffect({ type: 'server-found', ip: '10.0.0.9', port: 8000 })).toEqual({ kind: 'ignore' });
     expect(discoveryEffect({ type: 'station-found' })).toEqual({ kind: 'ignore' });
     expect(discoveryEffect(null)).toEqual({ kind: 'ignore' });
   });

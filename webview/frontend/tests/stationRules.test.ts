@@ -890,6 +890,7 @@ describe('printer chip and label reasons', () => {
     const cases: Array<{ cause: string; outcome: 'failed' | 'uncertain'; ru: RegExp }> = [
       { cause: 'TCP printer connect 127.0.0.1:9100: Connection refused (os error 111)', outcome: 'failed', ru: /не принимает соединение/ },
       { cause: 'TCP printer write timeout: timed out', outcome: 'uncertain', ru: /не ответил вовремя/ },
+      { cause: 'printer "Pack ZPL" unreachable (failing fast for 942ms)', outcome: 'failed', ru: /^принтер недоступен/ },
       { cause: 'Connection reset by peer (os error 104)', outcome: 'uncertain', ru: /оборвал соединение/ },
       { cause: 'TCP printer resolve nohost: Name or service not known', outcome: 'failed', ru: /адрес принтера не найден/ },
       { cause: 'printer backend is not ready: no printer', outcome: 'failed', ru: /не готов к печати/ },

@@ -50,11 +50,20 @@ describe('text table', () => {
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint); the four states more that hold a label, each a
     // chip and a held label's words, the demonstration entry's word of the printer; a
-    // stick that does not answer (an import and an installer); the owed labels' box rows (the
-    // row, its packs, a stopped station's, not printed, the list's title and heading), a label
-    // that may be on paper (a pack's, a box's, the question and its button), one printed by
-    // itself, one on its way, and a last label named as not printed or not confirmed.
-    expect(ruKeys).toHaveLength(593);
+    // stick that does not answer (an import and an installer); an export to such a stick, a
+    // chosen item that is no file (an import and an installer) and the data export's success;
+    // the fixed-weight label weight named by what it is, the reading or the fixed weight less
+    // the tray (one key became two); the way out of a page without a taken launch token (the
+    // address's field, its button, a token refused, an address without one) and the login's
+    // exit; the chip while the printer is first asked; a printer out of reach as a label's
+    // reason; a record refused beside another product's open box (title, text with and without
+    // its screen, the way out with and without the box's label, its product gone with and
+    // without a name, the button, the box closed with and without its label); a scale settings
+    // file that cannot be used; the owed labels' box rows (the row, its packs, a stopped
+    // station's, not printed, the list's title and heading), a label that may be on paper (a
+    // pack's, a box's, the question and its button), one printed by itself, one on its way, and
+    // a last label named as not printed or not confirmed.
+    expect(ruKeys).toHaveLength(616);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

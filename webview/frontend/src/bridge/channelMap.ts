@@ -56,6 +56,11 @@ export interface SystemPrinter {
   displayName?: string;
 }
 
+/** A file written: where it went. */
+export interface ExportReply extends ActionReply {
+  path?: string;
+}
+
 export interface PrintJobImportReply extends ActionReply {
   count?: number;
 }
@@ -79,7 +84,7 @@ export interface InvokeChannelMap {
   'updater:rollback': Channel<[backup: unknown], ActionReply | null>;
   'import-identity-file': NoArgs<ActionReply | null>;
   'offline-import': NoArgs<ActionReply | null>;
-  'offline-export': NoArgs<ActionReply | null>;
+  'offline-export': NoArgs<ExportReply | null>;
   'import-print-job-file': NoArgs<PrintJobImportReply | null>;
   'usb-export': NoArgs<ActionReply | null>;
   'usb-import': NoArgs<ActionReply | null>;

@@ -39,10 +39,10 @@ export function usePanLoad(invoke: Invoke) {
     if (next) setPan((current) => (samePan(current, next) ? current : next));
   }, []);
 
-  const queryPan = useCallback(() => {
+  const queryPan = useCallback((): Promise<void> => {
     const question = ++questionsAsked.current;
     const heard = eventsHeard.current;
-    invoke('get-pan-load')
+    return invoke('get-pan-load')
       .then((answer) => {
         if (question === questionsAsked.current && heard === eventsHeard.current) take(answer);
       })

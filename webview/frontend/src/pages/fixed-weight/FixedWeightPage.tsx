@@ -3,6 +3,7 @@
 
 import { lazy, Suspense, useRef, useState } from 'react';
 import { type CountRunDeps, runCountRun } from '../../station/countRun';
+import { BoxElsewhereRefused } from '../../station/packPrint';
 import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
 import { countersAfterDelete, errorMessage, printerNotSetUpText, printLoad } from '../../station/stationActions';
 import { heldChip } from '../../station/usePrinterState';
@@ -78,7 +79,8 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       await runCountRun(deps, { fixedKg: fixedWeightKg(product), packsPerBox: perBox, boxes: boxCount, start: s.counters });
       if (!stopRef.current) s.setAlert({ text: s.t('fw.completed'), tone: 'done' });
     } catch (error) {
-      s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
+      if (error instanceof BoxElsewhereRefused) s.setBoxElsewhere(error.box);
+      else s.setAlert(`${s.t('ws.errorPrefix')}: ${errorMessage(error)}`);
     } finally {
       setRunning(false);
       // Whatever of the run's labels is still owed is printed or listed now.
@@ -113,7 +115,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
         <ProductBar s={s} />
         {product && (
           <p className="mt-2 text-lg font-semibold">
-            {s.t('fw.labelWeight')}:{' '}
+            {s.t(mode === 'count' ? 'fw.labelWeightFixed' : 'fw.labelWeightReading')}:{' '}
             <span data-testid="label-weight" className="font-mono">
               {labelKg === null ? '—' : kg3(labelKg)}
             </span>{' '}

@@ -19,7 +19,10 @@ import { lastPrintedShown, panHoldsPack } from '../panLoad';
 import { portErrorText } from '../scaleReading';
 import { isStoppedStatus } from '../usePrinterState';
 
+// Every state the chip can be in has its word: before the printer's first answer the chip says it
+// is being asked, never the bare caption.
 const PRINTER_STATUS_KEYS: Record<string, string> = {
+  unknown: 'ws.printerStatus.checking',
   ready: 'ws.printerStatus.ready',
   driver: 'ws.printerStatus.driver',
   unreachable: 'ws.printerStatus.unreachable',
