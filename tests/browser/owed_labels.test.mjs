@@ -33,6 +33,7 @@ describe('labels the station owes when the page is cut off from its answer', () 
   const packLabels = (pack) => labelsOf(packPrinter, `PACK ${pack.number}`);
   const boxLabels = (box) => labelsOf(boxPrinter, `BOX ${box.number} `);
   const settled = async (key) => (await query(station, `SELECT settled FROM due_labels WHERE label_key = '${key}'`))[0]?.settled ?? 'none';
+  const accepted = async (key) => (await query(station, `SELECT 1 FROM printer_delivery_jobs WHERE idempotency_key = '${key}' AND state = 'accepted'`)).length > 0;
   const jobsOf = async (key) => (await query(station, `SELECT COUNT(*) AS n FROM printer_delivery_jobs WHERE idempotency_key = '${key}'`))[0].n;
   const newestPack = async () => (await query(station, 'SELECT p.id, p.number, p.box_id, b.number AS box_number, b.status AS box_status FROM pack p JOIN boxes b ON b.id = p.box_id ORDER BY p.id DESC LIMIT 1'))[0];
   const packCount = async () => (await query(station, 'SELECT COUNT(*) AS n FROM pack'))[0].n;
@@ -74,7 +75,7 @@ describe('labels the station owes when the page is cut off from its answer', () 
   async function putLabelled(page) {
     const pack = await putOn(page);
     await waitUntil(() => packLabels(pack) === 1, `the label of pack ${pack.number}`);
-    await waitUntil(async () => (await settled(`record-pack:${pack.id}`)) === 'printed', `the label of pack ${pack.number} accepted`);
+    await waitUntil(() => accepted(`record-pack:${pack.id}`), `the label of pack ${pack.number} accepted`);
     return pack;
   }
 
@@ -106,17 +107,19 @@ describe('labels the station owes when the page is cut off from its answer', () 
   async function labelledOnce(pack, { filled, what }) {
     await waitUntil(() => packLabels(pack) >= 1, `${what}: the pack's label at the printer`);
     if (filled) await waitUntil(() => boxLabels({ number: pack.box_number }) >= 1, `${what}: the box's label at the box printer`);
-    // Settled in the station's records once a printer accepted it; only then is "once" final.
-    await waitUntil(async () => (await settled(`record-pack:${pack.id}`)) === 'printed', `${what}: the pack's label accepted`);
+    // Once a printer accepted it, "once" is final; the station owes it no more from then on.
+    await waitUntil(() => accepted(`record-pack:${pack.id}`), `${what}: the pack's label accepted`);
     assert.equal(await jobsOf(`record-pack:${pack.id}`), 1, `${what}: one job of the pack's label`);
     assert.equal(packLabels(pack), 1, `${what}: one pack label at the pack printer`);
+    assert.equal(await settled(`record-pack:${pack.id}`), 'printed', `${what}: the pack's label owed no more`);
     if (!filled) return;
     assert.equal(pack.box_status, 'Closed', `${what}: the record closed its box`);
     const box = { id: pack.box_id, number: pack.box_number };
-    await waitUntil(async () => (await settled(`record-box:${box.id}`)) === 'printed', `${what}: the box's label accepted`);
+    await waitUntil(() => accepted(`record-box:${box.id}`), `${what}: the box's label accepted`);
     assert.equal(await jobsOf(`record-box:${box.id}`), 1, `${what}: one job of the box's label`);
     assert.equal(boxLabels(box), 1, `${what}: one box label at the box printer`);
     assert.equal(labelsOf(packPrinter, 'BOX '), 0, `${what}: no box label at the pack printer`);
+    assert.equal(await settled(`record-box:${box.id}`), 'printed', `${what}: the box's label owed no more`);
   }
 
   before(async () => {
@@ -144,11 +147,26 @@ describe('labels the station owes when the page is cut off from its answer', () 
   let older;
   let newer;
 
+  /**
+   * A working page `newer` (and, with `both`, an open page `older` watching): each case starts
+   * from there whatever the case before it left.
+   */
+  async function ready({ both = false } = {}) {
+    const live = (page) => page && !page.isClosed();
+    if (both && !live(older)) {
+      older = await open();
+      if (live(newer)) await watches(newer);
+    }
+    if (!live(newer)) newer = await open();
+    if ((await overlayOf(newer).count()) > 0) await overlayOf(newer).getByRole('button', { name: 'Работать в этом окне' }).click();
+    await works(newer);
+    if (both) await watches(older);
+    await closeAlerts(newer);
+  }
+
   it('prints once what the working page recorded when another page takes the work over before its label', async () => {
-    older = await open();
-    newer = await open();
-    await watches(older);
     for (const filled of [false, true]) {
+      await ready({ both: true });
       await fillTo(newer, filled ? BOX_LIMIT - 1 : 0);
       const what = filled ? 'take-over, the record filling its box' : 'take-over, a pack';
       const { pack, route, response } = await putHeld(newer);
@@ -163,15 +181,12 @@ describe('labels the station owes when the page is cut off from its answer', () 
       await labelledOnce(await newestPack(), { filled, what });
       assert.equal(pack.id, (await newestPack()).id, `${what}: one pack`);
       await closeAlerts(older);
-      // The page that recorded works again for the next case.
-      await overlayOf(newer).getByRole('button', { name: 'Работать в этом окне' }).click();
-      await works(newer);
-      await watches(older);
     }
   });
 
   it('prints once what the page recorded before it was reloaded', async () => {
     for (const filled of [false, true]) {
+      await ready();
       await fillTo(newer, filled ? BOX_LIMIT - 1 : 0);
       const what = filled ? 'reload, the record filling its box' : 'reload, a pack';
       await putHeld(newer);
@@ -187,6 +202,7 @@ describe('labels the station owes when the page is cut off from its answer', () 
 
   it('prints once on the page that takes over what a killed page recorded', async () => {
     for (const filled of [false, true]) {
+      await ready({ both: true });
       await fillTo(newer, filled ? BOX_LIMIT - 1 : 0);
       const what = filled ? 'killed page, the record filling its box' : 'killed page, a pack';
       await putHeld(newer);
@@ -197,12 +213,12 @@ describe('labels the station owes when the page is cut off from its answer', () 
       await closeAlerts(older);
       // A new page works the next case; the one that took over watches.
       newer = await open();
-      await watches(older);
     }
   });
 
   it('prints once, and names the stored pack, when the answer was lost and the record is sent again', async () => {
     for (const filled of [false, true]) {
+      await ready();
       await fillTo(newer, filled ? BOX_LIMIT - 1 : 0);
       const what = filled ? 'lost answer, the record filling its box' : 'lost answer, a pack';
       const { pack, route } = await putHeld(newer);
@@ -227,6 +243,7 @@ describe('labels the station owes when the page is cut off from its answer', () 
 
   it('lists at once, and prints once from the list, what the working page recorded before the station was killed', async () => {
     for (const filled of [false, true]) {
+      await ready();
       await fillTo(newer, filled ? BOX_LIMIT - 1 : 0);
       const what = filled ? 'killed station, the record filling its box' : 'killed station, a pack';
       const { pack } = await putHeld(newer);
@@ -258,11 +275,12 @@ describe('labels the station owes when the page is cut off from its answer', () 
   });
 
   it('makes one copy of a box label for a double tap on Повтор, at the box printer', async () => {
+    await ready();
     await fillTo(newer, 0);
     await putLabelled(newer);
     const box = await newestPack().then((pack) => ({ id: pack.box_id, number: pack.box_number }));
     await screenOf(newer).locator('[data-testid="close-box"]').click();
-    await waitUntil(async () => (await settled(`record-box:${box.id}`)) === 'printed', 'the closed box labelled');
+    await waitUntil(() => boxLabels(box) === 1, 'the closed box labelled');
     await closeAlerts(newer);
     await screenOf(newer).locator('[data-testid="last-printed"]', { hasText: `короб №${box.number}` }).waitFor();
     assert.equal(boxLabels(box), 1);
