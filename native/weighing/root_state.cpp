@@ -107,7 +107,8 @@ bool RootState::auto_print_warns(const QString& status) const {
     return !status.isEmpty() &&
            (status == auto_print_printer_stopped_text() ||
             status == auto_print_printer_unavailable_text() ||
-            status == auto_print_print_error_text() || status == auto_print_scale_lost_text());
+            status == auto_print_print_error_text() || status == auto_print_scale_lost_text() ||
+            status == auto_print_box_elsewhere_text());
 }
 
 QString RootState::printer_chip_tone(const QString& shown) const {

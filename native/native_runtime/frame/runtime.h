@@ -167,6 +167,8 @@ class NativeRuntime {
     // and the one whose question stands.
     std::deque<native_print::OwedLabel> owed_labels;
     std::optional<native_print::OwedLabel> owed_asked;
+    // The start's read of them has come back (or failed, and was logged).
+    bool owed_labels_read = false;
     // The other product's open box the standing refusal names: its ЗАКРЫТЬ КОРОБ closes this
     // one.
     std::optional<native_ui::OpenBoxElsewhere> box_elsewhere;

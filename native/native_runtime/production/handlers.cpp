@@ -326,8 +326,9 @@ void install_weighing_actions(NativeRuntime& runtime) {
             if (refuse_without_operator(root)) return;
             // A tap while a repeat is on its way goes on below the screen like the first: the
             // repeat window there knows the label, sends no second copy and the answer says so.
+            // Nor is it asked about a first print that may be on paper: its copy is that one's.
             if (runtime.repeats_on_way == 0 && refuse_while_road_runs(runtime)) return;
-            if (!reprint_confirmed(runtime, root)) return;
+            if (runtime.repeats_on_way == 0 && !reprint_confirmed(runtime, root)) return;
             show_toast(root, root.reprint_sending_text());
             ++runtime.repeats_on_way;
             root.set_reprint_busy(true);

@@ -48,6 +48,7 @@ void look_for_owed_labels(NativeRuntime& runtime) {
         [services = *runtime.services, print = runtime.print_state, sender = runtime.sender()] {
             auto owed = native_print::owed_labels({services.station, print});
             sender.send(UiUpdate{[owed = std::move(owed)](NativeRuntime& runtime) {
+                runtime.owed_labels_read = true;
                 if (!owed) {
                     selector_log::append_selector_log("owed labels at start: " + owed.error().text);
                     return;

@@ -466,15 +466,77 @@ TEST_F(StationLabels, ALabelAKillCutOnItsWayIsNamedAtTheStartAndPrintedAgainOnly
             ASSERT_TRUE(idle());
         }
         EXPECT_EQ(root->owed_label_text(), QString());
-        tick_for(300ms);
+        EXPECT_TRUE(runtime->owed_labels.empty()) << "more than the one label was owed";
         EXPECT_EQ(labels_at(cut), copies + (c.again ? 2 : 1));
-        EXPECT_EQ(root->owed_label_text(), QString()) << "asked twice about one label";
         // Nothing else was owed: the next start asks nothing more of this label.
         stop();
         start();
         if (HasFatalFailure()) return;
         look_for_owed_labels(*runtime);
-        tick_for(300ms);
+        ASSERT_TRUE(tick_until([&] { return runtime->owed_labels_read; }));
+        EXPECT_EQ(root->owed_label_text(), QString());
+    }
+}
+
+// What the station still owes at a start is named too: a pack's label that failed, not one byte
+// of it sent (the printer refused the connection). Declined in words, its job is cancelled and
+// no later start asks again; printed, the printer has it once and its job is accepted.
+TEST_F(StationLabels, AFailedLabelIsOwedAtTheNextStartUntilPrintedOrDeclined) {
+    pack_printer.refuse();
+    double kg = 0.5;
+    for (const bool print : {false, true}) {
+        SCOPED_TRACE(print ? "printed" : "declined");
+        reading(0.0);
+        reading(kg += 0.01);
+        root->print_pack();
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(root->alert_visible()) << "the label did not fail";
+        const auto failed = rows(
+            "SELECT j.job_id, j.state, p.number FROM printer_delivery_jobs j JOIN pack p ON "
+            "j.idempotency_key = 'native-pack:' || p.id ORDER BY p.id DESC LIMIT 1");
+        ASSERT_EQ(failed.size(), 1u);
+        ASSERT_EQ(failed[0]["state"], "failed");
+        const std::string job = failed[0]["job_id"].get<std::string>();
+        const QString name =
+            label_name(*root, "pack", failed[0]["number"].get<std::string>(), "Сыр Российский 45%");
+
+        stop();
+        start();
+        if (HasFatalFailure()) return;
+        choose(kCheese);
+        look_for_owed_labels(*runtime);
+        ASSERT_TRUE(tick_until([&] { return !root->owed_label_text().isEmpty(); }));
+        EXPECT_TRUE(
+            root->owed_label_text().startsWith(root->table_text(u"owed_label_failed_text", {name})))
+            << root->owed_label_text().toStdString();
+        EXPECT_EQ(root->owed_label_confirm(), root->owed_label_print_caption());
+        EXPECT_EQ(root->owed_label_cancel(), root->owed_label_decline_caption());
+        const std::size_t before = labels_at(pack_printer);
+        const std::string state =
+            "SELECT state FROM printer_delivery_jobs WHERE job_id = '" + job + "'";
+        if (print) {
+            pack_printer.accept_again();
+            root->owed_label_print();
+            ASSERT_TRUE(idle());
+            EXPECT_FALSE(root->alert_visible()) << root->alert_text().toStdString();
+            ASSERT_TRUE(tick_until([&] { return labels_at(pack_printer) == before + 1; }));
+            EXPECT_EQ(rows(state)[0]["state"], "accepted");
+            EXPECT_TRUE(told(root->owed_label_printed_text().arg(name)));
+        } else {
+            root->owed_label_skip();
+            ASSERT_TRUE(tick_until([&] { return rows(state)[0]["state"] == "cancelled"; }));
+            ASSERT_TRUE(tick_until(
+                [&] { return told(root->table_text(u"owed_label_declined_text", {name})); }));
+            EXPECT_EQ(labels_at(pack_printer), before);
+        }
+        EXPECT_EQ(root->owed_label_text(), QString());
+        // Nothing is owed any more: the next start asks nothing.
+        stop();
+        start();
+        if (HasFatalFailure()) return;
+        choose(kCheese);
+        look_for_owed_labels(*runtime);
+        ASSERT_TRUE(tick_until([&] { return runtime->owed_labels_read; }));
         EXPECT_EQ(root->owed_label_text(), QString());
     }
 }
