@@ -210,7 +210,8 @@ common::Result<std::optional<OpenBoxElsewhere>> open_box_of_another_product(
     if (!lock) return std::unexpected(lock.error());
     auto rows = operational::query_json_rows(
         **lock,
-        "SELECT b.number, b.nomenclature_id, COALESCE(n.name, '') AS name, (SELECT COUNT(*) FROM "
+        "SELECT b.id, b.number, b.nomenclature_id, COALESCE(n.name, '') AS name, (SELECT COUNT(*) "
+        "FROM "
         "pack p WHERE p.box_id = b.id AND p.status != 'Deleted') AS packs FROM boxes b LEFT JOIN "
         "nomenclature n ON n.id = b.nomenclature_id WHERE b.status = 'Open' AND "
         "b.nomenclature_id IS NOT ?1 AND packs > 0 ORDER BY b.id DESC LIMIT 1",
@@ -219,6 +220,7 @@ common::Result<std::optional<OpenBoxElsewhere>> open_box_of_another_product(
     if (rows->empty()) return std::nullopt;
     const auto& row = rows->front();
     OpenBoxElsewhere box;
+    box.box_id = json_i64(member(row, "id")).value_or(0);
     box.box_number = json_text(member(row, "number")).value_or("—");
     box.product_id = json_i64(member(row, "nomenclature_id")).value_or(0);
     box.product_name = json_text(member(row, "name")).value_or("");

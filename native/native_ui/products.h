@@ -79,6 +79,7 @@ common::Result<std::optional<std::int64_t>> active_box_product(const ProductionS
 // time, so a pack of `product` would open a second one out of the screen's sight. None when
 // there is none. Error: "read open box of another product: ...".
 struct OpenBoxElsewhere {
+    std::int64_t box_id = 0;
     std::string box_number;
     std::int64_t product_id = 0;
     std::string product_name;
