@@ -5,27 +5,11 @@
 #include <variant>
 
 namespace native_print {
-namespace {
-
-constexpr const char* kTable =
-    "CREATE TABLE IF NOT EXISTS native_box_label_sources (box_id INTEGER PRIMARY KEY, "
-    "box_number TEXT NOT NULL, product_json TEXT NOT NULL, document_json TEXT, "
-    "barcode_fields_json TEXT, box_tare REAL NOT NULL DEFAULT 0)";
-
-common::Status make_table(sqlite::Connection& conn, const char* context) {
-    auto stmt = conn.prepare_cached(kTable);
-    if (!stmt) return common::fail(context, stmt.error());
-    if (auto done = (*stmt)->execute(); !done) return common::fail(context, done.error());
-    return {};
-}
-
-}  // namespace
 
 common::Status keep_box_label_source(sqlite::Connection& conn, std::int64_t box_id,
                                      const std::string& box_number,
                                      const PreparedPackLabel& prepared) {
     constexpr const char* context = "keep box label source";
-    if (auto made = make_table(conn, context); !made) return made;
     {
         auto kept = conn.prepare_cached(
             "SELECT 1 FROM native_box_label_sources WHERE box_id = ?1 AND box_number = ?2");
@@ -56,7 +40,6 @@ common::Status keep_box_label_source(sqlite::Connection& conn, std::int64_t box_
 common::Result<std::optional<KeptBoxLabelSource>> kept_box_label_source(
     sqlite::Connection& conn, std::int64_t box_id, const std::string& box_number) {
     constexpr const char* context = "read box label source";
-    if (auto made = make_table(conn, context); !made) return std::unexpected(made.error());
     auto stmt = conn.prepare_cached(
         "SELECT product_json, document_json, barcode_fields_json, box_tare FROM "
         "native_box_label_sources WHERE box_id = ?1 AND box_number = ?2");
@@ -96,7 +79,6 @@ common::Result<std::optional<std::string>> kept_box_product_name(sqlite::Connect
 
 common::Status forget_box_label_source(sqlite::Connection& conn, std::int64_t box_id) {
     constexpr const char* context = "forget box label source";
-    if (auto made = make_table(conn, context); !made) return made;
     auto stmt = conn.prepare_cached("DELETE FROM native_box_label_sources WHERE box_id = ?1");
     if (!stmt) return common::fail(context, stmt.error());
     if (auto done = (*stmt)->execute({box_id}); !done) return common::fail(context, done.error());

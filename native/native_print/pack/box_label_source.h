@@ -6,7 +6,8 @@
 // records; kept here, its label can still be drawn when the box is closed, and the operator is
 // never left with a box that cannot be closed.
 //
-// Table native_box_label_sources of the operational database, made here when first needed. A
+// Table native_box_label_sources of the operational database (its schema makes it; a reset and a
+// demonstration's switch clear and put it back with the boxes it speaks of). A
 // row is written in the transaction that records a box's first pack on this station and taken
 // away in the one that closes the box; it is read only when the catalogue no longer has the
 // box's product. Callers hold the operational connection (its lock, and the transaction).
