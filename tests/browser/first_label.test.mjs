@@ -228,10 +228,13 @@ describe('a label held by a paused printer', () => {
   it('prints the held label once more when the operator asks with the printer ready, and names it the last label', async () => {
     await ctx.page.click('[data-tab-id="weighing"]');
     ctx.printer.answerStatus(ZPL_READY_STATUS);
+    // Once the chip heard the printer ready, Повтор asks about the label it held as one that
+    // should have come out.
+    await ctx.screen.locator('[data-testid="printer-status"]', { hasText: 'Принтер готов' }).waitFor();
     const from = ctx.printer.connections.length;
     await ctx.screen.locator('[data-testid="reprint"]').click();
     await question().waitFor();
-    assert.equal(await question().getAttribute('data-question'), 'ask-held');
+    assert.equal(await question().getAttribute('data-question'), 'ask-released');
     await question().locator('[data-testid="reprint-anyway"]').click();
     await ctx.printer.waitForConnections(from, 1);
     await ctx.screen.locator('[data-testid="last-printed"]', { hasText: `№${ctx.pack.number} ` }).waitFor();
