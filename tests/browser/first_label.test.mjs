@@ -356,6 +356,8 @@ describe('one press, one road', () => {
     ctx.printer.holdAnswers();
     const pack = await ctx.weighPack(0.65);
     await waitUntil(() => ctx.printer.answersWaiting === 1, 'the label at the printer, its answer held');
+    // While its answer is awaited the print button says the label is on its way.
+    await ctx.screen.locator('[data-testid="print"][aria-busy="true"]', { hasText: 'Отправка этикетки…' }).waitFor();
     // Pressed before the label's outcome is known, Повтор repeats nothing: not the label on its
     // way, not the one before it.
     await reprint.click({ force: true, noWaitAfter: true });

@@ -61,8 +61,9 @@ describe('text table', () => {
     // its screen, the way out with and without the box's label, its product gone with and
     // without a name, the button, the box closed with and without its label); a scale settings
     // file that cannot be used; a held label its printer let out since (the question before a
-    // repeat, the queue's reason) and a printer role not set up.
-    expect(ruKeys).toHaveLength(605);
+    // repeat, the queue's reason), a printer role not set up, and the print button while its
+    // label is on its way.
+    expect(ruKeys).toHaveLength(606);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

@@ -61,6 +61,7 @@ export const de: Record<string, string> = {
   'ws.stable': 'Stabil',
   'ws.print': 'ETIKETT DRUCKEN',
   'ws.waitingForReading': 'Warten auf einen Messwert der Waage',
+  'ws.labelOnItsWay': 'Etikett wird gesendet…',
   'ws.grossNotPositive': 'Das Bruttogewicht muss größer als null sein',
   'ws.closeBox': 'Karton schließen',
   'ws.lastPrinted': 'Zuletzt gedruckt',

@@ -60,6 +60,7 @@ export const en: Record<string, string> = {
   'ws.stable': 'Stable',
   'ws.print': 'PRINT LABEL',
   'ws.waitingForReading': 'Waiting for a scale reading',
+  'ws.labelOnItsWay': 'Sending the label…',
   'ws.grossNotPositive': 'The gross weight must be above zero',
   'ws.closeBox': 'Close Box',
   'ws.lastPrinted': 'Last printed',

@@ -61,6 +61,7 @@ export const ru: Record<string, string> = {
   'ws.stable': 'Стабильно',
   'ws.print': 'ПЕЧАТЬ ЭТИКЕТКИ',
   'ws.waitingForReading': 'Ожидание показаний весов',
+  'ws.labelOnItsWay': 'Отправка этикетки…',
   'ws.grossNotPositive': 'Вес брутто должен быть больше нуля',
   'ws.closeBox': 'Закрыть короб',
   'ws.lastPrinted': 'Последняя этикетка',

@@ -61,6 +61,7 @@ export const uk: Record<string, string> = {
   'ws.stable': 'Стабільно',
   'ws.print': 'ДРУК ЕТИКЕТКИ',
   'ws.waitingForReading': 'Очікування показів ваг',
+  'ws.labelOnItsWay': 'Надсилання етикетки…',
   'ws.grossNotPositive': 'Вага брутто має бути більшою за нуль',
   'ws.closeBox': 'Закрити короб',
   'ws.lastPrinted': 'Остання етикетка',

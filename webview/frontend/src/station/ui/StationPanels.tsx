@@ -258,7 +258,10 @@ export function ActionBar({
     press('label', () => reprintLast(s, noReprintKey, true));
   };
   const onPallet = () => void printPalletOf(s, palletBusy);
-  // A press that could print but has no reading of the scale to record says what it waits for.
+  // A press that could print but has no reading of the scale to record says what it waits for;
+  // while the screen's pack print runs (the record, the label, and for a first label the
+  // printer's answer to its question, seconds for one that never answers) the button says the
+  // label is on its way, so the wait is never silent.
   const waiting = canPrint && !s.weighed;
   const asked = question ? s.lastLabel : null;
   // The open question follows the label and its printer: a printer freed meanwhile lets the
@@ -272,8 +275,8 @@ export function ActionBar({
   return (
     <div ref={row}>
       <div className={wide ? 'flex gap-3 short:gap-2' : 'grid grid-cols-[1fr_1fr_1fr_auto] gap-3 short:gap-2'}>
-        <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
-          <Printer size={24} className="shrink-0" /> {s.t(waiting ? 'ws.waitingForReading' : printLabelKey)}
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} aria-busy={busy} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
+          <Printer size={24} className="shrink-0" /> {s.t(busy ? 'ws.labelOnItsWay' : waiting ? 'ws.waitingForReading' : printLabelKey)}
         </button>
         <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0 || labelRoadBusy} aria-busy={labelRoadBusy} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
           <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
