@@ -116,6 +116,22 @@ describe('one word for a product', () => {
   });
 });
 
+describe('one word for a printer state', () => {
+  it('names a state on the chip with the word the held label and the queue use for it', () => {
+    const cases: Array<[string, string, string, RegExp]> = [
+      ['ru', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /памят/i],
+      ['uk', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /пам’ят/i],
+      ['en', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /memory/i],
+      ['de', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /speicher/i],
+      ['en', 'ws.printerStatus.unreachable', 'queue.unreachable', /unreachable/i],
+    ];
+    for (const [lang, chip, other, word] of cases) {
+      expect(translate(lang, chip), `${lang} ${chip}`).toMatch(word);
+      expect(translate(lang, other), `${lang} ${other}`).toMatch(word);
+    }
+  });
+});
+
 describe('one mark for a number', () => {
   it('writes a pack\'s or a box\'s number one way in each language: "№" in English as in Russian, "Nr." in German', () => {
     const marks: Record<string, RegExp> = { ru: /\bNo\.|Nr\./, uk: /\bNo\.|Nr\./, en: /\bNo\.\s|Nr\./, de: /№|\bNo\.\s/ };

@@ -154,7 +154,7 @@ export const de: Record<string, string> = {
   'ws.printerStatus.ribbon-out': 'Drucker: kein Farbband',
   'ws.printerStatus.paper-jam': 'Drucker: Papierstau',
   'ws.printerStatus.printer-error': 'Drucker: meldet einen Fehler',
-  'ws.printerStatus.buffer-full': 'Drucker: Puffer voll',
+  'ws.printerStatus.buffer-full': 'Drucker: Speicher voll',
   'ws.printerStatus.error': 'Drucker: Fehler',
   'queue.labelledLater': 'Das Etikett der Packung wurde später gedruckt (Auftrag {id}): Dieser Auftrag wird nicht wiederholt.',
   'queue.state.labelled': 'Per Nachdruck gedruckt',

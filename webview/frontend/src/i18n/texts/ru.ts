@@ -154,7 +154,7 @@ export const ru: Record<string, string> = {
   'ws.printerStatus.ribbon-out': 'Принтер: нет ленты',
   'ws.printerStatus.paper-jam': 'Принтер: замятие',
   'ws.printerStatus.printer-error': 'Принтер: сообщает об ошибке',
-  'ws.printerStatus.buffer-full': 'Принтер: буфер заполнен',
+  'ws.printerStatus.buffer-full': 'Принтер: память заполнена',
   'ws.printerStatus.error': 'Принтер: ошибка',
   'queue.labelledLater': 'Этикетка упаковки напечатана позже (задание {id}): это задание не повторяется.',
   'queue.state.labelled': 'Напечатано повтором',

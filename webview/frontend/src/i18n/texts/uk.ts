@@ -154,7 +154,7 @@ export const uk: Record<string, string> = {
   'ws.printerStatus.ribbon-out': 'Принтер: немає стрічки',
   'ws.printerStatus.paper-jam': 'Принтер: заминання',
   'ws.printerStatus.printer-error': 'Принтер: повідомляє про помилку',
-  'ws.printerStatus.buffer-full': 'Принтер: буфер заповнений',
+  'ws.printerStatus.buffer-full': 'Принтер: пам’ять заповнена',
   'ws.printerStatus.error': 'Принтер: помилка',
   'queue.labelledLater': 'Етикетку упаковки надруковано пізніше (завдання {id}): це завдання не повторюється.',
   'queue.state.labelled': 'Надруковано повтором',
