@@ -360,7 +360,8 @@ export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'> & Part
   if (!s.lastLabel) return 'no-label';
   if (s.lastLabel.refused) return 'refused';
   if (!s.packPrinter) return 'no-printer';
-  if (s.lastLabel.held) return s.printerStatus === 'ready' ? 'ask-released' : 'ask-held';
+  // The chip is the pack printer's: only a pack label's hold is known let out by it.
+  if (s.lastLabel.held) return s.printerStatus === 'ready' && labelKind(s.lastLabel) === 'pack' ? 'ask-released' : 'ask-held';
   return s.lastLabel.unconfirmed ? 'ask' : 'print';
 }
 
