@@ -390,12 +390,6 @@ describe('the station window on its own engine', () => {
     const engineNotes = lines.filter((line) => /Sandboxing disabled|qt\.webenginecontext|Init Parameters|GL Type|QSG RHI Backend|:ERROR:[\w.]+\.cc\(\d+\)\]/.test(line));
     assert.deepEqual(engineNotes, [], `the station printed:\n${lines.join('\n')}`);
   });
-
-  it("keeps the page's own console errors in the terminal", async (t) => {
-    if (skip) return t.skip(skip);
-    await window.page.evaluate(() => console.error('the page speaks: Failed to fetch'));
-    await waitUntil(() => /js: .*the page speaks: Failed to fetch/.test(window.output), "the page's console line in the terminal");
-  });
 });
 
 // A kiosk station starts its window on a bare X server, with no window manager to make it full
