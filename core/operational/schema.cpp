@@ -171,6 +171,16 @@ CREATE TABLE IF NOT EXISTS due_labels (
     settled TEXT CHECK (settled IN ('printed', 'declined', 'deleted')),
     settled_at TEXT
 );
+-- What an open box's label is drawn from, kept while the box is open: a synchronisation that
+-- withdraws its product still leaves the box closable with its label.
+CREATE TABLE IF NOT EXISTS native_box_label_sources (
+    box_id INTEGER PRIMARY KEY,
+    box_number TEXT NOT NULL,
+    product_json TEXT NOT NULL,
+    document_json TEXT,
+    barcode_fields_json TEXT,
+    box_tare REAL NOT NULL DEFAULT 0
+);
 CREATE TABLE IF NOT EXISTS pan_load (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     pack_id INTEGER NOT NULL,

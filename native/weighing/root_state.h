@@ -63,7 +63,8 @@ class RootState : public RootProperties {
     // apart from it ("6 / 10 упаковок").
     Q_INVOKABLE QString noun_for(qint64 count, const QString& forms) const;
     // Whether an auto-print state says the printer cannot print the next load (stopped, out of
-    // reach, failed): the screens draw such a line as a warning, never in the colours of ready.
+    // reach, failed, refused beside another product's open box): the screens draw such a line
+    // as a warning, never in the colours of ready.
     Q_INVOKABLE bool auto_print_warns(const QString& status) const;
     // The colour family ("ready", "stopped", "unreachable", "unknown") of a printer chip's
     // line, as every screen draws that state (printer_tone.h).

@@ -72,6 +72,9 @@ describe('settings and pages with demonstration data', () => {
     await card.locator('[data-choice="tcp"]').click();
     await card.locator('[data-field="ip"]').fill('127.0.0.1');
     await card.locator('[data-field="port"]').fill('9215');
+    // Each connection has one name: its choice and the card's line say the same.
+    assert.deepEqual(await card.locator('[data-choice="windows_driver"], [data-choice="tcp"], [data-choice="serial"]').allInnerTexts(), ['Системный принтер (CUPS)', 'TCP/IP', 'COM-порт']);
+    assert.match(await card.locator('[data-testid="printer-summary"]').innerText(), /^TCP\/IP · 127\.0\.0\.1:9215 · /);
     await screenshot(page, 'settings-printer-card');
     await page.click('[data-testid="settings-save"]');
     await page.locator('[data-testid="settings-toast"]', { hasText: 'Настройки сохранены' }).waitFor();

@@ -384,7 +384,10 @@ describe('the station window on its own engine', () => {
     if (skip) return t.skip(skip);
     // The remote debugging lines are this test's own doing.
     const lines = window.output.split('\n').filter((line) => line.trim() !== '' && !/DevTools listening|Remote debugging server/.test(line));
-    const engineNotes = lines.filter((line) => /Sandboxing disabled|qt\.webenginecontext|Init Parameters|GL Type|QSG RHI Backend/.test(line));
+    // Chromium's own error lines (the GPU process starting again on a machine without a GPU:
+    // "…:ERROR:command_buffer_proxy_impl.cc(126)] … Failed to send GpuControl.CreateCommandBuffer")
+    // are notes for its developers too.
+    const engineNotes = lines.filter((line) => /Sandboxing disabled|qt\.webenginecontext|Init Parameters|GL Type|QSG RHI Backend|:ERROR:[\w.]+\.cc\(\d+\)\]/.test(line));
     assert.deepEqual(engineNotes, [], `the station printed:\n${lines.join('\n')}`);
   });
 });

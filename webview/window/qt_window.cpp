@@ -203,12 +203,14 @@ class QtHost final : public shell::WindowHost {
     PageRevival revival_;
 };
 
-// Adds a flag to those Qt WebEngine hands to Chromium, after any the environment gives.
-void add_chromium_flag(std::string_view flag) {
+// Adds a flag to those Qt WebEngine hands to Chromium, after any the environment gives; a
+// flag the environment already gives (`name`, "--log-level" of "--log-level=3") is left as
+// given there.
+void add_chromium_flag(std::string_view flag, std::string_view name = {}) {
     std::string flags;
     if (const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"); given && *given) {
         flags = given;
-        if (flags.find(flag) != std::string::npos) return;
+        if (flags.find(name.empty() ? flag : name) != std::string::npos) return;
         flags += ' ';
     }
     flags += flag;
@@ -222,6 +224,12 @@ std::unique_ptr<shell::WindowHost> make_qt_host(int& argc, char** argv) {
     // switch goes to the engine as its own command-line flag: Qt's environment variable for it
     // also printed "Sandboxing disabled by user." at every start, which no user chose.
     if (::geteuid() == 0) add_chromium_flag("--no-sandbox");
+    // Chromium's own error lines are notes for its developers, such as the GPU process's
+    // "Failed to send GpuControl.CreateCommandBuffer" when it starts again on a machine without
+    // a GPU and the engine draws on in software: only its fatal ones reach the terminal. The
+    // page's own console messages ("js: ...") are Qt's and stay. QTWEBENGINE_CHROMIUM_FLAGS
+    // with a --log-level of its own decides instead.
+    add_chromium_flag("--log-level=3", "--log-level");
     // The engine's account of its graphics set-up at every start is for Qt's developers, not
     // for operators or integrators; QT_LOGGING_RULES="qt.webenginecontext.info=true" brings it
     // back, as that variable overrides these rules.

@@ -138,6 +138,9 @@ struct NativePrintOutcome {
     // The pan refused the pack (its load has a pack, was there before the start, came without
     // an empty pan): nothing was recorded or printed.
     std::optional<pan::Refusal> pan_refused;
+    // Of a repeat: the same label was sent again a moment before (a double tap, a bouncing
+    // finger), or is still on its way: no second copy was sent, and `repeated` names it.
+    bool alreadySent = false;
 };
 
 json::OrderedJson to_json(const NativePrintOutcome& outcome);

@@ -132,14 +132,13 @@ bool show_fixed_weight_printed(NativeRuntime& runtime, FixedWeightPrinted& m) {
         show_pan_refused(runtime, *m.result->pan_refused, m.automatic);
         return !m.automatic;
     }
-    finish_auto_print(runtime.auto_print, m.result.has_value());
     if (!m.result && m.box_elsewhere) {
-        // Nothing was recorded and nothing reached the printer.
+        // Nothing was recorded and nothing reached the printer: no label failed.
         root.show_text("fixed_status", u"fixed_ready_text");
-        show_auto_print_state(runtime);
         show_box_elsewhere(runtime, *m.box_elsewhere);
         return true;
     }
+    finish_auto_print(runtime.auto_print, m.result.has_value());
     if (!m.result) {
         root.show_text("fixed_status", u"fixed_print_error_text");
         show_auto_print_state(runtime);

@@ -276,6 +276,7 @@ common::Result<std::optional<int>> run_station(const std::vector<std::string>& a
     if (runtime.mode == Mode::backend && !runtime.switches().sidebar_info_test)
         poll_server_sync(runtime);
     if (runtime.mode == Mode::backend) start_printer_readiness(runtime);
+    if (runtime.mode == Mode::backend) look_for_owed_labels(runtime);
     if (runtime.mode == Mode::backend) {
         const auto health = health_inputs(env, args);
         auto confirmed = native_update::confirm_update_health(health);

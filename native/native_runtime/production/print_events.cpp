@@ -263,7 +263,7 @@ bool sheet_cannot_be_made(const std::string& cause) {
 
 QString success_text(const weighing::RootState& root, const std::string& source,
                      const native_print::NativePrintOutcome& outcome) {
-    if (source == "box")
+    if (source == "box" || source == "box-elsewhere")
         return outcome.receipt ? root.success_box_printed_text()
                                : root.success_box_without_label_text();
     if (source == "pack")
@@ -364,10 +364,8 @@ bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::
             // One open box at a time: a pack of this product beside another product's open box
             // would open a second one that no screen in front of the operator shows.
             std::optional<native_ui::OpenBoxElsewhere> elsewhere;
-            if ((source == "pack" || source == "auto-pack") && product) {
-                if (auto open = native_ui::open_box_of_another_product(services, *product))
-                    elsewhere = *open;
-            }
+            if ((source == "pack" || source == "auto-pack") && product)
+                elsewhere = open_box_elsewhere(services, *product);
             common::Result<native_print::NativePrintOutcome> result =
                 elsewhere ? common::fail(kOpenBoxElsewhere)
                 : print   ? road({services.station, print, owner})
@@ -429,6 +427,10 @@ void show_auto_print_state(NativeRuntime& runtime) {
     const auto& state = runtime.auto_print;
     // A print on its way has said so already, automatic or pressed.
     if (!root.auto_print_enabled() || state.in_flight) return;
+    if (state.box_refused) {
+        root.show_text("auto_print_status", u"auto_print_box_elsewhere_text");
+        return;
+    }
     if (const auto pan = pan_view(runtime); pan && pan->loaded && !state.error_latch &&
                                             !state.printed_latch && (pan->pack || pan->found_at)) {
         show_pan_refusal(runtime, *pan);
@@ -454,6 +456,7 @@ void show_idle_auto_print_line(NativeRuntime& runtime) {
     // tells it; no line about another load lying on the pan stays.
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
                                         : state.printed_latch ? u"auto_print_remove_item_text"
+                                        : state.box_refused   ? u"auto_print_box_elsewhere_text"
                                                               : idle_auto_print_name(runtime));
 }
 
@@ -516,7 +519,7 @@ namespace {
 // did not confirm leaves the question; one it holds, stopped, has the question say so.
 void note_repeat_on_paper(NativeRuntime& runtime, const std::string& source,
                           const native_print::NativePrintOutcome& outcome) {
-    if (source != "repeat") return;
+    if (source != "repeat" && source != "owed") return;
     runtime.reprint_on_paper.reset();
     runtime.reprint_held.reset();
     const auto last = runtime.print_state ? runtime.print_state->last_print() : std::nullopt;
@@ -605,7 +608,10 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     const bool pallet = source == "pallet" || source == "pallet-close";
     if (source == "box" || pallet) end_print_task_action(runtime, source);
     if (pallet) root.set_pallet_sheet_busy(false);
-    if (source == "repeat") root.set_reprint_busy(false);
+    if (source == "repeat") {
+        runtime.repeats_on_way = std::max(runtime.repeats_on_way - 1, 0);
+        root.set_reprint_busy(runtime.repeats_on_way > 0);
+    }
     const bool refused_for_operation =
         pack && !message.result && refused_for_running_operation(message.result.error());
     const std::optional<pan::Refusal> pan_refused =
@@ -614,9 +620,15 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         tell_pack_refused_for_operation(runtime, source);
     } else if (pan_refused) {
         show_pan_refused(runtime, *pan_refused, source == "auto-pack");
+    } else if (pack && message.box_elsewhere) {
+        // Refused before anything was recorded: no label failed.
+        hold_load_beside_open_box(runtime);
     } else if (pack) {
         finish_auto_print(runtime.auto_print, message.result.has_value());
     }
+    // Whatever the close came to, the load it was for is offered again at the end of the road:
+    // a box still open refuses it once more, with its question.
+    if (source == "box-elsewhere") free_load_after_box_close(runtime);
     if (!message.counters) {
         selector_log::append_selector_log("post-print counters: " + message.counters.error().text);
         show_toast(root, root.counters_stale_text());
@@ -655,6 +667,15 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
         tell_print_alert(runtime, print_failure_text(root, source, cause), QString());
         return true;
     }
+    if ((source == "repeat" || source == "owed") && message.result->alreadySent &&
+        message.result->repeated) {
+        // The tap came while the same label was on its way or had just gone: nothing was
+        // sent, and the operator who looks for a second copy is told there is none.
+        const auto& label = *message.result->repeated;
+        show_toast(root, root.repeat_already_sent_text().arg(
+                             label_name(root, label.kind, label.number, label.product_name)));
+        return true;
+    }
     if (pallet) runtime.closed_pallet = message.result->number;
     root.set_last_label_line(qs("#" + message.result->number + " · ") + local_time_of_day());
     note_repeat_on_paper(runtime, source, *message.result);
@@ -663,16 +684,17 @@ bool show_print_finished(NativeRuntime& runtime, PrintFinished& message) {
     // A label the printer did not confirm may or may not be on paper: the operator must look
     // before printing it again, so it is no passing toast.
     const bool uncertain = message.result->uncertain;
-    const bool repeat = source == "repeat" && message.result->repeated;
+    const bool repeat = (source == "repeat" || source == "owed") && message.result->repeated;
     QString accepted =
-        repeat ? root.repeat_accepted_text().arg(label_name(root, message.result->repeated->kind,
-                                                            message.result->repeated->number,
-                                                            message.result->repeated->product_name))
+        repeat ? (source == "owed" ? root.owed_label_printed_text() : root.repeat_accepted_text())
+                     .arg(label_name(root, message.result->repeated->kind,
+                                     message.result->repeated->number,
+                                     message.result->repeated->product_name))
                : success_text(root, source, *message.result);
     // A toast about a label names it as an alert does: the operator may be looking elsewhere
     // when it comes, and several labels may be on their way. A repeat names its label above;
     // the close without a sheet, whose text names its pallet, printed none.
-    if (source != "repeat" && source != "pallet-close")
+    if (!repeat && source != "pallet-close")
         if (const QString name = outcome_label_name(runtime, *message.result); !name.isEmpty())
             accepted += QStringLiteral(" · ") + name;
     AttentionText text = !uncertain ? AttentionText{accepted, {}}

@@ -424,8 +424,9 @@ namespace {
 
 // One open box at a time across the screens: while the fixed-weight screen's box holds a pack,
 // a pack of the weighing screen's product is refused before anything is recorded, and the
-// question names the box, its product and the screen that shows it, whose button opens it; the
-// same the other way round once that box is closed. In the station's language.
+// question names the box, its product and the screen it belongs to; its ОТМЕНА leaves the
+// operator where they stand; the same the other way round once that box is closed. In the
+// station's language.
 TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecondBoxOpens) {
     reading(0.515);
     root.fixed_weight_print();
@@ -459,7 +460,6 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
             root.box_elsewhere_text(),
             root.table_text(u"box_elsewhere_question_text", {milk_number, root.fixed_product_name(),
                                                              u"1"_qs, u"Фиксированный вес"_qs}));
-        EXPECT_EQ(root.box_elsewhere_page(), 5);
         root.box_elsewhere_cancel();
         EXPECT_EQ(root.box_elsewhere_text(), QString());
     }
@@ -468,8 +468,8 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
     reading(0.62);
     root.print_pack();
     ASSERT_TRUE(tick_until([&] { return !root.box_elsewhere_text().isEmpty(); }));
-    root.box_elsewhere_go();
-    EXPECT_EQ(root.current_page(), 5);
+    root.box_elsewhere_cancel();
+    EXPECT_EQ(root.current_page(), 0);
     EXPECT_EQ(root.box_elsewhere_text(), QString());
 
     // The milk box closed, a pack of product 1 opens its box; the fixed-weight screen's press
@@ -490,9 +490,8 @@ TEST_F(FixedWeightRuntime, AnotherProductsOpenBoxIsNamedWithItsScreenAndNoSecond
     EXPECT_EQ(count("pack"), 2);
     EXPECT_TRUE(root.box_elsewhere_text().contains(u"«Весовая станция»"_qs))
         << root.box_elsewhere_text().toStdString();
-    EXPECT_EQ(root.box_elsewhere_page(), 0);
-    root.box_elsewhere_go();
-    EXPECT_EQ(root.current_page(), 0);
+    root.box_elsewhere_cancel();
+    EXPECT_EQ(root.current_page(), 5);
 }
 
 }  // namespace

@@ -325,6 +325,14 @@ TEST_F(AutoPrintRoad, APrinterWhoseAnswersCannotProveALabelStillStopsWhenItSaysS
 // A label the printer read part of and then dropped may be on paper: the operator is told so in
 // the window's language with the cause beneath, and ПОВТОР asks before it prints it again.
 class UnconfirmedLabel : public AutoPrintRoad {
+  protected:
+    void SetUp() override {
+        AutoPrintRoad::SetUp();
+        // The operator's presses here are deliberate ones, each after the last has come back:
+        // as far apart as the window that keeps a double tap to one copy asks (its own tests
+        // take the taps inside it).
+        runtime.print_state->repeats = std::make_shared<printer::RepeatWindow>(0ms);
+    }
     // The repeat follows the dropped label at once: no fail-fast hold in between.
     support::ScopedEnv hold_{"MORVENKAST_PRINTER_FAIL_FAST_MS", "0"};
 };

@@ -239,6 +239,14 @@ describe('recording and printing a pack', () => {
     const box = { doc: {}, data: {}, kind: 'box' as const, boxId: 8 };
     expect(reprintStep({ lastLabel: box, packPrinter } as Parameters<typeof reprintStep>[0])).toBe('no-printer');
     expect(reprintStep({ lastLabel: box, packPrinter: null, boxPrinter: packPrinter } as Parameters<typeof reprintStep>[0])).toBe('print');
+    // A held label is asked about as held while the chip shows the stop, and as let out once the
+    // chip's printer answered ready.
+    const held = { ...label, kind: 'pack', packId: 5, unconfirmed: true, held: 'paused' };
+    for (const [printerStatus, step] of [['paused', 'ask-held'], ['unreachable', 'ask-held'], ['unknown-state', 'ask-held'], ['ready', 'ask-released']] as const) {
+      expect(reprintStep({ lastLabel: held, packPrinter, printerStatus } as Parameters<typeof reprintStep>[0]), printerStatus).toBe(step);
+    }
+    // A box label waits in the box printer, which the chip does not show.
+    expect(reprintStep({ lastLabel: { ...held, kind: 'box' }, packPrinter, boxPrinter: packPrinter, printerStatus: 'ready' } as Parameters<typeof reprintStep>[0])).toBe('ask-held');
   });
 
   it("repeats a pack label by the station, which names its newest label and sends one copy a tap", async () => {

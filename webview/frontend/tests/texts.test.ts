@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { adoptSavedLanguage, changeLanguage, LANGUAGE_EVENT, readLanguage } from '../src/i18n/language';
 import { LANGUAGES, TEXTS, translate } from '../src/i18n/lookup';
 import { demoRefusalText } from '../src/pages/settings/useDataActions';
+import { cardEndpoint, connectionName } from '../src/pages/settings/printerProfiles';
 
 const memoryStorage = (initial: Record<string, string> = {}) => {
   const data = new Map(Object.entries(initial));
@@ -59,11 +60,13 @@ describe('text table', () => {
     // reason; a record refused beside another product's open box (title, text with and without
     // its screen, the way out with and without the box's label, its product gone with and
     // without a name, the button, the box closed with and without its label); a scale settings
-    // file that cannot be used; the owed labels' box rows (the row, its packs, a stopped
-    // station's, not printed, the list's title and heading), a label that may be on paper (a
-    // pack's, a box's, the question and its button), one printed by itself, one on its way, and
-    // a last label named as not printed or not confirmed.
-    expect(ruKeys).toHaveLength(616);
+    // file that cannot be used; a held label its printer let out since (the question before a
+    // repeat, the queue's reason), a printer role not set up, and the print button while its
+    // label is on its way; the owed labels' box rows (the row, its packs, a stopped station's,
+    // not printed, the list's title and heading), a label that may be on paper (a pack's, a
+    // box's, the question and its button), one printed by itself, one on its way, and a last
+    // label named as not printed or not confirmed.
+    expect(ruKeys).toHaveLength(620);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
@@ -92,6 +95,42 @@ describe('one word for a pack', () => {
     for (const lang of ['ru', 'uk'] as const) {
       const other = Object.entries(TEXTS[lang]).filter(([, text]) => /пачк/i.test(text));
       expect(other, lang).toEqual([]);
+    }
+  });
+});
+
+describe('one word for a product', () => {
+  it('calls the catalogue\'s product one way in each language, as the native station does: "товар", "Produkt"', () => {
+    // "Artikelnummer" is the product's article number, another thing.
+    const other: Record<string, RegExp> = { ru: /продукт/i, uk: /продукт/i, de: /\bArtikel(?!nummer)|artikel\b/ };
+    for (const lang of ['ru', 'uk', 'de'] as const) {
+      expect(Object.entries(TEXTS[lang]).filter(([, text]) => other[lang].test(text)), lang).toEqual([]);
+    }
+  });
+
+  it('names a printer connection only by the names its choice shows', () => {
+    for (const lang of LANGUAGES) {
+      expect(Object.entries(TEXTS[lang]).filter(([, text]) => /Ethernet|\bSerial\b(?! port)|Seriell\b/.test(text)), lang).toEqual([]);
+    }
+    const ru = (key: string) => translate('ru', key);
+    expect(cardEndpoint({ connection: 'tcp', ip: '10.0.0.5', port: 9100 }, ru, false)).toBe('TCP/IP · 10.0.0.5:9100');
+    expect(cardEndpoint({ connection: 'serial', serialPort: '/dev/ttyUSB0' }, ru, false)).toBe('COM-порт · /dev/ttyUSB0 · 9600');
+    expect(['tcp', 'serial', 'windows_driver'].map((connection) => connectionName(connection, (key) => translate('en', key), false))).toEqual(['TCP/IP', 'Serial port', 'System printer (CUPS)']);
+  });
+});
+
+describe('one word for a printer state', () => {
+  it('names a state on the chip with the word the held label and the queue use for it', () => {
+    const cases: Array<[string, string, string, RegExp]> = [
+      ['ru', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /памят/i],
+      ['uk', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /пам’ят/i],
+      ['en', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /memory/i],
+      ['de', 'ws.printerStatus.buffer-full', 'ws.hold.buffer_full', /speicher/i],
+      ['en', 'ws.printerStatus.unreachable', 'queue.unreachable', /unreachable/i],
+    ];
+    for (const [lang, chip, other, word] of cases) {
+      expect(translate(lang, chip), `${lang} ${chip}`).toMatch(word);
+      expect(translate(lang, other), `${lang} ${other}`).toMatch(word);
     }
   });
 });

@@ -371,21 +371,28 @@ function repeatRefusedText(s: Pick<Station, 't'>, refusal: string): string {
   return s.t(refusalKind(refusal) === 'content' ? 'ws.repeatContentRefused' : 'ws.repeatRefused');
 }
 
-/** The question Повтор puts before it prints: the label may be on paper, or the printer holds it. */
-export type ReprintQuestion = 'ask' | 'ask-held';
+/**
+ * The question Повтор puts before it prints: the label may be on paper, the printer holds it,
+ * or the printer that held it has answered ready since (it lets out what it held: the label
+ * should have come out).
+ */
+export type ReprintQuestion = 'ask' | 'ask-held' | 'ask-released';
 
 /**
  * What Повтор does with the last label: nothing to repeat, a printer to set up first, a label
  * whose print was not confirmed (it may be on paper already: the operator is asked first), a
  * label the printer holds (it prints once the printer is ready, so a repeat is a second copy:
- * asked first too), or print at once.
+ * asked first too) or held until the chip's printer answered ready (asked as one that should be
+ * on paper), or print at once. The chip reads ready only on an answer asked after the label was
+ * held: the hold set it stopped.
  */
-export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'> & Partial<Pick<Station, 'boxPrinter'>>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
+export function reprintStep(s: Pick<Station, 'lastLabel' | 'packPrinter'> & Partial<Pick<Station, 'boxPrinter' | 'printerStatus'>>): 'no-label' | 'refused' | 'no-printer' | ReprintQuestion | 'print' {
   if (!s.lastLabel) return 'no-label';
   if (s.lastLabel.refused) return 'refused';
   // A box label goes to the box printer, as it did at the close.
   if (!(labelKind(s.lastLabel) === 'box' ? s.boxPrinter : s.packPrinter)) return 'no-printer';
-  if (s.lastLabel.held) return 'ask-held';
+  // The chip is the pack printer's: only a pack label's hold is known let out by it.
+  if (s.lastLabel.held) return s.printerStatus === 'ready' && labelKind(s.lastLabel) === 'pack' ? 'ask-released' : 'ask-held';
   return s.lastLabel.unconfirmed ? 'ask' : 'print';
 }
 
@@ -425,7 +432,7 @@ export async function reprintLast(s: Station, noDataKey = 'ws.noReprintData', co
     s.setAlert(printerNotSetUpText(s, labelKind(s.lastLabel!) === 'box' ? 'boxPrinter' : 'packPrinter'));
     return null;
   }
-  if ((step === 'ask' || step === 'ask-held') && !confirmed) return step;
+  if ((step === 'ask' || step === 'ask-held' || step === 'ask-released') && !confirmed) return step;
   const label = s.lastLabel!;
   await s.probed();
   // A pack or box label is repeated by the station, which knows its label, the printer it went

@@ -6,7 +6,7 @@ import { type ReactNode, useRef, useState } from 'react';
 import { Modal } from '../../dialogs/Modal';
 import { useWideRow } from '../../shared/useWideRow';
 import { WarningTitle } from '../../shared/ui';
-import { closeBoxByHand, printPalletOf, type ReprintQuestion, reprintLast } from '../stationActions';
+import { closeBoxByHand, printPalletOf, type ReprintQuestion, reprintLast, reprintStep } from '../stationActions';
 import { holdText, labelName } from '../labelName';
 import { useOnePress } from './useOnePress';
 import { dottedDate } from '../markingDates';
@@ -267,9 +267,16 @@ export function ActionBar({
     press('label', () => reprintLast(s, noReprintKey, true));
   };
   const onPallet = () => void printPalletOf(s, palletBusy);
-  // A press that could print but has no reading of the scale to record says what it waits for.
+  // A press that could print but has no reading of the scale to record says what it waits for;
+  // while the screen's pack print runs (the record, the label, and for a first label the
+  // printer's answer to its question, seconds for one that never answers) the button says the
+  // label is on its way, so the wait is never silent.
   const waiting = canPrint && !s.weighed;
   const asked = question ? s.lastLabel : null;
+  // The open question follows the label and its printer: a printer freed meanwhile lets the
+  // held label out, and the question says so at once.
+  const live = reprintStep(s);
+  const shownQuestion: ReprintQuestion | null = question && (live === 'ask' || live === 'ask-held' || live === 'ask-released') ? live : question;
   // A narrow row gives the print button a line of its own, so no label has to wrap; the row's
   // own width decides, as the print-job screen shares it with the task list.
   const row = useRef<HTMLDivElement>(null);
@@ -277,8 +284,8 @@ export function ActionBar({
   return (
     <div ref={row}>
       <div className={wide ? 'flex gap-3 short:gap-2' : 'grid grid-cols-[1fr_1fr_1fr_auto] gap-3 short:gap-2'}>
-        <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
-          <Printer size={24} className="shrink-0" /> {s.t(waiting ? 'ws.waitingForReading' : printLabelKey)}
+        <button type="button" data-testid="print" data-one-line disabled={!canPrint || waiting} aria-busy={busy} onClick={onPrint} className={`${action} ${wide ? 'flex-1' : 'col-span-4'} h-14 short:h-12 justify-center !bg-emerald-600 text-xl font-bold text-white disabled:opacity-50`}>
+          <Printer size={24} className="shrink-0" /> {s.t(busy ? 'ws.labelOnItsWay' : waiting ? 'ws.waitingForReading' : printLabelKey)}
         </button>
         <button type="button" data-testid="close-box" data-one-line disabled={s.counters.unitsInBox === 0 || labelRoadBusy} aria-busy={labelRoadBusy} onClick={onCloseBox} className={`${action} disabled:opacity-50`}>
           <PackageCheck size={20} className="shrink-0" /> {s.t('ws.closeBox')}
@@ -293,22 +300,24 @@ export function ActionBar({
           <Trash2 size={20} />
         </button>
       </div>
-      {question && asked && (
+      {shownQuestion && asked && (
         <Modal layer={300} labelledBy="reprint-unconfirmed-title" className="w-full max-w-md p-6" onBackdrop={() => setQuestion(null)}>
-          <div data-testid="reprint-unconfirmed" data-question={question}>
-            <WarningTitle id="reprint-unconfirmed-title">{s.t(question === 'ask-held' ? 'ws.reprintHeldTitle' : 'ws.reprintUnconfirmedTitle')}</WarningTitle>
+          <div data-testid="reprint-unconfirmed" data-question={shownQuestion}>
+            <WarningTitle id="reprint-unconfirmed-title">{s.t(shownQuestion === 'ask-held' ? 'ws.reprintHeldTitle' : 'ws.reprintUnconfirmedTitle')}</WarningTitle>
             <p data-testid="reprint-label" className="mb-2 font-semibold">
               {labelName(asked, s.t)}
             </p>
             <p className="mb-4 text-neutral-700 dark:text-neutral-300">
-              {question === 'ask-held' && asked.held ? s.t('ws.reprintHeldText', { hold: holdText(asked.held, s.t) }) : s.t('ws.reprintUnconfirmedText')}
+              {shownQuestion === 'ask-held' && asked.held
+                ? s.t('ws.reprintHeldText', { hold: holdText(asked.held, s.t) })
+                : s.t(shownQuestion === 'ask-released' ? 'ws.reprintReleasedText' : 'ws.reprintUnconfirmedText')}
             </p>
             <div className="flex gap-2">
               <button type="button" data-testid="reprint-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={() => setQuestion(null)}>
                 {s.t('ws.reprintUnconfirmedCancel')}
               </button>
               <button type="button" data-testid="reprint-anyway" className="min-h-12 flex-1 !bg-amber-700 px-2 font-semibold leading-tight text-white" onClick={onReprintAnyway}>
-                {s.t(question === 'ask-held' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
+                {s.t(shownQuestion === 'ask-held' ? 'ws.reprintHeldConfirm' : 'ws.reprintUnconfirmedConfirm')}
               </button>
             </div>
           </div>
