@@ -274,7 +274,14 @@ void PanLoad::compare_locked(double kg, bool stable) {
         l.likely.reset();
     }
     if (!stable) return;
+    const double draught = std::max(division, kDraughtKg);
     if (l.touched) {
+        // Whatever lies there now, the item recorded does not weigh more than it did: clearly
+        // heavier, the load is more than that item. Otherwise no weight tells.
+        if (pack.gross_kg && kg > *pack.gross_kg + draught + kWeightSlack)
+            l.likely = Likely::other;
+        else
+            l.likely.reset();
         l.creep_from = kg;
         return;
     }
@@ -282,7 +289,6 @@ void PanLoad::compare_locked(double kg, bool stable) {
         // Watched all along. A draught, an item settling or creeping moves it a little; a cut
         // takes from it: the pan does these by itself, and the item is still the one recorded.
         // Nothing on the pan grows by itself: a step up is something more laid on.
-        const double draught = std::max(division, kDraughtKg);
         if (kg > *l.creep_from + draught + kWeightSlack) l.likely = Likely::other;
     } else if (l.likely != Likely::other) {
         // The first settled reading after a gap (a start, the scale's return, a pack pressed on

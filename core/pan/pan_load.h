@@ -11,8 +11,9 @@
 // labelled (`likely`), for the words. Only steps the pan makes by itself keep it the same item
 // (a draught or creep of a few grams, a cut downwards); a step up is likely another; a reading
 // far from the settled weight (a hand lifting the item, which reads about half of it, another
-// laid on) leaves the station unsure for the rest of the load, and so does a gap in watching
-// (a start, the scale's return) unless the item reads as it was recorded, to a division.
+// laid on) leaves the station unsure for the rest of the load, unless what settles then is
+// clearly heavier than the item recorded (likely another), and so does a gap in watching (a
+// start, the scale's return) unless the item reads as it was recorded, to a division.
 //
 // A load that settled where the automatic print could have labelled it (`AutoPrintReach`, set
 // by the front end that works the station and kept while it is away) and left the pan with no

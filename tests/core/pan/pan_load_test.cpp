@@ -167,7 +167,7 @@ double shown(double kg, double division) {
 // recorded at and the weight now. The weight only says which item it probably is: what the pan
 // does by itself keeps the same item, something laid on beside it is likely another, and a
 // hand at the item (a reading far from the settled weight) leaves the station unsure, however
-// near the item laid back weighs.
+// near the item laid back weighs, unless it is clearly heavier than the one recorded.
 TEST_F(PanLoadTest, ALoadLabelledGetsNoSecondPackUnaskedOnAnyScale) {
     using Likely = std::optional<pan::Likely>;
     constexpr auto same = pan::Likely::same;
@@ -210,10 +210,16 @@ TEST_F(PanLoadTest, ALoadLabelledGetsNoSecondPackUnaskedOnAnyScale) {
         {"swapped by hand for one 3 g heavier",
          {{820, false}, {140, false}, {503, false}, {503, true}},
          {unsure, unsure, unsure}},
-        {"swapped by hand for one 20 g heavier", lifted_then(520), {unsure, unsure, unsure}},
+        // Heavier than the item recorded by more than the pan moves by itself: something else.
+        {"swapped by hand for one 20 g heavier", lifted_then(520), {other, other, unsure}},
+        {"swapped by hand for one 17 g lighter", lifted_then(483), {unsure, unsure, unsure}},
         {"another laid on beside it", {{530, false}, {540, true}}, {other, other, other}},
         {"pressed swinging, then swapped",
          {{180, false}, {620, false}, {620, true}},
+         {other, other, other},
+         true},
+        {"pressed swinging, then swapped for a lighter one",
+         {{180, false}, {440, false}, {440, true}},
          {unsure, unsure, unsure},
          true},
     };
@@ -355,7 +361,8 @@ TEST_F(PanLoadTest, AfterAStartTheKeptPackIsThePackOfTheLoadFoundThere) {
     const Case cases[] = {
         {"the same item", 0.422, true, pan::Likely::same, {}},
         {"the item drained 6 g", 0.416, true, {}, {}},
-        {"another item", 0.61, true, {}, {}},
+        // Heavier than the item recorded: something else lies there.
+        {"another item", 0.61, true, pan::Likely::other, {}},
         {"an empty pan", 0.0, false, {}, {}},
         {"its pack deleted",
          0.422,

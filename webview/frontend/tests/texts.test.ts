@@ -50,8 +50,11 @@ describe('text table', () => {
     // window works (title, text, its refused command, the take-over button); a page opened with an
     // earlier start's token (title, hint); the four states more that hold a label, each a
     // chip and a held label's words, the demonstration entry's word of the printer; a
-    // stick that does not answer (an import and an installer).
-    expect(ruKeys).toHaveLength(579);
+    // stick that does not answer (an import and an installer); a load with its pack that a hand
+    // was at, found at the start or at the scale's return, the question after a start or the
+    // scale's return (with and without the weights), the question's three words on which item
+    // it probably is, and an item lifted without a label (the notice and what to do).
+    expect(ruKeys).toHaveLength(591);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
