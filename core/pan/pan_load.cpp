@@ -324,8 +324,10 @@ void PanLoad::observe_reading(double kg, bool stable) {
             likeness_ = {};
         } else {
             // A load found without a watched empty pan before it: there at the start, or when
-            // the scale came back; it stays so until the pan is seen empty.
-            if (!empty_seen_) found_at_ = returning_ ? FoundAt::scale_return : FoundAt::start;
+            // the scale came back; it stays so until the pan is seen empty, or a pack is
+            // recorded for it with the pan watching.
+            if (!empty_seen_ && !loaded_)
+                found_at_ = returning_ ? FoundAt::scale_return : FoundAt::start;
             loaded_ = true;
             if (kept_) {
                 // The pan was never seen empty since the kept pack was recorded: it is the pack
@@ -412,10 +414,10 @@ void PanLoad::forget() {
 
 void PanLoad::set_auto_print_reach(std::optional<AutoPrintReach> reach) {
     std::lock_guard lock(mutex_);
-    // Within reach from now on: the load lying there settled is counted once it settles again,
-    // never for what it weighed before.
-    if (reach != reach_) reached_kg_.reset();
     reach_ = std::move(reach);
+    // The scale tells a settled reading once: a load lying there settled counts as soon as the
+    // reach takes it in. One that settled within the reach before stays counted.
+    if (loaded_ && last_stable_ && last_kg_ && !scale_gone_) note_reach_locked(*last_kg_);
 }
 
 void PanLoad::dismiss_lift(std::uint64_t id) {
@@ -515,6 +517,10 @@ common::Result<std::optional<PanLoad::Taken>> PanLoad::take_on(sqlite::Connectio
         kept_.reset();
         taken.row_order_before = row_order_;
         row_order_ = taken.row_order = ++order_;
+        // Recorded for what lies there now, with the pan watching: a load found after a gap is
+        // found no more, and the words speak of this pack as of any other.
+        taken.found_at_before = found_at_;
+        found_at_.reset();
         // Recorded on a settled reading, the item lies there as it was weighed; on a moving
         // one, it is the load's pack all the same, and the next settled reading is compared.
         likeness_ = last_stable_ && last_kg_ ? Likeness{Likely::same, *last_kg_} : Likeness{};
@@ -551,6 +557,7 @@ void PanLoad::end_take(const Taken& taken, bool committed) {
                 pack_ = taken.pack_before;
                 labelled_ = taken.labelled_before;
                 likeness_ = taken.likeness_before;
+                if (loaded_ && !empty_seen_) found_at_ = taken.found_at_before;
             }
         }
     }

@@ -264,6 +264,7 @@ class PanLoad {
         std::optional<UnlabelledLift> lift;      // told of that load, withdrawn by its pack
         std::uint64_t row_order_before = 0;
         std::uint64_t row_order = 0;  // of this take's write
+        std::optional<FoundAt> found_at_before;
     };
     // A load that has gone from the pan, for the automatic pack still on its way to it.
     struct PastLoad {

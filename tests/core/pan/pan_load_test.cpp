@@ -447,6 +447,14 @@ TEST_F(PanLoadTest, AfterARestartOneReadingTeachesNoDivision) {
         ASSERT_TRUE(asked);
         EXPECT_EQ(asked->found_at, pan::FoundAt::start);
         EXPECT_EQ(asked->likely, c.likely);
+        // A pack recorded for it now, with the pan watching: found there no more.
+        pack_of(record(*pan, Asked::confirmed));
+        pan->observe_reading(c.found, true);
+        const auto again = refusal(record(*pan, Asked::press));
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->found_at);
+        EXPECT_EQ(again->likely, pan::Likely::same);
+        EXPECT_FALSE(pan->view().before_start);
         pan->observe_reading(0.0, true);
         EXPECT_TRUE(pan_rows_become(0));
     }
@@ -692,6 +700,14 @@ TEST_F(PanLoadTest, ALoadThatLeftUnlabelledWithinReachIsToldUntilClosed) {
         }
         sql("DELETE FROM pack;");
     }
+    // A reach told once the item lay there settled (the scale tells it once) takes it in.
+    auto pan = open();
+    pan->observe_reading(0.0, true);
+    pan->observe_reading(0.61, true);
+    pan->set_auto_print_reach(reach);
+    pan->observe_reading(0.0, true);
+    ASSERT_EQ(pan->view().lifted.size(), 1u);
+    EXPECT_EQ(pan->view().lifted[0].kg, 0.61);
 }
 
 // A leftover pan-load.json of an earlier program goes; each change of what the pan answers is

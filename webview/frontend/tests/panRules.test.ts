@@ -64,7 +64,9 @@ describe('the station pan, as the page reads it', () => {
     const cases: Array<[string, PanLoad | null, boolean]> = [
       ['no pan known', null, true],
       ['an empty pan', pan({ loaded: false }), true],
-      ['the labelled item', pan({ pack: packOf(11, '011') }), true],
+      ['the labelled item', pan({ pack: packOf(11, '011'), likely: 'same' }), true],
+      ['an item a hand may have swapped in', pan({ pack: packOf(11, '011'), likely: null }), false],
+      ['the labelled item found at the start', pan({ pack: packOf(11, '011'), likely: 'same', foundAt: 'start' }), false],
       ['a new item with no pack yet', pan(), false],
       ['an item with another pack', pan({ pack: packOf(12, '012') }), false],
     ];

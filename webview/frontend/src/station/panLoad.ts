@@ -120,14 +120,15 @@ export function panHoldsPack(pan: PanLoad | null, packId: number | string | unde
 
 /**
  * Whether the line of the last printed label stands beside the load: not beside a load without a
- * pack of its own, nor beside one whose pack is another than the last printed pack (it would
- * read as this item's label).
+ * pack of its own, nor beside one whose pack is another than the last printed pack, nor beside
+ * one the station cannot tell to be the labelled item (it would read as this item's label).
  */
 export function lastPrintedShown(pan: PanLoad | null, last: { kind: 'pack' | 'box'; packId?: number | string } | null): boolean {
   if (!last) return false;
   if (!pan || !pan.loaded) return true;
   if (!pan.pack) return false;
-  return last.kind === 'box' || panHoldsPack(pan, last.packId);
+  if (last.kind === 'box') return true;
+  return panHoldsPack(pan, last.packId) && panKnows(pan) === 'labelled';
 }
 
 /**
