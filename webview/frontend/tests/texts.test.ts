@@ -62,8 +62,11 @@ describe('text table', () => {
     // without a name, the button, the box closed with and without its label); a scale settings
     // file that cannot be used; a held label its printer let out since (the question before a
     // repeat, the queue's reason), a printer role not set up, and the print button while its
-    // label is on its way.
-    expect(ruKeys).toHaveLength(606);
+    // label is on its way; a load with its pack that a hand was at, found at the start or at the
+    // scale's return, the question after a start or the scale's return (with and without the
+    // weights), the question's three words on which item it probably is, and an item lifted
+    // without a label (the notice and what to do).
+    expect(ruKeys).toHaveLength(618);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');
