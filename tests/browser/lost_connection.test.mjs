@@ -14,7 +14,11 @@ import { launchBrowser, launchOwnBrowser, newStillContext, screenshot, startStat
 
 const WORKED_ELSEWHERE = 'Станция работает в другом окне';
 
-describe('the page\'s connections lost and back', () => {
+// The kernel cuts a connection only for a process with CAP_NET_ADMIN: root, as the tests that
+// start a private print scheduler need it too; elsewhere these tests are skipped and say why.
+const cannotCut = process.getuid?.() === 0 ? false : 'cutting the page\'s connections (ss -K) needs root';
+
+describe('the page\'s connections lost and back', { skip: cannotCut }, () => {
   let station;
   let printer;
   let scale;

@@ -90,7 +90,8 @@ describe('station screens printing to a loopback printer', () => {
 
     // A press on the labelled item asks first, naming its pack; told to, it records another.
     await click(screen, 'print');
-    await page.locator('[data-testid="pan-pack-text"]', { hasText: /^Весы не опустели после упаковки №\d+( \(\d+,\d{3} кг, сейчас \d+,\d{3} кг\))?\. Записать новую упаковку\?$/ }).waitFor();
+    // The weight never parts from its unit; the question says which item it probably is.
+    await page.locator('[data-testid="pan-pack-text"]', { hasText: /^Весы не опустели после упаковки №\d+( \(\d+,\d{3}\u00a0кг, сейчас \d+,\d{3}\u00a0кг\))?\. Записать новую упаковку\?\s+(Вероятно, это тот же товар|Если это тот же товар, у него уже есть упаковка №\d+)\.$/ }).waitFor();
     assert.equal((await packs(station)).length, 2, 'the press that asks records nothing');
     await click(page, 'pan-pack-record');
     const [third] = await printer.waitForJobs(2, 1);

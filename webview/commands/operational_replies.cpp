@@ -60,6 +60,10 @@ json::OrderedJson pan_refusal_json(const pan::Refusal& refusal) {
         out["likely"] = refusal.likely
                             ? json::OrderedJson(std::string(pan::likely_name(*refusal.likely)))
                             : nullptr;
+        // A load found at the start was not watched since its pack: the question says so.
+        out["foundAt"] = refusal.found_at
+                             ? json::OrderedJson(std::string(pan::found_at_name(*refusal.found_at)))
+                             : nullptr;
     }
     return out;
 }

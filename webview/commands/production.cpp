@@ -147,6 +147,33 @@ Reply pan_load(Call& call) {
     return pan::pan_load_json(pan->view());
 }
 
+// desktop_pan_reach {"reach": null | {"overKg", "minKg", "maxKg"}}: where the working page's
+// automatic print would label a settled load by itself now. It stands while the page is away
+// (a reload, a take-over, a dropped stream), so a load lifted meanwhile is still told.
+Reply pan_reach(Call& call) {
+    const auto pan = call.app().state<pan::PanLoad>();
+    if (!pan) return common::fail("the pan of the station is not running");
+    auto payload = call.value();
+    if (!payload) return std::unexpected(payload.error());
+    const auto reach = payload->is_object() ? payload->find("reach") : payload->end();
+    if (reach == payload->end()) return common::fail("pan reach: payload must name \"reach\"");
+    auto read = pan::reach_from(*reach);
+    if (!read) return std::unexpected(read.error());
+    pan->set_auto_print_reach(*read);
+    return json::OrderedJson{{"ok", true}};
+}
+
+// desktop_dismiss_pan_lift <id>: the operator closed the notice of an item lifted unlabelled.
+Reply dismiss_pan_lift(Call& call) {
+    const auto pan = call.app().state<pan::PanLoad>();
+    if (!pan) return common::fail("the pan of the station is not running");
+    auto id = call.integer();
+    if (!id) return std::unexpected(id.error());
+    if (*id < 0) return common::fail("lift id must not be negative");
+    pan->dismiss_lift(static_cast<std::uint64_t>(*id));
+    return json::OrderedJson{{"ok", true}};
+}
+
 // The owed labels (unlabelled_packs.h), packs and boxes, as the working page lists and prints
 // them.
 Reply unlabelled_packs(Call& call) {
@@ -378,6 +405,8 @@ Reply identity(Call& call) {
 void register_production(shell::App& app) {
     add_sync(app, "desktop_record_pack", record_pack);
     add_sync(app, "desktop_get_pan_load", pan_load);
+    add_sync(app, "desktop_pan_reach", pan_reach);
+    add_sync(app, "desktop_dismiss_pan_lift", dismiss_pan_lift);
     add_sync(app, "desktop_get_unlabelled_packs", unlabelled_packs);
     add_sync(app, "desktop_dismiss_unlabelled_pack", dismiss_unlabelled_pack);
     add_sync(app, "desktop_dismiss_owed_label", dismiss_owed_label);

@@ -16,7 +16,7 @@ namespace {
 // printing, Повтор, boxes and pallets, deletes, the print tasks' progress and the demonstration
 // switches (a reset of the station's data among them). Reads, settings, imports, log-ins and the
 // devices' own set-up stay open to every page.
-constexpr std::array<std::string_view, 24> kProduction = {
+constexpr std::array<std::string_view, 26> kProduction = {
     "desktop_record_pack",
     "desktop_close_box",
     "desktop_delete_box",
@@ -24,6 +24,8 @@ constexpr std::array<std::string_view, 24> kProduction = {
     "desktop_delete_pack",
     "desktop_dismiss_unlabelled_pack",
     "desktop_dismiss_owed_label",
+    "desktop_pan_reach",
+    "desktop_dismiss_pan_lift",
     "desktop_note_pack_label_refusal",
     "desktop_printer_generate_and_send",
     "desktop_printer_send_raw",

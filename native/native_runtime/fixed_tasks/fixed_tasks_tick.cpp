@@ -344,6 +344,19 @@ bool fixed_weight_auto_candidate(const NativeRuntime& runtime, double kg, bool s
            runtime.services && runtime.print_state;
 }
 
+std::optional<pan::AutoPrintReach> fixed_weight_reach(const NativeRuntime& runtime) {
+    const auto* product = selected_fixed_product(runtime.fixed_tasks);
+    const auto& root = *runtime.root_handle();
+    if (!product || !has_label_template(*product) || root.fixed_mode() != u"verify" ||
+        !root.printer_ready() || !product->is_fixed_weight || product->fixed_weight_grams <= 0 ||
+        !runtime.services || !runtime.print_state)
+        return std::nullopt;
+    pan::AutoPrintReach reach;
+    if (product->min_weight_grams > 0) reach.min_kg = product->min_weight_grams / 1000;
+    if (product->max_weight_grams > 0) reach.max_kg = product->max_weight_grams / 1000;
+    return reach;
+}
+
 const char16_t* fixed_weight_idle_reason(const NativeRuntime& runtime) {
     const auto& root = *runtime.root_handle();
     if (root.fixed_mode() != u"verify") return u"auto_print_batch_mode_text";

@@ -386,8 +386,13 @@ void latch_pan_load(NativeRuntime& runtime);
 // The pan knows the load on it to be another than the one printed_latch was set for, without a
 // pack of its own: it has no label yet, so "remove the item" is not said of it.
 bool pan_holds_new_load(const NativeRuntime& runtime);
-// Shows on every screen whether the load on the pan has its pack (pan_pack_number).
+// Shows on every screen whether the load on the pan has its pack (pan_pack_number), and the
+// fixed-weight panel's words on it (pan_pack_text).
 void show_pan_pack(NativeRuntime& runtime);
+// Tells the pan where the automatic print of the screen shown reaches, and shows a notice for
+// each item the pan saw leave unlabelled within that reach (once no print road runs that may
+// still record its pack).
+void follow_pan(NativeRuntime& runtime);
 
 // A print worker's result, applied by the tick.
 void apply_print_finished(NativeRuntime& runtime, PrintFinished& message);

@@ -68,22 +68,36 @@ bool genuine_weights(const NativeRuntime& runtime) {
 }
 
 // Says why the pan keeps the load from printing by itself: it has had its pack, or it was on
-// the pan at the start (or the scale's return). A line this run's latch wrote stays.
+// the pan at the start (or the scale's return). A line this run's latch wrote stays while the
+// load is the item it was written for, as far as the station knows.
 void show_pan_refusal(NativeRuntime& runtime, const pan::PanView& pan) {
     auto& state = runtime.auto_print;
-    // The latch's own line ("remove the item", the print error) stays while the load is
-    // probably the item it was written for.
-    const bool probably_another = pan.pack && pan.likely != pan::Likely::same;
     if ((state.printed_latch || state.error_latch) && !pan_holds_new_load(runtime) &&
-        !probably_another)
+        pan_knows(pan) == PanKnows::labelled)
         return;
     state.pan_held = true;
     auto& root = runtime.root();
-    if (pan.found_at || pan.pack)
-        show_pan_line(root, pan, root.current_page());
-    else if (pan.loaded && pan.labelled)
-        // Its pack was deleted: it was labelled all the same, and only a press records it.
-        root.show_text("auto_print_status", u"auto_print_remove_item_text");
+    show_pan_line(root, pan, root.current_page());
+}
+
+// The line of a load latched as printed: "remove the item" only of an item the station knows
+// to have its label. On an empty pan the latch holds until the pan has stayed empty through the
+// re-arm delay, and the line says that; of an item it cannot tell, the pan's words say what it
+// knows.
+void show_printed_latch_line(NativeRuntime& runtime) {
+    auto& root = runtime.root();
+    if (runtime.last_reading && runtime.last_reading->kg < kEmptyScaleKg) {
+        root.show_text("auto_print_status", u"auto_print_rearming_text");
+        return;
+    }
+    if (const auto pan = pan_view(runtime); pan && pan->loaded) {
+        const PanKnows knows = pan_knows(*pan);
+        if (knows != PanKnows::labelled && knows != PanKnows::nothing) {
+            show_pan_line(root, *pan, root.current_page());
+            return;
+        }
+    }
+    root.show_text("auto_print_status", u"auto_print_remove_item_text");
 }
 
 void show_new_load(weighing::RootState& root) {
@@ -228,6 +242,41 @@ void auto_print_reading(NativeRuntime& runtime, double weight, bool stable) {
     show_reading_answer(runtime, answer);
 }
 
+// Where the automatic print of the screen shown would label a settled load by itself now: the
+// pan keeps it, so an item that settled within it and left the pan unlabelled is told.
+std::optional<pan::AutoPrintReach> auto_print_reach(const NativeRuntime& runtime) {
+    const auto& root = runtime.root();
+    if (!root.auto_print_enabled() || awaiting_operator(root) || !genuine_weights(runtime) ||
+        printer_chip_stopped(root))
+        return std::nullopt;
+    const int page = root.current_page();
+    if (page == kFixedWeightPage) return fixed_weight_reach(runtime);
+    if (page != 0 || !weighed_pack_candidate(runtime) || !runtime.services || !runtime.print_state)
+        return std::nullopt;
+    return pan::AutoPrintReach{std::max(root.product_tare_kg(), pan::kEmptyKg), {}, {}};
+}
+
+}  // namespace
+
+void follow_pan(NativeRuntime& runtime) {
+    if (!runtime.services || !runtime.services->station) return;
+    const auto pan = runtime.services->station->pan();
+    if (!pan) return;
+    pan->set_auto_print_reach(auto_print_reach(runtime));
+    // A road on its way may still record the pack of a load that left meanwhile: its end tells
+    // what is left.
+    if (runtime.print_roads > 0 || runtime.auto_print.in_flight) return;
+    auto& root = runtime.root();
+    for (const auto& lift : pan->view().lifted) {
+        // The window keeps the notice until the operator closes it; the pan need not.
+        show_notice(root, QStringLiteral("pan_lifted_unlabelled_text:") + QString::number(lift.id),
+                    lifted_unlabelled_text(root, lift.kg));
+        pan->dismiss_lift(lift.id);
+    }
+}
+
+namespace {
+
 void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
     auto& root = runtime.root();
     const auto weight = payload.is_object() ? payload.find("weight") : payload.end();
@@ -253,6 +302,7 @@ void apply_reading(NativeRuntime& runtime, const nlohmann::json& payload) {
         show_auto_print_state(runtime);
     }
     if (numeric) auto_print_reading(runtime, kg, stable);
+    follow_pan(runtime);
 }
 
 // The pallet sheet refused for want of a template, or for a template no sheet can be drawn
@@ -342,8 +392,10 @@ bool pan_holds_new_load(const NativeRuntime& runtime) {
 
 void show_pan_pack(NativeRuntime& runtime) {
     const auto pan = pan_view(runtime);
-    runtime.root().set_pan_pack_number(
-        pan && pan->loaded && pan->pack ? QString::fromStdString(pan->pack->number) : QString());
+    auto& root = runtime.root();
+    const bool has = pan && pan->loaded && pan->pack;
+    root.set_pan_pack_number(has ? QString::fromStdString(pan->pack->number) : QString());
+    show_pan_pack_text(root, has ? pan : std::nullopt, kFixedWeightPage);
 }
 
 bool spawn_print(NativeRuntime& runtime, std::string source, std::optional<std::int64_t> product,
@@ -394,6 +446,7 @@ void end_print_road(NativeRuntime& runtime, bool offer_load) {
     if (runtime.print_roads > 0) --runtime.print_roads;
     show_pan_pack(runtime);
     if (runtime.print_roads == 0 && offer_load) offer_last_reading(runtime);
+    follow_pan(runtime);
 }
 
 bool refuse_while_road_runs(NativeRuntime& runtime) {
@@ -440,9 +493,12 @@ void show_auto_print_state(NativeRuntime& runtime) {
         show_new_load(root);
         return;
     }
-    root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
-                                        : state.printed_latch ? u"auto_print_remove_item_text"
-                                                              : idle_auto_print_name(runtime));
+    if (state.printed_latch && !state.error_latch) {
+        show_printed_latch_line(runtime);
+        return;
+    }
+    root.show_text("auto_print_status", state.error_latch ? u"auto_print_print_error_text"
+                                                          : idle_auto_print_name(runtime));
 }
 
 void show_idle_auto_print_line(NativeRuntime& runtime) {
@@ -455,7 +511,7 @@ void show_idle_auto_print_line(NativeRuntime& runtime) {
     // Until the pan has stayed empty through the re-arm delay the latch holds, and the line
     // tells it; no line about another load lying on the pan stays.
     root.show_text("auto_print_status", state.error_latch     ? u"auto_print_print_error_text"
-                                        : state.printed_latch ? u"auto_print_remove_item_text"
+                                        : state.printed_latch ? u"auto_print_rearming_text"
                                         : state.box_refused   ? u"auto_print_box_elsewhere_text"
                                                               : idle_auto_print_name(runtime));
 }

@@ -361,6 +361,41 @@ TEST_F(FixedWeightRuntime, APressAfterTheAutomaticLabelAsksFirst) {
     EXPECT_EQ(native_print::test::received_labels(printer, 2).size(), 2u);
 }
 
+// A fixed weight's label states its nominal weight, but the question names what the scale read
+// when the pack was recorded. A hand that lifts the labelled item and lays another of its weight
+// on leaves the panel, the line and the question saying only what the station knows: if it is
+// the same item, it has its pack; never to take a labelled item off.
+TEST_F(FixedWeightRuntime, APackOnThePanIsToldAsTheStationKnowsIt) {
+    runtime.auto_print.enabled = true;
+    runtime.auto_print.armed = true;
+    root.set_auto_print_enabled(true);
+    reading(0.0);
+    reading(0.490);
+    ASSERT_TRUE(tick_until([&] { return !runtime.auto_print.in_flight && !root.fixed_busy(); }));
+    ASSERT_EQ(count("pack"), 1);
+    const QString number = root.pan_pack_number();
+    EXPECT_EQ(root.pan_pack_text(), root.table_text(u"fixed_pack_on_pan_text", {number}));
+    root.set_alert_visible(false);
+    root.fixed_weight_print();
+    EXPECT_EQ(root.pan_ask_text(),
+              root.table_text(u"pan_pack_ask_text", {number, u"0,490"_qs, u"0,490"_qs}) + u"\n"_qs +
+                  root.table_text(u"pan_likely_same_text"));
+    root.pan_ask_cancel();
+    for (const double kg : {0.41, 0.24, 0.22, 0.3, 0.491}) reading(kg, false);
+    reading(0.491);
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    const QString button = root.fixed_print_label_text();
+    EXPECT_EQ(root.auto_print_status(),
+              root.table_text(u"auto_print_pack_unknown_text", {number, button}));
+    EXPECT_EQ(root.pan_pack_text(), root.table_text(u"fixed_pack_unsure_text", {number, button}));
+    root.fixed_weight_print();
+    EXPECT_TRUE(root.pan_ask_text().endsWith(root.table_text(u"pan_likely_unknown_text", {number})))
+        << root.pan_ask_text().toStdString();
+    root.pan_ask_cancel();
+    for (int i = 0; i < 3; ++i) runtime.tick();
+    EXPECT_EQ(count("pack"), 1);
+}
+
 // A pack put on while the previous one is still on its way (held at its record here) waits for
 // it, and is recorded and labelled once that one ends.
 TEST_F(FixedWeightRuntime, APackPutOnWhileThePreviousOneIsOnItsWayPrintsWhenItEnds) {

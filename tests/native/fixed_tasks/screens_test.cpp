@@ -185,7 +185,12 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         root.set_fixed_weight_out(c.out);
         root.set_printer_ready(c.printer);
         root.set_fixed_busy(c.busy);
+        // What the runtime writes of a load it knows to have its pack.
         root.set_pan_pack_number(QString::fromUtf8(c.pack));
+        if (*c.pack)
+            root.show_text("pan_pack_text", u"fixed_pack_on_pan_text", {QString::fromUtf8(c.pack)});
+        else
+            root.set_pan_pack_text(QString());
         station.settle();
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)), QString::fromUtf8(c.message));
         EXPECT_EQ(text_of(station.item(u"print_buttonCaption"_qs)),
@@ -213,11 +218,13 @@ TEST_F(FixedWeightScreen, TheVerifyButtonPrintsOnlyAQualifyingPack) {
         root.set_language(QString::fromUtf8(language));
         root.set_printer_ready(false);
         root.set_pan_pack_number(QString());
+        root.set_pan_pack_text(QString());
         station.settle();
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
                   root.table_text(u"fixed_printer_not_ready_text"));
         root.set_printer_ready(true);
         root.set_pan_pack_number(u"00000042"_qs);
+        root.show_text("pan_pack_text", u"fixed_pack_on_pan_text", {u"00000042"_qs});
         station.settle();
         EXPECT_EQ(text_of(station.item(u"message_text"_qs)),
                   root.table_text(u"fixed_pack_on_pan_text", {u"00000042"_qs}));

@@ -43,13 +43,13 @@ const quietConsole = () => ({ error: vi.fn(), warn: vi.fn() });
 const noModules = () => Promise.reject(new Error('no print modules in this test'));
 
 describe('channel tables', () => {
-  it('map 63 invoke channels, 10 send channels and 19 events to desktop commands', () => {
-    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(63);
+  it('map 65 invoke channels, 10 send channels and 19 events to desktop commands', () => {
+    expect(Object.keys(INVOKE_CHANNELS)).toHaveLength(65);
     expect(Object.keys(SEND_CHANNELS)).toHaveLength(10);
     expect(EVENT_NAMES).toHaveLength(19);
     const commands = [...Object.values(INVOKE_CHANNELS), ...Object.values(SEND_CHANNELS).map((s) => s.command)];
     for (const command of commands) expect(command).toMatch(/^desktop_[a-z_]+$/);
-    expect(new Set(Object.values(INVOKE_CHANNELS)).size).toBe(63);
+    expect(new Set(Object.values(INVOKE_CHANNELS)).size).toBe(65);
   });
 });
 

@@ -180,7 +180,7 @@ describe('recording and printing a pack', () => {
 
   it('asks the station for the load on the pan, and takes its refusal of a load that has its pack', async () => {
     const s = station({ 'record-and-print': { success: false, panPack: { packId: 7, number: '00000007' }, printDispatched: false, printOutcome: 'not-sent' } });
-    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new PanRefused({ reason: 'has-pack', pack: { packId: 7, number: '00000007', grossKg: null }, nowKg: null, likely: null }));
+    await expect(recordAndPrintPack(s.invoke, snapshot(), 0.52, packPrinter, undefined, 'automatic')).rejects.toEqual(new PanRefused({ reason: 'has-pack', pack: { packId: 7, number: '00000007', grossKg: null }, nowKg: null, likely: null, foundAt: null }));
     expect([s.calls[0].payload.record.pan, s.channels()]).toEqual(['automatic', ['record-and-print']]);
     const failed = station({ 'record-and-print': { success: false } });
     await expect(recordAndPrintPack(failed.invoke, snapshot(), 0.52, packPrinter, undefined, 'press')).rejects.toThrow(RECORD_FAILED);

@@ -62,11 +62,14 @@ describe('text table', () => {
     // without a name, the button, the box closed with and without its label); a scale settings
     // file that cannot be used; a held label its printer let out since (the question before a
     // repeat, the queue's reason), a printer role not set up, and the print button while its
-    // label is on its way; the owed labels' box rows (the row, its packs, a stopped station's,
-    // not printed, the list's title and heading), a label that may be on paper (a pack's, a
-    // box's, the question and its button), one printed by itself, one on its way, and a last
-    // label named as not printed or not confirmed.
-    expect(ruKeys).toHaveLength(620);
+    // label is on its way; a load with its pack that a hand was at, found at the start or at the
+    // scale's return, the question after a start or the scale's return (with and without the
+    // weights), the question's three words on which item it probably is, and an item lifted
+    // without a label (the notice and what to do); the owed labels' box rows (the row, its
+    // packs, a stopped station's, not printed, the list's title and heading), a label that may
+    // be on paper (a pack's, a box's, the question and its button), one printed by itself, one
+    // on its way, and a last label named as not printed or not confirmed.
+    expect(ruKeys).toHaveLength(632);
     for (const lang of LANGUAGES) {
       expect(Object.keys(TEXTS[lang]).sort(), lang).toEqual(ruKeys);
       for (const key of ruKeys) expect(TEXTS[lang][key].trim(), `${lang} ${key}`).not.toBe('');

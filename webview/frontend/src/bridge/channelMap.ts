@@ -120,6 +120,10 @@ export interface InvokeChannelMap {
   'record-pack': Channel<[record: Record<string, unknown>], Record<string, unknown> | null>;
   /** What the station's pan knows of the load on it; the same payload as the "pan-load" event. */
   'get-pan-load': NoArgs<PanLoadReply | null>;
+  /** Where the working screen's automatic print labels a settled load by itself; null for nowhere. */
+  'pan-reach': Channel<[request: { reach: { overKg: number; minKg: number | null; maxKg: number | null } | null }], unknown>;
+  /** The operator closed the notice of an item the pan saw leave unlabelled. */
+  'dismiss-pan-lift': Channel<[id: number], unknown>;
   'get-unlabelled-packs': NoArgs;
   'get-last-pack-label': Channel<[], { jobId?: string; packId?: Id; packNumber?: string; createdAtMs?: number; uncertain?: boolean; held?: string; failed?: boolean; error?: string } | null>;
   'repeat-stored-label': Channel<[request: { jobId: string }], unknown>;

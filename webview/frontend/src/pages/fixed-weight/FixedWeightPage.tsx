@@ -8,7 +8,7 @@ import { PRINT_THRESHOLD_KG } from '../../station/scaleReading';
 import { countersAfterDelete, errorMessage, printerNotSetUpText, printLoad } from '../../station/stationActions';
 import { heldChip } from '../../station/usePrinterState';
 import type { StationProduct } from '../../station/stationTypes';
-import { fixedWeightKg, toleranceText, weightInRange, wholeNumber } from '../../station/tolerance';
+import { fixedWeightKg, toleranceText, toleranceWindow, weightInRange, wholeNumber } from '../../station/tolerance';
 import { ProductBar } from '../../station/ui/ProductBar';
 import { usePackPrinting } from '../../station/usePackPrinting';
 import { PanPackQuestion, StationAlert, StationDialogs, type OpenDialog } from '../../station/ui/StationDialogs';
@@ -46,6 +46,7 @@ export default function FixedWeightPage({ activePage }: { activePage: string }) 
       return printLoad(s, s.weight, pan);
     },
     mode === 'scale' && inRange,
+    mode === 'scale' && product ? toleranceWindow(product) : null,
   );
 
   const startRun = async () => {

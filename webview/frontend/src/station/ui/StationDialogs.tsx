@@ -114,8 +114,8 @@ export function PanPackQuestion({ s, question }: { s: Station; question: PanQues
     <Modal layer={300} labelledBy="pan-pack-title" className="w-full max-w-md p-6" onBackdrop={question.cancel}>
       <div data-testid="pan-pack-question">
         <WarningTitle id="pan-pack-title">{s.t('ws.attention')}</WarningTitle>
-        <p data-testid="pan-pack-text" className="mb-4 text-neutral-700 dark:text-neutral-300">
-          {panQuestionText(question.pack, question.nowKg, s.t)}
+        <p data-testid="pan-pack-text" className="mb-4 whitespace-pre-line text-neutral-700 dark:text-neutral-300">
+          {panQuestionText(question.pack, question.nowKg, s.t, question)}
         </p>
         <div className="flex gap-2">
           <button type="button" data-testid="pan-pack-cancel" className="min-h-12 flex-1 px-2 leading-tight" onClick={question.cancel}>

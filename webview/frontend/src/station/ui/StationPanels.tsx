@@ -1,7 +1,7 @@
 // The panels of a station screen: the weight with its status badges, the counters with the box
 // fill, batch and marking date, and the row of actions.
 
-import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, WifiOff, X } from 'lucide-react';
+import { Calendar, Layers, Printer, RotateCcw, Trash2, PackageCheck, PackageX, WifiOff, X } from 'lucide-react';
 import { type ReactNode, useRef, useState } from 'react';
 import { Modal } from '../../dialogs/Modal';
 import { useWideRow } from '../../shared/useWideRow';
@@ -15,7 +15,8 @@ import type { Station } from '../useStation';
 import { boxLimit, kg3, netPackWeight } from '../weights';
 import { autoPrintBadge, type BadgeTone } from '../printBadge';
 import { type LoadReason, reasonLine } from '../loadReason';
-import { lastPrintedShown, panHoldsPack } from '../panLoad';
+import { lastPrintedShown, panHoldsPack, shownKg } from '../panLoad';
+import { errorMessage } from '../useStation';
 import { portErrorText } from '../scaleReading';
 import { isStoppedStatus } from '../usePrinterState';
 
@@ -92,6 +93,33 @@ function PrinterAnswersLostNotice({ s }: { s: Station }) {
 }
 
 /**
+ * Each item the station saw leave the pan without a label where the automatic print would have
+ * labelled it (lifted during a take-over, a reload, before the print was armed again): it stays
+ * until the operator closes it, on whichever page works then. While this screen's print runs the
+ * item may still get its pack from it, and nothing is said yet.
+ */
+function LiftedUnlabelledNotice({ s, reason }: { s: Station; reason: LoadReason | null }) {
+  if (s.panLifted.length === 0 || reason?.kind === 'printing') return null;
+  const close = (id: number) => void s.invoke('dismiss-pan-lift', id).catch((error: unknown) => s.setAlert(errorMessage(error)));
+  return (
+    <>
+      {s.panLifted.map((lift) => (
+        <div key={lift.id} role="alert" data-testid="pan-lifted" className="mb-3 flex items-start gap-3 rounded-xl border border-amber-300 bg-amber-50 p-3 text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+          <PackageX size={20} className="mt-0.5 shrink-0" />
+          <div className="min-w-0 flex-1">
+            <p className="font-semibold">{s.t('ws.pan.liftedUnlabelled', { kg: shownKg(lift.kg, s.t) })}</p>
+            <p className="text-sm">{s.t('ws.pan.liftedUnlabelledDetail')}</p>
+          </div>
+          <button type="button" data-testid="pan-lifted-close" aria-label={s.t('ws.ok')} onClick={() => close(lift.id)} className="flex h-11 w-11 shrink-0 items-center justify-center !bg-transparent !p-0">
+            <X size={18} />
+          </button>
+        </div>
+      ))}
+    </>
+  );
+}
+
+/**
  * What the station knows of the load on the pan, where it is not printed by itself, from the
  * screen's one reason: it has had its pack (said always), it was found at the start or at the
  * scale's return, it came without the pan being empty between, its net is nothing, it waits for
@@ -120,6 +148,7 @@ export function WeightPanel({ s, reason = null, showAutoPrint = true, children }
     <section className="relative rounded-2xl border border-neutral-200 bg-white p-5 short:p-3 dark:border-neutral-800 dark:bg-neutral-900">
       <ScaleLossNotice s={s} />
       <PrinterAnswersLostNotice s={s} />
+      <LiftedUnlabelledNotice s={s} reason={reason} />
       {s.scaleSource === 'simulator' && (
         <p data-testid="scale-simulator" className="mb-3 rounded-xl border border-amber-300 bg-amber-50 p-3 font-medium text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
           {s.t(s.demo ? 'ws.simulatorDemo' : 'ws.simulatorNoAutoPrint')}
