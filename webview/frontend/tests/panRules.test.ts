@@ -139,7 +139,7 @@ describe('the station pan, as the page reads it', () => {
         { pan: pan({ mayRecordByItself: false, pack: packOf(11, '011', 0.5), likely: 'same' }) },
         'has-pack',
         'Авто-печать: снимите товар',
-        'Весы не опустели после упаковки №011: если это тот же товар, этикетка у него уже есть. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.',
+        'Весы не опустели после упаковки №011: если это тот же товар, он уже записан этой упаковкой. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.',
       ],
       [
         'a load with its pack and more laid on since',
@@ -164,7 +164,7 @@ describe('the station pan, as the page reads it', () => {
         'Груз лежал на весах при запуске: если это тот же товар, у него упаковка №4. ПЕЧАТЬ ЭТИКЕТКИ спросит, записать ли новую упаковку.',
       ],
       // Even if the pan said it may: a load that has had its pack never prints by itself.
-      ['a load with its pack the pan would let go', { pan: pan({ pack: packOf(11, '011'), likely: 'same' }) }, 'has-pack', 'Авто-печать: снимите товар', 'Весы не опустели после упаковки №011: если это тот же товар, этикетка у него уже есть. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.'],
+      ['a load with its pack the pan would let go', { pan: pan({ pack: packOf(11, '011'), likely: 'same' }) }, 'has-pack', 'Авто-печать: снимите товар', 'Весы не опустели после упаковки №011: если это тот же товар, он уже записан этой упаковкой. Чтобы записать новую упаковку, нажмите ПЕЧАТЬ ЭТИКЕТКИ.'],
       ['the scale gone beneath a load with its pack', { connected: false, pan: pan({ pack: packOf(11, '011') }) }, 'no-scale', 'Авто-печать: весы отключены', null],
     ];
     for (const [name, over, kind, badge, line] of cases) {

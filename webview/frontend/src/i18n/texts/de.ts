@@ -68,7 +68,7 @@ export const de: Record<string, string> = {
   'ws.noLabel': 'Etikettvorlage nicht gefunden',
   'ws.autoPrintActive': 'Autodruck',
   'ws.printed': 'Gedruckt',
-  'ws.pan.hasPack': 'Die Waage war seit Packung Nr. {num} nicht leer: ist es dieselbe Ware, hat sie ihr Etikett. Für eine neue Packung {button} drücken.',
+  'ws.pan.hasPack': 'Die Waage war seit Packung Nr. {num} nicht leer: ist es dieselbe Ware, ist sie als diese Packung schon erfasst. Für eine neue Packung {button} drücken.',
   'ws.pan.beforeStart': 'Die Last lag beim Start auf der Waage: sie wird nicht von selbst gedruckt, {button} erfasst sie.',
   'ws.pan.notAfterEmpty': 'Eine neue Ware wurde aufgelegt, ohne dass die Waage leer war: sie hat noch kein Etikett, {button} erfasst sie.',
   'ws.pan.numberTaken': 'Die Nummer {num} ist schon an eine andere Packung vergeben: die Ware wurde nicht erfasst. Die Zähler sind aktualisiert, ETIKETT DRUCKEN erfasst sie mit der nächsten Nummer.',

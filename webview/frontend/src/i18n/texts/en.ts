@@ -67,7 +67,7 @@ export const en: Record<string, string> = {
   'ws.noLabel': 'Label template not found',
   'ws.autoPrintActive': 'Auto-print',
   'ws.printed': 'Printed',
-  'ws.pan.hasPack': 'The scale has not been empty since pack №{num}: if this is the same item, it has its label. To record a new pack, press {button}.',
+  'ws.pan.hasPack': 'The scale has not been empty since pack №{num}: if this is the same item, it is recorded as that pack already. To record a new pack, press {button}.',
   'ws.pan.beforeStart': 'The load was on the scale at the start: it is not printed by itself, {button} records it.',
   'ws.pan.notAfterEmpty': 'A new item was put on without the scale being empty: it has no label yet, {button} records it.',
   'ws.pan.numberTaken': 'Number {num} is already taken by another pack: the item was not recorded. The counters were refreshed, PRINT LABEL records it with the next number.',
