@@ -122,6 +122,7 @@ json::OrderedJson pan_load_json(const PanView& view) {
     out["seenEmpty"] = view.seen_empty;
     out["beforeStart"] = view.before_start;
     out["mayRecordByItself"] = view.may_record_by_itself();
+    out["ticket"] = view.ticket.load;
     out["pack"] = view.pack ? pan_pack_json(*view.pack) : json::OrderedJson(nullptr);
     out["foundAt"] = view.found_at ? json::OrderedJson(std::string(found_at_name(*view.found_at)))
                                    : json::OrderedJson(nullptr);

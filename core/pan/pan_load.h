@@ -165,10 +165,12 @@ std::string_view likely_name(Likely likely);
 // {"packId", "number", "grossKg"}: grossKg null while unknown.
 json::OrderedJson pan_pack_json(const PanPack& pack);
 
-// {"loaded", "seenEmpty", "beforeStart", "mayRecordByItself", "pack": null | pan_pack_json,
-// "foundAt": null | "start" | "scale-return", "nowKg": null | kg, "likely": null | "same" |
-// "other", "liftedUnlabelled": [{"id", "kg"}]}: the command desktop_get_pan_load and the event
-// "pan-load".
+// {"loaded", "seenEmpty", "beforeStart", "mayRecordByItself", "ticket", "pack": null |
+// pan_pack_json, "foundAt": null | "start" | "scale-return", "nowKg": null | kg, "likely": null |
+// "same" | "other", "liftedUnlabelled": [{"id", "kg"}]}: the command desktop_get_pan_load and the
+// event "pan-load". "ticket" names the load this answer is of: a front end that records what it
+// saw sends it back, so a record that arrives after its load has left is not taken for the
+// load lying there now.
 json::OrderedJson pan_load_json(const PanView& view);
 
 // {"overKg", "minKg": null | kg, "maxKg": null | kg}; null for none. Errors: "pan reach: .." for

@@ -227,8 +227,17 @@ describe('the weighing screen takes the pan when it is shown again', () => {
     // The printer paused above is ready again; the fixed-weight screen asked it when it was.
     printer.answerStatus(ZPL_READY_STATUS);
     // One open box at a time: the weighing screen's box is closed before the other product packs.
-    for (const { id } of await query(station, "SELECT id FROM boxes WHERE status = 'Open'")) {
+    const open = await query(station, "SELECT id FROM boxes WHERE status = 'Open'");
+    for (const { id } of open) {
       await command(station, 'desktop_close_box', { payload: { boxId: id, weightNetto: 0, weightBrutto: 0 } });
+    }
+    // A box closed is owed its label, which the working page prints by itself: counted from once
+    // it is on paper.
+    for (const { id } of open) {
+      await waitUntil(
+        async () => (await query(station, `SELECT COUNT(*) AS n FROM due_labels WHERE label_key = 'record-box:${id}' AND settled IS NULL`))[0].n === 0,
+        `the label of closed box ${id}`,
+      );
     }
     const count = (await packs(station)).length;
     const printed = labels();

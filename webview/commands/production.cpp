@@ -53,11 +53,21 @@ Reply record_pack(Call& call) {
     // station's pan decides, in the transaction that records, so no reload, second page or
     // request in flight records one load twice by itself.
     std::optional<pan::Asked> asked;
+    // The load the page saw when it asked ("panTicket" of the pan's answer it decided on): a
+    // record that arrives after that load left the pan is not taken for the load lying there
+    // now, whose pack it would otherwise become while its own item goes unlabelled.
+    std::optional<pan::LoadTicket> seen;
     if (const auto value = call.value(); value && value->is_object()) {
         if (const auto mode = value->find("pan"); mode != value->end() && !mode->is_null()) {
             asked = mode->is_string() ? pan::asked_from(mode->get<std::string>()) : std::nullopt;
             if (!asked)
                 return common::fail("pan must be \"automatic\", \"press\" or \"confirmed\"");
+        }
+        if (const auto ticket = value->find("panTicket");
+            ticket != value->end() && !ticket->is_null()) {
+            if (!ticket->is_number_integer() || ticket->get<std::int64_t>() < 0)
+                return common::fail("panTicket must be a non-negative integer");
+            seen = pan::LoadTicket{static_cast<std::uint64_t>(ticket->get<std::int64_t>())};
         }
     }
 
@@ -132,8 +142,9 @@ Reply record_pack(Call& call) {
     }
     const auto pan = call.app().state<pan::PanLoad>();
     if (!pan) return common::fail("the pan of the station is not running");
-    auto outcome = pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, pan->ticket(),
-                                           unique_number, owe_and_close);
+    auto outcome =
+        pan::record_pack_on_pan(*pan, **db, *payload, op, *asked, seen.value_or(pan->ticket()),
+                                unique_number, owe_and_close);
     if (!outcome && elsewhere) return refused_beside();
     if (!outcome) return std::unexpected(outcome.error());
     if (const auto* refused = std::get_if<pan::Refusal>(&*outcome))

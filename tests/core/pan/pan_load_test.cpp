@@ -734,7 +734,8 @@ TEST_F(PanLoadTest, ALeftoverFileGoesAndEachChangeIsToldOnce) {
     ASSERT_EQ(all.size(), at_start + 4);
     EXPECT_EQ(all.back().dump(),
               R"({"loaded":true,"seenEmpty":true,"beforeStart":false,"mayRecordByItself":false,)"
-              R"("pack":{"packId":)" +
+              R"("ticket":)" +
+                  std::to_string(pan->ticket().load) + R"(,"pack":{"packId":)" +
                   std::to_string(id) +
                   R"(,"number":"P1","grossKg":0.5},"foundAt":null,"nowKg":0.501,"likely":"same",)"
                   R"("liftedUnlabelled":[]})");

@@ -11,7 +11,7 @@ import { NO_LABELS, type StationSnapshot, ZERO_COUNTERS } from '../src/station/s
 
 const t = (key: string, values?: Record<string, string | number>) => translate('ru', key, values);
 
-const pan = (over: Partial<PanLoad> = {}): PanLoad => ({ loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: true, pack: null, foundAt: null, nowKg: null, likely: null, ...over });
+const pan = (over: Partial<PanLoad> = {}): PanLoad => ({ loaded: true, seenEmpty: true, beforeStart: false, mayRecordByItself: true, ticket: null, pack: null, foundAt: null, nowKg: null, likely: null, ...over });
 const packOf = (packId: number, number: string, grossKg: number | null = null) => ({ packId, number, grossKg });
 
 describe('the open dialogs of the page', () => {

@@ -229,6 +229,8 @@ export async function recordAndPrintPack(
   packPrinter: JsonObject | null,
   recordKeys?: RecordKeys,
   pan?: PanRequest,
+  /** The load of the pan's answer the record was decided on: its ticket, when the pan named one. */
+  panTicket?: number | null,
 ): Promise<PackPrintResult> {
   const packDoc = snapshot.labels.packDoc;
   if (!packDoc) throw new Error('pack label document is missing');
@@ -237,6 +239,9 @@ export async function recordAndPrintPack(
   const record = packRecord(snapshot, data, gross, boxNumber);
   if (recordKeys) record.request_key = recordKeys.keyFor(gross);
   if (pan) record.pan = pan;
+  // A record that reaches the station after its load left the pan is then not taken for the
+  // load lying there now.
+  if (pan && typeof panTicket === 'number') record.panTicket = panTicket;
   const reply = await invoke('record-and-print', {
     record,
     labelDoc: packDoc,

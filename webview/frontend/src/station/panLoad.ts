@@ -42,6 +42,8 @@ export interface PanLoad {
   seenEmpty: boolean;
   beforeStart: boolean;
   mayRecordByItself: boolean;
+  /** Names the load this answer is of; null where the station did not say. */
+  ticket: number | null;
   pack: PanPack | null;
   foundAt: PanFoundAt | null;
   /** The pan's last reading, gross kg; null before any reading or while the scale is gone. */
@@ -86,6 +88,7 @@ export function parsePanLoad(value: unknown): PanLoad | null {
     seenEmpty: value.seenEmpty === true,
     beforeStart: value.beforeStart === true,
     mayRecordByItself: value.mayRecordByItself === true,
+    ticket: typeof value.ticket === 'number' && Number.isInteger(value.ticket) && value.ticket >= 0 ? value.ticket : null,
     pack: panPack(value.pack),
     foundAt: foundAtOf(value.foundAt),
     nowKg: kgOf(value.nowKg),

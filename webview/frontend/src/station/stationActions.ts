@@ -190,6 +190,9 @@ function notRecorded(s: Station, error: unknown, options: PackOptions, request: 
 
 /** Records and prints one pack at `gross` kg and counts it; false when nothing was recorded. */
 export async function printPackAndCount(s: Station, gross: number, options: PackOptions): Promise<boolean> {
+  // The load this weight is of, as the pan's answer beside it names it: taken with the weight,
+  // before anything is awaited.
+  const panTicket = s.pan?.ticket ?? null;
   const snapshot = s.snapshot();
   if (!snapshot || !snapshot.labels.packDoc) return false;
   // A pack is recorded only when its label has a printer to go to.
@@ -218,14 +221,14 @@ export async function printPackAndCount(s: Station, gross: number, options: Pack
   // lost on its way, a box label that could not go) is printed or listed at once.
   const release = s.store.ownPrints.hold(s.recordKeys.keyFor(gross));
   try {
-    return await recordPrintAndCount(s, snapshot, gross, request, options);
+    return await recordPrintAndCount(s, snapshot, gross, request, options, panTicket);
   } finally {
     release();
     s.unlabelledChanged();
   }
 }
 
-async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross: number, request: PanRequest, options: PackOptions): Promise<boolean> {
+async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross: number, request: PanRequest, options: PackOptions, panTicket: number | null): Promise<boolean> {
   s.setLabelOutcome(null);
   s.setPanNotice(null);
   let result: PackPrintResult;
@@ -235,7 +238,7 @@ async function recordPrintAndCount(s: Station, snapshot: StationSnapshot, gross:
     await s.probed();
     // The station has the screen's product as this page shows it before the record is asked.
     await s.choiceSettled();
-    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys, request);
+    result = await recordAndPrintPack(s.invoke, snapshot, gross, s.packPrinter, s.recordKeys, request, panTicket);
   } catch (error) {
     if (error instanceof ProductChanged) {
       // The page shows the station's product from now on; nothing was recorded, the load waits.

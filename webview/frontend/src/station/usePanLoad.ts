@@ -17,6 +17,8 @@ function samePan(a: PanLoad | null, b: PanLoad): boolean {
   return (
     a !== null &&
     a.loaded === b.loaded &&
+    // Another load is another answer, whatever it has in common with the one before.
+    a.ticket === b.ticket &&
     a.seenEmpty === b.seenEmpty &&
     a.beforeStart === b.beforeStart &&
     a.mayRecordByItself === b.mayRecordByItself &&
