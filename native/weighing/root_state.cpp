@@ -302,6 +302,8 @@ void RootState::show_standing_notice() {
     const NoticeBoard::Notice* front = notices_.front();
     // The text first: the banner reads both together.
     set_notice_detail_text(front ? front->detail : QString());
+    set_notice_count(front ? front->count : 0);
+    set_notice_last_time(front ? front->last_time : QString());
     set_notice_text(front ? front->text : QString());
     set_notice_waiting(notices_.waiting());
 }

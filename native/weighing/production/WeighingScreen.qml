@@ -349,7 +349,7 @@ Item {
             root: screen.root
             y: stack.height + 16
             width: parent.width
-            height: Math.max(parent.height - y, screen.is_short ? 282 : 338)
+            height: parent.height - y
         }
     }
 }

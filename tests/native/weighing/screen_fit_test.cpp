@@ -737,6 +737,54 @@ TEST_P(ScreenFitAtSize, WhatTheBridgeReportsIsWhereItIsDrawn) {
     }
 }
 
+// A warning that stands, with its raw cause and the notices behind it, over every screen the rail
+// opens, in Russian, English and German: it covers nothing the operator reads or presses. No
+// text of the screen is drawn beneath it, and no control the accessibility bridge reports as
+// showing reaches into it (a press at such a control's centre would land on the notice).
+TEST_P(ScreenFitAtSize, AWarningThatStandsLeavesTheWholeScreenInSight) {
+    const Size size = GetParam();
+    const QRectF window(0, 0, size.width, size.height);
+    for (const Screen& screen : kScreens) {
+        StationWindow station(size.width, size.height);
+        RootState& root = station.root();
+        fill(root);
+        screen.show(root);
+        station.settle();
+        if (root.dialog_open()) continue;  // a dialog covers the warning with the screen
+        root.set_notice_waiting(2);
+        for (const char* language : {"ru", "en", "de"}) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << language
+                                            << " " << screen.name);
+            root.set_language(QString::fromUtf8(language));
+            root.set_notice_detail_text(
+                u"persisted: failed to write /home/operator/.local/share/morvenkast-desktop/"
+                u"printer-config.json.tmp: No space left on device (os error 28)"_qs);
+            root.set_notice_text(root.table_text(u"notice_file_text"));
+            frame(station);
+            const QQuickItem* close = station.item(u"NoticeClose"_qs);
+            ASSERT_TRUE(close && close->isVisible());
+            const QRectF notice = scene_rect(close->parentItem());
+            EXPECT_TRUE(holds(window, notice));
+            for (const QQuickItem* text : shown_texts(station.window(), close)) {
+                const QRectF drawn = in_sight_of(text, painted_rect(text));
+                if (!drawn.isEmpty() && notice.intersects(drawn))
+                    ADD_FAILURE() << "the notice over " << describe(text);
+            }
+            std::vector<Reported> controls;
+            reported_controls(QAccessible::queryAccessibleInterface(&station.window()),
+                              station.window().mapToGlobal(QPoint(0, 0)), controls);
+            const QRectF own = scene_rect(close);
+            for (const Reported& c : controls) {
+                if (c.box.isEmpty() || own.contains(c.box.center())) continue;
+                if (notice.intersects(c.box))
+                    ADD_FAILURE() << "the notice over " << c.name.toStdString() << " reported at "
+                                  << c.box.x() << "," << c.box.y() << " " << c.box.width() << "x"
+                                  << c.box.height();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitAtSize, testing::ValuesIn(kSizes),
                          [](const testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.width) + "x" +
