@@ -1125,7 +1125,7 @@ bool large_text(const QQuickItem* text) {
 }
 
 // The station's palette pairs below 4.5:1 that this check does not hold yet, each named: the
-// filled green and amber faces' white captions, the red state words on their pale chips, the
+// filled green faces' white captions, the red state words on their pale chips, the
 // pale hints and placeholders, the green captions on the pale green grounds and the grey tile
 // titles. They are a palette change of their own; any other text below the ratio fails here.
 struct PalettePair {
@@ -1133,10 +1133,10 @@ struct PalettePair {
     QRgb ground;
 };
 constexpr PalettePair kPaletteLeft[] = {
-    {0xffffffff, 0xff059669}, {0xffffffff, 0xffd97706}, {0xffef4444, 0xfffdecec},
-    {0xffef4444, 0xfff9e8e8}, {0xffa3a3a3, 0xffffffff}, {0xffa1a1aa, 0xffffffff},
-    {0xff059669, 0xffecfdf5}, {0xff059669, 0xffe8fcf2}, {0xff059669, 0xfffafafa},
-    {0xffdc2626, 0xfffef2f2}, {0xff737373, 0xfff5f5f5}, {0x8010b981, 0xfffafafa},
+    {0xffffffff, 0xff059669}, {0xffef4444, 0xfffdecec}, {0xffef4444, 0xfff9e8e8},
+    {0xffa3a3a3, 0xffffffff}, {0xffa1a1aa, 0xffffffff}, {0xff059669, 0xffecfdf5},
+    {0xff059669, 0xffe8fcf2}, {0xff059669, 0xfffafafa}, {0xffdc2626, 0xfffef2f2},
+    {0xff737373, 0xfff5f5f5}, {0x8010b981, 0xfffafafa},
 };
 
 bool palette_left(const QColor& ink, const QColor& ground) {
