@@ -135,6 +135,9 @@ void RootState::install_markup_handlers() {
         if (current_page() == tab) return none();
         set_current_page(tab);
         if (tab == 3 && !printer_settings_dirty()) reset_printer_settings();
+        // The printers' role cards tell each printer's state: it is asked as the page opens,
+        // as the diagnostics page asks it, rather than left "not asked" beside the chip.
+        if (tab == 3) poll_devices();
         if (tab == 4 && !scale_settings_dirty()) reset_scale_settings();
         if (tab == 1) read_local_queue();
         if (tab == 2) poll_devices();

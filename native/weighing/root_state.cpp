@@ -163,6 +163,13 @@ bool RootState::show_text(const char* property, QStringView name, const QStringL
     return meta.write(this, text);
 }
 
+QString RootState::shown_name(const char* property) const {
+    const auto shown = shown_texts_.find(QByteArray(property));
+    if (shown == shown_texts_.end() || this->property(property).toString() != shown->written)
+        return {};
+    return shown->name;
+}
+
 void RootState::follow_language() {
     // A copy: writing a property runs its bindings and handlers, which may show texts too.
     const auto shown = shown_texts_;

@@ -77,6 +77,9 @@ class RootState : public RootProperties {
     bool show_text(const char* property, QStringView name, const QStringList& args = {});
     // The text table's `name` in the window's language, "%1" … filled from `args` in one pass.
     QString table_text(QStringView name, const QStringList& args = {}) const;
+    // The table name show_text last wrote into `property`, while the property still shows what
+    // it wrote; empty otherwise.
+    QString shown_name(const char* property) const;
 
     // A toast asked for while a dialog is open (`dialog_open`) waits for the last dialog to
     // close and then stands its full time: drawn at once it would lie across the card the

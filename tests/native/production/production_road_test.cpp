@@ -705,18 +705,19 @@ TEST_F(ProductionRoad, DataPushedByTheServerReloadsTheOperatorList) {
     ASSERT_TRUE(tick_until([&] { return operator_row("Оператор с сервера") >= 0; }));
 }
 
-TEST(PackPrinterPoll, AsksMoreOftenWhileThePrinterIsNotReady) {
+// A configured printer is asked at every 5 s run, ready or not, so the chip learns a printer
+// that stopped within one run; an unset one every sixth.
+TEST(PackPrinterPoll, AsksAConfiguredPrinterAtEveryRun) {
     struct Case {
-        bool configured, ready;
+        bool configured;
         std::vector<int> due;  // runs 0..5 that ask
     };
-    const Case cases[] = {
-        {false, false, {0}}, {true, true, {0, 3}}, {true, false, {0, 1, 2, 3, 4, 5}}};
+    const Case cases[] = {{false, {0}}, {true, {0, 1, 2, 3, 4, 5}}};
     for (const auto& c : cases) {
         std::vector<int> due;
         for (int run = 0; run < 6; ++run)
-            if (pack_printer_status_due(run, c.configured, c.ready)) due.push_back(run);
-        EXPECT_EQ(due, c.due) << c.configured << c.ready;
+            if (pack_printer_status_due(run, c.configured)) due.push_back(run);
+        EXPECT_EQ(due, c.due) << c.configured;
     }
 }
 
