@@ -8,6 +8,9 @@ login, the toasts, the Внимание dialog and the print queue's confirmatio
 English form in the window's text table) among what follows the language, never among what stays
 Russian; the rail, the weighing screen, the station settings page and the progress and status
 lines (still fixed Russian in the station's sources) among what stays Russian.
+
+The station runs on the demonstration's data, and says so: its login names the demo's operator
+in English, as the web page does, and past it the rail says the station is in demo mode.
 """
 
 import json
@@ -120,12 +123,17 @@ def main():
     try:
         title = english("login_title_text")
         wait_for("the English login (%s)" % title, lambda: find_label(title))
+        demo_operator = english("demo_operator_name_text")
+        wait_for("the demo's operator named in English (%s)" % demo_operator,
+                 lambda: find_label(demo_operator))
     finally:
         stop(pid)
     pid, _ = start_station()
     try:
         for part, text in SHOWN_RUSSIAN:
             wait_for("%s in Russian (%s)" % (part, text), lambda: find_label(text))
+        demo = english("rail_demo_caption")
+        wait_for("the rail saying the demo (%s)" % demo, lambda: find_label(demo))
     finally:
         stop(pid)
     print("PASSED", flush=True)

@@ -118,7 +118,7 @@ QVariantMap queue_row(const char* state, const QString& title, const QString& er
 
 QVariantList operator_rows() {
     QVariantList rows;
-    for (const QString& name : {u"Демо оператор"_qs, kOperatorName}) {
+    for (const QString& name : {u"Демо-оператор"_qs, kOperatorName}) {
         rows.push_back(QVariantMap{{"name", name},
                                    {"short_code", u"ДО"_qs},
                                    {"id", name},
@@ -1002,8 +1002,8 @@ TEST(ScreenFit, TheOperatorAndTheSessionCardsAreReadWhole) {
         const char16_t* date;
     };
     const Case cases[] = {
-        {u"Демо оператор", u"", u"—"},
-        {u"Демо оператор", u"2026-12-18-A17", u"18.12.2026"},
+        {u"Демо-оператор", u"", u"—"},
+        {u"Демо-оператор", u"2026-12-18-A17", u"18.12.2026"},
         {u"Александрова Екатерина Сергеевна", u"PARTY-000123456", u"31.12.2026"},
     };
     const char* const names[] = {"NavStatusOperatorName", "BatchTileTitle", "BatchTileValue",
