@@ -125,6 +125,23 @@ bool RootState::auto_print_warns(const QString& status) const {
             status == auto_print_print_error_text() || status == auto_print_scale_lost_text());
 }
 
+int RootState::names_keyboard_layout(const QVariantList& rows) const {
+    qsizetype cyrillic = 0;
+    qsizetype latin = 0;
+    for (const QVariant& row : rows) {
+        for (const QChar c : row.toMap().value(QStringLiteral("name")).toString()) {
+            if (!c.isLetter()) continue;
+            if (c.script() == QChar::Script_Cyrillic) ++cyrillic;
+            if (c.script() == QChar::Script_Latin) ++latin;
+        }
+    }
+    // A Cyrillic window keeps its alphabet: the list is sorted by name, and its first rows may
+    // well be Latin names of a Cyrillic catalogue. A Latin one over names written nearly all in
+    // Cyrillic (the station's usual catalogue) types Cyrillic.
+    if (language() != u"en" && language() != u"de") return 0;
+    return cyrillic > 0 && latin * 4 < cyrillic + latin ? 0 : 1;
+}
+
 QString RootState::printer_chip_tone(const QString& shown) const {
     return tone_name(shown_chip_tone(shown, [this](QStringView name) { return table_text(name); }));
 }

@@ -68,6 +68,11 @@ class RootState : public RootProperties {
     // The colour family ("ready", "stopped", "unreachable", "unknown") of a printer chip's
     // line, as every screen draws that state (printer_tone.h).
     Q_INVOKABLE QString printer_chip_tone(const QString& shown) const;
+    // The on-screen keyboard's layout for a search among `rows` (each with its "name"): the
+    // window's language's alphabet (Latin, 1, for English and German, else Cyrillic, 0), but
+    // Cyrillic in a Latin window over names written nearly all in Cyrillic (fewer than a
+    // quarter of their letters Latin).
+    Q_INVOKABLE int names_keyboard_layout(const QVariantList& rows) const;
 
     // Writes the text table's `name` (its "%1", "%2" … filled from `args`) into the string
     // property `property`, and writes it again in the new language whenever `language`

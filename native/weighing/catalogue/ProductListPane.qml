@@ -71,8 +71,8 @@ Rectangle {
                         return
                     }
                     pane.root.catalog_keyboard_visible = true
-                    pane.root.keyboard_layout = pane.root.language === "en"
-                            || pane.root.language === "de" ? 1 : 0
+                    // In the alphabet of the names listed, whatever the window's language.
+                    pane.root.keyboard_layout = pane.root.names_keyboard_layout(pane.root.catalog_rows)
                     pane.root.keyboard_shift = false
                 }
             }

@@ -148,7 +148,7 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
          u"Этикетка упаковки не напечатана\nПринтер отказал в соединении: проверьте, что он "
          u"включён, и его адрес в настройках"},
         {"en", "pack", refused,
-         u"The package label was not printed\nThe printer refused the connection: check that it "
+         u"The pack label was not printed\nThe printer refused the connection: check that it "
          u"is switched on and its address in the settings"},
         {"de", "box", refused,
          u"Das Kartonetikett wurde nicht gedruckt\nDer Drucker hat die Verbindung abgelehnt: "
@@ -179,7 +179,7 @@ TEST(PrintFailures, SayWhatFailedAndWhyInTheWindowsLanguageWithTheCauseAsTheDeta
         {"de", "repeat", "нет сохранённой этикетки для повтора",
          u"Der Etikettennachdruck wurde nicht gedruckt\nEs gibt kein gespeichertes Etikett zum "
          u"Wiederholen"},
-        {"en", "pack", "", u"The package label was not printed"},
+        {"en", "pack", "", u"The pack label was not printed"},
         // A system print queue that held the label unstarted: it did not print, and the
         // operator hears so in the window's language, the print system's words beneath.
         {"ru", "auto-pack", held_by_queue,
@@ -357,8 +357,8 @@ TEST(LabelNames, GiveKindNumberAndProductInTheWindowsLanguage) {
     const Case cases[] = {
         {"ru", "pack", "Молоко 3,2%", u"упаковка №2 · Молоко 3,2%"},
         {"ru", "box", "Молоко 3,2%", u"короб №2 · Молоко 3,2%"},
-        {"en", "pack", "Milk", u"pack No. 2 · Milk"},
-        {"en", "box", "Milk", u"box No. 2 · Milk"},
+        {"en", "pack", "Milk", u"pack №2 · Milk"},
+        {"en", "box", "Milk", u"box №2 · Milk"},
         {"en", "pallet", "", u"pallet No. 2"},
         {"de", "pack", "Milch", u"Packung Nr. 2 · Milch"},
         {"de", "box", "", u"Karton Nr. 2"},

@@ -401,9 +401,9 @@ TEST_F(PrinterPage, ALanguageChangeRewritesTheDeviceCardsWithoutAskingAgain) {
     };
     const Case cases[] = {
         {"en", u"OUT OF PAPER", u"The printer is out of labels", u"0 of 1 set up ready to print · ",
-         u"Package label", u"Not set up"},
+         u"Pack label", u"Not set up"},
         {"de", u"KEIN PAPIER", u"Der Drucker hat keine Etiketten mehr",
-         u"0 von 1 eingerichteten druckbereit · ", u"Verpackungsetikett", u"Nicht eingerichtet"},
+         u"0 von 1 eingerichteten druckbereit · ", u"Packungsetikett", u"Nicht eingerichtet"},
         {"uk", u"НЕМАЄ ПАПЕРУ", u"У принтері закінчилися етикетки",
          u"Готові до друку 0 з 1 налаштованих · ", u"Етикетка упаковки", u"Не налаштований"},
         {"ru", u"НЕТ БУМАГИ", u"В принтере кончились этикетки",

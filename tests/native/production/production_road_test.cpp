@@ -154,7 +154,7 @@ TEST_F(ProductionRoad, DeletingTheLastPackTakesItOffTheBoxOnScreen) {
     ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
     EXPECT_EQ(live_packs(), 0);
     EXPECT_EQ(root.box_package_count(), 0);
-    EXPECT_TRUE(root.toast_text().startsWith(QStringLiteral("Упаковка #")));
+    EXPECT_TRUE(root.toast_text().startsWith(QStringLiteral("Упаковка №")));
     // Nothing left: the back end refuses and the screen says why.
     root.delete_last_pack();
     ASSERT_TRUE(tick_until([&] { return !root.delete_pack_busy(); }));
@@ -887,7 +887,7 @@ TEST_F(ProductionRoad, EveryRefusalAndToastOfTheShiftIsInTheStationsLanguage) {
          u"Паллетный лист не напечатан\nПеред печатью паллетного листа закройте текущий короб",
          u"Короб закрыт без этикетки: товару не назначен шаблон коробной этикетки"},
         {"en", u"Wrong PIN", u"A print is already running", u"The printer accepted the label",
-         u"pack No. ", u"Operator change: close box ",
+         u"pack №", u"Operator change: close box ",
          u"The pallet sheet was not printed\nClose the current box before printing the pallet "
          u"sheet",
          u"Box closed without a label: the product has no box label template"},
